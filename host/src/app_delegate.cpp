@@ -1,0 +1,7 @@
+#include "app_delegate.h"
+
+#include <QApplication>
+
+AppDelegate::AppDelegate(QApplication* application) : QObject(application) {
+  application->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+}

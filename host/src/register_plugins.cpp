@@ -1,0 +1,7 @@
+#include "register_plugins.h"
+
+#include <engine/plugin_registry.h>
+
+void RegisterGeneratedPlugins(engine::PluginRegistry* registry) {
+  (void)registry;
+}

@@ -1,0 +1,120 @@
+#include "infrastructure/services/cloud/http_transport.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+QByteArray HttpResponseData::header(const QByteArray& name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  }
+  return {};
+}
+
+HttpTimeoutError::HttpTimeoutError(std::chrono::milliseconds limit)
+    : std::runtime_error("Tiempo de espera agotado (" + std::to_string(limit.count()) + " ms)"), limit_(limit) {}
+
+HttpTransportError::HttpTransportError(QNetworkReply::NetworkError code, const QString& detail)
+    : std::runtime_error("Error de red: " + detail.toStdString()), code_(code) {}
+
+namespace {
+
+// A request body that can be read once. QNetworkAccessManager silently sends a
+// request again when the connection closes before any answer; for a POST whose
+// effect may already have happened (an increment, an e-mail) that would apply it
+// twice. With a body it cannot rewind, the resend fails as a transport error.
+class OneShotBody : public QIODevice {
+ public:
+  OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) {
+    open(QIODevice::ReadOnly);
+  }
+  bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  qint64 bytesAvailable() const override { return (data_.size() - offset_) + QIODevice::bytesAvailable(); }
+  bool atEnd() const override { return offset_ >= data_.size() && QIODevice::bytesAvailable() == 0; }
+
+ protected:
+  qint64 readData(char* out, qint64 max) override {
+    const qint64 count = std::min<qint64>(max, data_.size() - offset_);
+    if (count <= 0) return -1;
+    std::memcpy(out, data_.constData() + offset_, static_cast<size_t>(count));
+    offset_ += count;
+    return count;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray data_;
+  qint64 offset_ = 0;
+};
+
+bool isIdempotent(const QByteArray& method) {
+  return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS";
+}
+
+struct ReplyDeleter {
+  void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+QNetworkReply* startRequest(QNetworkAccessManager* network, const HttpRequestData& data) {
+  QNetworkRequest request(data.url);
+  for (const auto& [name, value] : data.headers) request.setRawHeader(name, value);
+  const QByteArray method = data.method.toUpper();
+  if (!isIdempotent(method)) {
+    request.setHeader(QNetworkRequest::ContentLengthHeader, data.body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* body = new OneShotBody(data.body, nullptr);
+    QNetworkReply* reply = network->sendCustomRequest(request, method, body);
+    body->setParent(reply);
+    return reply;
+  }
+  if (method == "GET") return network->get(request);
+  if (method == "PUT") return network->put(request, data.body);
+  if (method == "DELETE" && data.body.isEmpty()) return network->deleteResource(request);
+  return network->sendCustomRequest(request, method, data.body);
+}
+
+// Network-layer failures (connection, proxy, our own abort) carry codes below 200;
+// codes from 200 up describe an HTTP answer that did arrive.
+bool isNetworkLayerError(QNetworkReply::NetworkError code) {
+  return code != QNetworkReply::NoError && static_cast<int>(code) < 200;
+}
+
+}  // namespace
+
+QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, HttpRequestData request,
+                                              std::chrono::milliseconds timeout) {
+  if (!request.url.isValid() || request.url.isRelative()) {
+    throw HttpTransportError(QNetworkReply::ProtocolUnknownError, QStringLiteral("dirección inválida"));
+  }
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(startRequest(network, request));
+
+  bool timedOut = false;
+  QTimer limit;
+  limit.setSingleShot(true);
+  QNetworkReply* raw = reply.get();
+  QObject::connect(&limit, &QTimer::timeout, raw, [&timedOut, raw] {
+    timedOut = true;
+    raw->abort();
+  });
+  limit.start(timeout);
+  if (!reply->isFinished()) co_await raw;
+  limit.stop();
+
+  if (timedOut) throw HttpTimeoutError(timeout);
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (isNetworkLayerError(reply->error()) || !status.isValid()) {
+    throw HttpTransportError(reply->error(), reply->errorString());
+  }
+
+  HttpResponseData response;
+  response.status = status.toInt();
+  response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+  response.headers = reply->rawHeaderPairs();
+  response.body = reply->readAll();
+  co_return response;
+}

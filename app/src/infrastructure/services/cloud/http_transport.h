@@ -1,0 +1,58 @@
+#pragma once
+// One HTTP exchange over QNetworkAccessManager with a limit on the whole
+// exchange. Any answer with a status is a result; only a missing answer
+// (no connection, dropped connection, time limit) is an error.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QNetworkReply>
+#include <QPair>
+#include <QUrl>
+#include <chrono>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequestData {
+  QByteArray method = "GET";
+  QUrl url;
+  HttpHeaderList headers;
+  QByteArray body;
+};
+
+struct HttpResponseData {
+  int status = 0;
+  QByteArray reason;
+  HttpHeaderList headers;
+  QByteArray body;
+
+  // Case-insensitive; empty when absent.
+  QByteArray header(const QByteArray& name) const;
+};
+
+// The time limit passed before the answer was complete; the request was aborted.
+class HttpTimeoutError : public std::runtime_error {
+ public:
+  explicit HttpTimeoutError(std::chrono::milliseconds limit);
+  std::chrono::milliseconds limit() const { return limit_; }
+
+ private:
+  std::chrono::milliseconds limit_;
+};
+
+// No complete answer: refused or dropped connection, unknown host, bad URL.
+class HttpTransportError : public std::runtime_error {
+ public:
+  HttpTransportError(QNetworkReply::NetworkError code, const QString& detail);
+  QNetworkReply::NetworkError code() const { return code_; }
+
+ private:
+  QNetworkReply::NetworkError code_;
+};
+
+// `network` must outlive the exchange. Throws HttpTimeoutError or HttpTransportError.
+QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, HttpRequestData request,
+                                              std::chrono::milliseconds timeout);

@@ -1,0 +1,336 @@
+#include "support/fake_cloud/fake_cloud_server.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+
+namespace fake_cloud {
+
+using nlohmann::ordered_json;
+
+Fault Fault::delay(int ms) {
+  Fault fault;
+  fault.kind = Kind::Delay;
+  fault.delayMs = ms;
+  return fault;
+}
+
+Fault Fault::status(int httpStatus, QByteArray body, QByteArray contentType) {
+  return status(HttpResponse::text(std::move(body), httpStatus, std::move(contentType)));
+}
+
+Fault Fault::status(HttpResponse response) {
+  Fault fault;
+  fault.kind = Kind::Status;
+  fault.response = std::move(response);
+  return fault;
+}
+
+Fault Fault::drop() {
+  Fault fault;
+  fault.kind = Kind::Drop;
+  return fault;
+}
+
+Fault Fault::applyThenDrop() {
+  Fault fault;
+  fault.kind = Kind::ApplyThenDrop;
+  return fault;
+}
+
+namespace {
+
+template <class Entry>
+void insertLongestFirst(std::vector<std::pair<QString, Entry>>& list, const QString& prefix, Entry entry) {
+  for (auto& item : list) {
+    if (item.first == prefix) {
+      item.second = std::move(entry);
+      return;
+    }
+  }
+  auto at = std::find_if(list.begin(), list.end(), [&](const auto& item) { return item.first.size() < prefix.size(); });
+  list.insert(at, {prefix, std::move(entry)});
+}
+
+// A path of exactly one segment names a callable function.
+QString functionName(const QString& path) {
+  if (path.size() < 2 || !path.startsWith(QLatin1Char('/')) || path.indexOf(QLatin1Char('/'), 1) >= 0) return {};
+  return path.mid(1);
+}
+
+}  // namespace
+
+FakeCloudServer::FakeCloudServer() : server_(std::make_unique<QTcpServer>()) {
+  QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { acceptConnections(); });
+}
+
+FakeCloudServer::~FakeCloudServer() {
+  // Closing the sockets and dropping the timers first keeps delayed work from
+  // touching members that are already gone.
+  stop();
+  server_.reset();
+}
+
+bool FakeCloudServer::start(quint16 port, const QHostAddress& address) {
+  if (server_->isListening()) return true;
+  return server_->listen(address, port);
+}
+
+void FakeCloudServer::stop() {
+  server_->close();
+  const auto sockets = server_->findChildren<QTcpSocket*>();
+  for (QTcpSocket* socket : sockets) {
+    socket->abort();
+    socket->deleteLater();
+  }
+}
+
+bool FakeCloudServer::isListening() const { return server_->isListening(); }
+
+quint16 FakeCloudServer::port() const { return server_->serverPort(); }
+
+QString FakeCloudServer::baseUrl() const {
+  return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void FakeCloudServer::route(const QString& path, Handler handler) { exactRoutes_[path] = std::move(handler); }
+
+void FakeCloudServer::routePrefix(const QString& prefix, Handler handler) {
+  insertLongestFirst(prefixRoutes_, prefix, std::move(handler));
+}
+
+void FakeCloudServer::removeRoute(const QString& path) {
+  exactRoutes_.erase(path);
+  std::erase_if(prefixRoutes_, [&](const auto& item) { return item.first == path; });
+  functions_.erase(functionName(path));
+}
+
+void FakeCloudServer::serveJson(const QString& path, ordered_json value, int status) {
+  route(path, [value = std::move(value), status](const HttpRequest&) { return HttpResponse::json(value, status); });
+}
+
+void FakeCloudServer::serveBytes(const QString& path, QByteArray bytes, QByteArray contentType) {
+  route(path, [bytes = std::move(bytes), contentType = std::move(contentType)](const HttpRequest&) {
+    return HttpResponse::bytes(bytes, contentType);
+  });
+}
+
+void FakeCloudServer::serveFile(const QString& path, QString filePath, QByteArray contentType) {
+  route(path, [filePath = std::move(filePath), contentType = std::move(contentType)](const HttpRequest&) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) return HttpResponse::notFound();
+    return HttpResponse::bytes(file.readAll(), contentType);
+  });
+}
+
+void FakeCloudServer::function(const QString& name, FunctionHandler handler) {
+  functions_[name] = std::move(handler);
+}
+
+void FakeCloudServer::setFunctionResult(const QString& name, ordered_json result) {
+  function(name, [result = std::move(result)](const ordered_json&, const HttpRequest&) {
+    return HttpResponse::callableResult(result);
+  });
+}
+
+void FakeCloudServer::setFunctionError(const QString& name, const QString& status, const QString& message,
+                                       int httpStatus) {
+  function(name, [status, message, httpStatus](const ordered_json&, const HttpRequest&) {
+    return HttpResponse::callableError(status, message, httpStatus);
+  });
+}
+
+void FakeCloudServer::setFallbackFunction(FunctionHandler handler) { fallbackFunction_ = std::move(handler); }
+
+void FakeCloudServer::setFault(const QString& path, Fault fault) {
+  exactFaults_[path] = std::deque<Fault>{std::move(fault)};
+}
+
+void FakeCloudServer::addFault(const QString& path, Fault fault) { exactFaults_[path].push_back(std::move(fault)); }
+
+void FakeCloudServer::setPrefixFault(const QString& prefix, Fault fault) {
+  insertLongestFirst(prefixFaults_, prefix, std::deque<Fault>{std::move(fault)});
+}
+
+void FakeCloudServer::clearFaults() {
+  exactFaults_.clear();
+  prefixFaults_.clear();
+}
+
+std::vector<HttpRequest> FakeCloudServer::requestsTo(const QString& path) const {
+  std::vector<HttpRequest> found;
+  std::copy_if(log_.begin(), log_.end(), std::back_inserter(found),
+               [&](const HttpRequest& request) { return request.path == path; });
+  return found;
+}
+
+int FakeCloudServer::requestCount(const QString& path) const {
+  return static_cast<int>(
+      std::count_if(log_.begin(), log_.end(), [&](const HttpRequest& request) { return request.path == path; }));
+}
+
+bool FakeCloudServer::waitForRequests(std::size_t count, int timeoutMs) {
+  if (log_.size() >= count) return true;
+  QEventLoop loop;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (log_.size() >= count) loop.quit();
+  });
+  tick.start(2);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return log_.size() >= count;
+}
+
+void FakeCloudServer::setRequestObserver(std::function<void(const HttpRequest&)> observer) {
+  observer_ = std::move(observer);
+}
+
+void FakeCloudServer::acceptConnections() {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    auto parser = std::make_shared<HttpRequestParser>();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, parser] {
+      if (parser->state() != HttpRequestParser::State::NeedMore) {
+        socket->readAll();  // one request per connection; ignore anything after it
+        return;
+      }
+      switch (parser->feed(socket->readAll())) {
+        case HttpRequestParser::State::NeedMore:
+          break;
+        case HttpRequestParser::State::Failed:
+          answer(socket, HttpResponse::text(parser->failureReason(), parser->failureStatus()));
+          break;
+        case HttpRequestParser::State::Complete:
+          onRequest(socket, parser->request());
+          break;
+      }
+    });
+  }
+}
+
+void FakeCloudServer::onRequest(QTcpSocket* socket, const HttpRequest& request) {
+  log_.push_back(request);
+  if (observer_) observer_(request);
+
+  QPointer<QTcpSocket> target(socket);
+  const std::optional<Fault> fault = takeFault(request.path);
+  if (!fault) {
+    answer(socket, dispatch(request));
+    return;
+  }
+  switch (fault->kind) {
+    case Fault::Kind::Delay:
+      // The handler runs even when the client has given up meanwhile, as a real server would.
+      later(fault->delayMs, [this, target, request] {
+        const HttpResponse response = dispatch(request);
+        if (target) answer(target, response);
+      });
+      break;
+    case Fault::Kind::Status:
+      later(fault->delayMs, [target, response = fault->response] {
+        if (target) answer(target, response);
+      });
+      break;
+    case Fault::Kind::Drop:
+      later(fault->delayMs, [target] {
+        if (target) dropConnection(target);
+      });
+      break;
+    case Fault::Kind::ApplyThenDrop:
+      dispatch(request);
+      later(fault->delayMs, [target] {
+        if (target) dropConnection(target);
+      });
+      break;
+  }
+}
+
+HttpResponse FakeCloudServer::dispatch(const HttpRequest& request) {
+  try {
+    if (auto exact = exactRoutes_.find(request.path); exact != exactRoutes_.end()) return exact->second(request);
+    const QString name = functionName(request.path);
+    if (auto fn = functions_.find(name); !name.isEmpty() && fn != functions_.end()) {
+      return callFunction(fn->second, request);
+    }
+    for (const auto& [prefix, handler] : prefixRoutes_) {
+      if (request.path.startsWith(prefix)) return handler(request);
+    }
+    if (fallbackFunction_ && !name.isEmpty() && request.method == "POST") {
+      return callFunction(fallbackFunction_, request);
+    }
+    return HttpResponse::notFound();
+  } catch (const std::exception& error) {
+    return HttpResponse::text(QByteArray("handler failed: ") + error.what(), 500);
+  }
+}
+
+HttpResponse FakeCloudServer::callFunction(const FunctionHandler& handler, const HttpRequest& request) {
+  const bool jsonBody = request.header("Content-Type").toLower().startsWith("application/json");
+  if (request.method != "POST" || !jsonBody || !request.json || !request.json->is_object() ||
+      !request.json->contains("data")) {
+    return HttpResponse::callableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
+  }
+  try {
+    return handler(request.json->at("data"), request);
+  } catch (const std::exception&) {
+    // An uncaught error inside a function reaches the caller only as INTERNAL.
+    return HttpResponse::callableError(QStringLiteral("INTERNAL"), QStringLiteral("INTERNAL"));
+  }
+}
+
+std::optional<Fault> FakeCloudServer::takeFault(const QString& path) {
+  auto takeFrom = [](std::deque<Fault>& queue) -> std::optional<Fault> {
+    while (!queue.empty() && queue.front().remaining == 0) queue.pop_front();
+    if (queue.empty()) return std::nullopt;
+    Fault fault = queue.front();
+    if (queue.front().remaining > 0 && --queue.front().remaining == 0) queue.pop_front();
+    return fault;
+  };
+  if (auto exact = exactFaults_.find(path); exact != exactFaults_.end()) {
+    if (auto fault = takeFrom(exact->second)) return fault;
+  }
+  for (auto& [prefix, queue] : prefixFaults_) {
+    if (!path.startsWith(prefix)) continue;
+    if (auto fault = takeFrom(queue)) return fault;
+  }
+  return std::nullopt;
+}
+
+void FakeCloudServer::later(int ms, std::function<void()> action) {
+  if (ms <= 0) {
+    action();
+    return;
+  }
+  // Tied to the listener, so a destroyed server never runs it.
+  QTimer::singleShot(ms, server_.get(), std::move(action));
+}
+
+void FakeCloudServer::answer(QTcpSocket* socket, const HttpResponse& response) {
+  QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                     (response.reason.isEmpty() ? standardReasonPhrase(response.status) : response.reason) + "\r\n";
+  for (const auto& [name, value] : response.headers) {
+    if (name.compare("Content-Length", Qt::CaseInsensitive) == 0 ||
+        name.compare("Connection", Qt::CaseInsensitive) == 0) {
+      continue;
+    }
+    bytes += name + ": " + value + "\r\n";
+  }
+  bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+  bytes += "Connection: close\r\n\r\n";
+  bytes += response.body;
+  socket->write(bytes);
+  socket->disconnectFromHost();
+}
+
+void FakeCloudServer::dropConnection(QTcpSocket* socket) {
+  socket->abort();
+  socket->deleteLater();
+}
+
+}  // namespace fake_cloud

@@ -1,0 +1,129 @@
+// Runs the fake cloud server for manual end-to-end runs and prints every
+// request it receives. Point the installation configuration's endpoints at
+// the printed address.
+//
+//   fake-cloud [--port N] [--function NAME=JSON] [--json PATH=FILE] [--file PATH=FILE] [--strict]
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+
+#include "support/fake_cloud/fake_cloud_server.h"
+
+using fake_cloud::FakeCloudServer;
+using fake_cloud::HttpRequest;
+using fake_cloud::HttpResponse;
+using nlohmann::ordered_json;
+
+namespace {
+
+QTextStream& out() {
+  static QTextStream stream(stdout);
+  return stream;
+}
+
+QTextStream& err() {
+  static QTextStream stream(stderr);
+  return stream;
+}
+
+bool splitPair(const QString& text, QString* key, QString* value) {
+  const qsizetype eq = text.indexOf(QLatin1Char('='));
+  if (eq <= 0) return false;
+  *key = text.left(eq);
+  *value = text.mid(eq + 1);
+  return true;
+}
+
+void printRequest(const HttpRequest& request) {
+  QTextStream& s = out();
+  s << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << ' ' << request.method << ' ' << request.target
+    << '\n';
+  for (const auto& [name, value] : request.headers) {
+    // Bearer tokens stay out of the terminal and of any saved transcript.
+    const bool secret = name.compare("Authorization", Qt::CaseInsensitive) == 0;
+    s << "  " << name << ": " << (secret ? value.left(value.indexOf(' ') + 1) + "<oculto>" : value) << '\n';
+  }
+  if (request.json) {
+    s << "  " << QString::fromStdString(request.json->dump(2)).replace(QLatin1Char('\n'), QStringLiteral("\n  "))
+      << '\n';
+  } else if (!request.body.isEmpty()) {
+    s << "  <" << request.body.size() << " bytes>\n";
+  }
+  s.flush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("fake-cloud"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Loopback stand-in for the cloud services."));
+  parser.addHelpOption();
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free one)."),
+                                      QStringLiteral("port"), QStringLiteral("0"));
+  const QCommandLineOption functionOption(QStringLiteral("function"),
+                                          QStringLiteral("Callable function answering the JSON result."),
+                                          QStringLiteral("name=json"));
+  const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Serve a JSON file at a path."),
+                                      QStringLiteral("path=file"));
+  const QCommandLineOption fileOption(QStringLiteral("file"), QStringLiteral("Serve a download at a path."),
+                                      QStringLiteral("path=file"));
+  const QCommandLineOption strictOption(QStringLiteral("strict"),
+                                        QStringLiteral("Unknown functions answer 404 instead of {\"ok\": true}."));
+  parser.addOptions({portOption, functionOption, jsonOption, fileOption, strictOption});
+  parser.process(app);
+
+  bool portOk = false;
+  const uint port = parser.value(portOption).toUInt(&portOk);
+  if (!portOk || port > 65535) {
+    err() << "fake-cloud: puerto inválido: " << parser.value(portOption) << Qt::endl;
+    return 2;
+  }
+
+  FakeCloudServer server;
+  QString key;
+  QString value;
+  for (const QString& spec : parser.values(functionOption)) {
+    const ordered_json result = splitPair(spec, &key, &value)
+                                    ? ordered_json::parse(value.toStdString(), nullptr, false)
+                                    : ordered_json(ordered_json::value_t::discarded);
+    if (result.is_discarded()) {
+      err() << "fake-cloud: --function espera NOMBRE=JSON: " << spec << Qt::endl;
+      return 2;
+    }
+    server.setFunctionResult(key, result);
+  }
+  for (const QString& spec : parser.values(jsonOption)) {
+    if (!splitPair(spec, &key, &value)) {
+      err() << "fake-cloud: --json espera RUTA=ARCHIVO: " << spec << Qt::endl;
+      return 2;
+    }
+    server.serveFile(key, value, "application/json; charset=utf-8");
+  }
+  for (const QString& spec : parser.values(fileOption)) {
+    if (!splitPair(spec, &key, &value)) {
+      err() << "fake-cloud: --file espera RUTA=ARCHIVO: " << spec << Qt::endl;
+      return 2;
+    }
+    server.serveFile(key, value);
+  }
+  if (!parser.isSet(strictOption)) {
+    server.setFallbackFunction([](const ordered_json&, const HttpRequest&) {
+      return HttpResponse::callableResult(ordered_json{{"ok", true}});
+    });
+  }
+  server.setRequestObserver(printRequest);
+
+  if (!server.start(static_cast<quint16>(port))) {
+    err() << "fake-cloud: no se pudo escuchar en el puerto " << port << Qt::endl;
+    return 1;
+  }
+  out() << "fake-cloud escuchando en " << server.baseUrl() << Qt::endl;
+  return app.exec();
+}

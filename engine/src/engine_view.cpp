@@ -12,7 +12,7 @@
 namespace engine {
 
 EngineView::EngineView(QWidget* parent)
-    : QWidget(parent), PluginRegistry(nullptr), messenger_(std::make_unique<EngineMessenger>()) {
+    : QWidget(parent), PluginRegistry(nullptr, this), messenger_(std::make_unique<EngineMessenger>()) {
   // The registry hands out registrars on the host endpoint.
   setHostMessenger(&messenger_->hostSide());
   auto* layout = new QVBoxLayout(this);
@@ -26,6 +26,8 @@ EngineView::EngineView(QWidget* parent)
 EngineView::~EngineView() {
   // Widgets App put into the view go before the channels they may use.
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  // Service objects go before the channels they answer on.
+  clearRegistrars();
 }
 
 QString EngineView::applicationLibraryPath() {

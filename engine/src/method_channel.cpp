@@ -58,8 +58,9 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
 }
 
 QCoro::Task<QCborValue> MethodChannel::invokeMethod(QString method, QCborValue args) const {
-  const QByteArray message = codec::encodeMethodCall({method, args});
   const QString channel = name_;
+  if (!messenger_) throw MissingPluginException(channel, method);  // no engine attached
+  const QByteArray message = codec::encodeMethodCall({method, args});
   const QByteArray reply = co_await ReplyAwaiter(messenger_, channel, message);
   if (reply.isEmpty()) throw MissingPluginException(channel, method);
   const auto envelope = codec::decodeEnvelope(reply);

@@ -2,17 +2,18 @@
 
 namespace engine {
 
-PluginRegistrar::PluginRegistrar(QString key, BinaryMessenger* messenger)
-    : key_(std::move(key)), recording_(messenger) {}
+PluginRegistrar::PluginRegistrar(QString key, BinaryMessenger* messenger, QWidget* view)
+    : key_(std::move(key)), view_(view), recording_(messenger) {}
 
-PluginRegistry::PluginRegistry(BinaryMessenger* hostMessenger) : messenger_(hostMessenger) {}
+PluginRegistry::PluginRegistry(BinaryMessenger* hostMessenger, QWidget* view)
+    : messenger_(hostMessenger), view_(view) {}
 
 PluginRegistry::~PluginRegistry() = default;
 
 PluginRegistrar* PluginRegistry::registrarForPlugin(const QString& key) {
   for (auto& r : registrars_)
     if (r->key() == key) return r.get();
-  registrars_.push_back(std::make_unique<PluginRegistrar>(key, messenger_));
+  registrars_.push_back(std::make_unique<PluginRegistrar>(key, messenger_, view_));
   return registrars_.back().get();
 }
 

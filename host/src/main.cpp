@@ -2,12 +2,38 @@
 #include "main_window.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// For reviewers and scripted checks: TALLORA_SCREENSHOT=<file.png> saves a
+// picture of the window after TALLORA_SCREENSHOT_DELAY_MS (default 1500) and
+// quits.
+void scheduleScreenshot(MainWindow* window) {
+  const QString path = qEnvironmentVariable("TALLORA_SCREENSHOT");
+  if (path.isEmpty()) return;
+  bool ok = false;
+  int delay = qEnvironmentVariableIntValue("TALLORA_SCREENSHOT_DELAY_MS", &ok);
+  if (!ok) delay = 1500;
+  QTimer::singleShot(delay, window, [window, path]() {
+    const bool saved = window->grab().save(path, "PNG");
+    std::fprintf(stderr, saved ? "Tallora: screenshot saved to %s\n" : "Tallora: cannot save the screenshot %s\n",
+                 qPrintable(path));
+    QCoreApplication::exit(saved ? 0 : 1);
+  });
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  // Names the app's private folders (e.g. ~/.local/share/com.tallora.pos).
+  QCoreApplication::setApplicationName(QStringLiteral("com.tallora.pos"));
   AppDelegate delegate(&application);
   MainWindow window;
   window.awakeFromNib();
   window.show();
+  scheduleScreenshot(&window);
   return application.exec();
 }

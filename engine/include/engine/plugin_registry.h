@@ -12,13 +12,17 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
+
 namespace engine {
 
 class PluginRegistrar {
 public:
-  PluginRegistrar(QString key, BinaryMessenger* messenger);
+  PluginRegistrar(QString key, BinaryMessenger* messenger, QWidget* view);
 
   const QString& key() const { return key_; }
+  // The engine view (its window is the main window); may be null in tests.
+  QWidget* view() const { return view_; }
   // Handlers set through this messenger are recorded under this registrar.
   BinaryMessenger* messenger() { return &recording_; }
   // Keeps a service object alive as long as the registry.
@@ -43,13 +47,14 @@ private:
   };
 
   QString key_;
+  QWidget* view_;
   RecordingMessenger recording_;
   std::vector<std::shared_ptr<void>> plugins_;
 };
 
 class PluginRegistry {
 public:
-  explicit PluginRegistry(BinaryMessenger* hostMessenger);
+  explicit PluginRegistry(BinaryMessenger* hostMessenger, QWidget* view = nullptr);
   virtual ~PluginRegistry();
 
   PluginRegistrar* registrarForPlugin(const QString& key);
@@ -57,11 +62,15 @@ public:
   QStringList registrationKeys() const;
   const PluginRegistrar* registrar(const QString& key) const;
 
+  // Drops every registrar and the service objects they keep alive.
+  void clearRegistrars() { registrars_.clear(); }
+
 protected:
   void setHostMessenger(BinaryMessenger* messenger) { messenger_ = messenger; }
 
 private:
   BinaryMessenger* messenger_;
+  QWidget* view_;
   std::vector<std::unique_ptr<PluginRegistrar>> registrars_;
 };
 

@@ -1,0 +1,304 @@
+#include "config/app_router.h"
+
+#include "presentation/screens/placeholder/placeholder_screen.h"
+#include "presentation/screens/placeholder/placeholder_shell.h"
+#include "presentation/ui/navigator.h"
+#include "presentation/ui/router_error_page.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+ShellBuilder& shellBuilderSlot() {
+  static ShellBuilder builder = [](Ref ref) { return buildPlaceholderShell(ref); };
+  return builder;
+}
+
+// Screens of later subsystems show as placeholders until they exist.
+std::function<QWidget*(const RouteContext&)> placeholder(QString screen, QString title) {
+  return [screen, title](const RouteContext& c) { return new PlaceholderScreen(c.ref, screen, title, c.parameters); };
+}
+
+RouteDefinition top(QString path, QString screen, QString title) {
+  RouteDefinition d;
+  d.path = std::move(path);
+  d.screen = screen;
+  d.build = placeholder(std::move(screen), std::move(title));
+  return d;
+}
+
+RouteDefinition shell(QString path, QString screen, QString title, QString parent = {}, QStringList query = {}) {
+  RouteDefinition d = top(std::move(path), std::move(screen), std::move(title));
+  d.inShell = true;
+  d.parentPath = std::move(parent);
+  d.queryParameters = std::move(query);
+  return d;
+}
+
+QList<RouteDefinition> buildTable() {
+  const QString planilla = QStringLiteral("/planilla");
+  const QString caja = QStringLiteral("/caja");
+  const QString ajustes = QStringLiteral("/ajustes");
+  return {
+      top(QStringLiteral("/splash"), QStringLiteral("SplashScreen"), QStringLiteral("Tallora POS")),
+      shell(QStringLiteral("/inicio"), QStringLiteral("HomeScreen"), QStringLiteral("Inicio")),
+      shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos")),
+      shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes")),
+      shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),
+            QStringLiteral("Cuentas por cobrar")),
+      shell(planilla, QStringLiteral("EmployeesScreen"), QStringLiteral("Planilla")),
+      shell(QStringLiteral("/planilla/vales"), QStringLiteral("EmployeesDebtScreen"), QStringLiteral("Vales"), planilla),
+      shell(QStringLiteral("/planilla/empleados"), QStringLiteral("EmployeesListScreen"), QStringLiteral("Empleados"),
+            planilla),
+      shell(QStringLiteral("/planilla/historial"), QStringLiteral("PayrollHistoryScreen"),
+            QStringLiteral("Historial de planillas"), planilla),
+      shell(caja, QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja")),
+      shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"), caja),
+      shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
+            QStringLiteral("Cierres anteriores"), caja),
+      shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"), {},
+            {QStringLiteral("report")}),
+      shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
+      shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
+      shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),
+      shell(QStringLiteral("/ajustes/roles"), QStringLiteral("RolesScreen"), QStringLiteral("Roles"), ajustes),
+      shell(QStringLiteral("/ajustes/facturacion"), QStringLiteral("BillingSettingsScreen"),
+            QStringLiteral("Facturación"), ajustes, {QStringLiteral("section")}),
+      shell(QStringLiteral("/ajustes/caja"), QStringLiteral("CashSettingsScreen"), QStringLiteral("Caja"), ajustes),
+      shell(QStringLiteral("/ajustes/inventario"), QStringLiteral("InventorySettingsScreen"),
+            QStringLiteral("Inventario"), ajustes),
+      shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"), ajustes),
+      shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"), QStringLiteral("App móvil"),
+            ajustes),
+      shell(QStringLiteral("/ajustes/interfaz"), QStringLiteral("AppearanceSettingsScreen"), QStringLiteral("Interfaz"),
+            ajustes),
+      shell(QStringLiteral("/ajustes/generales"), QStringLiteral("GeneralSettingsScreen"), QStringLiteral("Generales"),
+            ajustes),
+      shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"), ajustes),
+      top(QStringLiteral("/ventas"), QStringLiteral("VentasScreen"), QStringLiteral("Ventas")),
+  };
+}
+
+const RouteDefinition* findRoute(const QString& path) {
+  for (const auto& r : Router::routes()) {
+    if (r.path == path) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+struct Router::Shell {
+  QPointer<PageRoute> route;
+  QPointer<Navigator> navigator;
+};
+
+const QList<RouteDefinition>& Router::routes() {
+  static const QList<RouteDefinition> table = buildTable();
+  return table;
+}
+
+RouteMatch Router::match(const QString& location) {
+  RouteMatch m;
+  const QUrl url(location, QUrl::StrictMode);
+  QString path = url.path(QUrl::FullyDecoded);
+  if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  m.path = path;
+  m.location = location;
+  if (!url.isValid() || !url.scheme().isEmpty() || !url.host().isEmpty() || !path.startsWith(QLatin1Char('/'))) return m;
+
+  const RouteDefinition* def = findRoute(path);
+  if (!def) return m;
+  for (const RouteDefinition* r = def; r; r = r->parentPath.isEmpty() ? nullptr : findRoute(r->parentPath)) {
+    m.chain.prepend(r);
+  }
+  const QUrlQuery query(url);
+  for (const QString& name : def->queryParameters) {
+    if (query.hasQueryItem(name)) m.parameters.insert(name, query.queryItemValue(name, QUrl::FullyDecoded));
+  }
+  m.matched = true;
+  m.inShell = def->inShell;
+  m.location = url.hasQuery() ? path + QLatin1Char('?') + url.query(QUrl::FullyEncoded) : path;
+  return m;
+}
+
+void Router::setShellBuilder(ShellBuilder builder) { shellBuilderSlot() = std::move(builder); }
+
+Router::Router(Ref ref, Navigator* root, QObject* parent) : QObject(parent), ref_(std::move(ref)), root_(root) {
+  if (root_) {
+    root_->setRouter(this);
+    if (appNavigatorKey.currentState() == root_) root_->addObserver(&popupRouteTracker);
+  }
+}
+
+Router::~Router() {
+  if (root_) {
+    root_->removeObserver(&popupRouteTracker);
+    if (root_->router() == this) root_->setRouter(nullptr);
+  }
+  qDeleteAll(shells_);
+}
+
+QWidget* Router::buildPage(const RouteMatch& m, const RouteDefinition& def) const {
+  RouteContext context{ref_, m.location, def.path, {}};
+  const QUrlQuery query(QUrl(m.location));
+  for (const QString& name : def.queryParameters) {
+    if (query.hasQueryItem(name)) context.parameters.insert(name, query.queryItemValue(name, QUrl::FullyDecoded));
+  }
+  return def.build(context);
+}
+
+QWidget* Router::buildErrorPage(const QString& location) const { return new RouterErrorPage(location); }
+
+Router::Shell* Router::topShell() const {
+  if (!root_) return nullptr;
+  PageRoute* top = root_->topPage();
+  for (Shell* s : shells_) {
+    if (s->route && s->route == top && s->navigator) return s;
+  }
+  return nullptr;
+}
+
+Router::Shell* Router::newShell() {
+  // Forget shells whose page has gone.
+  for (auto it = shells_.begin(); it != shells_.end();) {
+    if (!(*it)->route) {
+      delete *it;
+      it = shells_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ShellFrame frame = shellBuilderSlot()(ref_);
+  auto* s = new Shell{nullptr, frame.navigator};
+  shells_.append(s);
+  s->route = root_->pushPage(QStringLiteral("shell"), frame.widget);
+  return s;
+}
+
+void Router::go(const QString& location) {
+  if (!root_) return;
+  const RouteMatch m = match(location);
+  if (!m.matched) {
+    root_->setPages({{location, buildErrorPage(location)}});
+  } else if (!m.inShell) {
+    root_->setPages({{m.location, buildPage(m, *m.route())}});
+  } else {
+    // Keep the shell beneath (and its sidebar state) when it is the bottom page.
+    Shell* keep = nullptr;
+    const auto pages = root_->pages();
+    for (Shell* s : shells_) {
+      if (s->route && s->navigator && !pages.isEmpty() && pages.first() == s->route) keep = s;
+    }
+    if (keep) {
+      // Pages above the shell go, with the popups opened over them; popups
+      // opened over the shell itself stay.
+      const auto routes = root_->routes();
+      const qsizetype shellIndex = routes.indexOf(keep->route);
+      qsizetype firstPage = routes.size();
+      for (qsizetype i = shellIndex + 1; i < routes.size(); ++i) {
+        if (!routes[i]->isPopup()) {
+          firstPage = i;
+          break;
+        }
+      }
+      for (qsizetype i = routes.size() - 1; i >= firstPage; --i) root_->removeRoute(routes[i]);
+    } else {
+      root_->setPages({});
+      keep = newShell();
+    }
+    QList<Navigator::PageEntry> entries;
+    for (const RouteDefinition* def : m.chain) {
+      const QString loc = def == m.route() ? m.location : def->path;
+      entries.append({loc, buildPage(m, *def)});
+    }
+    keep->navigator->setPages(entries);
+  }
+  announce();
+}
+
+void Router::push(const QString& location) {
+  if (!root_) return;
+  const RouteMatch m = match(location);
+  if (!m.matched) {
+    root_->pushPage(location, buildErrorPage(location));
+  } else if (!m.inShell) {
+    root_->pushPage(m.location, buildPage(m, *m.route()));
+  } else if (Shell* s = topShell()) {
+    s->navigator->pushPage(m.location, buildPage(m, *m.route()));
+  } else {
+    Shell* fresh = newShell();
+    QList<Navigator::PageEntry> entries;
+    for (const RouteDefinition* def : m.chain) {
+      const QString loc = def == m.route() ? m.location : def->path;
+      entries.append({loc, buildPage(m, *def)});
+    }
+    fresh->navigator->setPages(entries);
+  }
+  announce();
+}
+
+bool Router::canPop() const {
+  if (!root_) return false;
+  Route* top = root_->topRoute();
+  if (top && top->isPopup()) return true;
+  if (Shell* s = topShell(); s && s->navigator->routes().size() > 1) return true;
+  return root_->routes().size() > 1;
+}
+
+bool Router::pop() {
+  if (!root_) return false;
+  bool done = false;
+  Route* top = root_->topRoute();
+  if (top && top->isPopup()) {
+    done = root_->pop();
+  } else if (Shell* s = topShell(); s && s->navigator->routes().size() > 1) {
+    done = s->navigator->pop();
+  } else {
+    done = root_->pop();
+  }
+  if (done) announce();
+  return done;
+}
+
+Navigator* Router::shellNavigator() const {
+  Shell* s = topShell();
+  return s ? s->navigator.data() : nullptr;
+}
+
+QString Router::currentLocation() const {
+  if (!root_) return {};
+  if (Shell* s = topShell()) {
+    PageRoute* page = s->navigator->topPage();
+    return page ? page->name() : QString();
+  }
+  PageRoute* page = root_->topPage();
+  return page ? page->name() : QString();
+}
+
+QString Router::currentPath() const {
+  const QString location = currentLocation();
+  const qsizetype q = location.indexOf(QLatin1Char('?'));
+  return q < 0 ? location : location.left(q);
+}
+
+void Router::announce() {
+  const QString now = currentLocation();
+  if (now == lastAnnounced_) return;
+  lastAnnounced_ = now;
+  emit locationChanged(now);
+}
+
+Router* Router::of(const QWidget* widget) {
+  Navigator* root = Navigator::rootOf(widget);
+  if (!root) {
+    root = qobject_cast<Navigator*>(const_cast<QWidget*>(widget));
+  }
+  return root ? qobject_cast<Router*>(root->router()) : nullptr;
+}
+
+Router* appRouter() {
+  Navigator* root = appNavigatorKey.currentState();
+  return root ? qobject_cast<Router*>(root->router()) : nullptr;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The installation's own values, kept outside the program so that nothing
+// secret is compiled in: the file "install_config.json" in the application
+// support folder, or the file named by the environment variable TALLORA_CONFIG.
+//
+//   {
+//     "projectId": "…", "webApiKey": "…",
+//     "appId": "…", "messagingSenderId": "…", "storageBucket": "…",
+//     "endpoints": { "identity": "https://…", "token": "https://…",
+//                    "documentStore": "https://…", "functions": "https://…" },
+//     "updateHost": "https://…",
+//     "initialAdminPassword": "…"
+//   }
+//
+// A key that is missing, null or the empty text is absent. Unknown keys are
+// ignored. No value of this file is ever logged or put into an error text.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+namespace engine { class BinaryMessenger; }
+
+// The file exists but cannot be used (unreadable, not JSON, wrong value type).
+class InstallConfigError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+struct InstallConfig {
+  static constexpr const char* kFileName = "install_config.json";
+  static constexpr const char* kPathVariable = "TALLORA_CONFIG";
+
+  // Cloud project.
+  std::optional<QString> projectId;
+  std::optional<QString> webApiKey;
+  std::optional<QString> appId;
+  std::optional<QString> messagingSenderId;
+  std::optional<QString> storageBucket;
+  // Service endpoints (base URLs).
+  std::optional<QString> identityEndpoint;
+  std::optional<QString> tokenEndpoint;
+  std::optional<QString> documentStoreEndpoint;
+  std::optional<QString> functionsBaseUrl;
+  // The maker's web host that serves the update manifest.
+  std::optional<QString> updateHost;
+  // Password of the first administrator; see ensureInitialAdminPassword.
+  std::optional<QString> initialAdminPassword;
+
+  // The file these values were read from, and where changes are written.
+  QString path;
+
+  // Cloud features need at least the project and its key.
+  bool hasCloud() const { return projectId.has_value() && webApiKey.has_value(); }
+
+  // $TALLORA_CONFIG when set, else <supportDir>/install_config.json.
+  static QString locate(const QString& supportDir);
+  // Reads `path`; a missing file gives a config with every value absent.
+  // Throws InstallConfigError when the file cannot be used.
+  static InstallConfig loadFile(const QString& path);
+  static InstallConfig load(const QString& supportDir) { return loadFile(locate(supportDir)); }
+  // Finds the support folder through the path service, then loads.
+  static QCoro::Task<InstallConfig> load(engine::BinaryMessenger* messenger);
+
+  // Returns the configured initial administrator password. When none is
+  // configured, generates a random six-digit one, writes it into the file
+  // (keeping its other content; the file is made owner-only, 0600) and returns
+  // it. Throws InstallConfigError when the file cannot be written.
+  QString ensureInitialAdminPassword();
+};

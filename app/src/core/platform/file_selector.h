@@ -1,0 +1,42 @@
+#pragma once
+// Native open, save and directory dialogs, over the channel
+// "tallora/file_selector". A dialog the user cancels answers null (an empty
+// list for openFiles).
+//
+// Messages (every argument optional):
+//   openFile         {acceptedTypeGroups, initialDirectory, confirmButtonText} → path or null
+//   openFiles        {acceptedTypeGroups, initialDirectory, confirmButtonText} → [path…]
+//   getSavePath      {acceptedTypeGroups, initialDirectory, suggestedName, confirmButtonText} → path or null
+//   getDirectoryPath {initialDirectory, confirmButtonText} → path or null
+// acceptedTypeGroups: [{label: text, extensions: [text…]}], extensions without the dot.
+
+#include "core/platform/platform.h"
+
+#include <QList>
+#include <QStringList>
+
+struct FileTypeGroup {
+  QString label;          // "JSON"
+  QStringList extensions; // {"json"}
+};
+
+struct FileDialogOptions {
+  QList<FileTypeGroup> acceptedTypeGroups;
+  QString initialDirectory;
+  QString suggestedName;      // save dialog only
+  QString confirmButtonText;
+};
+
+class FileSelector {
+public:
+  explicit FileSelector(engine::BinaryMessenger* messenger = Platform::messenger())
+      : channel_(messenger, QString::fromLatin1(engine::channels::kFileSelector)) {}
+
+  QCoro::Task<std::optional<QString>> openFile(FileDialogOptions options = {}) const;
+  QCoro::Task<QStringList> openFiles(FileDialogOptions options = {}) const;
+  QCoro::Task<std::optional<QString>> getSavePath(FileDialogOptions options = {}) const;
+  QCoro::Task<std::optional<QString>> getDirectoryPath(FileDialogOptions options = {}) const;
+
+private:
+  engine::MethodChannel channel_;
+};

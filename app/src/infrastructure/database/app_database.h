@@ -1,0 +1,483 @@
+#pragma once
+// The one local database of the process. It owns a worker thread with one
+// SQLite connection; everything that touches the connection is a unit of work
+// run there, one at a time, in arrival order:
+//
+//   const auto roles = co_await db.run([](AppDatabase& d) { return d.selectFrom<RoleData>().get(); });
+//   const qint64 id = co_await db.transaction([c](AppDatabase& d) { return d.insert(c); });
+//
+// The connection opens lazily on the first unit: the documents directory
+// (created with its parents), "app_database.sqlite", create or upgrade through
+// the migration strategy, the before-open steps, then schema version 74.
+// Writes record their tables; after a unit's writes are committed the set is
+// posted once as tablesChanged (a rollback posts nothing).
+
+#include "infrastructure/database/db_errors.h"
+#include "infrastructure/database/migrator.h"
+#include "infrastructure/database/record_kit.h"
+#include "infrastructure/database/sql_value.h"
+#include "infrastructure/database/watch.h"
+#include "infrastructure/database/where.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QThread>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+
+struct sqlite3;
+class SqliteConnection;
+class AppDatabase;
+
+// What a write did to its table; deletes also report the dependent tables.
+enum class WriteKind { Insert, Update, Delete };
+// Plain insert, or one that ignores a row whose key (or a UNIQUE column) exists.
+enum class InsertMode { Insert, InsertOrIgnore };
+
+namespace app_database_detail {
+
+struct UnitStateBase {
+  std::coroutine_handle<> handle;
+  std::exception_ptr error;
+};
+
+template <class R>
+struct UnitState : UnitStateBase {
+  std::optional<R> value;
+};
+template <>
+struct UnitState<void> : UnitStateBase {};
+
+// Suspends the awaiting coroutine until the worker has run the unit and the
+// completion came back to the UI thread.
+struct UnitAwaiter {
+  AppDatabase* db;
+  std::shared_ptr<UnitStateBase> state;
+  std::function<void()> body;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h);
+  void await_resume() const {
+    if (state->error) std::rethrow_exception(state->error);
+  }
+};
+
+// Waits (on the UI thread) until the documents directory is known.
+struct DirectoryGate {
+  AppDatabase* db;
+  std::exception_ptr error;
+  bool await_ready() const noexcept;
+  void await_suspend(std::coroutine_handle<> h);
+  void await_resume() const {
+    if (error) std::rethrow_exception(error);
+  }
+};
+
+}  // namespace app_database_detail
+
+// Typed select of one table: where-conditions joined with AND, order, limit.
+template <class Row>
+class SelectBuilder {
+ public:
+  explicit SelectBuilder(AppDatabase& db) : db_(db) {}
+  SelectBuilder& where(Where w) {
+    where_ = std::move(where_) && std::move(w);
+    return *this;
+  }
+  SelectBuilder& orderBy(const ColumnDecl& column, bool descending = false) {
+    order_ << ColumnDecl::quote(column.name()) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    return *this;
+  }
+  SelectBuilder& limit(int count, std::optional<int> offset = std::nullopt) {
+    limit_ = count;
+    offset_ = offset;
+    return *this;
+  }
+  QString sql() const;
+  std::vector<Row> get();
+  // None for no row; TooManyRowsError for more than one.
+  std::optional<Row> getSingleOrNull();
+  // NoRowError for no row; TooManyRowsError for more than one.
+  Row getSingle();
+
+ private:
+  AppDatabase& db_;
+  Where where_;
+  QStringList order_;
+  std::optional<int> limit_;
+  std::optional<int> offset_;
+};
+
+class NoRowError : public std::runtime_error {
+ public:
+  explicit NoRowError(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
+
+class AppDatabase : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSchemaVersion = 74;
+  static const char* const kFileName;  // "app_database.sqlite"
+
+  // Evaluated on the UI thread at the first unit (the PathProvider's documents dir).
+  using DocumentsDirFn = std::function<QCoro::Task<QString>()>;
+  // Receives the failures that must reach the local log; called on the UI thread.
+  using LogSink = std::function<void(const QString& message, const QString& error)>;
+
+  explicit AppDatabase(QString documentsDir, MigrationStrategy migration = {}, QObject* parent = nullptr);
+  explicit AppDatabase(DocumentsDirFn documentsDir, MigrationStrategy migration = {}, QObject* parent = nullptr);
+  ~AppDatabase() override;
+
+  // Plain factory; the provider keeps the one instance for the process.
+  static std::unique_ptr<AppDatabase> create(DocumentsDirFn documentsDir, MigrationStrategy migration = {});
+
+  // Set before the first unit.
+  void setMigration(MigrationStrategy migration);
+  void setLogSink(LogSink sink);
+
+  // ---- UI thread ----------------------------------------------------------
+
+  // Runs `unit(AppDatabase&)` on the worker; its exception is rethrown here.
+  template <class F>
+  QCoro::Task<std::invoke_result_t<F&, AppDatabase&>> run(F unit);
+  // A unit inside BEGIN IMMEDIATE … COMMIT, rolled back when it throws.
+  template <class F>
+  QCoro::Task<std::invoke_result_t<F&, AppDatabase&>> transaction(F unit);
+  // Re-runs `query` after every commit that touches one of `tables` (bursts
+  // coalesce) and once at subscription. Dropping the handle stops it.
+  template <class T>
+  std::shared_ptr<Watch<T>> watch(QSet<QString> tables, std::function<T(AppDatabase&)> query);
+
+  // Full path of the file once the documents directory is known, else empty.
+  QString databasePath() const;
+
+  // ---- worker thread: inside a unit only -----------------------------------
+
+  // Joins a running transaction; otherwise BEGIN IMMEDIATE … COMMIT, ROLLBACK
+  // and rethrow when `body` throws.
+  template <class F>
+  auto inTransaction(F&& body) -> decltype(body());
+  bool isInTransaction() const { return txDepth_ > 0; }
+
+  // Custom SQL with ? placeholders.
+  QueryRows customSelect(const QString& sql, const SqlArgs& args = {});
+  // None, the row, or TooManyRowsError.
+  std::optional<QueryRow> customSelectSingleOrNull(const QString& sql, const SqlArgs& args = {});
+  // A write that names the tables it changes; returns the rows changed.
+  int customUpdate(const QString& sql, const SqlArgs& args, const QSet<QString>& tables,
+                   WriteKind kind = WriteKind::Update);
+  // A statement that notifies nothing (pragmas, DDL).
+  void customStatement(const QString& sql, const SqlArgs& args = {});
+
+  // Typed writes; every record is validated first (InvalidDataError).
+  // Insert: returns the new row id (0 when InsertOrIgnore ignored the row).
+  template <class R>
+  qint64 insert(const R& record, InsertMode mode = InsertMode::Insert);
+  // Insert that updates the row with the same primary key; returns its row id.
+  template <class R>
+  qint64 insertOnConflictUpdate(const R& record);
+  // Partial update of the matching rows with the present values; nothing
+  // present runs no SQL and returns 0.
+  template <class R>
+  int update(const R& record, const Where& where);
+  // Replaces the row chosen by the record's key: present values written,
+  // absent columns with a default set back to it, others kept. True when a row changed.
+  template <class R>
+  bool replace(const R& record);
+  template <class Table>
+  int deleteWhere(const Where& where);
+  // Several inserts as one unit.
+  template <class R>
+  void insertAll(const std::vector<R>& records, InsertMode mode = InsertMode::Insert);
+
+  template <class Row>
+  SelectBuilder<Row> selectFrom() {
+    return SelectBuilder<Row>(*this);
+  }
+
+  // Lazily built, worker-side members (DAOs): one per type, constructed with
+  // this database on first use and kept for its life.
+  template <class T>
+  T& member();
+
+  // The raw connection, for benchmarks and tools only.
+  sqlite3* connectionHandle();
+
+  // Untyped cores of the typed writes (descriptor names, bound values).
+  qint64 insertColumns(const TableDescriptor& table, const ColumnMap& columns, InsertMode mode);
+  qint64 upsertColumns(const TableDescriptor& table, const ColumnMap& columns);
+  int updateColumns(const TableDescriptor& table, const ColumnMap& columns, const Where& where);
+  bool replaceColumns(const TableDescriptor& table, const ColumnMap& columns);
+  int deleteRows(const TableDescriptor& table, const Where& where);
+
+  // Records a write for change notification (typed writes do this themselves).
+  void markWritten(const QString& table, WriteKind kind);
+  // The tables the delete rules add for a delete in `table` (rules 1 to 12).
+  static QStringList deleteDependents(const QString& table);
+
+ signals:
+  void tablesChanged(QSet<QString> tables);
+
+ private:
+  friend struct app_database_detail::UnitAwaiter;
+  friend struct app_database_detail::DirectoryGate;
+  friend class Migrator;
+
+  void submit(std::shared_ptr<app_database_detail::UnitStateBase> state, std::function<void()> body);
+  bool directoryReady() const { return dirState_ == DirState::Ready; }
+  void waitForDirectory(app_database_detail::DirectoryGate* gate, std::coroutine_handle<> h);
+  static QCoro::Task<void> resolveDirectory(QPointer<AppDatabase> self);
+
+  // Worker side.
+  void assertWorker() const;
+  void ensureOpen(const QString& directory);
+  void runBeforeOpenSteps(int storedVersion);
+  void ensurePerformanceIndexes();
+  void logFromWorker(const QString& message, const QString& error);
+  void begin();
+  void commit();
+  void rollback();
+  QueryRows selectRows(const QString& sql, const SqlArgs& args);
+
+  enum class DirState { Unresolved, Resolving, Ready };
+  struct DirWaiter {
+    app_database_detail::DirectoryGate* gate;
+    std::coroutine_handle<> handle;
+  };
+
+  // UI side.
+  DocumentsDirFn dirFn_;
+  QString dir_;
+  DirState dirState_ = DirState::Unresolved;
+  std::vector<DirWaiter> dirWaiters_;
+  LogSink logSink_;
+  MigrationStrategy migration_;
+
+  // Worker side.
+  QThread thread_;
+  QObject* workerContext_ = nullptr;
+  std::unique_ptr<SqliteConnection> conn_;
+  bool open_ = false;
+  int txDepth_ = 0;
+  QSet<QString> committed_;
+  QSet<QString> pendingTx_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> members_;
+};
+
+// ---- templates ---------------------------------------------------------------
+
+template <class F>
+QCoro::Task<std::invoke_result_t<F&, AppDatabase&>> AppDatabase::run(F unit) {
+  using R = std::invoke_result_t<F&, AppDatabase&>;
+  // Awaiters are named locals: GCC 12 mishandles non-trivial temporaries in co_await expressions.
+  if (!directoryReady()) {
+    app_database_detail::DirectoryGate gate{this, nullptr};
+    co_await gate;
+  }
+  auto state = std::make_shared<app_database_detail::UnitState<R>>();
+  auto fn = std::make_shared<F>(std::move(unit));
+  std::function<void()> body = [this, state, fn]() {
+    if constexpr (std::is_void_v<R>)
+      (*fn)(*this);
+    else
+      state->value.emplace((*fn)(*this));
+  };
+  app_database_detail::UnitAwaiter awaiter{this, state, std::move(body)};
+  co_await awaiter;
+  if constexpr (!std::is_void_v<R>) co_return std::move(*state->value);
+}
+
+template <class F>
+QCoro::Task<std::invoke_result_t<F&, AppDatabase&>> AppDatabase::transaction(F unit) {
+  auto fn = std::make_shared<F>(std::move(unit));
+  return run([fn](AppDatabase& db) { return db.inTransaction([&]() { return (*fn)(db); }); });
+}
+
+template <class F>
+auto AppDatabase::inTransaction(F&& body) -> decltype(body()) {
+  assertWorker();
+  if (txDepth_ > 0) {
+    ++txDepth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{txDepth_};
+    return body();
+  }
+  begin();
+  try {
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      commit();
+    } else {
+      auto result = body();
+      commit();
+      return result;
+    }
+  } catch (...) {
+    rollback();
+    throw;
+  }
+}
+
+template <class R>
+qint64 AppDatabase::insert(const R& record, InsertMode mode) {
+  const TableDescriptor& table = R::TableType::descriptor();
+  const ColumnMap columns = recordColumns(record);
+  ValidationReport report = table.validateIntegrity(columns, true);
+  if (!report.isValid()) throw InvalidDataError(record.toString(), std::move(report));
+  return insertColumns(table, columns, mode);
+}
+
+template <class R>
+qint64 AppDatabase::insertOnConflictUpdate(const R& record) {
+  const TableDescriptor& table = R::TableType::descriptor();
+  const ColumnMap columns = recordColumns(record);
+  ValidationReport report = table.validateIntegrity(columns, true);
+  if (!report.isValid()) throw InvalidDataError(record.toString(), std::move(report));
+  return upsertColumns(table, columns);
+}
+
+template <class R>
+int AppDatabase::update(const R& record, const Where& where) {
+  const TableDescriptor& table = R::TableType::descriptor();
+  const ColumnMap columns = recordColumns(record);
+  ValidationReport report = table.validateIntegrity(columns, false);
+  if (!report.isValid()) throw InvalidDataError(record.toString(), std::move(report));
+  if (columns.empty()) return 0;
+  return updateColumns(table, columns, where);
+}
+
+template <class R>
+bool AppDatabase::replace(const R& record) {
+  const TableDescriptor& table = R::TableType::descriptor();
+  ColumnMap columns;
+  if constexpr (R::kIsRowRecord)
+    columns = record.toColumns(false);
+  else
+    columns = record.toColumns();
+  ValidationReport report = table.validateIntegrity(columns, true);
+  for (int k : table.primaryKey())
+    if (!columns.contains(table.columnAt(k).name()))
+      report.add(table.columnAt(k).fieldName(), QString::fromUtf8(db_messages::kRequired));
+  if (!report.isValid()) throw InvalidDataError(record.toString(), std::move(report));
+  return replaceColumns(table, columns);
+}
+
+template <class Table>
+int AppDatabase::deleteWhere(const Where& where) {
+  return deleteRows(Table::descriptor(), where);
+}
+
+template <class R>
+void AppDatabase::insertAll(const std::vector<R>& records, InsertMode mode) {
+  inTransaction([&]() {
+    for (const R& r : records) insert(r, mode);
+  });
+}
+
+template <class T>
+T& AppDatabase::member() {
+  assertWorker();
+  const std::type_index key(typeid(T));
+  auto it = members_.find(key);
+  if (it == members_.end()) it = members_.emplace(key, std::static_pointer_cast<void>(std::make_shared<T>(*this))).first;
+  return *static_cast<T*>(it->second.get());
+}
+
+template <class Row>
+QString SelectBuilder<Row>::sql() const {
+  const TableDescriptor& t = Row::TableType::descriptor();
+  QString s = QStringLiteral("SELECT * FROM ") + ColumnDecl::quote(t.actualTableName());
+  if (!where_.isEmpty()) s += QStringLiteral(" WHERE ") + where_.sql();
+  if (!order_.isEmpty()) s += QStringLiteral(" ORDER BY ") + order_.join(QStringLiteral(", "));
+  if (limit_) {
+    s += QStringLiteral(" LIMIT ") + QString::number(*limit_);
+    if (offset_) s += QStringLiteral(" OFFSET ") + QString::number(*offset_);
+  }
+  return s;
+}
+
+template <class Row>
+std::vector<Row> SelectBuilder<Row>::get() {
+  return Row::fromRows(db_.customSelect(sql(), where_.args()));
+}
+
+template <class Row>
+std::optional<Row> SelectBuilder<Row>::getSingleOrNull() {
+  const QueryRows rows = db_.customSelect(sql(), where_.args());
+  if (rows.empty()) return std::nullopt;
+  if (rows.size() > 1)
+    throw TooManyRowsError(QStringLiteral("Too many rows: a single-row read of %1 found %2")
+                               .arg(Row::TableType::descriptor().actualTableName())
+                               .arg(rows.size()));
+  return Row::fromRow(rows.front());
+}
+
+template <class Row>
+Row SelectBuilder<Row>::getSingle() {
+  auto row = getSingleOrNull();
+  if (!row) throw NoRowError(QStringLiteral("No row in %1").arg(Row::TableType::descriptor().actualTableName()));
+  return std::move(*row);
+}
+
+template <class T>
+std::shared_ptr<Watch<T>> AppDatabase::watch(QSet<QString> tables, std::function<T(AppDatabase&)> query) {
+  auto w = std::shared_ptr<Watch<T>>(new Watch<T>(this, std::move(tables), std::move(query)));
+  w->self_ = w;
+  connect(this, &AppDatabase::tablesChanged, w.get(), [raw = w.get()](const QSet<QString>& changed) {
+    if (raw->tables_.intersects(changed)) raw->request();
+  });
+  w->request();
+  return w;
+}
+
+template <class T>
+void Watch<T>::request() {
+  if (running_) {
+    dirty_ = true;
+    return;
+  }
+  running_ = true;
+  dirty_ = false;
+  Watch<T>::runQuery(self_, db_, query_);
+}
+
+template <class T>
+QCoro::Task<void> Watch<T>::runQuery(std::weak_ptr<Watch<T>> weak, QPointer<AppDatabase> db,
+                                     std::function<T(AppDatabase&)> query) {
+  if (!db) co_return;
+  std::optional<T> result;
+  std::exception_ptr error;
+  try {
+    T value = co_await db->run(query);
+    result.emplace(std::move(value));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  auto self = weak.lock();
+  if (!self) co_return;
+  self->running_ = false;
+  if (self->dirty_) {
+    // A commit arrived while the query ran: its result may be stale already.
+    self->request();
+    co_return;
+  }
+  if (error) {
+    self->deliverError(error);
+  } else {
+    self->latest_ = std::move(result);
+    ++self->emissions_;
+    if (self->listener_) self->listener_(*self->latest_);
+    emit self->updated();
+  }
+}

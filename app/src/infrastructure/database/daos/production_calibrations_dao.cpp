@@ -1,0 +1,10 @@
+#include "infrastructure/database/daos/production_calibrations_dao.h"
+
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/tables/production/production_calibrations_table.h"
+
+std::optional<ProductionCalibrationRow> ProductionCalibrationsDao::getActiveCalibration() {
+  return db_.selectFrom<ProductionCalibrationRow>()
+      .where(Where::eq(ProductionCalibrationsTable::isActive(), true))
+      .getSingleOrNull();
+}

@@ -1,0 +1,12 @@
+#include "infrastructure/database/daos/role_permission_dao.h"
+
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/tables/access/role_permissions_table.h"
+
+void RolePermissionDao::removeAllPermissionsForRole(qint64 roleId) {
+  db_.deleteWhere<RolePermissionsTable>(Where::eq(RolePermissionsTable::roleId(), roleId));
+}
+
+qint64 RolePermissionDao::assignPermission(qint64 roleId, qint64 permissionId) {
+  return db_.insert(RolePermissionsCompanion::insert(roleId, permissionId), InsertMode::InsertOrIgnore);
+}

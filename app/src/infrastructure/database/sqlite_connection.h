@@ -1,0 +1,46 @@
+#pragma once
+// Thin owner of one sqlite3 connection with a prepared-statement cache. Used
+// only on the database worker.
+
+#include "infrastructure/database/sql_value.h"
+
+#include <QHash>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SqliteConnection {
+ public:
+  SqliteConnection() = default;
+  ~SqliteConnection();
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  // Opens (creating) the file; DbError on failure.
+  void open(const QString& path);
+  void close();
+  bool isOpen() const { return db_ != nullptr; }
+  sqlite3* handle() const { return db_; }
+
+  QueryRows query(const QString& sql, const SqlArgs& args);
+  // Runs one statement to its end; returns sqlite3_changes().
+  int execute(const QString& sql, const SqlArgs& args);
+  // Runs one statement and returns the first column of its first row (or NULL).
+  SqlValue scalar(const QString& sql, const SqlArgs& args);
+  // One or more statements without parameters, not cached.
+  void executeScript(const QString& sql);
+  qint64 lastInsertRowId() const;
+  int changes() const;
+
+ private:
+  // A cached statement, reset and with bindings cleared; returned to the
+  // cache (reset) when the Use ends.
+  class Use;
+  sqlite3_stmt* prepare(const QString& sql);
+  void bind(sqlite3_stmt* stmt, const SqlArgs& args, const QString& sql);
+  [[noreturn]] void fail(int rc, const QString& sql) const;
+
+  sqlite3* db_ = nullptr;
+  QHash<QString, sqlite3_stmt*> cache_;
+};

@@ -1,0 +1,61 @@
+#include "presentation/ui/app_root_view.h"
+
+#include "config/app_router.h"
+#include "core/design/app_theme.h"
+#include "core/design/design_scale.h"
+#include "presentation/ui/navigator.h"
+#include "presentation/ui/snack_bar_host.h"
+
+#include <QResizeEvent>
+
+AppRootView::AppRootView(Ref ref, const QString& initialLocation, QWidget* parent)
+    : QWidget(parent), ref_(std::move(ref)) {
+  setObjectName(QStringLiteral("appRoot"));
+  applyTheme();
+  themeSubscription_ = ref_.listen<AppThemeBundle>(appThemeProvider, [this](AppThemeBundle&) { applyTheme(); });
+
+  navigator_ = new Navigator(this, &appNavigatorKey);
+  navigator_->setObjectName(QStringLiteral("rootNavigator"));
+  router_ = new Router(ref_, navigator_, this);
+  snackBar_ = new SnackBarHost(this);
+
+  // Re-style once the window has settled on a new size, not on every step of a drag.
+  rescale_.setSingleShot(true);
+  rescale_.setInterval(120);
+  connect(&rescale_, &QTimer::timeout, this, [this] {
+    if (DesignScale::setWindowSize(size())) applyTheme();
+  });
+
+  router_->go(initialLocation);
+}
+
+AppRootView::~AppRootView() {
+  // The router goes before the navigator it drives.
+  delete router_;
+  router_ = nullptr;
+}
+
+void AppRootView::applyTheme() {
+  const AppThemeBundle& bundle = ref_.read(appThemeProvider);
+  applyAppTheme(bundle.resolve(systemPrefersDark()));
+}
+
+void AppRootView::addLayer(QWidget* layer) {
+  if (!layer) return;
+  layer->setParent(this);
+  layer->setGeometry(rect());
+  layer->show();
+  layers_.append(layer);
+  snackBar_->raise();
+  for (const auto& l : layers_) {
+    if (l) l->raise();
+  }
+}
+
+void AppRootView::resizeEvent(QResizeEvent* event) {
+  navigator_->setGeometry(QRect(QPoint(0, 0), event->size()));
+  for (const auto& l : layers_) {
+    if (l) l->setGeometry(QRect(QPoint(0, 0), event->size()));
+  }
+  rescale_.start();
+}

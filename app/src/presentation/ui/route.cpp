@@ -1,0 +1,138 @@
+#include "presentation/ui/route.h"
+
+#include "presentation/ui/navigator.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+Route::Route(QString name, QWidget* parent) : QWidget(parent), name_(std::move(name)) {}
+
+Route::~Route() {
+  // A route destroyed with its navigator ends as dismissed.
+  if (!outcome_->finished) finish({});
+}
+
+Navigator* Route::navigator() const { return qobject_cast<Navigator*>(parentWidget()); }
+
+void Route::finish(std::any result) {
+  if (outcome_->finished) return;
+  outcome_->finished = true;
+  outcome_->result = std::move(result);
+  emit finished();
+  if (!outcome_->waiter) return;
+  // Resumed from the event loop, never inside the click that closed the route.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [outcome = outcome_] {
+        if (auto handle = std::exchange(outcome->waiter, {})) handle.resume();
+      },
+      Qt::QueuedConnection);
+}
+
+PageRoute::PageRoute(QString location, QWidget* page, QWidget* parent) : Route(std::move(location), parent), page_(page) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (page) layout->addWidget(page);
+}
+
+void PageRoute::paintEvent(QPaintEvent*) {
+  // Pages are opaque: nothing of the page beneath shows through.
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+}
+
+PopupRoute::PopupRoute(QWidget* content, PopupOptions options, QWidget* parent)
+    : Route(options.name, parent), content_(content), options_(std::move(options)) {
+  setFocusPolicy(Qt::StrongFocus);
+  if (content_) {
+    content_->setParent(this);
+    content_->installEventFilter(this);
+    content_->show();
+  }
+}
+
+QRect PopupRoute::contentGeometry(const QSize& size) const {
+  if (!content_) return {};
+  const QSize hint = content_->sizeHint()
+                         .expandedTo(content_->minimumSizeHint())
+                         .expandedTo(content_->minimumSize())
+                         .boundedTo(content_->maximumSize());
+  if (options_.placement == PopupOptions::Placement::end) {
+    const int w = std::min(std::max(hint.width(), content_->minimumWidth()), size.width());
+    return QRect(size.width() - w, 0, w, size.height());
+  }
+  const int margin = 24;
+  const int maxW = std::max(0, size.width() - 2 * margin);
+  const int maxH = std::max(0, size.height() - 2 * margin);
+  int w = std::min(hint.width(), maxW);
+  int h = content_->hasHeightForWidth() ? content_->heightForWidth(w) : hint.height();
+  h = std::min(std::max(h, hint.height()), maxH);
+  return QRect((size.width() - w) / 2, (size.height() - h) / 2, w, h);
+}
+
+void PopupRoute::layoutContent() {
+  if (content_) content_->setGeometry(contentGeometry(size()));
+}
+
+void PopupRoute::resizeEvent(QResizeEvent*) { layoutContent(); }
+
+bool PopupRoute::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) layoutContent();
+  return QWidget::eventFilter(watched, event);
+}
+
+void PopupRoute::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), options_.barrierColor);
+}
+
+void PopupRoute::mousePressEvent(QMouseEvent* event) {
+  pressOnVeil_ = content_ && !content_->geometry().contains(event->position().toPoint());
+  event->accept();
+}
+
+void PopupRoute::mouseReleaseEvent(QMouseEvent* event) {
+  const bool onVeil = content_ && !content_->geometry().contains(event->position().toPoint());
+  event->accept();
+  if (pressOnVeil_ && onVeil && options_.barrierDismissible) dismiss();
+  pressOnVeil_ = false;
+}
+
+void PopupRoute::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    if (options_.escapeDismissible) dismiss();
+    return;
+  }
+  // Keys stop here: the page beneath a popup does not act on them.
+  event->accept();
+}
+
+void PopupRoute::dismiss() {
+  if (Navigator* nav = navigator()) nav->removeRoute(this, {});
+}
+
+void PopupRoute::focusContent() {
+  setFocus(Qt::PopupFocusReason);
+  focusNextPrevChild(true);
+}
+
+bool PopupRoute::focusNextPrevChild(bool next) {
+  // Tab cycles inside the popup only.
+  QList<QWidget*> chain;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain.append(w);
+  }
+  if (chain.isEmpty()) return true;
+  QWidget* current = focusWidget();
+  int index = chain.indexOf(current);
+  if (index < 0) index = next ? -1 : 0;
+  index = (index + (next ? 1 : -1) + chain.size()) % chain.size();
+  chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}

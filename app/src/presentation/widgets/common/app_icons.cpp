@@ -1,0 +1,193 @@
+#include "presentation/widgets/common/app_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+// Outlines on a 24 × 24 grid (Material icon shapes).
+const char* outline(AppIcon icon) {
+  switch (icon) {
+    case AppIcon::home:
+      return "M10 20v-6h4v6h5v-8h3L12 3 2 12h3v8z";
+    case AppIcon::inventory:
+      return "M20 2H4c-1 0-2 .9-2 2v3.01c0 .72.43 1.34 1 1.69V20c0 1.1 1.1 2 2 2h14c.9 0 2-.9 2-2V8.7c.57-.35 "
+             "1-.97 1-1.69V4c0-1.1-1-2-2-2zm-5 12H9v-2h6v2zm5-7H4V4l16-.02V7z";
+    case AppIcon::people:
+      return "M16 11c1.66 0 2.99-1.34 2.99-3S17.66 5 16 5c-1.66 0-3 1.34-3 3s1.34 3 3 3zm-8 0c1.66 0 2.99-1.34 "
+             "2.99-3S9.66 5 8 5C6.34 5 5 6.34 5 8s1.34 3 3 3zm0 2c-2.33 0-7 1.17-7 3.5V19h14v-2.5c0-2.33-4.67-3.5-7-"
+             "3.5zm8 0c-.29 0-.62.02-.97.05 1.16.84 1.97 1.97 1.97 3.45V19h6v-2.5c0-2.33-4.67-3.5-7-3.5z";
+    case AppIcon::wallet:
+      return "M21 18v1c0 1.1-.9 2-2 2H5c-1.11 0-2-.9-2-2V5c0-1.1.89-2 2-2h14c1.1 0 2 .9 2 2v1h-9c-1.11 0-2 .9-2 "
+             "2v8c0 1.1.89 2 2 2h9zm-9-2h10V8H12v8zm4-2.5c-.83 0-1.5-.67-1.5-1.5s.67-1.5 1.5-1.5 1.5.67 1.5 1.5-.67 "
+             "1.5-1.5 1.5z";
+    case AppIcon::badge:
+      return "M20 7h-5V4c0-1.1-.9-2-2-2h-2c-1.1 0-2 .9-2 2v3H4c-1.1 0-2 .9-2 2v11c0 1.1.9 2 2 2h16c1.1 0 2-.9 "
+             "2-2V9c0-1.1-.9-2-2-2zM9 12c.83 0 1.5.67 1.5 1.5S9.83 15 9 15s-1.5-.67-1.5-1.5S8.17 12 9 12zm3 6H6v-.75c0-"
+             "1 2-1.5 3-1.5s3 .5 3 1.5V18zm1-9h-2V4h2v5zm5 7.5h-4V15h4v1.5zm0-3h-4V12h4v1.5z";
+    case AppIcon::payments:
+      return "M19 14V6c0-1.1-.9-2-2-2H3c-1.1 0-2 .9-2 2v8c0 1.1.9 2 2 2h14c1.1 0 2-.9 2-2zm-9-1c-1.66 0-3-1.34-3-"
+             "3s1.34-3 3-3 3 1.34 3 3-1.34 3-3 3zm13-6v11c0 1.1-.9 2-2 2H4v-2h17V7h2z";
+    case AppIcon::barChart:
+      return "M5 9.2h3V19H5zM10.6 5h2.8v14h-2.8zm5.6 8H19v6h-2.8z";
+    case AppIcon::bakery:
+      return "M12 6c1.11 0 2-.9 2-2 0-.38-.1-.73-.29-1.03L12 0l-1.71 2.97c-.19.3-.29.65-.29 1.03 0 1.1.9 2 2 "
+             "2zm4.6 9.99l-1.07-1.07-1.08 1.07c-1.3 1.3-3.58 1.31-4.89 0l-1.07-1.07-1.09 1.07C6.75 16.64 5.88 17 4.96 "
+             "17c-.73 0-1.4-.23-1.96-.61V21c0 .55.45 1 1 1h16c.55 0 1-.45 1-1v-4.61c-.56.38-1.23.61-1.96.61-.92 0-1.79-"
+             ".36-2.44-1.01zM18 9h-5V7h-2v2H6c-1.66 0-3 1.34-3 3v1.54c0 1.08.88 1.96 1.96 1.96.52 0 1.02-.2 1.38-.57l2.14-"
+             "2.13 2.13 2.13c.74.74 2.03.74 2.77 0l2.14-2.13 2.13 2.13c.37.37.86.57 1.38.57 1.08 0 1.96-.88 1.96-1.96V12C21 "
+             "10.34 19.66 9 18 9z";
+    case AppIcon::settings:
+      return "M19.14 12.94c.04-.3.06-.61.06-.94 0-.32-.02-.64-.07-.94l2.03-1.58c.18-.14.23-.41.12-.61l-1.92-3.32c-"
+             ".12-.22-.37-.29-.59-.22l-2.39.96c-.5-.38-1.03-.7-1.62-.94l-.36-2.54c-.04-.24-.24-.41-.48-.41h-3.84c-.24 0-"
+             ".43.17-.47.41l-.36 2.54c-.59.24-1.13.57-1.62.94l-2.39-.96c-.22-.08-.47 0-.59.22L2.74 8.87c-.12.21-.08.47."
+             "12.61l2.03 1.58c-.05.3-.09.63-.09.94s.02.64.07.94l-2.03 1.58c-.18.14-.23.41-.12.61l1.92 3.32c.12.22.37.29."
+             "59.22l2.39-.96c.5.38 1.03.7 1.62.94l.36 2.54c.05.24.24.41.48.41h3.84c.24 0 .44-.17.47-.41l.36-2.54c.59-.24 "
+             "1.13-.56 1.62-.94l2.39.96c.22.08.47 0 .59-.22l1.92-3.32c.12-.22.07-.47-.12-.61l-2.01-1.58zM12 15.6c-1.98 "
+             "0-3.6-1.62-3.6-3.6s1.62-3.6 3.6-3.6 3.6 1.62 3.6 3.6-1.62 3.6-3.6 3.6z";
+    case AppIcon::info:
+      return "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm1 15h-2v-6h2v6zm0-8h-2V7h2v2z";
+    case AppIcon::checkCircle:
+      return "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm-2 15l-5-5 1.41-1.41L10 "
+             "14.17l7.59-7.59L19 8l-9 9z";
+    case AppIcon::error:
+      return "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm1 15h-2v-2h2v2zm0-4h-2V7h2v6z";
+    case AppIcon::warning:
+      return "M1 21h22L12 2 1 21zm12-3h-2v-2h2v2zm0-4h-2v-4h2v4z";
+    case AppIcon::logout:
+      return "M17 7l-1.41 1.41L18.17 11H8v2h10.17l-2.58 2.58L17 17l5-5zM4 5h8V3H4c-1.1 0-2 .9-2 2v14c0 1.1.9 2 2 "
+             "2h8v-2H4V5z";
+    case AppIcon::switchAccount:
+      return "M6.99 11L3 15l3.99 4v-3H14v-2H6.99v-3zM21 9l-3.99-4v3H10v2h7.01v3L21 9z";
+    case AppIcon::doubleArrowLeft:
+      return "M17.59 18L19 16.59 14.42 12 19 7.41 17.59 6l-6 6zM11 18l1.41-1.41L7.83 12l4.58-4.59L11 6l-6 6z";
+    case AppIcon::doubleArrowRight:
+      return "M6.41 6L5 7.41 9.58 12 5 16.59 6.41 18l6-6zM13 6l-1.41 1.41L16.17 12l-4.58 4.59L13 18l6-6z";
+    case AppIcon::check:
+      return "M9 16.17L4.83 12l-1.42 1.41L9 19 21 7l-1.41-1.41z";
+    case AppIcon::lock:
+      return "M18 8h-1V6c0-2.76-2.24-5-5-5S7 3.24 7 6v2H6c-1.1 0-2 .9-2 2v10c0 1.1.9 2 2 2h12c1.1 0 2-.9 2-2V10c0-"
+             "1.1-.9-2-2-2zm-6 9c-1.1 0-2-.9-2-2s.9-2 2-2 2 .9 2 2-.9 2-2 2zm3.1-9H8.9V6c0-1.71 1.39-3.1 3.1-3.1 1.71 0 "
+             "3.1 1.39 3.1 3.1v2z";
+  }
+  return "";
+}
+
+// A small reader of SVG path data: M L H V C S Z in both cases (all the outlines use).
+class PathReader {
+public:
+  explicit PathReader(const char* d) : p_(d) {}
+
+  QPainterPath read() {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    char command = 0;
+    QPointF current, start, lastControl;
+    bool lastWasCurve = false;
+    while (skipSpace(), *p_) {
+      if (std::isalpha(static_cast<unsigned char>(*p_))) command = *p_++;
+      const bool rel = std::islower(static_cast<unsigned char>(command));
+      const QPointF base = rel ? current : QPointF();
+      switch (std::tolower(static_cast<unsigned char>(command))) {
+        case 'm': {
+          current = base + point();
+          start = current;
+          path.moveTo(current);
+          command = rel ? 'l' : 'L';  // further pairs are lines
+          lastWasCurve = false;
+          break;
+        }
+        case 'l':
+          current = base + point();
+          path.lineTo(current);
+          lastWasCurve = false;
+          break;
+        case 'h':
+          current.setX((rel ? current.x() : 0) + number());
+          path.lineTo(current);
+          lastWasCurve = false;
+          break;
+        case 'v':
+          current.setY((rel ? current.y() : 0) + number());
+          path.lineTo(current);
+          lastWasCurve = false;
+          break;
+        case 'c': {
+          const QPointF c1 = base + point();
+          const QPointF c2 = base + point();
+          const QPointF end = base + point();
+          path.cubicTo(c1, c2, end);
+          lastControl = c2;
+          current = end;
+          lastWasCurve = true;
+          break;
+        }
+        case 's': {
+          const QPointF c1 = lastWasCurve ? current * 2 - lastControl : current;
+          const QPointF c2 = base + point();
+          const QPointF end = base + point();
+          path.cubicTo(c1, c2, end);
+          lastControl = c2;
+          current = end;
+          lastWasCurve = true;
+          break;
+        }
+        case 'z':
+          path.closeSubpath();
+          current = start;
+          lastWasCurve = false;
+          break;
+        default:
+          return path;  // an unknown command: stop rather than loop
+      }
+    }
+    return path;
+  }
+
+private:
+  void skipSpace() {
+    while (*p_ && (std::isspace(static_cast<unsigned char>(*p_)) || *p_ == ',')) ++p_;
+  }
+  qreal number() {
+    skipSpace();
+    char* end = nullptr;
+    const double v = std::strtod(p_, &end);
+    if (end == p_) {
+      ++p_;
+      return 0;
+    }
+    p_ = end;
+    return v;
+  }
+  QPointF point() {
+    const qreal x = number();
+    const qreal y = number();
+    return {x, y};
+  }
+
+  const char* p_;
+};
+
+}  // namespace
+
+QPixmap appIconPixmap(AppIcon icon, const QColor& color, int size, qreal devicePixelRatio) {
+  const int px = qMax(1, qRound(size * devicePixelRatio));
+  QPixmap pixmap(px, px);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(px / 24.0, px / 24.0);
+  painter.fillPath(PathReader(outline(icon)).read(), color);
+  painter.end();
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  return pixmap;
+}
+
+QIcon appIcon(AppIcon icon, const QColor& color, int size) {
+  QIcon result;
+  result.addPixmap(appIconPixmap(icon, color, size, 1.0));
+  result.addPixmap(appIconPixmap(icon, color, size, 2.0));
+  return result;
+}

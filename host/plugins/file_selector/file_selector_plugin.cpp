@@ -1,0 +1,79 @@
+#include "file_selector/file_selector_plugin.h"
+
+#include "plugin_support.h"
+
+#include <engine/channels.h>
+
+#include <QCborArray>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+
+QStringList nameFilters(const QCborValue& groups) {
+  QStringList filters;
+  for (const QCborValue& group : groups.toArray()) {
+    const QCborMap g = group.toMap();
+    QStringList patterns;
+    for (const QCborValue& ext : g.value(QStringLiteral("extensions")).toArray())
+      patterns.append(QStringLiteral("*.") + ext.toString());
+    if (patterns.isEmpty()) continue;
+    QString label = g.value(QStringLiteral("label")).toString();
+    if (label.isEmpty()) label = patterns.join(u' ');
+    filters.append(QStringLiteral("%1 (%2)").arg(label, patterns.join(u' ')));
+  }
+  return filters;
+}
+
+void openDialog(QWidget* parent, const engine::MethodCall& call, const engine::MethodResult& result) {
+  auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  const QString method = call.method;
+  const QString initial = host::arg(call, "initialDirectory").toString();
+  if (!initial.isEmpty()) dialog->setDirectory(initial);
+  const QString confirm = host::arg(call, "confirmButtonText").toString();
+  if (!confirm.isEmpty()) dialog->setLabelText(QFileDialog::Accept, confirm);
+  const QStringList filters = nameFilters(host::arg(call, "acceptedTypeGroups"));
+  if (!filters.isEmpty()) dialog->setNameFilters(filters);
+
+  if (method == QLatin1String("openFile")) {
+    dialog->setFileMode(QFileDialog::ExistingFile);
+  } else if (method == QLatin1String("openFiles")) {
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+  } else if (method == QLatin1String("getSavePath")) {
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    const QString suggested = host::arg(call, "suggestedName").toString();
+    if (!suggested.isEmpty()) dialog->selectFile(suggested);
+  } else {
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+  }
+
+  // One answer per dialog: accepted with the chosen paths, else cancelled.
+  auto answered = std::make_shared<bool>(false);
+  QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [result, method, answered](const QStringList& files) {
+    if (*answered) return;
+    *answered = true;
+    if (method == QLatin1String("openFiles")) return result.success(QCborArray::fromStringList(files));
+    result.success(files.isEmpty() ? QCborValue(QCborValue::Null) : QCborValue(files.first()));
+  });
+  QObject::connect(dialog, &QDialog::finished, dialog, [result, method, answered](int) {
+    if (*answered) return;
+    *answered = true;
+    result.success(method == QLatin1String("openFiles") ? QCborValue(QCborArray()) : QCborValue(QCborValue::Null));
+  });
+  dialog->open();
+}
+
+}  // namespace
+
+void RegisterFileSelectorPlugin(engine::PluginRegistrar* registrar) {
+  QPointer<QWidget> view = registrar->view();
+  host::channelOf(registrar, engine::channels::kFileSelector)
+      .setMethodCallHandler([view](const engine::MethodCall& call, const engine::MethodResult& result) {
+        static const QStringList known{"openFile", "openFiles", "getSavePath", "getDirectoryPath"};
+        if (!known.contains(call.method)) return result.notImplemented();
+        openDialog(view, call, result);
+      });
+}

@@ -1,0 +1,319 @@
+#include "db_fixture.h"
+#include "infrastructure/database/tables/access/roles_table.h"
+#include "sample_table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using db_test::DbTest;
+
+namespace {
+
+QStringList indexNames(DbTest* t, AppDatabase& db) {
+  (void)t;
+  return testing_support::runTask(db.run([](AppDatabase& d) {
+    QStringList out;
+    for (const QueryRow& r :
+         d.customSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name")))
+      out << r.at(0).toText();
+    return out;
+  }));
+}
+
+// Writes a file directly, as an older installation could have left it.
+void writeRawFile(const QString& path, const QStringList& statements) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+  for (const QString& s : statements) ASSERT_EQ(sqlite3_exec(raw, s.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << s.toStdString();
+  sqlite3_close(raw);
+}
+
+QSet<QString> lastChange(const QSignalSpy& spy) { return spy.last().at(0).value<QSet<QString>>(); }
+
+}  // namespace
+
+TEST_F(DbTest, OpensLazilyInANewNestedDirectory) {
+  open();
+  EXPECT_FALSE(QFileInfo::exists(docs()));  // nothing before the first unit
+  EXPECT_EQ(run([](AppDatabase& d) { return d.isInTransaction(); }), false);
+  EXPECT_TRUE(QFileInfo::exists(dbFile()));
+  EXPECT_EQ(creations, 1);
+  EXPECT_EQ(scalar(QStringLiteral("PRAGMA foreign_keys")).integer(), 1);
+  EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).integer(), 74);
+  EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(DbTest, DocumentsDirectoryComesFromTheUiSideFunction) {
+  int calls = 0;
+  bool fail = true;
+  const QString dir = docs();
+  auto fn = [callsPtr = &calls, failPtr = &fail, dir]() -> QCoro::Task<QString> {
+    ++*callsPtr;
+    if (*failPtr) throw std::runtime_error("no directory");
+    co_return dir;
+  };
+  db = std::make_unique<AppDatabase>(AppDatabase::DocumentsDirFn(fn), db_test::creating(db_test::standInTables()));
+  EXPECT_THROW(run([](AppDatabase&) { return 1; }), std::runtime_error);  // reaches the unit
+  fail = false;
+  // Several units sent before the directory is known run after it, in order.
+  std::vector<int> order;
+  auto a = db->run([&order](AppDatabase&) { order.push_back(1); });
+  auto b = db->run([&order](AppDatabase&) { order.push_back(2); });
+  testing_support::runTask(db->run([&order](AppDatabase&) { order.push_back(3); }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(db->databasePath(), dbFile());
+}
+
+TEST_F(DbTest, OpenClosureIndexAndPerformanceIndexes) {
+  open();
+  run([](AppDatabase& d) { d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('open')"), {}, {QStringLiteral("fiscal_closures")}); });
+  try {
+    run([](AppDatabase& d) { d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('open')"), {}, {QStringLiteral("fiscal_closures")}); });
+    FAIL() << "a second open closure was stored";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.extendedCode(), 2067);
+    EXPECT_TRUE(e.isUnique());
+  }
+  EXPECT_NO_THROW(run([](AppDatabase& d) { d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('closed')"), {}, {QStringLiteral("fiscal_closures")}); }));
+
+  const QStringList expected = {
+      "idx_cash_movements_work_shift_id", "idx_credit_payments_invoice_id", "idx_invoice_items_invoice_id",
+      "idx_invoice_items_product_id",     "idx_invoices_customer_id",       "idx_invoices_date",
+      "idx_invoices_fiscal_close_id",     "idx_invoices_is_synced",         "idx_invoices_work_shift_id",
+      "idx_payments_date",                "idx_payments_invoice_id",        "idx_stock_movements_product_id",
+      "idx_unique_open_closure"};
+  EXPECT_EQ(indexNames(this, *db), expected);
+
+  // A second opening changes and logs nothing.
+  const QString schema = scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toText();
+  reopen();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toText(), schema);
+  EXPECT_EQ(creations, 1);
+  EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(DbTest, MissingColumnIsSkippedAndAFailingIndexIsLoggedOnce) {
+  QStringList tables = db_test::standInTables();
+  tables.replaceInStrings(QStringLiteral("CREATE TABLE credit_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_id INTEGER)"),
+                          QStringLiteral("CREATE TABLE credit_payments (id INTEGER PRIMARY KEY AUTOINCREMENT)"));
+  // An object already holding the index's name makes its statement fail.
+  tables << QStringLiteral("CREATE TABLE idx_invoices_date (x INTEGER)");
+  open(db_test::creating(tables));
+  const QStringList names = indexNames(this, *db);
+  EXPECT_FALSE(names.contains(QStringLiteral("idx_credit_payments_invoice_id")));
+  EXPECT_TRUE(names.contains(QStringLiteral("idx_stock_movements_product_id")));  // later pairs still ran
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].message, QStringLiteral("⚠️ [DB] No se pudo crear el índice invoices.date"));
+  EXPECT_TRUE(logs[0].error.contains(QStringLiteral("idx_invoices_date"))) << logs[0].error.toStdString();
+  EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).integer(), 74);  // the opening completed
+}
+
+TEST_F(DbTest, DuplicateOpenClosuresOpenWithoutTheIndexUntilRepaired) {
+  QStringList statements = db_test::standInTables();
+  statements << QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('open'), ('open')")
+             << QStringLiteral("PRAGMA user_version = 74");
+  writeRawFile(dbFile(), statements);
+  open();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM fiscal_closures WHERE status = 'open'")).integer(), 2);
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(logs[0].message.startsWith(QStringLiteral("⚠️ [DB] No se pudo crear el índice idx_unique_open_closure")));
+  EXPECT_FALSE(indexNames(this, *db).contains(QStringLiteral("idx_unique_open_closure")));
+  EXPECT_TRUE(indexNames(this, *db).contains(QStringLiteral("idx_invoices_date")));  // the rest of the opening ran
+  EXPECT_EQ(creations, 0);
+
+  // Once the data is repaired the next opening builds the index.
+  run([](AppDatabase& d) { d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET status = 'closed' WHERE id = 1"), {}, {QStringLiteral("fiscal_closures")}); });
+  logs.clear();
+  reopen();
+  EXPECT_TRUE(indexNames(this, *db).contains(QStringLiteral("idx_unique_open_closure")));
+  EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(DbTest, AnyOtherBeforeOpenFailureFailsTheOpeningAndKeepsTheVersion) {
+  // No fiscal_closures table: the unique index cannot be built for another reason.
+  open(db_test::creating({RolesTable::descriptor().createTableSql()}, &creations));
+  EXPECT_THROW(run([](AppDatabase&) { return 0; }), DbError);
+  EXPECT_THROW(run([](AppDatabase&) { return 0; }), DbError);  // tried again, fails again
+  EXPECT_EQ(creations, 2);
+  db.reset();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(dbFile().toUtf8().constData(), &raw), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+}
+
+TEST_F(DbTest, UpgradeRunsForAnOlderVersionOnly) {
+  writeRawFile(dbFile(), db_test::standInTables() << QStringLiteral("PRAGMA user_version = 73"));
+  std::vector<std::pair<int, int>> upgrades;
+  MigrationStrategy s;
+  s.onCreate = [](Migrator&) { FAIL() << "creation on an existing file"; };
+  s.onUpgrade = [&upgrades](Migrator& m, int from, int to) {
+    upgrades.emplace_back(from, to);
+    EXPECT_EQ(m.userVersion(), 73);
+    m.addColumn(RolesTable::descriptor(), ColumnDecl::text(QStringLiteral("extra")).nullable());
+    EXPECT_THROW(m.addColumn(RolesTable::descriptor(), ColumnDecl::text(QStringLiteral("extra")).nullable()), DbError);
+    EXPECT_TRUE(m.columnNames(QStringLiteral("roles")).contains(QStringLiteral("extra")));
+  };
+  open(s);
+  EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).integer(), 74);
+  EXPECT_EQ(upgrades, (std::vector<std::pair<int, int>>{{73, 74}}));
+}
+
+TEST_F(DbTest, NotificationsFollowCommits) {
+  open();
+  QSignalSpy spy(db.get(), &AppDatabase::tablesChanged);
+  run([](AppDatabase& d) { d.insert(RolesCompanion::insert(QStringLiteral("Admin"))); });
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(lastChange(spy), QSet<QString>{QStringLiteral("roles")});  // an insert notifies its own table only
+
+  // A rolled-back transaction stores and notifies nothing; its exception reaches the caller.
+  EXPECT_THROW(transaction([](AppDatabase& d) {
+                 d.insert(RolesCompanion::insert(QStringLiteral("Cajero")));
+                 throw std::runtime_error("abort");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM roles")).integer(), 1);
+
+  // A nested transaction joins the outer one: the inner's writes go with the outer's rollback.
+  EXPECT_THROW(transaction([](AppDatabase& d) {
+                 d.inTransaction([&] {
+                   EXPECT_TRUE(d.isInTransaction());
+                   d.insert(RolesCompanion::insert(QStringLiteral("Interno")));
+                 });
+                 throw std::runtime_error("outer fails after the inner finished");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM roles")).integer(), 1);
+  EXPECT_EQ(spy.count(), 1);
+
+  // One committed transaction over two tables: one signal with both.
+  transaction([](AppDatabase& d) {
+    d.insert(RolesCompanion::insert(QStringLiteral("Dos")));
+    d.insert(SamplesCompanion{});
+  });
+  ASSERT_EQ(spy.count(), 2);
+  EXPECT_EQ(lastChange(spy), (QSet<QString>{QStringLiteral("roles"), QStringLiteral("samples")}));
+
+  // A delete adds the dependents of the delete rules.
+  run([](AppDatabase& d) { d.deleteWhere<RolesTable>(Where::eq(RolesTable::name(), QStringLiteral("Dos"))); });
+  EXPECT_EQ(lastChange(spy), (QSet<QString>{QStringLiteral("roles"), QStringLiteral("user_roles"), QStringLiteral("role_permissions")}));
+  // Autocommitted writes before a failure in a plain unit are committed, so they notify.
+  EXPECT_THROW(run([](AppDatabase& d) {
+                 d.insert(SamplesCompanion{});
+                 d.insert(RolesCompanion{});
+               }),
+               InvalidDataError);
+  EXPECT_EQ(lastChange(spy), QSet<QString>{QStringLiteral("samples")});
+}
+
+TEST_F(DbTest, ForeignKeyFailureCarries787AndRollsBackTheTransaction) {
+  open();
+  try {
+    transaction([](AppDatabase& d) {
+      d.customUpdate(QStringLiteral("INSERT INTO invoices (date) VALUES (1)"), {}, {QStringLiteral("invoices")});
+      d.customUpdate(QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id) VALUES (999, 1)"), {},
+                     {QStringLiteral("invoice_items")});
+    });
+    FAIL() << "reference not enforced";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.extendedCode(), 787);
+    EXPECT_TRUE(e.isForeignKey());
+    EXPECT_FALSE(e.isUnique());
+  }
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM invoices")).integer(), 0);
+}
+
+TEST_F(DbTest, WatchesRerunOnDependentDeletesAndStopWhenDropped) {
+  open();
+  run([](AppDatabase& d) {
+    d.customStatement(QStringLiteral("INSERT INTO payment_methods (name) VALUES ('Efectivo')"));
+    d.customStatement(QStringLiteral("INSERT INTO invoices (date) VALUES (1)"));
+    d.customStatement(QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id) VALUES (1, 1), (1, 2)"));
+    d.customStatement(QStringLiteral("INSERT INTO payments (invoice_id, method_id) VALUES (1, 1)"));
+  });
+  auto items = db->watch<qint64>({QStringLiteral("invoice_items")}, [](AppDatabase& d) {
+    return d.customSelect(QStringLiteral("SELECT COUNT(*) FROM invoice_items")).front().at(0).integer();
+  });
+  auto methods = db->watch<qint64>({QStringLiteral("payments")}, [](AppDatabase& d) {
+    return d.customSelect(QStringLiteral("SELECT COUNT(*) FROM payments WHERE method_id IS NULL")).front().at(0).integer();
+  });
+  EXPECT_EQ(testing_support::runTask(items->next()), 2);  // once at subscription
+  if (methods->emissions() == 0) testing_support::runTask(methods->next());
+  EXPECT_EQ(*methods->latest(), 0);
+
+  // Rule 3: deleting a payment method re-runs the watch on payments.
+  run([](AppDatabase& d) { d.customUpdate(QStringLiteral("DELETE FROM payment_methods"), {}, {QStringLiteral("payment_methods")}, WriteKind::Delete); });
+  EXPECT_EQ(testing_support::runTask(methods->next()), 1);
+  // Rule 1: deleting an invoice re-runs the watch on its items.
+  run([](AppDatabase& d) { d.customUpdate(QStringLiteral("DELETE FROM invoices"), {}, {QStringLiteral("invoices")}, WriteKind::Delete); });
+  EXPECT_EQ(testing_support::runTask(items->next()), 0);
+
+  // A write to another table does not re-run it.
+  const int before = items->emissions();
+  run([](AppDatabase& d) { d.insert(RolesCompanion::insert(QStringLiteral("Otro"))); });
+  run([](AppDatabase& d) { d.customStatement(QStringLiteral("INSERT INTO invoices (date) VALUES (2)")); });
+  // A burst of five commits sent back to back gives one new result, the final one.
+  std::vector<QCoro::Task<void>> burst;
+  for (int i = 0; i < 5; ++i)
+    burst.push_back(db->run([i](AppDatabase& d) {
+      d.customUpdate(QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id) VALUES (2, ?)"), {SqlValue(i)},
+                     {QStringLiteral("invoice_items")});
+    }));
+  EXPECT_EQ(testing_support::runTask(items->next()), 5);
+  EXPECT_EQ(items->emissions() - before, 1);
+
+  // Dropping the handle stops it.
+  QPointer<WatchBase> gone(items.get());
+  items.reset();
+  EXPECT_TRUE(gone.isNull());
+  run([](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("DELETE FROM invoice_items"), {}, {QStringLiteral("invoice_items")}, WriteKind::Delete);
+  });
+  QCoreApplication::processEvents();
+}
+
+TEST_F(DbTest, WatchNeverShowsARolledBackWrite) {
+  open();
+  auto roles = db->watch<std::vector<RoleData>>({QStringLiteral("roles")}, [](AppDatabase& d) { return d.selectFrom<RoleData>().get(); });
+  EXPECT_TRUE(testing_support::runTask(roles->next()).empty());
+  std::vector<size_t> seen;
+  roles->setListener([&seen](const std::vector<RoleData>& r) { seen.push_back(r.size()); });
+  EXPECT_THROW(transaction([](AppDatabase& d) {
+                 d.insert(RolesCompanion::insert(QStringLiteral("Fantasma")));
+                 throw std::runtime_error("rollback");
+               }),
+               std::runtime_error);
+  run([](AppDatabase& d) { d.insert(RolesCompanion::insert(QStringLiteral("Real"))); });
+  testing_support::runTask(roles->next());
+  EXPECT_EQ(seen, (std::vector<size_t>{1}));
+  EXPECT_EQ(roles->latest()->front().name, QStringLiteral("Real"));
+}
+
+TEST_F(DbTest, UnitsRunOneAtATimeInArrivalOrderOnTheWorker) {
+  open();
+  std::vector<int> order;
+  std::vector<QCoro::Task<void>> pending;
+  QThread* ui = QThread::currentThread();
+  bool offUi = true;
+  for (int i = 0; i < 20; ++i)
+    pending.push_back(db->run([&order, &offUi, ui, i](AppDatabase&) {
+      offUi = offUi && QThread::currentThread() != ui;
+      order.push_back(i);
+    }));
+  testing_support::runTask(db->run([](AppDatabase&) {}));
+  std::vector<int> expected(20);
+  for (int i = 0; i < 20; ++i) expected[size_t(i)] = i;
+  EXPECT_EQ(order, expected);
+  EXPECT_TRUE(offUi);
+}

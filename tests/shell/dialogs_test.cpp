@@ -1,0 +1,242 @@
+// Dialogs and side sheets inside the window: results, dismissal, the popup
+// tracker and its clamping, and the snack-bar host.
+
+#include "support/async_test.h"
+#include "config/app_router.h"
+#include "core/design/app_theme.h"
+#include "core/time/virtual_time_source.h"
+#include "presentation/ui/dialogs.h"
+#include "presentation/ui/snack_bar_host.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small dialog: a field and nothing else.
+class TextDialog : public QWidget {
+public:
+  TextDialog() {
+    auto* layout = new QVBoxLayout(this);
+    edit = new QLineEdit(this);
+    layout->addWidget(edit);
+    setFixedSize(300, 120);
+  }
+  QLineEdit* edit;
+};
+
+class DialogsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window_.resize(1000, 700);
+    navigator_ = new Navigator(&window_, &appNavigatorKey);
+    navigator_->resize(window_.size());
+    router_ = new Router(container_.ref(), navigator_, &window_);
+    router_->go(QStringLiteral("/inicio"));
+    window_.show();
+    QApplication::setActiveWindow(&window_);
+  }
+
+  PopupRoute* topPopup() const { return qobject_cast<PopupRoute*>(navigator_->topRoute()); }
+
+  ProviderContainer container_;
+  QWidget window_;
+  Navigator* navigator_ = nullptr;
+  Router* router_ = nullptr;
+};
+
+TEST_F(DialogsTest, AnswerIsTheValueClosedWithOrNothingWhenDismissed) {
+  enum class Close { value, otherType, noValue, escape, veil };
+  struct Case {
+    Close how;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {{Close::value, QStringLiteral("hola")},
+                        {Close::otherType, std::nullopt},
+                        {Close::noValue, std::nullopt},
+                        {Close::escape, std::nullopt},
+                        {Close::veil, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.how));
+    auto* content = new TextDialog;
+    auto task = showDialog<QString>(container_.ref(), content);
+    PopupRoute* route = topPopup();
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->content(), content);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_TRUE(content->edit->hasFocus());  // focus moves into the dialog
+    switch (c.how) {
+      case Close::value:
+        closeDialog(content->edit, QStringLiteral("hola"));
+        break;
+      case Close::otherType:
+        closeDialog(content, 42);
+        break;
+      case Close::noValue:
+        closeDialog(content);
+        break;
+      case Close::escape:
+        QTest::keyClick(content->edit, Qt::Key_Escape);
+        break;
+      case Close::veil:
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
+        break;
+    }
+    EXPECT_EQ(testing_support::runTask(std::move(task)), c.expected);
+    EXPECT_EQ(navigator_->popupCount(), 0);
+  }
+}
+
+TEST_F(DialogsTest, ANonDismissibleDialogIgnoresVeilAndEscape) {
+  PopupOptions options = dialogOptions();
+  options.barrierDismissible = false;
+  options.escapeDismissible = false;
+  auto* content = new TextDialog;
+  auto task = showDialog<int>(container_.ref(), content, options);
+  QTest::mouseClick(topPopup(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::keyClick(content->edit, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(navigator_->popupCount(), 1);
+  closeDialog(content, 7);
+  EXPECT_EQ(testing_support::runTask(std::move(task)), 7);
+}
+
+TEST_F(DialogsTest, DialogsAreCentredAndSideSheetsRunAlongTheRightEdge) {
+  auto dialog = showDialog<bool>(container_.ref(), new TextDialog);
+  EXPECT_EQ(topPopup()->content()->geometry(), QRect(350, 290, 300, 120));
+  auto* sheetContent = new QWidget;
+  sheetContent->setMinimumWidth(420);
+  auto sheet = showSideSheet<bool>(container_.ref(), sheetContent);
+  EXPECT_EQ(sheetContent->geometry(), QRect(580, 0, 420, 700));
+  EXPECT_EQ(navigator_->popupCount(), 2);
+  navigator_->popAllPopups();
+  EXPECT_EQ(testing_support::runTask(std::move(sheet)), std::nullopt);
+  EXPECT_EQ(testing_support::runTask(std::move(dialog)), std::nullopt);
+}
+
+TEST_F(DialogsTest, GoingToAnotherTopLevelPageClosesOpenDialogs) {
+  auto task = showDialog<bool>(container_.ref(), new TextDialog);
+  router_->go(QStringLiteral("/ventas"));
+  EXPECT_EQ(navigator_->popupCount(), 0);
+  EXPECT_EQ(testing_support::runTask(std::move(task)), std::nullopt);
+}
+
+TEST(DialogsWithoutNavigatorTest, AnswerNothing) {
+  ASSERT_EQ(appNavigatorKey.currentState(), nullptr);
+  ProviderContainer container;
+  QPointer<QWidget> content = new QLabel(QStringLiteral("x"));
+  EXPECT_EQ(testing_support::runTask(showDialog<bool>(container.ref(), content.data())), std::nullopt);
+  EXPECT_TRUE(content.isNull());
+}
+
+TEST_F(DialogsTest, TrackerCountsPopupsOfTheRootNavigator) {
+  QSignalSpy spy(&popupRouteTracker, &PopupRouteTracker::changed);
+  const int before = popupRouteTracker.count();
+  ASSERT_EQ(before, 0);
+  auto first = showDialog<bool>(container_.ref(), new TextDialog);
+  EXPECT_EQ(popupRouteTracker.count(), 1);
+  auto second = showDialog<bool>(container_.ref(), new TextDialog);
+  EXPECT_EQ(popupRouteTracker.count(), 2);
+  router_->push(QStringLiteral("/ventas"));  // a page: no change of count
+  EXPECT_EQ(popupRouteTracker.count(), 2);
+  navigator_->popAllPopups();  // the page is on top: nothing to pop
+  navigator_->removeRoute(navigator_->routes()[1]);
+  EXPECT_EQ(popupRouteTracker.count(), 1);
+  router_->go(QStringLiteral("/inicio"));  // the sales page goes; the dialog over the shell stays
+  EXPECT_EQ(popupRouteTracker.count(), 1);
+  EXPECT_EQ(navigator_->routes().size(), 2);
+  navigator_->popAllPopups();
+  EXPECT_EQ(popupRouteTracker.count(), 0);
+  testing_support::runTask(std::move(first));
+  testing_support::runTask(std::move(second));
+  EXPECT_GE(spy.size(), 5);
+}
+
+TEST(PopupRouteTrackerTest, CountStaysBetweenZeroAndTheLimitAndEveryChangeNotifies) {
+  PopupRouteTracker tracker;
+  PopupRoute popup(new QWidget, dialogOptions());
+  PageRoute page(QStringLiteral("/inicio"), new QWidget);
+  QSignalSpy spy(&tracker, &PopupRouteTracker::changed);
+
+  tracker.didPop(&popup, nullptr);  // closing more than were counted
+  tracker.didRemove(&popup, nullptr);
+  EXPECT_EQ(tracker.count(), 0);
+  EXPECT_EQ(spy.size(), 2);  // notified although the count stayed
+
+  tracker.didPush(&popup, nullptr);
+  tracker.didReplace(&popup, &page);  // page → popup: +1
+  EXPECT_EQ(tracker.count(), 2);
+  tracker.didReplace(&popup, &popup);  // cancel out
+  EXPECT_EQ(tracker.count(), 2);
+  tracker.didReplace(&page, &popup);
+  EXPECT_EQ(tracker.count(), 1);
+  tracker.didPush(&page, nullptr);
+  EXPECT_EQ(tracker.count(), 1);
+
+  for (int i = 0; i < PopupRouteTracker::maxCount + 10; ++i) tracker.didPush(&popup, nullptr);
+  EXPECT_EQ(tracker.count(), PopupRouteTracker::maxCount);
+  tracker.didPop(&popup, nullptr);
+  EXPECT_EQ(tracker.count(), PopupRouteTracker::maxCount - 1);
+}
+
+class SnackBarTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TimeSource::setCurrent(&time_);
+    window_.resize(1000, 700);
+    host_ = new SnackBarHost(&window_);
+    window_.show();
+  }
+  void TearDown() override { TimeSource::setCurrent(nullptr); }
+
+  VirtualTimeSource time_;
+  QWidget window_;
+  SnackBarHost* host_ = nullptr;
+};
+
+TEST_F(SnackBarTest, MessagesShowOneAfterAnotherForTheirDuration) {
+  EXPECT_EQ(SnackBarHost::current(), host_);
+  showSnackBar(QStringLiteral("Venta #1 guardada correctamente"), SnackBarRole::success, 4000);
+  showSnackBar(QStringLiteral("Error al imprimir"), SnackBarRole::red, 2000);
+  ASSERT_TRUE(host_->isShowing());
+  EXPECT_EQ(host_->currentBar()->message, "Venta #1 guardada correctamente");
+  EXPECT_EQ(host_->waiting(), 1);
+  EXPECT_TRUE(host_->isVisible());
+  EXPECT_EQ(host_->geometry().bottom(), 700 - 24 - 1);
+
+  time_.advance(3999);
+  EXPECT_EQ(host_->currentBar()->message, "Venta #1 guardada correctamente");
+  time_.advance(1);
+  EXPECT_EQ(host_->currentBar()->message, "Error al imprimir");
+  time_.advance(2000);
+  EXPECT_FALSE(host_->isShowing());
+  EXPECT_FALSE(host_->isVisible());
+}
+
+TEST_F(SnackBarTest, ColourRolesFollowTheTheme) {
+  const AppTheme& t = AppTheme::current();
+  EXPECT_EQ(host_->backgroundFor(SnackBarRole::error), t.scheme.error);
+  EXPECT_EQ(host_->backgroundFor(SnackBarRole::success), t.semantic.success);
+  EXPECT_EQ(host_->backgroundFor(SnackBarRole::warning), t.semantic.warning);
+  EXPECT_EQ(host_->backgroundFor(SnackBarRole::info), t.scheme.primary);
+  EXPECT_EQ(host_->backgroundFor(SnackBarRole::red), QColor(0xF4, 0x43, 0x36));
+}
+
+TEST_F(SnackBarTest, ClickingOrClearingHidesAtOnce) {
+  host_->show(QStringLiteral("uno"));
+  host_->show(QStringLiteral("dos"));
+  QTest::mouseClick(host_, Qt::LeftButton);
+  EXPECT_EQ(host_->currentBar()->message, "dos");
+  host_->show(QStringLiteral("tres"));
+  host_->clear();
+  EXPECT_FALSE(host_->isShowing());
+  EXPECT_EQ(host_->waiting(), 0);
+  EXPECT_EQ(time_.pendingTimers(), 0);
+}
+
+}  // namespace

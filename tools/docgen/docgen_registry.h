@@ -1,0 +1,53 @@
+#pragma once
+// The documents docgen can render. Each document registers itself from a file
+// of its own in this folder:
+//
+//   static const DocgenRegistration invoice(
+//       "invoice", "Factura de venta (A4 y rollos)",
+//       [](DocgenRequest request) -> QCoro::Task<doc::Document> {
+//         co_return buildInvoice(invoiceFromFixture(request.fixture), request.paper);
+//       });
+//
+// A builder that needs no waiting may return doc::Document directly.
+
+#include "infrastructure/services/printer/layout/document.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <vector>
+
+struct DocgenRequest {
+  nlohmann::ordered_json fixture = nlohmann::ordered_json::object();  // {} without --fixture
+  QString paper = QStringLiteral("A4");                                // as typed: "A4", "80mm", "58mm", "44mm"
+  QString fixturePath;
+};
+
+using DocgenBuilder = std::function<QCoro::Task<doc::Document>(DocgenRequest)>;
+using DocgenSyncBuilder = std::function<doc::Document(const DocgenRequest&)>;
+
+struct DocgenEntry {
+  QString name;
+  QString description;
+  DocgenBuilder build;
+};
+
+class DocgenRegistry {
+public:
+  static DocgenRegistry& instance();
+
+  void add(DocgenEntry entry);
+  const DocgenEntry* find(const QString& name) const;
+  const std::vector<DocgenEntry>& entries() const { return entries_; }
+
+private:
+  std::vector<DocgenEntry> entries_;
+};
+
+struct DocgenRegistration {
+  DocgenRegistration(const char* name, const char* description, DocgenBuilder build);
+  DocgenRegistration(const char* name, const char* description, DocgenSyncBuilder build);
+};

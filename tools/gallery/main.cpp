@@ -1,0 +1,138 @@
+// Renders one route of the app offscreen into a PNG, so anyone can look at a
+// screen without clicking through the app:
+//
+//   gallery --route /caja --seed demo --out caja.png [--theme purpura_grafito] [--mode dark]
+//           [--width 1440] [--height 900] [--settle-ms 400] [--overlay confirm|backup|snackbar]
+//
+// --overlay opens one of the common dialogs (or a snack bar) over the page, to
+// look at the shared controls in place.
+//
+// The window is 1440 × 900 (the design size) unless told otherwise.
+
+#include "config/app_router.h"
+#include "core/design/app_theme.h"
+#include "core/state/provider_container.h"
+#include "core/async/detach.h"
+#include "presentation/ui/app_root_view.h"
+#include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_dialog.h"
+#include "presentation/widgets/common/auto_backup_progress_dialog.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdio>
+
+// The gallery exits with work still pending by design (a backup overlay waits
+// for its timers); those suspended frames are not leaks worth reporting.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+// Where the seeded temp database is attached: the seed fills a fresh database
+// in `dir` and the returned overrides point the app's providers at it. No seed
+// exists yet, so the route renders over the providers' own defaults.
+std::vector<ProviderOverride> seededOverrides(const QString& seed, const QString& dir) {
+  Q_UNUSED(dir);
+  if (!seed.isEmpty()) {
+    std::fprintf(stderr, "gallery: seed \"%s\" is not available yet; rendering without data\n", qPrintable(seed));
+  }
+  return {};
+}
+
+QCoro::Task<BackupOutcome> pretendBackup() {
+  co_return BackupOutcome::done();
+}
+
+void showOverlay(Ref ref, const QString& kind) {
+  if (kind == QLatin1String("confirm")) {
+    AppDialog::Options o;
+    o.title = QStringLiteral("Salir");
+    o.message = QStringLiteral("¿Desea cerrar completamente la aplicación?");
+    o.confirmLabel = QStringLiteral("Salir del programa");
+    o.icon = AppIcon::logout;
+    o.iconColor = AppTheme::current().scheme.error;
+    detach(AppDialog::confirm(ref, o), QStringLiteral("gallery overlay"));
+  } else if (kind == QLatin1String("backup")) {
+    detach(showAutoBackupProgressDialog(ref, [] { return pretendBackup(); }), QStringLiteral("gallery overlay"));
+  } else if (kind == QLatin1String("snackbar")) {
+    showSnackBar(QStringLiteral("Venta #128 guardada correctamente"), SnackBarRole::success);
+  } else if (!kind.isEmpty()) {
+    std::fprintf(stderr, "gallery: unknown overlay \"%s\"\n", qPrintable(kind));
+  }
+}
+
+void settle(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("gallery"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Renders a route of Tallora POS into a PNG."));
+  parser.addHelpOption();
+  QCommandLineOption route(QStringLiteral("route"), QStringLiteral("Location to render."), QStringLiteral("location"));
+  QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Data seed of the temp database."), QStringLiteral("name"));
+  QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
+  QCommandLineOption style(QStringLiteral("theme"), QStringLiteral("Theme style id."), QStringLiteral("id"));
+  QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("light, dark or system."), QStringLiteral("mode"));
+  QCommandLineOption width(QStringLiteral("width"), QStringLiteral("Window width."), QStringLiteral("px"),
+                           QStringLiteral("1440"));
+  QCommandLineOption height(QStringLiteral("height"), QStringLiteral("Window height."), QStringLiteral("px"),
+                            QStringLiteral("900"));
+  QCommandLineOption settleMs(QStringLiteral("settle-ms"), QStringLiteral("Time given to the page to load."),
+                              QStringLiteral("ms"), QStringLiteral("400"));
+  QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup or snackbar over the page."),
+                             QStringLiteral("kind"));
+  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay});
+  parser.process(app);
+  if (!parser.isSet(route) || !parser.isSet(out)) {
+    std::fprintf(stderr, "gallery: --route and --out are required\n");
+    return 2;
+  }
+
+  QTemporaryDir tempDir;
+  std::vector<ProviderOverride> overrides = seededOverrides(parser.value(seed), tempDir.path());
+  if (parser.isSet(style) || parser.isSet(mode)) {
+    std::optional<QString> styleId;
+    std::optional<QString> modeText;
+    if (parser.isSet(style)) styleId = parser.value(style);
+    if (parser.isSet(mode)) modeText = parser.value(mode);
+    overrides.push_back(appThemeProvider.overrideWith([styleId, modeText](Ref&) {
+      return buildAppThemeBundle(styleId, modeText);
+    }));
+  }
+
+  int code = 0;
+  ProviderContainer container(std::move(overrides));
+  {
+    AppRootView root(container.ref(), parser.value(route));
+    root.resize(parser.value(width).toInt(), parser.value(height).toInt());
+    root.show();
+    settle(50);
+    showOverlay(container.ref(), parser.value(overlay));
+    settle(parser.value(settleMs).toInt());
+    const QImage image = root.grab().toImage();
+    if (!image.save(parser.value(out), "PNG")) {
+      std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(parser.value(out)));
+      code = 1;
+    } else if (Router* router = root.router()) {
+      std::printf("gallery: %s -> %s\n", qPrintable(router->currentLocation()), qPrintable(parser.value(out)));
+    }
+  }
+  settle(20);  // lets dialogs closed with the window answer their callers
+  return code;
+}

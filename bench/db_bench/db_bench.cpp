@@ -51,10 +51,8 @@ struct Bench {
   }
 };
 
-Bench& bench() {
-  static Bench b;
-  return b;
-}
+Bench* gBench = nullptr;
+Bench& bench() { return *gBench; }
 
 QCoro::Task<void> emptyUnits(AppDatabase* db, int n) {
   for (int i = 0; i < n; ++i) co_await db->run([](AppDatabase&) {});
@@ -143,7 +141,7 @@ void BM_Insert10kKitVsRaw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EmptyUnitRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyUnitRoundTrip)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert10kKit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert10kRaw)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert10kKitVsRaw)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -151,6 +149,8 @@ BENCHMARK(BM_Insert10kKitVsRaw)->Unit(benchmark::kMillisecond)->Iterations(10);
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  Bench b;
+  gBench = &b;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -2,6 +2,7 @@
 
 #include "infrastructure/database/sqlite_connection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 #include <sqlite3.h>
@@ -147,8 +148,12 @@ AppDatabase::AppDatabase(DocumentsDirFn documentsDir, MigrationStrategy migratio
 }
 
 AppDatabase::~AppDatabase() {
-  // Units already queued still run (their writes are not lost); then the worker stops.
-  QMetaObject::invokeMethod(workerContext_, [this]() { thread_.quit(); }, Qt::QueuedConnection);
+  // Units already queued still run (their writes are not lost); then the worker
+  // stops. Without an application object nothing is delivered any more: stop at once.
+  if (QCoreApplication::instance())
+    QMetaObject::invokeMethod(workerContext_, [this]() { thread_.quit(); }, Qt::QueuedConnection);
+  else
+    thread_.quit();
   thread_.wait();
   delete workerContext_;
   members_.clear();

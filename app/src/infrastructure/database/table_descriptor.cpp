@@ -1,5 +1,6 @@
 #include "infrastructure/database/table_descriptor.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 TableDescriptor::TableDescriptor(QString name, std::vector<ColumnDecl> columns, QStringList primaryKey)
@@ -88,15 +89,22 @@ QString TableDescriptor::fromAs(const QString& prefix) const {
 
 ValidationReport TableDescriptor::validateIntegrity(const ColumnMap& map, bool isInserting) const {
   ValidationReport report;
+  const auto& entries = map.entries();
+  // Maps made from this descriptor hold its columns in declaration order: walk
+  // them alongside; any other map is matched by name.
+  const bool own = std::all_of(entries.begin(), entries.end(), [this](const ColumnMap::Entry& e) {
+    return e.index >= 0 && e.index < int(columns_.size()) && e.column == &columns_[size_t(e.index)];
+  });
+  size_t cursor = 0;
   for (int i = 0; i < int(columns_.size()); ++i) {
     const ColumnDecl& c = columns_[size_t(i)];
     const SqlValue* v = nullptr;
-    for (const auto& e : map.entries())
-      if (e.index == i && e.column->name() == c.name()) {
-        v = &e.value;
-        break;
-      }
-    if (!v) v = map.find(c.name());
+    if (own) {
+      while (cursor < entries.size() && entries[cursor].index < i) ++cursor;
+      if (cursor < entries.size() && entries[cursor].index == i) v = &entries[cursor].value;
+    } else {
+      v = map.find(c.name());
+    }
     if (v) {
       if (v->isExpression()) continue;
       if (v->isNull()) {

@@ -17,7 +17,7 @@
 // "Helvetica-BoldOblique") is the bundled Helvetica-metric family; "Open Sans"
 // (or "assets/fonts/open-sans.regular.ttf") is the bundled Open Sans.
 
-#include "infrastructure/services/printer/layout/page_spec.h"
+#include "infrastructure/services/printer/layout/page_setup.h"
 
 #include <QColor>
 #include <QString>

@@ -1,0 +1,171 @@
+#include "core/config/install_config.h"
+#include "core/platform/cloud_core.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/async_test.h"
+#include "support/temp_dir.h"
+#include "support/test_engine.h"
+
+namespace {
+
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+int modeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return int(st.st_mode & 0777);
+}
+
+constexpr char kFullConfig[] = R"({
+  "projectId": "demo-project",
+  "webApiKey": "k-123",
+  "appId": "1:2:web:3",
+  "messagingSenderId": "42",
+  "storageBucket": "demo.appspot.example",
+  "endpoints": {
+    "identity": "http://127.0.0.1:9001/identity",
+    "token": "http://127.0.0.1:9001/token",
+    "documentStore": "http://127.0.0.1:9001/store",
+    "functions": "http://127.0.0.1:9001/functions"
+  },
+  "updateHost": "http://127.0.0.1:9002",
+  "unknownKey": [1, 2, 3]
+})";
+
+TEST(InstallConfig, ReadsEveryValueFromTheSupportFolder) {
+  ScopedEnv noOverride("TALLORA_CONFIG", std::nullopt);
+  TempDir support;
+  support.write(QStringLiteral("install_config.json"), kFullConfig);
+  const InstallConfig config = InstallConfig::load(support.path());
+  EXPECT_EQ(config.path, support.filePath(QStringLiteral("install_config.json")));
+  EXPECT_EQ(config.projectId, QStringLiteral("demo-project"));
+  EXPECT_EQ(config.webApiKey, QStringLiteral("k-123"));
+  EXPECT_EQ(config.appId, QStringLiteral("1:2:web:3"));
+  EXPECT_EQ(config.messagingSenderId, QStringLiteral("42"));
+  EXPECT_EQ(config.storageBucket, QStringLiteral("demo.appspot.example"));
+  EXPECT_EQ(config.identityEndpoint, QStringLiteral("http://127.0.0.1:9001/identity"));
+  EXPECT_EQ(config.tokenEndpoint, QStringLiteral("http://127.0.0.1:9001/token"));
+  EXPECT_EQ(config.documentStoreEndpoint, QStringLiteral("http://127.0.0.1:9001/store"));
+  EXPECT_EQ(config.functionsBaseUrl, QStringLiteral("http://127.0.0.1:9001/functions"));
+  EXPECT_EQ(config.updateHost, QStringLiteral("http://127.0.0.1:9002"));
+  EXPECT_FALSE(config.initialAdminPassword);
+  EXPECT_TRUE(config.hasCloud());
+
+  const CloudOptions options = CloudOptions::fromInstallConfig(config);
+  EXPECT_EQ(options.apiKey, QStringLiteral("k-123"));
+  EXPECT_EQ(options.projectId, QStringLiteral("demo-project"));
+}
+
+TEST(InstallConfig, TheEnvironmentVariableOverridesThePath) {
+  TempDir support;
+  TempDir elsewhere;
+  support.write(QStringLiteral("install_config.json"), R"({"projectId": "from-support"})");
+  const QString other = elsewhere.write(QStringLiteral("site.json"), R"({"projectId": "from-override"})");
+  ScopedEnv override("TALLORA_CONFIG", other);
+  const InstallConfig config = InstallConfig::load(support.path());
+  EXPECT_EQ(config.path, other);
+  EXPECT_EQ(config.projectId, QStringLiteral("from-override"));
+  EXPECT_FALSE(config.hasCloud());  // no key
+}
+
+TEST(InstallConfig, MissingNullAndEmptyValuesAreAbsent) {
+  ScopedEnv noOverride("TALLORA_CONFIG", std::nullopt);
+  TempDir support;
+  const InstallConfig none = InstallConfig::load(support.path());  // no file at all
+  EXPECT_FALSE(none.projectId || none.webApiKey || none.updateHost || none.identityEndpoint ||
+               none.initialAdminPassword);
+  EXPECT_FALSE(none.hasCloud());
+
+  support.write(QStringLiteral("install_config.json"),
+                R"({"projectId": null, "webApiKey": "  ", "endpoints": {"token": ""}, "updateHost": "h"})");
+  const InstallConfig partial = InstallConfig::load(support.path());
+  EXPECT_FALSE(partial.projectId);
+  EXPECT_FALSE(partial.webApiKey);
+  EXPECT_FALSE(partial.tokenEndpoint);
+  EXPECT_EQ(partial.updateHost, QStringLiteral("h"));
+}
+
+TEST(InstallConfig, AnUnusableFileIsAnErrorThatNeverQuotesItsValues) {
+  TempDir dir;
+  const struct {
+    const char* content;
+    const char* mention;
+  } cases[] = {
+      {R"({"webApiKey": "SECRETO-1", )", "not valid JSON"},
+      {R"(["SECRETO-1"])", "JSON object"},
+      {R"({"initialAdminPassword": 123456, "webApiKey": "SECRETO-1"})", "initialAdminPassword"},
+      {R"({"endpoints": "SECRETO-1"})", "endpoints"},
+      {R"({"endpoints": {"identity": ["SECRETO-1"]}})", "endpoints.identity"},
+  };
+  for (const auto& c : cases) {
+    const QString path = dir.write(QStringLiteral("bad.json"), c.content);
+    try {
+      InstallConfig::loadFile(path);
+      ADD_FAILURE() << "accepted " << c.content;
+    } catch (const InstallConfigError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.mention), std::string::npos) << what;
+      EXPECT_EQ(what.find("SECRETO"), std::string::npos) << what;
+      EXPECT_EQ(what.find("123456"), std::string::npos) << what;
+    }
+  }
+}
+
+TEST(InstallConfig, EnsureInitialAdminPasswordGeneratesStoresAndKeepsIt) {
+  TempDir dir;
+  const QString path = dir.write(QStringLiteral("install_config.json"), R"({"projectId": "p", "updateHost": "u"})");
+  InstallConfig config = InstallConfig::loadFile(path);
+  const QString password = config.ensureInitialAdminPassword();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(password).hasMatch()) << password.toStdString();
+  EXPECT_EQ(config.initialAdminPassword, password);
+
+  // Written next to the other values, readable by the owner only.
+  EXPECT_EQ(modeOf(path), 0600);
+  const InstallConfig reread = InstallConfig::loadFile(path);
+  EXPECT_EQ(reread.initialAdminPassword, password);
+  EXPECT_EQ(reread.projectId, QStringLiteral("p"));
+  EXPECT_EQ(reread.updateHost, QStringLiteral("u"));
+
+  // Asking again (also from a fresh read) keeps the same password.
+  InstallConfig again = InstallConfig::loadFile(path);
+  EXPECT_EQ(again.ensureInitialAdminPassword(), password);
+  EXPECT_EQ(config.ensureInitialAdminPassword(), password);
+}
+
+TEST(InstallConfig, EnsureInitialAdminPasswordCreatesTheFileWhenThereIsNone) {
+  ScopedEnv noOverride("TALLORA_CONFIG", std::nullopt);
+  TempDir dir;
+  const QString support = dir.filePath(QStringLiteral("not/yet/there"));
+  InstallConfig config = InstallConfig::load(support);
+  const QString password = config.ensureInitialAdminPassword();
+  EXPECT_EQ(password.size(), 6);
+  EXPECT_EQ(InstallConfig::load(support).initialAdminPassword, password);
+  EXPECT_EQ(modeOf(config.path), 0600);
+}
+
+TEST(InstallConfig, ConfiguredPasswordIsReturnedAndTheFileLeftAlone) {
+  TempDir dir;
+  const QString path = dir.write(QStringLiteral("c.json"), R"({"initialAdminPassword": "elegida"})");
+  const QByteArray before = dir.read(QStringLiteral("c.json"));
+  InstallConfig config = InstallConfig::loadFile(path);
+  EXPECT_EQ(config.ensureInitialAdminPassword(), QStringLiteral("elegida"));
+  EXPECT_EQ(dir.read(QStringLiteral("c.json")), before);
+}
+
+TEST(InstallConfig, LoadsThroughThePathService) {
+  ScopedEnv noOverride("TALLORA_CONFIG", std::nullopt);
+  testing_support::TestEngine platform;
+  QFile file(platform.supportDir() + QStringLiteral("/install_config.json"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"webApiKey": "k", "projectId": "p"})");
+  file.close();
+  const InstallConfig config = testing_support::runTask(InstallConfig::load(platform.messenger()));
+  EXPECT_TRUE(config.hasCloud());
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The host's native services, registered as the host does, called through the
+// App facades.
+#include "register_plugins.h"
+
+#include "core/platform/ble_central.h"
+#include "core/platform/cloud_core.h"
+#include "core/platform/file_selector.h"
+#include "core/platform/package_info.h"
+#include "core/platform/path_provider.h"
+#include "core/platform/preferences.h"
+#include "core/platform/printer_list.h"
+#include "core/platform/screen_info.h"
+#include "core/platform/sunmi_channel.h"
+#include "core/platform/url_launcher.h"
+#include "core/platform/window_manager.h"
+
+#include <engine/binary_messenger.h>
+#include <engine/plugin_registry.h>
+
+#include <QApplication>
+#include <QBluetoothLocalDevice>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/async_test.h"
+#include "support/temp_dir.h"
+#include "support/test_engine.h"
+
+namespace {
+
+using testing_support::runTask;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+// A host as Tallora builds it (window, view, registry) over folders in a temporary directory.
+class HostServices {
+public:
+  explicit HostServices(const TempDir& dir)
+      : documents_("TALLORA_DOCUMENTS_DIR", dir.filePath(QStringLiteral("documents"))),
+        support_("TALLORA_SUPPORT_DIR", dir.filePath(QStringLiteral("support"))),
+        temp_("TALLORA_TEMP_DIR", dir.filePath(QStringLiteral("tmp"))),
+        downloads_("TALLORA_DOWNLOADS_DIR", dir.filePath(QStringLiteral("downloads"))),
+        view_(new QWidget),
+        registry_(&messenger_.hostSide(), view_),
+        previous_(Platform::messenger()) {
+    window_.setCentralWidget(view_);
+    window_.setGeometry(100, 100, 800, 600);
+    RegisterGeneratedPlugins(&registry_);
+    Platform::setMessenger(&messenger_.appSide());
+  }
+  ~HostServices() {
+    registry_.clearRegistrars();
+    Platform::setMessenger(previous_);
+  }
+  QMainWindow& window() { return window_; }
+  engine::PluginRegistry& registry() { return registry_; }
+
+private:
+  ScopedEnv documents_, support_, temp_, downloads_;
+  engine::EngineMessenger messenger_;
+  QMainWindow window_;
+  QWidget* view_;
+  engine::PluginRegistry registry_;
+  engine::BinaryMessenger* previous_;
+};
+
+class HostPluginsTest : public ::testing::Test {
+protected:
+  TempDir dir;
+  std::unique_ptr<HostServices> host = std::make_unique<HostServices>(dir);
+};
+
+TEST_F(HostPluginsTest, DirectoriesFollowTheEnvironmentAndExist) {
+  const QString documents = runTask(PathProvider().getApplicationDocumentsDirectory());
+  EXPECT_EQ(documents, dir.filePath(QStringLiteral("documents")));
+  EXPECT_TRUE(QDir(documents).exists());
+  EXPECT_EQ(runTask(PathProvider().getApplicationSupportDirectory()), dir.filePath(QStringLiteral("support")));
+  EXPECT_TRUE(dir.exists(QStringLiteral("support")));
+  EXPECT_EQ(runTask(PathProvider().getTemporaryDirectory()), dir.filePath(QStringLiteral("tmp")));
+  EXPECT_EQ(runTask(PathProvider().getDownloadsDirectory()), dir.filePath(QStringLiteral("downloads")));
+
+  const PackageInfo info = runTask(PackageInfo::fromPlatform());
+  EXPECT_EQ(info.appName, QStringLiteral("Tallora POS"));
+  EXPECT_EQ(info.version, QStringLiteral(TALLORA_VERSION));
+  EXPECT_EQ(info.buildNumber, QStringLiteral(TALLORA_BUILD_NUMBER));
+}
+
+QCoro::Task<void> storeEveryKind(Preferences prefs) {
+  co_await prefs.setString(QStringLiteral("support_chat_name"), QStringLiteral("Ana Núñez"));
+  co_await prefs.setInt(QStringLiteral("update_skip_count"), 3);
+  co_await prefs.setDouble(QStringLiteral("ratio"), 2.0);
+  co_await prefs.setBool(QStringLiteral("flag"), true);
+  const QStringList ids{QStringLiteral("a"), QStringLiteral("b")};
+  co_await prefs.setStringList(QStringLiteral("dismissed_notification_ids"), ids);
+  co_await prefs.setString(QStringLiteral("temporary"), QStringLiteral("x"));
+  co_await prefs.remove(QStringLiteral("temporary"));
+}
+
+int modeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return int(st.st_mode & 0777);
+}
+
+TEST_F(HostPluginsTest, PreferencesPersistInTheSupportFolderWithTheirTypes) {
+  runTask(storeEveryKind(Preferences()));
+  const QString file = dir.filePath(QStringLiteral("support/shared_preferences.json"));
+  EXPECT_EQ(modeOf(file), 0600);
+
+  // A new host process reads the same values back.
+  host.reset();
+  host = std::make_unique<HostServices>(dir);
+  const QVariantMap all = runTask(Preferences().getAll());
+  EXPECT_EQ(all.size(), 5);
+  EXPECT_EQ(all.value(QStringLiteral("support_chat_name")).toString(), QStringLiteral("Ana Núñez"));
+  EXPECT_EQ(all.value(QStringLiteral("update_skip_count")).typeId(), QMetaType::LongLong);
+  EXPECT_EQ(all.value(QStringLiteral("update_skip_count")).toLongLong(), 3);
+  EXPECT_EQ(all.value(QStringLiteral("ratio")).typeId(), QMetaType::Double);
+  EXPECT_EQ(all.value(QStringLiteral("flag")).toBool(), true);
+  EXPECT_EQ(all.value(QStringLiteral("dismissed_notification_ids")).toStringList(),
+            (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+  runTask(Preferences().clear());
+  EXPECT_TRUE(runTask(Preferences().getAll()).isEmpty());
+}
+
+TEST_F(HostPluginsTest, PreferencesRefuseValuesOfTheWrongType) {
+  engine::MethodChannel channel(Platform::messenger(), QString::fromLatin1(engine::channels::kPreferences));
+  QCborMap args;
+  args.insert(QStringLiteral("key"), QStringLiteral("k"));
+  args.insert(QStringLiteral("value"), QStringLiteral("not a number"));
+  try {
+    runTask(channel.invokeMethod(QStringLiteral("setInt"), args));
+    FAIL();
+  } catch (const engine::PlatformException& e) {
+    EXPECT_EQ(e.code, QStringLiteral("invalid-argument"));
+  }
+  EXPECT_TRUE(runTask(Preferences().getAll()).isEmpty());
+}
+
+TEST_F(HostPluginsTest, UnreadablePreferencesAreReportedOnceAndKeptAside) {
+  dir.write(QStringLiteral("support/shared_preferences.json"), "{ not json");
+  try {
+    runTask(Preferences().getAll());
+    FAIL();
+  } catch (const engine::PlatformException& e) {
+    EXPECT_EQ(e.code, QStringLiteral("read-failed"));
+  }
+  EXPECT_TRUE(dir.exists(QStringLiteral("support/shared_preferences.json.unreadable")));
+  // Opened once more, the store starts empty and works.
+  EXPECT_TRUE(runTask(Preferences().getAll()).isEmpty());
+  runTask(Preferences().setBool(QStringLiteral("k"), true));
+  EXPECT_EQ(runTask(Preferences().getAll()).size(), 1);
+}
+
+TEST_F(HostPluginsTest, CloudCoreKeepsValidOptionsAndReportsErrors) {
+  CloudOptions options;
+  options.apiKey = QStringLiteral("k");
+  try {
+    runTask(CloudCore().initializeApp(options));
+    FAIL();
+  } catch (const engine::PlatformException& e) {
+    EXPECT_EQ(e.code, QStringLiteral("invalid-options"));
+    EXPECT_TRUE(e.message.contains(QStringLiteral("projectId")));
+    EXPECT_FALSE(e.message.contains(QStringLiteral("k,")));
+  }
+  options.projectId = QStringLiteral("p");
+  runTask(CloudCore().initializeApp(options));
+  runTask(CloudCore().initializeApp(options));  // the same options again are fine
+  EXPECT_EQ(runTask(CloudCore().apps()), QStringList{QStringLiteral("[DEFAULT]")});
+  options.projectId = QStringLiteral("other");
+  EXPECT_THROW(runTask(CloudCore().initializeApp(options)), engine::PlatformException);
+
+  runTask(CloudCore().setDocumentStorePersistence(false));
+  try {
+    runTask(CloudCore().setDocumentStorePersistence(true));
+    FAIL();
+  } catch (const engine::PlatformException& e) {
+    EXPECT_EQ(e.code, QStringLiteral("unsupported"));
+  }
+}
+
+TEST_F(HostPluginsTest, SilentServicesAndTheSunmiChannelAnswerNothing) {
+  for (const char* silent : {engine::channels::kCloudAuth, engine::channels::kCloudFunctions,
+                             engine::channels::kDeviceInfo, engine::channels::kWindowSize})
+    EXPECT_THROW(runTask(engine::MethodChannel(Platform::messenger(), QString::fromLatin1(silent))
+                             .invokeMethod(QStringLiteral("anything"))),
+                 engine::MissingPluginException);
+  EXPECT_THROW(runTask(SunmiChannel().printText(QStringLiteral("x"))), engine::MissingPluginException);
+  EXPECT_TRUE(host->registry().registrar(QStringLiteral("SqlitePlugin"))->registeredNothing());
+}
+
+TEST_F(HostPluginsTest, BluetoothReportsNotSupportedWithoutAnAdapter) {
+  if (!QBluetoothLocalDevice::allDevices().isEmpty()) GTEST_SKIP() << "this machine has a Bluetooth adapter";
+  EXPECT_FALSE(runTask(BleCentral().isSupported()));
+  EXPECT_FALSE(runTask(BleCentral().isScanning()));
+  QList<QList<BleScanResult>> seen;
+  auto subscription = BleCentral().listenScanResults([&seen](const QList<BleScanResult>& r) { seen << r; });
+  testing_support::pumpEvents();
+  ASSERT_EQ(seen.size(), 1);  // a new listener gets the latest (empty) list
+  EXPECT_TRUE(seen[0].isEmpty());
+  try {
+    runTask(BleCentral().startScan(5000));
+    FAIL();
+  } catch (const engine::PlatformException& e) {
+    EXPECT_EQ(e.code, QStringLiteral("unsupported"));
+  }
+}
+
+QCoro::Task<void> shapeWindow(WindowManager wm) {
+  co_await wm.show();
+  co_await wm.setTitleBarStyle(WindowManager::TitleBarStyle::Hidden);
+  co_await wm.setSize(QSize(600, 350));
+  co_await wm.setMinimumSize(QSize(300, 200));
+  co_await wm.setTitle(QStringLiteral("Tallora POS"));
+}
+
+TEST_F(HostPluginsTest, WindowControlActsOnTheMainWindowAndReportsEvents) {
+  QStringList events;
+  auto subscription = WindowManager().listen([&events](const QString& e) { events << e; });
+  testing_support::pumpEvents();
+  runTask(shapeWindow(WindowManager()));
+  QMainWindow& window = host->window();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(window.size(), QSize(600, 350));
+  EXPECT_EQ(window.minimumSize(), QSize(300, 200));
+  EXPECT_EQ(runTask(WindowManager().getSize()), QSize(600, 350));
+  EXPECT_EQ(runTask(WindowManager().getTitle()), QStringLiteral("Tallora POS"));
+  EXPECT_TRUE(runTask(WindowManager().isVisible()));
+
+  runTask(WindowManager().setResizable(false));
+  EXPECT_FALSE(runTask(WindowManager().isResizable()));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());
+  runTask(WindowManager().setResizable(true));
+  EXPECT_EQ(window.minimumSize(), QSize(300, 200));
+  EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+
+  runTask(WindowManager().setTitleBarStyle(WindowManager::TitleBarStyle::Normal));
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(window.isVisible());  // changing the style keeps a shown window shown
+
+  testing_support::pumpEvents();
+  EXPECT_TRUE(events.contains(QStringLiteral("resize"))) << events.join(u' ').toStdString();
+  events.clear();
+  window.close();
+  testing_support::pumpEvents();
+  EXPECT_TRUE(events.contains(QStringLiteral("close"))) << events.join(u' ').toStdString();
+  EXPECT_FALSE(runTask(WindowManager().isVisible()));
+}
+
+TEST_F(HostPluginsTest, ScreensPrintersAndUrlChecks) {
+  const QList<ScreenDisplay> displays = runTask(ScreenInfo().getAllDisplays());
+  ASSERT_FALSE(displays.isEmpty());
+  EXPECT_GT(displays[0].size.width(), 0);
+  EXPECT_EQ(runTask(ScreenInfo().getPrimaryDisplay()).id, displays[0].id);
+  runTask(ScreenInfo().getCursorScreenPoint());
+  runTask(PrinterList().listPrinters());  // none on a build machine; the call must still answer
+
+  EXPECT_TRUE(runTask(UrlLauncher().canLaunchUrl(QUrl(QStringLiteral("https://example.com/x")))));
+  EXPECT_FALSE(runTask(UrlLauncher().canLaunchUrl(QUrl(QStringLiteral("no es una url")))));
+  EXPECT_FALSE(runTask(UrlLauncher().launchUrl(QUrl(QStringLiteral("no es una url")))));
+}
+
+QFileDialog* openDialog() {
+  for (int i = 0; i < 20; ++i) {
+    testing_support::pumpEvents(1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+  }
+  return nullptr;
+}
+
+TEST_F(HostPluginsTest, DialogsAnswerTheChosenPathOrNullWhenCancelled) {
+  host->window().show();
+  const QString chosen = dir.write(QStringLiteral("backup_1.json"), "{}");
+  FileDialogOptions options;
+  options.initialDirectory = dir.path();
+  options.acceptedTypeGroups = {{QStringLiteral("JSON"), {QStringLiteral("json")}}};
+
+  auto accepted = FileSelector().openFile(options);
+  QFileDialog* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("JSON (*.json)")});
+  // Type the name as a user would; the dialog's file list fills in asynchronously.
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setText(chosen);
+  static_cast<QDialog*>(dialog)->accept();
+  EXPECT_EQ(runTask(std::move(accepted)), chosen);
+
+  auto cancelled = FileSelector().getDirectoryPath(options);
+  dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->reject();
+  EXPECT_EQ(runTask(std::move(cancelled)), std::nullopt);
+}
+
+}  // namespace

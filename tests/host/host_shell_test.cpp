@@ -1,0 +1,198 @@
+// The real Tallora executable, run with stand-in application libraries, and
+// the real App library loaded into a test-made view.
+#include "main_window.h"
+#include "register_plugins.h"
+
+#include <engine/app_entry.h>
+#include <engine/binary_messenger.h>
+#include <engine/plugin_registry.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLibrary>
+#include <QProcess>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
+#include "support/test_engine.h"
+
+namespace {
+
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+struct TalloraRun {
+  int exitCode = -1;
+  QProcess::ExitStatus status = QProcess::CrashExit;
+  QString stderrText;
+};
+
+// Runs Tallora offscreen with its folders in `dir`; real time, bounded.
+TalloraRun runTallora(const TempDir& dir, const QString& appLibrary, const QStringList& extraEnv = {}) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("TALLORA_APP_LIBRARY"), appLibrary);
+  env.insert(QStringLiteral("TALLORA_DOCUMENTS_DIR"), dir.filePath(QStringLiteral("documents")));
+  env.insert(QStringLiteral("TALLORA_SUPPORT_DIR"), dir.filePath(QStringLiteral("support")));
+  env.insert(QStringLiteral("TALLORA_TEMP_DIR"), dir.filePath(QStringLiteral("tmp")));
+  env.insert(QStringLiteral("TALLORA_DOWNLOADS_DIR"), dir.filePath(QStringLiteral("downloads")));
+  for (const QString& assignment : extraEnv)
+    env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(TALLORA_EXECUTABLE), {});
+  TalloraRun run;
+  if (!process.waitForFinished(60'000)) {
+    process.kill();
+    process.waitForFinished();
+    run.stderrText = QStringLiteral("<timed out>");
+    return run;
+  }
+  run.exitCode = process.exitCode();
+  run.status = process.exitStatus();
+  run.stderrText = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+QMap<QString, QString> readProbe(const QString& path) {
+  QMap<QString, QString> values;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return values;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+    values.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+  return values;
+}
+
+QString describedFrame() {
+  QFile file(QStringLiteral(HOST_WINDOW_DESCRIPTION));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const auto json = nlohmann::json::parse(file.readAll().toStdString());
+  const auto& f = json.at("frame");
+  return QStringLiteral("%1,%2,%3,%4")
+      .arg(f.at("x").get<int>())
+      .arg(f.at("y").get<int>())
+      .arg(f.at("width").get<int>())
+      .arg(f.at("height").get<int>());
+}
+
+TEST(HostShell, RegistersTheServicesInTheFixedOrderKeepsTheFrameAndExitsCleanlyOnClose) {
+  TempDir dir;
+  const QString out = dir.filePath(QStringLiteral("probe.txt"));
+  const TalloraRun run = runTallora(dir, QStringLiteral(PROBE_APP_LIBRARY),
+                             {QStringLiteral("TALLORA_PROBE_OUT=") + out, QStringLiteral("TALLORA_PROBE_CLOSE=1")});
+  ASSERT_EQ(run.status, QProcess::NormalExit) << run.stderrText.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+
+  const auto probe = readProbe(out);
+  ASSERT_FALSE(probe.isEmpty()) << run.stderrText.toStdString();
+  const QStringList expected{
+      "DocumentStorePlugin", "CloudFunctionsPlugin", "DeviceInfoPlugin",  "FileSelectorPlugin",
+      "CloudAuthPlugin",     "CloudCorePlugin",      "BleCentralPlugin",  "PackageInfoPlugin",
+      "PathProviderPlugin",  "PrintingPlugin",       "ScreenRetrieverPlugin", "SharedPreferencesPlugin",
+      "SqlitePlugin",        "UrlLauncherPlugin",    "WindowManagerPlugin",   "WindowSizePlugin"};
+  EXPECT_EQ(probe.value(QStringLiteral("keys")).split(u','), expected);
+  EXPECT_EQ(GeneratedPluginKeys(), expected);
+  // Only the SQLite entry registers nothing; the silent services do hold their channels.
+  EXPECT_EQ(probe.value(QStringLiteral("empty")), QStringLiteral("SqlitePlugin"));
+  EXPECT_EQ(probe.value(QStringLiteral("channels.CloudAuthPlugin")), QStringLiteral("tallora/cloud_auth"));
+  EXPECT_EQ(probe.value(QStringLiteral("channels.WindowManagerPlugin")),
+            QStringLiteral("tallora/window_manager,tallora/window_manager/events"));
+  // The thermal printer channel is not served.
+  EXPECT_EQ(probe.value(QStringLiteral("sunmi")), QStringLiteral("<missing>"));
+
+  // The window keeps the described frame, not the view's size.
+  EXPECT_EQ(probe.value(QStringLiteral("viewIsCentral")), QStringLiteral("yes"));
+  EXPECT_EQ(probe.value(QStringLiteral("frameAtEntry")), describedFrame());
+  EXPECT_EQ(probe.value(QStringLiteral("frameLater")), describedFrame());
+
+  // The services answer the App over the channels.
+  EXPECT_EQ(probe.value(QStringLiteral("version")), QStringLiteral(TALLORA_VERSION));
+  EXPECT_EQ(probe.value(QStringLiteral("documents")), dir.filePath(QStringLiteral("documents")));
+}
+
+TEST(HostShell, AMissingApplicationLibraryEndsWithAClearMessage) {
+  TempDir dir;
+  const QString missing = dir.filePath(QStringLiteral("nowhere/libApp.so"));
+  const TalloraRun run = runTallora(dir, missing);
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_TRUE(run.stderrText.contains(QStringLiteral("cannot load the application library"))) << run.stderrText.toStdString();
+  EXPECT_TRUE(run.stderrText.contains(missing)) << run.stderrText.toStdString();
+}
+
+TEST(HostShell, ALibraryWithoutTheEntryPointEndsWithAClearMessage) {
+  TempDir dir;
+  const TalloraRun run = runTallora(dir, QStringLiteral(PROBE_NO_ENTRY_LIBRARY));
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_TRUE(run.stderrText.contains(QStringLiteral("has no entry point tallora_app_main"))) << run.stderrText.toStdString();
+}
+
+TEST(HostShell, MainWindowKeepsItsFrameWhenTheViewBecomesItsContent) {
+  ScopedEnv noApp("TALLORA_APP_LIBRARY", QStringLiteral("/nonexistent"));
+  MainWindow window;
+  const QRect before = window.geometry();
+  EXPECT_EQ(before, MainWindow::initialFrame());
+  window.awakeFromNib();
+  EXPECT_EQ(window.centralWidget(), reinterpret_cast<QWidget*>(window.engineView()));
+  EXPECT_EQ(window.geometry(), before);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Tallora POS"));
+  // The engine view would load the library on the next turn of the loop; this
+  // test does not run the loop with it, so it ends here.
+}
+
+TalloraAppMainFn loadAppEntry(QLibrary& library) {
+  library.setFileName(QStringLiteral(TALLORA_APP_LIBRARY_FILE));
+  if (!library.load()) return nullptr;
+  return reinterpret_cast<TalloraAppMainFn>(library.resolve(TALLORA_APP_ENTRY_SYMBOL));
+}
+
+TEST(AppLibrary, RefusesAHostOfAnotherAbi) {
+  QLibrary library;
+  const TalloraAppMainFn entry = loadAppEntry(library);
+  ASSERT_NE(entry, nullptr) << library.errorString().toStdString();
+  engine::EngineMessenger messenger;
+  QWidget view;
+  new QVBoxLayout(&view);
+  EXPECT_NE(entry(nullptr), 0);
+  TalloraHostApi other{TALLORA_APP_ABI_VERSION + 1, sizeof(TalloraHostApi), &view, &messenger.appSide(), nullptr};
+  EXPECT_NE(entry(&other), 0);
+  TalloraHostApi shorter{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi) - 8, &view, &messenger.appSide(), nullptr};
+  EXPECT_NE(entry(&shorter), 0);
+  EXPECT_TRUE(view.findChildren<QLabel*>().isEmpty());
+}
+
+TEST(AppLibrary, RootShowsTheVersionAndDocumentsFolderFromTheChannels) {
+  TempDir dir;
+  ScopedEnv docs("TALLORA_DOCUMENTS_DIR", dir.filePath(QStringLiteral("documentos")));
+  ScopedEnv support("TALLORA_SUPPORT_DIR", dir.filePath(QStringLiteral("support")));
+  QLibrary library;
+  const TalloraAppMainFn entry = loadAppEntry(library);
+  ASSERT_NE(entry, nullptr) << library.errorString().toStdString();
+
+  engine::EngineMessenger messenger;
+  QWidget view;
+  new QVBoxLayout(&view);
+  engine::PluginRegistry registry(&messenger.hostSide(), &view);
+  RegisterGeneratedPlugins(&registry);
+  const TalloraHostApi api{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi), &view, &messenger.appSide(), &registry};
+  ASSERT_EQ(entry(&api), 0);
+
+  QLabel* version = nullptr;
+  QLabel* documents = nullptr;
+  for (int i = 0; i < 50 && !(documents && !documents->text().endsWith(u'…')); ++i) {
+    testing_support::pumpEvents(1);
+    version = view.findChild<QLabel*>(QStringLiteral("versionLabel"));
+    documents = view.findChild<QLabel*>(QStringLiteral("documentsLabel"));
+  }
+  ASSERT_TRUE(version && documents);
+  EXPECT_TRUE(version->text().contains(QStringLiteral(TALLORA_VERSION))) << version->text().toStdString();
+  EXPECT_EQ(documents->text(), QStringLiteral("Documentos: ") + dir.filePath(QStringLiteral("documentos")));
+  // The App's widgets go before the channels they use.
+  qDeleteAll(view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+}  // namespace

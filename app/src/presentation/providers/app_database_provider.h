@@ -1,0 +1,16 @@
+#pragma once
+// The one database of the process. The file is opened at the first unit of
+// work: the documents folder comes from the path service, the first
+// administrator's password from the installation configuration (needed only
+// when the file is created), and every opening failure reaches the local log.
+
+#include "core/state/provider.h"
+#include "infrastructure/database/app_database.h"
+
+#include <QString>
+#include <memory>
+
+// The production database: documents folder, install-config password, local log.
+std::unique_ptr<AppDatabase> createAppDatabase();
+
+extern const Provider<AppDatabase> appDatabaseProvider;

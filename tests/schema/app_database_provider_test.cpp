@@ -1,0 +1,56 @@
+// The process database as the application opens it: the documents folder from
+// the path service, the first administrator's password from the installation
+// configuration, nothing touched before the first unit of work.
+
+#include "core/config/install_config.h"
+#include "core/security/password_hasher.h"
+#include "core/state/provider_container.h"
+#include "infrastructure/database/daos/user_dao.h"
+#include "infrastructure/database/tables/access/users_table.h"
+#include "presentation/providers/app_database_provider.h"
+#include "support/async_test.h"
+#include "support/test_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using testing_support::PlatformTest;
+using testing_support::runTask;
+
+namespace {
+
+class AppDatabaseProviderTest : public PlatformTest {};
+
+TEST_F(AppDatabaseProviderTest, OpensTheDocumentsFileWithTheConfiguredAdministratorPassword) {
+  const QString configPath = platform.supportDir() + QStringLiteral("/install_config.json");
+  {
+    QFile file(configPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"initialAdminPassword": "482913"})");
+  }
+  ProviderContainer container;
+  AppDatabase& db = container.read(appDatabaseProvider);
+  EXPECT_EQ(&db, &container.read(appDatabaseProvider)) << "one instance per container";
+  EXPECT_FALSE(QFile::exists(platform.documentsDir() + QStringLiteral("/app_database.sqlite")));
+
+  const auto admin = runTask(db.run([](AppDatabase& d) { return d.member<UserDao>().getUserByUsername("admin"); }));
+  ASSERT_TRUE(admin.has_value());
+  EXPECT_TRUE(PasswordHasher::verify(QStringLiteral("482913"), admin->passwordHash));
+  EXPECT_TRUE(QFile::exists(platform.documentsDir() + QStringLiteral("/app_database.sqlite")));
+}
+
+TEST_F(AppDatabaseProviderTest, AMissingPasswordIsGeneratedAndKeptInTheConfiguration) {
+  ProviderContainer container;
+  AppDatabase& db = container.read(appDatabaseProvider);
+  const auto admin = runTask(db.run([](AppDatabase& d) { return d.member<UserDao>().getUserByUsername("admin"); }));
+  ASSERT_TRUE(admin.has_value());
+  const InstallConfig config = InstallConfig::load(platform.supportDir());
+  ASSERT_TRUE(config.initialAdminPassword.has_value());
+  EXPECT_EQ(config.initialAdminPassword->size(), 6);
+  EXPECT_TRUE(PasswordHasher::verify(*config.initialAdminPassword, admin->passwordHash));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QUrl>
+#include <mutex>
 #include <stdexcept>
 
 #include "infrastructure/services/cloud/http_transport.h"
@@ -98,4 +99,32 @@ QCoro::Task<ordered_json> callFunction(std::shared_ptr<CallableFunctionClient::S
 QCoro::Task<ordered_json> CallableFunctionClient::call(QString name, ordered_json data,
                                                        std::chrono::milliseconds timeout) const {
   return callFunction(state_, std::move(name), std::move(data), timeout);
+}
+
+namespace {
+
+std::mutex& sharedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<const CallableFunctionClient>& sharedClient() {
+  static std::shared_ptr<const CallableFunctionClient> client;
+  return client;
+}
+
+}  // namespace
+
+std::shared_ptr<const CallableFunctionClient> CallableFunctionClient::shared() {
+  {
+    std::lock_guard lock(sharedMutex());
+    if (sharedClient()) return sharedClient();
+  }
+  // Not kept: a static network manager would outlive the application object.
+  return std::make_shared<const CallableFunctionClient>(QString());
+}
+
+void CallableFunctionClient::setShared(std::shared_ptr<const CallableFunctionClient> client) {
+  std::lock_guard lock(sharedMutex());
+  sharedClient() = std::move(client);
 }

@@ -55,6 +55,12 @@ class CallableFunctionClient {
   QCoro::Task<nlohmann::ordered_json> call(QString name, nlohmann::ordered_json data,
                                            std::chrono::milliseconds timeout = kDefaultTimeout) const;
 
+  // The process's client, built by start-up from the installation configuration.
+  // Without one, `shared()` answers a client whose calls fail with status
+  // "unavailable", so callers need no special case for an installation without cloud.
+  static std::shared_ptr<const CallableFunctionClient> shared();
+  static void setShared(std::shared_ptr<const CallableFunctionClient> client);
+
   struct State;
 
  private:

@@ -1,0 +1,109 @@
+// The Sunmi connection, its retries on the virtual clock, the test ticket, and
+// the system printer list for the pickers.
+
+#include "core/console/console.h"
+#include "core/time/virtual_time_source.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "infrastructure/services/printer/printer_discovery.h"
+#include "infrastructure/services/printer/sunmi_printer_service.h"
+#include "support/async_test.h"
+#include "support/test_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+using testing_support::runTask;
+
+namespace {
+
+class SunmiPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TimeSource::setCurrent(&clock_);
+    runTask(LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
+  }
+  void TearDown() override { TimeSource::setCurrent(nullptr); }
+
+  // Runs `task` to its end, moving the virtual clock whenever it waits on it.
+  template <class T>
+  T drive(QCoro::Task<T> task, qint64* waited = nullptr) {
+    std::optional<T> result;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+      result = co_await std::move(task);
+      done = true;
+    };
+    auto running = runner();
+    while (!done) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      const qint64 next = clock_.msUntilNextTimer();
+      if (next >= 0 && !done) {
+        if (waited) *waited += next;
+        clock_.advance(next);
+      }
+    }
+    return *result;
+  }
+
+  QStringList logLines() {
+    QStringList lines;
+    for (const QString& line : runTask(LocalLogService::readLogs()).split(QLatin1Char('\n')))
+      if (line.contains(QStringLiteral("[Sunmi]"))) lines << line.section(QStringLiteral("] "), 1);
+    return lines;
+  }
+
+  VirtualTimeSource clock_;
+  testing_support::TestEngine platform;
+};
+
+TEST_F(SunmiPrinterTest, WithoutAPrinterServiceTheConnectionStillSucceedsAfterOneSecond) {
+  qint64 waited = 0;
+  EXPECT_TRUE(drive(SunmiPrinterService::initPrinter(), &waited));
+  EXPECT_EQ(waited, 1000);
+  const QStringList lines = logLines();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.front(), QStringLiteral("🖨️ [Sunmi] Intento 1 de 3: Conectando..."));
+  EXPECT_EQ(lines.back(), QStringLiteral("✅ [Sunmi] Conexión establecida exitosamente (Intento 1)."));
+}
+
+TEST_F(SunmiPrinterTest, TheTestTicketPrintsItsLinesThenFeedsCutsAndReinitialises) {
+  platform.enableSunmiRecorder();
+  drive([]() -> QCoro::Task<bool> {
+    co_await SunmiPrinterService::printTestTicket();
+    co_return true;
+  }());
+  QStringList methods;
+  for (const auto& call : platform.calls(engine::channels::kSunmiPrinter)) methods << call.method;
+  // Initialising answers at once without a request, so only the printing calls travel.
+  EXPECT_EQ(methods, (QStringList{"printText", "printSeparatorLine", "printText", "printSeparatorLine", "printText",
+                                  "lineWrap", "cutPaper"}));
+  const auto texts = platform.calls(engine::channels::kSunmiPrinter, QStringLiteral("printText"));
+  EXPECT_EQ(texts[0].args.toMap()[QStringLiteral("text")].toString(), QStringLiteral("*** PRUEBA DE IMPRESIÓN ***"));
+  EXPECT_EQ(texts[2].args.toMap()[QStringLiteral("text")].toString(), QStringLiteral("Fecha: 2026-01-15 09:00:00"));
+  EXPECT_EQ(logLines().back(), QStringLiteral("✅ [Sunmi] Prueba impresa enviada al hardware."));
+}
+
+TEST_F(SunmiPrinterTest, AFailingTicketEndIsLoggedAndSwallowed) {
+  drive([]() -> QCoro::Task<bool> {
+    co_await SunmiPrinterService::finishAndCut();  // no service: the feed fails
+    co_return true;
+  }());
+  EXPECT_TRUE(logLines().back().startsWith(QStringLiteral("🔥 [Sunmi] Error al finalizar ticket: ")));
+}
+
+TEST(PrinterDiscovery, NamesAreTrimmedDeduplicatedAndSortedByCharacterCode) {
+  testing_support::TestEngine platform;
+  QStringList console;
+  auto previous = Console::setSink([&](const QString& line) { console << line; });
+  platform.setPrinters({QStringLiteral("Office"), QStringLiteral(" Office "), QStringLiteral("zebra"),
+                        QStringLiteral("   "), QStringLiteral("Bixolon")});
+  EXPECT_EQ(runTask(getAvailablePrinters()), (QStringList{"Bixolon", "Office", "zebra"}));
+  platform.setPrinters({});
+  EXPECT_TRUE(runTask(getAvailablePrinters()).isEmpty());
+  Console::setSink(std::move(previous));
+  EXPECT_EQ(console, (QStringList{QStringLiteral("🖨️ Impresoras detectadas: Bixolon, Office, zebra"),
+                                  QStringLiteral("⚠️ No se encontraron impresoras instaladas.")}));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// What is running here: version, build, where it was installed from, platform.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+struct AppVersionInfo {
+  QString appVersion;  // "—" when the platform reports none
+  QString appBuild;    // empty when unknown
+  QString installSource;
+  QString platform;
+
+  QString shortLabel() const { return QStringLiteral("v") + appVersion; }
+  QString fullLabel() const;
+  QString installSourceLabel() const;
+  bool updatesThroughStore() const;
+
+  bool operator==(const AppVersionInfo&) const = default;
+};
+
+// One entry of the bundled release notes.
+struct ReleaseNote {
+  QString version;
+  std::optional<QDateTime> date;
+  QStringList highlights;
+
+  // Throws std::invalid_argument when a member has the wrong type.
+  static ReleaseNote fromJson(const nlohmann::json& object);
+};
+
+class InstallSourceService {
+ public:
+  // This desktop build is always a direct download.
+  static QString detect() { return QStringLiteral("web"); }
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Which version of the program runs, how versions compare, the once-per-key
+// version report to the cloud, and the release notes bundled as an asset.
+
+#include "infrastructure/services/update/app_version_info.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+class AppVersionService {
+ public:
+  static constexpr const char* kReportKeyPreference = "last_reported_app_info";
+  static constexpr const char* kPlatform = "macos";
+
+  // Computed on the first call and kept for the process. Never throws.
+  static QCoro::Task<AppVersionInfo> current();
+  // Negative when `a` is older, 0 when equal, positive when newer; only the
+  // first three numeric parts count.
+  static int compare(const QString& a, const QString& b);
+  // Reports this installation once per distinct key. Never throws.
+  static QCoro::Task<void> reportToServer(QString installationId);
+  // The entries of "assets/release_notes.json" in order; empty on any failure.
+  static QList<ReleaseNote> bundledReleaseNotes();
+
+  static QString reportKey(const QString& installationId, const AppVersionInfo& info);
+  // Forgets the kept version (tests).
+  static void resetForTests();
+};

@@ -1,0 +1,10 @@
+#include "presentation/providers/app_version_providers.h"
+
+#include "infrastructure/services/update/app_version_service.h"
+
+const Provider<FutureNotifier<AppVersionInfo>> appVersionInfoProvider(
+    "appVersionInfoProvider",
+    [](Ref&) { return std::make_unique<FutureNotifier<AppVersionInfo>>(AppVersionService::current()); });
+
+const Provider<QList<ReleaseNote>> bundledReleaseNotesProvider(
+    "bundledReleaseNotesProvider", [](Ref&) { return AppVersionService::bundledReleaseNotes(); });

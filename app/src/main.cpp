@@ -1,74 +1,15 @@
 // The application library's entry point. The host's engine view loads this
-// library and calls tallora_app_main once its event loop runs.
+// library and calls tallora_app_main once its event loop runs; the start-up
+// body then runs on that loop inside its guarded zone (AppStartup).
 
-#include "core/async/detach.h"
-#include "core/platform/package_info.h"
-#include "core/platform/path_provider.h"
 #include "core/platform/platform.h"
+#include "presentation/ui/startup/app_startup.h"
 
 #include <engine/app_entry.h>
-#include <engine/binary_messenger.h>
 
-#include <QLabel>
 #include <QLayout>
-#include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
-
-namespace {
-
-// First proof of the channels: the root shows what the host's package
-// information and path services answer.
-class FoundationRootWidget : public QWidget {
-public:
-  explicit FoundationRootWidget(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("appRoot"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 32, 32, 32);
-    layout->setSpacing(12);
-    title_ = new QLabel(QStringLiteral("Tallora POS"), this);
-    QFont font = title_->font();
-    font.setPointSize(22);
-    font.setBold(true);
-    title_->setFont(font);
-    version_ = new QLabel(QStringLiteral("Versión: …"), this);
-    version_->setObjectName(QStringLiteral("versionLabel"));
-    documents_ = new QLabel(QStringLiteral("Documentos: …"), this);
-    documents_->setObjectName(QStringLiteral("documentsLabel"));
-    documents_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    documents_->setWordWrap(true);
-    layout->addWidget(title_);
-    layout->addWidget(version_);
-    layout->addWidget(documents_);
-    layout->addStretch(1);
-  }
-
-  QCoro::Task<void> load() {
-    QPointer<FoundationRootWidget> self(this);
-    const PackageInfo info = co_await PackageInfo::fromPlatform();
-    if (!self) co_return;
-    version_->setText(QStringLiteral("Versión: %1 (compilación %2)").arg(info.version, info.buildNumber));
-    const QString documents = co_await PathProvider().getApplicationDocumentsDirectory();
-    if (!self) co_return;
-    documents_->setText(QStringLiteral("Documentos: ") + documents);
-  }
-
-private:
-  QLabel* title_;
-  QLabel* version_;
-  QLabel* documents_;
-};
-
-// The application's start-up: mounts the root into the engine view. The full
-// guarded start-up sequence takes this place.
-void startApplication(QWidget* view) {
-  auto* root = new FoundationRootWidget(view);
-  view->layout()->addWidget(root);
-  detach(root->load(), QStringLiteral("FoundationRootWidget::load"));
-}
-
-}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int tallora_app_main(const TalloraHostApi* host) {
   if (!host || host->abiVersion != TALLORA_APP_ABI_VERSION || host->structSize < sizeof(TalloraHostApi)) {
@@ -81,6 +22,12 @@ extern "C" __attribute__((visibility("default"))) int tallora_app_main(const Tal
     return 11;
   }
   Platform::setMessenger(host->messenger);
-  startApplication(host->view);
+  AppStartup::installTerminateHandler();
+  // Lives as long as the view, which lives as long as the process.
+  StartupOptions options;
+  options.view = host->view;
+  options.messenger = host->messenger;
+  auto* startup = new AppStartup(std::move(options), host->view);
+  startup->start();
   return 0;
 }

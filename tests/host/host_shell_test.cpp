@@ -7,6 +7,7 @@
 #include <engine/binary_messenger.h>
 #include <engine/plugin_registry.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLibrary>
@@ -165,7 +166,7 @@ TEST(AppLibrary, RefusesAHostOfAnotherAbi) {
   EXPECT_TRUE(view.findChildren<QLabel*>().isEmpty());
 }
 
-TEST(AppLibrary, RootShowsTheVersionAndDocumentsFolderFromTheChannels) {
+TEST(AppLibrary, StartsIntoTheSplashPageAndOpensItsLogInTheDocumentsFolder) {
   TempDir dir;
   ScopedEnv docs("TALLORA_DOCUMENTS_DIR", dir.filePath(QStringLiteral("documentos")));
   ScopedEnv support("TALLORA_SUPPORT_DIR", dir.filePath(QStringLiteral("support")));
@@ -181,18 +182,28 @@ TEST(AppLibrary, RootShowsTheVersionAndDocumentsFolderFromTheChannels) {
   const TalloraHostApi api{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi), &view, &messenger.appSide(), &registry};
   ASSERT_EQ(entry(&api), 0);
 
-  QLabel* version = nullptr;
-  QLabel* documents = nullptr;
-  for (int i = 0; i < 50 && !(documents && !documents->text().endsWith(u'…')); ++i) {
-    testing_support::pumpEvents(1);
-    version = view.findChild<QLabel*>(QStringLiteral("versionLabel"));
-    documents = view.findChild<QLabel*>(QStringLiteral("documentsLabel"));
+  // The start-up runs on the event loop (its log trim on a worker thread).
+  QWidget* splash = nullptr;
+  QElapsedTimer waited;
+  waited.start();
+  while (!splash && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    splash = view.findChild<QWidget*>(QStringLiteral("SplashScreen"));
   }
-  ASSERT_TRUE(version && documents);
-  EXPECT_TRUE(version->text().contains(QStringLiteral(TALLORA_VERSION))) << version->text().toStdString();
-  EXPECT_EQ(documents->text(), QStringLiteral("Documentos: ") + dir.filePath(QStringLiteral("documentos")));
-  // The App's widgets go before the channels they use.
-  qDeleteAll(view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  ASSERT_NE(splash, nullptr);
+  EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("appRoot")), nullptr);
+  QFile log(dir.filePath(QStringLiteral("documentos/pos_error_log.txt")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("=== INICIO DE SESIÓN APP POS === v") +
+                                                        QStringLiteral(TALLORA_VERSION)));
+  // The App's start-up (a plain object under the view, which takes its
+  // widgets along) goes before the channels it uses.
+  QList<QObject*> startup;
+  for (QObject* child : view.children()) {
+    if (!child->isWidgetType() && !qobject_cast<QLayout*>(child)) startup << child;
+  }
+  qDeleteAll(startup);
+  testing_support::pumpEvents();
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // screen without clicking through the app:
 //
 //   gallery --route /caja --seed demo --out caja.png [--theme purpura_grafito] [--mode dark]
-//           [--width 1440] [--height 900] [--settle-ms 400] [--overlay confirm|backup|snackbar]
+//           [--width 1440] [--height 900] [--settle-ms 400] [--overlay confirm|backup|snackbar|notifications]
+//
+// --seed demo fills the temp database with a small bakery's data (see
+// demo_seed.h); without it the database is a new installation's.
 //
 // --overlay opens one of the common dialogs (or a snack bar) over the page, to
 // look at the shared controls in place.
@@ -10,21 +13,30 @@
 // The window is 1440 × 900 (the design size) unless told otherwise.
 
 #include "config/app_router.h"
+#include "demo_seed.h"
 #include "core/design/app_theme.h"
+#include "core/platform/platform.h"
 #include "core/state/provider_container.h"
 #include "core/async/detach.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/widgets/common/app_dialog.h"
 #include "presentation/widgets/common/auto_backup_progress_dialog.h"
+#include "presentation/widgets/notifications/notification_widgets.h"
+
+#include <engine/binary_messenger.h>
+#include <engine/method_channel.h>
 
 #include <QApplication>
+#include <QCborMap>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <exception>
+#include <optional>
 
 // The gallery exits with work still pending by design (a backup overlay waits
 // for its timers); those suspended frames are not leaks worth reporting.
@@ -32,15 +44,19 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-// Where the seeded temp database is attached: the seed fills a fresh database
-// in `dir` and the returned overrides point the app's providers at it. No seed
-// exists yet, so the route renders over the providers' own defaults.
-std::vector<ProviderOverride> seededOverrides(const QString& seed, const QString& dir) {
-  Q_UNUSED(dir);
-  if (!seed.isEmpty()) {
-    std::fprintf(stderr, "gallery: seed \"%s\" is not available yet; rendering without data\n", qPrintable(seed));
+// The temp database the route renders over: filled by the seed, or empty
+// (created as a new installation's) without one.
+std::optional<std::vector<ProviderOverride>> seededOverrides(const QString& seed, const QString& dir) {
+  if (seed.isEmpty()) return emptyDatabaseOverrides(dir);
+  if (seed != QLatin1String("demo")) {
+    std::fprintf(stderr, "gallery: unknown seed \"%s\" (known: demo)\n", qPrintable(seed));
+    return std::nullopt;
   }
-  return {};
+  std::vector<ProviderOverride> overrides = demoSeedOverrides(dir);
+  const DemoSeedCounts c = countDemoRows(dir);
+  std::printf("gallery: demo seed: %d categories, %d products, %d customers, %d sales, %d open register\n",
+              c.categories, c.products, c.customers, c.invoices, c.openClosures);
+  return overrides;
 }
 
 QCoro::Task<BackupOutcome> pretendBackup() {
@@ -60,9 +76,34 @@ void showOverlay(Ref ref, const QString& kind) {
     detach(showAutoBackupProgressDialog(ref, [] { return pretendBackup(); }), QStringLiteral("gallery overlay"));
   } else if (kind == QLatin1String("snackbar")) {
     showSnackBar(QStringLiteral("Venta #128 guardada correctamente"), SnackBarRole::success);
+  } else if (kind == QLatin1String("notifications")) {
+    detach(showNotificationCenter(ref), QStringLiteral("gallery overlay"));
   } else if (!kind.isEmpty()) {
     std::fprintf(stderr, "gallery: unknown overlay \"%s\"\n", qPrintable(kind));
   }
+}
+
+// The one native service the rendered pages need offscreen: preferences,
+// kept in memory for the run. Other channels answer nothing.
+void installPreferencesFake(engine::EngineMessenger& messenger, QCborMap* store) {
+  engine::MethodChannel channel(&messenger.hostSide(), QString::fromLatin1(engine::channels::kPreferences));
+  channel.setMethodCallHandler([store](const engine::MethodCall& call, engine::MethodResult result) {
+    const QCborMap args = call.args.toMap();
+    if (call.method == QLatin1String("getAll")) {
+      result.success(*store);
+    } else if (call.method.startsWith(QLatin1String("set"))) {
+      store->insert(args.value(QStringLiteral("key")), args.value(QStringLiteral("value")));
+      result.success(true);
+    } else if (call.method == QLatin1String("remove")) {
+      store->remove(args.value(QStringLiteral("key")));
+      result.success(true);
+    } else if (call.method == QLatin1String("clear")) {
+      *store = {};
+      result.success(true);
+    } else {
+      result.notImplemented();
+    }
+  });
 }
 
 void settle(int ms) {
@@ -95,7 +136,7 @@ int main(int argc, char** argv) {
                             QStringLiteral("900"));
   QCommandLineOption settleMs(QStringLiteral("settle-ms"), QStringLiteral("Time given to the page to load."),
                               QStringLiteral("ms"), QStringLiteral("400"));
-  QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup or snackbar over the page."),
+  QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar or notifications over the page."),
                              QStringLiteral("kind"));
   parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay});
   parser.process(app);
@@ -104,8 +145,21 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  engine::EngineMessenger messenger;
+  QCborMap preferences;
+  installPreferencesFake(messenger, &preferences);
+  Platform::setMessenger(&messenger.appSide());
+
   QTemporaryDir tempDir;
-  std::vector<ProviderOverride> overrides = seededOverrides(parser.value(seed), tempDir.path());
+  std::optional<std::vector<ProviderOverride>> seeded;
+  try {
+    seeded = seededOverrides(parser.value(seed), tempDir.path());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gallery: the seed failed: %s\n", e.what());
+    return 1;
+  }
+  if (!seeded) return 2;
+  std::vector<ProviderOverride> overrides = std::move(*seeded);
   if (parser.isSet(style) || parser.isSet(mode)) {
     std::optional<QString> styleId;
     std::optional<QString> modeText;
@@ -134,5 +188,6 @@ int main(int argc, char** argv) {
     }
   }
   settle(20);  // lets dialogs closed with the window answer their callers
+  Platform::setMessenger(nullptr);
   return code;
 }

@@ -27,6 +27,8 @@ QCoro::Task<void> runDetached(QCoro::Task<void> task, QString where) {
 
 void setUnhandledErrorSink(UnhandledErrorSink sink) { sinkSlot() = std::move(sink); }
 
+bool hasUnhandledErrorSink() { return bool(sinkSlot()); }
+
 void reportUnhandledError(const QString& where, const QString& error) {
   // Copy first: the sink may replace itself while it runs.
   const UnhandledErrorSink sink = sinkSlot();

@@ -17,6 +17,9 @@ using UnhandledErrorSink = std::function<void(const QString& where, const QStrin
 // Replaces the sink; an empty function restores the default (stderr).
 void setUnhandledErrorSink(UnhandledErrorSink sink);
 
+// Whether a sink other than the default one is installed.
+bool hasUnhandledErrorSink();
+
 // Hands one escaped error to the current sink. A throwing sink is contained.
 void reportUnhandledError(const QString& where, const QString& error);
 

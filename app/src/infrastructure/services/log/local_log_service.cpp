@@ -275,7 +275,10 @@ QCoro::Task<void> LocalLogService::init(QString documentsDir, QString version, Q
 
   s.path = QDir(documentsDir).absoluteFilePath(fileName());
   s.mode = Mode::On;
-  setUnhandledErrorSink([](const QString& where, const QString& error) { log(kUnhandledAsync + where, error); });
+  // Start-up installs its crash handler as the sink; a later init (the
+  // sign-in dialog's) must not take its place.
+  if (!hasUnhandledErrorSink())
+    setUnhandledErrorSink([](const QString& where, const QString& error) { log(kUnhandledAsync + where, error); });
 
   // The trim runs off the UI thread; entries logged meanwhile wait in memory
   // and are appended only after the trimmed file is in place.

@@ -26,6 +26,11 @@ enum class AppIcon {
   doubleArrowRight,
   check,
   lock,
+  notifications,
+  notificationsNone,
+  notificationsOff,
+  close,
+  doneAll,
 };
 
 QPixmap appIconPixmap(AppIcon icon, const QColor& color, int size, qreal devicePixelRatio = 1.0);

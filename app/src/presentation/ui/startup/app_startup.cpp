@@ -1,0 +1,367 @@
+#include "presentation/ui/startup/app_startup.h"
+
+#include "config/app_router.h"
+#include "core/async/detach.h"
+#include "core/config/install_config.h"
+#include "core/platform/cloud_core.h"
+#include "core/platform/package_info.h"
+#include "core/platform/path_provider.h"
+#include "core/platform/platform.h"
+#include "core/platform/window_manager.h"
+#include "core/time/time_source.h"
+#include "infrastructure/services/cloud/rest_auth_session.h"
+#include "infrastructure/services/cloud/sync_manager.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "infrastructure/services/log/perf_log_service.h"
+#include "infrastructure/services/support/support_chat_service.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/ui/app_root_view.h"
+#include "presentation/ui/startup/startup_crash_page.h"
+
+#include <QLayout>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+const QString AppStartup::kFatalCrash = QStringLiteral("💥 [Main] Error fatal capturado por la zona protegida");
+const QString AppStartup::kRenderingCrash = QStringLiteral("💥 [UI] Error de renderizado de la interfaz");
+const QString AppStartup::kTerminated = QStringLiteral("💥 [Main] El programa termina por un error no controlado");
+const QString AppStartup::kPersistenceOff = QStringLiteral("🔒 Firestore: Persistencia desactivada exitosamente.");
+const QString AppStartup::kPersistenceFailed = QStringLiteral("⚠️ No se pudo configurar settings Firestore: ");
+const QString AppStartup::kNoCloudConfig =
+    QStringLiteral("☁️ [Main] Sin configuración de nube: los servicios en la nube quedan inactivos.");
+const QString AppStartup::kSyncStarting =
+    QStringLiteral("🤖 [Main] Iniciando servicio de sincronización (SyncManager)...");
+
+namespace {
+
+// ---- rendering-error hook -------------------------------------------------
+
+QtMessageHandler previousMessageHandler = nullptr;
+int renderingHookUsers = 0;
+thread_local bool inRenderingHook = false;
+
+void renderingHook(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  // The console keeps the toolkit's own presentation of every message.
+  if (previousMessageHandler) {
+    previousMessageHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+  }
+  if ((type != QtCriticalMsg && type != QtFatalMsg) || inRenderingHook) return;
+  inRenderingHook = true;
+  QString where = QString::fromUtf8(context.category ? context.category : "default");
+  if (context.file) where += QStringLiteral("\n%1:%2").arg(QString::fromUtf8(context.file)).arg(context.line);
+  if (context.function) where += QLatin1Char('\n') + QString::fromUtf8(context.function);
+  LocalLogService::log(AppStartup::kRenderingCrash, message, where);
+  inRenderingHook = false;
+}
+
+// ---- terminate handler ----------------------------------------------------
+
+std::terminate_handler previousTerminate = nullptr;
+
+[[noreturn]] void onTerminate() {
+  QString error = QStringLiteral("terminación sin excepción activa");
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (...) {
+      error = currentExceptionText();
+    }
+  }
+  std::fprintf(stderr, "%s: %s\n", qUtf8Printable(AppStartup::kTerminated), qUtf8Printable(error));
+  LocalLogService::log(AppStartup::kTerminated, error, QStringLiteral("std::terminate"));
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
+// ---- pieces of the body ----------------------------------------------------
+
+// The log opens with the documents folder and the package version; neither
+// failing keeps the log from starting (without a folder it stays off).
+QCoro::Task<void> openLocalLog(engine::BinaryMessenger* messenger) {
+  QString documents;
+  try {
+    const QString dir = co_await PathProvider(messenger).getApplicationDocumentsDirectory();
+    documents = dir;
+  } catch (...) {
+    std::fprintf(stderr, "❌ Error al iniciar servicio de logs: %s\n", qUtf8Printable(currentExceptionText()));
+  }
+  QString version;
+  QString build;
+  try {
+    const PackageInfo info = co_await PackageInfo::fromPlatform(messenger);
+    version = info.version;
+    build = info.buildNumber;
+  } catch (...) {
+    version.clear();  // written as "v?"
+  }
+  co_await LocalLogService::init(documents, version, build);
+}
+
+QString currentRoutePath() {
+  Router* router = appRouter();
+  return router ? router->currentPath() : QString();
+}
+
+QCoro::Task<void> startPerfLog(QPointer<QWidget> paintSource, engine::BinaryMessenger* messenger) {
+  QString version;
+  try {
+    const QString label = co_await startupVersionLabel(messenger);
+    version = label;
+  } catch (...) {
+    version.clear();  // the session header then shows no version
+  }
+  QString supportDir;
+  try {
+    const QString dir = co_await PathProvider(messenger).getApplicationSupportDirectory();
+    supportDir = dir;
+  } catch (...) {
+    supportDir.clear();  // the performance log stays off
+  }
+  PerfLogService::start(supportDir, &currentRoutePath, paintSource.data(), version);
+}
+
+QCoro::Task<void> firstUploadChain(QPointer<AppStartup> startup) {
+  if (!startup || !startup->syncManager()) co_return;
+  co_await startup->syncManager()->repairFalselySyncedSales();
+  if (!startup || !startup->syncManager()) co_return;
+  co_await startup->syncManager()->repairCloudSaleDates();
+  if (!startup || !startup->syncManager()) co_return;
+  co_await startup->syncManager()->processPendingSales();
+}
+
+}  // namespace
+
+void readGeneralSettingsAtStartup(Ref ref) { Q_UNUSED(ref); }
+
+QCoro::Task<QString> startupVersionLabel(engine::BinaryMessenger* messenger) {
+  const PackageInfo info = co_await PackageInfo::fromPlatform(messenger);
+  co_return info.fullVersion();
+}
+
+QCoro::Task<void> prepareStartupWindow(engine::BinaryMessenger* messenger) {
+  const WindowManager window(messenger);
+  co_await window.waitUntilReadyToShow();
+  co_await window.setTitleBarStyle(WindowManager::TitleBarStyle::Hidden);
+  const bool fullScreen = co_await window.isFullScreen();
+  if (fullScreen) co_await window.setFullScreen(false);
+  const bool maximized = co_await window.isMaximized();
+  if (maximized) co_await window.unmaximize();
+  const bool minimized = co_await window.isMinimized();
+  if (minimized) co_await window.restore();
+  co_await window.setSize(AppStartup::kWindowSize);
+  co_await window.center();
+  co_await window.setMinimumSize(QSize(0, 0));
+  co_await window.setBackgroundColor(QColor(0, 0, 0, 0));
+  co_await window.setSkipTaskbar(false);
+  co_await window.setTitle(QStringLiteral("Tallora POS"));
+  co_await window.show();
+  co_await window.focus();
+}
+
+AppStartup::AppStartup(StartupOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), time_(options_.time ? options_.time : &TimeSource::current()) {}
+
+AppRootView* AppStartup::root() const { return static_cast<AppRootView*>(root_.data()); }
+StartupCrashPage* AppStartup::crashPage() const { return static_cast<StartupCrashPage*>(crashPage_.data()); }
+
+AppStartup::~AppStartup() {
+  firstUpload_.cancel();
+  recurringUpload_.cancel();
+  // The interface goes before the state it reads.
+  delete root_.data();
+  delete crashPage_.data();
+  syncManager_.reset();
+  container_.reset();
+  if (renderingHookInstalled_ && --renderingHookUsers == 0) {
+    qInstallMessageHandler(previousMessageHandler);
+    previousMessageHandler = nullptr;
+  }
+  setUnhandledErrorSink({});
+}
+
+void AppStartup::start() {
+  if (started_) return;
+  started_ = true;
+  // The zone catches everything itself; nothing escapes the detached body.
+  detach(guardedBody(), QStringLiteral("AppStartup"));
+}
+
+void AppStartup::step(int number, const char* what) {
+  step_ = QStringLiteral("arranque › paso %1: %2").arg(number).arg(QString::fromUtf8(what));
+}
+
+QCoro::Task<void> AppStartup::guardedBody() {
+  QPointer<AppStartup> self(this);
+  bool failed = false;
+  QString error;
+  try {
+    co_await body();
+  } catch (...) {
+    failed = true;
+    error = currentExceptionText();
+  }
+  if (!self) {
+    if (failed) LocalLogService::log(kFatalCrash, error);
+    co_return;
+  }
+  if (failed) handleCrash(error, step_);
+  finished_ = true;
+}
+
+QCoro::Task<void> AppStartup::body() {
+  QPointer<AppStartup> self(this);
+
+  step(1, "enlace con el motor");
+  engine::BinaryMessenger* messenger = options_.messenger;
+  if (messenger) {
+    Platform::setMessenger(messenger);
+  } else {
+    messenger = Platform::messenger();
+  }
+
+  step(2, "registro local de errores");
+  co_await openLocalLog(messenger);
+  if (!self) co_return;
+  // Work that nobody awaits reports here from now on.
+  setUnhandledErrorSink([self](const QString& where, const QString& error) {
+    if (self) {
+      self->handleCrash(error, QStringLiteral("tarea sin esperar: ") + where);
+    } else {
+      LocalLogService::log(kFatalCrash, error, QStringLiteral("tarea sin esperar: ") + where);
+    }
+  });
+
+  step(3, "gancho de errores de renderizado");
+  installRenderingHook();
+
+  step(4, "inicialización del SDK de la nube");
+  const InstallConfig config = co_await InstallConfig::load(messenger);
+  if (!self) co_return;
+  if (config.hasCloud()) {
+    co_await CloudCore(messenger).initializeApp(CloudOptions::fromInstallConfig(config));
+    if (!self) co_return;
+  } else {
+    LocalLogService::log(kNoCloudConfig);
+  }
+
+  step(5, "sesión anónima en la nube");
+  co_await RestAuthSession::init();
+  if (!self) co_return;
+
+  step(6, "persistencia local del almacén de documentos");
+  QString persistenceError;
+  try {
+    co_await CloudCore(messenger).setDocumentStorePersistence(false);
+  } catch (...) {
+    persistenceError = currentExceptionText();
+  }
+  if (!self) co_return;
+  if (persistenceError.isEmpty()) {
+    LocalLogService::log(kPersistenceOff);
+  } else {
+    LocalLogService::log(kPersistenceFailed + persistenceError);
+  }
+
+  // Step 7 (date-formatting data) has nothing to load: day and month names
+  // come from the formatting module's own tables.
+
+  step(8, "servicio de control de la ventana");
+  co_await WindowManager(messenger).ensureInitialized();
+  if (!self) co_return;
+
+  step(9, "preparación de la ventana");
+  detach(prepareStartupWindow(messenger), QStringLiteral("prepareStartupWindow"));
+
+  step(10, "contenedor de estado");
+  container_ = std::make_unique<ProviderContainer>(std::move(options_.overrides));
+
+  step(11, "ajustes generales");
+  readGeneralSettingsAtStartup(container_->ref());
+
+  step(12, "base de datos y SyncManager");
+  AppDatabase& db = container_->ref().read(appDatabaseProvider);
+  syncManager_ = std::make_unique<SyncManager>(db);
+
+  step(13, "primera subida programada");
+  firstUpload_ = time_->singleShot(kFirstUploadDelayMs, this, [this] { firstUploadPass(); });
+
+  step(14, "subida periódica");
+  recurringUpload_ = time_->repeating(kUploadIntervalMs, this, [this] { recurringUploadPass(); });
+
+  step(15, "montaje de la interfaz");
+  // Work started above may already have failed and put up the crash page.
+  if (mounted_) co_return;
+  mountInterface();
+
+  step(16, "interfaz montada");
+  mounted_ = true;
+  emit mounted();
+
+  step(17, "registro de rendimiento");
+  QPointer<QWidget> paintSource = options_.view ? options_.view->window() : root_.data();
+  detach(startPerfLog(paintSource, messenger), QStringLiteral("PerfLogService::start"));
+}
+
+void AppStartup::installRenderingHook() {
+  if (renderingHookInstalled_) return;
+  renderingHookInstalled_ = true;
+  if (renderingHookUsers++ == 0) previousMessageHandler = qInstallMessageHandler(renderingHook);
+}
+
+void AppStartup::mountInterface() {
+  const QString location = options_.initialLocation.isEmpty() ? Router::initialLocation : options_.initialLocation;
+  auto* root = new AppRootView(container_->ref(), location, options_.view);
+  root_ = root;
+  if (!options_.view) {
+    root->show();
+    return;
+  }
+  if (QLayout* layout = options_.view->layout()) {
+    layout->addWidget(root);
+  } else {
+    root->setGeometry(options_.view->rect());
+  }
+  root->show();
+}
+
+void AppStartup::mountCrashPage(const QString& error, const QString& stackTrace) {
+  auto* page = new StartupCrashPage(error, stackTrace, options_.view);
+  crashPage_ = page;
+  if (options_.view) {
+    if (QLayout* layout = options_.view->layout()) {
+      layout->addWidget(page);
+    } else {
+      page->setGeometry(options_.view->rect());
+    }
+  }
+  page->show();
+}
+
+void AppStartup::handleCrash(const QString& error, const QString& stackTrace) {
+  LocalLogService::log(kFatalCrash, error, stackTrace);
+  if (mounted_) return;
+  mounted_ = true;
+  mountCrashPage(error, stackTrace);
+  emit crashed();
+}
+
+void AppStartup::firstUploadPass() {
+  LocalLogService::log(kSyncStarting);
+  detach(firstUploadChain(QPointer<AppStartup>(this)), QStringLiteral("SyncManager (primera pasada)"));
+}
+
+void AppStartup::recurringUploadPass() {
+  if (syncManager_) detach(syncManager_->processPendingSales(), QStringLiteral("SyncManager::processPendingSales"));
+  detach(SupportChatService::retryPendingCloses(), QStringLiteral("SupportChatService::retryPendingCloses"));
+}
+
+void AppStartup::installTerminateHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  previousTerminate = std::set_terminate(onTerminate);
+}

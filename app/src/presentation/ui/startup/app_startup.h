@@ -1,0 +1,124 @@
+#pragma once
+// The application's start-up: the ordered body run inside one guarded zone.
+//
+//   auto* startup = new AppStartup({.view = host->view, .messenger = host->messenger}, host->view);
+//   startup->start();   // returns at once; the body runs on the event loop
+//
+// In order the body opens the local log, hooks rendering errors, initialises
+// the cloud SDK, restores the anonymous identity, switches the document
+// store's persistence off, prepares the small start-up window (not awaited:
+// hidden title bar, 600 × 350, centred, transparent, "Tallora POS", then shown
+// and focused), creates the state container, reads the general settings and
+// the database, creates the SyncManager, schedules the upload passes (5 s,
+// then every 300 s), mounts AppRootView on the router's first page and starts
+// the performance log.
+//
+// Every failure reaches one crash handler: the body's own, those of work that
+// nobody awaits (detach), rendering errors of the toolkit are logged, and a
+// terminate handler logs what ends the process. Before the interface is
+// mounted the handler mounts StartupCrashPage (once); afterwards it only logs.
+
+#include "core/state/provider_container.h"
+#include "core/time/time_source.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppRootView;
+class QWidget;
+class StartupCrashPage;
+class SyncManager;
+namespace engine {
+class BinaryMessenger;
+}
+
+struct StartupOptions {
+  QWidget* view = nullptr;                        // where the interface is mounted
+  engine::BinaryMessenger* messenger = nullptr;   // none: Platform::messenger()
+  TimeSource* time = nullptr;                     // none: TimeSource::current()
+  std::vector<ProviderOverride> overrides;        // tests put fakes in the container
+  QString initialLocation;                        // empty: the router's "/splash"
+};
+
+class AppStartup : public QObject {
+  Q_OBJECT
+public:
+  static constexpr qint64 kFirstUploadDelayMs = 5'000;
+  static constexpr qint64 kUploadIntervalMs = 300'000;
+  static constexpr QSize kWindowSize{600, 350};
+
+  // Log texts.
+  static const QString kFatalCrash;          // the guarded zone caught an error
+  static const QString kRenderingCrash;      // the toolkit reported a rendering error
+  static const QString kTerminated;          // the process ends on an uncaught error
+  static const QString kPersistenceOff;      // "🔒 Firestore: Persistencia desactivada exitosamente."
+  static const QString kPersistenceFailed;   // "⚠️ No se pudo configurar settings Firestore: "
+  static const QString kNoCloudConfig;       // no cloud values: the SDK is not initialised
+  static const QString kSyncStarting;        // "🤖 [Main] Iniciando servicio de sincronización (SyncManager)..."
+
+  explicit AppStartup(StartupOptions options, QObject* parent = nullptr);
+  ~AppStartup() override;
+
+  // Runs the body in the guarded zone without waiting for it. Once only.
+  void start();
+
+  // The crash handler: logs the error and, while nothing is mounted, mounts
+  // the crash page instead of the application.
+  void handleCrash(const QString& error, const QString& stackTrace);
+
+  bool isMounted() const { return mounted_; }
+  bool isFinished() const { return finished_; }  // the body ran to its end or crashed
+  AppRootView* root() const;
+  StartupCrashPage* crashPage() const;
+  ProviderContainer* container() const { return container_.get(); }
+  SyncManager* syncManager() const { return syncManager_.get(); }
+
+  // Logs the uncaught error and hands over to the previous terminate handler.
+  // Process-wide; the entry point installs it once.
+  static void installTerminateHandler();
+
+signals:
+  void mounted();
+  void crashed();
+
+private:
+  QCoro::Task<void> guardedBody();
+  QCoro::Task<void> body();
+  void step(int number, const char* what);
+  void mountInterface();
+  void mountCrashPage(const QString& error, const QString& stackTrace);
+  void firstUploadPass();
+  void recurringUploadPass();
+  void installRenderingHook();
+
+  StartupOptions options_;
+  TimeSource* time_;
+  bool started_ = false;
+  bool mounted_ = false;
+  bool finished_ = false;
+  QString step_;
+  std::unique_ptr<ProviderContainer> container_;
+  std::unique_ptr<SyncManager> syncManager_;
+  QPointer<QWidget> root_;       // an AppRootView
+  QPointer<QWidget> crashPage_;  // a StartupCrashPage
+  bool renderingHookInstalled_ = false;
+  TimerHandle firstUpload_;
+  TimerHandle recurringUpload_;
+};
+
+// Where start-up reads the general settings (which starts their loading
+// before the splash waits for them). The settings holder comes with the
+// settings screens; until then there is nothing to read.
+void readGeneralSettingsAtStartup(Ref ref);
+
+// The version label the performance log is started with ("1.0.0+1").
+QCoro::Task<QString> startupVersionLabel(engine::BinaryMessenger* messenger);
+
+// The window preparation: every step awaited, in order, then "show" and "focus".
+QCoro::Task<void> prepareStartupWindow(engine::BinaryMessenger* messenger);

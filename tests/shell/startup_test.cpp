@@ -1,0 +1,258 @@
+// The start-up body over the test platform and a virtual clock: its order,
+// the window preparation, the upload timers and the guarded zone.
+#include "core/async/detach.h"
+#include "core/time/virtual_time_source.h"
+#include "config/app_router.h"
+#include "infrastructure/services/cloud/service_call_log.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "infrastructure/services/log/perf_log_service.h"
+#include "presentation/ui/app_root_view.h"
+#include "presentation/ui/startup/app_startup.h"
+#include "presentation/ui/startup/startup_crash_page.h"
+#include "support/test_engine.h"
+
+#include <engine/channels.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+using testing_support::pumpEvents;
+using testing_support::TestEngine;
+namespace channels = engine::channels;
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+QCoro::Task<void> failLater(QString message) {
+  if (!message.isEmpty()) throw std::runtime_error(message.toStdString());
+  co_return;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    LocalLogService::resetForTesting();
+    PerfLogService::resetForTesting();
+    ServiceCallLog::clear();
+    TimeSource::setCurrent(&clock);
+    view.setLayout(new QVBoxLayout);
+    view.layout()->setContentsMargins(0, 0, 0, 0);
+    view.resize(1440, 900);
+  }
+  void TearDown() override {
+    startup.reset();
+    pumpEvents();
+    PerfLogService::resetForTesting();
+    LocalLogService::resetForTesting();
+    TimeSource::setCurrent(nullptr);
+  }
+
+  AppStartup& start() {
+    StartupOptions options;
+    options.view = &view;
+    options.messenger = platform.messenger();
+    options.time = &clock;
+    startup = std::make_unique<AppStartup>(std::move(options));
+    startup->start();
+    EXPECT_TRUE(waitUntil([this] { return startup->isFinished(); }));
+    pumpEvents();
+    return *startup;
+  }
+
+  void writeCloudConfig() {
+    QFile f(platform.supportDir() + QStringLiteral("/install_config.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"projectId": "talloracloud", "webApiKey": "clave-de-prueba"})");
+  }
+
+  QString log() const {
+    QFile f(platform.documentsDir() + QStringLiteral("/pos_error_log.txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+  QStringList windowCalls() const {
+    QStringList methods;
+    for (const auto& c : platform.calls(QString::fromLatin1(channels::kWindowManager))) methods << c.method;
+    return methods;
+  }
+
+  TestEngine platform;
+  VirtualTimeSource clock;
+  QWidget view;
+  std::unique_ptr<AppStartup> startup;
+};
+
+TEST_F(StartupTest, RunsInOrderPreparesTheWindowAndMountsTheFirstPage) {
+  AppStartup& s = start();
+  ASSERT_TRUE(s.isMounted());
+  ASSERT_NE(s.root(), nullptr);
+  EXPECT_EQ(s.crashPage(), nullptr);
+  EXPECT_EQ(s.root()->router()->currentPath(), QStringLiteral("/splash"));
+  EXPECT_EQ(s.root()->parentWidget(), &view);
+  EXPECT_NE(s.container(), nullptr);
+  EXPECT_NE(s.syncManager(), nullptr);
+
+  // The log opened first; the identity was restored before anything else of the cloud.
+  const QString text = log();
+  const auto session = text.indexOf(QStringLiteral("=== INICIO DE SESIÓN APP POS === v"));
+  const auto noCloud = text.indexOf(AppStartup::kNoCloudConfig);
+  const auto persistence = text.indexOf(AppStartup::kPersistenceOff);
+  ASSERT_GE(session, 0);
+  EXPECT_GT(noCloud, session);
+  EXPECT_GT(persistence, noCloud);
+  EXPECT_EQ(ServiceCallLog::calls(), QStringList{QStringLiteral("RestAuthSession::init")});
+  EXPECT_TRUE(platform.calls(QString::fromLatin1(channels::kCloudCore), QStringLiteral("initializeApp")).isEmpty());
+  const auto settings = platform.calls(QString::fromLatin1(channels::kDocumentStore), QStringLiteral("setSettings"));
+  ASSERT_EQ(settings.size(), 1);
+  EXPECT_FALSE(settings.front().args.toMap().value(QStringLiteral("persistenceEnabled")).toBool(true));
+
+  // The small start-up window, shown and focused at the end of its preparation.
+  ASSERT_TRUE(waitUntil([this] { return windowCalls().contains(QStringLiteral("focus")); }));
+  const QStringList calls = windowCalls();
+  EXPECT_EQ(calls.first(), QStringLiteral("ensureInitialized"));
+  EXPECT_EQ(calls.mid(calls.size() - 2), (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
+  EXPECT_LT(calls.indexOf(QStringLiteral("waitUntilReadyToShow")), calls.indexOf(QStringLiteral("setSize")));
+  EXPECT_LT(calls.indexOf(QStringLiteral("setSize")), calls.indexOf(QStringLiteral("center")));
+  const QCborMap window = platform.windowState();
+  EXPECT_EQ(window.value(QStringLiteral("title")).toString(), QStringLiteral("Tallora POS"));
+  EXPECT_EQ(window.value(QStringLiteral("width")).toInteger(), 600);
+  EXPECT_EQ(window.value(QStringLiteral("height")).toInteger(), 350);
+  EXPECT_EQ(window.value(QStringLiteral("minWidth")).toInteger(), 0);
+  EXPECT_EQ(window.value(QStringLiteral("titleBarStyle")).toString(), QStringLiteral("hidden"));
+  EXPECT_EQ(window.value(QStringLiteral("backgroundColor")).toInteger(-1), 0);
+  EXPECT_FALSE(window.value(QStringLiteral("skipTaskbar")).toBool(true));
+  EXPECT_TRUE(window.value(QStringLiteral("visible")).toBool());
+  EXPECT_TRUE(window.value(QStringLiteral("focused")).toBool());
+
+  // The performance log starts once the version is known.
+  EXPECT_TRUE(waitUntil([] { return PerfLogService::isStarted(); }));
+}
+
+TEST_F(StartupTest, WithCloudValuesTheSdkIsInitialisedWithTheProject) {
+  writeCloudConfig();
+  start();
+  const auto init = platform.calls(QString::fromLatin1(channels::kCloudCore), QStringLiteral("initializeApp"));
+  ASSERT_EQ(init.size(), 1);
+  const QCborMap options = init.front().args.toMap().value(QStringLiteral("options")).toMap();
+  EXPECT_EQ(options.value(QStringLiteral("projectId")).toString(), QStringLiteral("talloracloud"));
+  EXPECT_FALSE(log().contains(AppStartup::kNoCloudConfig));
+  EXPECT_TRUE(startup->root());
+}
+
+TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {
+  start();
+  ServiceCallLog::clear();
+  clock.advance(4'999);
+  pumpEvents();
+  EXPECT_TRUE(ServiceCallLog::calls().isEmpty());
+  EXPECT_FALSE(log().contains(AppStartup::kSyncStarting));
+
+  clock.advance(1);
+  pumpEvents();
+  EXPECT_TRUE(log().contains(AppStartup::kSyncStarting));
+  EXPECT_EQ(ServiceCallLog::calls(),
+            (QStringList{QStringLiteral("SyncManager::repairFalselySyncedSales"),
+                         QStringLiteral("SyncManager::repairCloudSaleDates"),
+                         QStringLiteral("SyncManager::processPendingSales")}));
+
+  const QStringList recurring{QStringLiteral("SyncManager::processPendingSales"),
+                              QStringLiteral("SupportChatService::retryPendingCloses")};
+  ServiceCallLog::clear();
+  clock.advance(300'000 - 5'000 - 1);
+  pumpEvents();
+  EXPECT_TRUE(ServiceCallLog::calls().isEmpty());
+  clock.advance(1);
+  pumpEvents();
+  EXPECT_EQ(ServiceCallLog::calls(), recurring);
+  ServiceCallLog::clear();
+  clock.advance(300'000);
+  pumpEvents();
+  EXPECT_EQ(ServiceCallLog::calls(), recurring);
+  EXPECT_EQ(log().count(AppStartup::kSyncStarting), 1);
+}
+
+TEST_F(StartupTest, AnErrorBeforeMountingShowsTheCrashPageOnceAndLaterErrorsAreOnlyLogged) {
+  writeCloudConfig();
+  platform.answerError(QString::fromLatin1(channels::kCloudCore), QStringLiteral("initializeApp"),
+                       QStringLiteral("sdk-failed"), QStringLiteral("el SDK no respondió"));
+  AppStartup& s = start();
+  EXPECT_TRUE(s.isMounted());
+  EXPECT_EQ(s.root(), nullptr);
+  ASSERT_NE(s.crashPage(), nullptr);
+  EXPECT_TRUE(s.crashPage()->error().contains(QStringLiteral("el SDK no respondió")));
+  EXPECT_TRUE(s.crashPage()->stackTrace().contains(QStringLiteral("paso 4")));
+  const auto title = s.crashPage()->findChild<QLabel*>(QStringLiteral("crashTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), QStringLiteral("Tallora POS no pudo iniciar"));
+  // The body stopped at the failing step.
+  EXPECT_TRUE(ServiceCallLog::calls().isEmpty());
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  EXPECT_TRUE(log().contains(AppStartup::kFatalCrash));
+
+  detach(failLater(QStringLiteral("segundo error")), QStringLiteral("prueba"));
+  pumpEvents();
+  EXPECT_EQ(view.findChildren<StartupCrashPage*>().size(), 1);
+  EXPECT_EQ(log().count(AppStartup::kFatalCrash), 2);
+  EXPECT_TRUE(log().contains(QStringLiteral("segundo error")));
+}
+
+TEST_F(StartupTest, AfterMountingAnUnawaitedErrorIsLoggedAndTheScreenStays) {
+  AppStartup& s = start();
+  AppRootView* root = s.root();
+  detach(failLater(QStringLiteral("falló un botón")), QStringLiteral("botón"));
+  pumpEvents();
+  EXPECT_EQ(s.crashPage(), nullptr);
+  EXPECT_EQ(s.root(), root);
+  EXPECT_TRUE(root->isVisibleTo(&view));
+  const QString text = log();
+  EXPECT_TRUE(text.contains(AppStartup::kFatalCrash));
+  EXPECT_TRUE(text.contains(QStringLiteral("ERROR: falló un botón")));
+  EXPECT_TRUE(text.contains(QStringLiteral("tarea sin esperar: botón")));
+}
+
+TEST_F(StartupTest, AFailedPersistenceSwitchIsLoggedAndStartUpGoesOn) {
+  platform.answerError(QString::fromLatin1(channels::kDocumentStore), QStringLiteral("setSettings"),
+                       QStringLiteral("unsupported"), QStringLiteral("sin almacén"));
+  AppStartup& s = start();
+  EXPECT_NE(s.root(), nullptr);
+  EXPECT_TRUE(log().contains(AppStartup::kPersistenceFailed));
+  EXPECT_FALSE(log().contains(AppStartup::kPersistenceOff));
+}
+
+TEST_F(StartupTest, RenderingErrorsAreLoggedAndTheApplicationKeepsRunning) {
+  AppStartup& s = start();
+  qCritical("QPainter: el dispositivo de pintura no responde");
+  pumpEvents();
+  EXPECT_TRUE(log().contains(AppStartup::kRenderingCrash));
+  EXPECT_TRUE(log().contains(QStringLiteral("ERROR: QPainter: el dispositivo de pintura no responde")));
+  EXPECT_NE(s.root(), nullptr);
+  EXPECT_EQ(s.crashPage(), nullptr);
+  qWarning("solo un aviso");  // warnings are not rendering crashes
+  EXPECT_EQ(log().count(AppStartup::kRenderingCrash), 1);
+}
+
+TEST_F(StartupTest, WithoutPackageInformationTheLogSaysSoAndThePerfLogStillStarts) {
+  platform.unregister(QString::fromLatin1(channels::kPackageInfo));
+  AppStartup& s = start();
+  EXPECT_NE(s.root(), nullptr);
+  EXPECT_TRUE(log().contains(QStringLiteral("=== INICIO DE SESIÓN APP POS === v?")));
+  EXPECT_TRUE(waitUntil([] { return PerfLogService::isStarted(); }));
+}
+
+}  // namespace

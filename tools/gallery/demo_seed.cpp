@@ -1,0 +1,211 @@
+#include "demo_seed.h"
+
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/migrations/app_database_migrations.h"
+#include "infrastructure/database/tables/access/users_table.h"
+#include "infrastructure/database/tables/cash/cash_movements_table.h"
+#include "infrastructure/database/tables/cash/fiscal_closures_table.h"
+#include "infrastructure/database/tables/catalog/categories_table.h"
+#include "infrastructure/database/tables/catalog/products_table.h"
+#include "infrastructure/database/tables/general_settings/general_settings_table_table.h"
+#include "infrastructure/database/tables/sales/customers_table.h"
+#include "infrastructure/database/tables/sales/invoice_items_table.h"
+#include "infrastructure/database/tables/sales/invoices_table.h"
+#include "infrastructure/database/tables/sales/payment_methods_table.h"
+#include "infrastructure/database/tables/sales/payments_table.h"
+#include "presentation/providers/app_database_provider.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+template <class T>
+QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, bool* done) {
+  try {
+    T r = co_await std::move(task);
+    value->emplace(std::move(r));
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  *done = true;
+}
+
+// Runs a database task to its end on a local event loop.
+template <class T>
+T runToEnd(QCoro::Task<T> task) {
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+  auto running = drive(std::move(task), &value, &error, &done);
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+
+struct DemoProduct {
+  qint64 id;
+  const char* name;
+  qint64 category;  // index into kCategories, 1-based
+  const char* barcode;
+  double price;
+  double cost;
+  qint64 stock;
+  bool favorite;
+};
+
+const char* const kCategories[] = {"Panadería", "Repostería", "Bebidas", "Abarrotes"};
+
+const DemoProduct kProducts[] = {
+    {1, "Pan baguette", 1, "7441001000011", 900, 450, 38, true},
+    {2, "Pan cuadrado integral", 1, "7441001000028", 1650, 900, 14, true},
+    {3, "Bollito de queso", 1, nullptr, 450, 200, 60, true},
+    {4, "Empanada de pollo", 1, nullptr, 1100, 550, 4, true},
+    {5, "Queque de zanahoria", 2, nullptr, 1800, 850, 9, true},
+    {6, "Tres leches (porción)", 2, nullptr, 1500, 700, 3, true},
+    {7, "Cono de dulce de leche", 2, nullptr, 700, 300, 22, false},
+    {8, "Café negro", 3, nullptr, 800, 250, 200, true},
+    {9, "Fresco natural", 3, nullptr, 1000, 400, 2, false},
+    {10, "Leche semidescremada 1 L", 4, "7441002000017", 1150, 900, 18, false},
+    {11, "Azúcar 1 kg", 4, "7441002000024", 1050, 820, 0, false},
+    {12, "Café molido 250 g", 4, "7441002000031", 2900, 2100, 11, false},
+};
+
+struct DemoCustomer {
+  qint64 id;
+  const char* name;
+  const char* type;
+  const char* identification;
+  const char* phone;
+};
+
+const DemoCustomer kCustomers[] = {
+    {2, "María Fernanda Rojas", "Cédula Fisica", "1-1234-0567", "8888-1234"},
+    {3, "Soda El Rincón", "Cédula Juridica", "3-101-456789", "2222-4455"},
+    {4, "José Pablo Araya", "Cédula Fisica", "2-0456-0789", "8765-4321"},
+};
+
+// Sales: customer, minutes after opening, lines of (product id, quantity), method index.
+struct DemoSale {
+  qint64 customer;
+  int minutes;
+  std::vector<std::pair<qint64, qint64>> lines;
+  int method;
+};
+
+void seed(AppDatabase& d) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime opening(now.date(), QTime(7, 0));
+
+  GeneralSettingsTableCompanion settings;
+  settings.isFirstSetupCompleted = qint64(1);
+  settings.onboardingTourStatus = qint64(1);
+  settings.businessName = QStringLiteral("Panadería La Espiga");
+  settings.enableInventory = qint64(1);
+  settings.lowStockAlertThreshold = qint64(5);
+  d.update(settings, Where::eq(GeneralSettingsTableTable::id(), qint64(1)));
+
+  for (qint64 i = 0; i < qint64(std::size(kCategories)); ++i)
+    d.insert(CategoriesCompanion::insert(QString::fromUtf8(kCategories[i]), i + 1));
+  for (const DemoProduct& p : kProducts) {
+    d.insert(ProductsCompanion::insert(QString::fromUtf8(p.name), p.price, p.id, {}, p.category,
+                                       p.barcode ? Value<QString>(QString::fromLatin1(p.barcode)) : Value<QString>(),
+                                       p.cost, p.stock, {}, 13.0, true, p.favorite));
+  }
+  for (const DemoCustomer& c : kCustomers) {
+    d.insert(CustomersCompanion::insert(QString::fromUtf8(c.name), QString::fromUtf8(c.type), opening.addDays(-30),
+                                        c.id, QString::fromLatin1(c.identification), QString::fromLatin1(c.phone)));
+  }
+  const qint64 cash = d.insert(PaymentMethodsCompanion::insert(QStringLiteral("Efectivo"), {}, true, true));
+  const qint64 card = d.insert(PaymentMethodsCompanion::insert(QStringLiteral("Tarjeta"), {}, true, false));
+  const qint64 sinpe = d.insert(PaymentMethodsCompanion::insert(QStringLiteral("SINPE Móvil"), {}, true, false));
+  const qint64 methods[] = {cash, card, sinpe};
+
+  const auto admin = d.selectFrom<UserData>().where(Where::eq(UsersTable::username(), QStringLiteral("admin"))).get();
+  if (admin.empty()) throw std::runtime_error("the seeded administrator is missing");
+  const qint64 userId = admin.front().id;
+
+  FiscalClosuresCompanion closure;
+  closure.startDateTime = opening;
+  closure.openingAmount = 50000.0;
+  closure.status = QStringLiteral("open");
+  const qint64 closureId = d.insert(closure);
+
+  const DemoSale sales[] = {
+      {1, 15, {{1, 2}, {8, 1}}, 0},
+      {1, 42, {{3, 4}, {8, 2}}, 0},
+      {2, 70, {{5, 1}, {12, 1}}, 1},
+      {3, 95, {{4, 6}, {9, 3}}, 2},
+      {1, 130, {{6, 2}, {7, 1}}, 0},
+      {4, 160, {{2, 1}, {10, 2}}, 1},
+  };
+  for (const DemoSale& s : sales) {
+    double total = 0;
+    for (const auto& [productId, quantity] : s.lines) total += kProducts[productId - 1].price * double(quantity);
+    const QDateTime at = opening.addSecs(qint64(s.minutes) * 60);
+    const qint64 invoiceId = d.insert(InvoicesCompanion::insert(s.customer, closureId, userId, at, total, total, {},
+                                                                0.0, false));
+    for (const auto& [productId, quantity] : s.lines) {
+      const double price = kProducts[productId - 1].price;
+      d.insert(InvoiceItemsCompanion::insert(invoiceId, productId, quantity, price, price * double(quantity)));
+    }
+    const bool isCash = s.method == 0;
+    const double received = isCash ? (total < 5000 ? 5000.0 : 10000.0) : total;
+    d.insert(PaymentsCompanion::insert(invoiceId, methods[s.method], total, {}, received,
+                                       isCash ? received - total : 0.0, at));
+  }
+
+  d.insert(CashMovementsCompanion::insert(closureId, 10000.0, QStringLiteral("add"), {}, cash, userId,
+                                          QStringLiteral("Cambio adicional"), opening.addSecs(30 * 60)));
+  d.insert(CashMovementsCompanion::insert(closureId, -3500.0, QStringLiteral("withdraw"), {}, cash, userId,
+                                          QStringLiteral("Compra de hielo"), opening.addSecs(120 * 60)));
+}
+
+QCoro::Task<int> seedTask(AppDatabase* db) {
+  co_await db->transaction([](AppDatabase& d) { seed(d); });
+  co_return 0;
+}
+
+QCoro::Task<DemoSeedCounts> countTask(AppDatabase* db) {
+  const DemoSeedCounts counts = co_await db->run([](AppDatabase& d) {
+    auto scalar = [&d](const char* sql) { return int(d.customSelect(QString::fromLatin1(sql)).front().at(0).toInteger()); };
+    DemoSeedCounts c;
+    c.categories = scalar("SELECT COUNT(*) FROM categories");
+    c.products = scalar("SELECT COUNT(*) FROM products");
+    c.customers = scalar("SELECT COUNT(*) FROM customers");
+    c.invoices = scalar("SELECT COUNT(*) FROM invoices");
+    c.openClosures = scalar("SELECT COUNT(*) FROM fiscal_closures WHERE status = 'open'");
+    return c;
+  });
+  co_return counts;
+}
+
+// A temp database's first administrator gets a random password nobody needs.
+QString throwawayPassword() { return QString::number(100000 + QRandomGenerator::global()->bounded(900000)); }
+
+std::unique_ptr<AppDatabase> openDemoDatabase(const QString& dir) {
+  return std::make_unique<AppDatabase>(dir, AppDatabaseMigrations::migrationStrategy(throwawayPassword()));
+}
+
+}  // namespace
+
+std::vector<ProviderOverride> demoSeedOverrides(const QString& dir) {
+  {
+    auto db = openDemoDatabase(dir);
+    runToEnd(seedTask(db.get()));
+  }
+  return {appDatabaseProvider.overrideWith([dir](Ref&) { return openDemoDatabase(dir); })};
+}
+
+std::vector<ProviderOverride> emptyDatabaseOverrides(const QString& dir) {
+  return {appDatabaseProvider.overrideWith([dir](Ref&) { return openDemoDatabase(dir); })};
+}
+
+DemoSeedCounts countDemoRows(const QString& dir) {
+  auto db = openDemoDatabase(dir);
+  return runToEnd(countTask(db.get()));
+}

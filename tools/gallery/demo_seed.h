@@ -1,0 +1,26 @@
+#pragma once
+// The "demo" seed of the gallery: a fresh database in a temp folder with a
+// small bakery's data (categories, products, customers, payment methods, an
+// open register with a few sales and cash movements), written through the
+// tables' insert records. The returned overrides point the app's database at it.
+
+#include "core/state/provider.h"
+
+#include <QString>
+#include <vector>
+
+// Creates and fills the database in `dir`; throws when it cannot.
+std::vector<ProviderOverride> demoSeedOverrides(const QString& dir);
+
+// A new installation's database in `dir` (created on first use), nothing added.
+std::vector<ProviderOverride> emptyDatabaseOverrides(const QString& dir);
+
+struct DemoSeedCounts {
+  int categories = 0;
+  int products = 0;
+  int customers = 0;
+  int invoices = 0;
+  int openClosures = 0;
+};
+// What the database in `dir` holds (for the gallery's own report).
+DemoSeedCounts countDemoRows(const QString& dir);

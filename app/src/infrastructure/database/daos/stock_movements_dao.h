@@ -1,0 +1,43 @@
+#pragma once
+// Data access of `stock_movements` (declares stock_movements, products and
+// users). Worker side: call only inside a unit of work; the kardex watch is set
+// up from the UI thread.
+
+#include "domain/models/stock_movement_model.h"
+
+#include <QDateTime>
+#include <QList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppDatabase;
+struct StockMovementsCompanion;
+template <class T>
+class Watch;
+
+// The kardex filters: the date range applies only when both ends are given
+// (both included); an empty product list filters nothing.
+struct StockMovementFilter {
+  std::optional<QDateTime> from;
+  std::optional<QDateTime> to;
+  QList<qint64> productIds;
+  std::optional<StockMovementType> type;
+};
+
+class StockMovementsDao {
+ public:
+  explicit StockMovementsDao(AppDatabase& db) : db_(db) {}
+
+  qint64 insertMovement(const StockMovementsCompanion& movement);
+  // Newest first; movements of products that no longer exist are left out.
+  std::vector<StockMovementModel> getMovements(const StockMovementFilter& filter);
+
+  // UI thread: the kardex, re-read after every commit that touches
+  // stock_movements, products or users.
+  static std::shared_ptr<Watch<std::vector<StockMovementModel>>> watchMovements(AppDatabase& db,
+                                                                                StockMovementFilter filter);
+
+ private:
+  AppDatabase& db_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Customers, with the protection of customer 1. Worker side.
+
+#include "domain/models/customer_model.h"
+
+#include <vector>
+
+class AppDatabase;
+class CustomerDao;
+
+class CustomerRepository {
+ public:
+  explicit CustomerRepository(AppDatabase& db);
+  std::vector<Customer> getAllClients();
+  std::vector<Customer> getClientsPaginated(int offset);
+  qint64 addClient(const CustomerModel& customer);
+  bool updateClient(const CustomerModel& customer);
+  int deleteClient(qint64 id);
+  // Restores customer 1 "Consumidor final" when it is missing.
+  void insertDefaultClient();
+
+ private:
+  CustomerDao& dao_;
+};

@@ -1,0 +1,41 @@
+#include "infrastructure/domain/repositories/fiscal_closure_repository.h"
+
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/daos/fiscal_closure_dao.h"
+#include "infrastructure/database/daos/fiscal_closure_detail_dao.h"
+#include "infrastructure/database/tables/cash/fiscal_closure_details_table.h"
+
+FiscalClosureRepository::FiscalClosureRepository(AppDatabase& db) : dao_(db.member<FiscalClosureDao>()) {}
+
+std::optional<FiscalClosureModel> FiscalClosureRepository::getOpenClosure() { return dao_.getOpenClosure(); }
+
+std::vector<FiscalClosureModel> FiscalClosureRepository::getAllClosures() { return dao_.getAllClosures(); }
+
+std::optional<FiscalClosureModel> FiscalClosureRepository::getById(qint64 id) { return dao_.getById(id); }
+
+qint64 FiscalClosureRepository::openClosure(double openingAmount) { return dao_.openClosure(openingAmount); }
+
+void FiscalClosureRepository::updateClosure(qint64 id, std::optional<QDateTime> endDateTime,
+                                            std::optional<QString> balanceStatus) {
+  dao_.updateClosure(id, std::move(endDateTime), std::move(balanceStatus));
+}
+
+FiscalClosureDetailRepository::FiscalClosureDetailRepository(AppDatabase& db)
+    : dao_(db.member<FiscalClosureDetailDao>()) {}
+
+void FiscalClosureDetailRepository::insertMultiple(const std::vector<FiscalClosureDetailModel>& details) {
+  std::vector<FiscalClosureDetailsCompanion> records;
+  records.reserve(details.size());
+  for (const FiscalClosureDetailModel& d : details)
+    records.push_back(FiscalClosureDetailsCompanion::insert(d.closureId, d.paymentMethod, {}, d.expectedAmount,
+                                                            d.countedAmount, d.difference,
+                                                            Value<QString>::fromOptional(d.note), d.createdAt));
+  dao_.insertMultipleDetails(records);
+}
+
+std::vector<FiscalClosureDetailModel> FiscalClosureDetailRepository::getByClosureId(qint64 closureId) {
+  std::vector<FiscalClosureDetailModel> out;
+  for (const FiscalClosureDetail& d : dao_.getDetailsByClosureId(closureId))
+    out.push_back(FiscalClosureDetailModel::fromRow(d));
+  return out;
+}

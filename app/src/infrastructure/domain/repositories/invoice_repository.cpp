@@ -1,0 +1,108 @@
+#include "infrastructure/domain/repositories/invoice_repository.h"
+
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/daos/fiscal_closure_dao.h"
+#include "infrastructure/database/daos/invoice_dao.h"
+#include "infrastructure/database/daos/payment_dao.h"
+#include "infrastructure/database/daos/work_shifts_dao.h"
+#include "infrastructure/database/tables/sales/invoices_table.h"
+
+#include <QDebug>
+#include <stdexcept>
+
+namespace {
+
+bool isIntegral(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isNumber(const QVariant& v) {
+  return isIntegral(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+std::optional<double> optionalNumber(const PaymentEntry& entry, const QString& key) {
+  const QVariant v = entry.value(key);
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  if (!isNumber(v)) throw std::invalid_argument(("Payment entry: \"" + key + "\" is not a number").toStdString());
+  return v.toDouble();
+}
+
+}  // namespace
+
+InvoiceRepository::InvoiceRepository(AppDatabase& db)
+    : db_(db), invoiceDao_(db.member<InvoiceDao>()), paymentDao_(db.member<PaymentDao>()) {}
+
+InvoiceModel InvoiceRepository::mapRow(const Invoice& row) { return InvoiceModel::fromRow(row); }
+
+std::vector<InvoiceModel> InvoiceRepository::getAllInvoices() {
+  std::vector<InvoiceModel> out;
+  for (const Invoice& row : invoiceDao_.getAllInvoices()) out.push_back(mapRow(row));
+  return out;
+}
+
+std::optional<InvoiceModel> InvoiceRepository::getInvoiceById(qint64 id) {
+  if (auto full = invoiceDao_.getInvoiceFullById(id)) return full;
+  if (auto row = invoiceDao_.getInvoiceById(id)) return mapRow(*row);
+  return std::nullopt;
+}
+
+qint64 InvoiceRepository::addInvoice(const InvoiceModel& invoice, const std::vector<PaymentEntry>& payments) {
+  return db_.inTransaction([&]() {
+    const auto closure = db_.member<FiscalClosureDao>().getOpenClosure();
+    std::optional<WorkShiftModel> shift;
+    if (closure) shift = db_.member<WorkShiftsDao>().getOpenShiftByUser(closure->id, invoice.userId);
+
+    std::optional<qint64> closureId;
+    std::optional<qint64> shiftId;
+    if (closure) closureId = closure->id;
+    if (shift) shiftId = shift->id;
+    const InvoiceModel stamped = invoice.copyWith(std::nullopt, closureId, std::nullopt, std::nullopt, std::nullopt, shiftId);
+    const qint64 invoiceId = invoiceDao_.insertInvoiceModel(stamped);
+
+    for (const PaymentEntry& entry : payments) {
+      const QVariant method = entry.value(QStringLiteral("methodId"));
+      const QVariant amount = entry.value(QStringLiteral("amount"));
+      if (!isIntegral(method)) throw std::invalid_argument("Payment entry: \"methodId\" is not an integer");
+      if (!isNumber(amount)) throw std::invalid_argument("Payment entry: \"amount\" is not a number");
+      PaymentModel p;
+      p.invoiceId = invoiceId;
+      p.methodId = method.toLongLong();
+      p.amount = amount.toDouble();
+      p.receivedAmount = optionalNumber(entry, QStringLiteral("receivedAmount")).value_or(p.amount);
+      p.changeGiven = optionalNumber(entry, QStringLiteral("changeGiven")).value_or(0.0);
+      p.date = QDateTime::currentDateTime();
+      paymentDao_.insertPayment(p);
+    }
+
+    auto text = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("null"); };
+    qDebug().noquote() << QStringLiteral("✅ Factura %1 guardada. Cierre: %2, Turno: %3, User: %4")
+                              .arg(invoiceId)
+                              .arg(text(closureId), text(shiftId))
+                              .arg(stamped.userId);
+    return invoiceId;
+  });
+}
+
+void InvoiceRepository::voidInvoice(qint64 id) {
+  paymentDao_.deletePaymentsByInvoice(id);
+  invoiceDao_.voidInvoice(id);
+}
+
+void InvoiceRepository::markAsSynced(qint64 id) { invoiceDao_.markAsSynced(id); }
+
+std::shared_ptr<Watch<std::vector<InvoiceModel>>> InvoiceRepository::watchInvoicesByClosure(AppDatabase& db,
+                                                                                           qint64 closureId) {
+  return InvoiceDao::watchInvoicesByClosure(db, closureId);
+}

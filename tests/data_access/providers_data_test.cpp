@@ -1,0 +1,56 @@
+// The shared DAO and repository handles over the database of appDatabaseProvider.
+
+#include "core/state/provider_container.h"
+#include "infrastructure/database/daos/customer_dao.h"
+#include "infrastructure/database/daos/payment_method_dao.h"
+#include "infrastructure/database/schema/creation_sequence.h"
+#include "infrastructure/database/tables/sales/customers_table.h"
+#include "infrastructure/domain/repositories/customer_repository.h"
+#include "infrastructure/domain/repositories/payment_method_repository.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/data_access_providers.h"
+#include "support/async_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using testing_support::runTask;
+
+namespace {
+
+TEST(DataAccessProvidersTest, HandlesRunOnTheSharedDatabaseAndCustomerOneIsRestored) {
+  QTemporaryDir dir;
+  const QString path = dir.path();
+  ProviderContainer container({appDatabaseProvider.overrideWith(
+      [path](Ref&) { return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913"))); })});
+  AppDatabase& db = container.read(appDatabaseProvider);
+  runTask(db.run([](AppDatabase& d) {
+    d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    d.customUpdate(QStringLiteral("DELETE FROM customers WHERE id = 1"), {}, {QStringLiteral("customers")},
+                   WriteKind::Delete);
+    d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
+  }));
+
+  const auto& customers = container.read(customerRepositoryProvider);
+  EXPECT_EQ(&customers.database(), &db);
+  // Units run in arrival order, so the restore started by the provider has run by now.
+  const auto one = runTask(customers.run([](CustomerRepository& r) {
+    for (const Customer& c : r.getAllClients())
+      if (c.id == 1) return std::optional<QString>(c.name);
+    return std::optional<QString>();
+  }));
+  EXPECT_EQ(one, QStringLiteral("Consumidor final"));
+
+  runTask(container.read(paymentMethodDaoProvider).run([](PaymentMethodDao& dao) {
+    dao.seedDefaultMethods();
+    return 0;
+  }));
+  const auto methods = runTask(container.read(paymentMethodRepositoryProvider).transaction([](PaymentMethodRepository& r) {
+    return r.getAllMethods();
+  }));
+  ASSERT_EQ(methods.size(), 2u);
+  EXPECT_EQ(methods[0].name, QStringLiteral("Efectivo"));
+}
+
+}  // namespace

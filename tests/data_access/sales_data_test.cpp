@@ -1,0 +1,270 @@
+// Invoices, invoice items, payments and payment methods over a created database.
+
+#include "data_fixture.h"
+
+#include "infrastructure/database/daos/fiscal_closure_dao.h"
+#include "infrastructure/database/daos/invoice_dao.h"
+#include "infrastructure/database/daos/invoice_item_dao.h"
+#include "infrastructure/database/daos/payment_dao.h"
+#include "infrastructure/database/daos/payment_method_dao.h"
+#include "infrastructure/database/tables/sales/invoices_table.h"
+#include "infrastructure/domain/repositories/invoice_item_repository.h"
+#include "infrastructure/domain/repositories/invoice_repository.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+PaymentEntry entry(qint64 methodId, double amount) {
+  return PaymentEntry{{QStringLiteral("methodId"), methodId}, {QStringLiteral("amount"), amount}};
+}
+
+class InvoiceDataTest : public DataTest {
+ protected:
+  qint64 addInvoice(const InvoiceModel& invoice, std::vector<PaymentEntry> payments = {}) {
+    return transaction([invoice, payments](AppDatabase& d) { return InvoiceRepository(d).addInvoice(invoice, payments); });
+  }
+};
+
+TEST_F(InvoiceDataTest, JoinedReadsKeepTheBaseRowWithTheirFallbackNames) {
+  const qint64 closure = openClosure();
+  const qint64 invoice = addInvoice(sale());
+  // A customer and a seller that no longer exist, and an item whose product is gone.
+  withoutForeignKeys(QStringLiteral("UPDATE invoices SET customer_id = 999, user_id = 998 WHERE id = %1").arg(invoice));
+  withoutForeignKeys(
+      QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (%1, 4242, 2, "
+                     "5.0, 10.0)")
+          .arg(invoice));
+
+  const auto full = run([invoice](AppDatabase& d) { return InvoiceRepository(d).getInvoiceById(invoice); });
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->customerName, QStringLiteral("Consumidor final"));
+  EXPECT_EQ(full->userName, QStringLiteral("Administrador"));
+  EXPECT_EQ(full->customerId, 999);
+
+  const auto listed = run([closure](AppDatabase& d) { return d.member<InvoiceDao>().getInvoicesByClosure(closure); });
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].customerName, QStringLiteral("Consumidor final"));
+
+  const auto items = run([invoice](AppDatabase& d) { return InvoiceItemRepository(d).getItemsWithProductName(invoice); });
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0], (InvoiceItemNameRow{QStringLiteral("Desconocido"), 2, 5.0, 10.0}));
+
+  // With the rows present the real names come through.
+  withoutForeignKeys(QStringLiteral("UPDATE invoices SET customer_id = 1, user_id = 1"));
+  const auto named = run([invoice](AppDatabase& d) { return d.member<InvoiceDao>().getInvoiceFullById(invoice); });
+  EXPECT_EQ(named->customerName, QStringLiteral("Consumidor final"));
+  EXPECT_EQ(named->userName, QStringLiteral("admin"));
+}
+
+TEST_F(InvoiceDataTest, AMissingProductFailsWithTheReferenceErrorAndRollsTheSaleBack) {
+  openClosure();
+  const qint64 cash = addMethod(QStringLiteral("Efectivo"));
+  try {
+    transaction([cash](AppDatabase& d) {
+      const qint64 id = InvoiceRepository(d).addInvoice(sale(), {entry(cash, 100.0)});
+      InvoiceItemRepository(d).addItem(InvoiceItemModel{0, id, 777, 1, 100.0, 100.0});
+      return id;
+    });
+    FAIL() << "the item was stored";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.extendedCode(), 787);
+  }
+  EXPECT_EQ(count(QStringLiteral("invoices")), 0);
+  EXPECT_EQ(count(QStringLiteral("payments")), 0);
+}
+
+TEST_F(InvoiceDataTest, TheWatchShowsCommittedWritesOnly) {
+  const qint64 closure = openClosure();
+  auto watch = InvoiceRepository::watchInvoicesByClosure(db(), closure);
+  std::vector<size_t> seen;
+  watch->setListener([&seen](const std::vector<InvoiceModel>& list) { seen.push_back(list.size()); });
+  testing_support::runTask(watch->next());
+  ASSERT_EQ(watch->latest()->size(), 0u);
+
+  // A sale whose transaction rolls back.
+  EXPECT_THROW(transaction([](AppDatabase& d) {
+                 InvoiceRepository(d).addInvoice(sale(), {});
+                 throw std::runtime_error("checkout failed");
+                 return 0;
+               }),
+               std::runtime_error);
+  addInvoice(sale());
+  testing_support::runTask(watch->next());
+  EXPECT_EQ(watch->latest()->size(), 1u);
+  EXPECT_EQ(seen, (std::vector<size_t>{0, 1}));
+}
+
+TEST_F(InvoiceDataTest, AddInvoiceStampsTheOpenClosureAndTheSellersShift) {
+  const qint64 cash = addMethod(QStringLiteral("Efectivo"));
+  // No open closure: the invoice keeps what it came with.
+  const qint64 old = openClosure();
+  run([old](AppDatabase& d) { FiscalClosureDao(d).updateClosure(old, QDateTime::currentDateTime()); });
+  InvoiceModel given = sale();
+  given.fiscalCloseId = old;
+  const qint64 first = addInvoice(given);
+  auto row = run([first](AppDatabase& d) { return d.member<InvoiceDao>().getInvoiceById(first); });
+  EXPECT_EQ(row->fiscalCloseId, old);
+  EXPECT_FALSE(row->workShiftId);
+
+  // Open closure, no shift of the seller: the closure id, no shift.
+  const qint64 closure = openClosure();
+  const qint64 second = addInvoice(sale());
+  row = run([second](AppDatabase& d) { return d.member<InvoiceDao>().getInvoiceById(second); });
+  EXPECT_EQ(row->fiscalCloseId, closure);
+  EXPECT_FALSE(row->workShiftId);
+
+  // With the seller's shift; payments default received to the amount and change to 0.
+  const qint64 shift = openShift(closure, 1, 0.0);
+  PaymentEntry withChange = entry(cash, 60.0);
+  withChange.insert(QStringLiteral("receivedAmount"), 100.0);
+  withChange.insert(QStringLiteral("changeGiven"), 40.0);
+  const qint64 third = addInvoice(sale(), {entry(cash, 40.0), withChange});
+  row = run([third](AppDatabase& d) { return d.member<InvoiceDao>().getInvoiceById(third); });
+  EXPECT_EQ(row->workShiftId, shift);
+  EXPECT_EQ(row->status, QStringLiteral("active"));
+  const auto payments = run([third](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByInvoice(third); });
+  ASSERT_EQ(payments.size(), 2u);
+  EXPECT_EQ(payments[0].receivedAmount, 40.0);
+  EXPECT_EQ(payments[0].changeGiven, 0.0);
+  EXPECT_EQ(payments[1].receivedAmount, 100.0);
+  EXPECT_EQ(payments[1].changeGiven, 40.0);
+}
+
+TEST_F(InvoiceDataTest, AddInvoiceFailsAndStoresNothing) {
+  const qint64 closure = openClosure();
+  const qint64 cash = addMethod(QStringLiteral("Efectivo"));
+  // An unknown method, an entry without a usable method id, and two open shifts of the seller.
+  EXPECT_THROW(addInvoice(sale(), {entry(cash, 50.0), entry(999, 50.0)}), DbError);
+  EXPECT_THROW(addInvoice(sale(), {PaymentEntry{{QStringLiteral("amount"), 5.0}}}), std::invalid_argument);
+  EXPECT_EQ(count(QStringLiteral("invoices")), 0);
+  EXPECT_EQ(count(QStringLiteral("payments")), 0);
+
+  openShift(closure, 1, 0.0);
+  openShift(closure, 1, 0.0);
+  EXPECT_THROW(addInvoice(sale()), TooManyRowsError);
+  EXPECT_EQ(count(QStringLiteral("invoices")), 0);
+}
+
+TEST_F(InvoiceDataTest, VoidDeletesPaymentsAndClearsACreditBalance) {
+  const qint64 closure = openClosure();
+  const qint64 cash = addMethod(QStringLiteral("Efectivo"));
+  EXPECT_TRUE(run([closure](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByClosure(closure); }).empty());
+
+  const qint64 id = addInvoice(sale(), {entry(cash, 30.0)});
+  run([id](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("UPDATE invoices SET is_credit = 1, balance = 70.0 WHERE id = ?"), {id},
+                   {QStringLiteral("invoices")});
+  });
+  EXPECT_EQ(run([closure](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByClosure(closure); }).size(), 1u);
+
+  transaction([id](AppDatabase& d) { InvoiceRepository(d).voidInvoice(id); });
+  const auto voided = run([id](AppDatabase& d) { return InvoiceRepository(d).getInvoiceById(id); });
+  EXPECT_TRUE(voided->isVoided());
+  EXPECT_EQ(voided->balance, 0.0);
+  EXPECT_TRUE(voided->isCredit);
+  EXPECT_TRUE(run([closure](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByClosure(closure); }).empty());
+  // Voiding again changes nothing more.
+  transaction([id](AppDatabase& d) { InvoiceRepository(d).voidInvoice(id); });
+  EXPECT_EQ(count(QStringLiteral("invoices"), QStringLiteral("status = 'voided'")), 1);
+}
+
+int countStatements(unsigned, void* counter, void*, void*) {
+  ++*static_cast<int*>(counter);
+  return 0;
+}
+
+TEST_F(InvoiceDataTest, SyncMarks) {
+  openClosure();
+  const qint64 a = addInvoice(sale());
+  const qint64 b = addInvoice(sale());
+  const qint64 c = addInvoice(sale());
+
+  const int statements = run([](AppDatabase& d) {
+    int counter = 0;
+    sqlite3_trace_v2(d.connectionHandle(), SQLITE_TRACE_STMT, countStatements, &counter);
+    d.member<InvoiceDao>().markManyAsSynced({});
+    sqlite3_trace_v2(d.connectionHandle(), 0, nullptr, nullptr);
+    return counter;
+  });
+  EXPECT_EQ(statements, 0);
+
+  run([a, b](AppDatabase& d) { d.member<InvoiceDao>().markManyAsSynced({a, b}); });
+  auto pending = run([](AppDatabase& d) { return d.member<InvoiceDao>().getPendingInvoices(); });
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].id, c);
+
+  // Back to pending: active invoices from the date on, not voided or older ones.
+  run([a, c](AppDatabase& d) {
+    d.member<InvoiceDao>().markAllPendingAsSynced();
+    d.member<InvoiceDao>().voidInvoice(a);
+    d.customUpdate(QStringLiteral("UPDATE invoices SET date = date - 86400 WHERE id = ?"), {c},
+                   {QStringLiteral("invoices")});
+  });
+  const int changed = run([](AppDatabase& d) {
+    return d.member<InvoiceDao>().markActiveUnsyncedSince(QDateTime::currentDateTime().addSecs(-3600));
+  });
+  EXPECT_EQ(changed, 1);
+  pending = run([](AppDatabase& d) { return d.member<InvoiceDao>().getPendingInvoices(); });
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].id, b);
+}
+
+TEST_F(InvoiceDataTest, LastChangeGivenFollowsTheNewestPaymentAfterSince) {
+  openClosure();
+  const qint64 cash = addMethod(QStringLiteral("Efectivo"));
+  auto watch = PaymentDao::watchLastChangeGiven(db(), QDateTime::currentDateTime().addSecs(-60));
+  testing_support::runTask(watch->next());
+  EXPECT_EQ(*watch->latest(), std::nullopt);
+
+  PaymentEntry p = entry(cash, 60.0);
+  p.insert(QStringLiteral("changeGiven"), 40.0);
+  addInvoice(sale(), {p});
+  testing_support::runTask(watch->next());
+  EXPECT_EQ(*watch->latest(), 40.0);
+  p.insert(QStringLiteral("changeGiven"), 5.5);
+  addInvoice(sale(), {p});
+  testing_support::runTask(watch->next());
+  EXPECT_EQ(*watch->latest(), 5.5);
+}
+
+TEST_F(InvoiceDataTest, PaymentsWithMethodsLeaveOutPaymentsWithoutAMethodRow) {
+  openClosure();
+  const qint64 cash = addMethod(QStringLiteral("Efectivo"));
+  const qint64 id = addInvoice(sale(), {entry(cash, 60.0)});
+  withoutForeignKeys(
+      QStringLiteral("INSERT INTO payments (invoice_id, method_id, amount) VALUES (%1, 555, 40.0)").arg(id));
+  const auto rows = run([id](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsWithMethodsByInvoice(id); });
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].method.name, QStringLiteral("Efectivo"));
+  EXPECT_EQ(rows[0].payment.amount, 60.0);
+}
+
+TEST_F(DataTest, PaymentMethodSeedingAndUpdates) {
+  run([](AppDatabase& d) { d.member<PaymentMethodDao>().seedDefaultMethods(); });
+  run([](AppDatabase& d) { d.member<PaymentMethodDao>().seedDefaultMethods(); });
+  auto methods = run([](AppDatabase& d) { return d.member<PaymentMethodDao>().getAllMethods(); });
+  ASSERT_EQ(methods.size(), 2u);
+  EXPECT_EQ(methods[0], (PaymentMethodModel{1, QStringLiteral("Efectivo"), true, true}));
+  EXPECT_EQ(methods[1], (PaymentMethodModel{2, QStringLiteral("Tarjeta"), true, false}));
+
+  EXPECT_TRUE(run([m = methods[1].copyWith(std::nullopt, false)](AppDatabase& d) {
+    return d.member<PaymentMethodDao>().updatePaymentMethod(m);
+  }));
+  EXPECT_FALSE(run([](AppDatabase& d) {
+    return d.member<PaymentMethodDao>().updatePaymentMethod(PaymentMethodModel{99, QStringLiteral("X"), true, false});
+  }));
+  methods = run([](AppDatabase& d) { return d.member<PaymentMethodDao>().getAllMethods(); });
+  ASSERT_EQ(methods.size(), 2u);
+  EXPECT_FALSE(methods[1].isActive);
+}
+
+TEST_F(DataTest, PaymentMethodSeedingSkipsATableOfInactiveMethods) {
+  addMethod(QStringLiteral("Vieja"), false);
+  run([](AppDatabase& d) { d.member<PaymentMethodDao>().seedDefaultMethods(); });
+  const auto methods = run([](AppDatabase& d) { return d.member<PaymentMethodDao>().getAllMethods(); });
+  ASSERT_EQ(methods.size(), 1u);
+  EXPECT_EQ(methods[0].name, QStringLiteral("Vieja"));
+}
+
+}  // namespace

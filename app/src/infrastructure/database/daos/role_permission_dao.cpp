@@ -10,3 +10,7 @@ void RolePermissionDao::removeAllPermissionsForRole(qint64 roleId) {
 qint64 RolePermissionDao::assignPermission(qint64 roleId, qint64 permissionId) {
   return db_.insert(RolePermissionsCompanion::insert(roleId, permissionId), InsertMode::InsertOrIgnore);
 }
+
+std::vector<RolePermissionData> RolePermissionDao::getPermissionsByRole(qint64 roleId) {
+  return db_.selectFrom<RolePermissionData>().where(Where::eq(RolePermissionsTable::roleId(), roleId)).get();
+}

@@ -2,8 +2,10 @@
 // Data access of `role_permissions`. Worker side: call only inside a unit of work.
 
 #include <QtGlobal>
+#include <vector>
 
 class AppDatabase;
+struct RolePermissionData;
 
 class RolePermissionDao {
  public:
@@ -14,6 +16,7 @@ class RolePermissionDao {
   // Grants the permission to the role; a grant that exists is left as it is.
   // Returns the row id of the new link (0 when it existed).
   qint64 assignPermission(qint64 roleId, qint64 permissionId);
+  std::vector<RolePermissionData> getPermissionsByRole(qint64 roleId);
 
  private:
   AppDatabase& db_;

@@ -10,8 +10,11 @@ class UserPermissionDao {
  public:
   explicit UserPermissionDao(AppDatabase& db) : db_(db) {}
 
-  // The keys the user has: those the user's roles grant, then each row of the
-  // user added (allowed) or removed (not allowed).
+  // Grants the permission to the user (allowed = true), turning an existing row into a grant.
+  qint64 setUserPermission(qint64 userId, qint64 permissionId);
+  int removeAllPermissionsForUser(qint64 userId);
+  // The keys the user has: those the user's roles grant (each once, at its
+  // first place), then each own row of the user added (allowed) or removed (not allowed).
   QStringList getEffectivePermissionKeys(qint64 userId);
 
  private:

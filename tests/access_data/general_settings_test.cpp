@@ -1,0 +1,102 @@
+// The general settings record, its data access and the one-field setters.
+
+#include "access_data_fixture.h"
+
+#include "domain/models/general_settings_model.h"
+#include "infrastructure/database/daos/general_settings_dao.h"
+#include "infrastructure/domain/repositories/general_settings_repository.h"
+
+using access_data_test::DataTest;
+
+namespace {
+
+class GeneralSettingsTest : public DataTest {
+ protected:
+  GeneralSettingsRepository repo{*db};
+  GeneralSettingsModel read() { return await(repo.getSettings()); }
+};
+
+TEST_F(GeneralSettingsTest, NewDatabaseHoldsTheDefaults) {
+  await(repo.ensureInitialized());
+  await(repo.ensureInitialized());
+  EXPECT_EQ(count("general_settings_table"), 1);
+  const GeneralSettingsModel s = read();
+  EXPECT_EQ(s.id, 1);
+  EXPECT_EQ(s.currencyCode, "CRC");
+  EXPECT_EQ(s.themeMode, "light");
+  EXPECT_EQ(s.themeStyleId, "purpura_clasico");
+  EXPECT_EQ(s.inventoryPaperSize, "A4");
+  EXPECT_FALSE(s.isFirstSetupCompleted || s.cloudSyncEnabled || s.enableShifts || s.keyboardFloatingFieldsEnabled);
+  EXPECT_EQ(s.onboardingTourStatus, 0);
+  EXPECT_EQ(s.onboardingTourStep, 0);
+  EXPECT_FALSE(s.businessEmail || s.businessName || s.lowStockAlertThreshold || s.inventoryPrinterName ||
+               s.inventoryPrinterMacAddress || s.cloudBusinessId || s.clientId);
+}
+
+TEST_F(GeneralSettingsTest, AFlagIsTrueOnlyForOneAndIsWrittenBackAsZero) {
+  exec("UPDATE general_settings_table SET enable_shifts = 2, enable_inventory = 1");
+  const GeneralSettingsModel s = read();
+  EXPECT_FALSE(s.enableShifts);
+  EXPECT_TRUE(s.enableInventory);
+  await(repo.updateSettings(s));
+  EXPECT_EQ(scalar("SELECT enable_shifts FROM general_settings_table").toInteger(), 0);
+}
+
+TEST_F(GeneralSettingsTest, SettersStartedTogetherOnDifferentFieldsBothPersist) {
+  auto first = repo.updateBusinessEmail("caja@tienda.cr");
+  auto second = repo.updateEnableShifts(true);
+  auto third = repo.setClosingProcessStatus(true);
+  await(std::move(first));
+  await(std::move(second));
+  await(std::move(third));
+  const GeneralSettingsModel s = read();
+  EXPECT_EQ(s.businessEmail, QStringLiteral("caja@tienda.cr"));
+  EXPECT_TRUE(s.enableShifts);
+  EXPECT_TRUE(s.isClosingInProcess);
+}
+
+TEST_F(GeneralSettingsTest, NullableSettersSetAndClear) {
+  await(repo.updateLowStockAlertThreshold(5));
+  await(repo.updateInventoryPrinterName(QStringLiteral("Epson")));
+  await(repo.updateInventoryPrinterMacAddress(QStringLiteral("AA")));
+  GeneralSettingsModel s = read();
+  EXPECT_EQ(s.lowStockAlertThreshold, 5);
+  EXPECT_EQ(s.inventoryPrinterName, QStringLiteral("Epson"));
+  await(repo.updateLowStockAlertThreshold(std::nullopt));
+  await(repo.updateInventoryPrinterName(std::nullopt));
+  await(repo.updateInventoryPrinterMacAddress(std::nullopt));
+  await(repo.updateBusinessEmail(QString("")));
+  s = read();
+  EXPECT_FALSE(s.lowStockAlertThreshold || s.inventoryPrinterName || s.inventoryPrinterMacAddress);
+  EXPECT_EQ(s.businessEmail, QString(""));  // empty text, not none
+}
+
+TEST_F(GeneralSettingsTest, CopyWithClearFlagsWinAndNoneKeeps) {
+  GeneralSettingsModel s;
+  s.businessEmail = QStringLiteral("a@b.c");
+  const auto c = s.copyWith({.lowStockAlertThreshold = 7, .clearLowStockAlertThreshold = true});
+  EXPECT_FALSE(c.lowStockAlertThreshold.has_value());
+  EXPECT_EQ(s.copyWith({.businessEmail = std::nullopt}).businessEmail, QStringLiteral("a@b.c"));
+}
+
+TEST_F(GeneralSettingsTest, SwitchingCloudSyncOnMarksPendingInvoicesOnlyWhenOn) {
+  exec("INSERT INTO fiscal_closures (id, start_date_time, opening_amount, total_cash, total_card, status) "
+       "VALUES (1, 0, 0, 0, 0, 'closed')");
+  for (int i = 1; i <= 3; ++i)
+    exec(QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total) "
+                        "VALUES (%1, 1, 1, 1, 0, 10.0, 10.0)")
+             .arg(i));
+  await(repo.updateCloudSyncEnabled(false));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM invoices WHERE is_synced = 0").toInteger(), 3);
+  await(repo.updateCloudSyncEnabled(true));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM invoices WHERE is_synced = 0").toInteger(), 0);
+  EXPECT_TRUE(read().cloudSyncEnabled);
+}
+
+TEST_F(GeneralSettingsTest, SetterFailsWithoutTheRow) {
+  exec("DELETE FROM general_settings_table");
+  EXPECT_THROW(await(repo.updateThemeMode("dark")), NoRowError);
+  EXPECT_THROW(read(), NoRowError);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Billing, invoice-design, closing and automatic-backup settings records.
+
+#include "access_data_fixture.h"
+
+#include "domain/models/billing_preview_model.h"
+#include "domain/models/billing_settings_model.h"
+#include "domain/models/closing_preview_model.h"
+#include "infrastructure/database/daos/auto_backup_settings_dao.h"
+#include "infrastructure/database/tables/backup/auto_backup_settings_table_table.h"
+#include "infrastructure/domain/repositories/billing_preview_repository.h"
+#include "infrastructure/domain/repositories/billing_settings_repository.h"
+#include "infrastructure/domain/repositories/closing_settings_repository.h"
+
+#include <nlohmann/json.hpp>
+
+using access_data_test::DataTest;
+
+namespace {
+
+class SettingsRecordsTest : public DataTest {
+ protected:
+  BillingSettingsRepository billing{*db};
+  BillingPreviewRepository design{*db};
+  ClosingSettingsRepository closing{*db};
+};
+
+TEST_F(SettingsRecordsTest, FirstReadCreatesTheRowWithTheReadersOwnPrinterText) {
+  EXPECT_EQ(await(billing.loadSettings()).printerName, "None");
+  EXPECT_EQ(await(design.load()).printerName, "None");  // the same row afterwards
+  EXPECT_EQ(count("billing_settings"), 1);
+
+  exec("DELETE FROM billing_settings");
+  EXPECT_EQ(await(design.load()).printerName, "Ninguna");
+  EXPECT_EQ(await(billing.loadSettings()).printerName, "Ninguna");
+  EXPECT_EQ(count("billing_settings"), 1);
+}
+
+TEST_F(SettingsRecordsTest, DesignSaveKeepsThePrinterPaperAndAutoPrintOfTheBillingSettings) {
+  BillingPreviewModel held = await(design.load());  // held by the design screen
+  const BillingSettingsModel changed =
+      await(billing.loadSettings()).copyWith({.autoPrint = true, .paperSize = "58mm", .printerName = "Sunmi",
+                                              .showQuantityDialog = false});
+  await(billing.saveSettings(changed));
+
+  await(design.save(held.copyWith({.businessName = "Panadería Ñandú", .alignment = "left"})));
+
+  const BillingSettingsModel after = await(billing.loadSettings());
+  EXPECT_TRUE(after.autoPrint);
+  EXPECT_EQ(after.paperSize, "58mm");
+  EXPECT_EQ(after.printerName, "Sunmi");
+  EXPECT_FALSE(after.showQuantityDialog);
+  const BillingPreviewModel d = await(design.load());
+  EXPECT_EQ(d.businessName, "Panadería Ñandú");
+  EXPECT_EQ(d.alignment, "left");
+  EXPECT_EQ(d.printerName, "Sunmi");
+}
+
+TEST_F(SettingsRecordsTest, BillingSaveLeavesTheDesignAndNullContactReadsEmpty) {
+  await(design.save(BillingPreviewModel::defaults().copyWith({.businessName = "Tienda", .footerMessage = "Adiós"})));
+  exec("UPDATE billing_settings SET phone = NULL, address = NULL, template_json = '{\"x\":1}'");
+  BillingSettingsModel s = await(billing.loadSettings());
+  EXPECT_EQ(s.templateJson, QStringLiteral("{\"x\":1}"));
+  await(billing.saveSettings(s.copyWith({.enableCreditSales = true})));
+
+  const BillingPreviewModel d = await(design.load());
+  EXPECT_EQ(d.businessName, "Tienda");
+  EXPECT_EQ(d.footerMessage, "Adiós");
+  EXPECT_EQ(d.phone, "");
+  EXPECT_EQ(d.address, "");
+  EXPECT_TRUE(d.showCustomer && d.showUser);
+  EXPECT_EQ(scalar("SELECT template_json FROM billing_settings").toText(), "{\"x\":1}");
+}
+
+TEST_F(SettingsRecordsTest, TwoBillingRowsFailTheReadAndTheSave) {
+  exec("INSERT INTO billing_settings (id) VALUES (1), (2)");
+  EXPECT_THROW(await(billing.loadSettings()), TooManyRowsError);
+  EXPECT_THROW(await(billing.saveSettings(BillingSettingsModel::defaults())), TooManyRowsError);
+}
+
+TEST_F(SettingsRecordsTest, ClosingDefaultRecordHasAnEmptyBusinessName) {
+  const ClosingPreviewModel m = await(closing.loadSettings());
+  EXPECT_EQ(m.businessName, "");
+  EXPECT_EQ(m.printerName, "Ninguna");
+  EXPECT_TRUE(m.showObservations);
+  EXPECT_EQ(scalar("SELECT business_name FROM closing_settings_table").toText(), "");
+
+  await(closing.saveSettings(m.copyWith({.printerMacAddress = "AA:BB", .emailClosureReportEnabled = true})));
+  const ClosingPreviewModel again = await(closing.loadSettings());
+  EXPECT_EQ(again.printerMacAddress, QStringLiteral("AA:BB"));
+  EXPECT_TRUE(again.emailClosureReportEnabled);
+  EXPECT_EQ(count("closing_settings_table"), 1);
+}
+
+TEST_F(SettingsRecordsTest, RecordJsonForms) {
+  const auto b = BillingSettingsModel::defaults().toJson();
+  EXPECT_EQ(b.dump(), R"({"autoPrint":0,"paperSize":"80mm","printerName":"None","printerMacAddress":null,)"
+                      R"("templateJson":null,"showQuantityDialog":1,"enableCreditSales":0})");
+  EXPECT_TRUE(BillingPreviewModel::defaults().toJson()["showCustomer"].is_boolean());
+  EXPECT_EQ(ClosingPreviewModel::defaults().toJson().size(), 20u);
+}
+
+TEST_F(SettingsRecordsTest, AutoBackupWritesOnlyTheGivenValues) {
+  const auto first = run([](AppDatabase& d) { return AutoBackupSettingsDao(d).getSettings(); });
+  EXPECT_EQ(first.id, 1);
+  EXPECT_EQ(first.enabled, 0);
+  EXPECT_FALSE(first.folderPath.has_value());
+  EXPECT_EQ(first.groups, "");
+  EXPECT_FALSE(first.lastRunAt.has_value());
+
+  exec("UPDATE auto_backup_settings_table SET groups = 'g'");
+  run([](AppDatabase& d) {
+    AutoBackupSettingsDao(d).updateSettings(std::nullopt, {.enabled = true, .folderPath = "/respaldos", .onExit = true});
+  });
+  const QDateTime ranAt = QDateTime::fromSecsSinceEpoch(1767225600);
+  run([ranAt](AppDatabase& d) { AutoBackupSettingsDao(d).updateSettings(ranAt); });
+
+  const auto row = run([](AppDatabase& d) { return AutoBackupSettingsDao(d).getSettings(); });
+  EXPECT_EQ(row.enabled, 1);
+  EXPECT_EQ(row.folderPath, QStringLiteral("/respaldos"));
+  EXPECT_EQ(row.onClosure, 0);
+  EXPECT_EQ(row.onExit, 1);
+  EXPECT_EQ(row.groups, "g");
+  EXPECT_EQ(row.lastRunAt, ranAt);
+  EXPECT_EQ(count("auto_backup_settings_table"), 1);
+}
+
+}  // namespace

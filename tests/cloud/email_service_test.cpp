@@ -7,12 +7,13 @@
 #include "infrastructure/services/email/email_service.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
+#include "support/fake_cloud/scoped_shared_client.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QNetworkAccessManager>
+#include <optional>
 
 using fake_cloud::FakeCloudServer;
 using fake_cloud::HttpRequest;
@@ -26,9 +27,7 @@ class EmailServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.start());
-    CallableFunctionClient::setShared(
-        std::make_shared<CallableFunctionClient>(server.functionsBaseUrl(), CallableFunctionClient::IdTokenProvider{},
-                                                 &network));
+    client_.emplace(server);
     previousSink_ = Console::setSink([this](const QString& line) { console.push_back(line); });
     InstallationId::set(QStringLiteral("inst-42"));
     server.function("sendReportEmail", [this](const ordered_json& data, const HttpRequest&) {
@@ -37,7 +36,7 @@ class EmailServiceTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    CallableFunctionClient::setShared(nullptr);
+    client_.reset();
     Console::setSink(std::move(previousSink_));
     InstallationId::clear();
   }
@@ -50,8 +49,8 @@ class EmailServiceTest : public ::testing::Test {
     return path;
   }
 
-  QNetworkAccessManager network;
   FakeCloudServer server;
+  std::optional<fake_cloud::ScopedSharedClient> client_;
   testing_support::TempDir tmp;
   std::vector<ordered_json> sent;
   std::vector<QString> console;

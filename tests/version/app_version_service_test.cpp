@@ -6,13 +6,14 @@
 #include "presentation/providers/app_version_providers.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
+#include "support/fake_cloud/scoped_shared_client.h"
 #include "support/test_engine.h"
 
 #include <engine/channels.h>
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
+#include <optional>
 
 using fake_cloud::FakeCloudServer;
 using fake_cloud::HttpRequest;
@@ -70,21 +71,20 @@ class VersionReportTest : public ::testing::Test {
   void SetUp() override {
     AppVersionService::resetForTests();
     ASSERT_TRUE(server.start());
-    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
-        server.functionsBaseUrl(), CallableFunctionClient::IdTokenProvider{}, &network));
+    client_.emplace(server);
     server.function("reportAppInfo", [this](const ordered_json& data, const HttpRequest&) {
       reports.push_back(data);
       return HttpResponse::callableResult(answer);
     });
   }
   void TearDown() override {
-    CallableFunctionClient::setShared(nullptr);
+    client_.reset();
     AppVersionService::resetForTests();
   }
 
   testing_support::TestEngine platform;
-  QNetworkAccessManager network;
   FakeCloudServer server;
+  std::optional<fake_cloud::ScopedSharedClient> client_;
   std::vector<ordered_json> reports;
   ordered_json answer = {{"ok", true}};
 };

@@ -54,6 +54,15 @@ QString currentExceptionText() {
   }
 }
 
+QString exceptionText(const std::exception_ptr& error) {
+  if (!error) return QString();
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    return currentExceptionText();
+  }
+}
+
 void detach(QCoro::Task<void> task, QString where) {
   // The returned task is dropped on purpose: a QCoro task keeps running and
   // frees itself when it finishes.

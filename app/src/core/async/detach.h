@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -25,6 +26,8 @@ void reportUnhandledError(const QString& where, const QString& error);
 
 // Text of the exception being handled (call inside a catch block).
 QString currentExceptionText();
+// Text of a caught exception kept for later (a failure remembered across a co_await).
+QString exceptionText(const std::exception_ptr& error);
 
 // Lets `task` run to its end without anyone awaiting it; an exception that
 // escapes it is reported with `where`.

@@ -1,5 +1,6 @@
 #include "infrastructure/services/email/email_service.h"
 
+#include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/io/file_system_exception.h"
 #include "core/session/installation_id.h"
@@ -15,17 +16,6 @@ namespace {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-QString describe(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const CallableFunctionException& e) {
-    return e.toString();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("error desconocido");
-  }
-}
 
 }  // namespace
 
@@ -79,7 +69,7 @@ QCoro::Task<void> EmailService::send(QString pdfPath, QString fromName, QString 
     failure = std::current_exception();
   }
   if (failure) {
-    Console::print(QStringLiteral("❌ Error enviando correo (") + kind + QStringLiteral("): ") + describe(failure));
+    Console::print(QStringLiteral("❌ Error enviando correo (") + kind + QStringLiteral("): ") + exceptionText(failure));
     std::rethrow_exception(failure);
   }
   Console::print(QStringLiteral("✅ Correo (") + kind + QStringLiteral(") enviado correctamente a ") + recipient);

@@ -1,5 +1,6 @@
 #include "infrastructure/services/printer/sunmi_printer_service.h"
 
+#include "core/async/detach.h"
 #include "core/time/time_source.h"
 #include "infrastructure/services/log/local_log_service.h"
 
@@ -10,15 +11,6 @@ namespace {
 
 void log(const QString& line) { LocalLogService::log(line); }
 
-QString describe(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("error desconocido");
-  }
-}
 
 SunmiTextStyle style(int size, SunmiTextStyle::Align align, bool bold = false) {
   SunmiTextStyle s;
@@ -50,7 +42,7 @@ QCoro::Task<bool> SunmiPrinterService::initPrinter() {
       failure = std::current_exception();
     }
     if (!failure) co_return true;
-    log(QStringLiteral("🔥 [Sunmi] Error crítico en intento ") + n + QStringLiteral(": ") + describe(failure));
+    log(QStringLiteral("🔥 [Sunmi] Error crítico en intento ") + n + QStringLiteral(": ") + exceptionText(failure));
     if (attempt < kAttempts) {
       log(QStringLiteral("🔄 [Sunmi] Esperando para reintentar..."));
       co_await TimeSource::current().sleep(kRetryMs);
@@ -70,7 +62,7 @@ QCoro::Task<void> SunmiPrinterService::finishAndCut() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) log(QStringLiteral("🔥 [Sunmi] Error al finalizar ticket: ") + describe(failure));
+  if (failure) log(QStringLiteral("🔥 [Sunmi] Error al finalizar ticket: ") + exceptionText(failure));
 }
 
 QCoro::Task<void> SunmiPrinterService::printTestTicket() {
@@ -94,5 +86,5 @@ QCoro::Task<void> SunmiPrinterService::printTestTicket() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) log(QStringLiteral("🔥 [Sunmi] Error en tiquete de prueba: ") + describe(failure));
+  if (failure) log(QStringLiteral("🔥 [Sunmi] Error en tiquete de prueba: ") + exceptionText(failure));
 }

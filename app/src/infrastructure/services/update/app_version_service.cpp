@@ -1,5 +1,6 @@
 #include "infrastructure/services/update/app_version_service.h"
 
+#include "core/async/detach.h"
 #include "core/platform/package_info.h"
 #include "infrastructure/services/cloud/callable_function_client.h"
 #include "infrastructure/services/log/local_log_service.h"
@@ -22,17 +23,6 @@ std::optional<AppVersionInfo>& kept() {
   return info;
 }
 
-QString errorText(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const CallableFunctionException& e) {
-    return e.toString();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("error desconocido");
-  }
-}
 
 int versionPart(const QStringList& parts, int index) {
   if (index >= parts.size()) return 0;
@@ -157,7 +147,7 @@ QCoro::Task<void> AppVersionService::reportToServer(QString installationId) {
     failure = std::current_exception();
   }
   if (failure)
-    LocalLogService::log(QStringLiteral("ℹ️ [Versión] No se pudo reportar la versión al servidor"), errorText(failure));
+    LocalLogService::log(QStringLiteral("ℹ️ [Versión] No se pudo reportar la versión al servidor"), exceptionText(failure));
 }
 
 QList<ReleaseNote> AppVersionService::bundledReleaseNotes() {

@@ -1,0 +1,38 @@
+#pragma once
+// What a printer helper knows of the screen that asked for a print: whether it
+// is still there, and how to show it a red message. A print started without a
+// screen (or after it closed) reports on the console and in the local log only.
+//
+//   PrintContext ctx = PrintContext::of(this, [](const QString& m) { showSnackBar(m, SnackBarRole::error); });
+//   co_await BillingPrinterHelper::printInvoice(ctx, symbol, invoice, items, payments, design, settings);
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+struct PrintContext {
+  QPointer<QObject> owner;                              // the calling screen
+  bool hasOwner = false;                                // false: no screen was given
+  std::function<void(const QString&)> showErrorMessage; // the red snack bar
+
+  static PrintContext of(QObject* screen, std::function<void(const QString&)> showError) {
+    PrintContext c;
+    c.owner = screen;
+    c.hasOwner = screen != nullptr;
+    c.showErrorMessage = std::move(showError);
+    return c;
+  }
+  static PrintContext none() { return {}; }
+
+  // The screen was given and is still alive.
+  bool mounted() const { return hasOwner && !owner.isNull(); }
+
+  // Shows `message` in red when the screen is still there; false otherwise.
+  bool showError(const QString& message) const {
+    if (!mounted() || !showErrorMessage) return false;
+    showErrorMessage(message);
+    return true;
+  }
+};

@@ -1,0 +1,44 @@
+#include "infrastructure/services/printer/print_hand_off.h"
+
+#include "core/platform/path_provider.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "infrastructure/services/printer/layout/document.h"
+
+#include <QDir>
+
+namespace {
+
+std::shared_ptr<PdfViewerLauncher>& launcherSlot() {
+  static std::shared_ptr<PdfViewerLauncher> launcher;
+  return launcher;
+}
+
+// The platform's temporary folder; the process's when the platform cannot say.
+QCoro::Task<QString> temporaryFolder() {
+  QString dir;
+  try {
+    dir = co_await PathProvider().getTemporaryDirectory();
+  } catch (...) {
+    dir.clear();
+  }
+  co_return dir.isEmpty() ? QDir::tempPath() : dir;
+}
+
+}  // namespace
+
+void setPrintViewerLauncher(std::shared_ptr<PdfViewerLauncher> launcher) { launcherSlot() = std::move(launcher); }
+
+std::shared_ptr<PdfViewerLauncher> printViewerLauncher() { return launcherSlot(); }
+
+QCoro::Task<PrintOutcome> handOffPdf(doc::Document document, PrintContext context, QString fileName,
+                                     QString printerName, bool showSnackbars) {
+  PrintSmartOptions options;
+  if (!fileName.isEmpty()) options.fileName = fileName;
+  options.printerName = printerName;
+  options.tempDir = co_await temporaryFolder();
+  options.launcher = launcherSlot();
+  options.log = [](const QString& line) { LocalLogService::log(line); };
+  PrintOutcome outcome = co_await printSmart(std::move(document), std::move(options));
+  if (!outcome.handedOver() && showSnackbars) context.showError(outcome.message());
+  co_return outcome;
+}

@@ -1,0 +1,321 @@
+// The invoice and payment receipt documents: paper, content and order through
+// the text of the laid-out pages, stand-in texts, sample data and money texts;
+// and, where poppler's tools are installed, what comes back out of the PDF.
+
+#include "pdf_tools.h"
+
+#include "infrastructure/services/printer/helpers/billing_pdf.h"
+#include "infrastructure/services/printer/helpers/format_helper.h"
+#include "infrastructure/services/printer/helpers/payment_pdf.h"
+#include "infrastructure/services/printer/layout/document_layout.h"
+#include "infrastructure/services/printer/layout/pdf_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json item(const char* name, json quantity, json price, json total = nullptr) {
+  json r = json::object();
+  r["name"] = name;
+  r["quantity"] = quantity;
+  r["price"] = price;
+  if (!total.is_null()) r["total"] = total;
+  return r;
+}
+
+json payment(const char* method) {
+  json r = json::object();
+  if (method) r["method"] = method;
+  r["amount"] = 1.0;
+  return r;
+}
+
+BillingPreviewModel design(const QString& paper) {
+  BillingPreviewModel d;
+  d.paperSize = paper;
+  d.businessName = QStringLiteral("Panadería La Espiga");
+  d.phone = QStringLiteral("2222-3333");
+  d.address = QStringLiteral("Avenida 2");
+  d.showColumnHeaders = true;
+  d.footerMessage = QStringLiteral("¡Vuelva pronto!");
+  return d;
+}
+
+InvoiceModel invoice() {
+  InvoiceModel inv;
+  inv.id = 1234;
+  inv.date = QDateTime(QDate(2025, 3, 5), QTime(14, 7));
+  inv.subtotal = 6750;
+  inv.tax = 877.5;
+  inv.total = 7627.5;
+  inv.customerName = QStringLiteral("Señora Muñoz");
+  inv.userName = QStringLiteral("cajero1");
+  return inv;
+}
+
+BillingPdfInput sale() {
+  BillingPdfInput in;
+  in.currencySymbol = QStringLiteral("₡");
+  in.invoice = invoice();
+  in.items = {item("Pan dulce", 2, 1500.0, 3000.0), item("Empanada de piña", 3, 1250.0)};
+  in.payments = {payment("Efectivo"), payment("SINPE Móvil")};
+  return in;
+}
+
+QStringList lines(const doc::Document& d, int page = 0) { return doc::layoutDocument(d).pages.at(page).textLines(); }
+
+// Each expected line appears, in this order (other lines may lie between).
+void expectInOrder(const QStringList& actual, const QStringList& expected) {
+  qsizetype at = 0;
+  for (const QString& e : expected) {
+    const qsizetype found = actual.indexOf(e, at);
+    ASSERT_GE(found, 0) << "missing or out of order: " << e.toStdString() << "\nin:\n"
+                        << actual.join(u'\n').toStdString();
+    at = found + 1;
+  }
+}
+
+TEST(FormatHelper, MoneyTexts) {
+  EXPECT_EQ(FormatHelper::money(QStringLiteral("1,234.5"), u""), "1,234.50");
+  EXPECT_EQ(FormatHelper::money(-1234.5, u"₡"), QStringLiteral("₡-1,234.50"));
+  EXPECT_EQ(FormatHelper::money(std::optional<double>(), u"$"), "$0.00");
+  EXPECT_EQ(FormatHelper::money(json(nullptr), u"$"), "$0.00");
+  EXPECT_EQ(FormatHelper::money(QStringLiteral("doce"), u"$"), "$0.00");
+  EXPECT_EQ(FormatHelper::money(QStringLiteral("1e3"), u""), "0.00");  // no exponents in money texts
+  EXPECT_EQ(FormatHelper::money(json(true), u"₡"), QStringLiteral("₡0.00"));
+  EXPECT_EQ(FormatHelper::money(json("2,500"), u""), "2,500.00");
+  EXPECT_EQ(FormatHelper::money(json(1234567.891), u""), "1,234,567.89");
+  EXPECT_EQ(FormatHelper::money(0.125, u""), "0.13");  // halves away from zero
+  EXPECT_EQ(FormatHelper::money(std::nan(""), u""), "0.00");
+  // Values as the documents write them.
+  EXPECT_EQ(FormatHelper::asWritten(item("x", 2, 1.0), "quantity"), "2");
+  EXPECT_EQ(FormatHelper::asWritten(item("x", 2.5, 1.0), "quantity"), "2.5");
+  EXPECT_EQ(FormatHelper::asWritten(item("x", "3", 1.0), "quantity"), "3");
+  EXPECT_EQ(FormatHelper::asWritten(json::object(), "quantity", QStringLiteral("0")), "0");
+}
+
+TEST(BillingPdf, PaperSelection) {
+  struct Case {
+    const char* paper;
+    double width;
+    bool roll;
+    double left;
+  };
+  const double a4Left = doc::mmToPt(10) + 28;
+  const Case cases[] = {
+      {"A4", doc::kA4Width, false, a4Left},   {"a4", doc::kA4Width, false, a4Left},
+      {"80mm", doc::kRoll80Width, true, doc::mmToPt(6.5)}, {"58mm", doc::kRoll58Width, true, doc::mmToPt(2)},
+      {"44mm", doc::kRoll44Width, true, doc::mmToPt(2)},   {"58MM", doc::kRoll80Width, true, doc::mmToPt(6.5)},
+      {"", doc::kRoll80Width, true, doc::mmToPt(6.5)},     {"Carta", doc::kRoll80Width, true, doc::mmToPt(6.5)},
+  };
+  for (const Case& c : cases) {
+    const doc::PageSpec spec = billingPageSpec(QString::fromUtf8(c.paper));
+    EXPECT_NEAR(spec.width, c.width, 0.01) << c.paper;
+    EXPECT_EQ(spec.isRoll(), c.roll) << c.paper;
+    EXPECT_NEAR(spec.margins.left, c.left, 0.01) << c.paper;
+    EXPECT_NEAR(spec.margins.top, c.roll ? doc::mmToPt(2) : doc::mmToPt(10) + 40, 0.01) << c.paper;
+  }
+  // The receipt: 57 mm for "58mm", A4 for 44 mm and anything unknown.
+  EXPECT_NEAR(paymentReceiptPageSpec(QStringLiteral("58mm")).width, 161.57, 0.01);
+  EXPECT_TRUE(paymentReceiptPageSpec(QStringLiteral("58mm")).isRoll());
+  EXPECT_NEAR(paymentReceiptPageSpec(QStringLiteral("80mm")).width, 226.77, 0.01);
+  EXPECT_FALSE(paymentReceiptPageSpec(QStringLiteral("44mm")).isRoll());
+  EXPECT_FALSE(paymentReceiptPageSpec(QStringLiteral("80MM")).isRoll());
+  EXPECT_NEAR(paymentReceiptPageSpec(QStringLiteral("A4")).margins.left, 10, 0.001);
+}
+
+TEST(BillingPdf, RollInvoiceContentAndOrder) {
+  const QStringList l = lines(generateBillingPreviewPdf(design(QStringLiteral("80mm")), sale()));
+  expectInOrder(l, {QStringLiteral("Panadería La Espiga"), QStringLiteral("Tel: 2222-3333"), QStringLiteral("Avenida 2"),
+                    QStringLiteral("Factura N° 1234"), QStringLiteral("Fecha: 05/03/2025 14:07"),
+                    QStringLiteral("Cliente: Señora Muñoz"), QStringLiteral("Cajero: cajero1"),
+                    QStringLiteral("Pago: Efectivo + SINPE Móvil"), QStringLiteral("Producto Cant Precio Total"),
+                    QStringLiteral("Pan dulce 2 ₡1,500.00 ₡3,000.00"),
+                    // no "total": quantity × price; a long name wraps inside its column
+                    QStringLiteral("Empanada de 3 ₡1,250.00 ₡3,750.00"), QStringLiteral("piña"),
+                    QStringLiteral("Subtotal: ₡6,750.00"),
+                    QStringLiteral("IVA (13%): ₡877.50"), QStringLiteral("TOTAL: ₡7,627.50"),
+                    QStringLiteral("¡Vuelva pronto!"), QStringLiteral("Factura generada por Tallora POS")});
+  // The 44 mm roll uses the small sizes.
+  const doc::LaidOutDocument small = doc::layoutDocument(generateBillingPreviewPdf(design(QStringLiteral("44mm")), sale()));
+  EXPECT_DOUBLE_EQ(small.pages[0].findText(QStringLiteral("Fecha: 05/03/2025 14:07"))->style.size, 7);
+  EXPECT_DOUBLE_EQ(small.pages[0].findText(QStringLiteral("Factura N° 1234"))->style.size, 8);
+}
+
+TEST(BillingPdf, A4InvoiceContentAndOrder) {
+  const QStringList l = lines(generateBillingPreviewPdf(design(QStringLiteral("A4")), sale()));
+  // The title and the number sit side by side, centred on each other.
+  expectInOrder(l, {QStringLiteral("Panadería La Espiga"), QStringLiteral("Avenida 2"), QStringLiteral("Tel: 2222-3333"),
+                    QStringLiteral("Factura N° 1234"), QStringLiteral("FACTURA DE VENTA"), QStringLiteral("Fecha: 05/03/2025"),
+                    QStringLiteral("Cliente: Señora Muñoz Cajero: cajero1"),
+                    QStringLiteral("Método de pago: Efectivo + SINPE"), QStringLiteral("Móvil"),
+                    QStringLiteral("Detalle de productos"),
+                    QStringLiteral("Producto Cant. P. Unitario Importe"),
+                    QStringLiteral("Pan dulce 2 ₡1,500.00 ₡3,000.00"),
+                    QStringLiteral("Empanada de piña 3 ₡1,250.00 ₡3,750.00"), QStringLiteral("Resumen de totales"),
+                    QStringLiteral("Subtotal: ₡6,750.00"), QStringLiteral("IVA (13%): ₡877.50"),
+                    QStringLiteral("TOTAL A PAGAR: ₡7,627.50"), QStringLiteral("¡Vuelva pronto!")});
+  EXPECT_FALSE(l.join(u'\n').contains(QStringLiteral("Factura generada por")));
+}
+
+TEST(BillingPdf, TheA4TableReadsQuantityTimesPriceNotTheStoredTotal) {
+  BillingPdfInput in = sale();
+  in.items = {item("Pan dulce", 2, 1500.0, 9999.0), [] {
+                json r = json::object();
+                r["name"] = "Sin datos";
+                return r;
+              }()};
+  const QStringList l = lines(generateBillingPreviewPdf(design(QStringLiteral("A4")), in));
+  expectInOrder(l, {QStringLiteral("Pan dulce 2 ₡1,500.00 ₡3,000.00"), QStringLiteral("Sin datos 1 ₡0.00 ₡0.00")});
+}
+
+TEST(BillingPdf, WithoutAnInvoiceTheTestPrintShowsTheSampleData) {
+  BillingPdfInput in;
+  in.currencySymbol = QStringLiteral("$");
+  const QStringList roll = lines(generateBillingPreviewPdf(design(QStringLiteral("80mm")), in));
+  expectInOrder(roll, {QStringLiteral("Factura N° 000123"), QStringLiteral("Fecha: 30/10/2025 10:32 AM"),
+                       QStringLiteral("Cliente: Consumidor final"), QStringLiteral("Cajero: Administrador"),
+                       QStringLiteral("Pago: Efectivo"), QStringLiteral("Pan dulce 2 $1.50 $3.00"),
+                       QStringLiteral("Empanada de 3 $1.25 $3.75"), QStringLiteral("Quesillo 1 $3.00 $3.00"),
+                       QStringLiteral("Refresco natural 2 $1.75 $3.50"), QStringLiteral("Subtotal: $15.85"),
+                       QStringLiteral("IVA (13%): $2.06"), QStringLiteral("TOTAL: $17.41")});
+  const QStringList a4 = lines(generateBillingPreviewPdf(design(QStringLiteral("A4")), in));
+  expectInOrder(a4, {QStringLiteral("Factura N° 000123"), QStringLiteral("Fecha: 30/10/2025"),
+                     QStringLiteral("Refresco natural 2 $1.75 $3.50"), QStringLiteral("TOTAL A PAGAR: $17.41")});
+}
+
+TEST(BillingPdf, StandInTexts) {
+  BillingPreviewModel d = design(QStringLiteral("80mm"));
+  d.businessName.clear();
+  d.footerMessage.clear();
+  BillingPdfInput in = sale();
+  in.invoice->customerName.reset();
+  in.invoice->userName.reset();
+  in.invoice->tax.reset();
+  in.items.clear();
+  in.payments.clear();
+
+  const QStringList roll = lines(generateBillingPreviewPdf(d, in));
+  expectInOrder(roll, {QStringLiteral("TU NEGOCIO"), QStringLiteral("Cliente: Consumidor final"),
+                       QStringLiteral("Cajero: Administrador"), QStringLiteral("Pago: Efectivo"),
+                       QStringLiteral("Sin productos"), QStringLiteral("IVA (13%): ₡0.00"),
+                       QStringLiteral("¡Gracias por su compra!")});
+
+  d.paperSize = QStringLiteral("A4");
+  const doc::LaidOutDocument a4 = doc::layoutDocument(generateBillingPreviewPdf(d, in));
+  const QStringList l = a4.pages[0].textLines();
+  expectInOrder(l, {QStringLiteral("TU NEGOCIO S.A."), QStringLiteral("Producto Cant. P. Unitario Importe"),
+                    QStringLiteral("Resumen de totales"), QStringLiteral("¡Gracias por su compra!")});
+  EXPECT_FALSE(l.contains(QStringLiteral("Sin productos")));  // A4: the header row alone
+
+  // One payment without its method; several joined in order.
+  EXPECT_EQ(billingPaymentMethods({payment("Tarjeta"), payment(nullptr), payment("Efectivo")}),
+            QStringLiteral("Tarjeta + N/A + Efectivo"));
+}
+
+TEST(BillingPdf, HiddenColumnsKeepTheSharesOfTheOthers) {
+  BillingPreviewModel d = design(QStringLiteral("A4"));
+  d.showQuantity = false;
+  const doc::LaidOutDocument laid = doc::layoutDocument(generateBillingPreviewPdf(d, sale()));
+  const doc::LaidOutPage& p = laid.pages[0];
+  ASSERT_EQ(p.findText(QStringLiteral("Cant.")), nullptr);
+  const double left = doc::mmToPt(10) + 28;
+  const double width = doc::kA4Width - 2 * left;
+  // "P. Unitario" is centred in the second column (shares 5, 3, 3).
+  const doc::TextItem* price = p.findText(QStringLiteral("P. Unitario"));
+  ASSERT_NE(price, nullptr);
+  EXPECT_NEAR(price->origin.x() + price->width / 2, left + width * 6.5 / 11, 1.0);
+  const doc::TextItem* amount = p.findText(QStringLiteral("Importe"));
+  EXPECT_NEAR(amount->origin.x() + amount->width, left + width - 6, 1.0);  // right-aligned inside the padding
+
+  // The roll drops "Cant" from the header and from every row.
+  d.paperSize = QStringLiteral("80mm");
+  expectInOrder(lines(generateBillingPreviewPdf(d, sale())),
+                {QStringLiteral("Producto Precio Total"), QStringLiteral("Pan dulce ₡1,500.00 ₡3,000.00")});
+}
+
+TEST(BillingPdf, EverySwitchOffStillPrintsTheEssentials) {
+  BillingPreviewModel d = design(QStringLiteral("80mm"));
+  d.showColumnHeaders = d.showQuantity = d.showUnitPrice = d.showSubtotal = d.showIva = false;
+  const QStringList l = lines(generateBillingPreviewPdf(d, sale()));
+  expectInOrder(l, {QStringLiteral("Cliente: Señora Muñoz"), QStringLiteral("Cajero: cajero1"),
+                    QStringLiteral("Pago: Efectivo + SINPE Móvil"), QStringLiteral("Pan dulce ₡3,000.00"),
+                    QStringLiteral("TOTAL: ₡7,627.50")});
+  const QString all = l.join(u'\n');
+  EXPECT_FALSE(all.contains(QStringLiteral("Subtotal")));
+  EXPECT_FALSE(all.contains(QStringLiteral("IVA")));
+  EXPECT_FALSE(all.contains(QStringLiteral("Producto")));
+}
+
+PaymentReceiptInput abono() {
+  PaymentReceiptInput in;
+  in.currencySymbol = QStringLiteral("₡");
+  in.customerName = QStringLiteral("Señora Muñoz");
+  in.invoiceId = 77;
+  in.paymentMethod = QStringLiteral("Tarjeta");
+  in.previousBalance = 25000;
+  in.amountPaid = 10000;
+  in.remainingBalance = 15000;
+  return in;
+}
+
+TEST(PaymentReceipt, TwoCopiesAlikeButForTheirFirstLine) {
+  BillingPreviewModel d = design(QStringLiteral("58mm"));
+  const doc::LaidOutDocument laid =
+      doc::layoutDocument(generatePaymentReceiptPdf(abono(), d, QDateTime(QDate(2025, 10, 30), QTime(15, 45))));
+  ASSERT_EQ(laid.pages.size(), 2u);
+  QStringList local = laid.pages[0].textLines();
+  QStringList client = laid.pages[1].textLines();
+  EXPECT_EQ(local.takeFirst(), QStringLiteral("*** COPIA LOCAL ***"));
+  EXPECT_EQ(client.takeFirst(), QStringLiteral("*** COPIA CLIENTE ***"));
+  EXPECT_EQ(local, client);
+  EXPECT_EQ(local, (QStringList{"Panadería La Espiga", "Tel: 2222-3333", "COMPROBANTE DE ABONO", "Factura N° 77",
+                                "Fecha: 30/10/2025 03:45 PM", "Cliente: Señora Muñoz", "Saldo Anterior: ₡25,000.00",
+                                "Monto Abonado: ₡10,000.00", "Método de Pago: Tarjeta", "Saldo Restante: ₡15,000.00",
+                                "Firma Encargado", "Firma Cliente", "Gracias por su pago", "Generado por Tallora POS"}));
+  EXPECT_NEAR(laid.pages[0].size.width(), 161.57, 0.01);
+
+  // Taken once even when the clock is read: both pages carry the same time.
+  d.businessName.clear();
+  d.phone.clear();
+  const doc::LaidOutDocument now = doc::layoutDocument(generatePaymentReceiptPdf(abono(), d));
+  const QStringList a = now.pages[0].textLines(), b = now.pages[1].textLines();
+  EXPECT_EQ(a.mid(1), b.mid(1));
+  EXPECT_EQ(a.at(1), QStringLiteral("TU NEGOCIO"));
+  EXPECT_FALSE(a.join(u'\n').contains(QStringLiteral("Tel:")));
+}
+
+TEST(BillingPdf, WhatComesBackOutOfThePdf) {
+  if (!pdf_tools::available()) GTEST_SKIP() << "pdftotext/pdfinfo not installed";
+  const std::pair<const char*, const char*> papers[] = {
+      {"A4", "595.28 x 841.89"}, {"80mm", "226.77 x "}, {"58mm", "164.41 x "}, {"44mm", "124.72 x "}};
+  for (const auto& [paper, size] : papers) {
+    BillingPreviewModel d = design(QString::fromUtf8(paper));
+    const QByteArray pdf = doc::renderPdf(generateBillingPreviewPdf(d, sale()));
+    const auto info = pdf_tools::info(pdf);
+    ASSERT_TRUE(info) << paper;
+    const QStringList sizes = pdf_tools::pageSizes(*info);
+    ASSERT_EQ(sizes.size(), 1) << paper;
+    EXPECT_TRUE(sizes[0].startsWith(QString::fromUtf8(size))) << paper << " " << sizes[0].toStdString();
+    const auto text = pdf_tools::text(pdf);
+    ASSERT_TRUE(text) << paper;
+    EXPECT_TRUE(text->contains(QStringLiteral("Factura N° 1234"))) << paper;
+    EXPECT_TRUE(text->contains(QStringLiteral("₡7,627.50"))) << paper;
+    EXPECT_TRUE(text->contains(QStringLiteral("Panadería"))) << paper;
+    EXPECT_TRUE(text->contains(QStringLiteral("¡Vuelva pronto!"))) << paper;
+    EXPECT_TRUE(text->contains(QString::fromUtf8(qstrcmp(paper, "A4") == 0 ? "TOTAL A PAGAR:" : "TOTAL:"))) << paper;
+  }
+  const QByteArray receipt = doc::renderPdf(generatePaymentReceiptPdf(abono(), design(QStringLiteral("58mm"))));
+  const QStringList sizes = pdf_tools::pageSizes(*pdf_tools::info(receipt));
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_TRUE(sizes[0].startsWith(QStringLiteral("161.57 x ")));
+  const QString text = *pdf_tools::text(receipt);
+  for (const char* s : {"*** COPIA LOCAL ***", "*** COPIA CLIENTE ***", "COMPROBANTE DE ABONO", "Factura N° 77"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// "invoice": the sale's invoice on A4 or a roll (--paper), from a fixture with
+// "currencySymbol", "design", "invoice", "items" and "payments"
+// (fixtures/invoice.json). Without "invoice" it is the design's test print.
+// "invoice-test-print": the design's test print, sample data only
+// (fixtures/invoice_design.json).
+
+#include "billing_fixtures.h"
+
+#include "infrastructure/services/printer/helpers/billing_pdf.h"
+
+namespace {
+
+using namespace docgen_fixtures;
+
+doc::Document invoiceDocument(const DocgenRequest& r) {
+  BillingPdfInput in;
+  in.currencySymbol = text(r.fixture, "currencySymbol");
+  in.invoice = invoice(r);
+  in.items = records(r, "items");
+  in.payments = records(r, "payments");
+  return generateBillingPreviewPdf(design(r), in);
+}
+
+doc::Document testPrint(const DocgenRequest& r) {
+  BillingPdfInput in;
+  in.currencySymbol = text(r.fixture, "currencySymbol");
+  return generateBillingPreviewPdf(design(r), in);
+}
+
+const DocgenRegistration invoiceRegistration("invoice", "Factura de venta (A4 o rollo de 80, 58 o 44 mm)",
+                                             DocgenSyncBuilder(invoiceDocument));
+const DocgenRegistration testPrintRegistration("invoice-test-print",
+                                               "Impresión de prueba del diseño de factura (datos de muestra)",
+                                               DocgenSyncBuilder(testPrint));
+
+}  // namespace

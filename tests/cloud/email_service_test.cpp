@@ -4,6 +4,7 @@
 #include "core/io/file_system_exception.h"
 #include "core/session/installation_id.h"
 #include "infrastructure/services/cloud/callable_function_client.h"
+#include "infrastructure/services/cloud/http_transport.h"
 #include "infrastructure/services/email/email_service.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
@@ -107,6 +108,15 @@ TEST_F(EmailServiceTest, AFailedCallIsPrintedAndPassedOn) {
   EXPECT_THROW(runTask(EmailService::sendPayrollEmail(pdf("x"), "X", 1, "a@b.cr")), CallableFunctionException);
   ASSERT_EQ(console.size(), 1u);
   EXPECT_EQ(console[0], QStringLiteral("❌ Error enviando correo (payroll): internal - SMTP caído"));
+}
+
+TEST_F(EmailServiceTest, AFunctionThatDoesNotAnswerInTimeFailsWithATimeOut) {
+  EmailService::setTimeout(std::chrono::milliseconds(150));
+  server.setFault("/sendReportEmail", fake_cloud::Fault::delay(2000));
+  EXPECT_THROW(runTask(EmailService::sendPayrollEmail(pdf("x"), "X", 1, "a@b.cr")), HttpTimeoutError);
+  EmailService::setTimeout(EmailService::kTimeout);
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_TRUE(console[0].startsWith(QStringLiteral("❌ Error enviando correo (payroll): ")));
 }
 
 TEST_F(EmailServiceTest, WithoutACloudConfigurationTheCallFailsWithoutARequest) {

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <exception>
 
 using nlohmann::ordered_json;
@@ -16,8 +17,14 @@ namespace {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
+std::atomic<std::chrono::milliseconds::rep> timeoutMs{EmailService::kTimeout.count()};
+
 
 }  // namespace
+
+std::chrono::milliseconds EmailService::timeout() { return std::chrono::milliseconds(timeoutMs.load()); }
+
+void EmailService::setTimeout(std::chrono::milliseconds limit) { timeoutMs.store(limit.count()); }
 
 QCoro::Task<void> EmailService::sendEmailWithAttachment(QString pdfPath, int closingNumber, QString fromName,
                                                         QString recipient, QString status) {
@@ -64,7 +71,7 @@ QCoro::Task<void> EmailService::send(QString pdfPath, QString fromName, QString 
   const auto client = CallableFunctionClient::shared();
   std::exception_ptr failure;
   try {
-    co_await client->call(QString::fromLatin1(kFunctionName), std::move(data), kTimeout);
+    co_await client->call(QString::fromLatin1(kFunctionName), std::move(data), timeout());
   } catch (...) {
     failure = std::current_exception();
   }

@@ -12,6 +12,9 @@ class EmailService {
  public:
   static constexpr const char* kFunctionName = "sendReportEmail";
   static constexpr std::chrono::milliseconds kTimeout{60000};
+  // The call's time limit: kTimeout, unless a test shortens it.
+  static std::chrono::milliseconds timeout();
+  static void setTimeout(std::chrono::milliseconds limit);
 
   // The register closing report (kind "closure").
   static QCoro::Task<void> sendEmailWithAttachment(QString pdfPath, int closingNumber, QString fromName,

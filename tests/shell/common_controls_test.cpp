@@ -10,6 +10,7 @@
 #include "presentation/widgets/common/auto_backup_progress_dialog.h"
 #include "presentation/widgets/common/keyboard_floating_field.h"
 #include "support/async_test.h"
+#include "support/quiet_auth.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,7 +28,8 @@ protected:
     navigator_ = new Navigator(&window_, &appNavigatorKey);
     navigator_->resize(window_.size());
     router_ = new Router(container_.ref(), navigator_, &window_);
-    router_->go(QStringLiteral("/inicio"));
+    // A shell page that raises no sign-in dialog of its own ("/inicio" does).
+    router_->go(QStringLiteral("/produccion"));
     window_.show();
     QApplication::setActiveWindow(&window_);
   }
@@ -41,7 +43,7 @@ protected:
   }
 
   VirtualTimeSource time_;
-  ProviderContainer container_;
+  ProviderContainer container_{std::vector<ProviderOverride>{testing_support::quietAuthBackend()}};
   QWidget window_;
   Navigator* navigator_ = nullptr;
   Router* router_ = nullptr;

@@ -2,6 +2,7 @@
 // tracker and its clamping, and the snack-bar host.
 
 #include "support/async_test.h"
+#include "support/quiet_auth.h"
 #include "config/app_router.h"
 #include "core/design/app_theme.h"
 #include "core/time/virtual_time_source.h"
@@ -44,7 +45,7 @@ protected:
 
   PopupRoute* topPopup() const { return qobject_cast<PopupRoute*>(navigator_->topRoute()); }
 
-  ProviderContainer container_;
+  ProviderContainer container_{std::vector<ProviderOverride>{testing_support::quietAuthBackend()}};
   QWidget window_;
   Navigator* navigator_ = nullptr;
   Router* router_ = nullptr;

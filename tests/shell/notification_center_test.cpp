@@ -18,6 +18,7 @@
 #include "presentation/widgets/notifications/notification_widgets.h"
 #include "register_plugins.h"
 #include "support/async_test.h"
+#include "support/quiet_auth.h"
 #include "support/temp_dir.h"
 #include "support/test_engine.h"
 
@@ -250,7 +251,7 @@ TEST_F(LowStockCountTest, CountsEveryProductAtOrUnderTheThresholdOnlyWithInvento
 class NotificationWidgetsTest : public ::testing::Test {
 protected:
   void mount(QList<AppNotificationModel> raw) {
-    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{rawAre(std::move(raw))});
+    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{rawAre(std::move(raw)), testing_support::quietAuthBackend()});
     root = std::make_unique<AppRootView>(container->ref(), QStringLiteral("/inicio"));
     root->resize(1440, 900);
     root->show();

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/quiet_auth.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
     return out;
   }
 
-  ProviderContainer container_;
+  ProviderContainer container_{std::vector<ProviderOverride>{testing_support::quietAuthBackend()}};
   QWidget window_;
   Navigator* navigator_ = nullptr;
   Router* router_ = nullptr;

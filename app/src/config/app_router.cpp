@@ -1,7 +1,9 @@
 #include "config/app_router.h"
 
+#include "presentation/screens/home/home_screen.h"
+#include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
-#include "presentation/screens/placeholder/placeholder_shell.h"
+#include "presentation/screens/splash/splash_screen.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/router_error_page.h"
 
@@ -11,7 +13,7 @@
 namespace {
 
 ShellBuilder& shellBuilderSlot() {
-  static ShellBuilder builder = [](Ref ref) { return buildPlaceholderShell(ref); };
+  static ShellBuilder builder = [](Ref ref) { return buildMainLayoutShell(ref); };
   return builder;
 }
 
@@ -40,9 +42,13 @@ QList<RouteDefinition> buildTable() {
   const QString planilla = QStringLiteral("/planilla");
   const QString caja = QStringLiteral("/caja");
   const QString ajustes = QStringLiteral("/ajustes");
+  RouteDefinition splash = top(QStringLiteral("/splash"), QStringLiteral("SplashScreen"), QStringLiteral("Tallora POS"));
+  splash.build = [](const RouteContext& c) { return new SplashScreen(c.ref); };
+  RouteDefinition home = shell(QStringLiteral("/inicio"), QStringLiteral("HomeScreen"), QStringLiteral("Inicio"));
+  home.build = [](const RouteContext& c) { return new HomeScreen(c.ref); };
   return {
-      top(QStringLiteral("/splash"), QStringLiteral("SplashScreen"), QStringLiteral("Tallora POS")),
-      shell(QStringLiteral("/inicio"), QStringLiteral("HomeScreen"), QStringLiteral("Inicio")),
+      splash,
+      home,
       shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos")),
       shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes")),
       shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),

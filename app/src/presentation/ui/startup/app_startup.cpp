@@ -15,6 +15,7 @@
 #include "infrastructure/services/log/perf_log_service.h"
 #include "infrastructure/services/support/support_chat_service.h"
 #include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/startup/startup_crash_page.h"
 
@@ -135,7 +136,7 @@ QCoro::Task<void> firstUploadChain(QPointer<AppStartup> startup) {
 
 }  // namespace
 
-void readGeneralSettingsAtStartup(Ref ref) { Q_UNUSED(ref); }
+void readGeneralSettingsAtStartup(Ref ref) { ref.read(generalSettingsProvider); }
 
 QCoro::Task<QString> startupVersionLabel(engine::BinaryMessenger* messenger) {
   const PackageInfo info = co_await PackageInfo::fromPlatform(messenger);

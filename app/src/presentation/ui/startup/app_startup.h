@@ -113,8 +113,7 @@ private:
 };
 
 // Where start-up reads the general settings (which starts their loading
-// before the splash waits for them). The settings holder comes with the
-// settings screens; until then there is nothing to read.
+// before the splash waits for them).
 void readGeneralSettingsAtStartup(Ref ref);
 
 // The version label the performance log is started with ("1.0.0+1").

@@ -1,0 +1,20 @@
+#pragma once
+// The invoice's print design, loaded once per run and replaced only by `save`
+// (which writes it, then publishes it; a failure becomes the error state).
+
+#include "core/state/provider.h"
+#include "domain/models/billing_preview_model.h"
+#include "presentation/providers/settings/settings_holder.h"
+
+class BillingPreviewRepository;
+
+class BillingPreviewNotifier : public SettingsHolder<BillingPreviewModel> {
+public:
+  explicit BillingPreviewNotifier(BillingPreviewRepository& repository);
+  QCoro::Task<void> save(BillingPreviewModel design);
+
+private:
+  BillingPreviewRepository* repository_;
+};
+
+extern const Provider<BillingPreviewNotifier> billingPreviewProvider;

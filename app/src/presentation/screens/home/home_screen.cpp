@@ -1,0 +1,105 @@
+#include "presentation/screens/home/home_screen.h"
+
+#include "config/app_router.h"
+#include "core/async/detach.h"
+#include "core/design/app_theme.h"
+#include "core/time/time_source.h"
+#include "presentation/providers/auth/auth_provider.h"
+#include "presentation/screens/login/login_dialog.h"
+#include "presentation/ui/navigator.h"
+#include "presentation/widgets/common/app_card.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+HomeScreen::HomeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
+  setObjectName(QStringLiteral("HomeScreen"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new MainContent(ref_, this));
+  hadSupportSession_ = ref_.read(authProvider).state().supportSessionUntil.has_value();
+  auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier& n) {
+    const bool ended = hadSupportSession_ && !n.state().currentUser;
+    hadSupportSession_ = n.state().supportSessionUntil.has_value();
+    if (ended) detach(afterSupportSession(), QStringLiteral("HomeScreen::afterSupportSession"));
+  });
+}
+
+void HomeScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (checked_) return;
+  checked_ = true;
+  // After the first frame.
+  QPointer<HomeScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) detach(self->signInCheck(), QStringLiteral("HomeScreen::signInCheck"));
+  });
+}
+
+QCoro::Task<void> HomeScreen::signInCheck() {
+  QPointer<HomeScreen> self(this);
+  Ref ref = ref_;
+  if (ref.read(authProvider).state().currentUser) co_return;
+  co_await TimeSource::current().sleep(kSignInDelayMs);
+  if (!self || LoginDialog::isShowing()) co_return;
+  QCoro::Task<bool> login = showLoginDialog(ref);
+  co_await std::move(login);
+}
+
+QCoro::Task<void> HomeScreen::afterSupportSession() {
+  QPointer<HomeScreen> self(this);
+  Ref ref = ref_;
+  co_await TimeSource::current().sleep(kSupportEndDelayMs);
+  if (!self || LoginDialog::isShowing()) co_return;
+  if (Navigator* root = appNavigatorKey.currentState()) root->popAllPopups();
+  Router* router = appRouter();
+  if (!router || router->currentPath() == QLatin1String("/inicio")) {
+    QCoro::Task<bool> login = showLoginDialog(ref);
+    co_await std::move(login);
+  } else {
+    router->go(QStringLiteral("/inicio"));
+  }
+}
+
+void HomeScreen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), AppTheme::current().scheme.surface);
+}
+
+MainContent::MainContent(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
+  setObjectName(QStringLiteral("MainContent"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(32, 28, 32, 10);
+  column->setSpacing(10);
+  auto* card = new AppCard(this);
+  auto* inner = new QVBoxLayout;
+  greeting_ = new QLabel(card);
+  greeting_->setObjectName(QStringLiteral("homeGreeting"));
+  greeting_->setProperty("textRole", "headlineSmall");
+  role_ = new QLabel(card);
+  role_->setProperty("textRole", "bodyMedium");
+  inner->addWidget(greeting_);
+  inner->addWidget(role_);
+  card->setContentLayout(inner);
+  column->addWidget(card);
+  column->addStretch(1);
+  auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { refresh(); });
+  refresh();
+}
+
+void MainContent::refresh() {
+  const AuthState& s = ref_.read(authProvider).state();
+  greeting_->setText(s.currentUser ? QStringLiteral("Hola, ") + s.currentUser->username : QStringLiteral("Inicio"));
+  role_->setText(QStringLiteral("Panel de ventas de la caja abierta"));
+}
+
+void MainContent::paintEvent(QPaintEvent*) {
+  const AppTheme& t = AppTheme::current();
+  QPainter p(this);
+  p.fillRect(rect(), t.scheme.surface);
+  p.setPen(t.semantic.hairline);
+  p.drawLine(0, 0, 0, height());
+}

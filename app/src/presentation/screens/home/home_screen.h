@@ -1,0 +1,51 @@
+#pragma once
+// "/inicio": the dashboard page, and the place where the sign-in dialog is
+// raised whenever nobody is signed in (150 ms after the page's first frame,
+// and 300 ms after a support session ended).
+
+#include "core/state/provider_container.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class HomeScreen : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kSignInDelayMs = 150;
+  static constexpr int kSupportEndDelayMs = 300;
+
+  explicit HomeScreen(Ref ref, QWidget* parent = nullptr);
+
+  bool signInCheckDone() const { return checked_; }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QCoro::Task<void> signInCheck();
+  QCoro::Task<void> afterSupportSession();
+
+  Ref ref_;
+  bool checked_ = false;
+  bool hadSupportSession_ = false;
+  ProviderSubscription auth_;
+};
+
+// The dashboard body. The sales counter's header, summary and sales table
+// take its place; until then it greets the signed-in user.
+class MainContent : public QWidget {
+  Q_OBJECT
+public:
+  explicit MainContent(Ref ref, QWidget* parent = nullptr);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  void refresh();
+  Ref ref_;
+  class QLabel* greeting_;
+  class QLabel* role_;
+  ProviderSubscription auth_;
+};

@@ -1,0 +1,677 @@
+#include "presentation/screens/login/login_dialog.h"
+
+#include "core/async/detach.h"
+#include "core/config/install_config.h"
+#include "core/console/console.h"
+#include "core/design/app_theme.h"
+#include "core/design/design_scale.h"
+#include "core/platform/platform.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/domain/repositories/fiscal_closure_repository.h"
+#include "infrastructure/domain/repositories/work_shift_repository.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/app_version_providers.h"
+#include "presentation/providers/auth/auth_provider.h"
+#include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/ui/dialogs.h"
+#include "presentation/ui/navigator.h"
+#include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_dialog.h"
+#include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/shell/shell_icons.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+int showingCount = 0;
+
+// ---- default hooks: placeholders until the register, wizard and support screens exist
+
+QCoro::Task<std::optional<qint64>> findOpenShiftInDatabase(Ref ref) {
+  AppDatabase* db = &ref.read(appDatabaseProvider);
+  auto lookup = db->run([](AppDatabase& d) -> std::optional<qint64> {
+    const std::optional<FiscalClosureModel> closure = FiscalClosureRepository(d).getOpenClosure();
+    if (!closure) return std::nullopt;
+    for (const WorkShiftModel& s : WorkShiftRepository(d).getShiftsByClosure(closure->id)) {
+      if (s.status == QLatin1String("open")) return s.id;
+    }
+    return std::nullopt;
+  });
+  std::optional<qint64> shift = co_await std::move(lookup);
+  co_return shift;
+}
+
+QCoro::Task<bool> placeholderConfirm(Ref ref, QString title, QString message, QString confirm) {
+  AppDialog::Options o;
+  o.title = std::move(title);
+  o.message = std::move(message);
+  o.confirmLabel = std::move(confirm);
+  o.icon = AppIcon::payments;
+  QCoro::Task<std::optional<bool>> asking = AppDialog::confirm(ref, o);
+  const std::optional<bool> answer = co_await std::move(asking);
+  co_return answer == true;
+}
+
+QCoro::Task<void> placeholderSetupWizard(Ref ref) {
+  AppDialog::Options o;
+  o.title = QStringLiteral("Configuración inicial");
+  o.message = QStringLiteral("Bienvenido a Tallora POS. Puede completar la configuración del negocio desde Ajustes.");
+  o.confirmLabel = QStringLiteral("Completar");
+  o.cancelLabel = QStringLiteral("Más tarde");
+  o.icon = AppIcon::settings;
+  QCoro::Task<std::optional<bool>> asking = AppDialog::confirm(ref, o);
+  const std::optional<bool> answer = co_await std::move(asking);
+  if (answer != true) co_return;
+  QCoro::Task<void> mark = ref.read(generalSettingsProvider).markSetupCompleted();
+  co_await std::move(mark);
+}
+
+QCoro::Task<bool> placeholderSupportAccess(Ref ref) {
+  AppDialog::Options o;
+  o.title = QStringLiteral("Acceso de soporte");
+  o.message = QStringLiteral("El acceso de soporte no está disponible en esta versión.");
+  o.confirmLabel = QStringLiteral("Entendido");
+  o.cancelLabel = std::nullopt;
+  o.icon = AppIcon::info;
+  QCoro::Task<std::optional<bool>> notice = AppDialog::confirm(ref, o);
+  co_await std::move(notice);
+  co_return false;
+}
+
+LoginFlowHooks defaultHooks() {
+  LoginFlowHooks h;
+  h.findOpenShift = [](Ref ref) { return findOpenShiftInDatabase(ref); };
+  h.closeShift = [](Ref ref, qint64) {
+    return placeholderConfirm(ref, QStringLiteral("Cierre de turno"),
+                              QStringLiteral("Hay un turno abierto que debe cerrarse antes de continuar."),
+                              QStringLiteral("Turno cerrado"));
+  };
+  h.finishClosing = [](Ref ref) {
+    return placeholderConfirm(ref, QStringLiteral("Cierre de caja"),
+                              QStringLiteral("Hay un cierre de caja sin terminar que debe finalizarse."),
+                              QStringLiteral("Cierre finalizado"));
+  };
+  h.openSetupWizard = [](Ref ref) { detach(placeholderSetupWizard(ref), QStringLiteral("SetupWizard")); };
+  h.supportAccess = [](Ref ref) { return placeholderSupportAccess(ref); };
+  return h;
+}
+
+QCoro::Task<void> openWizardLater(Ref ref) {
+  co_await TimeSource::current().sleep(LoginDialog::kSetupWizardDelayMs);
+  if (!appNavigatorKey.currentState()) co_return;
+  LoginDialog::hooks().openSetupWizard(ref);
+}
+
+// ---- pieces -------------------------------------------------------------------
+
+class LoginBrandingPanel : public QWidget {
+public:
+  explicit LoginBrandingPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("LoginBrandingPanel"));
+  }
+  void setVersion(QString v) {
+    version_ = std::move(v);
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    const QRectF r = rect();
+    // Rounded on the left only: the card's corners.
+    clip.addRoundedRect(r, 20, 20);
+    clip.addRect(r.adjusted(r.width() / 2, 0, 0, 0));
+    clip.setFillRule(Qt::WindingFill);
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, QColor(0x0F, 0x9D, 0x9A));
+    g.setColorAt(1, QColor(0x1E, 0x5E, 0xD8));
+    p.fillPath(clip, g);
+    const qreal side = std::min({380.0, r.width() - 60, r.height() - 120});
+    const QRectF logo((r.width() - side) / 2, (r.height() - side) / 2 - 20, side, side);
+    const QPixmap image(QStringLiteral(":/assets/images/talloralogo.png"));
+    if (!image.isNull()) {
+      p.drawPixmap(logo.toRect(), image.scaled(logo.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+      const qreal s = side * 0.45;
+      QPointF c = logo.center() - QPointF(0, side * 0.08);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(255, 255, 255, 40));
+      p.drawEllipse(c, s * 0.8, s * 0.8);
+      p.drawPixmap(QPointF(c.x() - s / 2, c.y() - s / 2), shellIconPixmap(ShellIcon::storefront, Qt::white, int(s)));
+    }
+    QFont f = font();
+    f.setPixelSize(int(std::max(28.0, side * 0.16)));
+    f.setWeight(QFont::Black);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(logo.left(), logo.bottom() - side * 0.32, logo.width(), side * 0.3), Qt::AlignCenter,
+               QStringLiteral("Tallora"));
+    QFont small = font();
+    small.setPixelSize(12);
+    p.setFont(small);
+    p.setPen(QColor(255, 255, 255, 200));
+    p.drawText(r.adjusted(0, 0, -18, -14), Qt::AlignRight | Qt::AlignBottom, version_);
+  }
+
+private:
+  QString version_;
+};
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+  return l;
+}
+
+QLabel* messageLabel(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppTheme::current().scheme.error.name()));
+  l->hide();
+  return l;
+}
+
+QLineEdit* inputField(const QString& hint, QPixmap icon, QWidget* parent) {
+  const AppTheme& t = AppTheme::current();
+  auto* e = new QLineEdit(parent);
+  e->setPlaceholderText(hint);
+  e->setMinimumHeight(46);
+  e->addAction(QIcon(icon), QLineEdit::LeadingPosition);
+  e->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 0 8px;"
+                                  " font-size: 14px; } QLineEdit:focus { border: 1.5px solid %3; }")
+                       .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name(QColor::HexArgb),
+                            t.scheme.primary.name()));
+  return e;
+}
+
+void setMessage(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->setVisible(!text.isEmpty());
+}
+
+}  // namespace
+
+const QString LoginDialog::kUnhandled = QStringLiteral("🚨 EXCEPCIÓN NO CONTROLADA EN _SUBMIT");
+
+LoginFlowHooks& LoginDialog::hooks() {
+  static LoginFlowHooks h = defaultHooks();
+  return h;
+}
+
+void LoginDialog::setHooks(LoginFlowHooks next) {
+  const LoginFlowHooks d = defaultHooks();
+  LoginFlowHooks& h = hooks();
+  h.findOpenShift = next.findOpenShift ? std::move(next.findOpenShift) : d.findOpenShift;
+  h.closeShift = next.closeShift ? std::move(next.closeShift) : d.closeShift;
+  h.finishClosing = next.finishClosing ? std::move(next.finishClosing) : d.finishClosing;
+  h.openSetupWizard = next.openSetupWizard ? std::move(next.openSetupWizard) : d.openSetupWizard;
+  h.supportAccess = next.supportAccess ? std::move(next.supportAccess) : d.supportAccess;
+}
+
+bool LoginDialog::isShowing() { return showingCount > 0; }
+
+LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
+  ++showingCount;
+  setObjectName(QStringLiteral("LoginDialog"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  const AppTheme& t = AppTheme::current();
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  auto* branding = new LoginBrandingPanel(this);
+  row->addWidget(branding, 1);
+
+  auto* right = new QWidget(this);
+  right->setObjectName(QStringLiteral("loginForm"));
+  row->addWidget(right, 1);
+  auto* column = new QVBoxLayout(right);
+  column->setContentsMargins(40, 28, 40, 24);
+  column->setSpacing(0);
+
+  errorBanner_ = new QFrame(right);
+  errorBanner_->setObjectName(QStringLiteral("loginErrorBanner"));
+  errorBanner_->setFixedHeight(44);
+  auto* bannerRow = new QHBoxLayout(errorBanner_);
+  bannerRow->setContentsMargins(12, 0, 12, 0);
+  errorIcon_ = new QLabel(errorBanner_);
+  errorLabel_ = new QLabel(errorBanner_);
+  errorLabel_->setObjectName(QStringLiteral("loginError"));
+  errorLabel_->setWordWrap(true);
+  bannerRow->addWidget(errorIcon_);
+  bannerRow->addWidget(errorLabel_, 1);
+  errorBanner_->hide();
+  column->addWidget(errorBanner_);
+  column->addSpacing(12);
+
+  auto* heading = new QLabel(QStringLiteral("Bienvenido de nuevo"), right);
+  heading->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700;"));
+  column->addWidget(heading);
+  column->addSpacing(4);
+  auto* subtitle = new QLabel(QStringLiteral("Ingresa tus credenciales para continuar"), right);
+  subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(t.semantic.muted.name()));
+  column->addWidget(subtitle);
+  column->addSpacing(16);
+
+  // The first-run notice: an information icon and the text, on a tinted box.
+  auto* noticeBox = new QFrame(right);
+  noticeBox->setObjectName(QStringLiteral("loginNoticeBox"));
+  QColor noticeFill = t.scheme.primary;
+  noticeFill.setAlphaF(0.08f);
+  noticeBox->setStyleSheet(QStringLiteral("#loginNoticeBox { background: rgba(%1,%2,%3,%4); border-radius: 10px; }")
+                               .arg(noticeFill.red())
+                               .arg(noticeFill.green())
+                               .arg(noticeFill.blue())
+                               .arg(noticeFill.alpha()));
+  auto* noticeRow = new QHBoxLayout(noticeBox);
+  noticeRow->setContentsMargins(12, 10, 12, 10);
+  noticeRow->setSpacing(10);
+  auto* noticeIcon = new QLabel(noticeBox);
+  noticeIcon->setPixmap(appIconPixmap(AppIcon::info, t.scheme.primary, 20, devicePixelRatioF()));
+  noticeRow->addWidget(noticeIcon, 0, Qt::AlignTop);
+  notice_ = new QLabel(noticeBox);
+  notice_->setObjectName(QStringLiteral("loginNotice"));
+  notice_->setWordWrap(true);
+  notice_->setTextFormat(Qt::RichText);
+  notice_->setStyleSheet(QStringLiteral("font-size: 13px; background: transparent;"));
+  noticeRow->addWidget(notice_, 1);
+  noticeBox->hide();
+  column->addWidget(noticeBox);
+  column->addSpacing(12);
+
+  // Quick pick.
+  selector_ = new QWidget(right);
+  selector_->setObjectName(QStringLiteral("QuickUserSelector"));
+  auto* selectorColumn = new QVBoxLayout(selector_);
+  selectorColumn->setContentsMargins(0, 0, 0, 8);
+  selectorColumn->addWidget(fieldLabel(QStringLiteral("Selecciona tu usuario"), selector_));
+  tileGrid_ = new QGridLayout;
+  tileGrid_->setSpacing(8);
+  for (int c = 0; c < 3; ++c) tileGrid_->setColumnStretch(c, 1);
+  selectorColumn->addLayout(tileGrid_);
+  column->addWidget(selector_);
+
+  // User-name field.
+  usernameBox_ = new QWidget(right);
+  auto* userColumn = new QVBoxLayout(usernameBox_);
+  userColumn->setContentsMargins(0, 0, 0, 10);
+  userColumn->setSpacing(6);
+  userColumn->addWidget(fieldLabel(QStringLiteral("Nombre de usuario"), usernameBox_));
+  username_ = inputField(QStringLiteral("Ej: admin"), shellIconPixmap(ShellIcon::person, t.scheme.primary, 18), usernameBox_);
+  username_->setObjectName(QStringLiteral("loginUsername"));
+  userColumn->addWidget(username_);
+  usernameMessage_ = messageLabel(usernameBox_);
+  userColumn->addWidget(usernameMessage_);
+  column->addWidget(usernameBox_);
+
+  // Password field.
+  column->addWidget(fieldLabel(QStringLiteral("Contraseña"), right));
+  column->addSpacing(6);
+  password_ = inputField(QStringLiteral("Ingresa tu contraseña"), appIconPixmap(AppIcon::lock, t.scheme.primary, 18), right);
+  password_->setObjectName(QStringLiteral("loginPassword"));
+  password_->setEchoMode(QLineEdit::Password);
+  QAction* eye = password_->addAction(QIcon(shellIconPixmap(ShellIcon::eye, t.semantic.muted, 18)),
+                                      QLineEdit::TrailingPosition);
+  connect(eye, &QAction::triggered, this, [this, eye] {
+    passwordHidden_ = !passwordHidden_;
+    password_->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
+    eye->setIcon(QIcon(shellIconPixmap(passwordHidden_ ? ShellIcon::eye : ShellIcon::eyeOff,
+                                       AppTheme::current().semantic.muted, 18)));
+  });
+  column->addWidget(password_);
+  passwordMessage_ = messageLabel(right);
+  column->addWidget(passwordMessage_);
+  column->addSpacing(18);
+
+  submit_ = new QPushButton(QStringLiteral("Iniciar sesión"), right);
+  submit_->setObjectName(QStringLiteral("loginSubmit"));
+  submit_->setMinimumHeight(50);
+  submit_->setCursor(Qt::PointingHandCursor);
+  submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
+                                        " font-size: 15px; font-weight: 600; } QPushButton:disabled { background: %3; }")
+                             .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), t.semantic.muted.name()));
+  column->addWidget(submit_);
+  column->addSpacing(8);
+  support_ = new QPushButton(QStringLiteral("Acceso de soporte"), right);
+  support_->setObjectName(QStringLiteral("loginSupport"));
+  support_->setFlat(true);
+  support_->setCursor(Qt::PointingHandCursor);
+  support_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-weight: 600;"
+                                         " font-size: 14px; }")
+                              .arg(t.scheme.primary.name()));
+  column->addWidget(support_, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+
+  connect(submit_, &QPushButton::clicked, this, [this] { detach(submit(), QStringLiteral("LoginDialog::submit")); });
+  connect(password_, &QLineEdit::returnPressed, this, [this] { detach(submit(), QStringLiteral("LoginDialog::submit")); });
+  connect(support_, &QPushButton::clicked, this,
+          [this] { detach(supportAccess(), QStringLiteral("LoginDialog::supportAccess")); });
+
+  auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { rebuildUsers(); });
+  settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) {
+    refreshNotice();
+    prefillIfNeeded();
+  });
+  auto& version = ref_.read(appVersionInfoProvider);
+  auto applyVersion = [branding](FutureNotifier<AppVersionInfo>& v) {
+    if (const AppVersionInfo* info = v.state().valueOrNull()) branding->setVersion(info->shortLabel());
+  };
+  applyVersion(version);
+  versionSub_ = ref_.listen<FutureNotifier<AppVersionInfo>>(appVersionInfoProvider, applyVersion);
+  rebuildUsers();
+  refreshNotice();
+  detach(loadDefaultPassword(), QStringLiteral("LoginDialog::loadDefaultPassword"));
+  // Each sign-in dialog trims the log and writes a new start entry.
+  detach(LocalLogService::init(), QStringLiteral("LocalLogService::init"));
+}
+
+LoginDialog::~LoginDialog() {
+  --showingCount;
+  errorTimer_.cancel();
+}
+
+QSize LoginDialog::sizeHint() const {
+  const int windowWidth = DesignScale::windowSize().width();
+  return QSize(std::clamp(int(windowWidth * 0.66), 700, 950), 600);
+}
+
+QCoro::Task<void> LoginDialog::loadDefaultPassword() {
+  QPointer<LoginDialog> self(this);
+  QString password;
+  try {
+    QCoro::Task<InstallConfig> loading = InstallConfig::load(Platform::messenger());
+    InstallConfig config = co_await std::move(loading);
+    password = config.ensureInitialAdminPassword();
+  } catch (...) {
+    // Without it the notice names only the user; nothing is filled in.
+  }
+  if (!self) co_return;
+  defaultPassword_ = password;
+  refreshNotice();
+  prefillIfNeeded();
+}
+
+void LoginDialog::refreshNotice() {
+  const GeneralSettingsModel* s = ref_.read(generalSettingsProvider).record();
+  const bool show = s && !s->isFirstSetupCompleted;
+  notice_->parentWidget()->setVisible(show);
+  if (!show) return;
+  notice_->setText(QStringLiteral("Usuario administrador por defecto: <b>admin / ") + defaultPassword_.toHtmlEscaped() +
+                   QStringLiteral("</b>. Podrás cambiarla luego desde Ajustes."));
+}
+
+QString LoginDialog::noticeText() const {
+  if (notice_->parentWidget()->isHidden()) return {};
+  QString plain = notice_->text();
+  plain.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
+  return plain;
+}
+
+void LoginDialog::prefillIfNeeded() {
+  if (prefilled_ || defaultPassword_.isEmpty()) return;
+  const GeneralSettingsModel* s = ref_.read(generalSettingsProvider).record();
+  if (!s || s->isFirstSetupCompleted) return;
+  prefilled_ = true;
+  username_->setText(QStringLiteral("admin"));
+  password_->setText(defaultPassword_);
+  passwordHidden_ = false;
+  password_->setEchoMode(QLineEdit::Normal);
+  rebuildUsers();
+}
+
+void LoginDialog::rebuildUsers() {
+  const std::vector<UserModel> active = ref_.read(authProvider).state().activeUsers();
+  quickPick_ = !active.empty() && active.size() <= 5;
+  selector_->setVisible(quickPick_);
+  usernameBox_->setVisible(!quickPick_);
+  for (QPushButton* t : tiles_) t->deleteLater();
+  tiles_.clear();
+  if (!quickPick_) return;
+  const AppTheme& t = AppTheme::current();
+  const bool small = active.size() > 3;
+  for (size_t i = 0; i < active.size(); ++i) {
+    const QString name = active[i].username;
+    const bool picked = username_->text() == name;
+    auto* tile = new QPushButton(selector_);
+    tile->setObjectName(QStringLiteral("userTile"));
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setCheckable(true);
+    tile->setChecked(picked);
+    tile->setText(name);
+    tile->setIcon(QIcon(shellIconPixmap(ShellIcon::person, picked ? t.scheme.onPrimary : t.scheme.primary, small ? 16 : 22)));
+    tile->setIconSize(small ? QSize(16, 16) : QSize(22, 22));
+    tile->setMinimumHeight(small ? 40 : 56);
+    tile->setToolTip(name);
+    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 6px; border-radius: 12px;"
+                                       " border: 1px solid %1; background: %2; color: %3; font-size: %4px; }"
+                                       "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
+                            .arg(t.semantic.hairline.name(QColor::HexArgb), t.semantic.surfaceRaised.name(),
+                                 t.scheme.onSurface.name())
+                            .arg(small ? 12 : 14)
+                            .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
+    tileGrid_->addWidget(tile, int(i / 3), int(i % 3));
+    tiles_.append(tile);
+    connect(tile, &QPushButton::clicked, this, [this, name] {
+      username_->setText(name);
+      rebuildUsers();
+      password_->setFocus();
+    });
+  }
+}
+
+QString LoginDialog::errorText() const { return errorBanner_->isHidden() ? QString() : errorLabel_->text(); }
+QString LoginDialog::usernameMessage() const { return usernameMessage_->isHidden() ? QString() : usernameMessage_->text(); }
+QString LoginDialog::passwordMessage() const { return passwordMessage_->isHidden() ? QString() : passwordMessage_->text(); }
+
+void LoginDialog::setError(const QString& message, bool expires) {
+  errorTimer_.cancel();
+  if (message.isEmpty()) {
+    errorBanner_->hide();
+    errorLabel_->clear();
+    return;
+  }
+  const AppTheme& t = AppTheme::current();
+  const bool inactive = message.toLower().contains(QStringLiteral("inactiva"));
+  const QColor color = inactive ? t.semantic.warning : t.scheme.error;
+  errorIcon_->setPixmap(appIconPixmap(inactive ? AppIcon::warning : AppIcon::error, color, 20, devicePixelRatioF()));
+  errorLabel_->setText(message);
+  errorLabel_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(color.name()));
+  errorBanner_->setStyleSheet(QStringLiteral("#loginErrorBanner { background: rgba(%1,%2,%3,30); border: 1px solid %4;"
+                                             " border-radius: 10px; }")
+                                  .arg(color.red())
+                                  .arg(color.green())
+                                  .arg(color.blue())
+                                  .arg(color.name()));
+  errorBanner_->show();
+  if (expires) {
+    QPointer<LoginDialog> self(this);
+    errorTimer_ = TimeSource::current().singleShot(kErrorMs, this, [self] {
+      if (self) self->setError({}, false);
+    });
+  }
+}
+
+void LoginDialog::setFeedback(int stage) {
+  submit_->setText(stage == 1 ? QStringLiteral("…") : stage == 2 ? QStringLiteral("✓") : QStringLiteral("Iniciar sesión"));
+}
+
+void LoginDialog::setBusy(bool busy) {
+  busy_ = busy;
+  submit_->setEnabled(!busy);
+  username_->setEnabled(!busy);
+  password_->setEnabled(!busy);
+}
+
+bool LoginDialog::validateForm() {
+  bool ok = true;
+  if (username_->text().trimmed().isEmpty()) {
+    setMessage(usernameMessage_, QStringLiteral("Ingresa tu usuario"));
+    ok = false;
+  } else {
+    setMessage(usernameMessage_, {});
+  }
+  const QString pw = password_->text();
+  if (pw.isEmpty()) {
+    setMessage(passwordMessage_, QStringLiteral("Ingresa tu contraseña"));
+    ok = false;
+  } else if (pw.size() < 6) {
+    setMessage(passwordMessage_, QStringLiteral("Mínimo 6 caracteres"));
+    ok = false;
+  } else {
+    setMessage(passwordMessage_, {});
+  }
+  return ok;
+}
+
+void LoginDialog::forceLogout() {
+  ref_.read(authProvider).logout();
+  setFeedback(0);
+}
+
+QCoro::Task<void> LoginDialog::submit() {
+  if (busy_ || ref_.read(authProvider).state().isLoading) co_return;
+  QPointer<LoginDialog> self(this);
+  Ref ref = ref_;
+  setBusy(true);
+  try {
+    QCoro::Task<void> body = runSubmit();
+    co_await std::move(body);
+  } catch (...) {
+    const QString error = currentExceptionText();
+    LocalLogService::log(kUnhandled, error);
+    if (self) self->setError(QStringLiteral("Error interno: ") + error, false);
+  }
+  if (self) self->setBusy(false);
+}
+
+QCoro::Task<void> LoginDialog::runSubmit() {
+  QPointer<LoginDialog> self(this);
+  Ref ref = ref_;
+  if (quickPick_) {
+    if (username_->text().isEmpty()) {
+      setError(QStringLiteral("Selecciona un usuario"), true);
+      co_return;
+    }
+    if (password_->text().isEmpty()) {
+      setError(QStringLiteral("Ingresa tu contraseña"), true);
+      co_return;
+    }
+  } else if (!validateForm()) {
+    co_return;
+  }
+  setError({}, false);
+  AuthNotifier* auth = &ref.read(authProvider);
+  const QString name = username_->text();
+  const QString password = password_->text();
+  QCoro::Task<void> signingIn = auth->login(name, password);
+  co_await std::move(signingIn);
+  if (!self) co_return;
+  const AuthState& state = auth->state();
+  if (!state.currentUser) {
+    if (state.error) {
+      const QString shown = state.error->toLower().contains(QStringLiteral("inactivo"))
+                                ? QStringLiteral("Tu cuenta está inactiva. Contacta al administrador.")
+                                : *state.error;
+      setError(shown, true);
+    }
+    co_return;
+  }
+  TimeSource& time = TimeSource::current();
+  setFeedback(1);
+  co_await time.sleep(kSpinnerMs);
+  if (!self) co_return;
+  setFeedback(2);
+  co_await time.sleep(kCheckMs);
+  if (!self) co_return;
+
+  GeneralSettingsNotifier* settings = &ref.read(generalSettingsProvider);
+  co_await untilLoaded(settings);
+  if (!self) co_return;
+  const GeneralSettingsModel model = settings->state().value();  // a failed load is an internal error here
+  if (model.isClosingInProcess) {
+    std::optional<qint64> openShift;
+    if (model.enableShifts) {
+      try {
+        QCoro::Task<std::optional<qint64>> lookup = hooks().findOpenShift(ref);
+        openShift = co_await std::move(lookup);
+      } catch (...) {
+        LocalLogService::log(QStringLiteral("❌ Error verificando turnos: "), currentExceptionText());
+        openShift.reset();
+      }
+      if (!self) co_return;
+    }
+    bool finished = false;
+    if (openShift) {
+      showSnackBar(QStringLiteral("Se detectó un turno abierto. Debe cerrarlo para continuar con el cierre de caja."),
+                   SnackBarRole::warning);
+      QCoro::Task<bool> closing = hooks().closeShift(ref, *openShift);
+      finished = co_await std::move(closing);
+    } else {
+      showSnackBar(QStringLiteral("Cierre de caja pendiente. Debe finalizarlo para acceder."), SnackBarRole::error);
+      QCoro::Task<bool> closing = hooks().finishClosing(ref);
+      finished = co_await std::move(closing);
+    }
+    if (!self) co_return;
+    if (!finished) {
+      forceLogout();
+      co_return;
+    }
+  }
+  const bool setupPending = !model.isFirstSetupCompleted;
+  if (!closeDialog(this, true)) {
+    Console::print(QStringLiteral("⚠️ Error haciendo pop seguro: no hay diálogo que cerrar"));
+  }
+  if (setupPending && appNavigatorKey.currentState()) detach(openWizardLater(ref), QStringLiteral("SetupWizard"));
+}
+
+QCoro::Task<void> LoginDialog::supportAccess() {
+  QPointer<LoginDialog> self(this);
+  QCoro::Task<bool> access = hooks().supportAccess(ref_);
+  const bool opened = co_await std::move(access);
+  if (opened && self) closeDialog(this, true);
+}
+
+void LoginDialog::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !busy_) {
+    detach(submit(), QStringLiteral("LoginDialog::submit"));
+  }
+  // The dialog ignores the back action (Escape).
+  event->accept();
+}
+
+void LoginDialog::paintEvent(QPaintEvent*) {
+  const AppTheme& t = AppTheme::current();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath card;
+  card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+  p.fillPath(card, t.scheme.surface);
+  p.setPen(QPen(t.semantic.hairline, 1));
+  p.drawPath(card);
+}
+
+QCoro::Task<bool> showLoginDialog(Ref ref) {
+  PopupOptions o = dialogOptions();
+  o.barrierDismissible = false;
+  o.escapeDismissible = false;
+  o.barrierColor = QColor(0, 0, 0, 51);
+  o.name = QStringLiteral("login");
+  QCoro::Task<std::optional<bool>> shown = showDialog<bool>(ref, new LoginDialog(ref), o);
+  const std::optional<bool> result = co_await std::move(shown);
+  co_return result.value_or(false);
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The sign-in screen, shown as a dialog that cannot be dismissed. With 1 to 5
+// active users it offers a quick pick of them, otherwise a user-name field.
+// After a sign-in it makes the user finish a register close left unfinished
+// and opens the first-run setup wizard while the first setup is not done. It
+// closes only with true: after such a sign-in, or after a support session
+// was opened from it.
+//
+//   bool signedIn = co_await showLoginDialog(ref);
+//
+// The register's closing and shift-close dialogs, the setup wizard and the
+// support-access dialog are reached through LoginFlowHooks (placeholders
+// until those screens exist; tests script them).
+
+#include "core/state/provider_container.h"
+#include "core/time/time_source.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QGridLayout;
+class QVBoxLayout;
+class QFrame;
+
+struct LoginFlowHooks {
+  // The first open shift of the open register closure, or none.
+  std::function<QCoro::Task<std::optional<qint64>>(Ref)> findOpenShift;
+  // The shift-close dialog for that shift; true when the shift was closed.
+  std::function<QCoro::Task<bool>(Ref, qint64 shiftId)> closeShift;
+  // The interrupted register-closing dialog; true when the close was finished.
+  std::function<QCoro::Task<bool>(Ref)> finishClosing;
+  // Opens the first-run setup wizard without waiting for it.
+  std::function<void(Ref)> openSetupWizard;
+  // The support-access dialog; true when it opened a support session.
+  std::function<QCoro::Task<bool>(Ref)> supportAccess;
+};
+
+class LoginDialog : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kSpinnerMs = 600;
+  static constexpr int kCheckMs = 600;
+  static constexpr int kErrorMs = 5000;
+  static constexpr int kSetupWizardDelayMs = 200;
+  static const QString kUnhandled;  // "🚨 EXCEPCIÓN NO CONTROLADA EN _SUBMIT"
+
+  explicit LoginDialog(Ref ref, QWidget* parent = nullptr);
+  ~LoginDialog() override;
+
+  // True while a sign-in dialog exists.
+  static bool isShowing();
+  static LoginFlowHooks& hooks();
+  static void setHooks(LoginFlowHooks hooks);  // empty members keep the defaults
+
+  bool isQuickPick() const { return quickPick_; }
+  QLineEdit* usernameField() const { return username_; }
+  QLineEdit* passwordField() const { return password_; }
+  QPushButton* submitButton() const { return submit_; }
+  QPushButton* supportButton() const { return support_; }
+  QString errorText() const;
+  QString noticeText() const;
+  // The quick-pick tiles, in order (empty in form mode).
+  QList<QPushButton*> userTiles() const { return tiles_; }
+  QString usernameMessage() const;
+  QString passwordMessage() const;
+  // The default administrator password once read from the installation's config.
+  const QString& defaultPassword() const { return defaultPassword_; }
+
+  QCoro::Task<void> submit();
+  QCoro::Task<void> supportAccess();
+
+  QSize sizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  QCoro::Task<void> loadDefaultPassword();
+  QCoro::Task<void> runSubmit();
+  void rebuildUsers();
+  void refreshNotice();
+  void prefillIfNeeded();
+  void setError(const QString& message, bool expires);
+  void setFeedback(int stage);  // 0 label, 1 spinner, 2 check
+  void setBusy(bool busy);
+  void forceLogout();
+  bool validateForm();
+
+  Ref ref_;
+  bool quickPick_ = false;
+  bool busy_ = false;
+  bool prefilled_ = false;
+  bool passwordHidden_ = true;
+  QString defaultPassword_;
+  QLabel* notice_;
+  QFrame* errorBanner_;
+  QLabel* errorIcon_;
+  QLabel* errorLabel_;
+  QWidget* selector_;
+  QGridLayout* tileGrid_;
+  QList<QPushButton*> tiles_;
+  QWidget* usernameBox_;
+  QLineEdit* username_;
+  QLabel* usernameMessage_;
+  QLineEdit* password_;
+  QLabel* passwordMessage_;
+  QPushButton* submit_;
+  QPushButton* support_;
+  QLabel* version_;
+  TimerHandle errorTimer_;
+  ProviderSubscription auth_;
+  ProviderSubscription settings_;
+  ProviderSubscription versionSub_;
+};
+
+// The sign-in dialog as the home screen and the sidebar show it: not
+// dismissible, over a dimmed veil. True once someone signed in.
+QCoro::Task<bool> showLoginDialog(Ref ref);

@@ -1,0 +1,193 @@
+// The main layout: sidebar widths and collapse, locked sections going through
+// the administrator unlock, the user card, and the exit order.
+
+#include "signin_fixture.h"
+
+#include "infrastructure/database/daos/auto_backup_settings_dao.h"
+#include "infrastructure/services/backup/auto_backup_service.h"
+#include "presentation/screens/layout/exit_sequence.h"
+#include "presentation/screens/layout/main_layout.h"
+#include "presentation/screens/layout/sidebar.h"
+#include "presentation/screens/security/admin_unlock_dialog.h"
+#include "presentation/ui/navigator.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/auto_backup_progress_dialog.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+using namespace signin_test;
+
+namespace {
+
+class LayoutTest : public ShellTest {
+protected:
+  void SetUp() override {
+    backend.add(user(1, QStringLiteral("admin")), kAdminPassword);
+    backend.add(user(2, QStringLiteral("cajero")), QStringLiteral("cajero1"), {QStringLiteral("ventas.crear")});
+    root = std::make_unique<Navigator>(nullptr, &appNavigatorKey);
+    root->resize(1440, 900);
+  }
+  void TearDown() override { root.reset(); }
+
+  void setAutoBackup(QString folder) {
+    run([folder](AppDatabase& d) {
+      AutoBackupSettingsUpdate u;
+      u.enabled = true;
+      u.onExit = true;
+      u.folderPath = folder;
+      AutoBackupSettingsDao(d).updateSettings(std::nullopt, u);
+    });
+  }
+
+  void signIn(const QString& name, const QString& password) {
+    testing_support::runTask(ref().read(authProvider).login(name, password));
+  }
+  template <class W>
+  W* topPopupContent() {
+    Route* top = root->topRoute();
+    auto* popup = qobject_cast<PopupRoute*>(top);
+    return popup ? qobject_cast<W*>(popup->content()) : nullptr;
+  }
+
+  std::unique_ptr<Navigator> root;
+};
+
+}  // namespace
+
+TEST_F(LayoutTest, SidebarWidthFollowsTheWindowUntilTheUserToggles) {
+  MainLayout layout(ref());
+  layout.show();
+  struct Case {
+    int window;
+    bool expanded;
+    int width;
+  } cases[] = {{1100, true, 242}, {900, false, 90}, {1500, true, 290}, {1024, true, 240}, {1023, false, 90}};
+  for (const Case& c : cases) {
+    layout.resize(c.window, 800);
+    drain();
+    EXPECT_EQ(layout.sidebar()->isExpanded(), c.expanded) << c.window;
+    EXPECT_EQ(layout.sidebar()->targetWidth(), c.width) << c.window;
+  }
+  layout.resize(1300, 800);
+  drain();
+  layout.toggleSidebar();  // the user collapses it
+  EXPECT_EQ(layout.sidebar()->targetWidth(), Sidebar::kCollapsedWidth);
+  layout.resize(1600, 800);
+  drain();
+  EXPECT_FALSE(layout.sidebar()->isExpanded());
+  layout.toggleSidebar();
+  EXPECT_EQ(layout.sidebar()->targetWidth(), 290);
+  layout.resize(800, 600);  // the choice holds on a narrow window too
+  drain();
+  EXPECT_TRUE(layout.sidebar()->isExpanded());
+}
+
+TEST_F(LayoutTest, SectionsLockByRightsAndTheUserCardNamesTheUser) {
+  Sidebar sidebar(ref());
+  EXPECT_EQ(sidebar.entryCount(), 9);
+  EXPECT_EQ(sidebar.userName(), QStringLiteral("Invitado"));
+  EXPECT_EQ(sidebar.avatarLetter(), QStringLiteral("I"));
+  signIn(QStringLiteral("cajero"), QStringLiteral("cajero1"));
+  EXPECT_EQ(sidebar.avatarLetter(), QStringLiteral("C"));
+  for (int i = 0; i < 9; ++i) {
+    const bool alwaysOpen = i == 0 || i == 7;  // Inicio, Producción
+    EXPECT_EQ(sidebar.isLocked(i), !alwaysOpen) << i;
+  }
+  ref().read(authProvider).logout();
+  signIn(QStringLiteral("admin"), kAdminPassword);
+  for (int i = 0; i < 9; ++i) EXPECT_FALSE(sidebar.isLocked(i)) << i;
+}
+
+TEST_F(LayoutTest, ALockedSectionOpensThroughTheAdministratorUnlock) {
+  signIn(QStringLiteral("cajero"), QStringLiteral("cajero1"));
+  Sidebar sidebar(ref());
+  ASSERT_TRUE(sidebar.isLocked(5));  // Caja
+
+  bool finished = false;
+  auto tap = [](Sidebar* s, bool* done) -> QCoro::Task<void> {
+    co_await s->tapEntry(5);
+    *done = true;
+  }(&sidebar, &finished);
+  drain();
+  auto* dialog = topPopupContent<AdminUnlockDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(findChildText(dialog).contains(QStringLiteral("\"Caja\" está bloqueado para su usuario.")));
+
+  dialog->passwordField()->setText(QStringLiteral("equivocada"));
+  testing_support::runTask(dialog->verify());
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("Contraseña incorrecta."));
+  dialog->passwordField()->setText(kAdminPassword);
+  testing_support::runTask(dialog->verify());
+  ASSERT_TRUE(waitUntil([&] { return finished; }));
+
+  const AuthState& s = ref().read(authProvider).state();
+  EXPECT_EQ(s.currentUser->username, QStringLiteral("admin"));
+  EXPECT_TRUE(s.adminSessionUntil);
+  EXPECT_EQ(sidebar.selectedIndex(), 5);
+  EXPECT_FALSE(sidebar.isLocked(5));
+
+  // While the session runs, another locked tap opens nothing more.
+  EXPECT_TRUE(testing_support::runTask(requestAdminSession(ref(), QStringLiteral("Planilla"))));
+  EXPECT_EQ(root->popupCount(), 0);
+  // Its end puts the highlight back on "Inicio".
+  ref().read(authProvider).endAdminSession();
+  EXPECT_EQ(sidebar.selectedIndex(), 0);
+}
+
+TEST_F(LayoutTest, ExitRunsTheDueBackupThenWaitsAtMostEightSecondsThenExitsWithZero) {
+  const QString folder = platform.root() + QStringLiteral("/respaldos");
+  QDir().mkpath(folder);
+  setAutoBackup(folder);
+
+  QStringList order;
+  qint64 flushStartedAt = -1;
+  qint64 exitedAt = -1;
+  int exitCode = -1;
+  Gate stalled;
+  ExitHooks hooks;
+  hooks.flushCloud = [&]() -> QCoro::Task<void> {
+    order << QStringLiteral("flush");
+    flushStartedAt = time.monotonicMs();
+    return [](Gate* g) -> QCoro::Task<void> { co_await g->wait(); }(&stalled);
+  };
+  hooks.exit = [&](int code) {
+    order << QStringLiteral("exit");
+    exitCode = code;
+    exitedAt = time.monotonicMs();
+  };
+  ExitSequence::setHooks(hooks);
+
+  QWidget owner;
+  bool sawDialog = false;
+  QObject::connect(root.get(), &Navigator::routesChanged, [&] {
+    if (topPopupContent<AutoBackupProgressDialog>()) {
+      sawDialog = true;
+      if (!order.contains(QStringLiteral("backup"))) order << QStringLiteral("backup");
+    }
+  });
+  runVirtual(ExitSequence::afterConfirmation(ref(), QPointer<QWidget>(&owner)), 20000);
+
+  EXPECT_TRUE(sawDialog);
+  EXPECT_EQ(order, (QStringList{QStringLiteral("backup"), QStringLiteral("flush"), QStringLiteral("exit")}));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(exitedAt - flushStartedAt, ExitSequence::kFlushCapMs);
+  EXPECT_EQ(QDir(folder).entryList({QStringLiteral("auto_backup_*.json")}, QDir::Files).size(), 1);
+  stalled.release();
+  ExitSequence::setHooks({});
+}
+
+TEST_F(LayoutTest, ExitWithoutAFolderSkipsTheBackupDialog) {
+  setAutoBackup(QStringLiteral("  "));
+  int exits = 0;
+  ExitHooks hooks;
+  hooks.exit = [&](int code) { exits += code == 0 ? 1 : 100; };
+  ExitSequence::setHooks(hooks);
+  QWidget owner;
+  bool sawDialog = false;
+  QObject::connect(root.get(), &Navigator::routesChanged, [&] { sawDialog = sawDialog || root->popupCount() > 0; });
+  runVirtual(ExitSequence::afterConfirmation(ref(), QPointer<QWidget>(&owner)));
+  EXPECT_FALSE(sawDialog);
+  EXPECT_EQ(exits, 1);
+  ExitSequence::setHooks({});
+}

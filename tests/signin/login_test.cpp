@@ -1,0 +1,257 @@
+// The sign-in dialog: quick pick, validation, refusals, the unfinished
+// register close, the first-run notice and the setup wizard.
+
+#include "signin_fixture.h"
+
+#include "core/config/install_config.h"
+#include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/screens/login/login_dialog.h"
+#include "presentation/ui/dialogs.h"
+#include "presentation/ui/navigator.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace signin_test;
+
+namespace {
+
+class LoginTest : public ShellTest {
+protected:
+  void SetUp() override {
+    root = std::make_unique<Navigator>(nullptr, &appNavigatorKey);
+    root->resize(1440, 900);
+  }
+  void TearDown() override {
+    root.reset();
+    LoginDialog::setHooks({});
+  }
+
+  GeneralSettingsNotifier& settings() {
+    GeneralSettingsNotifier& s = ref().read(generalSettingsProvider);
+    EXPECT_TRUE(waitUntil([&] { return s.record() != nullptr; }));
+    return s;
+  }
+  void completeSetup() { testing_support::runTask(settings().markSetupCompleted()); }
+
+  // Opens the dialog on the root navigator; `result` gets its answer.
+  LoginDialog* open(std::optional<bool>* result, bool* closed) {
+    auto* dialog = new LoginDialog(ref());
+    showing = [](Ref r, LoginDialog* d, std::optional<bool>* out, bool* done) -> QCoro::Task<void> {
+      PopupOptions o = dialogOptions();
+      o.barrierDismissible = false;
+      *out = co_await showDialog<bool>(r, d, o);
+      *done = true;
+    }(ref(), dialog, result, closed);
+    drain();
+    return dialog;
+  }
+
+  std::unique_ptr<Navigator> root;
+  std::optional<QCoro::Task<void>> showing;
+};
+
+}  // namespace
+
+TEST_F(LoginTest, QuickPickForOneToFiveActiveUsers) {
+  completeSetup();
+  struct Case {
+    int active;
+    bool quickPick;
+  } cases[] = {{0, false}, {1, true}, {5, true}, {6, false}};
+  for (const Case& c : cases) {
+    backend.users.clear();
+    backend.add(user(100, QStringLiteral("inactivo"), false), QStringLiteral("x"));
+    for (int i = 0; i < c.active; ++i) backend.add(user(i + 1, QStringLiteral("u%1").arg(i)), QStringLiteral("123456"));
+    ref().read(authProvider).logout();  // reloads the users
+    drain();
+    LoginDialog dialog(ref());
+    drain();
+    EXPECT_EQ(dialog.isQuickPick(), c.quickPick) << c.active;
+    EXPECT_EQ(dialog.userTiles().size(), c.quickPick ? c.active : 0) << c.active;
+  }
+}
+
+TEST_F(LoginTest, QuickPickSkipsTheLengthCheckThatTheFormApplies) {
+  completeSetup();
+  backend.add(user(1, QStringLiteral("ana")), QStringLiteral("abc"));
+  ref().read(authProvider).logout();
+  drain();
+  std::optional<bool> result;
+  bool closed = false;
+  LoginDialog* dialog = open(&result, &closed);
+  ASSERT_TRUE(dialog->isQuickPick());
+
+  runVirtual(dialog->submit());
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("Selecciona un usuario"));
+  dialog->userTiles().first()->click();
+  EXPECT_EQ(dialog->usernameField()->text(), QStringLiteral("ana"));
+  runVirtual(dialog->submit());
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("Ingresa tu contraseña"));
+  EXPECT_TRUE(backend.loginCalls.isEmpty());
+
+  dialog->passwordField()->setText(QStringLiteral("abc"));
+  runVirtual(dialog->submit());
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  EXPECT_EQ(result, true);
+  EXPECT_EQ(ref().read(authProvider).state().currentUser->username, QStringLiteral("ana"));
+}
+
+TEST_F(LoginTest, FormModeValidatesAndShowsRefusals) {
+  completeSetup();
+  for (int i = 0; i < 6; ++i) backend.add(user(i + 1, QStringLiteral("u%1").arg(i)), QStringLiteral("123456"));
+  backend.add(user(9, QStringLiteral("baja"), false), QStringLiteral("123456"));
+  ref().read(authProvider).logout();
+  drain();
+  std::optional<bool> result;
+  bool closed = false;
+  LoginDialog* dialog = open(&result, &closed);
+  ASSERT_FALSE(dialog->isQuickPick());
+
+  dialog->usernameField()->setText(QStringLiteral("   "));
+  dialog->passwordField()->setText(QStringLiteral("abc"));
+  runVirtual(dialog->submit());
+  EXPECT_EQ(dialog->usernameMessage(), QStringLiteral("Ingresa tu usuario"));
+  EXPECT_EQ(dialog->passwordMessage(), QStringLiteral("Mínimo 6 caracteres"));
+  EXPECT_TRUE(backend.loginCalls.isEmpty());
+
+  dialog->usernameField()->setText(QStringLiteral("u1"));
+  dialog->passwordField()->setText(QStringLiteral("equivocada"));
+  runVirtual(dialog->submit());
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("Usuario o contraseña inválidos."));
+  advance(4000);
+  dialog->usernameField()->setText(QStringLiteral("baja"));
+  dialog->passwordField()->setText(QStringLiteral("123456"));
+  runVirtual(dialog->submit());
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("Tu cuenta está inactiva. Contacta al administrador."));
+  advance(4000);  // a second refusal shows for a full 5 seconds
+  EXPECT_FALSE(dialog->errorText().isEmpty());
+  advance(1000);
+  EXPECT_TRUE(dialog->errorText().isEmpty());
+  EXPECT_FALSE(closed);
+}
+
+TEST_F(LoginTest, FirstRunShowsTheConfiguredPasswordPrefillsAndOpensTheWizard) {
+  backend.add(user(1, QStringLiteral("admin")), QStringLiteral("731902"));
+  // The password comes from the installation's config file.
+  QFile file(InstallConfig::locate(platform.supportDir()));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"initialAdminPassword": "731902"})");
+  file.close();
+  settings();
+  int wizards = 0;
+  LoginFlowHooks hooks;
+  hooks.openSetupWizard = [&](Ref) { ++wizards; };
+  LoginDialog::setHooks(hooks);
+
+  std::optional<bool> result;
+  bool closed = false;
+  LoginDialog* dialog = open(&result, &closed);
+  ASSERT_TRUE(waitUntil([&] { return dialog->passwordField()->text() == QStringLiteral("731902"); }));
+  EXPECT_EQ(dialog->noticeText(),
+            QStringLiteral("Usuario administrador por defecto: admin / 731902. Podrás cambiarla luego desde Ajustes."));
+  EXPECT_EQ(dialog->usernameField()->text(), QStringLiteral("admin"));
+  EXPECT_EQ(dialog->passwordField()->echoMode(), QLineEdit::Normal);
+  ASSERT_EQ(dialog->userTiles().size(), 1);
+  EXPECT_TRUE(dialog->userTiles().first()->isChecked());
+
+  runVirtual(dialog->submit());
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  EXPECT_EQ(wizards, 0);
+  advance(200);
+  EXPECT_EQ(wizards, 1);
+}
+
+namespace {
+
+struct CloseScript {
+  std::optional<qint64> openShift;
+  bool shiftResult = false;
+  bool closingResult = false;
+  QStringList calls;
+};
+
+LoginFlowHooks scripted(CloseScript* s) {
+  LoginFlowHooks h;
+  h.findOpenShift = [s](Ref) -> QCoro::Task<std::optional<qint64>> {
+    s->calls << QStringLiteral("find");
+    return [](std::optional<qint64> v) -> QCoro::Task<std::optional<qint64>> { co_return v; }(s->openShift);
+  };
+  h.closeShift = [s](Ref, qint64 id) -> QCoro::Task<bool> {
+    s->calls << QStringLiteral("shift %1").arg(id);
+    return [](bool v) -> QCoro::Task<bool> { co_return v; }(s->shiftResult);
+  };
+  h.finishClosing = [s](Ref) -> QCoro::Task<bool> {
+    s->calls << QStringLiteral("closing");
+    return [](bool v) -> QCoro::Task<bool> { co_return v; }(s->closingResult);
+  };
+  h.openSetupWizard = [](Ref) {};
+  return h;
+}
+
+}  // namespace
+
+TEST_F(LoginTest, UnfinishedCloseMustBeFinishedOrTheUserIsSignedOut) {
+  backend.add(user(1, QStringLiteral("admin")), kAdminPassword);
+  backend.add(user(2, QStringLiteral("cajero")), QStringLiteral("cajero1"));
+  GeneralSettingsNotifier& s = settings();
+  testing_support::runTask(s.markSetupCompleted());
+  testing_support::runTask(s.setClosingProcessStatus(true));
+
+  struct Case {
+    const char* what;
+    bool shifts;
+    std::optional<qint64> openShift;
+    bool shiftResult;
+    bool closingResult;
+    QStringList calls;
+    bool signedIn;
+  } cases[] = {
+      {"shift left open, closed", true, 41, true, false, {"find", "shift 41"}, true},
+      {"shift left open, left", true, 41, false, true, {"find", "shift 41"}, false},
+      {"shifts on, no open shift", true, std::nullopt, false, true, {"find", "closing"}, true},
+      {"shifts off, closing finished", false, 41, true, true, {"closing"}, true},
+      {"shifts off, closing left", false, 41, true, false, {"closing"}, false},
+  };
+  for (const Case& c : cases) {
+    testing_support::runTask(s.updateEnableShifts(c.shifts));
+    ref().read(authProvider).logout();
+    CloseScript script{c.openShift, c.shiftResult, c.closingResult, {}};
+    LoginDialog::setHooks(scripted(&script));
+    std::optional<bool> result;
+    bool closed = false;
+    LoginDialog* dialog = open(&result, &closed);
+    dialog->usernameField()->setText(QStringLiteral("cajero"));
+    dialog->passwordField()->setText(QStringLiteral("cajero1"));
+    runVirtual(dialog->submit());
+    drain();
+    EXPECT_EQ(script.calls, c.calls) << c.what;
+    EXPECT_EQ(closed, c.signedIn) << c.what;
+    EXPECT_EQ(ref().read(authProvider).state().currentUser.has_value(), c.signedIn) << c.what;
+    if (!closed) {
+      EXPECT_EQ(dialog->submitButton()->text(), QStringLiteral("Iniciar sesión")) << c.what;
+      root->popAllPopups();
+      drain();
+    }
+  }
+}
+
+TEST_F(LoginTest, SupportAccessClosesTheDialogWithoutTheChecks) {
+  GeneralSettingsNotifier& s = settings();
+  testing_support::runTask(s.setClosingProcessStatus(true));
+  CloseScript script;
+  LoginFlowHooks hooks = scripted(&script);
+  hooks.supportAccess = [](Ref) -> QCoro::Task<bool> { return []() -> QCoro::Task<bool> { co_return true; }(); };
+  LoginDialog::setHooks(hooks);
+  std::optional<bool> result;
+  bool closed = false;
+  LoginDialog* dialog = open(&result, &closed);
+  EXPECT_TRUE(LoginDialog::isShowing());
+  runVirtual(dialog->supportAccess());
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  EXPECT_EQ(result, true);
+  EXPECT_TRUE(script.calls.isEmpty());
+  drain();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(LoginDialog::isShowing());
+}

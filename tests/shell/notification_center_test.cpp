@@ -252,7 +252,8 @@ class NotificationWidgetsTest : public ::testing::Test {
 protected:
   void mount(QList<AppNotificationModel> raw) {
     container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{rawAre(std::move(raw)), testing_support::quietAuthBackend()});
-    root = std::make_unique<AppRootView>(container->ref(), QStringLiteral("/inicio"));
+    // A shell page that raises no sign-in dialog of its own.
+    root = std::make_unique<AppRootView>(container->ref(), QStringLiteral("/produccion"));
     root->resize(1440, 900);
     root->show();
     pumpEvents();

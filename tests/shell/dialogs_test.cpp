@@ -38,7 +38,7 @@ protected:
     navigator_ = new Navigator(&window_, &appNavigatorKey);
     navigator_->resize(window_.size());
     router_ = new Router(container_.ref(), navigator_, &window_);
-    router_->go(QStringLiteral("/inicio"));
+    router_->go(QStringLiteral("/produccion"));
     window_.show();
     QApplication::setActiveWindow(&window_);
   }
@@ -148,7 +148,7 @@ TEST_F(DialogsTest, TrackerCountsPopupsOfTheRootNavigator) {
   navigator_->popAllPopups();  // the page is on top: nothing to pop
   navigator_->removeRoute(navigator_->routes()[1]);
   EXPECT_EQ(popupRouteTracker.count(), 1);
-  router_->go(QStringLiteral("/inicio"));  // the sales page goes; the dialog over the shell stays
+  router_->go(QStringLiteral("/produccion"));  // the sales page goes; the dialog over the shell stays
   EXPECT_EQ(popupRouteTracker.count(), 1);
   EXPECT_EQ(navigator_->routes().size(), 2);
   navigator_->popAllPopups();

@@ -66,7 +66,11 @@ qint64 ProductsDao::addProduct(const ProductsCompanion& product) { return db_.in
 void ProductsDao::updateProduct(const ProductsCompanion& product) {
   if (product.id.isAbsent() || product.id.isNull())
     throw std::invalid_argument("updateProduct: the record carries no id");
-  db_.update(product, Where::eq(ProductsTable::id(), product.id.value()));
+  // The key goes in the WHERE only: a key in the SET list makes SQLite visit
+  // every row that refers to the product (each sale and movement of it).
+  ProductsCompanion values = product;
+  values.id = Value<qint64>();
+  db_.update(values, Where::eq(ProductsTable::id(), product.id.value()));
 }
 
 void ProductsDao::deleteProduct(qint64 id) {

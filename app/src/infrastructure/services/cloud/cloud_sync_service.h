@@ -4,9 +4,26 @@
 // flight; this form sends nothing, so there is never anything to wait for.
 
 #include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+// How a sale mirroring ended: only `sent` lets the caller mark the sale synced;
+// a mirroring that gave up leaves it for the upload pass.
+enum class SaleSyncOutcome { sent, gaveUp };
 
 class CloudSyncService {
 public:
+  // One sale: `items` holds {"prod", "cant", "precio", "total"} records and
+  // `payments` {"method", "amount"} records. This form records the call and
+  // sends nothing (gaveUp).
+  static QCoro::Task<SaleSyncOutcome> syncSale(QString businessId, QString userName, QString closureId, int hour,
+                                               qint64 invoiceId, QVariantList items, double total,
+                                               QVariantList payments);
+  // The reversal of a mirrored sale; never fails. This form records the call.
+  static QCoro::Task<void> syncVoidInvoice(std::optional<QString> businessId, QString closureId, qint64 invoiceId,
+                                           QVariantList payments, double total);
+
   // Waits at most 8 seconds for register sends still in flight. Never fails.
   static QCoro::Task<void> flushPending();
   static int pendingSends() { return 0; }

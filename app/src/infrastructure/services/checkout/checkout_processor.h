@@ -1,0 +1,90 @@
+#pragma once
+// Turns a confirmed payment dialog result and the cart into one stored sale:
+// the invoice with its payments, a credit sale's balance and down payment,
+// one item per cart line and, with inventory control on, one stock movement
+// per line, all in ONE transaction. Then the counter is reset, the sale
+// mirrored in the background, the success text shown and the receipt printed.
+//
+//   co_await CheckoutProcessor::processPaymentResult(view, dialogResult, ref);
+//
+// The dialog result: "confirmed", "payments" (list of {"methodId",
+// "methodName", "amount", "receivedAmount", "changeGiven"}), "printReceipt",
+// "customerId" (a number only for a credit sale).
+
+#include "core/state/provider_container.h"
+#include "domain/models/invoice_item_model.h"
+#include "domain/models/invoice_model.h"
+#include "infrastructure/domain/repositories/invoice_repository.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class AppDatabase;
+
+// A failure of the checkout's own checks; shown as "Exception: " + message.
+class CheckoutError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The payment method id of the unpaid rest of a credit sale.
+inline constexpr qint64 kCreditRestMethodId = -999;
+
+// Everything the one transaction writes.
+struct SaleWrite {
+  InvoiceModel invoice;
+  std::vector<PaymentEntry> payments;  // the storable entries
+  qint64 userId = 0;
+  bool isCredit = false;
+  double balance = 0.0;
+  // A credit sale's down payment: the credit payment row.
+  struct DownPayment {
+    qint64 customerId = 0;
+    qint64 methodId = 1;
+    qint64 fiscalCloseId = 0;
+    double amount = 0.0;
+    QDateTime date;
+  };
+  std::optional<DownPayment> downPayment;
+  std::vector<InvoiceItemModel> items;  // invoiceId filled in by the store
+  bool inventory = false;
+};
+
+// How a dialog's payment entries split for a credit sale, in integer cents.
+struct CreditTerms {
+  bool isCredit = false;            // false when the down payment covers the total
+  std::int64_t downPaymentCents = 0;
+  std::int64_t balanceCents = 0;
+  qint64 downPaymentMethodId = 1;   // of the first entry that is not the unpaid rest
+};
+
+class CheckoutProcessor {
+public:
+  static const char* const kDownPaymentNote;  // "Prima / Adelanto inicial"
+
+  // Sets the checkout-running flag, runs the checkout, clears the flag; a
+  // failure that escapes is passed on.
+  static QCoro::Task<void> processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref);
+  // True while a checkout runs, until its sale is committed.
+  static bool isRunning();
+
+  // Worker side: the sale's writes, inside one transaction (joined when one
+  // runs); answers the new invoice id.
+  static qint64 storeSale(AppDatabase& db, const SaleWrite& sale);
+  // UI side: storeSale as one transaction.
+  static QCoro::Task<qint64> saveSale(AppDatabase& db, SaleWrite sale);
+
+  // The down payment is every entry whose "methodId" is not the unpaid rest.
+  static CreditTerms creditTerms(const QVariantList& payments, double total);
+  // The entries stored as payment rows (all but the unpaid rest).
+  static std::vector<PaymentEntry> storablePayments(const QVariantList& payments);
+
+private:
+  static QCoro::Task<void> _processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref);
+};

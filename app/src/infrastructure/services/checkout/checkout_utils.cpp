@@ -1,0 +1,89 @@
+#include "infrastructure/services/checkout/checkout_utils.h"
+
+#include "core/console/console.h"
+#include "core/time/time_source.h"
+#include "presentation/providers/sales/cart_provider.h"
+#include "presentation/providers/sales/sales_port.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+const char* const CheckoutUtils::kCloudIdAlphabet = "abcdefghjkmnpqrstuvwxyz23456789";
+
+namespace {
+
+TimerHandle& successTimer() {
+  static TimerHandle timer;
+  return timer;
+}
+
+}  // namespace
+
+QString CheckoutUtils::cloudIdStem(std::optional<QString> businessName) {
+  QString text = businessName.value_or(QString()).toLower().trimmed();
+  static const std::pair<const char*, const char*> kFolds[] = {
+      {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"}, {"ý", "y"}, {"à", "a"}, {"è", "e"}, {"ì", "i"},
+      {"ò", "o"}, {"ù", "u"}, {"ä", "a"}, {"ë", "e"}, {"ï", "i"}, {"ö", "o"}, {"ü", "u"}, {"ÿ", "y"}, {"ñ", "n"}};
+  for (const auto& [from, to] : kFolds) text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+
+  static const QRegularExpression kSeparators(QStringLiteral("[^a-z0-9]+"));
+  const QStringList pieces = text.split(kSeparators, Qt::SkipEmptyParts);
+  static const QStringList kStopWords = {QStringLiteral("la"), QStringLiteral("el"),  QStringLiteral("los"),
+                                         QStringLiteral("las"), QStringLiteral("de"), QStringLiteral("del"),
+                                         QStringLiteral("y"),  QStringLiteral("mi"),  QStringLiteral("tu"),
+                                         QStringLiteral("su")};
+  QString stem;
+  for (const QString& piece : pieces) {
+    if (!kStopWords.contains(piece) && piece.size() >= 2) {
+      stem = piece;
+      break;
+    }
+  }
+  if (stem.isEmpty() && !pieces.isEmpty()) stem = pieces.front();
+  return stem.left(10);
+}
+
+QString CheckoutUtils::generateUniqueCloudId(std::optional<QString> businessName) {
+  QString stem = cloudIdStem(std::move(businessName));
+  if (stem.isEmpty()) stem = QStringLiteral("negocio");
+  const QString alphabet = QString::fromLatin1(kCloudIdAlphabet);
+  QString suffix;
+  for (int i = 0; i < 6; ++i) suffix += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+  return stem + QLatin1Char('-') + suffix;
+}
+
+QString CheckoutUtils::successText(qint64 invoiceId) {
+  return QStringLiteral("Venta #%1 guardada correctamente").arg(invoiceId);
+}
+
+void CheckoutUtils::showSuccessSnackBar(QPointer<QObject> view, Ref ref, qint64 invoiceId) {
+  successTimer().cancel();
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [view, ref, invoiceId] {
+        if (!view) return;
+        if (!ref.isValid()) {
+          Console::print(QStringLiteral("⚠️ Ref ya no disponible al intentar mostrar mensaje: contenedor cerrado"));
+          return;
+        }
+        ref.read(topMessageProvider).set(successText(invoiceId));
+      },
+      Qt::QueuedConnection);
+  successTimer() = TimeSource::current().singleShot(4000, nullptr, [ref] {
+    if (ref.isValid()) ref.read(topMessageProvider).set(std::nullopt);
+  });
+}
+
+void CheckoutUtils::showErrorSnackBar(QPointer<QObject> view, Ref ref, QString message) {
+  if (!view) return;
+  ref.read(salesPortProvider).showErrorBar(view, std::move(message));
+}
+
+bool canSellProduct(QPointer<QObject> view, Ref ref, const domain::Product& product) {
+  SalesPort& port = ref.read(salesPortProvider);
+  const auto settings = port.generalSettings();
+  if (!settings || !settings->enableInventory || !settings->blockSaleWhenOutOfStock || product.stock > 0) return true;
+  port.showErrorSnackBar(view, product.name + QStringLiteral(" no tiene stock disponible."));
+  return false;
+}

@@ -1,0 +1,187 @@
+#include "presentation/providers/sales/invoice_provider.h"
+
+#include "core/async/detach.h"
+#include "core/console/console.h"
+#include "infrastructure/database/daos/invoice_item_dao.h"
+#include "infrastructure/database/daos/payment_dao.h"
+#include "infrastructure/domain/repositories/invoice_item_repository.h"
+#include "infrastructure/domain/repositories/stock_movements_repository.h"
+#include "infrastructure/services/cloud/cloud_sync_service.h"
+#include "presentation/providers/catalog/products_provider.h"
+#include "presentation/providers/register/fiscal_closure_provider.h"
+#include "presentation/providers/sales/payment_method_provider.h"
+#include "presentation/providers/sales/sales_port.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+InvoiceAlreadyVoidedError::InvoiceAlreadyVoidedError(qint64 invoiceId)
+    : std::runtime_error(QStringLiteral("La factura #%1 ya está anulada.").arg(invoiceId).toStdString()),
+      invoiceId_(invoiceId) {}
+
+InvoiceNotifier::InvoiceNotifier(Ref ref, DataAccess<InvoiceRepository> repository)
+    : Notifier(InvoiceState{}), ref_(ref), repository_(repository) {
+  detach(loadInvoices(), QStringLiteral("InvoiceNotifier::loadInvoices"));
+}
+
+QCoro::Task<void> InvoiceNotifier::loadInvoices() {
+  QPointer<InvoiceNotifier> self(this);
+  setState(InvoiceState{state().invoices, true});
+  try {
+    const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
+    if (!self) co_return;
+    setState(InvoiceState{QList<InvoiceModel>(invoices.begin(), invoices.end()), false});
+  } catch (...) {
+    if (self) setState(InvoiceState{state().invoices, false});
+  }
+}
+
+qint64 InvoiceNotifier::storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
+                                     const std::vector<PaymentEntry>& payments, qint64 userId) {
+  const InvoiceModel seller = invoice.copyWith(std::nullopt, std::nullopt, std::nullopt, userId);
+  return db.member<InvoiceRepository>().addInvoice(seller, payments);
+}
+
+QCoro::Task<qint64> InvoiceNotifier::addInvoice(InvoiceModel invoice, std::vector<PaymentEntry> payments,
+                                                qint64 userId) {
+  QPointer<InvoiceNotifier> self(this);
+  const Ref ref = ref_;
+  auto store = repository_.database().transaction(
+      [invoice, payments, userId](AppDatabase& d) { return storeInvoice(d, invoice, payments, userId); });
+  const qint64 id = co_await std::move(store);
+  // Only after the commit: a rolled-back sale never reaches the held state.
+  if (self) {
+    const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
+    if (self) setState(InvoiceState{QList<InvoiceModel>(invoices.begin(), invoices.end()), state().isLoading});
+  }
+  if (ref.isValid()) ref.invalidate(currentClosureProvider);
+  Console::print(QStringLiteral("✅ Factura %1 insertada por usuario %2").arg(id).arg(userId));
+  co_return id;
+}
+
+QCoro::Task<void> InvoiceNotifier::markAsSynced(qint64 invoiceId) {
+  QPointer<InvoiceNotifier> self(this);
+  try {
+    co_await repository_.run([invoiceId](InvoiceRepository& r) {
+      r.markAsSynced(invoiceId);
+      return 0;
+    });
+    if (!self) co_return;
+    QList<InvoiceModel> next = state().invoices;
+    for (InvoiceModel& invoice : next)
+      if (invoice.id == invoiceId) invoice = invoice.copyWith(std::nullopt, std::nullopt, true);
+    setState(InvoiceState{std::move(next), state().isLoading});
+  } catch (...) {
+    Console::print(QStringLiteral("⚠️ Error marcando synced en provider: ") + currentExceptionText());
+  }
+}
+
+bool InvoiceNotifier::voidInTransaction(AppDatabase& db, qint64 invoiceId, std::optional<qint64> userId,
+                                        bool inventory) {
+  return db.inTransaction([&]() {
+    // The claim comes first: of two voids of one sale only one changes the
+    // row, so the stock is reversed once.
+    const int claimed = db.customUpdate(
+        QStringLiteral("UPDATE invoices SET status = 'voided', balance = 0.0"
+                       " WHERE id = ? AND COALESCE(status, '') <> 'voided'"),
+        {invoiceId}, {QStringLiteral("invoices")});
+    if (claimed == 0) {
+      const bool exists =
+          !db.customSelect(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), {invoiceId}).empty();
+      if (exists) throw InvoiceAlreadyVoidedError(invoiceId);
+      return false;
+    }
+    if (inventory) {
+      auto& stock = db.member<StockMovementsRepository>();
+      for (const InvoiceItemModel& item : db.member<InvoiceItemRepository>().getItemsByInvoice(invoiceId))
+        stock.reverseSale(item.productId, item.quantity, invoiceId, userId,
+                          StockMovementsRepository::reversalNote(invoiceId));
+    }
+    db.member<InvoiceRepository>().voidInvoice(invoiceId);
+    return true;
+  });
+}
+
+QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std::optional<qint64> userId) {
+  QPointer<InvoiceNotifier> self(this);
+  const Ref ref = ref_;
+  const auto settings = ref.read(salesPortProvider).generalSettings();
+  const bool inventory = settings && settings->enableInventory;
+
+  struct Before {
+    std::optional<InvoiceModel> invoice;
+    std::vector<PaymentModel> payments;
+  };
+  const Before before = co_await repository_.database().run([invoiceId](AppDatabase& d) {
+    return Before{d.member<InvoiceRepository>().getInvoiceById(invoiceId),
+                  d.member<PaymentDao>().getPaymentsByInvoice(invoiceId)};
+  });
+
+  const bool voided = co_await repository_.database().run(
+      [invoiceId, userId, inventory](AppDatabase& d) { return voidInTransaction(d, invoiceId, userId, inventory); });
+
+  if (self) {
+    const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
+    if (self) setState(InvoiceState{QList<InvoiceModel>(invoices.begin(), invoices.end()), state().isLoading});
+  }
+  if (!ref.isValid()) co_return;
+  ref.invalidate(currentClosureProvider);
+  if (inventory && voided) detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
+
+  if (voided && before.invoice && before.invoice->isSynced && settings && settings->cloudSyncEnabled) {
+    const auto& methods = ref.read(paymentMethodProvider);
+    QVariantList records;
+    for (const PaymentModel& p : before.payments)
+      records.append(QVariantMap{{QStringLiteral("method"), methods.nameOf(p.methodId).value_or(QStringLiteral("Desconocido"))},
+                                 {QStringLiteral("amount"), p.amount}});
+    detach(CloudSyncService::syncVoidInvoice(settings->cloudBusinessId, QString::number(before.invoice->fiscalCloseId),
+                                             invoiceId, records, before.invoice->total),
+           QStringLiteral("CloudSyncService::syncVoidInvoice"));
+  }
+}
+
+const Provider<InvoiceNotifier> invoiceProvider("invoiceProvider", [](Ref& ref) {
+  return std::make_unique<InvoiceNotifier>(ref, ref.read(invoiceRepositoryProvider));
+});
+
+const Provider<StreamNotifier<std::vector<InvoiceModel>>> todayInvoicesStreamProvider(
+    "todayInvoicesStreamProvider", [](Ref& ref) {
+      using Stream = StreamNotifier<std::vector<InvoiceModel>>;
+      const AsyncValue<ClosureSummary> summary = ref.watch(currentClosureProvider).state();
+      AppDatabase* db = &ref.read(invoiceRepositoryProvider).database();
+      return std::make_unique<Stream>([summary, db](StreamSink<std::vector<InvoiceModel>> sink) -> Stream::Cancel {
+        if (summary.isLoading()) return {};
+        if (const AsyncError* error = summary.errorOrNull()) {
+          Console::print(QStringLiteral("❌ [todayInvoicesStreamProvider] Error: ") + error->message);
+          sink.data({});
+          return {};
+        }
+        const auto& closure = summary.valueOrNull()->closure;
+        if (!closure) {
+          sink.data({});
+          return {};
+        }
+        auto watch = InvoiceRepository::watchInvoicesByClosure(*db, closure->id);
+        watch->setListener([sink](const std::vector<InvoiceModel>& invoices) { sink.data(invoices); });
+        QObject::connect(watch.get(), &WatchBase::failed,
+                         [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
+        return [watch] {};
+      });
+    });
+
+const Provider<StreamNotifier<qint64>> nextInvoiceNumberStreamProvider("nextInvoiceNumberStreamProvider", [](Ref& ref) {
+  AppDatabase* db = &ref.read(invoiceRepositoryProvider).database();
+  return std::make_unique<StreamNotifier<qint64>>([db](StreamSink<qint64> sink) -> StreamNotifier<qint64>::Cancel {
+    auto watch = db->watch<qint64>({QStringLiteral("invoices")}, [](AppDatabase& d) -> qint64 {
+      const auto row =
+          d.customSelectSingleOrNull(QStringLiteral("SELECT IFNULL(MAX(id), 0) + 1 AS next_number FROM invoices"));
+      if (!row) return 1;
+      const SqlValue value = row->value(QStringLiteral("next_number"));
+      return value.isNull() ? 1 : value.toInteger();
+    });
+    watch->setListener([sink](const qint64& next) { sink.data(next); });
+    QObject::connect(watch.get(), &WatchBase::failed,
+                     [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
+    return [watch] {};
+  });
+});

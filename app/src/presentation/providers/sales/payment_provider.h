@@ -1,0 +1,41 @@
+#pragma once
+// Stored payments per invoice (loaded once per invoice and then served from
+// memory) and the change given on the latest payment of the day.
+
+#include "core/state/async_notifiers.h"
+#include "core/state/notifier.h"
+#include "core/state/provider.h"
+#include "domain/models/payment_model.h"
+#include "presentation/providers/data_access_providers.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+#include <optional>
+
+struct PaymentState {
+  QMap<qint64, QList<PaymentModel>> paymentsByInvoice;
+  std::optional<QString> error;
+
+  // Both keep their values when not given: an error stays once set.
+  PaymentState copyWith(std::optional<QMap<qint64, QList<PaymentModel>>> payments,
+                        std::optional<QString> error = std::nullopt) const {
+    return PaymentState{payments ? *payments : paymentsByInvoice, error ? error : this->error};
+  }
+};
+
+class PaymentNotifier : public Notifier<PaymentState> {
+public:
+  explicit PaymentNotifier(DataAccess<PaymentRepository> repository)
+      : Notifier(PaymentState{}), repository_(repository) {}
+
+  // Nothing when the invoice is already held; never fails.
+  QCoro::Task<void> loadPaymentsByInvoice(qint64 invoiceId);
+
+private:
+  DataAccess<PaymentRepository> repository_;
+};
+
+extern const Provider<PaymentNotifier> paymentProvider;
+// The change of the newest payment since today 00:00 (fixed when created), or none.
+extern const AutoDisposeProvider<StreamNotifier<std::optional<double>>> lastChangeProvider;

@@ -1,0 +1,136 @@
+#include "presentation/providers/sales/sales_port.h"
+
+#include "core/async/detach.h"
+#include "core/console/console.h"
+#include "core/state/provider_container.h"
+#include "domain/models/billing_preview_model.h"
+#include "domain/models/billing_settings_model.h"
+#include "domain/models/closing_preview_model.h"
+#include "domain/models/general_settings_model.h"
+#include "infrastructure/domain/repositories/billing_preview_repository.h"
+#include "infrastructure/domain/repositories/billing_settings_repository.h"
+#include "infrastructure/services/printer/helpers/billing_printer_helper.h"
+#include "presentation/providers/auth/auth_provider.h"
+#include "presentation/providers/settings/closing_settings_provider.h"
+#include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/providers/settings_access_providers.h"
+
+#include <memory>
+
+namespace {
+
+// The billing settings and the invoice design, read once per run.
+struct BillingSnapshot {
+  std::optional<BillingSettingsModel> settings;
+  std::optional<BillingPreviewModel> design;
+};
+
+QCoro::Task<void> loadBilling(std::shared_ptr<BillingSnapshot> snapshot, BillingSettingsRepository* settings,
+                              BillingPreviewRepository* design) {
+  auto readSettings = settings->loadSettings();
+  snapshot->settings = co_await std::move(readSettings);
+  auto readDesign = design->load();
+  snapshot->design = co_await std::move(readDesign);
+}
+
+PrintRecords toRecords(const QVariantList& list) {
+  PrintRecords out;
+  for (const QVariant& v : list) {
+    PrintRecord record = PrintRecord::object();
+    const QVariantMap map = v.toMap();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      const std::string key = it.key().toStdString();
+      switch (it.value().typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+          record[key] = it.value().toDouble();
+          break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+          record[key] = it.value().toLongLong();
+          break;
+        default:
+          record[key] = it.value().toString().toStdString();
+      }
+    }
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+// The application's port over the session (authProvider), the general and
+// closing settings holders and the invoice printer. The billing settings and
+// the invoice design are read once per run through their repositories until
+// their shared holders exist. The screen messages go to the console until the
+// sales screen puts its own port in place.
+class AppSalesPort : public SalesPort {
+public:
+  explicit AppSalesPort(Ref ref) : ref_(ref), billing_(std::make_shared<BillingSnapshot>()) {
+    detach(loadBilling(billing_, &ref.read(billingSettingsRepositoryProvider), &ref.read(billingPreviewRepositoryProvider)),
+           QStringLiteral("SalesPort::loadBilling"));
+  }
+
+  std::optional<SessionUser> signedInUser() const override {
+    const auto& user = ref_.read(authProvider).state().currentUser;
+    if (!user) return std::nullopt;
+    return SessionUser{user->id, user->username};
+  }
+  bool temporaryAdminSessionOpen() const override {
+    return ref_.read(authProvider).state().adminSessionUntil.has_value();
+  }
+
+  std::optional<SalesSettings> generalSettings() const override {
+    const GeneralSettingsModel* record = ref_.read(generalSettingsProvider).record();
+    if (!record) return std::nullopt;
+    SalesSettings s;
+    s.enableInventory = record->enableInventory;
+    s.blockSaleWhenOutOfStock = record->blockSaleWhenOutOfStock;
+    s.cloudSyncEnabled = record->cloudSyncEnabled;
+    s.cloudBusinessId = record->cloudBusinessId;
+    s.currencyCode = record->currencyCode;
+    return s;
+  }
+  QCoro::Task<void> storeCloudBusinessId(QString businessId) override {
+    auto store = ref_.read(generalSettingsProvider).updateCloudBusinessId(businessId);
+    co_await std::move(store);
+  }
+  std::optional<QString> closingBusinessName() const override {
+    const ClosingPreviewModel* record = ref_.read(closingSettingsProvider).record();
+    if (!record) return std::nullopt;
+    return record->businessName;
+  }
+
+  std::optional<bool> billingAutoPrint() const override {
+    if (!billing_->settings) return std::nullopt;
+    return billing_->settings->autoPrint;
+  }
+  bool printDesignLoaded() const override { return billing_->design.has_value(); }
+  QCoro::Task<void> printInvoice(QPointer<QObject> view, ReceiptPrintJob job) override {
+    if (!billing_->settings || !billing_->design) co_return;
+    // Unwired red snack bar: the sales screen's port shows it on screen.
+    PrintContext context = PrintContext::of(view.data(), [](const QString& message) { Console::print(message); });
+    auto print = BillingPrinterHelper::printInvoice(context, job.currencySymbol, job.invoice, toRecords(job.items),
+                                                    toRecords(job.payments), *billing_->design, *billing_->settings);
+    co_await std::move(print);
+  }
+
+  // Unwired screen messages: the sales screen installs its own port.
+  void showErrorBar(QPointer<QObject> view, QString message) override {
+    if (view) Console::print(message);
+  }
+  void showErrorDialog(QPointer<QObject> view, QString title, QString detail) override {
+    if (view) Console::print(title + QStringLiteral(": ") + detail);
+  }
+  void showErrorSnackBar(QPointer<QObject> view, QString message) override {
+    if (view) Console::print(message);
+  }
+
+private:
+  Ref ref_;
+  std::shared_ptr<BillingSnapshot> billing_;
+};
+
+}  // namespace
+
+const Provider<SalesPort> salesPortProvider("salesPortProvider",
+                                            [](Ref& ref) { return std::make_unique<AppSalesPort>(ref); });

@@ -1,0 +1,246 @@
+// Complete checkouts per second: one sale (invoice, 3 items, 2 payments, 3
+// stock movements with their stock updates) per transaction, driven from the
+// UI thread through CheckoutProcessor's storage path, next to the same rows
+// written by raw prepared statements, one transaction per sale, on the same
+// database file and settings. The counter kit_vs_raw is the storage path's
+// speed over the raw speed (1.0 = as fast).
+
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/daos/fiscal_closure_dao.h"
+#include "infrastructure/database/daos/payment_method_dao.h"
+#include "infrastructure/database/schema/creation_sequence.h"
+#include "infrastructure/database/tables/catalog/products_table.h"
+#include "infrastructure/services/checkout/checkout_processor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kSalesPerBatch = 200;
+
+template <class T>
+T drive(QCoro::Task<T> task) {
+  QEventLoop loop;
+  bool done = false;
+  std::optional<T> out;
+  auto waiter = [](QCoro::Task<T> t, std::optional<T>* o, bool* d, QEventLoop* l) -> QCoro::Task<void> {
+    o->emplace(co_await std::move(t));
+    *d = true;
+    l->quit();
+  }(std::move(task), &out, &done, &loop);
+  if (!done) loop.exec();
+  return std::move(*out);
+}
+
+// The raw path's statements, prepared once on the worker.
+struct RawStatements {
+  sqlite3_stmt* openClosure = nullptr;
+  sqlite3_stmt* openShift = nullptr;
+  sqlite3_stmt* invoice = nullptr;
+  sqlite3_stmt* payment = nullptr;
+  sqlite3_stmt* item = nullptr;
+  sqlite3_stmt* stock = nullptr;
+  sqlite3_stmt* setStock = nullptr;
+  sqlite3_stmt* movement = nullptr;
+
+  void prepare(sqlite3* h) {
+    auto p = [h](const char* sql, sqlite3_stmt** st) { sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr); };
+    p("SELECT id FROM fiscal_closures WHERE status = 'open' ORDER BY id ASC LIMIT 1", &openClosure);
+    p("SELECT id FROM work_shifts WHERE fiscal_closure_id = ? AND user_id = ? AND status = 'open'", &openShift);
+    p("INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, tax, total, is_synced, work_shift_id)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)", &invoice);
+    p("INSERT INTO payments (invoice_id, method_id, amount, received_amount, change_given, date) VALUES (?, ?, ?, ?, ?, ?)",
+      &payment);
+    p("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (?, ?, ?, ?, ?)", &item);
+    p("SELECT stock FROM products WHERE id = ?", &stock);
+    p("UPDATE products SET stock = ? WHERE id = ?", &setStock);
+    p("INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock, reference_invoice_id, user_id)"
+      " VALUES (?, 'sale', ?, ?, ?, ?, ?)", &movement);
+  }
+  void finalize() {
+    for (sqlite3_stmt* s : {openClosure, openShift, invoice, payment, item, stock, setStock, movement}) sqlite3_finalize(s);
+  }
+};
+
+void step(sqlite3_stmt* st) {
+  sqlite3_step(st);
+  sqlite3_reset(st);
+}
+
+// One sale by raw statements, in its own transaction.
+void rawSale(AppDatabase& d, RawStatements& s) {
+  sqlite3* h = d.connectionHandle();
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  qint64 closure = 0;
+  if (sqlite3_step(s.openClosure) == SQLITE_ROW) closure = sqlite3_column_int64(s.openClosure, 0);
+  sqlite3_reset(s.openClosure);
+  sqlite3_bind_int64(s.openShift, 1, closure);
+  sqlite3_bind_int64(s.openShift, 2, 1);
+  const bool shift = sqlite3_step(s.openShift) == SQLITE_ROW;
+  sqlite3_reset(s.openShift);
+  sqlite3_bind_int64(s.invoice, 1, 1);
+  sqlite3_bind_int64(s.invoice, 2, closure);
+  sqlite3_bind_int64(s.invoice, 3, 1);
+  sqlite3_bind_int64(s.invoice, 4, now);
+  sqlite3_bind_double(s.invoice, 5, 5500.0);
+  sqlite3_bind_double(s.invoice, 6, 0.0);
+  sqlite3_bind_double(s.invoice, 7, 5500.0);
+  if (shift) sqlite3_bind_int64(s.invoice, 8, 1); else sqlite3_bind_null(s.invoice, 8);
+  step(s.invoice);
+  const qint64 invoice = sqlite3_last_insert_rowid(h);
+  for (const auto& [method, amount] : {std::pair<qint64, double>{1, 3000.0}, {2, 2500.0}}) {
+    sqlite3_bind_int64(s.payment, 1, invoice);
+    sqlite3_bind_int64(s.payment, 2, method);
+    sqlite3_bind_double(s.payment, 3, amount);
+    sqlite3_bind_double(s.payment, 4, amount);
+    sqlite3_bind_double(s.payment, 5, 0.0);
+    sqlite3_bind_int64(s.payment, 6, now);
+    step(s.payment);
+  }
+  for (const auto& [product, quantity, price] :
+       {std::tuple<qint64, qint64, double>{1, 1, 1000.0}, {2, 3, 500.0}, {3, 2, 1500.0}}) {
+    sqlite3_bind_int64(s.item, 1, invoice);
+    sqlite3_bind_int64(s.item, 2, product);
+    sqlite3_bind_int64(s.item, 3, quantity);
+    sqlite3_bind_double(s.item, 4, price);
+    sqlite3_bind_double(s.item, 5, price * double(quantity));
+    step(s.item);
+    sqlite3_bind_int64(s.stock, 1, product);
+    sqlite3_step(s.stock);
+    const qint64 before = sqlite3_column_int64(s.stock, 0);
+    sqlite3_reset(s.stock);
+    sqlite3_bind_int64(s.setStock, 1, before - quantity);
+    sqlite3_bind_int64(s.setStock, 2, product);
+    step(s.setStock);
+    sqlite3_bind_int64(s.movement, 1, product);
+    sqlite3_bind_int64(s.movement, 2, quantity);
+    sqlite3_bind_int64(s.movement, 3, before);
+    sqlite3_bind_int64(s.movement, 4, before - quantity);
+    sqlite3_bind_int64(s.movement, 5, invoice);
+    sqlite3_bind_int64(s.movement, 6, 1);
+    step(s.movement);
+  }
+  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+struct Shop {
+  QTemporaryDir dir;
+  std::unique_ptr<AppDatabase> db;
+  RawStatements raw;
+  SaleWrite sale;
+
+  Shop() {
+    db = std::make_unique<AppDatabase>(dir.path(), schemaMigrationStrategy(QStringLiteral("715320")));
+    drive(db->transaction([](AppDatabase& d) {
+      d.member<FiscalClosureDao>().openClosure(0.0);
+      d.member<PaymentMethodDao>().seedDefaultMethods();
+      for (qint64 id = 1; id <= 3; ++id)
+        d.insert(ProductsCompanion::insert(QStringLiteral("Producto %1").arg(id), 1000.0, id, {}, {}, {}, {}, 1'000'000'000));
+      return 0;
+    }));
+    RawStatements* r = &raw;
+    drive(db->run([r](AppDatabase& d) {
+      r->prepare(d.connectionHandle());
+      return 0;
+    }));
+
+    sale.userId = 1;
+    sale.invoice.customerId = 1;
+    sale.invoice.userId = 1;
+    sale.invoice.date = QDateTime::currentDateTime();
+    sale.invoice.subtotal = sale.invoice.total = 5500.0;
+    sale.invoice.tax = 0.0;
+    sale.payments = {QVariantMap{{QStringLiteral("methodId"), qint64(1)}, {QStringLiteral("amount"), 3000.0}},
+                     QVariantMap{{QStringLiteral("methodId"), qint64(2)}, {QStringLiteral("amount"), 2500.0}}};
+    sale.items = {{0, 0, 1, 1, 1000.0, 1000.0}, {0, 0, 2, 3, 500.0, 1500.0}, {0, 0, 3, 2, 1500.0, 3000.0}};
+    sale.inventory = true;
+  }
+  ~Shop() {
+    RawStatements* r = &raw;
+    drive(db->run([r](AppDatabase&) {
+      r->finalize();
+      return 0;
+    }));
+  }
+};
+
+Shop* gShop = nullptr;
+
+QCoro::Task<int> kitBatch(AppDatabase* db, SaleWrite sale) {
+  for (int i = 0; i < kSalesPerBatch; ++i) {
+    auto task = CheckoutProcessor::saveSale(*db, sale);
+    co_await std::move(task);
+  }
+  co_return kSalesPerBatch;
+}
+
+QCoro::Task<int> rawBatch(AppDatabase* db, RawStatements* raw) {
+  for (int i = 0; i < kSalesPerBatch; ++i) {
+    auto task = db->run([raw](AppDatabase& d) {
+      rawSale(d, *raw);
+      return 0;
+    });
+    co_await std::move(task);
+  }
+  co_return kSalesPerBatch;
+}
+
+double seconds(const std::function<void()>& fn) {
+  const auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_CheckoutStoragePath(benchmark::State& state) {
+  Shop& s = *gShop;
+  for (auto _ : state) drive(kitBatch(s.db.get(), s.sale));
+  state.counters["sales_per_s"] =
+      benchmark::Counter(double(state.iterations()) * kSalesPerBatch, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CheckoutStoragePath)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckoutRawStatements(benchmark::State& state) {
+  Shop& s = *gShop;
+  for (auto _ : state) drive(rawBatch(s.db.get(), &s.raw));
+  state.counters["sales_per_s"] =
+      benchmark::Counter(double(state.iterations()) * kSalesPerBatch, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CheckoutRawStatements)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both in each iteration, interleaved; kit_vs_raw = storage-path speed / raw speed.
+void BM_CheckoutKitVsRaw(benchmark::State& state) {
+  Shop& s = *gShop;
+  double kit = 0, raw = 0;
+  for (auto _ : state) {
+    kit += seconds([&] { drive(kitBatch(s.db.get(), s.sale)); });
+    raw += seconds([&] { drive(rawBatch(s.db.get(), &s.raw)); });
+  }
+  const double sales = double(state.iterations()) * kSalesPerBatch;
+  state.counters["kit_sales_per_s"] = sales / kit;
+  state.counters["raw_sales_per_s"] = sales / raw;
+  state.counters["kit_vs_raw"] = raw / kit;
+}
+BENCHMARK(BM_CheckoutKitVsRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  {
+    Shop shop;
+    gShop = &shop;
+    benchmark::RunSpecifiedBenchmarks();
+    gShop = nullptr;
+  }
+  benchmark::Shutdown();
+  return 0;
+}
+

@@ -1,0 +1,296 @@
+// The checkout: one transaction per sale, what happens after the commit, and
+// what a failure leaves behind.
+
+#include "core/time/virtual_time_source.h"
+#include "infrastructure/services/checkout/checkout_printer_service.h"
+#include "infrastructure/services/checkout/checkout_processor.h"
+#include "infrastructure/services/cloud/service_call_log.h"
+#include "presentation/providers/register/fiscal_closure_provider.h"
+#include "presentation/providers/sales/cart_provider.h"
+#include "presentation/providers/sales/invoice_provider.h"
+#include "sales_fixture.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+
+class CheckoutTest : public SalesTest {
+protected:
+  void SetUp() override {
+    cash_ = addMethod(QStringLiteral("Efectivo"));
+    card_ = addMethod(QStringLiteral("Tarjeta"));
+    closure_ = openRegister();
+    addProduct(1, QStringLiteral("Café"), 1000.0, 10);
+    addProduct(2, QStringLiteral("Pan"), 500.0, 1);
+    addProduct(3, QStringLiteral("Leche"), 1500.0, 4);
+    SalesSettings settings;
+    settings.enableInventory = true;
+    settings.cloudSyncEnabled = true;
+    settings.cloudBusinessId = QStringLiteral("negocio-abc234");
+    port().settings = settings;
+  }
+
+  domain::Product product(qint64 id) {
+    const auto row = run([id](AppDatabase& d) {
+      return d.customSelect(QStringLiteral("SELECT name, price, stock FROM products WHERE id = ?"), {id}).front();
+    });
+    domain::Product p;
+    p.id = id;
+    p.name = row.at(0).toText();
+    p.price = row.at(1).toReal();
+    p.stock = row.at(2).toInteger();
+    return p;
+  }
+
+  // 1 × Café 1000, 3 × Pan 500 (stock 1), 2 × Leche 1500: 5500.
+  void fillCart() {
+    auto& cart = ref().read(cartProvider);
+    cart.addProduct(product(1));
+    cart.addProductMultiple(product(2), 3);
+    cart.addProductMultiple(product(3), 2);
+  }
+
+  // Makes the insert of a sale's second item fail inside the transaction.
+  void failOnSecondItem() {
+    run([](AppDatabase& d) {
+      d.customStatement(QStringLiteral(
+          "CREATE TRIGGER fail_second_item BEFORE INSERT ON invoice_items"
+          " WHEN (SELECT COUNT(*) FROM invoice_items WHERE invoice_id = NEW.invoice_id) >= 1"
+          " BEGIN SELECT RAISE(ABORT, 'injected item failure'); END"));
+    });
+  }
+
+  qint64 cash_ = 0;
+  qint64 card_ = 0;
+  qint64 closure_ = 0;
+};
+
+TEST_F(CheckoutTest, CashSaleOfThreeLinesStoresEverythingOnceAndResetsTheCounter) {
+  fillCart();
+  port().autoPrint = true;
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0, 6000.0, 500.0)}));
+
+  ASSERT_FALSE(port().runningAtSettings.isEmpty());
+  EXPECT_TRUE(port().runningAtSettings.front()) << "the flag is up while the sale is stored";
+  EXPECT_FALSE(CheckoutProcessor::isRunning());
+  EXPECT_EQ(count("invoices", QStringLiteral("id = 1 AND is_credit = 0 AND balance = 0 AND status = 'active'"
+                                             " AND total = 5500 AND customer_id = 1 AND fiscal_close_id = %1")
+                                  .arg(closure_)),
+            1);
+  EXPECT_EQ(count("invoice_items", "invoice_id = 1"), 3);
+  EXPECT_EQ(count("invoice_items", "invoice_id = 1 AND product_id = 2 AND quantity = 3 AND price = 500 AND total = 1500"), 1);
+  EXPECT_EQ(count("payments", "invoice_id = 1 AND amount = 5500 AND received_amount = 6000 AND change_given = 500"), 1);
+  EXPECT_EQ(count("payments"), 1);
+  EXPECT_EQ(count("stock_movements", "type = 'sale' AND reference_invoice_id = 1"), 3);
+  EXPECT_EQ(count("credit_payments"), 0);
+  EXPECT_EQ(stockOf(1), 9);
+  EXPECT_EQ(stockOf(2), -2) << "the checkout never refuses for stock";
+  EXPECT_EQ(stockOf(3), 2);
+  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncSale")), 1);
+
+  EXPECT_TRUE(ref().read(cartProvider).state().isEmpty());
+  EXPECT_FALSE(ref().read(selectedCustomerProvider).state().has_value());
+  ASSERT_TRUE(waitFor([&] { return ref().read(invoiceProvider).state().invoices.size() == 1; }));
+
+  ASSERT_EQ(port().printed.size(), 1u);
+  const ReceiptPrintJob& job = port().printed.front();
+  EXPECT_EQ(job.invoice.customerName, QStringLiteral("Consumidor final"));
+  EXPECT_EQ(job.invoice.userName, QStringLiteral("admin"));
+  EXPECT_EQ(job.currencySymbol, QStringLiteral("₡"));
+  EXPECT_EQ(job.items.size(), 3);
+  EXPECT_EQ(job.items[1].toMap().value("name").toString(), QStringLiteral("Pan"));
+  EXPECT_TRUE(port().dialogs.isEmpty());
+  EXPECT_TRUE(logText().contains(QStringLiteral("✅ Venta guardada localmente ID: 1 (Es Crédito: false)")));
+}
+
+TEST_F(CheckoutTest, SuccessTextShowsForFourSecondsAndALaterSaleRestartsThem) {
+  VirtualTimeSource clock;
+  TimeSource::setCurrent(&clock);
+  fillCart();
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ref().read(topMessageProvider).state(), QStringLiteral("Venta #1 guardada correctamente"));
+
+  clock.advance(3000);
+  fillCart();
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ref().read(topMessageProvider).state(), QStringLiteral("Venta #2 guardada correctamente"));
+  clock.advance(3000);
+  EXPECT_TRUE(ref().read(topMessageProvider).state().has_value());
+  clock.advance(1000);
+  EXPECT_FALSE(ref().read(topMessageProvider).state().has_value());
+  TimeSource::setCurrent(nullptr);
+}
+
+TEST_F(CheckoutTest, InventoryOffWritesNoMovementsAndLeavesStock) {
+  port().settings->enableInventory = false;
+  fillCart();
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
+  EXPECT_EQ(count("invoice_items"), 3);
+  EXPECT_EQ(count("stock_movements"), 0);
+  EXPECT_EQ(stockOf(2), 1);
+}
+
+TEST_F(CheckoutTest, CreditSaleStoresBalanceDownPaymentAndNothingForTheUnpaidRest) {
+  const qint64 customer = run([](AppDatabase& d) {
+    return d.customUpdate(QStringLiteral("INSERT INTO customers (id, name, customer_type, created_at) VALUES (77, 'Ana Mora', 'Pasaporte', 0)"),
+                          {}, {QStringLiteral("customers")}, WriteKind::Insert);
+  });
+  ASSERT_EQ(customer, 1);
+  ref().read(cartProvider).addProductMultiple(product(1), 10);  // 10000
+  port().autoPrint = true;
+  checkout(confirmed({entry(card_, QStringLiteral("Tarjeta de Crédito"), 2500.0),
+                      entry(kCreditRestMethodId, QStringLiteral("Crédito / Cuenta por Cobrar"), 7500.0)},
+                     qint64(77)));
+
+  EXPECT_EQ(count("invoices", "id = 1 AND is_credit = 1 AND balance = 7500 AND customer_id = 77"), 1);
+  EXPECT_EQ(count("payments"), 1);
+  EXPECT_EQ(count("payments", QStringLiteral("amount = 2500 AND method_id = %1").arg(card_)), 1);
+  EXPECT_EQ(count("credit_payments", QStringLiteral("invoice_id = 1 AND customer_id = 77 AND amount = 2500 AND method_id = %1"
+                                                    " AND fiscal_close_id = %2 AND note = 'Prima / Adelanto inicial'")
+                                         .arg(card_)
+                                         .arg(closure_)),
+            1);
+  EXPECT_EQ(count("credit_payments"), 1);
+  EXPECT_EQ(count("payments", "method_id = -999"), 0);
+
+  // The receipt names the unpaid rest by its own name, not as cash.
+  ASSERT_EQ(port().printed.size(), 1u);
+  const QVariantList payments = port().printed.front().payments;
+  ASSERT_EQ(payments.size(), 2);
+  EXPECT_EQ(payments[0].toMap().value("method").toString(), QStringLiteral("Tarjeta"));
+  EXPECT_EQ(payments[1].toMap().value("method").toString(), QStringLiteral("Crédito / Cuenta por Cobrar"));
+  EXPECT_EQ(port().printed.front().invoice.customerName, QStringLiteral("Ana Mora"));
+}
+
+TEST_F(CheckoutTest, CreditWithoutDownPaymentAndDownPaymentCoveringTheTotal) {
+  ref().read(cartProvider).addProductMultiple(product(1), 10);
+  checkout(confirmed({entry(kCreditRestMethodId, QStringLiteral("Crédito / Cuenta por Cobrar"), 10000.0)}, qint64(1)));
+  EXPECT_EQ(count("invoices", "id = 1 AND is_credit = 1 AND balance = 10000"), 1);
+  EXPECT_EQ(count("payments"), 0);
+  EXPECT_EQ(count("credit_payments"), 0);
+
+  // 0.1 + 0.2 in cents is exactly 0.3: the whole total is paid, a normal sale.
+  ref().read(cartProvider).addProduct(product(1));
+  run([](AppDatabase& d) {
+    return d.customUpdate(QStringLiteral("UPDATE products SET price = 0.3 WHERE id = 1"), {}, {QStringLiteral("products")});
+  });
+  ref().read(cartProvider).clearCart();
+  ref().read(cartProvider).addProduct(product(1));
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 0.1), entry(card_, QStringLiteral("Tarjeta"), 0.2)},
+                     qint64(1)));
+  EXPECT_EQ(count("invoices", "id = 2 AND is_credit = 0 AND balance = 0"), 1);
+  EXPECT_EQ(count("payments", "invoice_id = 2"), 2);
+  EXPECT_EQ(count("credit_payments"), 0);
+  EXPECT_TRUE(logText().contains(QStringLiteral("(Es Crédito: false)")));
+}
+
+TEST_F(CheckoutTest, FailureOnTheSecondItemLeavesNothingAndKeepsCartAndHeldState) {
+  auto& invoices = ref().read(invoiceProvider);
+  ASSERT_TRUE(waitFor([&] { return !invoices.state().isLoading; }));
+  fillCart();
+  CustomerModel chosen;
+  chosen.id = 1;
+  chosen.name = QStringLiteral("Consumidor final");
+  ref().read(selectedCustomerProvider).set(chosen);
+  const CartList before = ref().read(cartProvider).state();
+  failOnSecondItem();
+
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
+
+  for (const char* table : {"invoices", "invoice_items", "payments", "stock_movements", "credit_payments"})
+    EXPECT_EQ(count(table), 0) << table;
+  EXPECT_EQ(stockOf(1), 10);
+  EXPECT_EQ(ref().read(cartProvider).state(), before);
+  EXPECT_TRUE(ref().read(selectedCustomerProvider).state().has_value());
+  EXPECT_TRUE(ref().read(invoiceProvider).state().invoices.isEmpty());
+  EXPECT_EQ(&ref().read(invoiceProvider), &invoices) << "a failed sale does not rebuild the list";
+  EXPECT_FALSE(CheckoutProcessor::isRunning());
+  ASSERT_EQ(port().dialogs.size(), 1);
+  EXPECT_TRUE(port().dialogs.front().startsWith(QStringLiteral("Error al Guardar|Detalle: ")));
+  EXPECT_TRUE(port().dialogs.front().contains(QStringLiteral("injected item failure")));
+  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncSale")), 0);
+  EXPECT_TRUE(logText().contains(QStringLiteral("🔥 ERROR CRÍTICO CHECKOUT")));
+}
+
+TEST_F(CheckoutTest, WithoutAnOpenRegisterTheInvoiceCannotBeStored) {
+  run([](AppDatabase& d) {
+    return d.customUpdate(QStringLiteral("DELETE FROM fiscal_closures"), {}, {QStringLiteral("fiscal_closures")},
+                          WriteKind::Delete);
+  });
+  testing_support::runTask(ref().read(fiscalClosureProvider).loadOpenClosure());
+  ASSERT_FALSE(ref().read(fiscalClosureProvider).state().openClosure);
+  fillCart();
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
+  EXPECT_EQ(count("invoices"), 0);
+  EXPECT_EQ(count("stock_movements"), 0);
+  ASSERT_EQ(port().dialogs.size(), 1);
+  EXPECT_TRUE(port().dialogs.front().startsWith(QStringLiteral("Error al Guardar|Detalle: ")));
+  EXPECT_EQ(ref().read(cartProvider).state().size(), 3);
+}
+
+TEST_F(CheckoutTest, RefusalsAndUnconfirmedResultsWriteNothing) {
+  fillCart();
+  checkout(QVariantMap{{QStringLiteral("confirmed"), false}});
+  checkout(QVariantMap{});
+
+  port().tempAdmin = true;
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
+  port().tempAdmin = false;
+  port().user.reset();
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
+
+  EXPECT_EQ(port().errorBars,
+            (QStringList{QStringLiteral("Hay una sesión temporal de administrador abierta. Termínela para poder vender."),
+                         QStringLiteral("Error crítico: No hay usuario en sesión.")}));
+  EXPECT_EQ(count("invoices"), 0);
+  EXPECT_EQ(ref().read(cartProvider).state().size(), 3);
+  EXPECT_FALSE(CheckoutProcessor::isRunning());
+}
+
+TEST_F(CheckoutTest, LeavingTheViewDuringTheSaleSkipsMessageAndReceipt) {
+  fillCart();
+  port().autoPrint = true;
+  auto* view = new QObject;
+  QTimer::singleShot(0, [view] { delete view; });
+  testing_support::runTask(CheckoutProcessor::processPaymentResult(
+      QPointer<QObject>(view), confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}), ref()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(count("invoices"), 1);
+  EXPECT_TRUE(port().printed.empty());
+  EXPECT_FALSE(ref().read(topMessageProvider).state().has_value());
+  EXPECT_TRUE(logText().contains(QStringLiteral("⚠️ Usuario navegó fuera. Se omite notificación e impresión.")));
+}
+
+TEST_F(CheckoutTest, ShortCloudIdentifierIsReplacedBeforeTheSendAndReceiptKeyDecides) {
+  port().settings->cloudBusinessId = QStringLiteral("ab");
+  port().closingName = QStringLiteral("La Panadería del Sol");
+  port().autoPrint = true;
+  fillCart();
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, QVariant(), false));
+  ASSERT_EQ(port().storedBusinessIds.size(), 1);
+  EXPECT_TRUE(port().storedBusinessIds.front().startsWith(QStringLiteral("panaderia-")));
+  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncSale")), 1);
+  EXPECT_TRUE(port().printed.empty()) << "printReceipt false wins over automatic printing";
+
+  port().autoPrint = false;
+  port().settings->currencyCode = QStringLiteral("USD");
+  fillCart();
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, QVariant(), true));
+  ASSERT_EQ(port().printed.size(), 1u);
+  EXPECT_EQ(port().printed.front().currencySymbol, QStringLiteral("$"));
+
+  port().autoPrint.reset();  // billing settings not loaded
+  fillCart();
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, QVariant(), true));
+  EXPECT_EQ(port().printed.size(), 1u);
+
+  port().autoPrint = true;
+  testing_support::runTask(CheckoutPrinterService::handleAutoPrint(&view_, QStringLiteral("Consumidor final"), 99,
+                                                                   QVariantMap{}, ref()));
+  EXPECT_EQ(port().printed.size(), 1u) << "an invoice the database does not find prints nothing";
+}
+
+}  // namespace

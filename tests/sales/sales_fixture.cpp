@@ -1,0 +1,105 @@
+#include "sales_fixture.h"
+
+#include "infrastructure/database/daos/fiscal_closure_dao.h"
+#include "infrastructure/database/daos/payment_method_dao.h"
+#include "infrastructure/database/schema/creation_sequence.h"
+#include "infrastructure/database/tables/catalog/products_table.h"
+#include "infrastructure/services/checkout/checkout_processor.h"
+#include "infrastructure/services/cloud/service_call_log.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/register/fiscal_closure_provider.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using testing_support::runTask;
+
+SalesTest::SalesTest() {
+  LocalLogService::resetForTesting();
+  runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
+  ServiceCallLog::clear();
+  const QString path = dir_.path();
+  container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+      appDatabaseProvider.overrideWith([path](Ref&) {
+        return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
+      }),
+      salesPortProvider.overrideWith([this](Ref&) {
+        auto fake = std::make_unique<FakeSalesPort>();
+        port_ = fake.get();
+        return fake;
+      })});
+  ref().read(salesPortProvider);
+  run([](AppDatabase&) { return 0; });
+}
+
+SalesTest::~SalesTest() {
+  // Units run in arrival order: once this one is back, work started in the
+  // background (catalogue reloads, list reloads) has had its database reply.
+  run([](AppDatabase&) { return 0; });
+  QCoreApplication::processEvents();
+  container_.reset();
+  LocalLogService::resetForTesting();
+}
+
+AppDatabase& SalesTest::db() { return container_->read(appDatabaseProvider); }
+
+qint64 SalesTest::count(const QString& table, const QString& where) {
+  const QString sql = QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table) +
+                      (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+  return run([sql](AppDatabase& d) { return d.customSelect(sql).front().at(0).toInteger(); });
+}
+
+double SalesTest::real(const QString& sql) {
+  return run([sql](AppDatabase& d) { return d.customSelect(sql).front().at(0).toReal(); });
+}
+
+qint64 SalesTest::addProduct(qint64 id, const QString& name, double price, qint64 stock) {
+  return run([=](AppDatabase& d) { return d.insert(ProductsCompanion::insert(name, price, id, {}, {}, {}, {}, stock)); });
+}
+
+qint64 SalesTest::stockOf(qint64 productId) {
+  return run([productId](AppDatabase& d) {
+    return d.customSelect(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {productId}).front().at(0).toInteger();
+  });
+}
+
+qint64 SalesTest::addMethod(const QString& name) {
+  return run([name](AppDatabase& d) {
+    return d.member<PaymentMethodDao>().insertPaymentMethod(PaymentMethodModel{0, name, true, false});
+  });
+}
+
+qint64 SalesTest::openRegister() {
+  const qint64 id = run([](AppDatabase& d) { return d.member<FiscalClosureDao>().openClosure(0.0); });
+  auto& closures = ref().read(fiscalClosureProvider);
+  runTask(closures.loadOpenClosure());
+  return id;
+}
+
+bool SalesTest::waitFor(const std::function<bool()>& done, int timeoutMs) {
+  return QTest::qWaitFor(done, timeoutMs);
+}
+
+QString SalesTest::logText() { return runTask(LocalLogService::readLogs()); }
+
+QVariantMap SalesTest::entry(qint64 methodId, const QString& name, double amount, double received, double change) {
+  return QVariantMap{{QStringLiteral("methodId"), methodId},
+                     {QStringLiteral("methodName"), name},
+                     {QStringLiteral("amount"), amount},
+                     {QStringLiteral("receivedAmount"), received < 0 ? amount : received},
+                     {QStringLiteral("changeGiven"), change}};
+}
+
+QVariantMap SalesTest::confirmed(QVariantList payments, QVariant customerId, std::optional<bool> printReceipt) {
+  QVariantMap result{{QStringLiteral("confirmed"), true},
+                     {QStringLiteral("payments"), payments},
+                     {QStringLiteral("totalChange"), 0.0},
+                     {QStringLiteral("customerId"), customerId}};
+  if (printReceipt) result.insert(QStringLiteral("printReceipt"), *printReceipt);
+  return result;
+}
+
+void SalesTest::checkout(const QVariantMap& result) {
+  runTask(CheckoutProcessor::processPaymentResult(QPointer<QObject>(&view_), result, ref()));
+}

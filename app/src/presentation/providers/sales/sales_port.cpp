@@ -1,37 +1,21 @@
 #include "presentation/providers/sales/sales_port.h"
 
-#include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/state/provider_container.h"
 #include "domain/models/billing_preview_model.h"
 #include "domain/models/billing_settings_model.h"
 #include "domain/models/closing_preview_model.h"
 #include "domain/models/general_settings_model.h"
-#include "infrastructure/domain/repositories/billing_preview_repository.h"
-#include "infrastructure/domain/repositories/billing_settings_repository.h"
 #include "infrastructure/services/printer/helpers/billing_printer_helper.h"
 #include "presentation/providers/auth/auth_provider.h"
+#include "presentation/providers/settings/billing_preview_provider.h"
+#include "presentation/providers/settings/billing_settings_provider.h"
 #include "presentation/providers/settings/closing_settings_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/providers/settings_access_providers.h"
 
 #include <memory>
 
 namespace {
-
-// The billing settings and the invoice design, read once per run.
-struct BillingSnapshot {
-  std::optional<BillingSettingsModel> settings;
-  std::optional<BillingPreviewModel> design;
-};
-
-QCoro::Task<void> loadBilling(std::shared_ptr<BillingSnapshot> snapshot, BillingSettingsRepository* settings,
-                              BillingPreviewRepository* design) {
-  auto readSettings = settings->loadSettings();
-  snapshot->settings = co_await std::move(readSettings);
-  auto readDesign = design->load();
-  snapshot->design = co_await std::move(readDesign);
-}
 
 PrintRecords toRecords(const QVariantList& list) {
   PrintRecords out;
@@ -58,17 +42,12 @@ PrintRecords toRecords(const QVariantList& list) {
   return out;
 }
 
-// The application's port over the session (authProvider), the general and
-// closing settings holders and the invoice printer. The billing settings and
-// the invoice design are read once per run through their repositories until
-// their shared holders exist. The screen messages go to the console until the
-// sales screen puts its own port in place.
+// The application's port over the session (authProvider), the settings
+// holders and the invoice printer. The screen messages go to the console until
+// the sales screen puts its own port in place.
 class AppSalesPort : public SalesPort {
 public:
-  explicit AppSalesPort(Ref ref) : ref_(ref), billing_(std::make_shared<BillingSnapshot>()) {
-    detach(loadBilling(billing_, &ref.read(billingSettingsRepositoryProvider), &ref.read(billingPreviewRepositoryProvider)),
-           QStringLiteral("SalesPort::loadBilling"));
-  }
+  explicit AppSalesPort(Ref ref) : ref_(ref) {}
 
   std::optional<SessionUser> signedInUser() const override {
     const auto& user = ref_.read(authProvider).state().currentUser;
@@ -101,16 +80,22 @@ public:
   }
 
   std::optional<bool> billingAutoPrint() const override {
-    if (!billing_->settings) return std::nullopt;
-    return billing_->settings->autoPrint;
+    const BillingSettingsModel* settings = ref_.read(billingSettingsProvider).record();
+    if (!settings) return std::nullopt;
+    return settings->autoPrint;
   }
-  bool printDesignLoaded() const override { return billing_->design.has_value(); }
+  bool printDesignLoaded() const override { return ref_.read(billingPreviewProvider).record() != nullptr; }
   QCoro::Task<void> printInvoice(QPointer<QObject> view, ReceiptPrintJob job) override {
-    if (!billing_->settings || !billing_->design) co_return;
+    const BillingSettingsModel* heldSettings = ref_.read(billingSettingsProvider).record();
+    const BillingPreviewModel* heldDesign = ref_.read(billingPreviewProvider).record();
+    if (!heldSettings || !heldDesign) co_return;
+    // Copies: the holders may publish new records while the print runs.
+    const BillingSettingsModel settings = *heldSettings;
+    const BillingPreviewModel design = *heldDesign;
     // Unwired red snack bar: the sales screen's port shows it on screen.
     PrintContext context = PrintContext::of(view.data(), [](const QString& message) { Console::print(message); });
     auto print = BillingPrinterHelper::printInvoice(context, job.currencySymbol, job.invoice, toRecords(job.items),
-                                                    toRecords(job.payments), *billing_->design, *billing_->settings);
+                                                    toRecords(job.payments), design, settings);
     co_await std::move(print);
   }
 
@@ -127,7 +112,6 @@ public:
 
 private:
   Ref ref_;
-  std::shared_ptr<BillingSnapshot> billing_;
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/drive_task.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -19,26 +21,7 @@ constexpr int kInvoices = 100000;
 constexpr int kItems = 300000;
 constexpr int kPayments = 150000;
 
-template <class T>
-T drive(QCoro::Task<T> task) {
-  QEventLoop loop;
-  bool done = false;
-  std::optional<T> out;
-  std::exception_ptr error;
-  auto waiter = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e, bool* d,
-                   QEventLoop* l) -> QCoro::Task<void> {
-    try {
-      o->emplace(co_await std::move(t));
-    } catch (...) {
-      *e = std::current_exception();
-    }
-    *d = true;
-    l->quit();
-  }(std::move(task), &out, &error, &done, &loop);
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*out);
-}
+using bench_support::drive;
 
 struct Fixture {
   QTemporaryDir dir;

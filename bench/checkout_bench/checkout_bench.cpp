@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/drive_task.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -24,19 +26,7 @@ namespace {
 
 constexpr int kSalesPerBatch = 200;
 
-template <class T>
-T drive(QCoro::Task<T> task) {
-  QEventLoop loop;
-  bool done = false;
-  std::optional<T> out;
-  auto waiter = [](QCoro::Task<T> t, std::optional<T>* o, bool* d, QEventLoop* l) -> QCoro::Task<void> {
-    o->emplace(co_await std::move(t));
-    *d = true;
-    l->quit();
-  }(std::move(task), &out, &done, &loop);
-  if (!done) loop.exec();
-  return std::move(*out);
-}
+using bench_support::drive;
 
 // The raw path's statements, prepared once on the worker.
 struct RawStatements {

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/drive_task.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -17,19 +19,7 @@ namespace {
 constexpr int kProducts = 50000;
 constexpr int kCategories = 100;
 
-template <class T>
-T drive(QCoro::Task<T> task) {
-  QEventLoop loop;
-  bool done = false;
-  std::optional<T> out;
-  auto waiter = [](QCoro::Task<T> t, std::optional<T>* o, bool* d, QEventLoop* l) -> QCoro::Task<void> {
-    o->emplace(co_await std::move(t));
-    *d = true;
-    l->quit();
-  }(std::move(task), &out, &done, &loop);
-  if (!done) loop.exec();
-  return std::move(*out);
-}
+using bench_support::drive;
 
 struct Catalogue {
   QTemporaryDir dir;

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/drive_task.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -19,17 +21,7 @@ constexpr int kRows = 10000;
 constexpr int kUnitsPerBatch = 1000;
 
 // Runs a task to its end in a nested event loop.
-template <class T>
-void drive(QCoro::Task<T> task) {
-  QEventLoop loop;
-  bool done = false;
-  auto waiter = [](QCoro::Task<T> t, bool* d, QEventLoop* l) -> QCoro::Task<void> {
-    co_await std::move(t);
-    *d = true;
-    l->quit();
-  }(std::move(task), &done, &loop);
-  if (!done) loop.exec();
-}
+using bench_support::drive;
 
 struct Bench {
   QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "infrastructure/domain/repositories/invoice_repository.h"
 
+#include "core/json/variant_number.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/fiscal_closure_dao.h"
 #include "infrastructure/database/daos/invoice_dao.h"
@@ -12,30 +13,10 @@
 
 namespace {
 
-bool isIntegral(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isNumber(const QVariant& v) {
-  return isIntegral(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
 std::optional<double> optionalNumber(const PaymentEntry& entry, const QString& key) {
   const QVariant v = entry.value(key);
   if (!v.isValid() || v.isNull()) return std::nullopt;
-  if (!isNumber(v)) throw std::invalid_argument(("Payment entry: \"" + key + "\" is not a number").toStdString());
+  if (!isNumberVariant(v)) throw std::invalid_argument(("Payment entry: \"" + key + "\" is not a number").toStdString());
   return v.toDouble();
 }
 
@@ -74,8 +55,8 @@ qint64 InvoiceRepository::addInvoice(const InvoiceModel& invoice, const std::vec
     for (const PaymentEntry& entry : payments) {
       const QVariant method = entry.value(QStringLiteral("methodId"));
       const QVariant amount = entry.value(QStringLiteral("amount"));
-      if (!isIntegral(method)) throw std::invalid_argument("Payment entry: \"methodId\" is not an integer");
-      if (!isNumber(amount)) throw std::invalid_argument("Payment entry: \"amount\" is not a number");
+      if (!isIntegralVariant(method)) throw std::invalid_argument("Payment entry: \"methodId\" is not an integer");
+      if (!isNumberVariant(amount)) throw std::invalid_argument("Payment entry: \"amount\" is not a number");
       PaymentModel p;
       p.invoiceId = invoiceId;
       p.methodId = method.toLongLong();

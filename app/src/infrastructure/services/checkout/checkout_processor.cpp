@@ -4,6 +4,7 @@
 #include "core/console/console.h"
 #include "core/format/number_format.h"
 #include "core/format/shortest_double.h"
+#include "core/json/variant_number.h"
 #include "core/time/time_source.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/customer_dao.h"
@@ -29,27 +30,9 @@ namespace {
 
 bool g_running = false;
 
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool isCreditRest(const QVariantMap& entry) {
   const QVariant id = entry.value(QStringLiteral("methodId"));
-  return isNumber(id) && id.toLongLong() == kCreditRestMethodId;
+  return isNumberVariant(id) && id.toLongLong() == kCreditRestMethodId;
 }
 
 std::int64_t centsOf(const QVariant& amount) {
@@ -112,7 +95,7 @@ CreditTerms CheckoutProcessor::creditTerms(const QVariantList& payments, double 
     if (!methodTaken) {
       methodTaken = true;
       const QVariant id = entry.value(QStringLiteral("methodId"));
-      if (isNumber(id)) terms.downPaymentMethodId = id.toLongLong();
+      if (isNumberVariant(id)) terms.downPaymentMethodId = id.toLongLong();
     }
   }
   const std::int64_t totalCents = roundToCents(total).value_or(0);
@@ -206,7 +189,7 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
   const auto openClosure = ref.read(fiscalClosureProvider).state().openClosure;
   const qint64 closureId = openClosure ? openClosure->id : 0;
   const QVariant customerIdValue = result.value(QStringLiteral("customerId"));
-  const bool creditSale = isNumber(customerIdValue);
+  const bool creditSale = isNumberVariant(customerIdValue);
   std::optional<qint64> creditCustomerId;
   if (creditSale) creditCustomerId = customerIdValue.toLongLong();
 

@@ -90,11 +90,12 @@ Sidebar::Sidebar(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
   // Header, wrapped so five quick taps open the log viewer.
   header_ = new QWidget;
   auto* headerRow = new QHBoxLayout(header_);
-  headerRow->setSpacing(10);
+  headerRow->setContentsMargins(14, 10, 8, 10);
+  headerRow->setSpacing(8);
   headerRow->addWidget(new SidebarLogo(header_));
   title_ = new QLabel(QStringLiteral("Tallora POS"), header_);
   title_->setObjectName(QStringLiteral("sidebarTitle"));
-  title_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; letter-spacing: 0.3px; background: transparent;"));
+  title_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; background: transparent;"));
   headerRow->addWidget(title_, 1);
   collapse_ = arrowButton(AppIcon::doubleArrowLeft, QStringLiteral("Contraer menú"), QStringLiteral("sidebarCollapse"),
                           header_);

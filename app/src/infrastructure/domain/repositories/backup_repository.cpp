@@ -2,6 +2,7 @@
 
 #include "core/platform/file_selector.h"
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/database/record_kit_impl.h"
 #include "infrastructure/database/tables/access/permissions_table.h"
 #include "infrastructure/database/tables/access/role_permissions_table.h"
 #include "infrastructure/database/tables/access/roles_table.h"
@@ -73,13 +74,56 @@ struct TableIo {
   Fallback fallback;
 };
 
+// One table straight from its statement into JSON: the same members, order
+// and value types as the row record's toJson, without building the records
+// (a large backup spends most of its time there otherwise).
 template <class Row>
 Json exportRows(AppDatabase& d) {
+  const TableDescriptor& table = Row::TableType::descriptor();
   Json out = Json::array();
-  const QueryRows rows = d.customSelect(QStringLiteral("SELECT * FROM ") +
-                                        ColumnDecl::quote(Row::TableType::descriptor().actualTableName()));
+  const QueryRows rows =
+      d.customSelect(QStringLiteral("SELECT * FROM ") + ColumnDecl::quote(table.actualTableName()));
   if (rows.empty()) return out;
-  for (const Row& row : Row::fromRows(rows)) out.push_back(row.toJson());
+  struct Member {
+    std::string key;
+    const ColumnDecl* column;
+    int at;
+  };
+  std::vector<Member> members;
+  for (const ColumnDecl& c : table.columns())
+    members.push_back({c.fieldName().toStdString(), &c, rows.front().indexOf(c.name())});
+  for (const QueryRow& row : rows) {
+    Json object = Json::object();
+    for (const Member& m : members) {
+      Json& slot = object[m.key];
+      const SqlValue* v = m.at >= 0 ? &row.at(m.at) : nullptr;
+      if (!v || v->isNull()) {
+        if (!m.column->isNullable())
+          record_kit::throwNull(table.actualTableName() + QLatin1Char('.') + m.column->name());
+        slot = nullptr;
+        continue;
+      }
+      switch (m.column->type()) {
+        case SqlType::Integer:
+          slot = v->toInteger();
+          break;
+        case SqlType::Real:
+          slot = v->toReal();
+          break;
+        case SqlType::Text:
+          slot = v->toText().toStdString();
+          break;
+        case SqlType::Boolean:
+          slot = v->toBool();
+          break;
+        case SqlType::DateTime:
+          // Whole seconds in the file's column, milliseconds in the backup.
+          slot = v->toInteger() * 1000;
+          break;
+      }
+    }
+    out.push_back(std::move(object));
+  }
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "infrastructure/database/tables/access/users_table.h"
 #include "presentation/providers/app_database_provider.h"
 #include "support/async_test.h"
+#include "support/temp_dir.h"
 #include "support/test_engine.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,20 @@ TEST_F(AppDatabaseProviderTest, AMissingPasswordIsGeneratedAndKeptInTheConfigura
   ASSERT_TRUE(config.initialAdminPassword.has_value());
   EXPECT_EQ(config.initialAdminPassword->size(), 6);
   EXPECT_TRUE(PasswordHasher::verify(*config.initialAdminPassword, admin->passwordHash));
+}
+
+TEST_F(AppDatabaseProviderTest, AnExistingFileOpensEvenWhenNoPasswordCanBeKept) {
+  {
+    ProviderContainer first;
+    AppDatabase& db = first.read(appDatabaseProvider);
+    runTask(db.run([](AppDatabase&) {}));
+  }
+  // A config path that can never be written: only a new file would need it.
+  testing_support::ScopedEnv config("TALLORA_CONFIG", QStringLiteral("/dev/null/install_config.json"));
+  ProviderContainer second;
+  AppDatabase& db = second.read(appDatabaseProvider);
+  const auto admin = runTask(db.run([](AppDatabase& d) { return d.member<UserDao>().getUserByUsername("admin"); }));
+  EXPECT_TRUE(admin.has_value());
 }
 
 }  // namespace

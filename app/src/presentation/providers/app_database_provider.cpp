@@ -6,33 +6,44 @@
 #include "infrastructure/database/migrations/app_database_migrations.h"
 #include "infrastructure/services/log/local_log_service.h"
 
+#include <optional>
+
 namespace {
 
-// Filled on the UI thread before the opening reaches the worker, read there
-// only by the creation sequence.
-struct PendingPassword {
-  QString value;
+// The installation's config, read on the UI thread before the opening reaches
+// the worker; the worker reads it only when the file is created or upgraded.
+struct PendingConfig {
+  std::optional<InstallConfig> config;
 };
+
+// A plain function, not a lambda coroutine: its argument lives in the frame.
+QCoro::Task<QString> prepareOpening(std::shared_ptr<PendingConfig> pending) {
+  const QString dir = co_await PathProvider().getApplicationDocumentsDirectory();
+  InstallConfig config = co_await InstallConfig::load(Platform::messenger());
+  pending->config = std::move(config);
+  co_return dir;
+}
+
+// A new file seeds the "admin" user, whose password is never built in: the
+// configured one, or one generated and kept in the config now. An existing
+// file needs none, so a read-only config does not stop it from opening.
+QString initialAdminPassword(PendingConfig& pending) {
+  if (!pending.config) return QString();
+  return pending.config->ensureInitialAdminPassword();
+}
 
 }  // namespace
 
 std::unique_ptr<AppDatabase> createAppDatabase() {
-  auto password = std::make_shared<PendingPassword>();
-  AppDatabase::DocumentsDirFn documentsDir = [password]() -> QCoro::Task<QString> {
-    const QString dir = co_await PathProvider().getApplicationDocumentsDirectory();
-    // A new file seeds the "admin" user; its password is never built in.
-    InstallConfig config = co_await InstallConfig::load(Platform::messenger());
-    password->value = config.ensureInitialAdminPassword();
-    co_return dir;
-  };
+  auto pending = std::make_shared<PendingConfig>();
   MigrationStrategy migration;
-  migration.onCreate = [password](Migrator& migrator) {
-    AppDatabaseMigrations::migrationStrategy(password->value).onCreate(migrator);
+  migration.onCreate = [pending](Migrator& migrator) {
+    AppDatabaseMigrations::migrationStrategy(initialAdminPassword(*pending)).onCreate(migrator);
   };
-  migration.onUpgrade = [password](Migrator& migrator, int from, int to) {
-    AppDatabaseMigrations::migrationStrategy(password->value).onUpgrade(migrator, from, to);
+  migration.onUpgrade = [pending](Migrator& migrator, int from, int to) {
+    AppDatabaseMigrations::migrationStrategy(initialAdminPassword(*pending)).onUpgrade(migrator, from, to);
   };
-  auto db = AppDatabase::create(std::move(documentsDir), std::move(migration));
+  auto db = AppDatabase::create([pending] { return prepareOpening(pending); }, std::move(migration));
   db->setLogSink([](const QString& message, const QString& error) { LocalLogService::log(message, error); });
   return db;
 }

@@ -82,6 +82,10 @@ void expectInOrder(const QStringList& actual, const QStringList& expected) {
 TEST(FormatHelper, MoneyTexts) {
   EXPECT_EQ(FormatHelper::money(QStringLiteral("1,234.5"), u""), "1,234.50");
   EXPECT_EQ(FormatHelper::money(-1234.5, u"₡"), QStringLiteral("₡-1,234.50"));
+  // A negative amount keeps its sign however small it is.
+  EXPECT_EQ(FormatHelper::money(-0.001, u"₡"), QStringLiteral("₡-0.00"));
+  EXPECT_EQ(FormatHelper::money(-0.001, u""), "-0.00");
+  EXPECT_EQ(FormatHelper::money(QStringLiteral("-0.001"), u"$"), "$-0.00");
   EXPECT_EQ(FormatHelper::money(std::optional<double>(), u"$"), "$0.00");
   EXPECT_EQ(FormatHelper::money(json(nullptr), u"$"), "$0.00");
   EXPECT_EQ(FormatHelper::money(QStringLiteral("doce"), u"$"), "$0.00");

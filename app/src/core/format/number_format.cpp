@@ -58,11 +58,9 @@ QString assemble(bool negative, std::string digits, const NumberStyle& style) {
   const int decimals = style.decimals;
   if (digits.size() < std::size_t(decimals) + 1) digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');
   const std::size_t intLen = digits.size() - std::size_t(decimals);
-  const bool allZero = digits.find_first_not_of('0') == std::string::npos;
-
   QString out;
   out.reserve(int(digits.size() + digits.size() / 3 + 3));
-  if (negative && !allZero) out.append(u'-');
+  if (negative) out.append(u'-');
   for (std::size_t i = 0; i < intLen; ++i) {
     if (i > 0 && !style.groupSeparator.isNull() && (intLen - i) % 3 == 0) out.append(style.groupSeparator);
     out.append(QLatin1Char(digits[i]));
@@ -81,7 +79,10 @@ QString formatNumber(double value, const NumberStyle& style) {
   if (s.decimals < 0) s.decimals = 0;
   if (s.decimals > 9) s.decimals = 9;
   if (!std::isfinite(value)) value = 0;
-  return assemble(std::signbit(value), scaledDigits(std::fabs(value), s.decimals), s);
+  // A negative amount keeps its sign even when it rounds to zero ("-0.00" is
+  // what the documents print, in red where they colour negatives); a negative
+  // zero is no amount below zero and prints as "0.00".
+  return assemble(value < 0, scaledDigits(std::fabs(value), s.decimals), s);
 }
 
 QString formatMoney(double value) { return formatNumber(value, NumberStyle::english(2)); }

@@ -10,8 +10,9 @@
 //   formatMoneyEs(1234.5)    "1.234,50"     the Spanish style some documents ask for
 //   formatNumber(2.5, NumberStyle::plain(0))   "3"
 //
-// A value that is not finite formats as zero. A value that rounds to zero
-// never shows a minus sign ("0.00", not "-0.00").
+// A value that is not finite formats as zero. A negative value keeps its
+// minus sign even when it rounds to zero (-0.001 gives "-0.00"); negative
+// zero gives "0.00".
 
 #include <QChar>
 #include <QString>

@@ -122,7 +122,10 @@ doc::Block FooterNote(const QString& message) {
 
 doc::Block KeyValueBox(const QString& label, const QString& value, bool isBold) {
   const TextStyle s = style(10, isBold);
-  return Column{Spacer(2), Row().flex(Text(label, s)).intrinsic(Text(value, s).right()).spacing(4), Spacer(2)};
+  // The label keeps its width; an amount the rest cannot hold goes on its own
+  // line under it.
+  return Column{Spacer(2), Row().intrinsic(Text(label, s)).flex(Text(value, s).right().keepWhole()).spacing(4),
+                Spacer(2)};
 }
 
 doc::Block buildTicketBillingLayout(const BillingPreviewModel& design, const BillingPdfInput& input) {
@@ -152,24 +155,21 @@ doc::Block buildTicketBillingLayout(const BillingPreviewModel& design, const Bil
                .spacing(b * 0.28));  // a blank's width
   page.add(rule());
 
-  // Shares of the width: name 5, quantity 2, price 3, total 3. On narrow
-  // rolls an amount gets a smaller size rather than breaking mid-number.
-  constexpr double kGap = 2;
-  const int shown = 2 + int(design.showQuantity) + int(design.showUnitPrice);
-  const double weights = 8 + (design.showQuantity ? 2 : 0) + (design.showUnitPrice ? 3 : 0);
-  const double share = (billingPageSpec(design.paperSize).contentWidth() - kGap * (shown - 1)) / weights;
+  // Shares of the width: name 5, quantity 2, price 3, total 3. Numbers are
+  // never broken: one its column cannot hold goes on its own line under the
+  // row (a narrow roll, a large amount).
   auto line = [&](const QString& name, const QString& qty, const QString& price, const QString& total,
-                  const TextStyle& s) {
+                  const TextStyle& s, bool whole) {
     Row r;
     r.flex(Text(name, s), 5);
-    if (design.showQuantity) r.flex(fitOnOneLine(Text(qty, s).center(), share * 2), 2);
-    if (design.showUnitPrice) r.flex(fitOnOneLine(Text(price, s).center(), share * 3), 3);
-    r.flex(fitOnOneLine(Text(total, s).right(), share * 3), 3);
-    return r.spacing(kGap);
+    if (design.showQuantity) r.flex(Text(qty, s).center().keepWhole(whole), 2);
+    if (design.showUnitPrice) r.flex(Text(price, s).center().keepWhole(whole), 3);
+    r.flex(Text(total, s).right().keepWhole(whole), 3);
+    return r.spacing(2);
   };
   if (design.showColumnHeaders)
     page.add(line(QStringLiteral("Producto"), QStringLiteral("Cant"), QStringLiteral("Precio"), QStringLiteral("Total"),
-                  style(b, true)));
+                  style(b, true), false));
   if (t.items.empty()) {
     page.add(Text(QStringLiteral("Sin productos"), style(b, false, kGrey)));
   } else {
@@ -180,7 +180,7 @@ doc::Block buildTicketBillingLayout(const BillingPreviewModel& design, const Bil
       const double price = FormatHelper::number(item, "price", 0);
       const double total = FormatHelper::number(item, "total", qty * price);
       rows.add(line(FormatHelper::text(item, "name"), FormatHelper::asWritten(item, "quantity", QStringLiteral("0")),
-                    FormatHelper::money(price, sym), FormatHelper::money(total, sym), style(b)));
+                    FormatHelper::money(price, sym), FormatHelper::money(total, sym), style(b), true));
     }
     page.add(rows);
   }
@@ -260,8 +260,8 @@ doc::Block buildA4BillingLayout(const BillingPreviewModel& design, const Billing
     const double price = FormatHelper::number(item, "price", 0);
     std::vector<TableCell> row{FormatHelper::text(item, "name")};
     if (design.showQuantity) row.emplace_back(FormatHelper::asWritten(item, "quantity", QStringLiteral("1")));
-    if (design.showUnitPrice) row.emplace_back(FormatHelper::money(price, sym));
-    row.emplace_back(FormatHelper::money(qty * price, sym));
+    if (design.showUnitPrice) row.push_back(TableCell(FormatHelper::money(price, sym)).keepWhole());
+    row.push_back(TableCell(FormatHelper::money(qty * price, sym)).keepWhole());
     table.row(std::move(row));
   }
   page.add(table);

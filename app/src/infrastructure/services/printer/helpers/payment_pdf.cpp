@@ -16,8 +16,13 @@ TextStyle style(double size, bool bold = false) { return TextStyle{.size = size,
 
 Block dashed() { return Rule().thickness(0.5).color(QColor(0, 0, 0)).dashed(3, 3).margin(4, 4); }
 
-Block labelValue(const QString& label, const QString& value, bool bold) {
-  return Row().flex(Text(label, style(10, bold))).intrinsic(Text(value, style(10, bold)).right()).spacing(4);
+// The label keeps its width beside a long value, which wraps; an amount is
+// kept whole, on its own line under the label when the rest cannot hold it.
+Block labelValue(const QString& label, const QString& value, bool bold, bool amount = true) {
+  return Row()
+      .intrinsic(Text(label, style(10, bold)))
+      .flex(Text(value, style(10, bold)).right().keepWhole(amount))
+      .spacing(4);
 }
 
 Block signature(const QString& who) {
@@ -41,7 +46,7 @@ Block copy(const QString& copyLine, const PaymentReceiptInput& in, const Billing
   c.add(dashed());
   c.add(labelValue(QStringLiteral("Saldo Anterior:"), FormatHelper::money(in.previousBalance, sym), false));
   c.add(labelValue(QStringLiteral("Monto Abonado:"), FormatHelper::money(in.amountPaid, sym), true));
-  c.add(labelValue(QStringLiteral("Método de Pago:"), in.paymentMethod, false));
+  c.add(labelValue(QStringLiteral("Método de Pago:"), in.paymentMethod, false, false));
   c.add(dashed());
   c.add(labelValue(QStringLiteral("Saldo Restante:"), FormatHelper::money(in.remainingBalance, sym), true));
   c.add(dashed());

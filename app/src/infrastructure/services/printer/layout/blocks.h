@@ -88,10 +88,17 @@ concept BlockLike = std::convertible_to<T, Block>;
 // A paragraph of one or more runs. Lines wrap at spaces (a word wider than the
 // line is broken between characters); "\n" starts a new line. With maxLines or
 // without wrapping, text that does not fit ends in "…".
+//
+// keepWhole() marks a value that must be read in one piece, an amount above
+// all: it stays on one line at its own size, is never wrapped, shrunk or cut.
+// In a row or a table whose share for it is too narrow it moves to a line of
+// its own under the row, right-aligned (see Row and Table). Only a value wider
+// than the whole line it is then given still wraps, so that nothing is lost.
 struct Text {
   std::vector<TextRun> runs;
   Align alignment = Align::Left;
   bool wrapping = true;
+  bool whole = false;
   int maxLineCount = 0;  // 0: no limit
 
   Text() = default;
@@ -126,6 +133,10 @@ struct Text {
     maxLineCount = n;
     return *this;
   }
+  Text& keepWhole(bool on = true) {
+    whole = on;
+    return *this;
+  }
 
 private:
   template <class F>
@@ -146,6 +157,14 @@ struct RowItem {
 // Children side by side. Fixed children get their width, intrinsic ones their
 // natural width (capped by what is left), and flex ones share the rest by
 // weight. An empty Block as a flex child pushes the others apart.
+//
+// A label beside a long value: the label intrinsic, the value flex, so the
+// label keeps its width and the value wraps in what is left:
+//   Row().intrinsic(Text("Método de Pago:")).flex(Text(method).right())
+// A whole text (Text::keepWhole) that its share cannot hold leaves its place
+// empty and goes on a line of its own under the row, its right edge on its
+// share's right edge (on the row's right edge when it is wider than that, or
+// when it was an intrinsic child, whose room goes back to the flex ones).
 struct Row {
   std::vector<RowItem> items;
   double gap = 0;
@@ -209,12 +228,16 @@ struct TableColumn {
 
 // A text cell takes the table's style and the column's alignment unless it
 // says otherwise; a block cell is laid out as it is, across the cell width.
+// A whole cell (an amount) that its column cannot hold goes on a line of its
+// own at the foot of its row, right-aligned on its column's right edge, where
+// the row's inner grid lines do not reach.
 struct TableCell {
   QString text;
   std::optional<Block> block;
   std::optional<Align> align;
   std::optional<TextStyle> style;
   QColor fill;  // invalid: none
+  bool whole = false;
 
   TableCell() = default;
   TableCell(QString t) : text(std::move(t)) {}
@@ -235,13 +258,19 @@ struct TableCell {
     fill = c;
     return *this;
   }
+  TableCell& keepWhole(bool on = true) {
+    whole = on;
+    return *this;
+  }
 };
 
 enum class TableLines { None, Grid, Rows };
 
-// Rows never split; at the top level of a document a table breaks across
-// pages between rows, repeating its header row on each new page, and never
-// leaves its header alone at the foot of a page.
+// At the top level of a document a table breaks across pages between rows,
+// repeating its header row on each new page, and never leaves its header
+// alone at the foot of a page. A row that fits on a page is never split; a
+// row taller than a page begins where it is and continues on the next pages
+// between its lines, under the repeated header.
 struct Table {
   std::vector<TableColumn> columns;
   std::vector<TableCell> headerCells;  // empty: no header row

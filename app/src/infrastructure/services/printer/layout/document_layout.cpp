@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace doc {
 
@@ -111,6 +112,19 @@ struct Laid {
   std::vector<LaidItem> items;
 };
 
+// What a table row draws around its cells. It is drawn for the height of the
+// piece being placed, so a row that continues on the next page is closed and
+// opened again on each page.
+struct RowFrame {
+  std::vector<double> xs;  // column edges, from the content's left edge
+  QColor background;       // invalid: none (the header row's fill)
+  std::vector<std::pair<std::size_t, QColor>> fills;  // cell fills by column
+  TableLines lines = TableLines::None;
+  QColor lineColor;
+  double lineWidth = 0;
+  double innerEnd = 0;  // row y where the lines between columns stop
+};
+
 struct Slice {
   bool pageBreak = false;
   double height = 0;
@@ -120,7 +134,104 @@ struct Slice {
   bool isHeader = false;
   int group = -1;               // slices of one KeepTogether
   std::shared_ptr<const Slice> repeatHeader;
+  // A table row: its frame, the cell padding kept at both ends of every piece,
+  // and how much of the row lies on earlier pages.
+  std::shared_ptr<const RowFrame> frame;
+  double padTop = 0;
+  double padBottom = 0;
+  double frameOffset = 0;
 };
+
+void drawFrame(const RowFrame& f, double height, double offset, std::vector<LaidItem>& under,
+               std::vector<LaidItem>& over) {
+  const std::size_t n = f.xs.size() - 1;
+  const double left = f.xs.front(), right = f.xs.back();
+  if (f.background.isValid()) under.push_back(RectItem{QRectF(left, 0, right - left, height), f.background, {}, 0, 0});
+  for (const auto& [i, color] : f.fills)
+    under.push_back(RectItem{QRectF(f.xs[i], 0, f.xs[i + 1] - f.xs[i], height), color, {}, 0, 0});
+  if (f.lineWidth <= 0) return;
+  auto line = [&](double x1, double y1, double x2, double y2) {
+    over.push_back(LineItem{QPointF(x1, y1), QPointF(x2, y2), f.lineWidth, f.lineColor, 0, 0});
+  };
+  if (f.lines == TableLines::Grid) {
+    line(left, 0, right, 0);
+    line(left, height, right, height);
+    const double inner = std::clamp(f.innerEnd - offset, 0.0, height);
+    for (std::size_t i = 0; i <= n; ++i) {
+      const double bottom = i == 0 || i == n ? height : inner;
+      if (bottom > 0) line(f.xs[i], 0, f.xs[i], bottom);
+    }
+  } else if (f.lines == TableLines::Rows) {
+    line(left, height, right, height);
+  }
+}
+
+// A slice's frame, contents and lines, in painting order, moved down by dy.
+void appendSlice(const Slice& s, double dy, std::vector<LaidItem>& out) {
+  std::vector<LaidItem> under, over;
+  if (s.frame) drawFrame(*s.frame, s.height, s.frameOffset, under, over);
+  auto append = [&](const std::vector<LaidItem>& items) {
+    for (LaidItem item : items) {
+      translate(item, 0, dy);
+      out.push_back(std::move(item));
+    }
+  };
+  append(under);
+  append(s.items);
+  append(over);
+}
+
+// --- pieces of a slice taller than a page ------------------------------------------
+
+std::pair<double, double> verticalSpan(const LaidItem& item) {
+  return std::visit(Overloaded{
+                        [](const TextItem& t) { return std::pair(t.origin.y() - t.ascent, t.origin.y() + t.descent); },
+                        [](const RectItem& r) { return std::pair(r.rect.top(), r.rect.bottom()); },
+                        [](const LineItem& l) {
+                          const double half = l.width / 2;
+                          return std::pair(std::min(l.from.y(), l.to.y()) - half, std::max(l.from.y(), l.to.y()) + half);
+                        },
+                    },
+                    item);
+}
+
+// The heights at which a slice can be cut without cutting through any of its
+// items (text lines, boxes), lowest first; each leaves items on both sides.
+std::vector<double> cutPoints(const Slice& s) {
+  std::vector<std::pair<double, double>> spans;
+  spans.reserve(s.items.size());
+  for (const LaidItem& item : s.items) spans.push_back(verticalSpan(item));
+  std::sort(spans.begin(), spans.end());
+  std::vector<double> cuts;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (k > 0 && spans[k].first >= spans[k - 1].second - kEps && (cuts.empty() || cuts.back() < spans[k - 1].second))
+      cuts.push_back(spans[k - 1].second);
+    if (k > 0) spans[k].second = std::max(spans[k].second, spans[k - 1].second);  // running bottom
+  }
+  return cuts;
+}
+
+// The part above `cut` (with the row's bottom padding) and the rest, moved up
+// to start below the row's top padding.
+std::pair<Slice, Slice> splitAt(const Slice& s, double cut) {
+  Slice head = s, tail = s;
+  head.items.clear();
+  tail.items.clear();
+  const double shift = cut - s.padTop;
+  for (const LaidItem& item : s.items) {
+    if (verticalSpan(item).second <= cut + kEps) {
+      head.items.push_back(item);
+    } else {
+      LaidItem moved = item;
+      translate(moved, 0, -shift);
+      tail.items.push_back(std::move(moved));
+    }
+  }
+  head.height = cut + s.padBottom;
+  tail.height = s.height - shift;
+  tail.frameOffset = s.frameOffset + shift;
+  return {std::move(head), std::move(tail)};
+}
 
 // --- text ----------------------------------------------------------------------
 
@@ -172,7 +283,7 @@ private:
   Laid layoutColumn(const Column& c, double width);
   Laid layoutBox(const Box& b, double width, double forcedHeight);
   Laid layoutRule(const Rule& r, double width);
-  std::vector<Slice> tableSlices(const Table& t, double width);
+  std::vector<Slice> tableSlices(const Table& t, double x, double width);
   double columnChildWidth(const Column& c, const Block& child, double width);
 
   std::vector<Paragraph> paragraphs(const Text& t);
@@ -332,7 +443,13 @@ std::vector<Line> Engine::textLines(const Text& t, double width) {
   std::vector<Line> lines;
   const std::vector<Paragraph> paras = paragraphs(t);
   for (const Paragraph& p : paras) {
-    if (t.wrapping) {
+    if (t.whole) {
+      // One line; wrapped only when even the whole width given cannot hold it.
+      Line l = singleLine(p);
+      if (l.width <= width + kEps) lines.push_back(std::move(l));
+      else
+        for (Line& w : wrap(p, width)) lines.push_back(std::move(w));
+    } else if (t.wrapping) {
       for (Line& l : wrap(p, width)) lines.push_back(std::move(l));
     } else {
       Line l = singleLine(p);
@@ -340,7 +457,7 @@ std::vector<Line> Engine::textLines(const Text& t, double width) {
       lines.push_back(std::move(l));
     }
   }
-  if (t.maxLineCount > 0 && int(lines.size()) > t.maxLineCount) {
+  if (!t.whole && t.maxLineCount > 0 && int(lines.size()) > t.maxLineCount) {
     lines.resize(std::size_t(t.maxLineCount));
     elide(lines.back(), width);
   }
@@ -395,6 +512,11 @@ Laid Engine::layoutText(const Text& t, double width) {
 
 // --- row, column, box, rule ----------------------------------------------------
 
+const Text* wholeText(const Block& block) {
+  const Text* t = std::get_if<Text>(&block.node().value);
+  return t && t->whole ? t : nullptr;
+}
+
 Laid Engine::layoutRow(const Row& r, double width, double forcedHeight) {
   Laid out;
   const std::size_t n = r.items.size();
@@ -404,29 +526,50 @@ Laid Engine::layoutRow(const Row& r, double width, double forcedHeight) {
   }
   const double avail = std::max(0.0, width - r.gap * double(n - 1));
   std::vector<double> widths(n, 0);
-  double fixedSum = 0, weights = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const RowItem& it = r.items[i];
-    if (it.sizing == Sizing::Fixed) {
-      widths[i] = std::max(0.0, it.value);
-      fixedSum += widths[i];
-    } else if (it.sizing == Sizing::Flex) {
-      weights += std::max(0.0, it.value);
+  std::vector<double> natural(n, -1);  // intrinsic widths, measured once
+  auto naturalOf = [&](std::size_t i) {
+    if (natural[i] < 0) natural[i] = intrinsic(r.items[i].block);
+    return natural[i];
+  };
+  // A whole text its share cannot hold goes on its own line under the row.
+  std::vector<bool> below(n, false);
+  auto share = [&] {
+    double fixedSum = 0, weights = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const RowItem& it = r.items[i];
+      if (it.sizing == Sizing::Fixed) {
+        widths[i] = std::max(0.0, it.value);
+        fixedSum += widths[i];
+      } else if (it.sizing == Sizing::Flex) {
+        weights += std::max(0.0, it.value);
+      }
     }
-  }
-  double left = std::max(0.0, avail - fixedSum);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (r.items[i].sizing != Sizing::Intrinsic) continue;
-    widths[i] = std::min(intrinsic(r.items[i].block), left);
-    left -= widths[i];
-  }
+    double left = std::max(0.0, avail - fixedSum);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (r.items[i].sizing != Sizing::Intrinsic) continue;
+      widths[i] = below[i] ? 0 : std::min(naturalOf(i), left);
+      left -= widths[i];
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (r.items[i].sizing == Sizing::Flex)
+        widths[i] = weights > 0 ? left * std::max(0.0, r.items[i].value) / weights : 0;
+  };
+  share();
+  // An intrinsic one gives its room back to the flex children.
+  bool again = false;
   for (std::size_t i = 0; i < n; ++i)
-    if (r.items[i].sizing == Sizing::Flex) widths[i] = weights > 0 ? left * std::max(0.0, r.items[i].value) / weights : 0;
+    if (r.items[i].sizing == Sizing::Intrinsic && wholeText(r.items[i].block) && naturalOf(i) > widths[i] + kEps)
+      below[i] = again = true;
+  if (again) share();
+  for (std::size_t i = 0; i < n; ++i)
+    if (r.items[i].sizing != Sizing::Intrinsic && wholeText(r.items[i].block) && naturalOf(i) > widths[i] + kEps)
+      below[i] = true;
 
   std::vector<Laid> laid(n);
   double rowHeight = std::max(0.0, forcedHeight);
   double maxAbove = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (below[i]) continue;
     laid[i] = layout(r.items[i].block, widths[i]);
     if (laid[i].baseline >= 0) maxAbove = std::max(maxAbove, laid[i].baseline);
   }
@@ -436,18 +579,31 @@ Laid Engine::layoutRow(const Row& r, double width, double forcedHeight) {
     rowHeight = std::max(rowHeight, tops[i] + laid[i].height);
   }
   if (r.cross == CrossAlign::Stretch)
-    for (std::size_t i = 0; i < n; ++i) laid[i] = layout(r.items[i].block, widths[i], rowHeight);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!below[i]) laid[i] = layout(r.items[i].block, widths[i], rowHeight);
 
   double x = 0;
+  std::vector<double> rights(n, width);
   for (std::size_t i = 0; i < n; ++i) {
     double top = tops[i];
     if (r.cross == CrossAlign::Center) top = (rowHeight - laid[i].height) / 2;
     if (r.cross == CrossAlign::End) top = rowHeight - laid[i].height;
     if (out.baseline < 0 && laid[i].baseline >= 0) out.baseline = top + laid[i].baseline;
     appendMoved(out.items, std::move(laid[i].items), x, top);
+    if (r.items[i].sizing != Sizing::Intrinsic) rights[i] = x + widths[i];
     x += widths[i] + r.gap;
   }
-  out.height = rowHeight;
+  double y = rowHeight;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!below[i]) continue;
+    Text moved = *wholeText(r.items[i].block);
+    moved.alignment = Align::Right;
+    const double room = naturalOf(i) <= rights[i] + kEps ? rights[i] : width;
+    Laid l = layoutText(moved, room);
+    appendMoved(out.items, std::move(l.items), 0, y);
+    y += l.height;
+  }
+  out.height = y;
   return out;
 }
 
@@ -526,7 +682,7 @@ Laid Engine::layoutRule(const Rule& r, double width) {
 
 // --- table ----------------------------------------------------------------------
 
-std::vector<Slice> Engine::tableSlices(const Table& t, double width) {
+std::vector<Slice> Engine::tableSlices(const Table& t, double x, double width) {
   std::vector<TableColumn> cols = t.columns;
   if (cols.empty()) {
     std::size_t n = t.headerCells.size();
@@ -543,52 +699,67 @@ std::vector<Slice> Engine::tableSlices(const Table& t, double width) {
     else weights += std::max(0.0, c.weight);
   }
   const double rest = std::max(0.0, width - fixedSum);
-  std::vector<double> xs(n + 1, 0);
+  std::vector<double> xs(n + 1, x);
   for (std::size_t i = 0; i < n; ++i) {
     const double w = cols[i].width > 0 ? cols[i].width : (weights > 0 ? rest * std::max(0.0, cols[i].weight) / weights : 0);
     xs[i + 1] = xs[i] + w;
   }
-  const double tableW = xs[n];
   const Insets& pad = t.cellPadding;
 
   auto rowSlice = [&](const std::vector<TableCell>& cells, bool header) {
     const TextStyle& style = header ? t.headStyle : t.bodyStyle;
     std::vector<Laid> laid(n);
+    std::vector<std::size_t> below;  // whole cells their column cannot hold
     double contentH = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const TableCell cell = i < cells.size() ? cells[i] : TableCell();
       const double innerW = std::max(0.0, xs[i + 1] - xs[i] - pad.horizontal());
-      const Block block = cell.block ? *cell.block
-                                     : Block(Text(cell.text, cell.style.value_or(style)).align(cell.align.value_or(cols[i].align)));
+      const Block block =
+          cell.block ? *cell.block
+                     : Block(Text(cell.text, cell.style.value_or(style)).align(cell.align.value_or(cols[i].align)).keepWhole(cell.whole));
+      if (wholeText(block) && intrinsic(block) > innerW + kEps) {
+        below.push_back(i);
+        continue;
+      }
       laid[i] = layout(block, innerW);
       contentH = std::max(contentH, laid[i].height);
     }
     if (contentH <= 0) contentH = lineSpacingOf(style);
+
+    auto frame = std::make_shared<RowFrame>();
+    frame->xs = xs;
+    if (header) frame->background = t.headerBackground;
+    for (std::size_t i = 0; i < n && i < cells.size(); ++i)
+      if (cells[i].fill.isValid()) frame->fills.emplace_back(i, cells[i].fill);
+    frame->lines = t.lines;
+    frame->lineColor = t.lineColor;
+    frame->lineWidth = t.lineWidth;
+
     Slice s;
-    s.height = contentH + pad.vertical();
-    if (header && t.headerBackground.isValid()) s.items.push_back(RectItem{QRectF(0, 0, tableW, s.height), t.headerBackground, {}, 0, 0});
-    for (std::size_t i = 0; i < n; ++i) {
-      const TableCell* cell = i < cells.size() ? &cells[i] : nullptr;
-      if (cell && cell->fill.isValid())
-        s.items.push_back(RectItem{QRectF(xs[i], 0, xs[i + 1] - xs[i], s.height), cell->fill, {}, 0, 0});
-    }
+    s.padTop = pad.top;
+    s.padBottom = pad.bottom;
     for (std::size_t i = 0; i < n; ++i) {
       double dy = pad.top;
       if (t.verticalAlign == CrossAlign::Center) dy += (contentH - laid[i].height) / 2;
       if (t.verticalAlign == CrossAlign::End) dy += contentH - laid[i].height;
       appendMoved(s.items, std::move(laid[i].items), xs[i] + pad.left, dy);
     }
-    auto hline = [&](double y) {
-      s.items.push_back(LineItem{QPointF(0, y), QPointF(tableW, y), t.lineWidth, t.lineColor, 0, 0});
-    };
-    if (t.lines == TableLines::Grid && t.lineWidth > 0) {
-      hline(0);
-      hline(s.height);
-      for (std::size_t i = 0; i <= n; ++i)
-        s.items.push_back(LineItem{QPointF(xs[i], 0), QPointF(xs[i], s.height), t.lineWidth, t.lineColor, 0, 0});
-    } else if (t.lines == TableLines::Rows && t.lineWidth > 0) {
-      hline(s.height);
+    // Moved cells sit under the cells, one a line, across the columns.
+    double y = pad.top + contentH + (below.empty() ? 0 : pad.bottom);
+    frame->innerEnd = below.empty() ? std::numeric_limits<double>::infinity() : y;
+    const double left = xs[0] + pad.left;
+    for (std::size_t i : below) {
+      const TableCell& cell = cells[i];
+      Text moved = cell.block ? *wholeText(*cell.block) : Text(cell.text, cell.style.value_or(style)).keepWhole();
+      moved.alignment = Align::Right;
+      const double right = xs[i + 1] - pad.right;
+      const double room = intrinsic(Block(moved)) <= right - left + kEps ? right - left : xs[n] - pad.right - left;
+      Laid l = layoutText(moved, room);
+      appendMoved(s.items, std::move(l.items), left, y);
+      y += l.height;
     }
+    s.height = y + pad.bottom;
+    s.frame = std::move(frame);
     return s;
   };
 
@@ -619,8 +790,8 @@ Laid Engine::layout(const Block& block, double width, double forcedHeight) {
                         [&](const Column& c) { return layoutColumn(c, width); },
                         [&](const Table& t) {
                           Laid out;
-                          for (Slice& s : tableSlices(t, width)) {
-                            appendMoved(out.items, std::move(s.items), 0, out.height);
+                          for (const Slice& s : tableSlices(t, 0, width)) {
+                            appendSlice(s, out.height, out.items);
                             out.height += s.height;
                           }
                           return out;
@@ -638,7 +809,16 @@ double Engine::intrinsic(const Block& block) {
                         [&](const Spacer&) { return 0.0; },
                         [&](const Text& t) {
                           double w = 0;
-                          for (const Paragraph& p : paragraphs(t)) w = std::max(w, singleLine(p).width);
+                          for (const Paragraph& p : paragraphs(t)) {
+                            // Wrapping adds up words measured one by one, which
+                            // kerning can make a little wider than the whole
+                            // line: the larger keeps a label given its natural
+                            // width on one line.
+                            double words = 0;
+                            for (const Word& word : p.words) words += word.bodyWidth + word.spaceWidth;
+                            if (!p.words.empty()) words -= p.words.back().spaceWidth;
+                            w = std::max({w, singleLine(p).width, words});
+                          }
                           return w;
                         },
                         [&](const Row& r) {
@@ -709,14 +889,7 @@ void Engine::flatten(const Block& block, double x, double width, std::vector<Sli
       flatten(child, x + crossOffset(c->cross, width, w), w, out);
     }
   } else if (const auto* t = std::get_if<Table>(&v)) {
-    // The header that rows repeat must sit at the same x as the table.
-    std::shared_ptr<const Slice> header;
-    for (Slice& s : tableSlices(*t, width)) {
-      for (LaidItem& item : s.items) translate(item, x, 0);
-      if (s.isHeader) header = std::make_shared<const Slice>(s);
-      if (s.repeatHeader) s.repeatHeader = header;
-      out.push_back(std::move(s));
-    }
+    for (Slice& s : tableSlices(*t, x, width)) out.push_back(std::move(s));
   } else if (const auto* k = std::get_if<KeepTogether>(&v)) {
     std::vector<Slice> inner;
     flatten(k->child, x, width, inner);
@@ -748,18 +921,55 @@ struct FlowPage {
 };
 
 void place(FlowPage& page, const Slice& s) {
-  for (LaidItem item : s.items) {
-    translate(item, 0, page.used);
-    page.items.push_back(std::move(item));
-  }
+  appendSlice(s, page.used, page.items);
   page.used += s.height;
   page.hasContent = true;
+}
+
+// A slice that cannot fit on a page even at its top, under the header it
+// repeats there.
+bool tallerThanAPage(const Slice& s, double capacity) {
+  return capacity > 0 && s.height > capacity - (s.repeatHeader ? s.repeatHeader->height : 0) + kEps;
 }
 
 // capacity <= 0: unbounded (a roll).
 std::vector<FlowPage> paginate(const std::vector<Slice>& slices, double capacity) {
   std::vector<FlowPage> pages(1);
   bool autoBroken = false;  // the current page began because the last one was full
+  auto newPage = [&](const Slice& next) {
+    pages.emplace_back();
+    autoBroken = true;
+    if (next.repeatHeader) place(pages.back(), *next.repeatHeader);
+  };
+  // A slice taller than a page: what fits here, the rest on the next pages,
+  // cut between its lines. Without any cut that fits a page it stays whole.
+  auto placeAcross = [&](Slice rest) {
+    bool fresh = !pages.back().hasContent;
+    for (;;) {
+      FlowPage& page = pages.back();
+      const double room = capacity - page.used;
+      if (rest.height <= room + kEps) {
+        place(page, rest);
+        return;
+      }
+      double cut = -1;
+      for (double c : cutPoints(rest)) {
+        if (c + rest.padBottom > room + kEps) break;
+        cut = c;
+      }
+      if (cut < 0 && fresh) {
+        place(page, rest);
+        return;
+      }
+      if (cut >= 0) {
+        auto [head, tail] = splitAt(rest, cut);
+        place(page, head);
+        rest = std::move(tail);
+      }
+      newPage(rest);
+      fresh = true;
+    }
+  };
   const std::size_t n = slices.size();
   std::size_t i = 0;
   while (i < n) {
@@ -780,20 +990,23 @@ std::vector<FlowPage> paginate(const std::vector<Slice>& slices, double capacity
       }
     }
     while (slices[j - 1].keepWithNext && j < n && !slices[j].pageBreak) h += slices[j++].height;
-
-    if (capacity > 0 && pages.back().hasContent && pages.back().used + h > capacity + kEps) {
-      pages.emplace_back();
-      autoBroken = true;
-      if (s.repeatHeader) place(pages.back(), *s.repeatHeader);
+    // A run ending in a slice taller than a page needs room for its first line only.
+    const Slice& last = slices[j - 1];
+    if (tallerThanAPage(last, capacity)) {
+      const std::vector<double> cuts = cutPoints(last);
+      if (!cuts.empty()) h += cuts.front() + last.padBottom - last.height;
     }
+
+    if (capacity > 0 && pages.back().hasContent && pages.back().used + h > capacity + kEps) newPage(s);
     for (std::size_t k = i; k < j; ++k) {
       const Slice& part = slices[k];
       if (part.discardable && autoBroken && !pages.back().hasContent) continue;
-      if (capacity > 0 && k > i && pages.back().hasContent && pages.back().used + part.height > capacity + kEps) {
-        pages.emplace_back();
-        autoBroken = true;
-        if (part.repeatHeader) place(pages.back(), *part.repeatHeader);
+      if (tallerThanAPage(part, capacity)) {
+        placeAcross(part);
+        continue;
       }
+      if (capacity > 0 && k > i && pages.back().hasContent && pages.back().used + part.height > capacity + kEps)
+        newPage(part);
       place(pages.back(), part);
     }
     i = j;

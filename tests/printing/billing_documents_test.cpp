@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace {
 
@@ -291,6 +292,148 @@ TEST(PaymentReceipt, TwoCopiesAlikeButForTheirFirstLine) {
   EXPECT_EQ(a.mid(1), b.mid(1));
   EXPECT_EQ(a.at(1), QStringLiteral("TU NEGOCIO"));
   EXPECT_FALSE(a.join(u'\n').contains(QStringLiteral("Tel:")));
+}
+
+// Every text run lies between the page's side margins.
+void expectWithinWidth(const doc::LaidOutPage& page, const doc::PageSpec& spec, const char* what) {
+  for (const doc::TextItem* t : page.texts()) {
+    EXPECT_GE(t->origin.x(), spec.margins.left - 0.01) << what << ": " << t->text.toStdString();
+    EXPECT_LE(t->origin.x() + t->width, spec.width - spec.margins.right + 0.01) << what << ": " << t->text.toStdString();
+  }
+}
+
+TEST(BillingPdf, LargeAmountsStayWholeAtTheBodySizeOnEveryPaper) {
+  struct Totals {
+    double subtotal, tax, total;
+    const char* texts[3];
+  };
+  const Totals totals[] = {
+      {123456789.12, 16049382.59, 139506171.71, {"₡123,456,789.12", "₡16,049,382.59", "₡139,506,171.71"}},
+      {884955752.21, 115044247.79, 1e9, {"₡884,955,752.21", "₡115,044,247.79", "₡1,000,000,000.00"}},
+  };
+  const QString cake = QStringLiteral("₡1,234,567.89");
+  for (const char* paper : {"44mm", "58mm", "80mm", "A4"}) {
+    const bool a4 = qstrcmp(paper, "A4") == 0;
+    const double body = a4 ? 13 : qstrcmp(paper, "44mm") == 0 ? 7 : 9;
+    for (const Totals& t : totals) {
+      BillingPdfInput in = sale();
+      in.invoice->subtotal = t.subtotal;
+      in.invoice->tax = t.tax;
+      in.invoice->total = t.total;
+      in.items = {item("Pan dulce", 2, 1500.0, 3000.0), item("Pastel de bodas", 1, 1234567.89, 1234567.89)};
+      const BillingPreviewModel d = design(QString::fromUtf8(paper));
+      const doc::Document document = generateBillingPreviewPdf(d, in);
+      const doc::LaidOutDocument laid = doc::layoutDocument(document);
+      ASSERT_EQ(laid.pages.size(), 1u) << paper;
+      const doc::LaidOutPage& page = laid.pages[0];
+      const std::string where = std::string(paper) + " " + t.texts[2] + "\n" + page.textLines().join(u'\n').toStdString();
+      expectWithinWidth(page, document.page, paper);
+
+      // The item's price and total: whole, at the body size, never shrunk.
+      int found = 0;
+      for (const doc::TextItem* text : page.texts())
+        if (text->text == cake) {
+          ++found;
+          EXPECT_EQ(text->style.size, body) << where;
+        }
+      EXPECT_EQ(found, 2) << where;
+      // An amount its column holds sits on the row's baseline.
+      if (qstrcmp(paper, "80mm") == 0 || a4) {
+        const doc::TextItem* name = page.findText(QStringLiteral("Pan dulce"));
+        const doc::TextItem* amount = page.findText(QStringLiteral("₡3,000.00"));
+        ASSERT_TRUE(name && amount) << where;
+        EXPECT_DOUBLE_EQ(amount->origin.y(), name->origin.y()) << where;
+        EXPECT_EQ(amount->style.size, body) << where;
+      }
+      // The totals and their labels, each in one piece.
+      const QStringList labels = a4 ? QStringList{} : QStringList{"Subtotal:", "IVA (13%):", "TOTAL:"};
+      for (const QString& label : labels) {
+        const doc::TextItem* l = page.findText(label);
+        ASSERT_NE(l, nullptr) << label.toStdString() << " " << where;
+        EXPECT_LE(l->width, doc::intrinsicWidth(doc::Text(label, l->style)) + 0.01) << where;
+      }
+      const QString all = page.textLines().join(u'\n');
+      for (const char* amount : t.texts) {
+        if (a4) {
+          EXPECT_TRUE(all.contains(QString::fromUtf8(amount))) << amount << " " << where;
+          continue;
+        }
+        const doc::TextItem* a = page.findText(QString::fromUtf8(amount));
+        ASSERT_NE(a, nullptr) << amount << " " << where;
+        EXPECT_EQ(a->style.size, 10) << where;
+        EXPECT_NEAR(a->origin.x() + a->width, document.page.width - document.page.margins.right, 0.01) << where;
+      }
+
+      if (!pdf_tools::available()) continue;
+      const auto text = pdf_tools::text(doc::renderPdf(laid));
+      ASSERT_TRUE(text) << where;
+      for (const char* amount : t.texts) EXPECT_TRUE(text->contains(QString::fromUtf8(amount))) << amount << " " << where;
+      EXPECT_TRUE(text->contains(cake)) << where;
+    }
+  }
+}
+
+TEST(PaymentReceipt, ALongMethodNameWrapsBesideItsLabel) {
+  PaymentReceiptInput in = abono();
+  in.paymentMethod = QStringLiteral("Transferencia bancaria SINPE (BCR cuenta corriente)");
+  in.previousBalance = 1e9;
+  in.amountPaid = 1234567.89;
+  in.remainingBalance = in.previousBalance - in.amountPaid;
+  for (const char* paper : {"58mm", "80mm"}) {
+    const doc::Document document = generatePaymentReceiptPdf(in, design(QString::fromUtf8(paper)));
+    const doc::LaidOutDocument laid = doc::layoutDocument(document);
+    ASSERT_EQ(laid.pages.size(), 2u);
+    const doc::LaidOutPage& page = laid.pages[0];
+    const std::string where = std::string(paper) + "\n" + page.textLines().join(u'\n').toStdString();
+    expectWithinWidth(page, document.page, paper);
+    for (const char* label : {"Método de Pago:", "Saldo Anterior:", "Monto Abonado:", "Saldo Restante:"})
+      EXPECT_NE(page.findText(QString::fromUtf8(label)), nullptr) << label << " " << where;
+    for (const char* amount : {"₡1,000,000,000.00", "₡1,234,567.89", "₡998,765,432.11"})
+      EXPECT_NE(page.findText(QString::fromUtf8(amount)), nullptr) << amount << " " << where;
+    // The method's words, in order, right of the label.
+    const doc::TextItem* label = page.findText(QStringLiteral("Método de Pago:"));
+    const doc::TextItem* after = page.findText(QStringLiteral("Saldo Restante:"));
+    ASSERT_TRUE(label && after) << where;
+    QStringList words;
+    for (const doc::TextItem* t : page.texts())
+      if (t->origin.x() > label->origin.x() + label->width && t->origin.y() >= label->origin.y() - 0.01 &&
+          !t->text.startsWith(u'₡') && t->bounds().top() < after->bounds().top())
+        words << t->text;
+    EXPECT_EQ(words.join(u' ').toStdString(), in.paymentMethod.toStdString()) << where;
+  }
+}
+
+TEST(BillingPdf, AProductNameTallerThanAPageContinuesOnTheNextPages) {
+  QStringList words;
+  for (int i = 0; words.join(u' ').size() < 4700; ++i) words << QStringLiteral("pan%1").arg(i);
+  BillingPdfInput in = sale();
+  in.items.insert(in.items.begin(), item(words.join(u' ').toUtf8().constData(), 1, 1500.0, 1500.0));
+  const doc::Document document = generateBillingPreviewPdf(design(QStringLiteral("A4")), in);
+  const doc::LaidOutDocument laid = doc::layoutDocument(document);
+  ASSERT_GE(laid.pages.size(), 3u);
+  const doc::PageSpec& spec = document.page;
+  QStringList seen;
+  for (std::size_t p = 0; p < laid.pages.size(); ++p) {
+    for (const doc::TextItem* t : laid.pages[p].texts()) {
+      EXPECT_LE(t->bounds().bottom(), spec.height - spec.margins.bottom + 0.01) << "page " << p + 1;
+      if (t->text.startsWith(QStringLiteral("pan"))) seen << t->text.split(u' ');
+    }
+    // The header row never sits alone: a piece of a row is under it.
+    const QStringList lines = laid.pages[p].textLines();
+    const qsizetype header = lines.indexOf(QStringLiteral("Producto Cant. P. Unitario Importe"));
+    if (header >= 0) {
+      ASSERT_LT(header + 1, lines.size()) << "page " << p + 1;
+    }
+  }
+  EXPECT_EQ(seen, words);
+  const QString last = laid.pages.back().textLines().join(u'\n');
+  EXPECT_TRUE(last.contains(QStringLiteral("TOTAL A PAGAR: ₡7,627.50"))) << last.toStdString();
+
+  if (!pdf_tools::available()) GTEST_SKIP() << "pdftotext not installed";
+  const auto text = pdf_tools::text(doc::renderPdf(laid));
+  ASSERT_TRUE(text);
+  const QStringList out = text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  for (const QString& w : words) EXPECT_EQ(out.count(w), 1) << w.toStdString();
 }
 
 TEST(BillingPdf, WhatComesBackOutOfThePdf) {

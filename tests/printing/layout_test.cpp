@@ -330,6 +330,156 @@ TEST(Layout, DumpIsTheLaidOutTreeAsText) {
   EXPECT_EQ(layoutDocument(d).dump(), laid.dump());
 }
 
+// Every text run on the page lies inside the content area.
+void expectInsideContent(const LaidOutPage& page, const PageSpec& spec, int number) {
+  for (const TextItem* t : page.texts()) {
+    EXPECT_GE(t->bounds().top(), spec.margins.top - 0.01) << "page " << number << ": " << t->text.toStdString();
+    EXPECT_LE(t->bounds().bottom(), spec.height - spec.margins.bottom + 0.01)
+        << "page " << number << ": " << t->text.toStdString();
+  }
+}
+
+TEST(Layout, ALabelKeepsItsWidthBesideALongValue) {
+  const TextStyle s{.size = 10};
+  const QString method = QStringLiteral("Transferencia bancaria SINPE (BCR cuenta corriente)");
+  // Labels whose words, measured one by one, come out wider than the whole line.
+  for (const QString label : {QStringLiteral("Método de Pago:"), QStringLiteral("Saldo Anterior:"),
+                              QStringLiteral("IVA (13%):")}) {
+    for (double width : {mmToPt(57), kRoll58Width, kRoll80Width}) {
+      Document d(PageSpec::roll(width, Insets::all(5)));
+      d.add(Row().intrinsic(Text(label, s)).flex(Text(method, s).right()).spacing(4));
+      const LaidOutPage page = layoutDocument(d).pages.at(0);
+      const TextItem* l = page.findText(label);
+      ASSERT_NE(l, nullptr) << width << "\n" << page.textLines().join(u'\n').toStdString();
+      EXPECT_LE(l->width, intrinsicWidth(Text(label, s)) + 0.01);
+      // The value wraps in what is left, right-aligned, every word kept.
+      QStringList rest = page.textLines();
+      rest.first().remove(0, label.size() + 1);
+      EXPECT_EQ(rest.join(u' ').toStdString(), method.toStdString()) << width;
+      for (const TextItem* t : page.texts()) {
+        if (t == l) continue;
+        EXPECT_GE(t->origin.x(), l->origin.x() + l->width + 4 - 0.01) << t->text.toStdString();
+        EXPECT_NEAR(t->origin.x() + t->width, width - 5, 0.01) << t->text.toStdString();
+      }
+    }
+  }
+}
+
+TEST(Layout, AWholeAmountMovesUnderItsRowInsteadOfBreaking) {
+  const TextStyle s{.size = 10, .bold = true};
+  const double width = kRoll44Width - 10;
+  const QString amount = QStringLiteral("₡139,506,171.71");
+  const QString bigger = QStringLiteral("₡1,000,000,000.00");
+  Document d(PageSpec::roll(kRoll44Width, Insets::all(5)));
+  // Label first: the amount goes under it, on the right edge.
+  d.add(Row().intrinsic(Text("Subtotal:", s)).flex(Text(amount, s).right().keepWhole()).spacing(4));
+  // Both intrinsic, pushed apart: the same.
+  d.add(Row().intrinsic(Text("TOTAL:", s)).flex(Block()).intrinsic(Text(amount, s).keepWhole()).spacing(4));
+  // Column shares: an amount its share cannot hold sits under the row with
+  // its right edge on its share's; one that fits stays on the row's baseline.
+  const TextStyle b{.size = 7};
+  d.add(Row()
+            .flex(Text("Pastel de bodas", b), 5)
+            .flex(Text("12", b).center().keepWhole(), 2)
+            .flex(Text(bigger, b).center().keepWhole(), 3)
+            .flex(Text("₡5.00", b).right().keepWhole(), 3)
+            .spacing(2));
+  const LaidOutPage page = layoutDocument(d).pages.at(0);
+  EXPECT_EQ(page.textLines(), (QStringList{"Subtotal:", amount, "TOTAL:", amount, "Pastel de 12 ₡5.00", "bodas", bigger}))
+      << page.textLines().join(u'\n').toStdString();
+
+  std::vector<const TextItem*> amounts;
+  for (const TextItem* t : page.texts())
+    if (t->text == amount) amounts.push_back(t);
+  ASSERT_EQ(amounts.size(), 2u);
+  for (const TextItem* t : amounts) {
+    EXPECT_EQ(t->style.size, 10);  // never shrunk
+    EXPECT_NEAR(t->origin.x() + t->width, 5 + width, 0.01);
+  }
+  EXPECT_GT(amounts[0]->origin.y(), page.findText("Subtotal:")->origin.y());
+  EXPECT_NEAR(page.findText("TOTAL:")->width, intrinsicWidth(Text("TOTAL:", s)), 0.01);
+
+  const TextItem* name = page.findText("Pastel de");
+  const TextItem* small = page.findText(QStringLiteral("₡5.00"));
+  const TextItem* moved = page.findText(bigger);
+  ASSERT_TRUE(name && small && moved);
+  EXPECT_DOUBLE_EQ(small->origin.y(), name->origin.y());
+  EXPECT_EQ(moved->style.size, 7);
+  const double share = (width - 6) / 13;
+  EXPECT_NEAR(moved->origin.x() + moved->width, 5 + share * 10 + 4, 0.01);  // the price share's right edge
+  EXPECT_GT(moved->bounds().top(), page.findText("bodas")->bounds().bottom() - 0.01);
+}
+
+TEST(Layout, AWholeTableCellMovesUnderItsRowOutsideTheInnerLines) {
+  Document d(PageSpec::a4());
+  Table t({TableColumn::weighted(5), TableColumn::weighted(3, Align::Right)});
+  t.header({"Producto", "Importe"}).grid(QColor("#999999"), 0.3).padding(6).style(TextStyle{.size = 13});
+  const QString billion = QStringLiteral("₡1,000,000,000,000.00");
+  t.row({"Pan", TableCell("₡1.00").keepWhole()});
+  t.row({"Mil millones", TableCell(billion).keepWhole()});
+  d.add(Box(t).width(260));  // narrow: the amount column is about 85 pt
+  const LaidOutPage page = layoutDocument(d).pages.at(0);
+  EXPECT_EQ(page.textLines(), (QStringList{"Producto Importe", "Pan ₡1.00", "Mil millones", billion}))
+      << page.textLines().join(u'\n').toStdString();
+  const TextItem* moved = page.findText(billion);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->style.size, 13);
+  EXPECT_NEAR(moved->origin.x() + moved->width, kA4Margin + 260 - 6, 0.01);
+  // The line between the columns stops above the moved amount.
+  const double between = kA4Margin + 260.0 * 5 / 8;
+  for (const LineItem* l : page.lines()) {
+    if (std::abs(l->from.x() - between) > 0.01 || l->from.x() != l->to.x()) continue;
+    EXPECT_LE(std::max(l->from.y(), l->to.y()), moved->bounds().top() + 0.01);
+  }
+}
+
+TEST(Layout, ARowTallerThanAPageContinuesOnTheNextPages) {
+  QStringList words;
+  for (int i = 0; words.join(u' ').size() < 4700; ++i) words << QStringLiteral("palabra%1").arg(i);
+  const PageSpec spec = PageSpec::a4();
+  // Room left for many lines, for the header and a line or two, for the header alone.
+  for (const double before : {100.0, 700.0, 745.0}) {
+    Document d(spec);
+    d.pageNumberFooter();
+    d.add(Spacer(before));
+    Table t = productTable(2);
+    t.rows.insert(t.rows.begin(), {words.join(u' '), QStringLiteral("1"), QStringLiteral("₡1.00")});
+    d.add(t);
+    const LaidOutDocument laid = layoutDocument(d);
+    ASSERT_GE(laid.pages.size(), 2u) << before;
+
+    QStringList seen;
+    for (std::size_t p = 0; p < laid.pages.size(); ++p) {
+      const LaidOutPage& page = laid.pages[p];
+      expectInsideContent(page, spec, int(p) + 1);
+      const TextItem* header = page.findText("Producto");
+      bool rowBelowHeader = false;
+      for (const TextItem* t : page.texts()) {
+        if (t->text.startsWith(QStringLiteral("palabra")) || t->text.startsWith(QStringLiteral("Fila")))
+          rowBelowHeader = rowBelowHeader || (header && t->origin.y() > header->origin.y());
+        if (t->text.startsWith(QStringLiteral("palabra"))) seen << t->text.split(u' ', Qt::SkipEmptyParts);
+      }
+      if (header) EXPECT_TRUE(rowBelowHeader) << "header alone on page " << p + 1 << " (" << before << ")";
+      else EXPECT_EQ(p, 0u) << "no header on page " << p + 1;
+    }
+    EXPECT_EQ(seen, words) << before;  // every word, once, in order
+    const QString last = laid.pages.back().textLines().join(u'\n');
+    EXPECT_TRUE(last.contains(QStringLiteral("Fila 2 2 ₡200.00"))) << last.toStdString();
+  }
+
+  // A paragraph taller than a page continues too.
+  Document plain(spec);
+  plain.add(Text(words.join(u' ')).size(30));
+  const LaidOutDocument laid = layoutDocument(plain);
+  ASSERT_GE(laid.pages.size(), 2u);
+  QStringList seen;
+  for (std::size_t p = 0; p < laid.pages.size(); ++p) {
+    expectInsideContent(laid.pages[p], spec, int(p) + 1);
+    for (const QString& line : laid.pages[p].textLines()) seen << line.split(u' ');
+  }
+  EXPECT_EQ(seen, words);
+}
+
 TEST(Layout, ImpossiblePagesAreRefused) {
   EXPECT_THROW(layoutDocument(Document(PageSpec::roll(20, Insets::all(10)))), LayoutError);
   EXPECT_THROW(layoutDocument(Document(PageSpec{100, 40, Insets::all(20)})), LayoutError);

@@ -1,8 +1,11 @@
-// Lays out and writes the two shapes every printed document takes: a long
-// invoice-like roll ticket (200 lines, 80 mm) and a 500-row A4 table report.
-// Aim: the roll under 20 ms from blocks to PDF bytes.
+// Times the invoice as the checkout prints it: the real document builder
+// (records of a sale → blocks), the layout and the PDF bytes, for a 200-line
+// sale on each roll and on A4; plus a 500-row A4 table report and the fixed
+// cost of any PDF.
+// Aim: a 200-line invoice on a roll under 20 ms from the sale to PDF bytes.
 
 #include "core/format/number_format.h"
+#include "infrastructure/services/printer/helpers/billing_pdf.h"
 #include "infrastructure/services/printer/layout/document.h"
 #include "infrastructure/services/printer/layout/document_layout.h"
 #include "infrastructure/services/printer/layout/pdf_renderer.h"
@@ -14,44 +17,86 @@ namespace {
 
 using namespace doc;
 
-const QString kNames[] = {QStringLiteral("Pan dulce"), QStringLiteral("Empanada de piña"), QStringLiteral("Quesillo"),
-                          QStringLiteral("Refresco natural"), QStringLiteral("Café con leche"),
-                          QStringLiteral("Bizcocho de naranja con glaseado de limón")};
+const char* const kNames[] = {"Pan dulce", "Empanada de piña", "Quesillo", "Refresco natural", "Café con leche",
+                              "Bizcocho de naranja con glaseado de limón"};
+const char* const kPapers[] = {"80mm", "58mm", "44mm", "A4"};
 
-QString money(double v) { return QStringLiteral("₡") + formatMoney(v); }
-
-Document rollInvoice(int lines) {
-  Document d(PageSpec::roll(kRoll80Width, Insets::symmetric(mmToPt(6.5), mmToPt(2))));
-  const TextStyle b{.size = 9};
-  const TextStyle bb{.size = 9, .bold = true};
-  const QColor grey(0x75, 0x75, 0x75);
-  d.add(Text(QStringLiteral("PANADERÍA LA ESPIGA")).size(12).bold().center());
-  d.add(Text(QStringLiteral("Tel: 2222-3333"), b).center());
-  d.add(Text(QStringLiteral("Factura N° 000123")).size(10).bold().center());
-  d.add(Rule().color(grey).margin(1, 1));
-  d.add(Text(QStringLiteral("Fecha: 30/10/2025 10:32"), b));
-  d.add(Text(QStringLiteral("Cliente: Consumidor final"), b));
-  d.add(Text::rich({{QStringLiteral("Pago: "), bb}, {QStringLiteral("Efectivo + Tarjeta"), b}}));
-  d.add(Rule().color(grey).margin(1, 1));
-  auto row = [](const QString& n, const QString& q, const QString& p, const QString& t, const TextStyle& s) {
-    return Row().flex(Text(n, s), 5).flex(Text(q, s).center(), 2).flex(Text(p, s).center(), 3).flex(Text(t, s).right(), 3);
-  };
-  d.add(row(QStringLiteral("Producto"), QStringLiteral("Cant"), QStringLiteral("Precio"), QStringLiteral("Total"), bb));
+// A sale of `lines` items in colones: amounts from hundreds to hundreds of
+// thousands, so narrow rolls move some of them under their rows.
+BillingPdfInput sale(int lines) {
+  BillingPdfInput in;
+  in.currencySymbol = QStringLiteral("₡");
+  InvoiceModel inv;
+  inv.id = 123;
+  inv.date = QDateTime(QDate(2025, 10, 30), QTime(10, 32));
+  inv.customerName = QStringLiteral("Consumidor final");
+  inv.userName = QStringLiteral("cajero1");
   double subtotal = 0;
   for (int i = 0; i < lines; ++i) {
-    const double qty = 1 + i % 4, price = 0.75 + 0.5 * (i % 9);
+    const int qty = 1 + i % 4;
+    const double price = 350.0 * (1 + i % 9) * (i % 5 == 0 ? 100 : 1);
     subtotal += qty * price;
-    d.add(row(kNames[i % 6], QString::number(qty), money(price), money(qty * price), b));
+    PrintRecord r = PrintRecord::object();
+    r["name"] = kNames[i % 6];
+    r["quantity"] = qty;
+    r["price"] = price;
+    r["total"] = qty * price;
+    in.items.push_back(std::move(r));
   }
-  d.add(Rule().color(grey).margin(1, 1));
-  const TextStyle k{.size = 10};
-  d.add(Row().flex(Text(QStringLiteral("Subtotal:"), k)).intrinsic(Text(money(subtotal), k)));
-  d.add(Row().flex(Text(QStringLiteral("IVA (13%):"), k)).intrinsic(Text(money(subtotal * 0.13), k)));
-  d.add(Row().flex(Text(QStringLiteral("TOTAL:"), k).bold()).intrinsic(Text(money(subtotal * 1.13), k).bold()));
-  d.add(Rule().dashed(3, 3).color(grey).margin(1, 1));
-  d.add(Text(QStringLiteral("¡Gracias por su compra!")).size(10).italic().color(grey).center());
+  inv.subtotal = subtotal;
+  inv.tax = subtotal * 0.13;
+  inv.total = subtotal * 1.13;
+  in.invoice = inv;
+  PrintRecord cash = PrintRecord::object();
+  cash["method"] = "Efectivo";
+  cash["amount"] = inv.total;
+  in.payments = {cash};
+  return in;
+}
+
+BillingPreviewModel design(const char* paper) {
+  BillingPreviewModel d = BillingPreviewModel::defaults();
+  d.paperSize = QString::fromUtf8(paper);
+  d.businessName = QStringLiteral("Panadería La Espiga");
+  d.phone = QStringLiteral("2222-3333");
+  d.address = QStringLiteral("Avenida 2, San José");
+  d.showColumnHeaders = true;
   return d;
 }
+
+// state.range(0): the paper, an index in kPapers.
+void BM_Invoice200Lines(benchmark::State& state) {
+  const BillingPreviewModel d = design(kPapers[state.range(0)]);
+  const BillingPdfInput in = sale(200);
+  for (auto _ : state) {
+    const QByteArray pdf = renderPdf(layoutDocument(generateBillingPreviewPdf(d, in)));
+    benchmark::DoNotOptimize(pdf.data());
+  }
+  state.SetLabel(kPapers[state.range(0)]);
+  state.counters["docs_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Invoice200Lines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Building the blocks and laying them out, without the PDF.
+void BM_Invoice200LinesLayoutOnly(benchmark::State& state) {
+  const BillingPreviewModel d = design(kPapers[state.range(0)]);
+  const BillingPdfInput in = sale(200);
+  for (auto _ : state) benchmark::DoNotOptimize(layoutDocument(generateBillingPreviewPdf(d, in)).pages.size());
+  state.SetLabel(kPapers[state.range(0)]);
+  state.counters["docs_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Invoice200LinesLayoutOnly)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Painting alone, on the 80 mm invoice with 0 and 200 lines: the difference
+// is the per-line cost, the rest is Qt's per-PDF cost of embedding the faces.
+void BM_InvoicePdfOnly(benchmark::State& state) {
+  const LaidOutDocument laid = layoutDocument(generateBillingPreviewPdf(design("80mm"), sale(int(state.range(0)))));
+  for (auto _ : state) benchmark::DoNotOptimize(renderPdf(laid).size());
+  state.counters["docs_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InvoicePdfOnly)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond);
+
+QString money(double v) { return QStringLiteral("₡") + formatMoney(v); }
 
 Document a4Report(int rows) {
   Document d(PageSpec::a4());
@@ -62,26 +107,12 @@ Document a4Report(int rows) {
   t.header({"N°", "Producto", "Cant.", "P. Unitario", "Importe"}).grid(QColor(0xB0, 0xB0, 0xB0), 0.3).headerFill(QColor(0xEE, 0xEE, 0xEE)).padding(5);
   for (int i = 0; i < rows; ++i) {
     const double qty = 1 + i % 4, price = 0.75 + 0.5 * (i % 9);
-    t.row({QString::number(i + 1), kNames[i % 6], QString::number(qty), money(price), money(qty * price)});
+    t.row({QString::number(i + 1), QString::fromUtf8(kNames[i % 6]), QString::number(qty),
+           TableCell(money(price)).keepWhole(), TableCell(money(qty * price)).keepWhole()});
   }
   d.add(t);
   return d;
 }
-
-void BM_RollInvoice200Lines80mm(benchmark::State& state) {
-  for (auto _ : state) {
-    const QByteArray pdf = renderPdf(layoutDocument(rollInvoice(200)));
-    benchmark::DoNotOptimize(pdf.data());
-  }
-  state.counters["docs_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_RollInvoice200Lines80mm)->Unit(benchmark::kMillisecond);
-
-void BM_RollInvoice200Lines80mmLayoutOnly(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(layoutDocument(rollInvoice(200)).pages.size());
-  state.counters["docs_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_RollInvoice200Lines80mmLayoutOnly)->Unit(benchmark::kMillisecond);
 
 void BM_A4Report500Rows(benchmark::State& state) {
   for (auto _ : state) {
@@ -103,15 +134,6 @@ void BM_TinyTicket(benchmark::State& state) {
   state.counters["docs_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TinyTicket)->Unit(benchmark::kMillisecond);
-
-// Painting alone, on the roll invoice with 0 and 200 lines: the difference
-// is the per-line cost, the rest is Qt's per-PDF cost of embedding the faces.
-void BM_RollInvoicePdfOnly(benchmark::State& state) {
-  const LaidOutDocument laid = layoutDocument(rollInvoice(int(state.range(0))));
-  for (auto _ : state) benchmark::DoNotOptimize(renderPdf(laid).size());
-  state.counters["docs_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_RollInvoicePdfOnly)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // "invoice": the sale's invoice on A4 or a roll (--paper), from a fixture with
 // "currencySymbol", "design", "invoice", "items" and "payments"
 // (fixtures/invoice.json). Without "invoice" it is the design's test print.
+// Long values: fixtures/invoice_large_amounts.json (amounts up to a billion),
+// fixtures/invoice_long_product_name.json (a row taller than an A4 page).
 // "invoice-test-print": the design's test print, sample data only
 // (fixtures/invoice_design.json).
 

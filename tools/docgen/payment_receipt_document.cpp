@@ -1,7 +1,8 @@
 // "payment-receipt": the two-copy receipt of a payment on a credit sale, from
 // a fixture with "currencySymbol", "design", "customerName", "invoiceId",
 // "paymentMethod", "previousBalance", "amountPaid" and "printedAt"
-// (fixtures/payment_receipt.json). The paper is --paper: "58mm" and "80mm"
+// (fixtures/payment_receipt.json; a long method name and large amounts:
+// fixtures/payment_receipt_long_method.json). The paper is --paper: "58mm" and "80mm"
 // are rolls, anything else A4.
 
 #include "billing_fixtures.h"

@@ -194,7 +194,9 @@ struct Row {
 
 // Children one under the other. Stretch gives each child the full width;
 // Start, Center and End give it its natural width and place it. At the top
-// level of a document a column may break across pages between its children.
+// level of a document a column may break across pages between its children;
+// a child taller than a page (a very long paragraph) continues on the next
+// page between its lines.
 struct Column {
   std::vector<Block> children;
   double gap = 0;

@@ -196,7 +196,8 @@ std::pair<double, double> verticalSpan(const LaidItem& item) {
 }
 
 // The heights at which a slice can be cut without cutting through any of its
-// items (text lines, boxes), lowest first; each leaves items on both sides.
+// items (text lines, boxes), lowest first; each leaves items on both sides
+// and some height above (so a piece never comes back as tall as it was).
 std::vector<double> cutPoints(const Slice& s) {
   std::vector<std::pair<double, double>> spans;
   spans.reserve(s.items.size());
@@ -204,8 +205,9 @@ std::vector<double> cutPoints(const Slice& s) {
   std::sort(spans.begin(), spans.end());
   std::vector<double> cuts;
   for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (k > 0 && spans[k].first >= spans[k - 1].second - kEps && (cuts.empty() || cuts.back() < spans[k - 1].second))
-      cuts.push_back(spans[k - 1].second);
+    const double bottom = k > 0 ? spans[k - 1].second : 0;
+    if (k > 0 && spans[k].first >= bottom - kEps && bottom > s.padTop + kEps && (cuts.empty() || cuts.back() < bottom))
+      cuts.push_back(bottom);
     if (k > 0) spans[k].second = std::max(spans[k].second, spans[k - 1].second);  // running bottom
   }
   return cuts;

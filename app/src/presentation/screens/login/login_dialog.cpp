@@ -271,9 +271,14 @@ protected:
       p.setPen(Qt::NoPen);
       p.setBrush(t.scheme.onPrimary);
       p.drawEllipse(corner);
-      const int mark = int(badge) - 6;
-      p.drawPixmap(QPointF(corner.center().x() - mark / 2.0, corner.center().y() - mark / 2.0),
-                   appIconPixmap(AppIcon::check, t.scheme.primary, mark, dpr));
+      // A stroked check reads better than the filled glyph at this size.
+      QPainterPath mark;
+      mark.moveTo(corner.left() + badge * 0.27, corner.top() + badge * 0.52);
+      mark.lineTo(corner.left() + badge * 0.44, corner.top() + badge * 0.69);
+      mark.lineTo(corner.left() + badge * 0.74, corner.top() + badge * 0.35);
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(t.scheme.primary, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPath(mark);
     }
   }
 

@@ -2,14 +2,39 @@
 // library and calls tallora_app_main once its event loop runs; the start-up
 // body then runs on that loop inside its guarded zone (AppStartup).
 
+#include "core/async/detach.h"
 #include "core/platform/platform.h"
 #include "presentation/ui/startup/app_startup.h"
 
 #include <engine/app_entry.h>
 
 #include <QLayout>
+#include <QPointer>
 #include <QWidget>
 #include <cstdio>
+
+namespace {
+
+QPointer<AppStartup> runningStartup;
+
+// The host calls this inside its catch block for an exception that escaped an
+// event handler: it goes to the guarded zone's crash handler, which logs it
+// and, once the interface is mounted, leaves the screen as it is.
+void onEventError(const char* where) noexcept {
+  try {
+    const QString error = currentExceptionText();
+    const QString place = QStringLiteral("manejador de eventos: ") + QString::fromUtf8(where);
+    if (runningStartup) {
+      runningStartup->handleCrash(error, place);
+    } else {
+      reportUnhandledError(place, error);
+    }
+  } catch (...) {
+    std::fprintf(stderr, "Tallora App: an event handler failed (%s) and could not be logged\n", where);
+  }
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int tallora_app_main(const TalloraHostApi* host) {
   if (!host || host->abiVersion != TALLORA_APP_ABI_VERSION || host->structSize < sizeof(TalloraHostApi)) {
@@ -28,6 +53,8 @@ extern "C" __attribute__((visibility("default"))) int tallora_app_main(const Tal
   options.view = host->view;
   options.messenger = host->messenger;
   auto* startup = new AppStartup(std::move(options), host->view);
+  runningStartup = startup;
+  if (host->setEventErrorHandler) host->setEventErrorHandler(&onEventError);
   startup->start();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/engine_view.h"
 
 #include "engine/app_entry.h"
+#include "engine/event_errors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,7 +53,8 @@ void EngineView::loadApplication() {
     QCoreApplication::exit(4);
     return;
   }
-  const TalloraHostApi api{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi), this, &messenger_->appSide(), this};
+  const TalloraHostApi api{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi), this, &messenger_->appSide(), this,
+                           &setEventErrorHandler};
   const int code = entry(&api);
   if (code != 0) {
     std::fprintf(stderr, "Tallora: the application library failed to start (code %d)\n", code);

@@ -1,7 +1,7 @@
 #include "app_delegate.h"
+#include "host_application.h"
 #include "main_window.h"
 
-#include <QApplication>
 #include <QTimer>
 #include <cstdio>
 
@@ -27,7 +27,7 @@ void scheduleScreenshot(MainWindow* window) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
+  HostApplication application(argc, argv);
   // Names the app's private folders (e.g. ~/.local/share/com.tallora.pos).
   QCoreApplication::setApplicationName(QStringLiteral("com.tallora.pos"));
   AppDelegate delegate(&application);

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "support/temp_dir.h"
 #include "support/test_engine.h"
@@ -114,6 +115,20 @@ TEST(HostShell, RegistersTheServicesInTheFixedOrderKeepsTheFrameAndExitsCleanlyO
   EXPECT_EQ(probe.value(QStringLiteral("documents")), dir.filePath(QStringLiteral("documents")));
 }
 
+TEST(HostShell, AnExceptionInAClickHandlerGoesToTheLibraryAndTheWindowStays) {
+  TempDir dir;
+  const QString out = dir.filePath(QStringLiteral("probe.txt"));
+  const TalloraRun run = runTallora(dir, QStringLiteral(PROBE_APP_LIBRARY),
+                                    {QStringLiteral("TALLORA_PROBE_OUT=") + out, QStringLiteral("TALLORA_PROBE_CLOSE=1"),
+                                     QStringLiteral("TALLORA_PROBE_THROW=1")});
+  ASSERT_EQ(run.status, QProcess::NormalExit) << run.stderrText.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+  const auto probe = readProbe(out);
+  EXPECT_EQ(probe.value(QStringLiteral("eventErrors")),
+            QStringLiteral("QPushButton \"cobrar\" · MouseButtonRelease | fallo del botón"));
+  EXPECT_EQ(probe.value(QStringLiteral("windowVisible")), QStringLiteral("yes"));
+}
+
 TEST(HostShell, AMissingApplicationLibraryEndsWithAClearMessage) {
   TempDir dir;
   const QString missing = dir.filePath(QStringLiteral("nowhere/libApp.so"));
@@ -166,6 +181,9 @@ TEST(AppLibrary, RefusesAHostOfAnotherAbi) {
   EXPECT_TRUE(view.findChildren<QLabel*>().isEmpty());
 }
 
+TalloraEventErrorFn appEventErrorHandler = nullptr;
+void keepEventErrorHandler(TalloraEventErrorFn handler) { appEventErrorHandler = handler; }
+
 TEST(AppLibrary, StartsIntoTheSplashPageAndOpensItsLogInTheDocumentsFolder) {
   TempDir dir;
   ScopedEnv docs("TALLORA_DOCUMENTS_DIR", dir.filePath(QStringLiteral("documentos")));
@@ -179,8 +197,10 @@ TEST(AppLibrary, StartsIntoTheSplashPageAndOpensItsLogInTheDocumentsFolder) {
   new QVBoxLayout(&view);
   engine::PluginRegistry registry(&messenger.hostSide(), &view);
   RegisterGeneratedPlugins(&registry);
-  const TalloraHostApi api{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi), &view, &messenger.appSide(), &registry};
+  const TalloraHostApi api{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi), &view, &messenger.appSide(), &registry,
+                           &keepEventErrorHandler};
   ASSERT_EQ(entry(&api), 0);
+  ASSERT_NE(appEventErrorHandler, nullptr);
 
   // The start-up runs on the event loop (its log trim on a worker thread).
   QWidget* splash = nullptr;
@@ -196,6 +216,21 @@ TEST(AppLibrary, StartsIntoTheSplashPageAndOpensItsLogInTheDocumentsFolder) {
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("=== INICIO DE SESIÓN APP POS === v") +
                                                         QStringLiteral(TALLORA_VERSION)));
+  log.close();
+
+  // An exception the host caught in an event handler is logged; the screen stays.
+  try {
+    throw std::runtime_error("fallo del botón");
+  } catch (...) {
+    appEventErrorHandler("QPushButton \"cobrar\" · MouseButtonRelease");
+  }
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("] 💥 [Main] Error fatal capturado por la zona protegida\nERROR: fallo del botón\n"
+                                           "STACKTRACE:\nmanejador de eventos: QPushButton \"cobrar\" · MouseButtonRelease\n")))
+      << text.toStdString();
+  EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("SplashScreen")), splash);
+  EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("StartupCrashPage")), nullptr);
   // The App's start-up (a plain object under the view, which takes its
   // widgets along) goes before the channels it uses.
   QList<QObject*> startup;

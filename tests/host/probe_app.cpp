@@ -2,6 +2,8 @@
 // Tallora executable (TALLORA_APP_LIBRARY), it records what the host set up
 // and writes it, one "name=value" per line, to the file named by
 // TALLORA_PROBE_OUT; with TALLORA_PROBE_CLOSE=1 it then closes the window.
+// With TALLORA_PROBE_THROW=1 it first clicks a button whose handler throws and
+// records what its event-error handler received.
 
 #include <engine/app_entry.h>
 #include <engine/binary_messenger.h>
@@ -10,13 +12,47 @@
 #include <engine/plugin_registry.h>
 
 #include <QCborMap>
+#include <QCoreApplication>
 #include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <exception>
 #include <memory>
+#include <stdexcept>
 
 namespace {
+
+QStringList eventErrors;
+
+void recordEventError(const char* where) {
+  QString what = QStringLiteral("?");
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  eventErrors << QString::fromUtf8(where) + QStringLiteral(" | ") + what;
+}
+
+// A real click (press and release through the application's event dispatch)
+// on a button whose handler throws.
+void clickThrowingButton(QWidget* view) {
+  auto* button = new QPushButton(QStringLiteral("Cobrar"), view);
+  button->setObjectName(QStringLiteral("cobrar"));
+  button->resize(120, 40);
+  button->show();
+  QObject::connect(button, &QPushButton::clicked, [] { throw std::runtime_error("fallo del botón"); });
+  const QPointF at(20, 20);
+  const QPointF global = button->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &release);
+}
 
 struct Probe {
   QStringList lines;
@@ -73,6 +109,12 @@ extern "C" __attribute__((visibility("default"))) int tallora_app_main(const Tal
   probe->add(QStringLiteral("empty"), empty.join(u','));
   probe->add(QStringLiteral("frameAtEntry"), Probe::frameText(probe->window));
   probe->add(QStringLiteral("viewIsCentral"), host->view->parentWidget() ? QStringLiteral("yes") : QStringLiteral("no"));
+  if (qEnvironmentVariable("TALLORA_PROBE_THROW") == QLatin1String("1")) {
+    host->setEventErrorHandler(&recordEventError);
+    clickThrowingButton(host->view);
+    probe->add(QStringLiteral("eventErrors"), eventErrors.join(u';'));
+    probe->add(QStringLiteral("windowVisible"), probe->window->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"));
+  }
 
   probe->call(engine::channels::kPackageInfo, "getAll", [probe](const QString& version) {
     probe->add(QStringLiteral("version"), version);

@@ -80,6 +80,22 @@ TEST(LocalLogFormat, EntryLayout) {
             QStringLiteral("[2026-03-07 14:05:09.250] m\nERROR: e?\nSTACKTRACE:\n#0 f\x01\n#1 g\n") + kSeparatorLine);
 }
 
+TEST(LocalLogFormat, MicrosecondsFollowTheMillisecondsUnlessZero) {
+  const qint64 at = QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9, 250)).toMSecsSinceEpoch() * 1000;
+  const struct {
+    qint64 micros;
+    const char* text;
+  } cases[] = {
+      {at + 317, "2026-03-07 14:05:09.250317"},
+      {at + 5, "2026-03-07 14:05:09.250005"},
+      {at + 999, "2026-03-07 14:05:09.250999"},
+      {at, "2026-03-07 14:05:09.250"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocalLogService::timestamp(c.micros), QString::fromLatin1(c.text));
+  EXPECT_EQ(LocalLogService::formatEntry(at + 317, QStringLiteral("m")),
+            QStringLiteral("[2026-03-07 14:05:09.250317] m\n") + kSeparatorLine);
+}
+
 TEST(LocalLogFormat, SessionStartMessage) {
   const QString system = LocalLogService::platformName() + QLatin1Char(' ') + LocalLogService::systemVersion();
   EXPECT_EQ(LocalLogService::sessionStartMessage(QStringLiteral("1.4.0"), QStringLiteral("27")),
@@ -115,6 +131,23 @@ TEST_F(LocalLogTest, InitOnNewFileWritesOnlyTheSessionEntry) {
   init();
   EXPECT_EQ(LocalLogService::filePath(), QDir(dir_.path()).absoluteFilePath(QStringLiteral("pos_error_log.txt")));
   EXPECT_EQ(read(), sessionEntry());
+}
+
+TEST_F(LocalLogTest, EntriesOnTheSystemClockCarryTheirMicroseconds) {
+  TimeSource::setCurrent(nullptr);
+  init();
+  for (int i = 0; i < 20; ++i) LocalLogService::log(QStringLiteral("entrada %1").arg(i));
+  const QRegularExpression stamp(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.(\\d{3}|\\d{6})\\] "),
+                                 QRegularExpression::MultilineOption);
+  int entries = 0;
+  int withMicros = 0;
+  for (auto it = stamp.globalMatch(read()); it.hasNext();) {
+    ++entries;
+    if (it.next().captured(1).size() == 6) ++withMicros;
+  }
+  EXPECT_EQ(entries, 21);  // the session start and the 20 entries
+  // Each has a one-in-a-thousand chance of a whole millisecond.
+  EXPECT_GE(withMicros, 15);
 }
 
 TEST_F(LocalLogTest, LogWritesSanitisedEntries) {

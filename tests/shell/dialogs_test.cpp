@@ -6,6 +6,7 @@
 #include "config/app_router.h"
 #include "core/design/app_theme.h"
 #include "core/time/virtual_time_source.h"
+#include "presentation/screens/login/login_dialog.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
 
@@ -118,6 +119,65 @@ TEST_F(DialogsTest, DialogsAreCentredAndSideSheetsRunAlongTheRightEdge) {
   navigator_->popAllPopups();
   EXPECT_EQ(testing_support::runTask(std::move(sheet)), std::nullopt);
   EXPECT_EQ(testing_support::runTask(std::move(dialog)), std::nullopt);
+}
+
+TEST_F(DialogsTest, ABlurredBackdropAndAnEntranceAsTheSignInUses) {
+  VirtualTimeSource clock;
+  TimeSource::setCurrent(&clock);
+  struct Restore {
+    ~Restore() { TimeSource::setCurrent(nullptr); }
+  } restore;
+  // A sharp edge on the page beneath, black to white, along its bottom band.
+  for (const bool light : {false, true}) {
+    auto* band = new QWidget(navigator_->topRoute());
+    band->setAutoFillBackground(true);
+    QPalette palette = band->palette();
+    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
+    band->setPalette(palette);
+    band->setGeometry(light ? 500 : 0, 600, 500, 100);
+    band->show();
+  }
+
+  auto* content = new TextDialog;
+  auto task = showDialog<bool>(container_.ref(), content, loginDialogOptions(LoginBackdrop::blurred));
+  PopupRoute* route = topPopup();
+  ASSERT_NE(route, nullptr);
+  EXPECT_FALSE(route->options().barrierDismissible);
+  EXPECT_EQ(route->options().barrierColor, QColor(0, 0, 0, 51));
+  EXPECT_EQ(route->options().backdropVeil, QColor(0, 0, 0, 26));
+
+  // The edge comes out of the blur as a ramp as wide as a sigma of 4 makes it.
+  const QImage backdrop = route->backdrop();
+  ASSERT_FALSE(backdrop.isNull());
+  const int row = int(backdrop.height() * 650.0 / 700);
+  const qreal scale = qreal(backdrop.width()) / route->width();
+  QList<int> ramp;
+  for (int x = 0; x < backdrop.width(); ++x) ramp << qGray(backdrop.pixel(x, row));
+  const auto crossing = [&](int level) {
+    for (int x = 1; x < ramp.size(); ++x)
+      if (ramp[x - 1] < level && ramp[x] >= level)
+        return (x - 1 + qreal(level - ramp[x - 1]) / (ramp[x] - ramp[x - 1])) / scale;
+    return -1.0;
+  };
+  const int dark = ramp.first();
+  const int light = ramp.last();
+  ASSERT_GT(light - dark, 100);
+  // One sigma either side of the edge: 15.9 % and 84.1 % of the step.
+  const qreal width = crossing(dark + int(0.841 * (light - dark))) - crossing(dark + int(0.159 * (light - dark)));
+  EXPECT_NEAR(width, 2 * 4.0, 1.5);
+
+  // Fades and scales in over 300 ms, then paints directly again.
+  EXPECT_TRUE(route->isEntering());
+  EXPECT_NE(content->graphicsEffect(), nullptr);
+  clock.advance(150);
+  EXPECT_TRUE(route->isEntering());
+  clock.advance(160);
+  EXPECT_FALSE(route->isEntering());
+  EXPECT_EQ(content->graphicsEffect(), nullptr);
+  EXPECT_TRUE(content->edit->hasFocus());
+
+  navigator_->popAllPopups();
+  EXPECT_EQ(testing_support::runTask(std::move(task)), std::nullopt);
 }
 
 TEST_F(DialogsTest, GoingToAnotherTopLevelPageClosesOpenDialogs) {

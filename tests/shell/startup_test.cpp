@@ -3,12 +3,17 @@
 #include "core/async/detach.h"
 #include "core/time/virtual_time_source.h"
 #include "config/app_router.h"
+#include "infrastructure/services/cloud/callable_function_client.h"
 #include "infrastructure/services/cloud/service_call_log.h"
+#include "infrastructure/services/email/email_service.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/log/perf_log_service.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/startup/app_startup.h"
 #include "presentation/ui/startup/startup_crash_page.h"
+#include "support/async_test.h"
+#include "support/fake_cloud/fake_cloud_server.h"
+#include "support/temp_dir.h"
 #include "support/test_engine.h"
 
 #include <engine/channels.h>
@@ -153,6 +158,39 @@ TEST_F(StartupTest, WithCloudValuesTheSdkIsInitialisedWithTheProject) {
   EXPECT_EQ(options.value(QStringLiteral("projectId")).toString(), QStringLiteral("talloracloud"));
   EXPECT_FALSE(log().contains(AppStartup::kNoCloudConfig));
   EXPECT_TRUE(startup->root());
+}
+
+TEST_F(StartupTest, ReportEmailsLeaveForTheConfiguredFunctionsEndpoint) {
+  fake_cloud::FakeCloudServer server;
+  ASSERT_TRUE(server.start());
+  int sent = 0;
+  server.function(QString::fromLatin1(EmailService::kFunctionName),
+                  [&sent](const nlohmann::ordered_json&, const fake_cloud::HttpRequest&) {
+                    ++sent;
+                    return fake_cloud::HttpResponse::callableResult({{"ok", true}});
+                  });
+  {
+    QFile f(platform.supportDir() + QStringLiteral("/install_config.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(R"({"endpoints": {"functions": ")") + server.functionsBaseUrl().toUtf8() + R"("}})");
+  }
+  start();
+  EXPECT_EQ(CallableFunctionClient::shared()->functionsBaseUrl(), server.functionsBaseUrl());
+
+  testing_support::TempDir tmp;
+  const QString pdf = tmp.filePath(QStringLiteral("planilla_3.pdf"));
+  {
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 planilla");
+  }
+  testing_support::runTask(EmailService::sendPayrollEmail(pdf, QStringLiteral("Panadería La Espiga"), 3,
+                                                          QStringLiteral("duena@example.com")));
+  EXPECT_EQ(sent, 1);
+
+  // The client belongs to this start-up: once it is gone, nothing points at the server.
+  startup.reset();
+  EXPECT_NE(CallableFunctionClient::shared()->functionsBaseUrl(), server.functionsBaseUrl());
 }
 
 TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {

@@ -4,13 +4,18 @@
 #include "signin_fixture.h"
 
 #include "core/config/install_config.h"
+#include "infrastructure/services/log/local_log_service.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/login/login_dialog.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <engine/channels.h>
+#include <stdexcept>
 
 using namespace signin_test;
 
@@ -23,7 +28,10 @@ protected:
     root->resize(1440, 900);
   }
   void TearDown() override {
+    // A dialog left open is dismissed with the navigator; its awaiting
+    // coroutine resumes on the next turn of the loop, while `shown` still lives.
     root.reset();
+    drain();
     LoginDialog::setHooks({});
   }
 
@@ -34,20 +42,37 @@ protected:
   }
   void completeSetup() { testing_support::runTask(settings().markSetupCompleted()); }
 
-  // Opens the dialog on the root navigator; `result` gets its answer.
-  LoginDialog* open(std::optional<bool>* result, bool* closed) {
+  // What the dialog answered, written by the coroutine that awaits it. Shared
+  // with that coroutine, which may resume after the test body has returned.
+  struct Shown {
+    std::optional<bool> result;
+    bool closed = false;
+  };
+
+  // Opens the dialog on the root navigator; `shown` gets its answer.
+  LoginDialog* open() {
     auto* dialog = new LoginDialog(ref());
-    showing = [](Ref r, LoginDialog* d, std::optional<bool>* out, bool* done) -> QCoro::Task<void> {
+    shown = std::make_shared<Shown>();
+    showing = [](Ref r, LoginDialog* d, std::shared_ptr<Shown> out) -> QCoro::Task<void> {
       PopupOptions o = dialogOptions();
       o.barrierDismissible = false;
-      *out = co_await showDialog<bool>(r, d, o);
-      *done = true;
-    }(ref(), dialog, result, closed);
+      QCoro::Task<std::optional<bool>> asking = showDialog<bool>(r, d, o);
+      out->result = co_await std::move(asking);
+      out->closed = true;
+    }(ref(), dialog, shown);
     drain();
     return dialog;
   }
 
+  // Shows the window and makes it the active one, so the focus can be read.
+  void activate() {
+    root->show();
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+  }
+
   std::unique_ptr<Navigator> root;
+  std::shared_ptr<Shown> shown;
   std::optional<QCoro::Task<void>> showing;
 };
 
@@ -77,9 +102,7 @@ TEST_F(LoginTest, QuickPickSkipsTheLengthCheckThatTheFormApplies) {
   backend.add(user(1, QStringLiteral("ana")), QStringLiteral("abc"));
   ref().read(authProvider).logout();
   drain();
-  std::optional<bool> result;
-  bool closed = false;
-  LoginDialog* dialog = open(&result, &closed);
+  LoginDialog* dialog = open();
   ASSERT_TRUE(dialog->isQuickPick());
 
   runVirtual(dialog->submit());
@@ -92,8 +115,8 @@ TEST_F(LoginTest, QuickPickSkipsTheLengthCheckThatTheFormApplies) {
 
   dialog->passwordField()->setText(QStringLiteral("abc"));
   runVirtual(dialog->submit());
-  ASSERT_TRUE(waitUntil([&] { return closed; }));
-  EXPECT_EQ(result, true);
+  ASSERT_TRUE(waitUntil([&] { return shown->closed; }));
+  EXPECT_EQ(shown->result, true);
   EXPECT_EQ(ref().read(authProvider).state().currentUser->username, QStringLiteral("ana"));
 }
 
@@ -103,9 +126,7 @@ TEST_F(LoginTest, FormModeValidatesAndShowsRefusals) {
   backend.add(user(9, QStringLiteral("baja"), false), QStringLiteral("123456"));
   ref().read(authProvider).logout();
   drain();
-  std::optional<bool> result;
-  bool closed = false;
-  LoginDialog* dialog = open(&result, &closed);
+  LoginDialog* dialog = open();
   ASSERT_FALSE(dialog->isQuickPick());
 
   dialog->usernameField()->setText(QStringLiteral("   "));
@@ -128,7 +149,7 @@ TEST_F(LoginTest, FormModeValidatesAndShowsRefusals) {
   EXPECT_FALSE(dialog->errorText().isEmpty());
   advance(1000);
   EXPECT_TRUE(dialog->errorText().isEmpty());
-  EXPECT_FALSE(closed);
+  EXPECT_FALSE(shown->closed);
 }
 
 TEST_F(LoginTest, FirstRunShowsTheConfiguredPasswordPrefillsAndOpensTheWizard) {
@@ -144,9 +165,7 @@ TEST_F(LoginTest, FirstRunShowsTheConfiguredPasswordPrefillsAndOpensTheWizard) {
   hooks.openSetupWizard = [&](Ref) { ++wizards; };
   LoginDialog::setHooks(hooks);
 
-  std::optional<bool> result;
-  bool closed = false;
-  LoginDialog* dialog = open(&result, &closed);
+  LoginDialog* dialog = open();
   ASSERT_TRUE(waitUntil([&] { return dialog->passwordField()->text() == QStringLiteral("731902"); }));
   EXPECT_EQ(dialog->noticeText(),
             QStringLiteral("Usuario administrador por defecto: admin / 731902. Podrás cambiarla luego desde Ajustes."));
@@ -155,11 +174,102 @@ TEST_F(LoginTest, FirstRunShowsTheConfiguredPasswordPrefillsAndOpensTheWizard) {
   ASSERT_EQ(dialog->userTiles().size(), 1);
   EXPECT_TRUE(dialog->userTiles().first()->isChecked());
 
-  runVirtual(dialog->submit());
-  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  // The button's feedback: a spinner, then a check mark, in place of its label.
+  QCoro::Task<void> signingIn = dialog->submit();
+  ASSERT_TRUE(waitUntil([&] { return dialog->feedbackStage() == 1; }));
+  auto* spinner = dialog->findChild<QWidget*>(QStringLiteral("loginSpinner"));
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(spinner->isVisibleTo(dialog));
+  EXPECT_TRUE(dialog->submitButton()->text().isEmpty());
+  EXPECT_TRUE(dialog->submitButton()->icon().isNull());
+  advance(LoginDialog::kSpinnerMs);
+  EXPECT_EQ(dialog->feedbackStage(), 2);
+  EXPECT_FALSE(spinner->isVisibleTo(dialog));
+  EXPECT_FALSE(dialog->submitButton()->icon().isNull());
+  EXPECT_TRUE(dialog->submitButton()->text().isEmpty());
+  advance(LoginDialog::kCheckMs);
+  ASSERT_TRUE(waitUntil([&] { return shown->closed && signingIn.isReady(); }));
   EXPECT_EQ(wizards, 0);
   advance(200);
   EXPECT_EQ(wizards, 1);
+}
+
+TEST_F(LoginTest, WithoutAConfiguredPasswordNothingIsFilledInAndTheConfigIsNotWritten) {
+  backend.add(user(1, QStringLiteral("admin")), kAdminPassword);
+  settings();  // the first setup is not completed
+  const QString path = InstallConfig::locate(platform.supportDir());
+  const struct {
+    const char* what;
+    std::optional<QByteArray> content;
+  } cases[] = {
+      {"no config file", std::nullopt},
+      {"a config without the password", QByteArray(R"({"projectId": "talloracloud"})")},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(path);
+    if (c.content) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(*c.content);
+    }
+    const auto asked = platform.calls(QString::fromLatin1(engine::channels::kPathProvider)).size();
+    LoginDialog* dialog = open();
+    // The dialog reads the config once the path service answered.
+    ASSERT_TRUE(waitUntil([&] { return platform.calls(QString::fromLatin1(engine::channels::kPathProvider)).size() > asked; }));
+    drain();
+    EXPECT_EQ(dialog->noticeText(),
+              QStringLiteral("Usuario administrador por defecto: admin. Podrás cambiarla luego desde Ajustes.")) << c.what;
+    EXPECT_TRUE(dialog->passwordField()->text().isEmpty()) << c.what;
+    EXPECT_EQ(dialog->passwordField()->echoMode(), QLineEdit::Password) << c.what;
+    EXPECT_TRUE(dialog->defaultPassword().isEmpty()) << c.what;
+    EXPECT_EQ(QFile::exists(path), c.content.has_value()) << c.what;
+    if (c.content) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), *c.content) << c.what;
+    }
+    root->popAllPopups();
+    drain();
+  }
+}
+
+TEST_F(LoginTest, TheFieldToCorrectKeepsTheFocus) {
+  completeSetup();
+  for (int i = 0; i < 6; ++i) backend.add(user(i + 1, QStringLiteral("u%1").arg(i)), QStringLiteral("123456"));
+  ref().read(authProvider).logout();
+  drain();
+  activate();
+  LoginDialog* dialog = open();
+  ASSERT_FALSE(dialog->isQuickPick());
+  QLineEdit* name = dialog->usernameField();
+  QLineEdit* password = dialog->passwordField();
+
+  // A failed check: the first failing field takes the focus; both are outlined.
+  password->setText(QStringLiteral("abc"));
+  password->setFocus();
+  runVirtual(dialog->submit());
+  EXPECT_EQ(QApplication::focusWidget(), name);
+  EXPECT_TRUE(name->property("invalid").toBool());
+  EXPECT_TRUE(password->property("invalid").toBool());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("u1"));
+  EXPECT_EQ(name->text(), QStringLiteral("u1"));
+
+  // A refusal: the password is there to be typed again, its old text selected.
+  password->setText(QStringLiteral("equivocada"));
+  runVirtual(dialog->submit());
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("Usuario o contraseña inválidos."));
+  EXPECT_FALSE(name->property("invalid").toBool());
+  EXPECT_FALSE(password->property("invalid").toBool());
+  EXPECT_TRUE(password->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), password);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123456"));
+  EXPECT_EQ(password->text(), QStringLiteral("123456"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    if (time.pendingTimers() > 0) time.advanceToNext();
+    return shown->closed;
+  }));
+  EXPECT_EQ(shown->result, true);
 }
 
 namespace {
@@ -218,22 +328,57 @@ TEST_F(LoginTest, UnfinishedCloseMustBeFinishedOrTheUserIsSignedOut) {
     ref().read(authProvider).logout();
     CloseScript script{c.openShift, c.shiftResult, c.closingResult, {}};
     LoginDialog::setHooks(scripted(&script));
-    std::optional<bool> result;
-    bool closed = false;
-    LoginDialog* dialog = open(&result, &closed);
+    LoginDialog* dialog = open();
     dialog->usernameField()->setText(QStringLiteral("cajero"));
     dialog->passwordField()->setText(QStringLiteral("cajero1"));
     runVirtual(dialog->submit());
     drain();
     EXPECT_EQ(script.calls, c.calls) << c.what;
-    EXPECT_EQ(closed, c.signedIn) << c.what;
+    EXPECT_EQ(shown->closed, c.signedIn) << c.what;
     EXPECT_EQ(ref().read(authProvider).state().currentUser.has_value(), c.signedIn) << c.what;
-    if (!closed) {
+    if (!shown->closed) {
       EXPECT_EQ(dialog->submitButton()->text(), QStringLiteral("Iniciar sesión")) << c.what;
       root->popAllPopups();
       drain();
     }
   }
+}
+
+TEST_F(LoginTest, FailuresAfterTheCheckAreLoggedWithTheirStack) {
+  openLog();
+  backend.add(user(2, QStringLiteral("cajero")), QStringLiteral("cajero1"));
+  GeneralSettingsNotifier& s = settings();
+  testing_support::runTask(s.markSetupCompleted());
+  testing_support::runTask(s.setClosingProcessStatus(true));
+  testing_support::runTask(s.updateEnableShifts(true));
+  LoginFlowHooks hooks;
+  hooks.findOpenShift = [](Ref) -> QCoro::Task<std::optional<qint64>> {
+    return []() -> QCoro::Task<std::optional<qint64>> {
+      throw std::runtime_error("base de datos ocupada");
+      co_return std::nullopt;
+    }();
+  };
+  hooks.finishClosing = [](Ref) -> QCoro::Task<bool> {
+    return []() -> QCoro::Task<bool> {
+      throw std::runtime_error("diálogo sin pantalla");
+      co_return false;
+    }();
+  };
+  LoginDialog::setHooks(hooks);
+  LoginDialog* dialog = open();
+  dialog->usernameField()->setText(QStringLiteral("cajero"));
+  dialog->passwordField()->setText(QStringLiteral("cajero1"));
+  runVirtual(dialog->submit());
+
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("Error interno: diálogo sin pantalla"));
+  EXPECT_FALSE(shown->closed);
+  const QString shiftLine = QStringLiteral("] ❌ Error verificando turnos: \nERROR: base de datos ocupada\nSTACKTRACE:\n"
+                                           "LoginDialog::submit › turno abierto del cierre\n#0 ");
+  const QString submitLine = QStringLiteral("] ") + LoginDialog::kUnhandled +
+                             QStringLiteral("\nERROR: diálogo sin pantalla\nSTACKTRACE:\n"
+                                            "LoginDialog::submit › cierre de caja pendiente\n#0 ");
+  EXPECT_TRUE(waitUntil([&] { return logText().contains(shiftLine) && logText().contains(submitLine); })) << logText().toStdString();
+  LocalLogService::resetForTesting();
 }
 
 TEST_F(LoginTest, SupportAccessClosesTheDialogWithoutTheChecks) {
@@ -243,13 +388,11 @@ TEST_F(LoginTest, SupportAccessClosesTheDialogWithoutTheChecks) {
   LoginFlowHooks hooks = scripted(&script);
   hooks.supportAccess = [](Ref) -> QCoro::Task<bool> { return []() -> QCoro::Task<bool> { co_return true; }(); };
   LoginDialog::setHooks(hooks);
-  std::optional<bool> result;
-  bool closed = false;
-  LoginDialog* dialog = open(&result, &closed);
+  LoginDialog* dialog = open();
   EXPECT_TRUE(LoginDialog::isShowing());
   runVirtual(dialog->supportAccess());
-  ASSERT_TRUE(waitUntil([&] { return closed; }));
-  EXPECT_EQ(result, true);
+  ASSERT_TRUE(waitUntil([&] { return shown->closed; }));
+  EXPECT_EQ(shown->result, true);
   EXPECT_TRUE(script.calls.isEmpty());
   drain();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <chrono>
 #include <limits>
 
 namespace {
@@ -69,6 +70,11 @@ void TimeSource::setCurrent(TimeSource* source) { currentOverride = source; }
 QDateTime SystemTimeSource::now() const { return QDateTime::currentDateTimeUtc(); }
 
 QDateTime SystemTimeSource::localNow() const { return QDateTime::currentDateTime(); }
+
+qint64 SystemTimeSource::nowMicrosSinceEpoch() const {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 qint64 SystemTimeSource::monotonicMs() const {
   static QElapsedTimer clock = [] {

@@ -49,6 +49,9 @@ public:
   virtual QDateTime localNow() const = 0;  // local time zone
   virtual qint64 monotonicMs() const = 0;  // never jumps; only differences mean something
   qint64 nowMsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
+  // The wall clock in microseconds since the epoch, for the log's timestamps.
+  // A source without a finer clock answers whole milliseconds.
+  virtual qint64 nowMicrosSinceEpoch() const { return nowMsSinceEpoch() * 1000; }
 
   // Runs `callback` once after `ms`. With a `context`, the callback is skipped
   // (and the timer released) once the context object is destroyed.
@@ -81,6 +84,7 @@ class SystemTimeSource : public TimeSource {
 public:
   QDateTime now() const override;
   QDateTime localNow() const override;
+  qint64 nowMicrosSinceEpoch() const override;
   qint64 monotonicMs() const override;
 
 protected:

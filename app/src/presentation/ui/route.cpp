@@ -1,8 +1,13 @@
 #include "presentation/ui/route.h"
 
+#include "core/time/time_source.h"
+#include "presentation/ui/image_blur.h"
 #include "presentation/ui/navigator.h"
 
 #include <QCoreApplication>
+#include <QEasingCurve>
+#include <QGraphicsEffect>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +51,48 @@ void PageRoute::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), palette().color(QPalette::Window));
 }
 
+namespace {
+
+// Paints the popup's content faded and scaled about its centre while it enters.
+class EntranceEffect : public QGraphicsEffect {
+public:
+  static constexpr qreal kStartScale = 0.9;
+  static constexpr qreal kMaxScale = 1.15;  // the ease-out-back overshoot stays below this
+
+  explicit EntranceEffect(QObject* parent) : QGraphicsEffect(parent) {}
+  void setProgress(qreal t) {
+    opacity_ = std::clamp(t, 0.0, 1.0);
+    scale_ = kStartScale + (1 - kStartScale) * QEasingCurve(QEasingCurve::OutBack).valueForProgress(opacity_);
+    updateBoundingRect();
+    update();
+  }
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    const QPointF c = rect.center();
+    return QRectF(c - QPointF(rect.width(), rect.height()) * kMaxScale / 2, rect.size() * kMaxScale);
+  }
+
+protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPointF centre = QRectF(offset, picture.deviceIndependentSize()).center();
+    painter->save();
+    painter->setOpacity(opacity_);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(centre);
+    painter->scale(scale_, scale_);
+    painter->translate(-centre);
+    painter->drawPixmap(offset, picture);
+    painter->restore();
+  }
+
+private:
+  qreal opacity_ = 0;
+  qreal scale_ = kStartScale;
+};
+
+}  // namespace
+
 PopupRoute::PopupRoute(QWidget* content, PopupOptions options, QWidget* parent)
     : Route(options.name, parent), content_(content), options_(std::move(options)) {
   setFocusPolicy(Qt::StrongFocus);
@@ -79,7 +126,65 @@ void PopupRoute::layoutContent() {
   if (content_) content_->setGeometry(contentGeometry(size()));
 }
 
-void PopupRoute::resizeEvent(QResizeEvent*) { layoutContent(); }
+void PopupRoute::resizeEvent(QResizeEvent*) {
+  layoutContent();
+  // The pages beneath take their new size with their next layout pass.
+  if (options_.backdropBlurSigma > 0 && !backdrop_.isNull()) QTimer::singleShot(0, this, &PopupRoute::captureBackdrop);
+}
+
+void PopupRoute::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (options_.backdropBlurSigma > 0 && backdrop_.isNull()) captureBackdrop();
+  if (options_.entranceMs > 0 && !entranceStarted_) startEntrance();
+}
+
+void PopupRoute::captureBackdrop() {
+  Navigator* nav = navigator();
+  if (!nav || size().isEmpty()) return;
+  // Blurred at half size: a sigma of 4 leaves nothing finer than that to lose,
+  // and it costs a quarter of the work.
+  constexpr qreal kScale = 0.5;
+  const QSize small = (QSizeF(size()) * kScale).toSize().expandedTo(QSize(1, 1));
+  QImage shot(small, QImage::Format_ARGB32_Premultiplied);
+  shot.fill(palette().color(QPalette::Window));
+  QPainter painter(&shot);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.scale(kScale, kScale);
+  for (Route* route : nav->routes()) {
+    if (route == this) break;
+    if (!route->isVisible()) continue;
+    route->render(&painter, route->geometry().topLeft() - geometry().topLeft());
+  }
+  painter.end();
+  backdrop_ = gaussianBlur(shot, options_.backdropBlurSigma * kScale);
+  update();
+}
+
+void PopupRoute::startEntrance() {
+  entranceStarted_ = true;
+  entrance_ = 0;
+  QPointer<EntranceEffect> effect;
+  if (content_) {
+    effect = new EntranceEffect(content_);
+    effect->setProgress(0);
+    content_->setGraphicsEffect(effect);
+  }
+  // Frames from the time source, so a test's virtual clock drives it too.
+  TimeSource* time = &TimeSource::current();
+  const qint64 start = time->monotonicMs();
+  const qint64 duration = options_.entranceMs;
+  auto frames = std::make_shared<TimerHandle>();
+  *frames = time->repeating(kEntranceFrameMs, this, [this, time, start, duration, effect, frames] {
+    entrance_ = std::min<qreal>(1.0, qreal(time->monotonicMs() - start) / qreal(duration));
+    if (effect) effect->setProgress(entrance_);
+    if (entrance_ >= 1) {
+      frames->cancel();
+      // Painted directly again once in place.
+      if (content_) content_->setGraphicsEffect(nullptr);
+    }
+    update();
+  });
+}
 
 bool PopupRoute::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content_ && event->type() == QEvent::LayoutRequest) layoutContent();
@@ -88,7 +193,13 @@ bool PopupRoute::eventFilter(QObject* watched, QEvent* event) {
 
 void PopupRoute::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setOpacity(entrance_);
   painter.fillRect(rect(), options_.barrierColor);
+  if (!backdrop_.isNull()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), backdrop_);
+    painter.fillRect(rect(), options_.backdropVeil);
+  }
 }
 
 void PopupRoute::mousePressEvent(QMouseEvent* event) {

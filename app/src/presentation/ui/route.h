@@ -3,6 +3,7 @@
 // opaque and hides what lies beneath; a popup route (dialog, side sheet, menu)
 // is drawn over the page beneath it, on a veil.
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <any>
@@ -68,6 +69,12 @@ struct PopupOptions {
   bool escapeDismissible = true;   // so does Escape
   QColor barrierColor = QColor(0, 0, 0, 138);
   QString name = QStringLiteral("popup");
+  // Above zero: what lies beneath is shown blurred with this sigma (logical
+  // pixels), under `backdropVeil`. Taken when the popup opens and on resize.
+  qreal backdropBlurSigma = 0;
+  QColor backdropVeil = Qt::transparent;
+  // Above zero: the popup fades in while its content scales up (ease-out-back).
+  int entranceMs = 0;
 };
 
 class PopupRoute : public Route {
@@ -84,8 +91,15 @@ public:
   // Gives the focus to the first focusable control of the content (or the route).
   void focusContent();
 
+  static constexpr int kEntranceFrameMs = 16;
+
+  // The blurred picture of what lies beneath (null without a backdrop blur).
+  const QImage& backdrop() const { return backdrop_; }
+  bool isEntering() const { return entrance_ < 1; }
+
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -96,8 +110,13 @@ protected:
 private:
   void dismiss();
   void layoutContent();
+  void captureBackdrop();
+  void startEntrance();
 
   QPointer<QWidget> content_;
   PopupOptions options_;
   bool pressOnVeil_ = false;
+  bool entranceStarted_ = false;
+  qreal entrance_ = 1;  // 0 → 1 while entering
+  QImage backdrop_;
 };

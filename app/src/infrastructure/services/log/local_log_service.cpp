@@ -208,11 +208,24 @@ QString LocalLogService::sanitize(const QString& text) {
   return out;
 }
 
+QString LocalLogService::timestamp(qint64 atMicros) {
+  const qint64 ms = atMicros >= 0 ? atMicros / 1000 : -((-atMicros + 999) / 1000);
+  const int micros = int(atMicros - ms * 1000);
+  QString text = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  if (micros != 0) text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+  return text;
+}
+
 QString LocalLogService::formatEntry(const QDateTime& at, const QString& message, const QString& error,
+                                     const QString& stackTrace) {
+  return formatEntry(at.toMSecsSinceEpoch() * 1000, message, error, stackTrace);
+}
+
+QString LocalLogService::formatEntry(qint64 atMicros, const QString& message, const QString& error,
                                      const QString& stackTrace) {
   QString entry;
   entry.reserve(message.size() + error.size() + stackTrace.size() + 96);
-  entry += QLatin1Char('[') + at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("] ");
+  entry += QLatin1Char('[') + timestamp(atMicros) + QStringLiteral("] ");
   entry += sanitize(message) + QLatin1Char('\n');
   if (!error.isEmpty()) entry += QStringLiteral("ERROR: ") + sanitize(error) + QLatin1Char('\n');
   if (!stackTrace.isEmpty()) entry += QStringLiteral("STACKTRACE:\n") + stackTrace + QLatin1Char('\n');
@@ -288,7 +301,8 @@ QCoro::Task<void> LocalLogService::init(QString documentsDir, QString version, Q
   --s.fileJobsRunning;
   if (!trimError.isEmpty()) console(QStringLiteral("❌ No se pudo recortar el log: ") + trimError);
 
-  const QString session = formatEntry(TimeSource::current().localNow(), sessionStartMessage(version, buildNumber));
+  const QString session =
+      formatEntry(TimeSource::current().nowMicrosSinceEpoch(), sessionStartMessage(version, buildNumber));
   // The session starts ahead of what was logged while it opened.
   s.waiting.insert(s.sessionsWaiting, session);
   ++s.sessionsWaiting;
@@ -313,7 +327,7 @@ void LocalLogService::log(const QString& message, const QString& error, const QS
   }
   State& s = state();
   if (s.mode == Mode::Off) return;
-  const QString entry = formatEntry(TimeSource::current().localNow(), message, error, stackTrace);
+  const QString entry = formatEntry(TimeSource::current().nowMicrosSinceEpoch(), message, error, stackTrace);
   if (s.mode == Mode::NotOpened || s.fileJobsRunning > 0) {
     hold(entry);
     return;

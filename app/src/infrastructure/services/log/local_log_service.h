@@ -53,8 +53,13 @@ public:
   static QString filePath();
 
   // Building blocks, public for the viewer and for tests.
+  // `at` in microseconds since the epoch: written in local time to the
+  // millisecond, plus three digits of microseconds when they are not zero.
+  static QString formatEntry(qint64 atMicros, const QString& message, const QString& error = {},
+                             const QString& stackTrace = {});
   static QString formatEntry(const QDateTime& at, const QString& message, const QString& error = {},
                              const QString& stackTrace = {});
+  static QString timestamp(qint64 atMicros);
   static QString sessionStartMessage(const QString& version, const QString& buildNumber);
   // The trimming rules on a text: entries before `cutoffDate` ("yyyy-MM-dd")
   // dropped, then cut to the last kMaxChars at an entry start.

@@ -265,7 +265,7 @@ QCoro::Task<void> Sidebar::switchUser() {
   const QString path = router ? router->currentPath() : QString();
   select(0);
   if (path == QLatin1String("/inicio")) {
-    QCoro::Task<bool> login = showLoginDialog(ref);
+    QCoro::Task<bool> login = showLoginDialog(ref, LoginBackdrop::dimmed);
     co_await std::move(login);
   } else if (router) {
     router->go(QStringLiteral("/inicio"));

@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/config/install_config.h"
 #include "core/console/console.h"
+#include "core/console/stack_trace.h"
 #include "core/design/app_theme.h"
 #include "core/design/design_scale.h"
 #include "core/platform/platform.h"
@@ -19,6 +20,7 @@
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/widgets/common/app_dialog.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/spinner.h"
 #include "presentation/widgets/shell/shell_icons.h"
 
 #include <QAction>
@@ -32,6 +34,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -192,17 +195,96 @@ QLineEdit* inputField(const QString& hint, QPixmap icon, QWidget* parent) {
   e->setPlaceholderText(hint);
   e->setMinimumHeight(46);
   e->addAction(QIcon(icon), QLineEdit::LeadingPosition);
+  // Outline: hairline, primary while focused, the error colour while its check fails.
   e->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 0 8px;"
-                                  " font-size: 14px; } QLineEdit:focus { border: 1.5px solid %3; }")
+                                  " font-size: 14px; } QLineEdit:focus { border: 1.5px solid %3; }"
+                                  " QLineEdit[invalid=\"true\"] { border: 1.5px solid %4; }")
                        .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name(QColor::HexArgb),
-                            t.scheme.primary.name()));
+                            t.scheme.primary.name(), t.scheme.error.name()));
   return e;
 }
 
-void setMessage(QLabel* label, const QString& text) {
+// Shows the check's message under `field` and outlines the field in the error colour.
+void setFieldError(QLineEdit* field, QLabel* label, const QString& text) {
   label->setText(text);
   label->setVisible(!text.isEmpty());
+  if (field->property("invalid").toBool() == !text.isEmpty()) return;
+  field->setProperty("invalid", !text.isEmpty());
+  field->style()->unpolish(field);
+  field->style()->polish(field);
+  field->update();
 }
+
+// One user of the quick pick: a person icon in a circle and the name; the
+// picked one is filled in the primary colour with a check badge in its corner.
+class UserTile : public QPushButton {
+public:
+  UserTile(const QString& name, bool small, QWidget* parent) : QPushButton(name, parent), small_(small) {
+    setObjectName(QStringLiteral("userTile"));
+    setCursor(Qt::PointingHandCursor);
+    setCheckable(true);
+    setToolTip(name);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(small ? 44 : 60);
+  }
+  QSize sizeHint() const override { return QSize(150, small_ ? 44 : 60); }
+  QSize minimumSizeHint() const override { return QSize(72, small_ ? 44 : 60); }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    const AppTheme& t = AppTheme::current();
+    const bool picked = isChecked();
+    const qreal dpr = devicePixelRatioF();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath outline;
+    outline.addRoundedRect(box, 12, 12);
+    p.fillPath(outline, picked ? t.scheme.primary : t.semantic.surfaceRaised);
+    p.setPen(QPen(picked || hasFocus() ? t.scheme.primary : t.semantic.hairline, hasFocus() ? 2 : 1));
+    p.drawPath(outline);
+
+    const QColor ink = picked ? t.scheme.onPrimary : t.scheme.primary;
+    const qreal circle = small_ ? 28 : 36;
+    const QRectF ring(box.left() + (small_ ? 8 : 10), box.center().y() - circle / 2, circle, circle);
+    QColor ringFill = ink;
+    ringFill.setAlphaF(picked ? 0.22f : 0.12f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ringFill);
+    p.drawEllipse(ring);
+    const int icon = small_ ? 16 : 20;
+    p.drawPixmap(QPointF(ring.center().x() - icon / 2.0, ring.center().y() - icon / 2.0),
+                 shellIconPixmap(ShellIcon::person, ink, icon, dpr));
+
+    const qreal badge = small_ ? 16 : 18;
+    QFont f = font();
+    f.setPixelSize(small_ ? 12 : 14);
+    f.setWeight(picked ? QFont::DemiBold : QFont::Medium);
+    p.setFont(f);
+    p.setPen(picked ? t.scheme.onPrimary : t.scheme.onSurface);
+    const QRectF textBox(ring.right() + 8, box.top(), box.right() - ring.right() - 16 - (picked ? badge : 0), box.height());
+    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(textBox.width())));
+
+    if (picked) {
+      const QRectF corner(box.right() - badge - 5, box.top() + 5, badge, badge);
+      p.setPen(Qt::NoPen);
+      p.setBrush(t.scheme.onPrimary);
+      p.drawEllipse(corner);
+      // A stroked check reads better than the filled glyph at this size.
+      QPainterPath mark;
+      mark.moveTo(corner.left() + badge * 0.27, corner.top() + badge * 0.52);
+      mark.lineTo(corner.left() + badge * 0.44, corner.top() + badge * 0.69);
+      mark.lineTo(corner.left() + badge * 0.74, corner.top() + badge * 0.35);
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(t.scheme.primary, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPath(mark);
+    }
+  }
+
+private:
+  bool small_;
+};
 
 }  // namespace
 
@@ -342,9 +424,20 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   submit_->setObjectName(QStringLiteral("loginSubmit"));
   submit_->setMinimumHeight(50);
   submit_->setCursor(Qt::PointingHandCursor);
+  // Disabled while a check runs: the primary colour, faded, behind the spinner and the check mark.
+  QColor faded = t.scheme.primary;
+  faded.setAlpha(160);
   submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
                                         " font-size: 15px; font-weight: 600; } QPushButton:disabled { background: %3; }")
-                             .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), t.semantic.muted.name()));
+                             .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), faded.name(QColor::HexArgb)));
+  // The spinner sits in the middle of the button while the sign-in is confirmed.
+  auto* submitLayer = new QHBoxLayout(submit_);
+  submitLayer->setContentsMargins(0, 0, 0, 0);
+  spinner_ = new Spinner(24, 3, t.scheme.onPrimary, submit_);
+  spinner_->setObjectName(QStringLiteral("loginSpinner"));
+  spinner_->hide();
+  submitLayer->addWidget(spinner_, 0, Qt::AlignCenter);
+  submit_->setIconSize(QSize(26, 26));
   column->addWidget(submit_);
   column->addSpacing(8);
   support_ = new QPushButton(QStringLiteral("Acceso de soporte"), right);
@@ -395,10 +488,12 @@ QCoro::Task<void> LoginDialog::loadDefaultPassword() {
   QString password;
   try {
     QCoro::Task<InstallConfig> loading = InstallConfig::load(Platform::messenger());
-    InstallConfig config = co_await std::move(loading);
-    password = config.ensureInitialAdminPassword();
+    const InstallConfig config = co_await std::move(loading);
+    // Only read: the value that seeded "admin" belongs to the database's
+    // creation, and a value made up here would not match it.
+    password = config.initialAdminPassword.value_or(QString());
   } catch (...) {
-    // Without it the notice names only the user; nothing is filled in.
+    // An unusable config: the notice names only the user; nothing is filled in.
   }
   if (!self) co_return;
   defaultPassword_ = password;
@@ -411,7 +506,10 @@ void LoginDialog::refreshNotice() {
   const bool show = s && !s->isFirstSetupCompleted;
   notice_->parentWidget()->setVisible(show);
   if (!show) return;
-  notice_->setText(QStringLiteral("Usuario administrador por defecto: <b>admin / ") + defaultPassword_.toHtmlEscaped() +
+  const QString credentials = defaultPassword_.isEmpty()
+                                  ? QStringLiteral("admin")
+                                  : QStringLiteral("admin / ") + defaultPassword_.toHtmlEscaped();
+  notice_->setText(QStringLiteral("Usuario administrador por defecto: <b>") + credentials +
                    QStringLiteral("</b>. Podrás cambiarla luego desde Ajustes."));
 }
 
@@ -442,28 +540,11 @@ void LoginDialog::rebuildUsers() {
   for (QPushButton* t : tiles_) t->deleteLater();
   tiles_.clear();
   if (!quickPick_) return;
-  const AppTheme& t = AppTheme::current();
   const bool small = active.size() > 3;
   for (size_t i = 0; i < active.size(); ++i) {
     const QString name = active[i].username;
-    const bool picked = username_->text() == name;
-    auto* tile = new QPushButton(selector_);
-    tile->setObjectName(QStringLiteral("userTile"));
-    tile->setCursor(Qt::PointingHandCursor);
-    tile->setCheckable(true);
-    tile->setChecked(picked);
-    tile->setText(name);
-    tile->setIcon(QIcon(shellIconPixmap(ShellIcon::person, picked ? t.scheme.onPrimary : t.scheme.primary, small ? 16 : 22)));
-    tile->setIconSize(small ? QSize(16, 16) : QSize(22, 22));
-    tile->setMinimumHeight(small ? 40 : 56);
-    tile->setToolTip(name);
-    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 6px; border-radius: 12px;"
-                                       " border: 1px solid %1; background: %2; color: %3; font-size: %4px; }"
-                                       "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
-                            .arg(t.semantic.hairline.name(QColor::HexArgb), t.semantic.surfaceRaised.name(),
-                                 t.scheme.onSurface.name())
-                            .arg(small ? 12 : 14)
-                            .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
+    auto* tile = new UserTile(name, small, selector_);
+    tile->setChecked(username_->text() == name);
     tileGrid_->addWidget(tile, int(i / 3), int(i % 3));
     tiles_.append(tile);
     connect(tile, &QPushButton::clicked, this, [this, name] {
@@ -507,35 +588,41 @@ void LoginDialog::setError(const QString& message, bool expires) {
 }
 
 void LoginDialog::setFeedback(int stage) {
-  submit_->setText(stage == 1 ? QStringLiteral("…") : stage == 2 ? QStringLiteral("✓") : QStringLiteral("Iniciar sesión"));
+  feedback_ = stage;
+  spinner_->setVisible(stage == 1);
+  if (stage == 2) {
+    submit_->setIcon(appIcon(AppIcon::check, AppTheme::current().scheme.onPrimary, 26));
+  } else {
+    submit_->setIcon(QIcon());
+  }
+  submit_->setText(stage == 0 ? QStringLiteral("Iniciar sesión") : QString());
 }
 
-void LoginDialog::setBusy(bool busy) {
-  busy_ = busy;
-  submit_->setEnabled(!busy);
-  username_->setEnabled(!busy);
-  password_->setEnabled(!busy);
+void LoginDialog::setChecking(bool checking) {
+  submit_->setEnabled(!checking);
+  username_->setEnabled(!checking);
+  password_->setEnabled(!checking);
 }
 
 bool LoginDialog::validateForm() {
-  bool ok = true;
-  if (username_->text().trimmed().isEmpty()) {
-    setMessage(usernameMessage_, QStringLiteral("Ingresa tu usuario"));
-    ok = false;
-  } else {
-    setMessage(usernameMessage_, {});
-  }
+  const bool noUser = username_->text().trimmed().isEmpty();
+  setFieldError(username_, usernameMessage_, noUser ? QStringLiteral("Ingresa tu usuario") : QString());
   const QString pw = password_->text();
-  if (pw.isEmpty()) {
-    setMessage(passwordMessage_, QStringLiteral("Ingresa tu contraseña"));
-    ok = false;
-  } else if (pw.size() < 6) {
-    setMessage(passwordMessage_, QStringLiteral("Mínimo 6 caracteres"));
-    ok = false;
-  } else {
-    setMessage(passwordMessage_, {});
+  const QString pwMessage = pw.isEmpty()     ? QStringLiteral("Ingresa tu contraseña")
+                            : pw.size() < 6 ? QStringLiteral("Mínimo 6 caracteres")
+                                            : QString();
+  setFieldError(password_, passwordMessage_, pwMessage);
+  if (noUser) {
+    username_->setFocus(Qt::OtherFocusReason);
+  } else if (!pwMessage.isEmpty()) {
+    password_->setFocus(Qt::OtherFocusReason);
   }
-  return ok;
+  return !noUser && pwMessage.isEmpty();
+}
+
+void LoginDialog::focusForCorrection(QLineEdit* field) {
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();  // what the cashier types next replaces the refused text
 }
 
 void LoginDialog::forceLogout() {
@@ -546,71 +633,88 @@ void LoginDialog::forceLogout() {
 QCoro::Task<void> LoginDialog::submit() {
   if (busy_ || ref_.read(authProvider).state().isLoading) co_return;
   QPointer<LoginDialog> self(this);
-  Ref ref = ref_;
-  setBusy(true);
+  // Only the flag here: the fields stay usable until the check itself runs,
+  // so a refused form keeps its focus.
+  busy_ = true;
   try {
     QCoro::Task<void> body = runSubmit();
     co_await std::move(body);
   } catch (...) {
     const QString error = currentExceptionText();
-    LocalLogService::log(kUnhandled, error);
+    const QString where = QStringLiteral("LoginDialog::submit › ") + (self ? self->stage_ : QStringLiteral("?"));
+    LocalLogService::log(kUnhandled, error, where + QLatin1Char('\n') + currentStackTrace());
     if (self) self->setError(QStringLiteral("Error interno: ") + error, false);
   }
-  if (self) self->setBusy(false);
+  if (!self) co_return;
+  busy_ = false;
+  setChecking(false);
 }
 
 QCoro::Task<void> LoginDialog::runSubmit() {
   QPointer<LoginDialog> self(this);
   Ref ref = ref_;
+  stage_ = QStringLiteral("validación");
   if (quickPick_) {
     if (username_->text().isEmpty()) {
       setError(QStringLiteral("Selecciona un usuario"), true);
+      if (!tiles_.isEmpty()) tiles_.first()->setFocus(Qt::OtherFocusReason);
       co_return;
     }
     if (password_->text().isEmpty()) {
       setError(QStringLiteral("Ingresa tu contraseña"), true);
+      password_->setFocus(Qt::OtherFocusReason);
       co_return;
     }
   } else if (!validateForm()) {
     co_return;
   }
   setError({}, false);
+  stage_ = QStringLiteral("comprobación de credenciales");
   AuthNotifier* auth = &ref.read(authProvider);
   const QString name = username_->text();
   const QString password = password_->text();
+  setChecking(true);
   QCoro::Task<void> signingIn = auth->login(name, password);
   co_await std::move(signingIn);
   if (!self) co_return;
   const AuthState& state = auth->state();
   if (!state.currentUser) {
+    setChecking(false);
+    const bool inactive = state.error && state.error->toLower().contains(QStringLiteral("inactivo"));
     if (state.error) {
-      const QString shown = state.error->toLower().contains(QStringLiteral("inactivo"))
-                                ? QStringLiteral("Tu cuenta está inactiva. Contacta al administrador.")
-                                : *state.error;
-      setError(shown, true);
+      setError(inactive ? QStringLiteral("Tu cuenta está inactiva. Contacta al administrador.") : *state.error, true);
     }
+    // An inactive account needs another user; anything else, the password again.
+    focusForCorrection(inactive && !quickPick_ ? username_ : password_);
     co_return;
   }
+  stage_ = QStringLiteral("confirmación visual");
   TimeSource& time = TimeSource::current();
   setFeedback(1);
-  co_await time.sleep(kSpinnerMs);
+  QCoro::Task<void> spinning = time.sleep(kSpinnerMs);
+  co_await std::move(spinning);
   if (!self) co_return;
   setFeedback(2);
-  co_await time.sleep(kCheckMs);
+  QCoro::Task<void> checked = time.sleep(kCheckMs);
+  co_await std::move(checked);
   if (!self) co_return;
 
+  stage_ = QStringLiteral("ajustes generales");
   GeneralSettingsNotifier* settings = &ref.read(generalSettingsProvider);
-  co_await untilLoaded(settings);
+  QCoro::Task<void> loaded = untilLoaded(settings);
+  co_await std::move(loaded);
   if (!self) co_return;
   const GeneralSettingsModel model = settings->state().value();  // a failed load is an internal error here
   if (model.isClosingInProcess) {
+    stage_ = QStringLiteral("cierre de caja pendiente");
     std::optional<qint64> openShift;
     if (model.enableShifts) {
       try {
         QCoro::Task<std::optional<qint64>> lookup = hooks().findOpenShift(ref);
         openShift = co_await std::move(lookup);
       } catch (...) {
-        LocalLogService::log(QStringLiteral("❌ Error verificando turnos: "), currentExceptionText());
+        LocalLogService::log(QStringLiteral("❌ Error verificando turnos: "), currentExceptionText(),
+                             QStringLiteral("LoginDialog::submit › turno abierto del cierre\n") + currentStackTrace());
         openShift.reset();
       }
       if (!self) co_return;
@@ -632,6 +736,7 @@ QCoro::Task<void> LoginDialog::runSubmit() {
       co_return;
     }
   }
+  stage_ = QStringLiteral("cierre del diálogo");
   const bool setupPending = !model.isFirstSetupCompleted;
   if (!closeDialog(this, true)) {
     Console::print(QStringLiteral("⚠️ Error haciendo pop seguro: no hay diálogo que cerrar"));
@@ -665,13 +770,24 @@ void LoginDialog::paintEvent(QPaintEvent*) {
   p.drawPath(card);
 }
 
-QCoro::Task<bool> showLoginDialog(Ref ref) {
+PopupOptions loginDialogOptions(LoginBackdrop backdrop) {
   PopupOptions o = dialogOptions();
   o.barrierDismissible = false;
   o.escapeDismissible = false;
-  o.barrierColor = QColor(0, 0, 0, 51);
   o.name = QStringLiteral("login");
-  QCoro::Task<std::optional<bool>> shown = showDialog<bool>(ref, new LoginDialog(ref), o);
+  if (backdrop == LoginBackdrop::dimmed) {
+    o.barrierColor = QColor(0, 0, 0, 77);
+    return o;
+  }
+  o.barrierColor = QColor(0, 0, 0, 51);
+  o.backdropBlurSigma = 4;
+  o.backdropVeil = QColor(0, 0, 0, 26);
+  o.entranceMs = 300;
+  return o;
+}
+
+QCoro::Task<bool> showLoginDialog(Ref ref, LoginBackdrop backdrop) {
+  QCoro::Task<std::optional<bool>> shown = showDialog<bool>(ref, new LoginDialog(ref), loginDialogOptions(backdrop));
   const std::optional<bool> result = co_await std::move(shown);
   co_return result.value_or(false);
 }

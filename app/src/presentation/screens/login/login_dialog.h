@@ -27,6 +27,7 @@ class QPushButton;
 class QGridLayout;
 class QVBoxLayout;
 class QFrame;
+class Spinner;
 
 struct LoginFlowHooks {
   // The first open shift of the open register closure, or none.
@@ -62,6 +63,8 @@ public:
   QLineEdit* usernameField() const { return username_; }
   QLineEdit* passwordField() const { return password_; }
   QPushButton* submitButton() const { return submit_; }
+  // The button's feedback after a successful check: 0 its label, 1 the spinner, 2 the check mark.
+  int feedbackStage() const { return feedback_; }
   QPushButton* supportButton() const { return support_; }
   QString errorText() const;
   QString noticeText() const;
@@ -89,13 +92,17 @@ private:
   void prefillIfNeeded();
   void setError(const QString& message, bool expires);
   void setFeedback(int stage);  // 0 label, 1 spinner, 2 check
-  void setBusy(bool busy);
+  void setChecking(bool checking);  // the fields and the button, while a check runs
+  void focusForCorrection(QLineEdit* field);
   void forceLogout();
+  // The form's checks; the first failing field takes the focus.
   bool validateForm();
 
   Ref ref_;
   bool quickPick_ = false;
-  bool busy_ = false;
+  bool busy_ = false;  // a sign-in runs: set at once, so it starts only once
+  int feedback_ = 0;
+  QString stage_;      // where a sign-in is, for the log of an unexpected error
   bool prefilled_ = false;
   bool passwordHidden_ = true;
   QString defaultPassword_;
@@ -112,6 +119,7 @@ private:
   QLineEdit* password_;
   QLabel* passwordMessage_;
   QPushButton* submit_;
+  Spinner* spinner_;
   QPushButton* support_;
   QLabel* version_;
   TimerHandle errorTimer_;
@@ -120,6 +128,12 @@ private:
   ProviderSubscription versionSub_;
 };
 
-// The sign-in dialog as the home screen and the sidebar show it: not
-// dismissible, over a dimmed veil. True once someone signed in.
-QCoro::Task<bool> showLoginDialog(Ref ref);
+// How the window behind the sign-in looks: the home screen blurs it (sigma 4,
+// a 10 % veil, the dialog fading and scaling in over 300 ms); the sidebar's
+// user switch only dims it.
+enum class LoginBackdrop { blurred, dimmed };
+struct PopupOptions;
+PopupOptions loginDialogOptions(LoginBackdrop backdrop);
+
+// The sign-in dialog, not dismissible. True once someone signed in.
+QCoro::Task<bool> showLoginDialog(Ref ref, LoginBackdrop backdrop = LoginBackdrop::blurred);

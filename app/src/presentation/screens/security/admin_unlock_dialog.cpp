@@ -6,6 +6,7 @@
 #include "presentation/ui/dialogs.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/app_dialog.h"
+#include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/shell/shell_icons.h"
 
 #include <QAction>
@@ -76,7 +77,7 @@ AdminUnlockDialog::AdminUnlockDialog(Ref ref, Options options, QWidget* parent)
   password_->setPlaceholderText(QStringLiteral("Contraseña de admin"));
   password_->setEchoMode(QLineEdit::Password);
   password_->setMinimumHeight(44);
-  password_->addAction(QIcon(shellIconPixmap(ShellIcon::shield, t.scheme.primary, 18)), QLineEdit::LeadingPosition);
+  password_->addAction(appIcon(AppIcon::lock, t.scheme.primary, 18), QLineEdit::LeadingPosition);
   auto* eyeAction = password_->addAction(QIcon(shellIconPixmap(ShellIcon::eye, t.semantic.muted, 18)),
                                           QLineEdit::TrailingPosition);
   eye_ = nullptr;

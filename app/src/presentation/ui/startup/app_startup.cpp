@@ -9,6 +9,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/window_manager.h"
 #include "core/time/time_source.h"
+#include "infrastructure/services/cloud/callable_function_client.h"
 #include "infrastructure/services/cloud/rest_auth_session.h"
 #include "infrastructure/services/cloud/sync_manager.h"
 #include "infrastructure/services/log/local_log_service.h"
@@ -182,6 +183,7 @@ AppStartup::~AppStartup() {
     previousMessageHandler = nullptr;
   }
   setUnhandledErrorSink({});
+  if (sharedFunctionsSet_) CallableFunctionClient::setShared(nullptr);
 }
 
 void AppStartup::start() {
@@ -242,6 +244,11 @@ QCoro::Task<void> AppStartup::body() {
   step(4, "inicialización del SDK de la nube");
   const InstallConfig config = co_await InstallConfig::load(messenger);
   if (!self) co_return;
+  // Report e-mails and the version report go through the project's callable functions.
+  if (config.functionsBaseUrl) {
+    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(*config.functionsBaseUrl));
+    sharedFunctionsSet_ = true;
+  }
   if (config.hasCloud()) {
     co_await CloudCore(messenger).initializeApp(CloudOptions::fromInstallConfig(config));
     if (!self) co_return;

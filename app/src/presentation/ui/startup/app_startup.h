@@ -4,8 +4,9 @@
 //   auto* startup = new AppStartup({.view = host->view, .messenger = host->messenger}, host->view);
 //   startup->start();   // returns at once; the body runs on the event loop
 //
-// In order the body opens the local log, hooks rendering errors, initialises
-// the cloud SDK, restores the anonymous identity, switches the document
+// In order the body opens the local log, hooks rendering errors, points the
+// shared callable-function client at the configured functions endpoint,
+// initialises the cloud SDK, restores the anonymous identity, switches the document
 // store's persistence off, prepares the small start-up window (not awaited:
 // hidden title bar, 600 × 350, centred, transparent, "Tallora POS", then shown
 // and focused), creates the state container, reads the general settings and
@@ -108,6 +109,7 @@ private:
   QPointer<QWidget> root_;       // an AppRootView
   QPointer<QWidget> crashPage_;  // a StartupCrashPage
   bool renderingHookInstalled_ = false;
+  bool sharedFunctionsSet_ = false;  // the process's callable-function client came from this start-up
   TimerHandle firstUpload_;
   TimerHandle recurringUpload_;
 };

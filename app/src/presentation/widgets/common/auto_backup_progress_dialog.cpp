@@ -5,44 +5,16 @@
 #include "core/time/time_source.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/spinner.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-// An indeterminate circular progress indicator.
-class Spinner : public QWidget {
-public:
-  explicit Spinner(QWidget* parent) : QWidget(parent) {
-    setFixedSize(40, 40);
-    timer_.setInterval(40);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-      angle_ = (angle_ + 12) % 360;
-      update();
-    });
-  }
-
-protected:
-  void showEvent(QShowEvent*) override { timer_.start(); }
-  void hideEvent(QHideEvent*) override { timer_.stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(AppTheme::current().scheme.primary, 4, Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(pen);
-    painter.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), -angle_ * 16, 270 * 16);
-  }
-
-private:
-  QTimer timer_;
-  int angle_ = 0;
-};
 
 QLabel* centredText(const QString& text, int size, int weight, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -105,7 +77,8 @@ AutoBackupProgressDialog::AutoBackupProgressDialog(const std::optional<QString>&
   introText_ = centredText(intro_, 15, 600, this);
   pages_->addWidget(phasePage(this, introIcon, 16, introText_));
 
-  pages_->addWidget(phasePage(this, new Spinner(this), 20, centredText(processingText, 15, 600, this)));
+  auto* spinner = new Spinner(40, 4, AppTheme::current().scheme.primary, this);
+  pages_->addWidget(phasePage(this, spinner, 20, centredText(processingText, 15, 600, this)));
 
   resultIcon_ = new QLabel(this);
   resultText_ = centredText(completedText, 16, 700, this);

@@ -2,6 +2,8 @@
 // what a failure leaves behind.
 
 #include "core/time/virtual_time_source.h"
+#include "infrastructure/database/daos/fiscal_closure_dao.h"
+#include "infrastructure/database/daos/work_shifts_dao.h"
 #include "infrastructure/services/checkout/checkout_printer_service.h"
 #include "infrastructure/services/checkout/checkout_processor.h"
 #include "infrastructure/services/cloud/service_call_log.h"
@@ -185,6 +187,125 @@ TEST_F(CheckoutTest, CreditWithoutDownPaymentAndDownPaymentCoveringTheTotal) {
   EXPECT_EQ(count("payments", "invoice_id = 2"), 2);
   EXPECT_EQ(count("credit_payments"), 0);
   EXPECT_TRUE(logText().contains(QStringLiteral("(Es Crédito: false)")));
+}
+
+// The screen's copy of the register may lag behind the database: closed and
+// reopened elsewhere (stale) or not loaded yet (missing). The down payment
+// belongs where the invoice went.
+TEST_F(CheckoutTest, DownPaymentGoesToTheRegisterAndShiftTheInvoiceWasStampedWith) {
+  struct Case {
+    const char* name;
+    bool keepHeldCopy;  // false: the held state has no open register
+  };
+  for (const Case c : {Case{"stale register id", true}, Case{"no register copy yet", false}}) {
+    SCOPED_TRACE(c.name);
+    const qint64 previous = run([](AppDatabase& d) {
+      const auto open = d.member<FiscalClosureDao>().getOpenClosure();
+      d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET status = 'closed', end_date_time = 0 WHERE status = 'open'"),
+                     {}, {QStringLiteral("fiscal_closures")});
+      return open ? open->id : 0;
+    });
+    if (!c.keepHeldCopy) testing_support::runTask(ref().read(fiscalClosureProvider).loadOpenClosure());
+    const auto held = ref().read(fiscalClosureProvider).state().openClosure;
+    ASSERT_EQ(held ? held->id : 0, c.keepHeldCopy ? previous : 0);
+    // Reopened elsewhere, with the seller's shift in it; the screen is not told.
+    const auto [closure, shift] = run([](AppDatabase& d) {
+      const qint64 id = d.member<FiscalClosureDao>().openClosure(0.0);
+      return std::pair(id, d.member<WorkShiftsDao>().createShift(id, std::nullopt, QDateTime::currentDateTime(), 1, 0.0));
+    });
+
+    ref().read(cartProvider).addProductMultiple(product(1), 4);  // 4000
+    checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 1000.0),
+                        entry(kCreditRestMethodId, QStringLiteral("Crédito / Cuenta por Cobrar"), 3000.0)},
+                       qint64(1)));
+
+    EXPECT_TRUE(port().dialogs.isEmpty()) << port().dialogs.join(QLatin1Char('\n')).toStdString();
+    const QString stamped = QStringLiteral("fiscal_close_id = %1 AND work_shift_id = %2").arg(closure).arg(shift);
+    EXPECT_EQ(count("invoices", stamped + " AND is_credit = 1 AND balance = 3000"), 1);
+    EXPECT_EQ(count("credit_payments", stamped + " AND amount = 1000"), 1);
+  }
+}
+
+// Only the run that took the checkout-running flag clears it: a second call
+// with the same cart stores nothing, and a sale started while the previous
+// receipt prints stays guarded when that receipt is done.
+TEST_F(CheckoutTest, TheRunningFlagGuardsOneSaleAtATime) {
+  fillCart();
+  auto first = CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}), ref());
+  auto second = CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}), ref());
+  testing_support::runTask(std::move(first));
+  testing_support::runTask(std::move(second));
+  EXPECT_EQ(count("invoices"), 1);
+  EXPECT_EQ(count("payments"), 1);
+  EXPECT_EQ(stockOf(1), 9);
+  EXPECT_FALSE(CheckoutProcessor::isRunning());
+
+  testing_support::Gate printing;
+  port().autoPrint = true;
+  port().printGate = &printing;
+  fillCart();
+  auto printingSale = CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}), ref());
+  ASSERT_TRUE(waitFor([&] { return printing.waiting(); }));
+  EXPECT_FALSE(CheckoutProcessor::isRunning()) << "the next sale may start while the receipt prints";
+
+  port().printGate = nullptr;
+  fillCart();
+  auto next = CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}), ref());
+  ASSERT_TRUE(CheckoutProcessor::isRunning());
+  printing.release();  // the earlier run ends here, before the next sale is stored
+  EXPECT_TRUE(CheckoutProcessor::isRunning()) << "the next sale keeps its guard";
+  testing_support::runTask(std::move(printingSale));
+  testing_support::runTask(std::move(next));
+  EXPECT_EQ(count("invoices"), 3);
+  EXPECT_EQ(port().printed.size(), 2u);
+  EXPECT_FALSE(CheckoutProcessor::isRunning());
+}
+
+// The system's own failures reach the cashier in Spanish; the log keeps the
+// technical wording.
+TEST_F(CheckoutTest, OwnFailuresShowASpanishTextAndLogTheTechnicalOne) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    QVariantMap payment;
+    QString shown;
+    QString logged;
+  };
+  const std::vector<Case> cases = {
+      {"two open shifts of the seller",
+       [this] {
+         run([this](AppDatabase& d) {
+           for (int i = 0; i < 2; ++i)
+             d.member<WorkShiftsDao>().createShift(closure_, std::nullopt, QDateTime::currentDateTime(), 1, 0.0);
+           return 0;
+         });
+       },
+       entry(cash_, QStringLiteral("Efectivo"), 5500.0),
+       QStringLiteral("Hay registros repetidos donde solo debe haber uno"),
+       QStringLiteral("Too many rows: a single-row read of work_shifts found 2")},
+      {"a payment whose method id is not a number", [] {},
+       QVariantMap{{QStringLiteral("methodId"), QStringLiteral("uno")}, {QStringLiteral("amount"), 5500.0}},
+       QStringLiteral("Uno de los pagos tiene datos no válidos."),
+       QStringLiteral("Payment entry: \"methodId\" is not an integer")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run([](AppDatabase& d) {
+      return d.customUpdate(QStringLiteral("DELETE FROM work_shifts"), {}, {QStringLiteral("work_shifts")},
+                            WriteKind::Delete);
+    });
+    port().dialogs.clear();
+    c.arrange();
+    ref().read(cartProvider).clearCart();
+    fillCart();
+    checkout(confirmed({c.payment}));
+    EXPECT_EQ(count("invoices"), 0);
+    ASSERT_EQ(port().dialogs.size(), 1);
+    EXPECT_TRUE(port().dialogs.front().startsWith(QStringLiteral("Error al Guardar|Detalle: ") + c.shown))
+        << port().dialogs.front().toStdString();
+    EXPECT_FALSE(port().dialogs.front().contains(c.logged));
+    EXPECT_TRUE(logText().contains(c.logged));
+  }
 }
 
 TEST_F(CheckoutTest, FailureOnTheSecondItemLeavesNothingAndKeepsCartAndHeldState) {

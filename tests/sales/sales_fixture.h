@@ -8,6 +8,7 @@
 #include "infrastructure/services/checkout/checkout_processor.h"
 #include "presentation/providers/sales/sales_port.h"
 #include "support/async_test.h"
+#include "support/gate.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ public:
   std::optional<QString> closingName;
   std::optional<bool> autoPrint = false;
   bool designLoaded = true;
+  // When set, a receipt waits here before it counts as printed.
+  testing_support::Gate* printGate = nullptr;
 
   QStringList storedBusinessIds;
   std::vector<ReceiptPrintJob> printed;
@@ -49,8 +52,8 @@ public:
   std::optional<bool> billingAutoPrint() const override { return autoPrint; }
   bool printDesignLoaded() const override { return designLoaded; }
   QCoro::Task<void> printInvoice(QPointer<QObject>, ReceiptPrintJob job) override {
+    if (testing_support::Gate* gate = printGate) co_await gate->wait();
     printed.push_back(std::move(job));
-    co_return;
   }
   void showErrorBar(QPointer<QObject>, QString message) override { errorBars << message; }
   void showErrorDialog(QPointer<QObject>, QString title, QString detail) override {

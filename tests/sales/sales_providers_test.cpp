@@ -25,7 +25,7 @@ protected:
     write.invoice.total = write.invoice.subtotal = payment.value("amount").toDouble();
     write.payments = {payment};
     write.items = std::move(items);
-    return runTask(CheckoutProcessor::saveSale(db(), write));
+    return runTask(CheckoutProcessor::saveSale(db(), write)).invoiceId;
   }
 };
 

@@ -26,7 +26,7 @@ protected:
   }
 
   // A sale of 2 × Café, 1 × Pan, 3 × Leche paid in cash, through the checkout's storage path.
-  qint64 sale() {
+  qint64 sale(bool inventory = true) {
     SaleWrite write;
     write.userId = 1;
     write.invoice.customerId = 1;
@@ -35,8 +35,8 @@ protected:
     write.invoice.total = write.invoice.subtotal = 7000.0;
     write.payments = {QVariantMap{{"methodId", cash_}, {"amount", 7000.0}}};
     write.items = {{0, 0, 1, 2, 1000.0, 2000.0}, {0, 0, 2, 1, 500.0, 500.0}, {0, 0, 3, 3, 1500.0, 4500.0}};
-    write.inventory = true;
-    return runTask(CheckoutProcessor::saveSale(db(), write));
+    write.inventory = inventory;
+    return runTask(CheckoutProcessor::saveSale(db(), write)).invoiceId;
   }
 
   InvoiceNotifier& invoices() { return ref().read(invoiceProvider); }
@@ -105,14 +105,36 @@ TEST_F(VoidTest, FailureOnTheSecondReversalRollsEverythingBack) {
   EXPECT_EQ(stockOf(1), 8);
 }
 
-TEST_F(VoidTest, InventoryOffOnlyDeletesPaymentsAndMarksVoided) {
-  const qint64 id = sale();
-  port().settings->enableInventory = false;
-  runTask(invoices().voidInvoiceWithReversal(id, std::nullopt));
-  EXPECT_EQ(count("invoices", "status = 'voided'"), 1);
-  EXPECT_EQ(count("payments"), 0);
-  EXPECT_EQ(count("stock_movements", "type = 'sale_reversal'"), 0);
-  EXPECT_EQ(stockOf(1), 8);
+// The stock comes back for exactly what the sale took: the inventory setting
+// may have been switched between the sale and the void.
+TEST_F(VoidTest, VoidPutsBackWhatTheSaleTookWhateverTheSettingIsNow) {
+  struct Case {
+    const char* name;
+    bool atSale;
+    bool atVoid;
+    qint64 stockAfterSale;  // of Leche, sold 3 of 10
+    int reversals;
+  };
+  for (const Case c : {Case{"off at the sale, on at the void", false, true, 10, 0},
+                       Case{"on at the sale, off at the void", true, false, 7, 3},
+                       Case{"off at both", false, false, 10, 0}}) {
+    SCOPED_TRACE(c.name);
+    run([](AppDatabase& d) {
+      return d.customUpdate(QStringLiteral("UPDATE products SET stock = 10"), {}, {QStringLiteral("products")});
+    });
+    port().settings->enableInventory = c.atSale;
+    const qint64 id = sale(c.atSale);
+    ASSERT_EQ(stockOf(3), c.stockAfterSale);
+    port().settings->enableInventory = c.atVoid;
+    runTask(invoices().voidInvoiceWithReversal(id, std::nullopt));
+
+    EXPECT_EQ(count("invoices", QStringLiteral("id = %1 AND status = 'voided'").arg(id)), 1);
+    EXPECT_EQ(count("payments", QStringLiteral("invoice_id = %1").arg(id)), 0);
+    EXPECT_EQ(count("stock_movements", QStringLiteral("type = 'sale_reversal' AND reference_invoice_id = %1").arg(id)),
+              c.reversals);
+    EXPECT_EQ(stockOf(1), 10);
+    EXPECT_EQ(stockOf(3), 10);
+  }
 }
 
 }  // namespace

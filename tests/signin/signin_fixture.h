@@ -11,6 +11,7 @@
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "support/async_test.h"
+#include "support/gate.h"
 #include "support/test_engine.h"
 
 #include <QAbstractEventDispatcher>
@@ -67,22 +68,7 @@ public:
   QCoro::Task<QStringList> getEffectivePermissions(qint64 userId) override { co_return permissions.value(userId); }
 };
 
-// A point a coroutine waits at until the test lets it go.
-struct Gate {
-  std::coroutine_handle<> waiter;
-  bool open = false;
-  void release() {
-    open = true;
-    if (auto h = std::exchange(waiter, {})) h.resume();
-  }
-  struct Awaiter {
-    Gate* gate;
-    bool await_ready() const noexcept { return gate->open; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { gate->waiter = h; }
-    void await_resume() const noexcept {}
-  };
-  Awaiter wait() { return Awaiter{this}; }
-};
+using testing_support::Gate;
 
 // Every label text inside `w`, one per line.
 inline QString findChildText(const QWidget* w) {

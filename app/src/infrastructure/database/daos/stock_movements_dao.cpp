@@ -5,6 +5,14 @@
 
 qint64 StockMovementsDao::insertMovement(const StockMovementsCompanion& movement) { return db_.insert(movement); }
 
+std::vector<StockMovement> StockMovementsDao::getInvoiceMovements(qint64 invoiceId, StockMovementType type) {
+  return db_.selectFrom<StockMovement>()
+      .where(Where::eq(StockMovementsTable::referenceInvoiceId(), invoiceId))
+      .where(Where::eq(StockMovementsTable::type(), StockMovementTypeX::dbValue(type)))
+      .orderBy(StockMovementsTable::id())
+      .get();
+}
+
 std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovementFilter& filter) {
   QString sql = QStringLiteral(
       "SELECT \"m\".\"id\", \"m\".\"product_id\", \"m\".\"type\", \"m\".\"quantity\", \"m\".\"previous_stock\","

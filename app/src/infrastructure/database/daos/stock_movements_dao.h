@@ -12,6 +12,7 @@
 #include <vector>
 
 class AppDatabase;
+struct StockMovement;
 struct StockMovementsCompanion;
 template <class T>
 class Watch;
@@ -30,6 +31,8 @@ class StockMovementsDao {
   explicit StockMovementsDao(AppDatabase& db) : db_(db) {}
 
   qint64 insertMovement(const StockMovementsCompanion& movement);
+  // The movements of one type that name the invoice, in the order written.
+  std::vector<StockMovement> getInvoiceMovements(qint64 invoiceId, StockMovementType type);
   // Newest first; movements of products that no longer exist are left out.
   std::vector<StockMovementModel> getMovements(const StockMovementFilter& filter);
 

@@ -16,7 +16,8 @@ namespace {
 std::optional<double> optionalNumber(const PaymentEntry& entry, const QString& key) {
   const QVariant v = entry.value(key);
   if (!v.isValid() || v.isNull()) return std::nullopt;
-  if (!isNumberVariant(v)) throw std::invalid_argument(("Payment entry: \"" + key + "\" is not a number").toStdString());
+  if (!isNumberVariant(v))
+    throw InvalidPaymentEntryError(("Payment entry: \"" + key + "\" is not a number").toStdString());
   return v.toDouble();
 }
 
@@ -40,6 +41,11 @@ std::optional<InvoiceModel> InvoiceRepository::getInvoiceById(qint64 id) {
 }
 
 qint64 InvoiceRepository::addInvoice(const InvoiceModel& invoice, const std::vector<PaymentEntry>& payments) {
+  return addStampedInvoice(invoice, payments).id;
+}
+
+InvoiceModel InvoiceRepository::addStampedInvoice(const InvoiceModel& invoice,
+                                                  const std::vector<PaymentEntry>& payments) {
   return db_.inTransaction([&]() {
     const auto closure = db_.member<FiscalClosureDao>().getOpenClosure();
     std::optional<WorkShiftModel> shift;
@@ -49,14 +55,15 @@ qint64 InvoiceRepository::addInvoice(const InvoiceModel& invoice, const std::vec
     std::optional<qint64> shiftId;
     if (closure) closureId = closure->id;
     if (shift) shiftId = shift->id;
-    const InvoiceModel stamped = invoice.copyWith(std::nullopt, closureId, std::nullopt, std::nullopt, std::nullopt, shiftId);
+    InvoiceModel stamped = invoice.copyWith(std::nullopt, closureId, std::nullopt, std::nullopt, std::nullopt, shiftId);
     const qint64 invoiceId = invoiceDao_.insertInvoiceModel(stamped);
+    stamped.id = invoiceId;
 
     for (const PaymentEntry& entry : payments) {
       const QVariant method = entry.value(QStringLiteral("methodId"));
       const QVariant amount = entry.value(QStringLiteral("amount"));
-      if (!isIntegralVariant(method)) throw std::invalid_argument("Payment entry: \"methodId\" is not an integer");
-      if (!isNumberVariant(amount)) throw std::invalid_argument("Payment entry: \"amount\" is not a number");
+      if (!isIntegralVariant(method)) throw InvalidPaymentEntryError("Payment entry: \"methodId\" is not an integer");
+      if (!isNumberVariant(amount)) throw InvalidPaymentEntryError("Payment entry: \"amount\" is not a number");
       PaymentModel p;
       p.invoiceId = invoiceId;
       p.methodId = method.toLongLong();
@@ -72,7 +79,7 @@ qint64 InvoiceRepository::addInvoice(const InvoiceModel& invoice, const std::vec
                               .arg(invoiceId)
                               .arg(text(closureId), text(shiftId))
                               .arg(stamped.userId);
-    return invoiceId;
+    return stamped;
   });
 }
 

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class AppDatabase;
@@ -22,6 +23,12 @@ class Watch;
 // optional); other keys are ignored.
 using PaymentEntry = QVariantMap;
 
+// A payment entry whose required or optional values have the wrong type.
+class InvalidPaymentEntryError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 class InvoiceRepository {
  public:
   explicit InvoiceRepository(AppDatabase& db);
@@ -32,6 +39,9 @@ class InvoiceRepository {
   // One transaction: the invoice stamped with the open closure and the seller's
   // open shift in it, then one payment per entry. Returns the new id.
   qint64 addInvoice(const InvoiceModel& invoice, const std::vector<PaymentEntry>& payments);
+  // The same, answering the invoice as stored: its new id and the closure and
+  // shift it was stamped with, for rows of the same sale that must agree.
+  InvoiceModel addStampedInvoice(const InvoiceModel& invoice, const std::vector<PaymentEntry>& payments);
   // Deletes the payments, then marks the invoice voided with no balance left.
   // Opens no transaction: the void flow runs it inside its own.
   void voidInvoice(qint64 id);

@@ -29,11 +29,20 @@ void StockMovementsRepository::reverseSale(qint64 productId, qint64 quantity, qi
   applyMovement(productId, quantity, invoiceId, StockMovementType::saleReversal, userId, std::move(note));
 }
 
-void StockMovementsRepository::applyMovement(qint64 productId, qint64 quantity, qint64 invoiceId,
+int StockMovementsRepository::reverseInvoiceSales(qint64 invoiceId, std::optional<qint64> userId) {
+  int reversed = 0;
+  for (const StockMovement& sold : movements_.getInvoiceMovements(invoiceId, StockMovementType::sale))
+    if (applyMovement(sold.productId, sold.quantity, invoiceId, StockMovementType::saleReversal, userId,
+                      reversalNote(invoiceId)))
+      ++reversed;
+  return reversed;
+}
+
+bool StockMovementsRepository::applyMovement(qint64 productId, qint64 quantity, qint64 invoiceId,
                                              StockMovementType type, std::optional<qint64> userId,
                                              std::optional<QString> note) {
   const auto product = products_.getProductById(productId);
-  if (!product) return;
+  if (!product) return false;
   const qint64 previous = product->stock;
   const qint64 next = StockMovementTypeX::isInbound(type) ? previous + quantity : previous - quantity;
 
@@ -46,4 +55,5 @@ void StockMovementsRepository::applyMovement(qint64 productId, qint64 quantity, 
                                                             previous, next, {}, invoiceId,
                                                             Value<qint64>::fromOptional(userId),
                                                             Value<QString>::fromOptional(std::move(note))));
+  return true;
 }

@@ -19,12 +19,16 @@ class StockMovementsRepository {
   void registerSale(qint64 productId, qint64 quantity, qint64 invoiceId, std::optional<qint64> userId);
   void reverseSale(qint64 productId, qint64 quantity, qint64 invoiceId, std::optional<qint64> userId,
                    std::optional<QString> note);
+  // Puts back the stock of every line of the invoice that took stock when it
+  // was sold (each "sale" movement naming it), whatever the inventory setting
+  // is now; answers how many lines were put back.
+  int reverseInvoiceSales(qint64 invoiceId, std::optional<qint64> userId);
   // The note of the reversal of invoice `invoiceId`.
   static QString reversalNote(qint64 invoiceId);
 
  private:
-  // A missing product writes nothing; the stock may go negative.
-  void applyMovement(qint64 productId, qint64 quantity, qint64 invoiceId, StockMovementType type,
+  // A missing product writes nothing (false); the stock may go negative.
+  bool applyMovement(qint64 productId, qint64 quantity, qint64 invoiceId, StockMovementType type,
                      std::optional<qint64> userId, std::optional<QString> note);
 
   StockMovementsDao& movements_;

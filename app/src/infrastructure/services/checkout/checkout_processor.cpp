@@ -28,7 +28,13 @@ const char* const CheckoutProcessor::kDownPaymentNote = "Prima / Adelanto inicia
 
 namespace {
 
-bool g_running = false;
+// The run holding the checkout-running flag, 0 when none; runs are numbered from 1.
+std::uint64_t g_flagHolder = 0;
+std::uint64_t g_lastRun = 0;
+
+void releaseFlag(std::uint64_t run) {
+  if (g_flagHolder == run) g_flagHolder = 0;
+}
 
 bool isCreditRest(const QVariantMap& entry) {
   const QVariant id = entry.value(QStringLiteral("methodId"));
@@ -83,7 +89,7 @@ QCoro::Task<void> mirrorSale(Ref ref, QString businessId, QString userName, QStr
 
 }  // namespace
 
-bool CheckoutProcessor::isRunning() { return g_running; }
+bool CheckoutProcessor::isRunning() { return g_flagHolder != 0; }
 
 CreditTerms CheckoutProcessor::creditTerms(const QVariantList& payments, double total) {
   CreditTerms terms;
@@ -115,9 +121,10 @@ std::vector<PaymentEntry> CheckoutProcessor::storablePayments(const QVariantList
   return out;
 }
 
-qint64 CheckoutProcessor::storeSale(AppDatabase& db, const SaleWrite& sale) {
+StoredSale CheckoutProcessor::storeSale(AppDatabase& db, const SaleWrite& sale) {
   return db.inTransaction([&]() {
-    const qint64 invoiceId = InvoiceNotifier::storeInvoice(db, sale.invoice, sale.payments, sale.userId);
+    const InvoiceModel stored = InvoiceNotifier::storeInvoice(db, sale.invoice, sale.payments, sale.userId);
+    const qint64 invoiceId = stored.id;
     if (invoiceId < 1) throw CheckoutError("ID de factura inválido.");
 
     if (sale.isCredit) {
@@ -125,8 +132,11 @@ qint64 CheckoutProcessor::storeSale(AppDatabase& db, const SaleWrite& sale) {
                       {sale.balance, invoiceId}, {QStringLiteral("invoices")});
       if (sale.downPayment && sale.downPayment->amount > 0) {
         const auto& down = *sale.downPayment;
-        db.insert(CreditPaymentsCompanion::insert(down.customerId, invoiceId, down.methodId, down.fiscalCloseId,
-                                                  down.amount, {}, {}, Value<QDateTime>(down.date),
+        // The register the invoice went into, not the screen's copy of it,
+        // which may be stale or not loaded yet.
+        db.insert(CreditPaymentsCompanion::insert(down.customerId, invoiceId, down.methodId, stored.fiscalCloseId,
+                                                  down.amount, {}, Value<qint64>::fromOptional(stored.workShiftId),
+                                                  Value<QDateTime>(down.date),
                                                   Value<QString>(QString::fromUtf8(kDownPaymentNote))));
       }
     }
@@ -139,29 +149,37 @@ qint64 CheckoutProcessor::storeSale(AppDatabase& db, const SaleWrite& sale) {
       items.addItem(item);
       if (sale.inventory) stock.registerSale(item.productId, item.quantity, invoiceId, sale.userId);
     }
-    return invoiceId;
+    return StoredSale{invoiceId, stored.fiscalCloseId};
   });
 }
 
-QCoro::Task<qint64> CheckoutProcessor::saveSale(AppDatabase& db, SaleWrite sale) {
+QCoro::Task<StoredSale> CheckoutProcessor::saveSale(AppDatabase& db, SaleWrite sale) {
   // Named task: GCC 12 mishandles non-trivial temporaries in co_await expressions.
   auto task = db.run([sale = std::move(sale)](AppDatabase& d) { return storeSale(d, sale); });
-  const qint64 id = co_await std::move(task);
-  co_return id;
+  const StoredSale stored = co_await std::move(task);
+  co_return stored;
 }
 
 QCoro::Task<void> CheckoutProcessor::processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref) {
-  g_running = true;
+  // Checked and taken before the first suspension: a second call with the same
+  // cart (a double tap, F2 during the tap) must not store the sale again.
+  if (g_flagHolder != 0) {
+    LocalLogService::log(QStringLiteral("⚠️ [Checkout] Ya hay un cobro en curso; se ignora el nuevo intento."));
+    co_return;
+  }
+  const std::uint64_t run = ++g_lastRun;
+  g_flagHolder = run;
   try {
-    co_await _processPaymentResult(view, std::move(result), ref);
+    co_await _processPaymentResult(view, std::move(result), ref, run);
   } catch (...) {
-    g_running = false;
+    releaseFlag(run);
     throw;
   }
-  g_running = false;
+  releaseFlag(run);
 }
 
-QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref) {
+QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref,
+                                                           std::uint64_t run) {
   LocalLogService::log(QStringLiteral("💰 [Checkout] Iniciando proceso de cobro..."));
   const QVariant confirmed = result.value(QStringLiteral("confirmed"));
   if (confirmed.typeId() != QMetaType::Bool || !confirmed.toBool()) co_return;
@@ -220,7 +238,7 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
     sale.isCredit = terms.isCredit;
     sale.balance = centsToDouble(terms.balanceCents);
     if (terms.isCredit && terms.downPaymentCents > 0)
-      sale.downPayment = SaleWrite::DownPayment{customer.id, terms.downPaymentMethodId, closureId,
+      sale.downPayment = SaleWrite::DownPayment{customer.id, terms.downPaymentMethodId,
                                                 centsToDouble(terms.downPaymentCents), now};
   }
   for (const CartItem& line : cart)
@@ -232,7 +250,9 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
   const bool isCredit = sale.isCredit;
 
   try {
-    const qint64 invoiceId = co_await saveSale(*db, std::move(sale));
+    auto save = saveSale(*db, std::move(sale));
+    const StoredSale stored = co_await std::move(save);
+    const qint64 invoiceId = stored.invoiceId;
     if (!ref.isValid()) co_return;
 
     LocalLogService::log(QStringLiteral("✅ Venta guardada localmente ID: %1 (Es Crédito: %2)")
@@ -261,7 +281,7 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
 
     ref.read(cartProvider).clearCart();
     ref.read(selectedCustomerProvider).set(std::nullopt);
-    g_running = false;
+    releaseFlag(run);
     // Held state follows the database only now that the sale is committed.
     ref.invalidate(invoiceProvider);
     ref.invalidate(currentClosureProvider);
@@ -278,8 +298,9 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
           businessId = CheckoutUtils::generateUniqueCloudId(current.closingBusinessName());
           co_await current.storeCloudBusinessId(businessId);
         }
-        detach(mirrorSale(ref, businessId, user->username, QString::number(closureId), hour, invoiceId, cloudItems,
-                          total, cloudPayments),
+        // The register the sale was stored in, like the upload pass sends it.
+        detach(mirrorSale(ref, businessId, user->username, QString::number(stored.fiscalCloseId), hour, invoiceId,
+                          cloudItems, total, cloudPayments),
                QStringLiteral("CloudSyncService::syncSale"));
       } catch (...) {
         LocalLogService::log(QStringLiteral("⚠️ Error configuración cloud: ") + currentExceptionText());
@@ -294,15 +315,11 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
       co_await CheckoutPrinterService::handleAutoPrint(view, customer.name, invoiceId, result, ref);
     }
     LocalLogService::log(QStringLiteral("🏁 Proceso finalizado."));
-  } catch (const CheckoutError& e) {
-    const QString text = QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
-    LocalLogService::log(QStringLiteral("🔥 ERROR CRÍTICO CHECKOUT"), text);
-    if (view && ref.isValid()) ref.read(salesPortProvider).showErrorDialog(view, QStringLiteral("Error al Guardar"),
-                                                                           QStringLiteral("Detalle: ") + text);
   } catch (...) {
-    const QString text = currentExceptionText();
-    LocalLogService::log(QStringLiteral("🔥 ERROR CRÍTICO CHECKOUT"), text);
+    // The log keeps the technical wording; the cashier reads a Spanish one.
+    const QString cashierText = CheckoutUtils::cashierErrorText(std::current_exception());
+    LocalLogService::log(QStringLiteral("🔥 ERROR CRÍTICO CHECKOUT"), currentExceptionText());
     if (view && ref.isValid()) ref.read(salesPortProvider).showErrorDialog(view, QStringLiteral("Error al Guardar"),
-                                                                           QStringLiteral("Detalle: ") + text);
+                                                                           QStringLiteral("Detalle: ") + cashierText);
   }
 }

@@ -43,17 +43,23 @@ struct SaleWrite {
   qint64 userId = 0;
   bool isCredit = false;
   double balance = 0.0;
-  // A credit sale's down payment: the credit payment row.
+  // A credit sale's down payment: the credit payment row. Its closure and
+  // shift are those the invoice is stamped with in the same transaction.
   struct DownPayment {
     qint64 customerId = 0;
     qint64 methodId = 1;
-    qint64 fiscalCloseId = 0;
     double amount = 0.0;
     QDateTime date;
   };
   std::optional<DownPayment> downPayment;
   std::vector<InvoiceItemModel> items;  // invoiceId filled in by the store
   bool inventory = false;
+};
+
+// What the transaction stored.
+struct StoredSale {
+  qint64 invoiceId = 0;
+  qint64 fiscalCloseId = 0;  // the closure the invoice was stamped with
 };
 
 // How a dialog's payment entries split for a credit sale, in integer cents.
@@ -68,17 +74,19 @@ class CheckoutProcessor {
 public:
   static const char* const kDownPaymentNote;  // "Prima / Adelanto inicial"
 
-  // Sets the checkout-running flag, runs the checkout, clears the flag; a
-  // failure that escapes is passed on.
+  // Takes the checkout-running flag and runs the checkout; while another run
+  // holds the flag it does nothing. Only the run that took the flag clears
+  // it, so a run that ends (its receipt printed) after the next sale began
+  // leaves that sale's guard alone. A failure that escapes is passed on.
   static QCoro::Task<void> processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref);
   // True while a checkout runs, until its sale is committed.
   static bool isRunning();
 
   // Worker side: the sale's writes, inside one transaction (joined when one
-  // runs); answers the new invoice id.
-  static qint64 storeSale(AppDatabase& db, const SaleWrite& sale);
+  // runs).
+  static StoredSale storeSale(AppDatabase& db, const SaleWrite& sale);
   // UI side: storeSale as one transaction.
-  static QCoro::Task<qint64> saveSale(AppDatabase& db, SaleWrite sale);
+  static QCoro::Task<StoredSale> saveSale(AppDatabase& db, SaleWrite sale);
 
   // The down payment is every entry whose "methodId" is not the unpaid rest.
   static CreditTerms creditTerms(const QVariantList& payments, double total);
@@ -86,5 +94,7 @@ public:
   static std::vector<PaymentEntry> storablePayments(const QVariantList& payments);
 
 private:
-  static QCoro::Task<void> _processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref);
+  // `run` identifies the holder of the checkout-running flag.
+  static QCoro::Task<void> _processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref,
+                                                 std::uint64_t run);
 };

@@ -1,7 +1,12 @@
 #include "infrastructure/services/checkout/checkout_utils.h"
 
+#include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/time/time_source.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/db_errors.h"
+#include "infrastructure/domain/repositories/invoice_repository.h"
+#include "infrastructure/services/checkout/checkout_processor.h"
 #include "presentation/providers/sales/cart_provider.h"
 #include "presentation/providers/sales/sales_port.h"
 
@@ -78,6 +83,28 @@ void CheckoutUtils::showSuccessSnackBar(QPointer<QObject> view, Ref ref, qint64 
 void CheckoutUtils::showErrorSnackBar(QPointer<QObject> view, Ref ref, QString message) {
   if (!view) return;
   ref.read(salesPortProvider).showErrorBar(view, std::move(message));
+}
+
+QString CheckoutUtils::cashierErrorText(const std::exception_ptr& error) {
+  if (!error) return QString();
+  try {
+    std::rethrow_exception(error);
+  } catch (const CheckoutError& e) {
+    return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
+  } catch (const TooManyRowsError&) {
+    return QStringLiteral("Hay registros repetidos donde solo debe haber uno (por ejemplo, dos turnos abiertos "
+                          "del mismo usuario). Revise la caja y los turnos.");
+  } catch (const NoRowError&) {
+    return QStringLiteral("Falta un registro que la operación necesita.");
+  } catch (const InvalidPaymentEntryError&) {
+    return QStringLiteral("Uno de los pagos tiene datos no válidos.");
+  } catch (const InvalidDataError&) {
+    return QStringLiteral("Hay datos que no se pueden guardar porque no son válidos.");
+  } catch (const RecordTypeError&) {
+    return QStringLiteral("Hay un dato guardado con un formato no válido.");
+  } catch (...) {
+    return currentExceptionText();
+  }
 }
 
 bool canSellProduct(QPointer<QObject> view, Ref ref, const domain::Product& product) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the checkout: the cloud business identifier, the success text of
-// the title bar, the refusal bar, and the stock guard of the sales counter.
+// the title bar, the refusal bar, the cashier's text of a failure, and the
+// stock guard of the sales counter.
 
 #include "core/state/provider_container.h"
 #include "domain/models/catalog_product.h"
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <optional>
 
 class CheckoutUtils {
@@ -27,6 +29,14 @@ public:
   static QString successText(qint64 invoiceId);
   // The checkout's refusal bar; nothing when the view is gone.
   static void showErrorSnackBar(QPointer<QObject> view, Ref ref, QString message);
+
+  // What the cashier reads about a failed sale or void. The system's own
+  // failures (the database layer's consistency checks, a malformed payment)
+  // get a Spanish text; their technical wording belongs in the local log,
+  // which the caller writes. Texts that are already the cashier's ("ID de
+  // factura inválido." as "Exception: …", an invoice already voided) and
+  // SQLite's own reports pass as they are.
+  static QString cashierErrorText(const std::exception_ptr& error);
 };
 
 // The stock guard: false (with the "<name> no tiene stock disponible." snack

@@ -2,9 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/console/console.h"
-#include "infrastructure/database/daos/invoice_item_dao.h"
 #include "infrastructure/database/daos/payment_dao.h"
-#include "infrastructure/domain/repositories/invoice_item_repository.h"
 #include "infrastructure/domain/repositories/stock_movements_repository.h"
 #include "infrastructure/services/cloud/cloud_sync_service.h"
 #include "presentation/providers/catalog/products_provider.h"
@@ -36,10 +34,10 @@ QCoro::Task<void> InvoiceNotifier::loadInvoices() {
   }
 }
 
-qint64 InvoiceNotifier::storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
-                                     const std::vector<PaymentEntry>& payments, qint64 userId) {
+InvoiceModel InvoiceNotifier::storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
+                                           const std::vector<PaymentEntry>& payments, qint64 userId) {
   const InvoiceModel seller = invoice.copyWith(std::nullopt, std::nullopt, std::nullopt, userId);
-  return db.member<InvoiceRepository>().addInvoice(seller, payments);
+  return db.member<InvoiceRepository>().addStampedInvoice(seller, payments);
 }
 
 QCoro::Task<qint64> InvoiceNotifier::addInvoice(InvoiceModel invoice, std::vector<PaymentEntry> payments,
@@ -47,7 +45,7 @@ QCoro::Task<qint64> InvoiceNotifier::addInvoice(InvoiceModel invoice, std::vecto
   QPointer<InvoiceNotifier> self(this);
   const Ref ref = ref_;
   auto store = repository_.database().transaction(
-      [invoice, payments, userId](AppDatabase& d) { return storeInvoice(d, invoice, payments, userId); });
+      [invoice, payments, userId](AppDatabase& d) { return storeInvoice(d, invoice, payments, userId).id; });
   const qint64 id = co_await std::move(store);
   // Only after the commit: a rolled-back sale never reaches the held state.
   if (self) {
@@ -76,9 +74,9 @@ QCoro::Task<void> InvoiceNotifier::markAsSynced(qint64 invoiceId) {
   }
 }
 
-bool InvoiceNotifier::voidInTransaction(AppDatabase& db, qint64 invoiceId, std::optional<qint64> userId,
-                                        bool inventory) {
-  return db.inTransaction([&]() {
+InvoiceNotifier::VoidOutcome InvoiceNotifier::voidInTransaction(AppDatabase& db, qint64 invoiceId,
+                                                               std::optional<qint64> userId) {
+  return db.inTransaction([&]() -> VoidOutcome {
     // The claim comes first: of two voids of one sale only one changes the
     // row, so the stock is reversed once.
     const int claimed = db.customUpdate(
@@ -89,16 +87,13 @@ bool InvoiceNotifier::voidInTransaction(AppDatabase& db, qint64 invoiceId, std::
       const bool exists =
           !db.customSelect(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), {invoiceId}).empty();
       if (exists) throw InvoiceAlreadyVoidedError(invoiceId);
-      return false;
+      return {};
     }
-    if (inventory) {
-      auto& stock = db.member<StockMovementsRepository>();
-      for (const InvoiceItemModel& item : db.member<InvoiceItemRepository>().getItemsByInvoice(invoiceId))
-        stock.reverseSale(item.productId, item.quantity, invoiceId, userId,
-                          StockMovementsRepository::reversalNote(invoiceId));
-    }
+    // The sale's own movements decide, not today's setting: inventory may have
+    // been switched on or off since the sale.
+    const int restocked = db.member<StockMovementsRepository>().reverseInvoiceSales(invoiceId, userId);
     db.member<InvoiceRepository>().voidInvoice(invoiceId);
-    return true;
+    return {true, restocked};
   });
 }
 
@@ -106,7 +101,6 @@ QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std
   QPointer<InvoiceNotifier> self(this);
   const Ref ref = ref_;
   const auto settings = ref.read(salesPortProvider).generalSettings();
-  const bool inventory = settings && settings->enableInventory;
 
   struct Before {
     std::optional<InvoiceModel> invoice;
@@ -117,8 +111,9 @@ QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std
                   d.member<PaymentDao>().getPaymentsByInvoice(invoiceId)};
   });
 
-  const bool voided = co_await repository_.database().run(
-      [invoiceId, userId, inventory](AppDatabase& d) { return voidInTransaction(d, invoiceId, userId, inventory); });
+  const VoidOutcome outcome = co_await repository_.database().run(
+      [invoiceId, userId](AppDatabase& d) { return voidInTransaction(d, invoiceId, userId); });
+  const bool voided = outcome.voided;
 
   if (self) {
     const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
@@ -126,7 +121,8 @@ QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std
   }
   if (!ref.isValid()) co_return;
   ref.invalidate(currentClosureProvider);
-  if (inventory && voided) detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
+  if (outcome.restockedLines > 0)
+    detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
 
   if (voided && before.invoice && before.invoice->isSynced && settings && settings->cloudSyncEnabled) {
     const auto& methods = ref.read(paymentMethodProvider);

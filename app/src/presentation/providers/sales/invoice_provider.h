@@ -49,18 +49,24 @@ public:
   QCoro::Task<qint64> addInvoice(InvoiceModel invoice, std::vector<PaymentEntry> payments, qint64 userId);
   // Never fails.
   QCoro::Task<void> markAsSynced(qint64 invoiceId);
-  // Reverses the stock (with inventory control on), deletes the payments and
-  // marks the invoice voided, in one transaction that first claims the
-  // invoice: an already voided one fails with InvoiceAlreadyVoidedError and
-  // nothing written. An id that does not exist writes nothing and succeeds.
+  // Puts back the stock the sale took, deletes the payments and marks the
+  // invoice voided, in one transaction that first claims the invoice: an
+  // already voided one fails with InvoiceAlreadyVoidedError and nothing
+  // written. An id that does not exist writes nothing and succeeds. The
+  // screen shows a failure through CheckoutUtils::cashierErrorText.
   QCoro::Task<void> voidInvoiceWithReversal(qint64 invoiceId, std::optional<qint64> userId);
 
   // Worker side, inside the caller's transaction: the invoice (as `userId`'s)
-  // and its payments; answers the new id.
-  static qint64 storeInvoice(AppDatabase& db, const InvoiceModel& invoice, const std::vector<PaymentEntry>& payments,
-                             qint64 userId);
-  // Worker side: the whole void. False when the invoice does not exist.
-  static bool voidInTransaction(AppDatabase& db, qint64 invoiceId, std::optional<qint64> userId, bool inventory);
+  // and its payments; answers the invoice as stored (new id, closure, shift).
+  static InvoiceModel storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
+                                   const std::vector<PaymentEntry>& payments, qint64 userId);
+  struct VoidOutcome {
+    bool voided = false;   // false when the invoice does not exist
+    int restockedLines = 0;
+  };
+  // Worker side: the whole void. The stock comes back for exactly the lines
+  // whose sale took it, whatever the inventory setting is at the void.
+  static VoidOutcome voidInTransaction(AppDatabase& db, qint64 invoiceId, std::optional<qint64> userId);
 
 private:
   Ref ref_;

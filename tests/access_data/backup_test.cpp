@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <functional>
+#include <limits>
+
 using access_data_test::DataTest;
 using Json = nlohmann::ordered_json;
 
@@ -165,6 +168,7 @@ TEST_F(BackupTest, SaveDialogExportAndPick) {
   const auto calls = platform.calls(engine::channels::kFileSelector, "getSavePath");
   ASSERT_FALSE(calls.isEmpty());
   EXPECT_EQ(calls.last().args.toMap().value(QStringLiteral("suggestedName")).toString(), "backup_20260305_1407.json");
+  EXPECT_EQ(calls.last().args.toMap().value(QStringLiteral("title")).toString(), "Guardar Copia de Seguridad");
   EXPECT_TRUE(QFile::exists(target));
 
   EXPECT_FALSE(await(backup.pickBackupFile()).has_value());
@@ -214,58 +218,148 @@ TEST_F(BackupTest, LegacyFallbacksWorkAndAnyOtherMissingMemberFails) {
 
 TEST_F(BackupTest, DamagedFilesAreRefusedAndChangeNothing) {
   addSales();
+  exec("INSERT INTO fiscal_closures (id, start_date_time, opening_amount, total_cash, total_card, status) "
+       "VALUES (2, 1767225600, 0, 0, 0, 'closed')");
   const Json good = document();
   const Json before = good["data"];
-
-  Json orphan = good;
-  orphan["data"]["payments"][0]["invoiceId"] = 999;
-  Json noUsers = good;
-  noUsers["data"]["users"] = Json::array();
-  noUsers["data"]["user_roles"] = Json::array();
-  noUsers["data"]["user_permissions"] = Json::array();
-  Json inactive = good;
-  for (auto& u : inactive["data"]["users"]) u["isActive"] = false;
-  Json twoBilling = good;
-  twoBilling["data"]["billing_settings"] = Json::array();
-  for (int id : {1, 2}) {
-    Json row = {{"id", id}, {"autoPrint", false}, {"showQuantityDialog", true}, {"enableCreditSales", false},
-                {"paperSize", "80mm"}, {"printerName", "Ninguna"}, {"businessName", ""}, {"alignment", "center"},
-                {"showColumnHeaders", false}, {"showQuantity", true}, {"showUnitPrice", true},
-                {"showSubtotal", true}, {"showIva", true}, {"showDiscount", true},
-                {"footerMessage", "¡GRACIAS POR SU COMPRA!"}, {"updatedAt", 1767225600000}};
-    twoBilling["data"]["billing_settings"].push_back(row);
-  }
-  Json noData = good;
-  noData.erase("data");
+  const std::string storedHash = scalar("SELECT password_hash FROM users LIMIT 1").toText().toStdString();
+  ASSERT_FALSE(storedHash.empty());
+  const auto changed = [&](const std::function<void(Json&)>& change) {
+    Json copy = good;
+    change(copy);
+    return BackupRepository::backupText(copy);
+  };
+  const auto deep = [](const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < 100000; ++i) text += close;
+    return text;
+  };
+  const std::string megabyte(1 << 20, 'x');
+  const std::uint64_t twoTo63 = std::uint64_t(1) << 63;
 
   const struct {
     const char* name;
-    Json document;
+    std::string text;
     const char* detail;
   } cases[] = {
-      {"orphan payment", orphan, "referencias rotas"},
-      {"no users", noUsers, "usuario activo"},
-      {"no active user", inactive, "usuario activo"},
-      {"two billing rows", twoBilling, "más de una fila"},
-      {"no data", noData, "\"data\""},
+      {"orphan payment", changed([](Json& f) { f["data"]["payments"][0]["invoiceId"] = 999; }), "referencias rotas"},
+      {"no users", changed([](Json& f) {
+         f["data"]["users"] = Json::array();
+         f["data"]["user_roles"] = Json::array();
+         f["data"]["user_permissions"] = Json::array();
+       }),
+       "usuario activo"},
+      {"no active user", changed([](Json& f) { for (auto& u : f["data"]["users"]) u["isActive"] = false; }),
+       "usuario activo"},
+      {"two billing rows", changed([](Json& f) {
+         f["data"]["billing_settings"] = Json::array();
+         for (int id : {1, 2})
+           f["data"]["billing_settings"].push_back(
+               {{"id", id}, {"autoPrint", false}, {"showQuantityDialog", true}, {"enableCreditSales", false},
+                {"paperSize", "80mm"}, {"printerName", "Ninguna"}, {"businessName", ""}, {"alignment", "center"},
+                {"showColumnHeaders", false}, {"showQuantity", true}, {"showUnitPrice", true},
+                {"showSubtotal", true}, {"showIva", true}, {"showDiscount", true},
+                {"footerMessage", "¡GRACIAS POR SU COMPRA!"}, {"updatedAt", 1767225600000}});
+       }),
+       "más de una fila"},
+      {"no data", changed([](Json& f) { f.erase("data"); }), "falta la sección \"data\""},
+      {"not JSON", "no es json", "no es un documento JSON"},
+      {"arrays nested 100,000 deep", R"({"metadata": {"version": "2.0"}, "data": {"categories": )" + deep("[", "", "]") + "}}",
+       "niveles"},
+      {"objects nested 100,000 deep", deep(R"({"a": )", "1", "}"), "niveles"},
+      {"stock 2^63", changed([&](Json& f) { f["data"]["products"][0]["stock"] = twoTo63; }), "fuera de rango"},
+      {"stock 2^64 - 1", changed([](Json& f) { f["data"]["products"][0]["stock"] = ~std::uint64_t(0); }),
+       "fuera de rango"},
+      {"date 2^63 ms", changed([&](Json& f) { f["data"]["invoices"][0]["date"] = twoTo63; }), "fuera de rango"},
+      {"price given as a text", changed([](Json& f) { f["data"]["products"][0]["price"] = "mil"; }),
+       "\"price\" debe ser un número"},
+      {"row that is not an object",
+       changed([](Json& f) { f["data"]["categories"].insert(f["data"]["categories"].begin(), 1); }),
+       "\"categories\", fila 1: no es un objeto"},
+      {"duplicate product id",
+       changed([](Json& f) { f["data"]["products"].insert(f["data"]["products"].begin(), f["data"]["products"][0]); }),
+       "\"products\", fila 2: su clave ya la tiene otra fila"},
+      {"settings row twice with the same id", changed([](Json& f) {
+         auto& rows = f["data"]["general_settings"];
+         rows.insert(rows.begin(), rows[0]);
+       }),
+       "\"general_settings\", fila 2: su clave ya la tiene otra fila"},
+      {"two open closures", changed([](Json& f) { f["data"]["fiscal_closures"][1]["status"] = "open"; }),
+       "más de un cierre de caja abierto"},
+      {"no metadata", changed([](Json& f) { f.erase("metadata"); }), "falta la sección \"metadata\""},
+      {"metadata not an object", changed([](Json& f) { f["metadata"] = "2.0"; }), "\"metadata\" no es un objeto"},
+      {"version 1.0", changed([](Json& f) { f["metadata"]["version"] = "1.0"; }), "no es la 2.0"},
+      {"schema 99", changed([](Json& f) { f["metadata"]["schema_version"] = 99; }), "esquema 99"},
+      {"no user_roles", changed([](Json& f) { f["data"].erase("user_roles"); }), "falta la tabla \"user_roles\""},
+      {"user_permissions null", changed([](Json& f) { f["data"]["user_permissions"] = nullptr; }),
+       "falta la tabla \"user_permissions\""},
+      {"users only", changed([](Json& f) { f["data"] = Json{{"users", f["data"]["users"]}}; }), "falta la tabla"},
+      {"second admin", changed([](Json& f) {
+         Json other = f["data"]["users"][0];
+         other["id"] = 99;
+         other["username"] = " ADMIN ";
+         f["data"]["users"].push_back(other);
+       }),
+       "más de un usuario llamado \"admin\""},
+      {"user name too short", changed([](Json& f) { f["data"]["users"][0]["username"] = "ab"; }),
+       "passwordHash: <redacted>"},
+      {"1 MB user name", changed([&](Json& f) { f["data"]["users"][0]["username"] = megabyte; }),
+       "\"username\" debe tener entre 3 y 50 caracteres"},
+      {"1 MB product name on a repeated id", changed([&](Json& f) {
+         Json copy = f["data"]["products"][0];
+         copy["name"] = megabyte;
+         f["data"]["products"].push_back(copy);
+       }),
+       "su clave ya la tiene otra fila"},
   };
   for (const auto& c : cases) {
+    console.clear();
     try {
-      await(backup.restoreFromImport(write(c.document)));
+      await(backup.restoreFromImport(tmp.write(QStringLiteral("in.json"), QByteArray::fromStdString(c.text))));
       ADD_FAILURE() << c.name;
     } catch (const BackupFileError& e) {
-      const std::string what = e.what();
-      EXPECT_EQ(what.rfind("El archivo de respaldo no es válido: ", 0), 0u) << c.name << ": " << what;
-      EXPECT_NE(what.find(c.detail), std::string::npos) << c.name << ": " << what;
+      const QString what = QString::fromUtf8(e.what());
+      EXPECT_TRUE(what.startsWith("El archivo de respaldo no es válido: ")) << c.name << ": " << e.what();
+      EXPECT_TRUE(what.contains(QString::fromUtf8(c.detail))) << c.name << ": " << e.what();
+      EXPECT_LE(what.size(), 300) << c.name;
+      EXPECT_EQ(std::string(e.what()).find(storedHash), std::string::npos) << c.name;
     }
     EXPECT_EQ(data(), before) << c.name;
     EXPECT_TRUE(referencesOn()) << c.name;
+    ASSERT_FALSE(console.isEmpty()) << c.name;
+    EXPECT_TRUE(console.last().startsWith("❌ Error restaurando: El archivo de respaldo no es válido: ")) << c.name;
   }
 
-  tmp.write("text.json", "no es json");
-  EXPECT_THROW(await(backup.restoreFromImport(tmp.filePath("text.json"))), BackupFileError);
   EXPECT_THROW(await(backup.restoreFromImport(tmp.filePath("missing.json"))), std::runtime_error);
   EXPECT_EQ(data(), before);
+}
+
+TEST_F(BackupTest, ValuesAtTheEdgesRestoreAsWritten) {
+  addSales();
+  exec("INSERT INTO categories (id, name, description) "
+       "VALUES (4, 'Pan \"dulce\" \\ ñ 😀', 'línea' || char(10) || 'otra' || char(9) || char(1))");
+  Json file = document();
+  for (auto& p : file["data"]["products"]) p["stock"] = std::numeric_limits<std::int64_t>::max();
+  Json lowest = file["data"]["products"][0];
+  lowest["id"] = 9999;
+  lowest["stock"] = std::numeric_limits<std::int64_t>::min();
+  file["data"]["products"].push_back(lowest);
+  const Json expected = file["data"];
+  // A date-time may also come as an ISO-8601 text.
+  file["data"]["invoices"][0]["date"] = "2026-01-01T10:00:00.000";
+  // Escaped characters, a surrogate pair among them, read as the characters themselves.
+  std::string text = BackupRepository::backupText(file);
+  const std::string emoji = "😀";
+  text.replace(text.find(emoji), emoji.size(), R"(\ud83d\ude00)");
+
+  await(backup.restoreFromImport(tmp.write(QStringLiteral("in.json"), QByteArray::fromStdString(text))));
+  Json restored = data();
+  EXPECT_EQ(restored["invoices"][0]["date"], QDateTime(QDate(2026, 1, 1), QTime(10, 0)).toMSecsSinceEpoch());
+  restored["invoices"][0]["date"] = expected["invoices"][0]["date"];
+  EXPECT_EQ(restored, expected);
+  EXPECT_TRUE(referencesOn());
 }
 
 }  // namespace

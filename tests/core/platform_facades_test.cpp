@@ -153,12 +153,15 @@ TEST_F(PlatformTest, BluetoothIsNotSupportedUnlessTheTestSaysSo) {
 
 TEST_F(PlatformTest, DialogsPrintersScreensAndUrls) {
   EXPECT_EQ(runTask(FileSelector().openFile()), std::nullopt);  // cancelled
+  EXPECT_FALSE(platform.calls(channels::kFileSelector, "openFile").at(0).args.toMap().contains(QStringLiteral("title")));
   platform.answer(channels::kFileSelector, "getSavePath", QStringLiteral("/tmp/backup.json"));
   FileDialogOptions options;
+  options.title = QStringLiteral("Guardar Copia de Seguridad");
   options.suggestedName = QStringLiteral("backup_20260115_0900.json");
   options.acceptedTypeGroups = {{QStringLiteral("JSON"), {QStringLiteral("json")}}};
   EXPECT_EQ(runTask(FileSelector().getSavePath(options)), QStringLiteral("/tmp/backup.json"));
   const QCborMap args = platform.calls(channels::kFileSelector, "getSavePath").at(0).args.toMap();
+  EXPECT_EQ(args.value("title").toString(), options.title);
   EXPECT_EQ(args.value("suggestedName").toString(), options.suggestedName);
   EXPECT_EQ(args.value("acceptedTypeGroups").toArray().at(0).toMap().value("extensions").toArray().at(0).toString(),
             QStringLiteral("json"));

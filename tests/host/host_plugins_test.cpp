@@ -298,6 +298,15 @@ TEST_F(HostPluginsTest, DialogsAnswerTheChosenPathOrNullWhenCancelled) {
   ASSERT_NE(dialog, nullptr);
   dialog->reject();
   EXPECT_EQ(runTask(std::move(cancelled)), std::nullopt);
+
+  options.title = QStringLiteral("Guardar Copia de Seguridad");
+  auto save = FileSelector().getSavePath(options);
+  dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), options.title);
+  EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+  dialog->reject();
+  EXPECT_EQ(runTask(std::move(save)), std::nullopt);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ void openDialog(QWidget* parent, const engine::MethodCall& call, const engine::M
   auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   const QString method = call.method;
+  const QString title = host::arg(call, "title").toString();
+  if (!title.isEmpty()) dialog->setWindowTitle(title);
   const QString initial = host::arg(call, "initialDirectory").toString();
   if (!initial.isEmpty()) dialog->setDirectory(initial);
   const QString confirm = host::arg(call, "confirmButtonText").toString();

@@ -6,6 +6,7 @@ namespace {
 
 QCborMap toArgs(const FileDialogOptions& options) {
   QCborMap args;
+  if (!options.title.isEmpty()) args.insert(QStringLiteral("title"), options.title);
   if (!options.acceptedTypeGroups.isEmpty()) {
     QCborArray groups;
     for (const FileTypeGroup& group : options.acceptedTypeGroups) {

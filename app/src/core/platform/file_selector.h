@@ -4,10 +4,11 @@
 // list for openFiles).
 //
 // Messages (every argument optional):
-//   openFile         {acceptedTypeGroups, initialDirectory, confirmButtonText} → path or null
-//   openFiles        {acceptedTypeGroups, initialDirectory, confirmButtonText} → [path…]
-//   getSavePath      {acceptedTypeGroups, initialDirectory, suggestedName, confirmButtonText} → path or null
-//   getDirectoryPath {initialDirectory, confirmButtonText} → path or null
+//   openFile         {title, acceptedTypeGroups, initialDirectory, confirmButtonText} → path or null
+//   openFiles        {title, acceptedTypeGroups, initialDirectory, confirmButtonText} → [path…]
+//   getSavePath      {title, acceptedTypeGroups, initialDirectory, suggestedName, confirmButtonText} → path or null
+//   getDirectoryPath {title, initialDirectory, confirmButtonText} → path or null
+// title: the dialog window's title; without one the platform's own title shows.
 // acceptedTypeGroups: [{label: text, extensions: [text…]}], extensions without the dot.
 
 #include "core/platform/platform.h"
@@ -21,6 +22,7 @@ struct FileTypeGroup {
 };
 
 struct FileDialogOptions {
+  QString title;
   QList<FileTypeGroup> acceptedTypeGroups;
   QString initialDirectory;
   QString suggestedName;      // save dialog only

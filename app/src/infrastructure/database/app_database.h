@@ -209,7 +209,7 @@ class AppDatabase : public QObject {
   template <class T>
   T& member();
 
-  // The raw connection, for benchmarks and tools only.
+  // The raw connection, for benchmarks, tools and BulkInsert.
   sqlite3* connectionHandle();
 
   // Untyped cores of the typed writes (descriptor names, bound values).

@@ -2,6 +2,7 @@
 
 #include "core/platform/file_selector.h"
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/database/bulk_insert.h"
 #include "infrastructure/database/record_kit_impl.h"
 #include "infrastructure/database/tables/access/permissions_table.h"
 #include "infrastructure/database/tables/access/role_permissions_table.h"
@@ -30,6 +31,7 @@
 #include "infrastructure/database/tables/sales/payments_table.h"
 #include "infrastructure/database/tables/workshifts/work_shift_details_table.h"
 #include "infrastructure/database/tables/workshifts/work_shifts_table.h"
+#include "infrastructure/domain/repositories/backup_file_reader.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -63,15 +65,12 @@ std::int64_t systemMicros() {
       .count();
 }
 
-// Members that backups of earlier versions lack, filled in before a row is read.
-enum class Fallback { None, GeneralSettings, CashMovements };
-
 struct TableIo {
   const char* key;
   const TableDescriptor& (*descriptor)();
   Json (*exportRows)(AppDatabase&);
-  void (*importRows)(AppDatabase&, const Json&, Fallback);
-  Fallback fallback;
+  // Members that backups of earlier versions lack, read as 0 (or false).
+  QStringList zeroWhenMissing;
 };
 
 // One table straight from its statement into JSON: the same members, order
@@ -127,34 +126,9 @@ Json exportRows(AppDatabase& d) {
   return out;
 }
 
-Json withFallbacks(const Json& object, Fallback fallback) {
-  Json copy = object;
-  if (fallback == Fallback::GeneralSettings) {
-    if (!copy.contains("personalExpenseEnabled")) copy["personalExpenseEnabled"] = 0;
-    if (!copy.contains("accumulatedInvoiceEnabled")) copy["accumulatedInvoiceEnabled"] = 0;
-  } else if (fallback == Fallback::CashMovements) {
-    if (!copy.contains("isPersonalExpense")) copy["isPersonalExpense"] = false;
-  }
-  return copy;
-}
-
 template <class Row>
-void importRows(AppDatabase& d, const Json& rows, Fallback fallback) {
-  const TableDescriptor& table = Row::TableType::descriptor();
-  for (const Json& object : rows) {
-    const Row row = fallback != Fallback::None && object.is_object() ? Row::fromJson(withFallbacks(object, fallback))
-                                                                      : Row::fromJson(object);
-    // Every column written as the file gives it: a null stays null, ids are kept.
-    const ColumnMap columns = row.toColumns(false);
-    ValidationReport report = table.validateIntegrity(columns, true);
-    if (!report.isValid()) throw InvalidDataError(row.toString(), std::move(report));
-    d.insertColumns(table, columns, InsertMode::Insert);
-  }
-}
-
-template <class Row>
-TableIo io(const char* key, Fallback fallback = Fallback::None) {
-  return TableIo{key, &Row::TableType::descriptor, &exportRows<Row>, &importRows<Row>, fallback};
+TableIo io(const char* key, QStringList zeroWhenMissing = {}) {
+  return TableIo{key, &Row::TableType::descriptor, &exportRows<Row>, std::move(zeroWhenMissing)};
 }
 
 // The "data" members in the file's order.
@@ -171,13 +145,14 @@ const std::vector<TableIo>& tables() {
       io<CreditPayment>("credit_payments"),
       io<FiscalClosure>("fiscal_closures"),
       io<FiscalClosureDetail>("fiscal_closure_details"),
-      io<CashMovement>("cash_movements", Fallback::CashMovements),
+      io<CashMovement>("cash_movements", {QStringLiteral("isPersonalExpense")}),
       io<AccumulatedInvoice>("accumulated_invoices"),
       io<WorkShift>("work_shifts"),
       io<WorkShiftDetail>("work_shift_details"),
       io<BillingSetting>("billing_settings"),
       io<ClosingSettingsTableData>("closing_settings"),
-      io<GeneralSettingsTableData>("general_settings", Fallback::GeneralSettings),
+      io<GeneralSettingsTableData>("general_settings",
+                                   {QStringLiteral("personalExpenseEnabled"), QStringLiteral("accumulatedInvoiceEnabled")}),
       io<UserData>("users"),
       io<RoleData>("roles"),
       io<PermissionData>("permissions"),
@@ -191,10 +166,14 @@ const std::vector<TableIo>& tables() {
   return list;
 }
 
-const TableIo& tableByKey(const char* key) {
-  for (const TableIo& t : tables())
-    if (std::strcmp(t.key, key) == 0) return t;
-  throw std::logic_error(std::string("unknown backup key ") + key);
+// What the restore reads of each member of "data".
+const std::vector<backup_file::TableSpec>& restoreSpecs() {
+  static const std::vector<backup_file::TableSpec> specs = [] {
+    std::vector<backup_file::TableSpec> out;
+    for (const TableIo& t : tables()) out.push_back({t.key, &t.descriptor(), t.zeroWhenMissing});
+    return out;
+  }();
+  return specs;
 }
 
 // Rows that point to others first.
@@ -217,7 +196,70 @@ const char* const kInsertOrder[] = {
 
 const char* const kSingleRowTables[] = {"billing_settings", "closing_settings_table", "general_settings_table"};
 
+// Without these a restored database could not be signed into.
+const char* const kAccessControlKeys[] = {"users", "roles", "permissions", "user_roles", "role_permissions",
+                                          "user_permissions"};
+
 [[noreturn]] void refuse(const QString& detail) { throw BackupFileError(detail); }
+
+// What the file itself must show before anything is written.
+void checkContent(const backup_file::BackupContent& content) {
+  const backup_file::Metadata& metadata = content.metadata();
+  if (!metadata.present) refuse(QStringLiteral("falta la sección \"metadata\"."));
+  if (!metadata.isObject) refuse(QStringLiteral("la sección \"metadata\" no es un objeto."));
+  if (metadata.version != QStringLiteral("2.0")) refuse(QStringLiteral("su versión no es la 2.0."));
+  if (metadata.schemaGiven && !metadata.schemaVersion)
+    refuse(QStringLiteral("\"schema_version\" no es un número entero."));
+  if (metadata.schemaVersion && *metadata.schemaVersion > AppDatabase::kSchemaVersion)
+    refuse(QStringLiteral("viene de una versión más nueva del programa (esquema %1; este programa usa el %2).")
+               .arg(*metadata.schemaVersion)
+               .arg(AppDatabase::kSchemaVersion));
+  for (const char* key : kAccessControlKeys)
+    if (!content.table(key).present) refuse(QStringLiteral("falta la tabla \"%1\".").arg(QString::fromLatin1(key)));
+  // "admin" is the one account the program treats apart; two of them would make sign-in ambiguous.
+  const backup_file::TableRows& users = content.table("users");
+  const int username = UsersTable::descriptor().indexOf(QStringLiteral("username"));
+  int admins = 0;
+  for (std::size_t i = 0; i < users.rowCount(); ++i) {
+    const backup_file::Cell& name = users.row(i)[username];
+    if (QString::fromUtf8(name.text, qsizetype(name.size)).trimmed().toLower() == QLatin1String("admin")) ++admins;
+  }
+  if (admins > 1) refuse(QStringLiteral("habría más de un usuario llamado \"admin\"."));
+}
+
+// A constraint that one row breaks, in the user's words.
+QString constraintReason(const DbError& e, const TableDescriptor& table) {
+  if (e.extendedCode() == 1555) return QStringLiteral("su clave ya la tiene otra fila");
+  if (e.isUnique())
+    return &table == &FiscalClosuresTable::descriptor() ? QStringLiteral("habría más de un cierre de caja abierto")
+                                                        : QStringLiteral("repite un valor que no se puede repetir");
+  if (e.isCheck()) return QStringLiteral("tiene un valor no permitido");
+  if (e.isNotNull()) return QStringLiteral("le falta un valor obligatorio");
+  return QStringLiteral("no cumple las reglas de la base de datos");
+}
+
+void insertRows(AppDatabase& d, const backup_file::TableRows& rows) {
+  using backup_file::Cell;
+  BulkInsert insert(d, *rows.spec->table);
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+    const Cell* row = rows.row(r);
+    for (int c = 0; c < rows.columns; ++c) {
+      const Cell& v = row[c];
+      switch (v.kind) {
+        case Cell::Integer: insert.bindInteger(c, v.integer); break;
+        case Cell::Real: insert.bindReal(c, v.real); break;
+        case Cell::Text: insert.bindText(c, v.text, v.size); break;
+        default: insert.bindNull(c);
+      }
+    }
+    try {
+      insert.step();
+    } catch (const DbError& e) {
+      if (!e.isConstraint()) throw;
+      backup_file::refuseRow(rows, r, constraintReason(e, *rows.spec->table), rows.columns);
+    }
+  }
+}
 
 // What must hold before the restore may commit.
 void checkRestored(AppDatabase& d) {
@@ -234,23 +276,12 @@ void checkRestored(AppDatabase& d) {
   }
 }
 
-void restoreData(AppDatabase& d, const Json& data) {
+void restoreContent(AppDatabase& d, const backup_file::BackupContent& content) {
   for (const char* table : kDeleteOrder)
     d.customUpdate(QStringLiteral("DELETE FROM ") + ColumnDecl::quote(QString::fromLatin1(table)), {},
                    {QString::fromLatin1(table)}, WriteKind::Delete);
-  for (const char* key : kInsertOrder) {
-    const auto it = data.find(key);
-    if (it == data.end() || it->is_null()) continue;
-    if (!it->is_array()) refuse(QStringLiteral("\"%1\" no es una lista de filas.").arg(QString::fromLatin1(key)));
-    const TableIo& t = tableByKey(key);
-    try {
-      t.importRows(d, *it, t.fallback);
-    } catch (const RecordTypeError& e) {
-      refuse(QStringLiteral("\"%1\": %2").arg(QString::fromLatin1(key), QString::fromUtf8(e.what())));
-    } catch (const InvalidDataError& e) {
-      refuse(QStringLiteral("\"%1\": %2").arg(QString::fromLatin1(key), QString::fromUtf8(e.what())));
-    }
-  }
+  for (const char* key : kInsertOrder)
+    if (const backup_file::TableRows& rows = content.table(key); rows.present) insertRows(d, rows);
   checkRestored(d);
 }
 
@@ -261,24 +292,6 @@ void writeFile(const QString& path, const std::string& text) {
   if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
     throw std::runtime_error(("No se pudo escribir " + path + ": " + file.errorString()).toStdString());
   if (!file.flush()) throw std::runtime_error(("No se pudo escribir " + path + ": " + file.errorString()).toStdString());
-}
-
-Json parseBackupData(const QString& filePath) {
-  QFile file(filePath);
-  if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error(("No se pudo leer " + filePath + ": " + file.errorString()).toStdString());
-  const QByteArray bytes = file.readAll();
-  Json document;
-  try {
-    document = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-  } catch (const nlohmann::json::exception&) {
-    refuse(QStringLiteral("no es un documento JSON."));
-  }
-  if (!document.is_object()) refuse(QStringLiteral("no es un objeto JSON."));
-  const auto data = document.find("data");
-  if (data == document.end()) refuse(QStringLiteral("falta la sección \"data\"."));
-  if (!data->is_object()) refuse(QStringLiteral("la sección \"data\" no es un objeto."));
-  return std::move(*data);
 }
 
 }  // namespace
@@ -339,6 +352,7 @@ QCoro::Task<bool> BackupRepository::exportDatabase() {
     const Json document = co_await buildBackupJson();
     const std::string text = backupText(document);
     FileDialogOptions options;
+    options.title = QString::fromUtf8(backup_messages::kSaveDialogTitle);
     options.acceptedTypeGroups = {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("json")}}};
     options.suggestedName = QStringLiteral("backup_") + getDate() + QStringLiteral(".json");
     const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
@@ -371,12 +385,13 @@ QCoro::Task<std::optional<QString>> BackupRepository::pickBackupFile() {
 
 QCoro::Task<void> BackupRepository::restoreFromImport(QString filePath) {
   try {
-    // Read and checked before anything changes, references included.
-    auto data = std::make_shared<const Json>(parseBackupData(filePath));
-    auto pending4 = db_->run([data](AppDatabase& d) {
+    auto pending4 = db_->run([filePath](AppDatabase& d) {
+      // Read and checked before anything changes, references included.
+      const auto content = backup_file::BackupContent::read(filePath, restoreSpecs());
+      checkContent(*content);
       d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
       try {
-        d.inTransaction([&]() { restoreData(d, *data); });
+        d.inTransaction([&]() { restoreContent(d, *content); });
       } catch (...) {
         d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
         throw;

@@ -2,11 +2,14 @@
 // The full backup: 27 tables to one JSON file and back.
 //
 // The export reads every table inside one read transaction, so a backup taken
-// during a sale never holds items without their invoice. The restore replaces
-// the 27 tables in one transaction with references switched off, then checks
-// the result (references, an active user, one row per settings table) and
-// rolls everything back, with references switched on again, when the file
-// would leave the database unusable.
+// during a sale never holds items without their invoice. The restore reads
+// and checks the whole file first (syntax, nesting, every value against its
+// column, metadata "2.0" and a schema not newer than ours, the access-control
+// tables, a single "admin"), then replaces the 27 tables in one transaction
+// with references switched off, checks the result (references, an active
+// user, one row per settings table) and rolls everything back, with
+// references switched on again, when the file would leave the database
+// unusable. Every refusal is a BackupFileError in the user's words.
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

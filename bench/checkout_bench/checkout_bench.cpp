@@ -4,27 +4,39 @@
 // written by raw prepared statements, one transaction per sale, on the same
 // database file and settings. The counter kit_vs_raw is the storage path's
 // speed over the raw speed (1.0 = as fast).
+//
+// The same storage path on a shop holding 1,000,000 stored invoices (3 million
+// items, 2 million payments, 3 million stock movements over 3,000 closed fiscal
+// closures and their shifts) next to the shop with no invoice: history_vs_empty
+// is the speed there over the speed on the empty file (1.0 = history costs
+// nothing). Filling takes a while and is not timed; with TALLORA_BENCH_CACHE_DIR
+// set, the filled file is kept in that folder and copied from there on later
+// runs (delete it after changing the fill).
 
 #include "infrastructure/database/app_database.h"
-#include "infrastructure/database/daos/fiscal_closure_dao.h"
 #include "infrastructure/database/daos/payment_method_dao.h"
 #include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/tables/catalog/products_table.h"
 #include "infrastructure/services/checkout/checkout_processor.h"
 
 #include <benchmark/benchmark.h>
 
+#include "checkout_bench/shop_history.h"
 #include "support/drive_task.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int kSalesPerBatch = 200;
+constexpr ShopHistory kNoHistory{0, 0};
+constexpr ShopHistory kMillionInvoices{3000, 1'000'000};
 
 using bench_support::drive;
 
@@ -73,7 +85,8 @@ void rawSale(AppDatabase& d, RawStatements& s) {
   sqlite3_reset(s.openClosure);
   sqlite3_bind_int64(s.openShift, 1, closure);
   sqlite3_bind_int64(s.openShift, 2, 1);
-  const bool shift = sqlite3_step(s.openShift) == SQLITE_ROW;
+  qint64 shift = 0;
+  if (sqlite3_step(s.openShift) == SQLITE_ROW) shift = sqlite3_column_int64(s.openShift, 0);
   sqlite3_reset(s.openShift);
   sqlite3_bind_int64(s.invoice, 1, 1);
   sqlite3_bind_int64(s.invoice, 2, closure);
@@ -82,7 +95,7 @@ void rawSale(AppDatabase& d, RawStatements& s) {
   sqlite3_bind_double(s.invoice, 5, 5500.0);
   sqlite3_bind_double(s.invoice, 6, 0.0);
   sqlite3_bind_double(s.invoice, 7, 5500.0);
-  if (shift) sqlite3_bind_int64(s.invoice, 8, 1); else sqlite3_bind_null(s.invoice, 8);
+  if (shift) sqlite3_bind_int64(s.invoice, 8, shift); else sqlite3_bind_null(s.invoice, 8);
   step(s.invoice);
   const qint64 invoice = sqlite3_last_insert_rowid(h);
   for (const auto& [method, amount] : {std::pair<qint64, double>{1, 3000.0}, {2, 2500.0}}) {
@@ -126,15 +139,24 @@ struct Shop {
   RawStatements raw;
   SaleWrite sale;
 
-  Shop() {
+  // cacheName: the file kept in TALLORA_BENCH_CACHE_DIR, if that is set.
+  Shop(ShopHistory shape, const QString& cacheName) {
+    const QString file = QDir(dir.path()).filePath(QString::fromLatin1(AppDatabase::kFileName));
+    const QString cacheDir = qEnvironmentVariable("TALLORA_BENCH_CACHE_DIR");
+    const QString cached = cacheDir.isEmpty() ? QString() : QDir(cacheDir).filePath(cacheName);
+    const bool fromCache = !cached.isEmpty() && QFile::copy(cached, file);
     db = std::make_unique<AppDatabase>(dir.path(), schemaMigrationStrategy(QStringLiteral("715320")));
-    drive(db->transaction([](AppDatabase& d) {
-      d.member<FiscalClosureDao>().openClosure(0.0);
-      d.member<PaymentMethodDao>().seedDefaultMethods();
-      for (qint64 id = 1; id <= 3; ++id)
-        d.insert(ProductsCompanion::insert(QStringLiteral("Producto %1").arg(id), 1000.0, id, {}, {}, {}, {}, 1'000'000'000));
-      return 0;
-    }));
+    if (!fromCache) {
+      drive(db->transaction([](AppDatabase& d) {
+        d.member<PaymentMethodDao>().seedDefaultMethods();
+        return 0;
+      }));
+      drive(db->run([shape](AppDatabase& d) {
+        fillShopHistory(d.connectionHandle(), shape);
+        return 0;
+      }));
+      if (!cached.isEmpty() && QDir().mkpath(cacheDir)) QFile::copy(file, cached);
+    }
     RawStatements* r = &raw;
     drive(db->run([r](AppDatabase& d) {
       r->prepare(d.connectionHandle());
@@ -161,7 +183,21 @@ struct Shop {
   }
 };
 
-Shop* gShop = nullptr;
+// Made on first use, so a filtered run fills only what it measures.
+struct Shops {
+  std::unique_ptr<Shop> empty;
+  std::unique_ptr<Shop> history;
+  Shop& emptyShop() {
+    if (!empty) empty = std::make_unique<Shop>(kNoHistory, QStringLiteral("shop_no_invoices.sqlite"));
+    return *empty;
+  }
+  Shop& historyShop() {
+    if (!history) history = std::make_unique<Shop>(kMillionInvoices, QStringLiteral("shop_1m_invoices.sqlite"));
+    return *history;
+  }
+};
+
+Shops* gShops = nullptr;
 
 QCoro::Task<int> kitBatch(AppDatabase* db, SaleWrite sale) {
   for (int i = 0; i < kSalesPerBatch; ++i) {
@@ -188,8 +224,26 @@ double seconds(const std::function<void()>& fn) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// CPU seconds of the whole process (the database worker included).
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Wall and process CPU seconds spent in fn, added to the totals.
+struct Spent {
+  double wall = 0;
+  double cpu = 0;
+  void add(const std::function<void()>& fn) {
+    const double cpu0 = processCpuSeconds();
+    wall += seconds(fn);
+    cpu += processCpuSeconds() - cpu0;
+  }
+};
+
 void BM_CheckoutStoragePath(benchmark::State& state) {
-  Shop& s = *gShop;
+  Shop& s = gShops->emptyShop();
   for (auto _ : state) drive(kitBatch(s.db.get(), s.sale));
   state.counters["sales_per_s"] =
       benchmark::Counter(double(state.iterations()) * kSalesPerBatch, benchmark::Counter::kIsRate);
@@ -197,7 +251,7 @@ void BM_CheckoutStoragePath(benchmark::State& state) {
 BENCHMARK(BM_CheckoutStoragePath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CheckoutRawStatements(benchmark::State& state) {
-  Shop& s = *gShop;
+  Shop& s = gShops->emptyShop();
   for (auto _ : state) drive(rawBatch(s.db.get(), &s.raw));
   state.counters["sales_per_s"] =
       benchmark::Counter(double(state.iterations()) * kSalesPerBatch, benchmark::Counter::kIsRate);
@@ -206,7 +260,7 @@ BENCHMARK(BM_CheckoutRawStatements)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 // Both in each iteration, interleaved; kit_vs_raw = storage-path speed / raw speed.
 void BM_CheckoutKitVsRaw(benchmark::State& state) {
-  Shop& s = *gShop;
+  Shop& s = gShops->emptyShop();
   double kit = 0, raw = 0;
   for (auto _ : state) {
     kit += seconds([&] { drive(kitBatch(s.db.get(), s.sale)); });
@@ -219,16 +273,60 @@ void BM_CheckoutKitVsRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckoutKitVsRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Sets PRAGMA synchronous on the shop's connection; answers the former value.
+int setSynchronous(Shop& shop, int mode) {
+  return drive(shop.db->run([mode](AppDatabase& d) {
+    sqlite3* h = d.connectionHandle();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "PRAGMA synchronous", -1, &st, nullptr);
+    const int former = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : mode;
+    sqlite3_finalize(st);
+    sqlite3_exec(h, QByteArray("PRAGMA synchronous = " + QByteArray::number(mode)).constData(), nullptr, nullptr,
+                 nullptr);
+    return former;
+  }));
+}
+
+// Both shops in each iteration, interleaved, so a busy machine slows both alike;
+// history_vs_empty = speed with 1,000,000 invoices / speed with none, and the
+// *_cpu_us counters the process CPU time per sale (both threads). Argument
+// sync:1 keeps the connection's settings, where each sale waits for its commit
+// to reach the disk; sync:0 turns that wait off, so what history costs in the
+// statements themselves is not lost in the disk's time.
+void BM_CheckoutHistoryVsEmpty(benchmark::State& state) {
+  Shop& empty = gShops->emptyShop();
+  Shop& history = gShops->historyShop();
+  const bool sync = state.range(0) != 0;
+  const int emptyMode = sync ? 0 : setSynchronous(empty, 0);
+  const int historyMode = sync ? 0 : setSynchronous(history, 0);
+  Spent onEmpty, onHistory;
+  for (auto _ : state) {
+    onEmpty.add([&] { drive(kitBatch(empty.db.get(), empty.sale)); });
+    onHistory.add([&] { drive(kitBatch(history.db.get(), history.sale)); });
+  }
+  if (!sync) {
+    setSynchronous(empty, emptyMode);
+    setSynchronous(history, historyMode);
+  }
+  const double sales = double(state.iterations()) * kSalesPerBatch;
+  state.counters["empty_sales_per_s"] = sales / onEmpty.wall;
+  state.counters["history_sales_per_s"] = sales / onHistory.wall;
+  state.counters["history_vs_empty"] = onEmpty.wall / onHistory.wall;
+  state.counters["empty_cpu_us"] = onEmpty.cpu / sales * 1e6;
+  state.counters["history_cpu_us"] = onHistory.cpu / sales * 1e6;
+}
+BENCHMARK(BM_CheckoutHistoryVsEmpty)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   {
-    Shop shop;
-    gShop = &shop;
+    Shops shops;
+    gShops = &shops;
     benchmark::RunSpecifiedBenchmarks();
-    gShop = nullptr;
+    gShops = nullptr;
   }
   benchmark::Shutdown();
   return 0;

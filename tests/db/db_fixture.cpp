@@ -20,7 +20,9 @@ QStringList standInTables() {
       QStringLiteral("CREATE TABLE payments (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_id INTEGER NOT NULL "
                      "REFERENCES invoices (id) ON DELETE CASCADE, method_id INTEGER REFERENCES payment_methods (id) "
                      "ON DELETE SET NULL, date INTEGER NOT NULL DEFAULT 0)"),
-      QStringLiteral("CREATE TABLE cash_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, work_shift_id INTEGER)"),
+      QStringLiteral("CREATE TABLE cash_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, closure_id INTEGER, "
+                     "work_shift_id INTEGER)"),
+      QStringLiteral("CREATE TABLE work_shifts (id INTEGER PRIMARY KEY AUTOINCREMENT, fiscal_closure_id INTEGER)"),
       QStringLiteral("CREATE TABLE credit_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_id INTEGER)"),
       QStringLiteral("CREATE TABLE stock_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER)"),
   };

@@ -34,6 +34,9 @@ constexpr IndexPair kPerformanceIndexes[] = {
     {"invoices", "customer_id"},         {"invoices", "date"},               {"invoice_items", "invoice_id"},
     {"invoice_items", "product_id"},     {"payments", "invoice_id"},         {"payments", "date"},
     {"cash_movements", "work_shift_id"}, {"credit_payments", "invoice_id"}, {"stock_movements", "product_id"},
+    // Looked up by every sale (the seller's open shift) and by the register's
+    // summary after it; without these each lookup reads the whole history.
+    {"work_shifts", "fiscal_closure_id"}, {"cash_movements", "closure_id"},
 };
 
 const char* const kOpenClosureIndexSql =

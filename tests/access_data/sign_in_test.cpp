@@ -68,6 +68,30 @@ TEST_F(SignInTest, Outcomes) {
   }
 }
 
+// A name can only be guessed by timing when the paths differ in bcrypt work:
+// a known name and an unknown one each cost exactly one check, every time.
+TEST_F(SignInTest, EveryAttemptRunsExactlyOneBcryptCheck) {
+  addUser("cajera", "clave1", true);
+  const struct {
+    const char* name;
+    QString password;
+  } attempts[] = {
+      {"nadie", kAdminPassword}, {"admin", "000000"},   {"admin", kAdminPassword},
+      {"otro", "x"},             {"cajera", "clave1"}, {"nadie", kAdminPassword},
+  };
+  for (const auto& a : attempts) {
+    const quint64 before = PasswordHasher::computations();
+    login(QString::fromUtf8(a.name), a.password);
+    EXPECT_EQ(PasswordHasher::computations() - before, 1u) << a.name;
+  }
+}
+
+TEST_F(SignInTest, TheUnknownNameHashCostsWhatAStoredOneCosts) {
+  const QString& dummy = AuthRepository::unknownUserHash();
+  EXPECT_TRUE(AuthRepository::isBcryptHash(dummy));
+  EXPECT_EQ(dummy.left(7), PasswordHasher::hash(QStringLiteral("x")).left(7));
+}
+
 TEST_F(SignInTest, InactiveIsCheckedBeforeTheStoredHash) {
   exec("INSERT INTO users (username, password_hash, is_active) VALUES ('roto', 'no-es-bcrypt', 0)");
   EXPECT_EQ(login("roto", "x").error, "Este usuario está inactivo. Contacte al administrador.");

@@ -150,11 +150,37 @@ TEST(InstallConfig, EnsureInitialAdminPasswordCreatesTheFileWhenThereIsNone) {
 
 TEST(InstallConfig, ConfiguredPasswordIsReturnedAndTheFileLeftAlone) {
   TempDir dir;
-  const QString path = dir.write(QStringLiteral("c.json"), R"({"initialAdminPassword": "elegida"})");
+  const QString path = dir.write(QStringLiteral("c.json"), R"({"initialAdminPassword": "065213"})");
   const QByteArray before = dir.read(QStringLiteral("c.json"));
   InstallConfig config = InstallConfig::loadFile(path);
-  EXPECT_EQ(config.ensureInitialAdminPassword(), QStringLiteral("elegida"));
+  EXPECT_EQ(config.ensureInitialAdminPassword(), QStringLiteral("065213"));
   EXPECT_EQ(dir.read(QStringLiteral("c.json")), before);
+}
+
+// Anything but six digits would be hashed into an administrator nobody can
+// sign in as: refused with the file and key named, the value never quoted,
+// and nothing written in its place.
+TEST(InstallConfig, AConfiguredPasswordThatIsNotSixDigitsIsRefused) {
+  for (const char* value : {" a ", "elegida", "12345", "1234567", "12 456", "١٢٣٤٥٦", "12345x"}) {
+    TempDir dir;
+    const QString path = dir.write(
+        QStringLiteral("c.json"),
+        QStringLiteral(R"({"initialAdminPassword": "%1"})").arg(QString::fromUtf8(value)).toUtf8());
+    const QByteArray before = dir.read(QStringLiteral("c.json"));
+    InstallConfig config = InstallConfig::loadFile(path);
+    try {
+      config.ensureInitialAdminPassword();
+      ADD_FAILURE() << "accepted " << value;
+    } catch (const InstallConfigError& e) {
+      const QString message = QString::fromUtf8(e.what());
+      EXPECT_TRUE(message.contains(path)) << message.toStdString();
+      EXPECT_TRUE(message.contains(QStringLiteral("\"initialAdminPassword\""))) << message.toStdString();
+      EXPECT_TRUE(message.contains(QStringLiteral("seis dígitos"))) << message.toStdString();
+      const QString trimmed = QString::fromUtf8(value).trimmed();
+      EXPECT_FALSE(trimmed.size() > 1 && message.contains(trimmed)) << message.toStdString();
+    }
+    EXPECT_EQ(dir.read(QStringLiteral("c.json")), before) << value;
+  }
 }
 
 TEST(InstallConfig, LoadsThroughThePathService) {

@@ -1,10 +1,12 @@
 #include "db_fixture.h"
+#include "infrastructure/database/sqlite_connection.h"
 #include "infrastructure/database/tables/access/roles_table.h"
 #include "sample_table.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QUrl>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -316,4 +318,116 @@ TEST_F(DbTest, UnitsRunOneAtATimeInArrivalOrderOnTheWorker) {
   for (int i = 0; i < 20; ++i) expected[size_t(i)] = i;
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(offUi);
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Holds a raw connection's result of one statement as text.
+QString rawScalar(sqlite3* raw, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  QString out;
+  if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  return out;
+}
+
+}  // namespace
+
+// A sale shown as saved must survive a power cut: WAL with synchronous FULL on
+// every opening, whatever mode the file was left in.
+TEST_F(DbTest, EveryOpeningUsesWalWithFullSync) {
+  writeRawFile(dbFile(), db_test::standInTables() << QStringLiteral("PRAGMA journal_mode = DELETE")
+                                                  << QStringLiteral("PRAGMA user_version = 74"));
+  for (int opening = 0; opening < 2; ++opening) {
+    opening == 0 ? (void)open() : reopen();
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toText(), QStringLiteral("wal"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA synchronous")).integer(), 2) << "FULL";
+  }
+  EXPECT_TRUE(logs.empty());
+}
+
+// Where the file cannot have WAL (here: no locking, so no shared memory),
+// DELETE with synchronous EXTRA, which also syncs the folder after a commit.
+TEST_F(DbTest, WithoutWalTheJournalFallsBackToDeleteWithExtraSync) {
+  writeRawFile(dbFile(), db_test::standInTables());
+  sqlite3* raw = nullptr;
+  const QByteArray uri = "file:" + QUrl::toPercentEncoding(dbFile(), "/") + "?nolock=1";
+  ASSERT_EQ(sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr), SQLITE_OK);
+  EXPECT_EQ(SqliteConnection::applyDurableJournal(raw), QStringLiteral("delete"));
+  EXPECT_EQ(rawScalar(raw, "PRAGMA journal_mode"), QStringLiteral("delete"));
+  EXPECT_EQ(rawScalar(raw, "PRAGMA synchronous"), QStringLiteral("3")) << "EXTRA";
+  sqlite3_close(raw);
+}
+
+// Destroying the database (the program quitting) moves the WAL into the file:
+// the file alone, copied without its companions, holds every commit.
+TEST_F(DbTest, AtCloseTheWalIsCheckpointedIntoTheFile) {
+  open();
+  run([](AppDatabase& d) { d.insert(RolesCompanion::insert(QStringLiteral("Cajera"))); });
+  EXPECT_GT(QFileInfo(dbFile() + QStringLiteral("-wal")).size(), 0);
+  // Another connection reads the commit while the worker's connection is open.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dbFile().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(rawScalar(reader, "SELECT name FROM roles"), QStringLiteral("Cajera"));
+  sqlite3_close(reader);
+
+  db.reset();
+  EXPECT_EQ(QFileInfo(dbFile() + QStringLiteral("-wal")).size(), 0);
+  const QString copy = tmp.filePath(QStringLiteral("copy.sqlite"));
+  ASSERT_TRUE(QFile::copy(dbFile(), copy));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(copy.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(rawScalar(raw, "SELECT name FROM roles"), QStringLiteral("Cajera"));
+  sqlite3_close(raw);
+}
+
+// A file written by a newer program is refused before anything touches it:
+// no before-open step, no index, no checkpoint of the WAL it left behind.
+TEST_F(DbTest, AFileOfANewerSchemaIsRefusedAndLeftByteForByte) {
+  for (const bool walLeftBehind : {false, true}) {
+    SCOPED_TRACE(walLeftBehind ? "WAL with frames left behind" : "rollback journal");
+    QFile::remove(dbFile());
+    QFile::remove(dbFile() + QStringLiteral("-wal"));
+    QFile::remove(dbFile() + QStringLiteral("-shm"));
+    QDir().mkpath(docs());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dbFile().toUtf8().constData(), &raw), SQLITE_OK);
+    if (walLeftBehind) {
+      sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+      sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    const QStringList statements = db_test::standInTables() << QStringLiteral("PRAGMA user_version = 75");
+    for (const QString& s : statements)
+      ASSERT_EQ(sqlite3_exec(raw, s.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    const QByteArray file = fileBytes(dbFile());
+    const QByteArray wal = fileBytes(dbFile() + QStringLiteral("-wal"));
+    ASSERT_EQ(wal.isEmpty(), !walLeftBehind);
+
+    creations = 0;
+    open();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        run([](AppDatabase&) { return 0; });
+        ADD_FAILURE() << "a schema-75 file was opened";
+      } catch (const NewerSchemaError& e) {
+        EXPECT_EQ(e.fileVersion(), 75);
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("La base de datos fue guardada por una versión más reciente del programa (esquema "
+                                 "75; esta versión usa el 74). Actualiza el programa para abrirla; el archivo no se "
+                                 "modificó."));
+      }
+    }
+    db.reset();
+    EXPECT_EQ(creations, 0);
+    EXPECT_TRUE(fileBytes(dbFile()) == file) << "the file changed";
+    EXPECT_TRUE(fileBytes(dbFile() + QStringLiteral("-wal")) == wal) << "the WAL changed";
+    EXPECT_TRUE(logs.empty());
+  }
 }

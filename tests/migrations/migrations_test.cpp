@@ -4,7 +4,9 @@
 #include "support/async_test.h"
 #include "raw_db.h"
 
+#include "domain/models/closing_preview_model.h"
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/database/daos/closing_settings_dao.h"
 #include "infrastructure/database/migrations/app_database_migrations.h"
 #include "infrastructure/database/tables/closing/closing_settings_table_table.h"
 #include "infrastructure/database/tables/general_settings/general_settings_table_table.h"
@@ -465,4 +467,21 @@ TEST(MigrationSteps, AReconciliationFailureFailsTheOpening) {
   RawDb raw(up.file());
   EXPECT_EQ(raw.userVersion(), 73);
   EXPECT_FALSE(raw.hasColumn("general_settings_table", "accumulated_invoice_enabled"));
+}
+
+// A file can record the current version without a column (an older program's
+// upgrade left it out): every opening completes the schema, not only an upgrade.
+TEST(MigrationSteps, AFileAtTheCurrentVersionGainsAMissingColumnWhenItOpens) {
+  Upgrade up;
+  up.load("v73.sql", QStringLiteral("ALTER TABLE general_settings_table ADD COLUMN accumulated_invoice_enabled "
+                                    "INTEGER NOT NULL DEFAULT 0;"
+                                    "ALTER TABLE closing_settings_table DROP COLUMN email_closure_report_enabled;"
+                                    "PRAGMA user_version = 74;"));
+  const auto closing = up.open([](AppDatabase& d) { return d.member<ClosingSettingsDao>().getSettings(); });
+  EXPECT_FALSE(closing.emailClosureReportEnabled);
+  EXPECT_EQ(closing.businessName, QStringLiteral("Panadería La Espiga"));
+  EXPECT_EQ(up.lines(), Lines{"🩹 Esquema: columna agregada closing_settings_table.email_closure_report_enabled"});
+  RawDb raw(up.file());
+  EXPECT_EQ(migration_test::schemaShape(raw).at("closing_settings_table"), newFileShape().at("closing_settings_table"));
+  EXPECT_EQ(raw.userVersion(), 74);
 }

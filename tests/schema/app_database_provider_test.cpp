@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <sqlite3.h>
 
 using testing_support::PlatformTest;
 using testing_support::runTask;
@@ -52,6 +53,40 @@ TEST_F(AppDatabaseProviderTest, AMissingPasswordIsGeneratedAndKeptInTheConfigura
   ASSERT_TRUE(config.initialAdminPassword.has_value());
   EXPECT_EQ(config.initialAdminPassword->size(), 6);
   EXPECT_TRUE(PasswordHasher::verify(*config.initialAdminPassword, admin->passwordHash));
+}
+
+// " a " would otherwise be stored as the hash of "a": the creation stops with
+// the config file and key named, and neither the database nor the config is written.
+TEST_F(AppDatabaseProviderTest, AConfiguredPasswordThatIsNotSixDigitsStopsTheCreation) {
+  const QString configPath = platform.supportDir() + QStringLiteral("/install_config.json");
+  const QByteArray config = R"({"initialAdminPassword": " a "})";
+  {
+    QFile file(configPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(config);
+  }
+  ProviderContainer container;
+  AppDatabase& db = container.read(appDatabaseProvider);
+  try {
+    runTask(db.run([](AppDatabase&) { return 0; }));
+    FAIL() << "the database was created";
+  } catch (const InstallConfigError& e) {
+    const QString message = QString::fromUtf8(e.what());
+    EXPECT_TRUE(message.contains(configPath)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"initialAdminPassword\""))) << message.toStdString();
+  }
+  sqlite3* raw = nullptr;
+  const QString dbFile = platform.documentsDir() + QStringLiteral("/app_database.sqlite");
+  ASSERT_EQ(sqlite3_open_v2(dbFile.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "tables were created";
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+  QFile file(configPath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), config);
 }
 
 TEST_F(AppDatabaseProviderTest, AnExistingFileOpensEvenWhenNoPasswordCanBeKept) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <nlohmann/json.hpp>
 
@@ -82,8 +83,22 @@ QCoro::Task<InstallConfig> InstallConfig::load(engine::BinaryMessenger* messenge
   co_return load(supportDir);
 }
 
+bool InstallConfig::isValidInitialAdminPassword(const QString& value) {
+  static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
+  return sixDigits.match(value).hasMatch();
+}
+
 QString InstallConfig::ensureInitialAdminPassword() {
-  if (initialAdminPassword) return *initialAdminPassword;
+  if (initialAdminPassword) {
+    // Refused rather than hashed as it is: the administrator could not sign in
+    // with what the first-run notice promises. The value itself is never shown.
+    if (!isValidInitialAdminPassword(*initialAdminPassword))
+      throw InstallConfigError(QStringLiteral("La contraseña inicial del administrador de %1 (clave \"initialAdminPassword\") "
+                                              "debe tener exactamente seis dígitos.")
+                                   .arg(QDir::toNativeSeparators(path))
+                                   .toStdString());
+    return *initialAdminPassword;
+  }
   if (path.isEmpty()) throw InstallConfigError("install config has no file to write to");
 
   ordered_json json = readObject(path);

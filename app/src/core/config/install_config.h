@@ -66,6 +66,9 @@ struct InstallConfig {
   // Returns the configured initial administrator password. When none is
   // configured, generates a random six-digit one, writes it into the file
   // (keeping its other content; the file is made owner-only, 0600) and returns
-  // it. Throws InstallConfigError when the file cannot be written.
+  // it. Throws InstallConfigError when the file cannot be written, or when the
+  // configured value is not exactly six digits (nothing is written then).
   QString ensureInitialAdminPassword();
+  // Exactly six digits 0-9.
+  static bool isValidInitialAdminPassword(const QString& value);
 };

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +20,8 @@ struct CryptScratch {
   ~CryptScratch() { explicit_bzero(data.get(), sizeof(crypt_data)); }
   std::unique_ptr<crypt_data> data;
 };
+
+std::atomic<quint64> bcryptRuns{0};
 
 void wipe(QByteArray& bytes) {
   if (!bytes.isEmpty()) explicit_bzero(bytes.data(), static_cast<size_t>(bytes.size()));
@@ -45,6 +48,7 @@ QString PasswordHasher::hash(const QString& password) {
 
   QByteArray phrase = password.toUtf8();
   CryptScratch scratch;
+  bcryptRuns.fetch_add(1, std::memory_order_relaxed);
   const char* out = crypt_rn(phrase.constData(), setting, scratch.data.get(), sizeof(crypt_data));
   wipe(phrase);
   if (out == nullptr || out[0] == '*') throw std::runtime_error("bcrypt hashing failed");
@@ -56,8 +60,11 @@ bool PasswordHasher::verify(const QString& password, const QString& storedHash) 
   const QByteArray stored = storedHash.toLatin1();
   QByteArray phrase = password.toUtf8();
   CryptScratch scratch;
+  bcryptRuns.fetch_add(1, std::memory_order_relaxed);
   const char* out = crypt_rn(phrase.constData(), stored.constData(), scratch.data.get(), sizeof(crypt_data));
   wipe(phrase);
   if (out == nullptr || out[0] == '*') return false;
   return constantTimeEquals(out, stored);
 }
+
+quint64 PasswordHasher::computations() { return bcryptRuns.load(std::memory_order_relaxed); }

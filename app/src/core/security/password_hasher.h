@@ -16,4 +16,8 @@ public:
   // True when `password` hashes to `storedHash`. A malformed or empty stored
   // hash verifies nothing.
   static bool verify(const QString& password, const QString& storedHash);
+
+  // bcrypt computations run so far in this process (each hash and each
+  // verify that reaches bcrypt counts one): what an operation costs.
+  static quint64 computations();
 };

@@ -42,6 +42,9 @@ constexpr IndexPair kPerformanceIndexes[] = {
 const char* const kOpenClosureIndexSql =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_unique_open_closure ON fiscal_closures (status) WHERE status = 'open'";
 
+const char* const kNoWalMessage =
+    "⚠️ [DB] El archivo no admite el registro WAL; se usa el diario DELETE con sincronización EXTRA";
+
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 enum class StatementKind { Insert, InsertOrIgnore, Upsert, Update, Delete };
@@ -160,6 +163,15 @@ AppDatabase::~AppDatabase() {
   thread_.wait();
   delete workerContext_;
   members_.clear();
+  // The worker has stopped: the connection is this thread's now. Moving the
+  // WAL into the file leaves one self-contained file behind at exit.
+  if (open_) {
+    try {
+      conn_->checkpoint();
+    } catch (const std::exception& e) {
+      qWarning("AppDatabase: checkpoint at close failed: %s", e.what());
+    }
+  }
   conn_.reset();
 }
 
@@ -275,12 +287,24 @@ void AppDatabase::ensureOpen(const QString& directory) {
   conn_->open(QDir(directory).filePath(QString::fromLatin1(kFileName)));
   try {
     const int version = int(conn_->scalar(QStringLiteral("PRAGMA user_version"), {}).toInteger());
-    Migrator migrator(*this);
-    if (version == 0) {
-      if (migration_.onCreate) inTransaction([&]() { migration_.onCreate(migrator); });
-    } else if (version < kSchemaVersion) {
-      if (migration_.onUpgrade) inTransaction([&]() { migration_.onUpgrade(migrator, version, kSchemaVersion); });
+    if (version > kSchemaVersion) {
+      // Closed without a checkpoint: WAL frames the newer program left stay where they are.
+      sqlite3_db_config(conn_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      throw NewerSchemaError(version, kSchemaVersion);
     }
+    // Set at every opening: synchronous is the connection's, and a file copied in may be in any mode.
+    const QString journal = conn_->useDurableJournal();
+    if (journal != QLatin1String("wal"))
+      logFromWorker(QString::fromUtf8(kNoWalMessage), QStringLiteral("journal_mode=") + journal);
+    Migrator migrator(*this);
+    inTransaction([&]() {
+      if (version == 0) {
+        if (migration_.onCreate) migration_.onCreate(migrator);
+      } else if (version < kSchemaVersion) {
+        if (migration_.onUpgrade) migration_.onUpgrade(migrator, version, kSchemaVersion);
+      }
+      if (migration_.onEveryOpen) migration_.onEveryOpen(migrator);
+    });
     runBeforeOpenSteps(version);
   } catch (...) {
     if (!sqlite3_get_autocommit(conn_->handle())) conn_->executeScript(QStringLiteral("ROLLBACK"));

@@ -7,8 +7,11 @@
 //   const qint64 id = co_await db.transaction([c](AppDatabase& d) { return d.insert(c); });
 //
 // The connection opens lazily on the first unit: the documents directory
-// (created with its parents), "app_database.sqlite", create or upgrade through
-// the migration strategy, the before-open steps, then schema version 74.
+// (created with its parents), "app_database.sqlite", a file of a newer schema
+// refused untouched (NewerSchemaError), WAL with synchronous FULL, create or
+// upgrade and the every-opening step of the migration strategy, the
+// before-open steps, then schema version 74. Destroying the object
+// checkpoints the WAL into the file.
 // Writes record their tables; after a unit's writes are committed the set is
 // posted once as tablesChanged (a rollback posts nothing).
 

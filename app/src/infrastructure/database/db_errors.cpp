@@ -24,3 +24,12 @@ InvalidDataError::InvalidDataError(const QString& recordText, ValidationReport r
 TooManyRowsError::TooManyRowsError(const QString& what) : std::runtime_error(what.toStdString()) {}
 
 RecordTypeError::RecordTypeError(const QString& what) : std::runtime_error(what.toStdString()) {}
+
+NewerSchemaError::NewerSchemaError(int fileVersion, int programVersion)
+    : std::runtime_error(QStringLiteral("La base de datos fue guardada por una versión más reciente del programa "
+                                        "(esquema %1; esta versión usa el %2). Actualiza el programa para abrirla; "
+                                        "el archivo no se modificó.")
+                             .arg(fileVersion)
+                             .arg(programVersion)
+                             .toStdString()),
+      fileVersion_(fileVersion) {}

@@ -71,3 +71,14 @@ class RecordTypeError : public std::runtime_error {
  public:
   explicit RecordTypeError(const QString& what);
 };
+
+// A file whose schema version is above the program's: written by a newer
+// program. Refused before anything is written to it.
+class NewerSchemaError : public std::runtime_error {
+ public:
+  NewerSchemaError(int fileVersion, int programVersion);
+  int fileVersion() const { return fileVersion_; }
+
+ private:
+  int fileVersion_;
+};

@@ -36,8 +36,12 @@ class Migrator {
 };
 
 // The create and upgrade operations. onCreate runs for a file whose version is
-// 0; onUpgrade(from, to) for one below the schema version. Either may be empty.
+// 0; onUpgrade(from, to) for one below the schema version. onEveryOpen runs at
+// every opening, after either, in the same transaction: it makes sure the file
+// holds what the current schema needs whatever version it records. Any may be
+// empty.
 struct MigrationStrategy {
   std::function<void(Migrator&)> onCreate;
   std::function<void(Migrator&, int from, int to)> onUpgrade;
+  std::function<void(Migrator&)> onEveryOpen;
 };

@@ -155,6 +155,42 @@ void SqliteConnection::executeScript(const QString& sql) {
   }
 }
 
+namespace {
+// Runs one parameterless statement and gives the first column of its last row.
+QString pragma(sqlite3* db, const char* sql) {
+  QString result;
+  char* error = nullptr;
+  const int rc = sqlite3_exec(
+      db, sql,
+      [](void* out, int columns, char** values, char**) {
+        if (columns > 0 && values[0]) *static_cast<QString*>(out) = QString::fromUtf8(values[0]);
+        return 0;
+      },
+      &result, &error);
+  if (rc != SQLITE_OK) {
+    const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(error);
+    throw DbError(sqlite3_extended_errcode(db), message, QString::fromUtf8(sql));
+  }
+  return result;
+}
+}  // namespace
+
+QString SqliteConnection::applyDurableJournal(sqlite3* db) {
+  if (!db) throw DbError(SQLITE_MISUSE, QStringLiteral("the database is not open"));
+  if (pragma(db, "PRAGMA journal_mode = WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+    pragma(db, "PRAGMA synchronous = FULL");
+    return QStringLiteral("wal");
+  }
+  pragma(db, "PRAGMA journal_mode = DELETE");
+  pragma(db, "PRAGMA synchronous = EXTRA");
+  return QStringLiteral("delete");
+}
+
+void SqliteConnection::checkpoint() {
+  if (db_) pragma(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 qint64 SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 int SqliteConnection::changes() const { return sqlite3_changes(db_); }

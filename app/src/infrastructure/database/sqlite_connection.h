@@ -33,6 +33,17 @@ class SqliteConnection {
   qint64 lastInsertRowId() const;
   int changes() const;
 
+  // Journal settings of this connection; see applyDurableJournal.
+  QString useDurableJournal() { return applyDurableJournal(db_); }
+  // A commit must be on disk when it returns and survive a power cut: WAL with
+  // synchronous FULL. Where the file cannot have WAL (SQLite keeps another
+  // mode), DELETE with synchronous EXTRA, which also syncs the folder after
+  // the journal is deleted. Returns the journal mode in use ("wal" or
+  // "delete"); DbError when a statement fails (a locked file).
+  static QString applyDurableJournal(sqlite3* db);
+  // Copies the WAL into the file and empties it; done before closing at exit.
+  void checkpoint();
+
  private:
   // A cached statement, reset and with bindings cleared; returned to the
   // cache (reset) when the Use ends.

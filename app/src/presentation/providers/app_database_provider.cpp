@@ -43,6 +43,7 @@ std::unique_ptr<AppDatabase> createAppDatabase() {
   migration.onUpgrade = [pending](Migrator& migrator, int from, int to) {
     AppDatabaseMigrations::migrationStrategy(initialAdminPassword(*pending)).onUpgrade(migrator, from, to);
   };
+  migration.onEveryOpen = &AppDatabaseMigrations::reconcileSchema;
   auto db = AppDatabase::create([pending] { return prepareOpening(pending); }, std::move(migration));
   db->setLogSink([](const QString& message, const QString& error) { LocalLogService::log(message, error); });
   return db;

@@ -123,9 +123,6 @@ void AppDatabaseMigrations::setConsoleSink(ConsoleSink sink) {
 void AppDatabaseMigrations::runMigrationSteps(Migrator& migrator, int from, const QString& initialAdminPassword) {
   for (const migration_steps::Step& step : migration_steps::all())
     if (from < step.number) runStep(migrator, step, initialAdminPassword);
-  // A step can fail inside its guard and leave a column out (step 63 on a file
-  // older than 36); the version must not be recorded over a partial schema.
-  reconcileSchema(migrator);
 }
 
 void AppDatabaseMigrations::reconcileSchema(Migrator& migrator) {
@@ -151,9 +148,12 @@ void AppDatabaseMigrations::seedInitialProductionCalibration(AppDatabase& db) {
 
 MigrationStrategy AppDatabaseMigrations::migrationStrategy(QString initialAdminPassword) {
   const QString password = initialAdminPassword;
-  return schemaMigrationStrategy(std::move(initialAdminPassword), [password](Migrator& migrator, int from, int) {
-    runMigrationSteps(migrator, from, password);
-  });
+  MigrationStrategy strategy =
+      schemaMigrationStrategy(std::move(initialAdminPassword), [password](Migrator& migrator, int from, int) {
+        runMigrationSteps(migrator, from, password);
+      });
+  strategy.onEveryOpen = &reconcileSchema;
+  return strategy;
 }
 
 void AppDatabaseMigrations::addReportPrintPermission(AppDatabase& db) {

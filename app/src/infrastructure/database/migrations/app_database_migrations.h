@@ -1,9 +1,11 @@
 #pragma once
 // The upgrade of files older than the current schema: steps 36..74 (see
-// migration_steps.h), then a reconciliation that adds whatever the current
-// table definitions hold and the file still lacks. Worker side: runs inside the
-// opening's transaction, so a failure that escapes leaves the stored version
-// as it was and the next opening starts over.
+// migration_steps.h), and at every opening a reconciliation that adds whatever
+// the current table definitions hold and the file still lacks (a step can fail
+// inside its guard and leave a column out; a file can also record the current
+// version without a column). Worker side: runs inside the opening's
+// transaction, so a failure that escapes leaves the stored version as it was
+// and the next opening starts over.
 
 #include "infrastructure/database/migrator.h"
 
@@ -21,7 +23,7 @@ class AppDatabaseMigrations {
 
   // Step N runs when `from` < N, in ascending order. Failures inside a step's
   // guard are printed and the next step follows; the general-settings row of
-  // step 36 and the reconciliation are unguarded and fail the upgrade.
+  // step 36 is unguarded and fails the upgrade.
   // `initialAdminPassword` is needed only when the seeds of steps 41, 45 and
   // 57 find no "admin" user.
   static void runMigrationSteps(Migrator& migrator, int from, const QString& initialAdminPassword = QString());
@@ -34,7 +36,7 @@ class AppDatabaseMigrations {
   static void seedInitialProductionCalibration(AppDatabase& db);
 
   // The database's migration strategy: the creation sequence for a new file,
-  // these steps for an older one.
+  // these steps for an older one, the reconciliation at every opening.
   static MigrationStrategy migrationStrategy(QString initialAdminPassword);
 
   // The permission "planilla.imprimirreporte" granted to "Administrador" and

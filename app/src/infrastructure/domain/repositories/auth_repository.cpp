@@ -10,19 +10,15 @@
 #include <stdexcept>
 
 namespace {
-// Hashed with a fresh salt for an unknown name, so that attempt costs as much as a wrong password.
-const QString kDummyText = QStringLiteral("tallora-sign-in-placeholder");
 
 int randomExtraWait() { return int(QRandomGenerator::system()->bounded(400)); }
 
 AuthResult checkSignIn(AppDatabase& d, const QString& name, const QString& password) {
   const std::optional<UserModel> user = d.member<UserDao>().findByUsernameInsensitive(name);
   if (!user) {
-    try {
-      const QString dummy = PasswordHasher::hash(kDummyText);
-      (void)PasswordHasher::verify(password, dummy);
-    } catch (...) {
-    }
+    // One bcrypt check, as for a known name: hashing a fresh dummy here too
+    // would make unknown names measurably slower.
+    (void)PasswordHasher::verify(password, AuthRepository::unknownUserHash());
     return AuthResult::failure(QString::fromUtf8(auth_messages::kInvalid));
   }
   if (!user->isActive) return AuthResult::failure(QString::fromUtf8(auth_messages::kInactive));
@@ -38,6 +34,13 @@ AuthRepository::AuthRepository(AppDatabase& db) : AuthRepository(db, TimeSource:
 
 AuthRepository::AuthRepository(AppDatabase& db, TimeSource& time, ExtraWait extraWait)
     : db_(&db), time_(&time), extraWait_(extraWait ? std::move(extraWait) : ExtraWait(randomExtraWait)) {}
+
+const QString& AuthRepository::unknownUserHash() {
+  // bcrypt ("$2a", cost 10) of a text no account uses, made once when the
+  // program was written; its outcome is always discarded.
+  static const QString hash = QStringLiteral("$2a$10$GfCtVFW2YcbhhwyOKZE9IeH4z3JqHEpVaGS1/bqDmYID10zXAUQjG");
+  return hash;
+}
 
 bool AuthRepository::isBcryptHash(const QString& hash) {
   static const QRegularExpression re(QStringLiteral("^\\$2[aby]\\$\\d\\d\\$[./A-Za-z0-9]{53}$"));

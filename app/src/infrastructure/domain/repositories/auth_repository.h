@@ -1,8 +1,8 @@
 #pragma once
 // The sign-in check. Every attempt first waits 200 to 599 ms (drawn anew each
-// time, through the injectable time source); an unknown name costs a bcrypt
-// check all the same. Refusals are results; an unreadable stored hash or a
-// database failure is an error.
+// time, through the injectable time source); an unknown name costs the same
+// single bcrypt check as a known one. Refusals are results; an unreadable
+// stored hash or a database failure is an error.
 
 #include "domain/models/user_model.h"
 
@@ -42,6 +42,9 @@ class AuthRepository {
 
   // True for a well-formed bcrypt text ("$2a$10$" and 53 characters of its alphabet).
   static bool isBcryptHash(const QString& hash);
+  // What a password is checked against when no user has the name: a fixed
+  // hash with the cost of a stored one, so both paths run exactly one bcrypt check.
+  static const QString& unknownUserHash();
 
  private:
   AppDatabase* db_;

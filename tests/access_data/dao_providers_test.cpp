@@ -1,0 +1,70 @@
+// The shared settings and access-control DAOs: each provider hands out a
+// handle over the database of appDatabaseProvider whose units reach a working
+// DAO.
+
+#include "access_data_fixture.h"
+
+#include "core/state/provider_container.h"
+#include "domain/models/billing_preview_model.h"
+#include "domain/models/billing_settings_model.h"
+#include "domain/models/closing_preview_model.h"
+#include "domain/models/general_settings_model.h"
+#include "domain/models/user_model.h"
+#include "infrastructure/database/daos/billing_preview_dao.h"
+#include "infrastructure/database/daos/billing_settings_dao.h"
+#include "infrastructure/database/daos/closing_settings_dao.h"
+#include "infrastructure/database/daos/general_settings_dao.h"
+#include "infrastructure/database/daos/permission_dao.h"
+#include "infrastructure/database/daos/role_dao.h"
+#include "infrastructure/database/daos/role_permission_dao.h"
+#include "infrastructure/database/daos/user_dao.h"
+#include "infrastructure/database/daos/user_permission_dao.h"
+#include "infrastructure/database/tables/access/permissions_table.h"
+#include "infrastructure/database/tables/access/role_permissions_table.h"
+#include "infrastructure/database/tables/access/roles_table.h"
+#include "infrastructure/database/tables/access/users_table.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/settings_access_providers.h"
+
+using access_data_test::kAdminPassword;
+using testing_support::runTask;
+
+namespace {
+
+TEST(SettingsAccessDaoProviders, EachRunsItsDaoOnTheSharedDatabase) {
+  testing_support::TempDir tmp;
+  const QString dir = tmp.filePath(QStringLiteral("docs"));
+  ProviderContainer container({appDatabaseProvider.overrideWith([dir](Ref&) {
+    return std::make_unique<AppDatabase>(dir, AppDatabaseMigrations::migrationStrategy(kAdminPassword));
+  })});
+  AppDatabase* db = &container.read(appDatabaseProvider);
+  auto on = [&](const auto& provider, auto unit) {
+    const auto& handle = container.read(provider);
+    EXPECT_EQ(&handle.database(), db) << provider.name().toStdString();
+    EXPECT_EQ(&container.read(provider), &handle) << "built once: " << provider.name().toStdString();
+    return runTask(handle.run(std::move(unit)));
+  };
+
+  const qint64 adminId = on(userDaoProvider, [](UserDao& d) { return d.getUserByUsername("admin")->id; });
+  EXPECT_EQ(on(roleDaoProvider, [](RoleDao& d) { return d.getAllRoles().size(); }), 3u);
+  EXPECT_EQ(on(permissionDaoProvider, [](PermissionDao& d) { return d.getAllPermissions().size(); }), 35u);
+  const qint64 adminRole = on(roleDaoProvider, [](RoleDao& d) {
+    for (const RoleData& r : d.getAllRoles())
+      if (r.name == QStringLiteral("Administrador")) return r.id;
+    return qint64(0);
+  });
+  EXPECT_EQ(on(rolePermissionDaoProvider, [adminRole](RolePermissionDao& d) { return d.getPermissionsByRole(adminRole).size(); }),
+            35u);
+  EXPECT_EQ(on(userPermissionDaoProvider, [adminId](UserPermissionDao& d) { return d.getEffectivePermissionKeys(adminId).size(); }),
+            35);
+  EXPECT_EQ(on(generalSettingsDaoProvider, [](GeneralSettingsDao& d) { return d.getSettings().currencyCode; }),
+            QStringLiteral("CRC"));
+  EXPECT_EQ(on(billingSettingsDaoProvider, [](BillingSettingsDao& d) { return d.getSettingsModel().paperSize; }),
+            QStringLiteral("80mm"));
+  EXPECT_EQ(on(billingPreviewDaoProvider, [](BillingPreviewDao& d) { return d.getPreview().paperSize; }),
+            QStringLiteral("80mm"));
+  EXPECT_EQ(on(closingSettingsDaoProvider, [](ClosingSettingsDao& d) { return d.getSettings().paperSize; }),
+            QStringLiteral("80mm"));
+}
+
+}  // namespace

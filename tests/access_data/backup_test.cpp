@@ -180,6 +180,7 @@ TEST_F(BackupTest, RoundTripGivesTheSameDataAndKeepsTheOtherTables) {
   addSales();
   exec("INSERT INTO auto_backup_settings_table (id, enabled, folder_path) VALUES (1, 1, '/r')");
   const qint64 calibrations = count("production_calibrations");
+  const qint64 cacheSize = scalar("PRAGMA cache_size").toInteger();
   const Json before = document();
   const QString file = write(before);
   exec("DELETE FROM invoice_items; UPDATE products SET stock = 0");
@@ -189,6 +190,7 @@ TEST_F(BackupTest, RoundTripGivesTheSameDataAndKeepsTheOtherTables) {
   EXPECT_EQ(scalar("SELECT folder_path FROM auto_backup_settings_table").toText(), "/r");
   EXPECT_EQ(count("production_calibrations"), calibrations);
   EXPECT_TRUE(referencesOn());
+  EXPECT_EQ(scalar("PRAGMA cache_size").toInteger(), cacheSize);
 }
 
 TEST_F(BackupTest, LegacyFallbacksWorkAndAnyOtherMissingMemberFails) {
@@ -281,6 +283,13 @@ TEST_F(BackupTest, DamagedFilesAreRefusedAndChangeNothing) {
       {"duplicate product id",
        changed([](Json& f) { f["data"]["products"].insert(f["data"]["products"].begin(), f["data"]["products"][0]); }),
        "\"products\", fila 2: su clave ya la tiene otra fila"},
+      {"repeated id deep in a long table", changed([](Json& f) {
+         Json& rows = f["data"]["categories"];
+         rows = Json::array();
+         for (int i = 1; i <= 250; ++i)
+           rows.push_back({{"id", i == 173 ? 5 : i}, {"name", "Categoría " + std::to_string(i)}, {"description", nullptr}});
+       }),
+       "\"categories\", fila 173: su clave ya la tiene otra fila"},
       {"settings row twice with the same id", changed([](Json& f) {
          auto& rows = f["data"]["general_settings"];
          rows.insert(rows.begin(), rows[0]);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -22,6 +23,21 @@ QString quoted(const char* name) { return QLatin1Char('"') + QString::fromLatin1
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Byte classes for the two hot loops: blanks between tokens, and the bytes
+// that end the plain run of a string (quote, backslash, control, non-ASCII).
+constexpr std::uint8_t kBlank = 1;
+constexpr std::uint8_t kStringStop = 2;
+constexpr auto kByteClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c : {' ', '\n', '\r', '\t'}) table[std::size_t(c)] = kBlank;
+  for (int c = 0; c < 0x20; ++c) table[std::size_t(c)] |= kStringStop;
+  for (int c = 0x80; c < 0x100; ++c) table[std::size_t(c)] = kStringStop;
+  table['"'] = kStringStop;
+  table['\\'] = kStringStop;
+  return table;
+}();
+bool is(char c, std::uint8_t byteClass) { return kByteClass[static_cast<unsigned char>(c)] & byteClass; }
 
 // Column lengths are counted in UTF-16 code units; the text is valid UTF-8.
 qsizetype utf16Length(const char* s, std::size_t n) {
@@ -189,7 +205,7 @@ class Reader {
   }
 
   void ws() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    while (p_ < end_ && is(*p_, kBlank)) ++p_;
   }
   char peek() {
     ws();
@@ -256,11 +272,7 @@ class Reader {
     const char* start = ++p_;
     bool decoded = false;
     for (;;) {
-      while (p_ < end_) {
-        const auto c = static_cast<unsigned char>(*p_);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++p_;
-      }
+      while (p_ < end_ && !is(*p_, kStringStop)) ++p_;
       if (p_ >= end_) syntax();
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {

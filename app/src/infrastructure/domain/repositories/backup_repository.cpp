@@ -240,24 +240,21 @@ QString constraintReason(const DbError& e, const TableDescriptor& table) {
 
 void insertRows(AppDatabase& d, const backup_file::TableRows& rows) {
   using backup_file::Cell;
-  BulkInsert insert(d, *rows.spec->table);
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    const Cell* row = rows.row(r);
-    for (int c = 0; c < rows.columns; ++c) {
-      const Cell& v = row[c];
-      switch (v.kind) {
-        case Cell::Integer: insert.bindInteger(c, v.integer); break;
-        case Cell::Real: insert.bindReal(c, v.real); break;
-        case Cell::Text: insert.bindText(c, v.text, v.size); break;
-        default: insert.bindNull(c);
+  try {
+    BulkInsert(d, *rows.spec->table).insert(rows.rowCount(), [&rows](std::size_t r, BulkInsert::Row& values) {
+      const Cell* row = rows.row(r);
+      for (int c = 0; c < rows.columns; ++c) {
+        const Cell& v = row[c];
+        switch (v.kind) {
+          case Cell::Integer: values.bindInteger(c, v.integer); break;
+          case Cell::Real: values.bindReal(c, v.real); break;
+          case Cell::Text: values.bindText(c, v.text, v.size); break;
+          default: values.bindNull(c);
+        }
       }
-    }
-    try {
-      insert.step();
-    } catch (const DbError& e) {
-      if (!e.isConstraint()) throw;
-      backup_file::refuseRow(rows, r, constraintReason(e, *rows.spec->table), rows.columns);
-    }
+    });
+  } catch (const BulkInsertError& e) {
+    backup_file::refuseRow(rows, e.row(), constraintReason(e, *rows.spec->table), rows.columns);
   }
 }
 
@@ -389,14 +386,23 @@ QCoro::Task<void> BackupRepository::restoreFromImport(QString filePath) {
       // Read and checked before anything changes, references included.
       const auto content = backup_file::BackupContent::read(filePath, restoreSpecs());
       checkContent(*content);
+      // References off outside the transaction, where SQLite honours it. The
+      // page cache raised for the load: a small one writes pages out, syncing
+      // the journal each time, many times during a large restore.
+      const qint64 cacheSize = d.customSelect(QStringLiteral("PRAGMA cache_size")).front().at(0).toInteger();
       d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
+      d.customStatement(QStringLiteral("PRAGMA cache_size = -262144"));
+      const auto settle = [&d, cacheSize] {
+        d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
+        d.customStatement(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
+      };
       try {
         d.inTransaction([&]() { restoreContent(d, *content); });
       } catch (...) {
-        d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
+        settle();
         throw;
       }
-      d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
+      settle();
     });
     co_await std::move(pending4);
   } catch (const std::exception& e) {

@@ -658,18 +658,14 @@ std::unique_ptr<BackupContent> BackupContent::read(const QString& path, const st
   QFile& file = *content->file_;
   if (!file.open(QIODevice::ReadOnly))
     throw std::runtime_error(("No se pudo leer " + path + ": " + file.errorString()).toStdString());
-  const char* begin = nullptr;
-  qint64 size = file.size();
-  // Mapped, the texts of the rows can point into the file instead of being copied.
-  if (size > 0)
-    if (const uchar* mapped = file.map(0, size)) begin = reinterpret_cast<const char*>(mapped);
-  if (!begin) {
-    content->bytes_ = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-      throw std::runtime_error(("No se pudo leer " + path + ": " + file.errorString()).toStdString());
-    begin = content->bytes_.constData();
-    size = content->bytes_.size();
-  }
+  // Read whole rather than mapped: a mapped file that shrinks while it is read
+  // (a pulled USB stick, a copy still being written) ends the process instead
+  // of failing this restore. The texts of the rows point into these bytes.
+  content->bytes_ = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw std::runtime_error(("No se pudo leer " + path + ": " + file.errorString()).toStdString());
+  const char* begin = content->bytes_.constData();
+  const qint64 size = content->bytes_.size();
   for (const TableSpec& spec : specs) {
     TableRows rows;
     rows.spec = &spec;

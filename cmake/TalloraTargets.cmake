@@ -1,13 +1,60 @@
 # Helpers shared by every folder, so an area adds its code, tests, tools and
 # benchmarks without touching the frame.
 
-# tallora_add_test(<name> LABELS <label>... SOURCES <file>... [LIBS <target>...] [TIMEOUT <s>])
+option(TALLORA_PCH "Precompile the headers every unit shares" ON)
+
+# Precompiled headers: one header set is compiled once per kind of unit
+# (library code, widget code, tests) and reused by every target of that kind.
+# Reusing needs identical compile flags, so each kind owns a small target the
+# others borrow from; the first target of a kind to ask becomes its owner.
+function(tallora_precompile target kind)
+  if(NOT TALLORA_PCH)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY TALLORA_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${kind}_pch.h)
+    set_property(GLOBAL PROPERTY TALLORA_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
+# tallora_area_library(<name> PCH <core|widgets> LINKS <target>... SOURCES <file>...)
+# One layer of the application library. It links only the layers below it;
+# scripts/check_layers reads these lists and refuses an include that goes up.
+function(tallora_area_library name)
+  cmake_parse_arguments(A "" "PCH" "LINKS;SOURCES" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_LINKS})
+  tallora_precompile(${name} ${A_PCH})
+endfunction()
+
+# tallora_add_test(<name> LABELS <label>... SOURCES <file>... LIBS <target>... [TIMEOUT <s>])
 # One GoogleTest binary registered as one CTest test carrying the labels, so
-# `ctest -L <label>` selects an area.
+# `ctest -L <label>` selects an area. LIBS names the lowest library that holds
+# what the test covers; a test that reaches widgets runs under a QApplication,
+# the others under a QGuiApplication and link no widget code.
 function(tallora_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  if(NOT T_LIBS)
+    message(FATAL_ERROR "tallora_add_test(${name}): name the library under test with LIBS")
+  endif()
+  set(widgets OFF)
+  foreach(lib ${T_LIBS})
+    if(lib MATCHES "^(app_ui|host_core|engine_view|Qt6::Widgets)$")
+      set(widgets ON)
+    endif()
+  endforeach()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE test_support ${T_LIBS})
+  if(widgets)
+    target_link_libraries(${name} PRIVATE test_main_widgets test_support ${T_LIBS} Qt6::Widgets)
+    tallora_precompile(${name} test_widgets)
+  else()
+    target_link_libraries(${name} PRIVATE test_main test_support ${T_LIBS})
+    tallora_precompile(${name} test)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

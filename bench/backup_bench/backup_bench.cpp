@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -2,7 +2,7 @@
 // thread, and 10,000 single-row inserts in one transaction through the record
 // kit next to the same rows through raw prepared statements.
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/access/roles_table.h"
 
 #include <benchmark/benchmark.h>

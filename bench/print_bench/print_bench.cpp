@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 using access_data_test::DataTest;
 using Json = nlohmann::ordered_json;

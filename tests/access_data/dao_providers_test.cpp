@@ -25,6 +25,7 @@
 #include "infrastructure/database/tables/access/users_table.h"
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/settings_access_providers.h"
+#include "infrastructure/database/app_database.h"
 
 using access_data_test::kAdminPassword;
 using testing_support::runTask;

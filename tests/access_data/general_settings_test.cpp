@@ -4,6 +4,7 @@
 
 #include "domain/models/general_settings_model.h"
 #include "infrastructure/database/daos/general_settings_dao.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/domain/repositories/general_settings_repository.h"
 
 using access_data_test::DataTest;

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <nlohmann/json.hpp>
 
 #include "infrastructure/services/cloud/callable_function_client.h"
 #include "infrastructure/services/cloud/http_transport.h"

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <optional>
+#include <nlohmann/json.hpp>
 
 using fake_cloud::FakeCloudServer;
 using fake_cloud::HttpRequest;

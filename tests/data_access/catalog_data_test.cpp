@@ -2,7 +2,7 @@
 
 #include "data_fixture.h"
 
-#include "domain/models/app_currencies.h"
+#include "core/format/app_currencies.h"
 #include "infrastructure/database/daos/categories_dao.h"
 #include "infrastructure/database/daos/customer_dao.h"
 #include "infrastructure/database/daos/products_dao.h"
@@ -14,6 +14,8 @@
 #include "infrastructure/domain/repositories/invoice_repository.h"
 #include "infrastructure/domain/repositories/product_repository.h"
 #include "infrastructure/domain/repositories/stock_movements_repository.h"
+#include "infrastructure/database/database_records.h"
+#include "infrastructure/database/watch.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/data_access_providers.h"
 #include "support/async_test.h"
+#include "infrastructure/database/app_database.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "infrastructure/database/tables/sales/invoices_table.h"
 #include "infrastructure/domain/repositories/invoice_item_repository.h"
 #include "infrastructure/domain/repositories/invoice_repository.h"
+#include "infrastructure/database/watch.h"
 
 #include <sqlite3.h>
 

@@ -2,6 +2,8 @@
 #include "infrastructure/database/sqlite_connection.h"
 #include "infrastructure/database/tables/access/roles_table.h"
 #include "sample_table.h"
+#include "infrastructure/database/database_records.h"
+#include "infrastructure/database/watch.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "raw_db.h"
 
 #include "domain/models/closing_preview_model.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/daos/closing_settings_dao.h"
 #include "infrastructure/database/migrations/app_database_migrations.h"
 #include "infrastructure/database/tables/closing/closing_settings_table_table.h"

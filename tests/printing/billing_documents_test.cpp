@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <nlohmann/json.hpp>
 
 using testing_support::runTask;
 using json = nlohmann::ordered_json;

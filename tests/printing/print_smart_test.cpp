@@ -3,6 +3,7 @@
 
 #include "infrastructure/services/printer/layout/document.h"
 #include "infrastructure/services/printer/print_smart.h"
+#include "infrastructure/database/app_database.h"
 
 #include <gtest/gtest.h>
 

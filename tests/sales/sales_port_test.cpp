@@ -7,6 +7,7 @@
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/providers/sales/sales_port.h"
 #include "support/async_test.h"
+#include "infrastructure/database/app_database.h"
 
 #include <gtest/gtest.h>
 

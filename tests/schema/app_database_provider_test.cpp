@@ -11,6 +11,7 @@
 #include "support/async_test.h"
 #include "support/temp_dir.h"
 #include "support/test_engine.h"
+#include "infrastructure/database/app_database.h"
 
 #include <gtest/gtest.h>
 

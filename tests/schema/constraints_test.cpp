@@ -4,6 +4,7 @@
 #include "infrastructure/database/daos/user_permission_dao.h"
 #include "schema_fixture.h"
 #include "schema_tables.h"
+#include "infrastructure/database/database_records.h"
 
 #include <gtest/gtest.h>
 

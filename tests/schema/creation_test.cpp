@@ -3,6 +3,7 @@
 
 #include "infrastructure/database/schema/creation_sequence.h"
 #include "schema_fixture.h"
+#include "infrastructure/database/app_database.h"
 
 #include <gtest/gtest.h>
 

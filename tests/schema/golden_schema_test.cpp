@@ -4,6 +4,7 @@
 #include "infrastructure/database/schema/all_schema_entities.h"
 #include "infrastructure/database/table_descriptor.h"
 #include "schema_fixture.h"
+#include "infrastructure/database/app_database.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "infrastructure/database/seeds/database_seeds.h"
 #include "schema_fixture.h"
 #include "schema_tables.h"
+#include "infrastructure/database/database_records.h"
 
 #include <gtest/gtest.h>
 

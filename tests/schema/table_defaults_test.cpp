@@ -5,6 +5,7 @@
 #include "infrastructure/database/schema/all_schema_entities.h"
 #include "schema_fixture.h"
 #include "schema_tables.h"
+#include "infrastructure/database/database_records.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
 #include "core/time/virtual_time_source.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/migrations/app_database_migrations.h"
 #include "infrastructure/database/tables/catalog/products_table.h"
 #include "infrastructure/database/tables/general_settings/general_settings_table_table.h"

@@ -4,6 +4,7 @@
 #include "support/async_test.h"
 #include "core/state/async_notifiers.h"
 #include "core/state/provider_container.h"
+#include "infrastructure/database/watch.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>

@@ -26,6 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <nlohmann/json.hpp>
 
 namespace {
 

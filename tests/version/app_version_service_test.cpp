@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <nlohmann/json.hpp>
 
 using fake_cloud::FakeCloudServer;
 using fake_cloud::HttpRequest;

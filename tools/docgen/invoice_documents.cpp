@@ -10,6 +10,8 @@
 
 #include "infrastructure/services/printer/helpers/billing_pdf.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using namespace docgen_fixtures;

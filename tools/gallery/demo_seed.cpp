@@ -1,6 +1,6 @@
 #include "demo_seed.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/migrations/app_database_migrations.h"
 #include "infrastructure/database/tables/access/users_table.h"
 #include "infrastructure/database/tables/cash/cash_movements_table.h"

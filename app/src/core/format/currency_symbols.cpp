@@ -1,5 +1,5 @@
 #include "core/format/currency_symbols.h"
 
-#include "domain/models/app_currencies.h"
+#include "core/format/app_currencies.h"
 
 QString currencySymbolFor(QStringView code) { return AppCurrencies::byCode(code.toString()).symbol; }

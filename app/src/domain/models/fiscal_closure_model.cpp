@@ -3,6 +3,8 @@
 #include "infrastructure/database/tables/cash/fiscal_closure_details_table.h"
 #include "infrastructure/database/tables/cash/fiscal_closures_table.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 std::string utf8(const QString& s) { return s.toStdString(); }
 }  // namespace

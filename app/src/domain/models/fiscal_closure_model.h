@@ -3,7 +3,7 @@
 
 #include "domain/enums/closure_status.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,6 @@
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
+#include "infrastructure/database/watch.h"
 
 #include "infrastructure/database/sqlite_connection.h"
 

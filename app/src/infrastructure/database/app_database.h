@@ -14,13 +14,14 @@
 // checkpoints the WAL into the file.
 // Writes record their tables; after a unit's writes are committed the set is
 // posted once as tablesChanged (a rollback posts nothing).
+//
+// This header is what callers of units need. Code inside units that selects
+// or writes typed records includes database_records.h; watch queries come
+// from watch.h.
 
 #include "infrastructure/database/db_errors.h"
 #include "infrastructure/database/migrator.h"
-#include "infrastructure/database/record_kit.h"
 #include "infrastructure/database/sql_value.h"
-#include "infrastructure/database/watch.h"
-#include "infrastructure/database/where.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -86,43 +87,13 @@ struct DirectoryGate {
 
 }  // namespace app_database_detail
 
-// Typed select of one table: where-conditions joined with AND, order, limit.
 template <class Row>
-class SelectBuilder {
- public:
-  explicit SelectBuilder(AppDatabase& db) : db_(db) {}
-  SelectBuilder& where(Where w) {
-    where_ = std::move(where_) && std::move(w);
-    return *this;
-  }
-  SelectBuilder& orderBy(const ColumnDecl& column, bool descending = false) {
-    order_ << ColumnDecl::quote(column.name()) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    return *this;
-  }
-  SelectBuilder& limit(int count, std::optional<int> offset = std::nullopt) {
-    limit_ = count;
-    offset_ = offset;
-    return *this;
-  }
-  QString sql() const;
-  std::vector<Row> get();
-  // None for no row; TooManyRowsError for more than one.
-  std::optional<Row> getSingleOrNull();
-  // NoRowError for no row; TooManyRowsError for more than one.
-  Row getSingle();
-
- private:
-  AppDatabase& db_;
-  Where where_;
-  QStringList order_;
-  std::optional<int> limit_;
-  std::optional<int> offset_;
-};
-
-class NoRowError : public std::runtime_error {
- public:
-  explicit NoRowError(const QString& what) : std::runtime_error(what.toStdString()) {}
-};
+class SelectBuilder;
+template <class T>
+class Watch;
+class Where;
+class TableDescriptor;
+class ColumnMap;
 
 class AppDatabase : public QObject {
   Q_OBJECT
@@ -332,62 +303,6 @@ auto AppDatabase::inTransaction(F&& body) -> decltype(body()) {
   }
 }
 
-template <class R>
-qint64 AppDatabase::insert(const R& record, InsertMode mode) {
-  const TableDescriptor& table = R::TableType::descriptor();
-  const ColumnMap columns = recordColumns(record);
-  ValidationReport report = table.validateIntegrity(columns, true);
-  if (!report.isValid()) throw InvalidDataError(record.toString(), std::move(report));
-  return insertColumns(table, columns, mode);
-}
-
-template <class R>
-qint64 AppDatabase::insertOnConflictUpdate(const R& record) {
-  const TableDescriptor& table = R::TableType::descriptor();
-  const ColumnMap columns = recordColumns(record);
-  ValidationReport report = table.validateIntegrity(columns, true);
-  if (!report.isValid()) throw InvalidDataError(record.toString(), std::move(report));
-  return upsertColumns(table, columns);
-}
-
-template <class R>
-int AppDatabase::update(const R& record, const Where& where) {
-  const TableDescriptor& table = R::TableType::descriptor();
-  const ColumnMap columns = recordColumns(record);
-  ValidationReport report = table.validateIntegrity(columns, false);
-  if (!report.isValid()) throw InvalidDataError(record.toString(), std::move(report));
-  if (columns.empty()) return 0;
-  return updateColumns(table, columns, where);
-}
-
-template <class R>
-bool AppDatabase::replace(const R& record) {
-  const TableDescriptor& table = R::TableType::descriptor();
-  ColumnMap columns;
-  if constexpr (R::kIsRowRecord)
-    columns = record.toColumns(false);
-  else
-    columns = record.toColumns();
-  ValidationReport report = table.validateIntegrity(columns, true);
-  for (int k : table.primaryKey())
-    if (!columns.contains(table.columnAt(k).name()))
-      report.add(table.columnAt(k).fieldName(), QString::fromUtf8(db_messages::kRequired));
-  if (!report.isValid()) throw InvalidDataError(record.toString(), std::move(report));
-  return replaceColumns(table, columns);
-}
-
-template <class Table>
-int AppDatabase::deleteWhere(const Where& where) {
-  return deleteRows(Table::descriptor(), where);
-}
-
-template <class R>
-void AppDatabase::insertAll(const std::vector<R>& records, InsertMode mode) {
-  inTransaction([&]() {
-    for (const R& r : records) insert(r, mode);
-  });
-}
-
 template <class T>
 T& AppDatabase::member() {
   assertWorker();
@@ -395,92 +310,4 @@ T& AppDatabase::member() {
   auto it = members_.find(key);
   if (it == members_.end()) it = members_.emplace(key, std::static_pointer_cast<void>(std::make_shared<T>(*this))).first;
   return *static_cast<T*>(it->second.get());
-}
-
-template <class Row>
-QString SelectBuilder<Row>::sql() const {
-  const TableDescriptor& t = Row::TableType::descriptor();
-  QString s = QStringLiteral("SELECT * FROM ") + ColumnDecl::quote(t.actualTableName());
-  if (!where_.isEmpty()) s += QStringLiteral(" WHERE ") + where_.sql();
-  if (!order_.isEmpty()) s += QStringLiteral(" ORDER BY ") + order_.join(QStringLiteral(", "));
-  if (limit_) {
-    s += QStringLiteral(" LIMIT ") + QString::number(*limit_);
-    if (offset_) s += QStringLiteral(" OFFSET ") + QString::number(*offset_);
-  }
-  return s;
-}
-
-template <class Row>
-std::vector<Row> SelectBuilder<Row>::get() {
-  return Row::fromRows(db_.customSelect(sql(), where_.args()));
-}
-
-template <class Row>
-std::optional<Row> SelectBuilder<Row>::getSingleOrNull() {
-  const QueryRows rows = db_.customSelect(sql(), where_.args());
-  if (rows.empty()) return std::nullopt;
-  if (rows.size() > 1)
-    throw TooManyRowsError(QStringLiteral("Too many rows: a single-row read of %1 found %2")
-                               .arg(Row::TableType::descriptor().actualTableName())
-                               .arg(rows.size()));
-  return Row::fromRow(rows.front());
-}
-
-template <class Row>
-Row SelectBuilder<Row>::getSingle() {
-  auto row = getSingleOrNull();
-  if (!row) throw NoRowError(QStringLiteral("No row in %1").arg(Row::TableType::descriptor().actualTableName()));
-  return std::move(*row);
-}
-
-template <class T>
-std::shared_ptr<Watch<T>> AppDatabase::watch(QSet<QString> tables, std::function<T(AppDatabase&)> query) {
-  auto w = std::shared_ptr<Watch<T>>(new Watch<T>(this, std::move(tables), std::move(query)));
-  w->self_ = w;
-  connect(this, &AppDatabase::tablesChanged, w.get(), [raw = w.get()](const QSet<QString>& changed) {
-    if (raw->tables_.intersects(changed)) raw->request();
-  });
-  w->request();
-  return w;
-}
-
-template <class T>
-void Watch<T>::request() {
-  if (running_) {
-    dirty_ = true;
-    return;
-  }
-  running_ = true;
-  dirty_ = false;
-  Watch<T>::runQuery(self_, db_, query_);
-}
-
-template <class T>
-QCoro::Task<void> Watch<T>::runQuery(std::weak_ptr<Watch<T>> weak, QPointer<AppDatabase> db,
-                                     std::function<T(AppDatabase&)> query) {
-  if (!db) co_return;
-  std::optional<T> result;
-  std::exception_ptr error;
-  try {
-    T value = co_await db->run(query);
-    result.emplace(std::move(value));
-  } catch (...) {
-    error = std::current_exception();
-  }
-  auto self = weak.lock();
-  if (!self) co_return;
-  self->running_ = false;
-  if (self->dirty_) {
-    // A commit arrived while the query ran: its result may be stale already.
-    self->request();
-    co_return;
-  }
-  if (error) {
-    self->deliverError(error);
-  } else {
-    self->latest_ = std::move(result);
-    ++self->emissions_;
-    if (self->listener_) self->listener_(*self->latest_);
-    emit self->updated();
-  }
 }

@@ -3,6 +3,8 @@
 // and again after every commit that touches one of its tables; dropping the
 // last shared_ptr stops it.
 
+#include "infrastructure/database/app_database.h"
+
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -67,3 +69,55 @@ class Watch : public WatchBase {
   bool running_ = false;
   bool dirty_ = false;
 };
+
+template <class T>
+std::shared_ptr<Watch<T>> AppDatabase::watch(QSet<QString> tables, std::function<T(AppDatabase&)> query) {
+  auto w = std::shared_ptr<Watch<T>>(new Watch<T>(this, std::move(tables), std::move(query)));
+  w->self_ = w;
+  connect(this, &AppDatabase::tablesChanged, w.get(), [raw = w.get()](const QSet<QString>& changed) {
+    if (raw->tables_.intersects(changed)) raw->request();
+  });
+  w->request();
+  return w;
+}
+
+template <class T>
+void Watch<T>::request() {
+  if (running_) {
+    dirty_ = true;
+    return;
+  }
+  running_ = true;
+  dirty_ = false;
+  Watch<T>::runQuery(self_, db_, query_);
+}
+
+template <class T>
+QCoro::Task<void> Watch<T>::runQuery(std::weak_ptr<Watch<T>> weak, QPointer<AppDatabase> db,
+                                     std::function<T(AppDatabase&)> query) {
+  if (!db) co_return;
+  std::optional<T> result;
+  std::exception_ptr error;
+  try {
+    T value = co_await db->run(query);
+    result.emplace(std::move(value));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  auto self = weak.lock();
+  if (!self) co_return;
+  self->running_ = false;
+  if (self->dirty_) {
+    // A commit arrived while the query ran: its result may be stale already.
+    self->request();
+    co_return;
+  }
+  if (error) {
+    self->deliverError(error);
+  } else {
+    self->latest_ = std::move(result);
+    ++self->emissions_;
+    if (self->listener_) self->listener_(*self->latest_);
+    emit self->updated();
+  }
+}

@@ -5,6 +5,7 @@
 #include "core/platform/platform.h"
 #include "infrastructure/database/migrations/app_database_migrations.h"
 #include "infrastructure/services/log/local_log_service.h"
+#include "infrastructure/database/app_database.h"
 
 #include <optional>
 

@@ -5,10 +5,11 @@
 // when the file is created), and every opening failure reaches the local log.
 
 #include "core/state/provider.h"
-#include "infrastructure/database/app_database.h"
 
 #include <QString>
 #include <memory>
+
+class AppDatabase;
 
 // The production database: documents folder, install-config password, local log.
 std::unique_ptr<AppDatabase> createAppDatabase();

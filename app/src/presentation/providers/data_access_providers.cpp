@@ -20,6 +20,7 @@
 #include "infrastructure/domain/repositories/stock_movements_repository.h"
 #include "infrastructure/domain/repositories/work_shift_repository.h"
 #include "presentation/providers/app_database_provider.h"
+#include "infrastructure/database/app_database.h"
 
 namespace {
 

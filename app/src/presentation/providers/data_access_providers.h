@@ -13,7 +13,8 @@
 //   InvoiceRepository::watchInvoicesByClosure(handle.database(), closureId).
 
 #include "core/state/provider.h"
-#include "infrastructure/database/app_database.h"
+
+class AppDatabase;
 
 class CashMovementDao;
 class CashMovementRepository;
@@ -43,15 +44,17 @@ class DataAccess {
 
   AppDatabase& database() const { return *db_; }
 
-  // Runs `f(T&)` as one unit of work.
-  template <class F>
+  // Runs `f(T&)` as one unit of work. (Db keeps the database a dependent
+  // type, so this header needs only its declaration; callers include
+  // app_database.h.)
+  template <class F, class Db = AppDatabase>
   auto run(F f) const {
-    return db_->run([f = std::move(f)](AppDatabase& d) { return f(d.template member<T>()); });
+    return static_cast<Db*>(db_)->run([f = std::move(f)](Db& d) { return f(d.template member<T>()); });
   }
   // Runs `f(T&)` inside a transaction (joined when one is running).
-  template <class F>
+  template <class F, class Db = AppDatabase>
   auto transaction(F f) const {
-    return db_->transaction([f = std::move(f)](AppDatabase& d) { return f(d.template member<T>()); });
+    return static_cast<Db*>(db_)->transaction([f = std::move(f)](Db& d) { return f(d.template member<T>()); });
   }
 
  private:

@@ -21,6 +21,7 @@
 #include "infrastructure/domain/repositories/user_permission_repository.h"
 #include "infrastructure/domain/repositories/user_repository.h"
 #include "presentation/providers/app_database_provider.h"
+#include "infrastructure/database/app_database.h"
 
 namespace {
 template <class R>

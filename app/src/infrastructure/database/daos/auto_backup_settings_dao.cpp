@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/auto_backup_settings_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/backup/auto_backup_settings_table_table.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "infrastructure/database/daos/billing_preview_dao.h"
 
 #include "domain/models/billing_preview_model.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/billing/billing_settings_table.h"
 
 BillingPreviewModel BillingPreviewDao::getPreview() {

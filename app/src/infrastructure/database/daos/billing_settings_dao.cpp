@@ -1,7 +1,7 @@
 #include "infrastructure/database/daos/billing_settings_dao.h"
 
 #include "domain/models/billing_settings_model.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/billing/billing_settings_table.h"
 
 BillingSettingsModel BillingSettingsDao::getSettingsModel() {

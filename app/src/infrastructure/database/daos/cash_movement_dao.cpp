@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/cash_movement_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/cash/cash_movements_table.h"
 
 std::vector<CashMovement> CashMovementDao::getByClosure(qint64 closureId) {

@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/categories_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/catalog/categories_table.h"
 
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "infrastructure/database/daos/closing_settings_dao.h"
 
 #include "domain/models/closing_preview_model.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/closing/closing_settings_table_table.h"
 
 ClosingPreviewModel ClosingSettingsDao::getSettings() {

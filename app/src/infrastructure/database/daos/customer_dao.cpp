@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/customer_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/sales/customers_table.h"
 
 std::vector<Customer> CustomerDao::getAllClients() { return db_.selectFrom<Customer>().get(); }

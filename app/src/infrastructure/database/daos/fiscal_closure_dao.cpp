@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/fiscal_closure_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/cash/fiscal_closures_table.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/fiscal_closure_detail_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/cash/fiscal_closure_details_table.h"
 
 void FiscalClosureDetailDao::insertMultipleDetails(const std::vector<FiscalClosureDetailsCompanion>& details) {

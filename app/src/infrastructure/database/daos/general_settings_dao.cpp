@@ -1,7 +1,7 @@
 #include "infrastructure/database/daos/general_settings_dao.h"
 
 #include "domain/models/general_settings_model.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/general_settings/general_settings_table_table.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "infrastructure/database/daos/invoice_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
+#include "infrastructure/database/watch.h"
 #include "infrastructure/database/tables/access/users_table.h"
 #include "infrastructure/database/tables/sales/customers_table.h"
 #include "infrastructure/database/tables/sales/invoices_table.h"

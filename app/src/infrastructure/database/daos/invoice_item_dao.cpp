@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/invoice_item_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/sales/invoice_items_table.h"
 
 const char* const InvoiceItemDao::kUnknownProductName = "Desconocido";

@@ -1,6 +1,7 @@
 #include "infrastructure/database/daos/payment_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
+#include "infrastructure/database/watch.h"
 #include "infrastructure/database/tables/sales/invoices_table.h"
 
 PaymentModel PaymentDao::toModel(const Payment& row) {

@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/payment_method_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/sales/payment_methods_table.h"
 
 std::vector<PaymentMethodModel> PaymentMethodDao::getAllMethods() {

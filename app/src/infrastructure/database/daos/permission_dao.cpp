@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/permission_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/access/permissions_table.h"
 
 std::vector<PermissionData> PermissionDao::getAllPermissions() { return db_.selectFrom<PermissionData>().get(); }

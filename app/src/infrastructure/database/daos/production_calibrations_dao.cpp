@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/production_calibrations_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/production/production_calibrations_table.h"
 
 std::optional<ProductionCalibrationRow> ProductionCalibrationsDao::getActiveCalibration() {

@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/role_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/access/roles_table.h"
 
 std::vector<RoleData> RoleDao::getAllRoles() {

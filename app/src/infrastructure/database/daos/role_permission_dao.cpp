@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/role_permission_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/access/role_permissions_table.h"
 
 void RolePermissionDao::removeAllPermissionsForRole(qint64 roleId) {

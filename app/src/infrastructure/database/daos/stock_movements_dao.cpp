@@ -1,6 +1,7 @@
 #include "infrastructure/database/daos/stock_movements_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
+#include "infrastructure/database/watch.h"
 #include "infrastructure/database/tables/inventory/stock_movements_table.h"
 
 qint64 StockMovementsDao::insertMovement(const StockMovementsCompanion& movement) { return db_.insert(movement); }

@@ -2,7 +2,7 @@
 
 #include "domain/models/user_model.h"
 #include "domain/models/user_with_role_model.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/access/roles_table.h"
 #include "infrastructure/database/tables/access/users_table.h"
 

@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/user_permission_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/access/user_permissions_table.h"
 
 #include <QSet>

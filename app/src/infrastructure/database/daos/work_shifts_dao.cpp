@@ -1,6 +1,6 @@
 #include "infrastructure/database/daos/work_shifts_dao.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/workshifts/work_shift_details_table.h"
 #include "infrastructure/database/tables/workshifts/work_shifts_table.h"
 

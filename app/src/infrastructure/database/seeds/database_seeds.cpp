@@ -2,7 +2,7 @@
 
 #include "core/security/password_hasher.h"
 #include "domain/models/production/production_calibration.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/daos/permission_dao.h"
 #include "infrastructure/database/daos/production_calibrations_dao.h"
 #include "infrastructure/database/daos/role_dao.h"

@@ -40,6 +40,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 namespace {
 

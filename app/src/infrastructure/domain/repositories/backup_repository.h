@@ -14,7 +14,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>

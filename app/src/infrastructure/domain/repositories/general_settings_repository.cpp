@@ -1,6 +1,6 @@
 #include "infrastructure/domain/repositories/general_settings_repository.h"
 
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/daos/general_settings_dao.h"
 #include "infrastructure/database/tables/general_settings/general_settings_table_table.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/json/variant_number.h"
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/database/watch.h"
 #include "infrastructure/database/daos/fiscal_closure_dao.h"
 #include "infrastructure/database/daos/invoice_dao.h"
 #include "infrastructure/database/daos/payment_dao.h"

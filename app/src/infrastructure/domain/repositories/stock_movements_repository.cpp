@@ -1,6 +1,7 @@
 #include "infrastructure/domain/repositories/stock_movements_repository.h"
 
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/database/watch.h"
 #include "infrastructure/database/daos/products_dao.h"
 #include "infrastructure/database/tables/catalog/products_table.h"
 #include "infrastructure/database/tables/inventory/stock_movements_table.h"

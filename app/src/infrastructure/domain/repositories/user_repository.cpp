@@ -1,7 +1,7 @@
 #include "infrastructure/domain/repositories/user_repository.h"
 
 #include "core/security/password_hasher.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/daos/user_dao.h"
 #include "infrastructure/database/daos/user_role_dao.h"
 #include "infrastructure/database/tables/access/users_table.h"

@@ -2,7 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/console/console.h"
-#include "domain/models/app_currencies.h"
+#include "core/format/app_currencies.h"
 #include "infrastructure/database/daos/invoice_item_dao.h"
 #include "infrastructure/domain/repositories/invoice_item_repository.h"
 #include "infrastructure/domain/repositories/invoice_repository.h"
@@ -10,6 +10,7 @@
 #include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/sales/payment_method_provider.h"
 #include "presentation/providers/sales/sales_port.h"
+#include "infrastructure/database/app_database.h"
 
 QVariantList CheckoutPrinterService::paymentRecords(const QVariantList& entries, const PaymentMethodNotifier& methods) {
   QVariantList out;

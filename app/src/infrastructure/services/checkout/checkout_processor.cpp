@@ -6,7 +6,7 @@
 #include "core/format/shortest_double.h"
 #include "core/json/variant_number.h"
 #include "core/time/time_source.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/daos/customer_dao.h"
 #include "infrastructure/database/tables/credits/credit_payments_table.h"
 #include "infrastructure/database/tables/sales/customers_table.h"

@@ -3,7 +3,7 @@
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/time/time_source.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/db_errors.h"
 #include "infrastructure/domain/repositories/invoice_repository.h"
 #include "infrastructure/services/checkout/checkout_processor.h"

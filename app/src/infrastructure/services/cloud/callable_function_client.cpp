@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <mutex>
 #include <stdexcept>
+#include <nlohmann/json.hpp>
 
 #include "infrastructure/services/cloud/http_transport.h"
 

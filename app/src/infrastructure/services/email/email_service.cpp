@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 using nlohmann::ordered_json;
 

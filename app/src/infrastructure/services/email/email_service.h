@@ -6,7 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <chrono>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 class EmailService {
  public:

@@ -2,6 +2,7 @@
 
 #include "infrastructure/services/printer/layout/document.h"
 #include "infrastructure/services/printer/layout/pdf_renderer.h"
+#include "infrastructure/database/app_database.h"
 
 #include <QDir>
 #include <QSaveFile>

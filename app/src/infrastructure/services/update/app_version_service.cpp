@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <exception>
 #include <stdexcept>
+#include <nlohmann/json.hpp>
 
 namespace {
 

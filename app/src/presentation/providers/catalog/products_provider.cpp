@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/state/provider_container.h"
 #include "infrastructure/domain/repositories/product_repository.h"
+#include "infrastructure/database/app_database.h"
 
 #include <QPointer>
 

@@ -12,6 +12,7 @@
 #include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/register/work_shift_providers.h"
 #include "presentation/providers/sales/sales_port.h"
+#include "infrastructure/database/app_database.h"
 
 #include <QHash>
 #include <QPointer>

@@ -6,6 +6,7 @@
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/sales/sales_port.h"
+#include "infrastructure/database/watch.h"
 
 namespace {
 

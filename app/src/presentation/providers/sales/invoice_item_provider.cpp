@@ -4,6 +4,7 @@
 #include "core/state/provider_container.h"
 #include "infrastructure/domain/repositories/invoice_item_repository.h"
 #include "infrastructure/domain/repositories/product_repository.h"
+#include "infrastructure/database/app_database.h"
 
 #include <QPointer>
 #include <stdexcept>

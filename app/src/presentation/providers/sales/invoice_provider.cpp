@@ -9,6 +9,7 @@
 #include "presentation/providers/register/fiscal_closure_provider.h"
 #include "presentation/providers/sales/payment_method_provider.h"
 #include "presentation/providers/sales/sales_port.h"
+#include "infrastructure/database/watch.h"
 
 #include <QPointer>
 #include <QVariantMap>

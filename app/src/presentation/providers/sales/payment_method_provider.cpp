@@ -6,6 +6,7 @@
 #include "infrastructure/database/daos/payment_method_dao.h"
 #include "infrastructure/domain/repositories/payment_method_repository.h"
 #include "presentation/providers/data_access_providers.h"
+#include "infrastructure/database/app_database.h"
 
 #include <QPointer>
 

@@ -6,6 +6,8 @@
 #include "core/time/time_source.h"
 #include "infrastructure/database/daos/payment_dao.h"
 #include "infrastructure/domain/repositories/payment_repository.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/watch.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -8,6 +8,7 @@
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/widgets/common/app_dialog.h"
 #include "presentation/widgets/common/auto_backup_progress_dialog.h"
+#include "infrastructure/database/app_database.h"
 
 #include <QCoreApplication>
 #include <QWidget>

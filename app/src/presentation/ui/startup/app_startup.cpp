@@ -19,6 +19,7 @@
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/startup/startup_crash_page.h"
+#include "infrastructure/database/app_database.h"
 
 #include <QLayout>
 #include <QWidget>

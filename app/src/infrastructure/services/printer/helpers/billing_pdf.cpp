@@ -4,6 +4,8 @@
 #include "infrastructure/services/printer/helpers/fit_text.h"
 #include "infrastructure/services/printer/helpers/format_helper.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using namespace doc;

@@ -18,7 +18,7 @@
 #include "domain/models/invoice_model.h"
 #include "infrastructure/services/printer/layout/document.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <vector>

@@ -13,6 +13,8 @@
 #include "infrastructure/services/printer/sunmi_printer_service.h"
 #include "infrastructure/services/printer/sunmi_templates/sunmi_invoice_template.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 // Console and local log.

@@ -4,6 +4,8 @@
 #include "core/format/number_format.h"
 #include "core/format/shortest_double.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 QString jsonText(const nlohmann::ordered_json& v) {

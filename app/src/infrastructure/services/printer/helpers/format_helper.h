@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 

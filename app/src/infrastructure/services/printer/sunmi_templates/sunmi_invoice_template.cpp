@@ -6,6 +6,8 @@
 #include "infrastructure/services/printer/helpers/format_helper.h"
 #include "infrastructure/services/printer/sunmi_printer_service.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using Align = SunmiTextStyle::Align;

@@ -1,4 +1,4 @@
-#include "domain/models/app_currencies.h"
+#include "core/format/app_currencies.h"
 
 const std::vector<AppCurrency>& AppCurrencies::all() {
   static const std::vector<AppCurrency> list{

@@ -1,4 +1,4 @@
-#include "infrastructure/services/checkout/checkout_processor.h"
+#include "presentation/usecases/checkout/checkout_processor.h"
 
 #include "core/async/detach.h"
 #include "core/console/console.h"
@@ -12,8 +12,6 @@
 #include "infrastructure/database/tables/sales/customers_table.h"
 #include "infrastructure/domain/repositories/invoice_item_repository.h"
 #include "infrastructure/domain/repositories/stock_movements_repository.h"
-#include "infrastructure/services/checkout/checkout_printer_service.h"
-#include "infrastructure/services/checkout/checkout_utils.h"
 #include "infrastructure/services/cloud/cloud_sync_service.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "presentation/providers/app_database_provider.h"
@@ -23,6 +21,8 @@
 #include "presentation/providers/sales/invoice_provider.h"
 #include "presentation/providers/sales/payment_method_provider.h"
 #include "presentation/providers/sales/sales_port.h"
+#include "presentation/usecases/checkout/checkout_printer_service.h"
+#include "presentation/usecases/checkout/checkout_utils.h"
 
 const char* const CheckoutProcessor::kDownPaymentNote = "Prima / Adelanto inicial";
 

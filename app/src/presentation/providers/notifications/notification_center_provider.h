@@ -10,7 +10,7 @@
 
 #include "core/state/notifier.h"
 #include "core/state/provider_container.h"
-#include "presentation/widgets/common/app_icons.h"
+#include "presentation/utils/app_icon.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>

@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/console/console.h"
+#include "infrastructure/database/daos/invoice_dao.h"
 #include "infrastructure/database/daos/payment_dao.h"
 #include "infrastructure/domain/repositories/stock_movements_repository.h"
 #include "infrastructure/services/cloud/cloud_sync_service.h"
@@ -79,14 +80,9 @@ InvoiceNotifier::VoidOutcome InvoiceNotifier::voidInTransaction(AppDatabase& db,
   return db.inTransaction([&]() -> VoidOutcome {
     // The claim comes first: of two voids of one sale only one changes the
     // row, so the stock is reversed once.
-    const int claimed = db.customUpdate(
-        QStringLiteral("UPDATE invoices SET status = 'voided', balance = 0.0"
-                       " WHERE id = ? AND COALESCE(status, '') <> 'voided'"),
-        {invoiceId}, {QStringLiteral("invoices")});
-    if (claimed == 0) {
-      const bool exists =
-          !db.customSelect(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), {invoiceId}).empty();
-      if (exists) throw InvoiceAlreadyVoidedError(invoiceId);
+    auto& dao = db.member<InvoiceDao>();
+    if (dao.claimForVoid(invoiceId) == 0) {
+      if (dao.invoiceExists(invoiceId)) throw InvoiceAlreadyVoidedError(invoiceId);
       return {};
     }
     // The sale's own movements decide, not today's setting: inventory may have
@@ -168,13 +164,8 @@ const Provider<StreamNotifier<std::vector<InvoiceModel>>> todayInvoicesStreamPro
 const Provider<StreamNotifier<qint64>> nextInvoiceNumberStreamProvider("nextInvoiceNumberStreamProvider", [](Ref& ref) {
   AppDatabase* db = &ref.read(invoiceRepositoryProvider).database();
   return std::make_unique<StreamNotifier<qint64>>([db](StreamSink<qint64> sink) -> StreamNotifier<qint64>::Cancel {
-    auto watch = db->watch<qint64>({QStringLiteral("invoices")}, [](AppDatabase& d) -> qint64 {
-      const auto row =
-          d.customSelectSingleOrNull(QStringLiteral("SELECT IFNULL(MAX(id), 0) + 1 AS next_number FROM invoices"));
-      if (!row) return 1;
-      const SqlValue value = row->value(QStringLiteral("next_number"));
-      return value.isNull() ? 1 : value.toInteger();
-    });
+    auto watch = db->watch<qint64>({QStringLiteral("invoices")},
+                                   [](AppDatabase& d) { return d.member<InvoiceDao>().nextInvoiceNumber(); });
     watch->setListener([sink](const qint64& next) { sink.data(next); });
     QObject::connect(watch.get(), &WatchBase::failed,
                      [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });

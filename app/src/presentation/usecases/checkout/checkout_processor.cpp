@@ -8,6 +8,7 @@
 #include "core/time/time_source.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/customer_dao.h"
+#include "infrastructure/database/daos/invoice_dao.h"
 #include "infrastructure/database/tables/credits/credit_payments_table.h"
 #include "infrastructure/database/tables/sales/customers_table.h"
 #include "infrastructure/domain/repositories/invoice_item_repository.h"
@@ -128,8 +129,7 @@ StoredSale CheckoutProcessor::storeSale(AppDatabase& db, const SaleWrite& sale) 
     if (invoiceId < 1) throw CheckoutError("ID de factura inválido.");
 
     if (sale.isCredit) {
-      db.customUpdate(QStringLiteral("UPDATE invoices SET is_credit = 1, balance = ? WHERE id = ?"),
-                      {sale.balance, invoiceId}, {QStringLiteral("invoices")});
+      db.member<InvoiceDao>().markAsCredit(invoiceId, sale.balance);
       if (sale.downPayment && sale.downPayment->amount > 0) {
         const auto& down = *sale.downPayment;
         // The register the invoice went into, not the screen's copy of it,

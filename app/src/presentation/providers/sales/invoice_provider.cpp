@@ -12,7 +12,6 @@
 #include "presentation/providers/sales/sales_port.h"
 
 #include <QPointer>
-#include <QVariantMap>
 
 InvoiceAlreadyVoidedError::InvoiceAlreadyVoidedError(qint64 invoiceId)
     : std::runtime_error(QStringLiteral("La factura #%1 ya está anulada.").arg(invoiceId).toStdString()),
@@ -122,12 +121,11 @@ QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std
 
   if (voided && before.invoice && before.invoice->isSynced && settings && settings->cloudSyncEnabled) {
     const auto& methods = ref.read(paymentMethodProvider);
-    QVariantList records;
-    for (const PaymentModel& p : before.payments)
-      records.append(QVariantMap{{QStringLiteral("method"), methods.nameOf(p.methodId).value_or(QStringLiteral("Desconocido"))},
-                                 {QStringLiteral("amount"), p.amount}});
+    std::vector<CloudPayment> payments;
+    for (const PaymentModel& p : before.payments) payments.push_back({methods.nameOf(p.methodId), p.amount});
     detach(CloudSyncService::syncVoidInvoice(settings->cloudBusinessId, QString::number(before.invoice->fiscalCloseId),
-                                             invoiceId, records, before.invoice->total),
+                                             invoiceId, CloudSyncService::paymentRecords(payments),
+                                             before.invoice->total),
            QStringLiteral("CloudSyncService::syncVoidInvoice"));
   }
 }

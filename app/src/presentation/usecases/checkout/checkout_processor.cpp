@@ -266,17 +266,16 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
                                     {QStringLiteral("cant"), line.cant},
                                     {QStringLiteral("precio"), line.product.price},
                                     {QStringLiteral("total"), line.total()}});
-    QVariantList cloudPayments;
+    std::vector<CloudPayment> paid;
     for (const QVariant& p : payments) {
       const QVariantMap entry = p.toMap();
       // The unpaid rest of a credit sale is no payment; the upload pass leaves it out too.
       if (isCreditRest(entry)) continue;
       const QVariant amount = entry.value(QStringLiteral("amount"));
-      cloudPayments.append(QVariantMap{
-          {QStringLiteral("method"),
-           methods.nameOf(entry.value(QStringLiteral("methodId")).toLongLong()).value_or(QStringLiteral("Desconocido"))},
-          {QStringLiteral("amount"), amount.isValid() ? amount.toDouble() : 0.0}});
+      paid.push_back({methods.nameOf(entry.value(QStringLiteral("methodId")).toLongLong()),
+                      amount.isValid() ? amount.toDouble() : 0.0});
     }
+    const QVariantList cloudPayments = CloudSyncService::paymentRecords(paid);
     const int hour = TimeSource::current().localNow().time().hour();
 
     ref.read(cartProvider).clearCart();

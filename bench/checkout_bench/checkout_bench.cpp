@@ -16,7 +16,7 @@
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/payment_method_dao.h"
 #include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/services/checkout/checkout_processor.h"
+#include "presentation/usecases/checkout/checkout_processor.h"
 
 #include <benchmark/benchmark.h>
 

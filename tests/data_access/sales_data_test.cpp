@@ -12,6 +12,7 @@
 #include "infrastructure/domain/repositories/invoice_repository.h"
 #include "infrastructure/database/watch.h"
 
+#include <QSignalSpy>
 #include <sqlite3.h>
 
 namespace {
@@ -153,10 +154,10 @@ TEST_F(InvoiceDataTest, VoidDeletesPaymentsAndClearsACreditBalance) {
   EXPECT_TRUE(run([closure](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByClosure(closure); }).empty());
 
   const qint64 id = addInvoice(sale(), {entry(cash, 30.0)});
-  run([id](AppDatabase& d) {
-    d.customUpdate(QStringLiteral("UPDATE invoices SET is_credit = 1, balance = 70.0 WHERE id = ?"), {id},
-                   {QStringLiteral("invoices")});
-  });
+  EXPECT_EQ(run([id](AppDatabase& d) { return d.member<InvoiceDao>().markAsCredit(id, 70.0); }), 1);
+  const auto credit = run([id](AppDatabase& d) { return InvoiceRepository(d).getInvoiceById(id); });
+  EXPECT_TRUE(credit->isCredit);
+  EXPECT_EQ(credit->balance, 70.0);
   EXPECT_EQ(run([closure](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByClosure(closure); }).size(), 1u);
 
   transaction([id](AppDatabase& d) { InvoiceRepository(d).voidInvoice(id); });
@@ -168,6 +169,43 @@ TEST_F(InvoiceDataTest, VoidDeletesPaymentsAndClearsACreditBalance) {
   // Voiding again changes nothing more.
   transaction([id](AppDatabase& d) { InvoiceRepository(d).voidInvoice(id); });
   EXPECT_EQ(count(QStringLiteral("invoices"), QStringLiteral("status = 'voided'")), 1);
+}
+
+// The void's claim changes an invoice once; the next number is the highest
+// id plus one, so deleting the newest invoice gives its number back.
+TEST_F(InvoiceDataTest, VoidClaimHoldsOnceAndNextNumberFollowsTheHighestId) {
+  auto next = [this] { return run([](AppDatabase& d) { return d.member<InvoiceDao>().nextInvoiceNumber(); }); };
+  auto claim = [this](qint64 id) { return run([id](AppDatabase& d) { return d.member<InvoiceDao>().claimForVoid(id); }); };
+  auto exists = [this](qint64 id) {
+    return run([id](AppDatabase& d) { return d.member<InvoiceDao>().invoiceExists(id); });
+  };
+  EXPECT_EQ(next(), 1);
+
+  openClosure();
+  const qint64 a = addInvoice(sale());
+  const qint64 b = addInvoice(sale());
+  EXPECT_EQ(next(), b + 1);
+  run([b](AppDatabase& d) { d.member<InvoiceDao>().markAsCredit(b, 40.0); });
+
+  QSignalSpy spy(&db(), &AppDatabase::tablesChanged);
+  EXPECT_EQ(claim(b), 1);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.last().at(0).value<QSet<QString>>(), QSet<QString>{QStringLiteral("invoices")});
+  EXPECT_EQ(count(QStringLiteral("invoices"), QStringLiteral("id = %1 AND status = 'voided' AND balance = 0").arg(b)), 1);
+
+  // Already voided: nothing changes, yet the invoice is there (the caller's refusal).
+  EXPECT_EQ(claim(b), 0);
+  EXPECT_TRUE(exists(b));
+  // Missing: nothing changes and nothing is there.
+  EXPECT_EQ(claim(b + 1), 0);
+  EXPECT_FALSE(exists(b + 1));
+  EXPECT_EQ(count(QStringLiteral("invoices"), QStringLiteral("id = %1 AND status = 'active'").arg(a)), 1);
+
+  run([b](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("DELETE FROM invoices WHERE id = ?"), {b}, {QStringLiteral("invoices")},
+                   WriteKind::Delete);
+  });
+  EXPECT_EQ(next(), b);
 }
 
 int countStatements(unsigned, void* counter, void*, void*) {

@@ -4,12 +4,12 @@
 #include "core/time/virtual_time_source.h"
 #include "infrastructure/database/daos/fiscal_closure_dao.h"
 #include "infrastructure/database/daos/work_shifts_dao.h"
-#include "infrastructure/services/checkout/checkout_printer_service.h"
-#include "infrastructure/services/checkout/checkout_processor.h"
 #include "infrastructure/services/cloud/service_call_log.h"
 #include "presentation/providers/register/fiscal_closure_provider.h"
 #include "presentation/providers/sales/cart_provider.h"
 #include "presentation/providers/sales/invoice_provider.h"
+#include "presentation/usecases/checkout/checkout_printer_service.h"
+#include "presentation/usecases/checkout/checkout_processor.h"
 #include "sales_fixture.h"
 
 #include <QCoreApplication>

@@ -4,12 +4,12 @@
 #include "infrastructure/database/daos/payment_method_dao.h"
 #include "infrastructure/database/schema/creation_sequence.h"
 #include "infrastructure/database/tables/catalog/products_table.h"
-#include "infrastructure/services/checkout/checkout_processor.h"
 #include "infrastructure/services/cloud/service_call_log.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/register/fiscal_closure_provider.h"
 #include "infrastructure/database/app_database.h"
+#include "presentation/usecases/checkout/checkout_processor.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -5,8 +5,8 @@
 
 #include "core/state/provider_container.h"
 #include "infrastructure/database/app_database.h"
-#include "infrastructure/services/checkout/checkout_processor.h"
 #include "presentation/providers/sales/sales_port.h"
+#include "presentation/usecases/checkout/checkout_processor.h"
 #include "support/async_test.h"
 #include "support/gate.h"
 

@@ -66,6 +66,28 @@ int InvoiceDao::voidInvoice(qint64 id) {
   return db_.update(c, Where::eq(InvoicesTable::id(), id));
 }
 
+int InvoiceDao::claimForVoid(qint64 id) {
+  return db_.customUpdate(QStringLiteral("UPDATE invoices SET status = 'voided', balance = 0.0"
+                                         " WHERE id = ? AND COALESCE(status, '') <> 'voided'"),
+                          {id}, {QStringLiteral("invoices")});
+}
+
+bool InvoiceDao::invoiceExists(qint64 id) {
+  return !db_.customSelect(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), {id}).empty();
+}
+
+int InvoiceDao::markAsCredit(qint64 id, double balance) {
+  return db_.customUpdate(QStringLiteral("UPDATE invoices SET is_credit = 1, balance = ? WHERE id = ?"), {balance, id},
+                          {QStringLiteral("invoices")});
+}
+
+qint64 InvoiceDao::nextInvoiceNumber() {
+  const auto row = db_.customSelectSingleOrNull(QStringLiteral("SELECT IFNULL(MAX(id), 0) + 1 AS next_number FROM invoices"));
+  if (!row) return 1;
+  const SqlValue value = row->value(QStringLiteral("next_number"));
+  return value.isNull() ? 1 : value.toInteger();
+}
+
 std::vector<InvoiceModel> InvoiceDao::getInvoicesByClosure(qint64 closureId) {
   return selectFull(QStringLiteral("\"i\".\"fiscal_close_id\" = ?"), closureId);
 }

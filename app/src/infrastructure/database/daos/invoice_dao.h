@@ -31,6 +31,14 @@ class InvoiceDao {
   qint64 insertInvoiceModel(const InvoiceModel& invoice);
   // Marks the invoice voided and clears its balance: a cancelled credit sale owes nothing.
   int voidInvoice(qint64 id);
+  // The same change, only for an invoice not voided yet: of two voids of one
+  // sale only one changes the row. Returns the rows changed (0 or 1).
+  int claimForVoid(qint64 id);
+  bool invoiceExists(qint64 id);
+  // Turns the invoice into a credit sale that still owes `balance`.
+  int markAsCredit(qint64 id, double balance);
+  // The highest invoice id plus one; 1 on an empty table.
+  qint64 nextInvoiceNumber();
   // The joined invoices of one closure, unordered (the query behind the watch).
   std::vector<InvoiceModel> getInvoicesByClosure(qint64 closureId);
   std::vector<Invoice> getPendingInvoices();

@@ -2,6 +2,16 @@
 
 #include "infrastructure/services/cloud/service_call_log.h"
 
+#include <QVariantMap>
+
+QVariantList CloudSyncService::paymentRecords(const std::vector<CloudPayment>& payments) {
+  QVariantList records;
+  for (const CloudPayment& p : payments)
+    records.append(QVariantMap{{QStringLiteral("method"), p.methodName.value_or(QStringLiteral("Desconocido"))},
+                               {QStringLiteral("amount"), p.amount}});
+  return records;
+}
+
 QCoro::Task<void> CloudSyncService::flushPending() {
   ServiceCallLog::record(QStringLiteral("CloudSyncService::flushPending"));
   co_return;

@@ -7,13 +7,25 @@
 #include <QString>
 #include <QVariantList>
 #include <optional>
+#include <vector>
 
 // How a sale mirroring ended: only `sent` lets the caller mark the sale synced;
 // a mirroring that gave up leaves it for the upload pass.
 enum class SaleSyncOutcome { sent, gaveUp };
 
+// One payment as the cloud receives it; `methodName` is none for a method
+// that no longer exists.
+struct CloudPayment {
+  std::optional<QString> methodName;
+  double amount = 0.0;
+};
+
 class CloudSyncService {
 public:
+  // The {"method", "amount"} records of a sale's or a void's payments, the
+  // method named "Desconocido" when it no longer exists.
+  static QVariantList paymentRecords(const std::vector<CloudPayment>& payments);
+
   // One sale: `items` holds {"prod", "cant", "precio", "total"} records and
   // `payments` {"method", "amount"} records. This form records the call and
   // sends nothing (gaveUp).

@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/console/console.h"
+#include "infrastructure/database/daos/invoice_dao.h"
 #include "infrastructure/database/daos/payment_dao.h"
 #include "infrastructure/domain/repositories/stock_movements_repository.h"
 #include "infrastructure/services/cloud/cloud_sync_service.h"
@@ -12,7 +13,6 @@
 #include "infrastructure/database/watch.h"
 
 #include <QPointer>
-#include <QVariantMap>
 
 InvoiceAlreadyVoidedError::InvoiceAlreadyVoidedError(qint64 invoiceId)
     : std::runtime_error(QStringLiteral("La factura #%1 ya está anulada.").arg(invoiceId).toStdString()),
@@ -80,14 +80,9 @@ InvoiceNotifier::VoidOutcome InvoiceNotifier::voidInTransaction(AppDatabase& db,
   return db.inTransaction([&]() -> VoidOutcome {
     // The claim comes first: of two voids of one sale only one changes the
     // row, so the stock is reversed once.
-    const int claimed = db.customUpdate(
-        QStringLiteral("UPDATE invoices SET status = 'voided', balance = 0.0"
-                       " WHERE id = ? AND COALESCE(status, '') <> 'voided'"),
-        {invoiceId}, {QStringLiteral("invoices")});
-    if (claimed == 0) {
-      const bool exists =
-          !db.customSelect(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), {invoiceId}).empty();
-      if (exists) throw InvoiceAlreadyVoidedError(invoiceId);
+    auto& dao = db.member<InvoiceDao>();
+    if (dao.claimForVoid(invoiceId) == 0) {
+      if (dao.invoiceExists(invoiceId)) throw InvoiceAlreadyVoidedError(invoiceId);
       return {};
     }
     // The sale's own movements decide, not today's setting: inventory may have
@@ -127,12 +122,11 @@ QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std
 
   if (voided && before.invoice && before.invoice->isSynced && settings && settings->cloudSyncEnabled) {
     const auto& methods = ref.read(paymentMethodProvider);
-    QVariantList records;
-    for (const PaymentModel& p : before.payments)
-      records.append(QVariantMap{{QStringLiteral("method"), methods.nameOf(p.methodId).value_or(QStringLiteral("Desconocido"))},
-                                 {QStringLiteral("amount"), p.amount}});
+    std::vector<CloudPayment> payments;
+    for (const PaymentModel& p : before.payments) payments.push_back({methods.nameOf(p.methodId), p.amount});
     detach(CloudSyncService::syncVoidInvoice(settings->cloudBusinessId, QString::number(before.invoice->fiscalCloseId),
-                                             invoiceId, records, before.invoice->total),
+                                             invoiceId, CloudSyncService::paymentRecords(payments),
+                                             before.invoice->total),
            QStringLiteral("CloudSyncService::syncVoidInvoice"));
   }
 }
@@ -169,13 +163,8 @@ const Provider<StreamNotifier<std::vector<InvoiceModel>>> todayInvoicesStreamPro
 const Provider<StreamNotifier<qint64>> nextInvoiceNumberStreamProvider("nextInvoiceNumberStreamProvider", [](Ref& ref) {
   AppDatabase* db = &ref.read(invoiceRepositoryProvider).database();
   return std::make_unique<StreamNotifier<qint64>>([db](StreamSink<qint64> sink) -> StreamNotifier<qint64>::Cancel {
-    auto watch = db->watch<qint64>({QStringLiteral("invoices")}, [](AppDatabase& d) -> qint64 {
-      const auto row =
-          d.customSelectSingleOrNull(QStringLiteral("SELECT IFNULL(MAX(id), 0) + 1 AS next_number FROM invoices"));
-      if (!row) return 1;
-      const SqlValue value = row->value(QStringLiteral("next_number"));
-      return value.isNull() ? 1 : value.toInteger();
-    });
+    auto watch = db->watch<qint64>({QStringLiteral("invoices")},
+                                   [](AppDatabase& d) { return d.member<InvoiceDao>().nextInvoiceNumber(); });
     watch->setListener([sink](const qint64& next) { sink.data(next); });
     QObject::connect(watch.get(), &WatchBase::failed,
                      [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });

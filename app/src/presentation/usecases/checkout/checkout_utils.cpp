@@ -1,4 +1,4 @@
-#include "infrastructure/services/checkout/checkout_utils.h"
+#include "presentation/usecases/checkout/checkout_utils.h"
 
 #include "core/async/detach.h"
 #include "core/console/console.h"
@@ -6,9 +6,9 @@
 #include "infrastructure/database/database_records.h"
 #include "infrastructure/database/db_errors.h"
 #include "infrastructure/domain/repositories/invoice_repository.h"
-#include "infrastructure/services/checkout/checkout_processor.h"
 #include "presentation/providers/sales/cart_provider.h"
 #include "presentation/providers/sales/sales_port.h"
+#include "presentation/usecases/checkout/checkout_processor.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "infrastructure/services/checkout/checkout_printer_service.h"
+#include "presentation/usecases/checkout/checkout_printer_service.h"
 
 #include "core/async/detach.h"
 #include "core/console/console.h"

@@ -1,4 +1,4 @@
-#include "infrastructure/services/checkout/checkout_processor.h"
+#include "presentation/usecases/checkout/checkout_processor.h"
 
 #include "core/async/detach.h"
 #include "core/console/console.h"
@@ -8,12 +8,11 @@
 #include "core/time/time_source.h"
 #include "infrastructure/database/database_records.h"
 #include "infrastructure/database/daos/customer_dao.h"
+#include "infrastructure/database/daos/invoice_dao.h"
 #include "infrastructure/database/tables/credits/credit_payments_table.h"
 #include "infrastructure/database/tables/sales/customers_table.h"
 #include "infrastructure/domain/repositories/invoice_item_repository.h"
 #include "infrastructure/domain/repositories/stock_movements_repository.h"
-#include "infrastructure/services/checkout/checkout_printer_service.h"
-#include "infrastructure/services/checkout/checkout_utils.h"
 #include "infrastructure/services/cloud/cloud_sync_service.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "presentation/providers/app_database_provider.h"
@@ -23,6 +22,8 @@
 #include "presentation/providers/sales/invoice_provider.h"
 #include "presentation/providers/sales/payment_method_provider.h"
 #include "presentation/providers/sales/sales_port.h"
+#include "presentation/usecases/checkout/checkout_printer_service.h"
+#include "presentation/usecases/checkout/checkout_utils.h"
 
 const char* const CheckoutProcessor::kDownPaymentNote = "Prima / Adelanto inicial";
 
@@ -128,8 +129,7 @@ StoredSale CheckoutProcessor::storeSale(AppDatabase& db, const SaleWrite& sale) 
     if (invoiceId < 1) throw CheckoutError("ID de factura inválido.");
 
     if (sale.isCredit) {
-      db.customUpdate(QStringLiteral("UPDATE invoices SET is_credit = 1, balance = ? WHERE id = ?"),
-                      {sale.balance, invoiceId}, {QStringLiteral("invoices")});
+      db.member<InvoiceDao>().markAsCredit(invoiceId, sale.balance);
       if (sale.downPayment && sale.downPayment->amount > 0) {
         const auto& down = *sale.downPayment;
         // The register the invoice went into, not the screen's copy of it,
@@ -178,142 +178,46 @@ QCoro::Task<void> CheckoutProcessor::processPaymentResult(QPointer<QObject> view
   releaseFlag(run);
 }
 
+// What the steps after the refusals carry: the inputs, each read once, and the
+// writes built from them.
+struct CheckoutProcessor::PendingSale {
+  SessionUser user;
+  CartList cart;
+  double total = 0.0;
+  AppDatabase* db = nullptr;
+  QString customerName;
+  QVariantList payments;  // the dialog's entries, the unpaid rest included
+  std::optional<SalesSettings> settings;
+  bool inventory = false;
+  SaleWrite write;
+};
+
+// The sale as the cloud receives it, taken before the counter is reset.
+struct CheckoutProcessor::CloudSale {
+  QVariantList items;
+  QVariantList payments;
+  int hour = 0;
+};
+
 QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref,
                                                            std::uint64_t run) {
   LocalLogService::log(QStringLiteral("💰 [Checkout] Iniciando proceso de cobro..."));
-  const QVariant confirmed = result.value(QStringLiteral("confirmed"));
-  if (confirmed.typeId() != QMetaType::Bool || !confirmed.toBool()) co_return;
-  if (!view) {
-    LocalLogService::log(QStringLiteral("❌ Contexto desmontado al inicio. Abortando."));
-    co_return;
-  }
-
-  SalesPort& port = ref.read(salesPortProvider);
-  if (port.temporaryAdminSessionOpen()) {
-    CheckoutUtils::showErrorSnackBar(
-        view, ref, QStringLiteral("Hay una sesión temporal de administrador abierta. Termínela para poder vender."));
-    co_return;
-  }
-  const std::optional<SessionUser> user = port.signedInUser();
-  if (!user) {
-    CheckoutUtils::showErrorSnackBar(view, ref, QStringLiteral("Error crítico: No hay usuario en sesión."));
-    co_return;
-  }
-
-  // The inputs, each read once.
-  const CartList cart = ref.read(cartProvider).state();
-  const double total = ref.read(cartTotalProvider);
-  AppDatabase* db = &ref.read(appDatabaseProvider);
-  const auto openClosure = ref.read(fiscalClosureProvider).state().openClosure;
-  const qint64 closureId = openClosure ? openClosure->id : 0;
-  const QVariant customerIdValue = result.value(QStringLiteral("customerId"));
-  const bool creditSale = isNumberVariant(customerIdValue);
-  std::optional<qint64> creditCustomerId;
-  if (creditSale) creditCustomerId = customerIdValue.toLongLong();
-
-  const ResolvedCustomer customer =
-      co_await resolveCustomer(db, creditCustomerId, ref.read(selectedCustomerProvider).state());
-  if (!ref.isValid()) co_return;
-  LocalLogService::log(QStringLiteral("Datos listos. Cliente: ") + customer.name + QStringLiteral(". Total: ") +
-                       shortestDouble(total) + QStringLiteral("."));
-
-  const QVariantList payments = result.value(QStringLiteral("payments")).toList();
-  const QDateTime now = TimeSource::current().localNow();
-
-  SaleWrite sale;
-  sale.userId = user->id;
-  sale.payments = storablePayments(payments);
-  sale.invoice.id = 0;
-  sale.invoice.customerId = customer.id;
-  sale.invoice.date = now;
-  sale.invoice.subtotal = total;
-  sale.invoice.tax = 0.0;
-  sale.invoice.total = total;
-  sale.invoice.fiscalCloseId = closureId;
-  sale.invoice.userId = user->id;
-  sale.invoice.customerName = customer.name;
-  sale.invoice.userName = user->username;
-  if (creditSale) {
-    const CreditTerms terms = creditTerms(payments, total);
-    sale.isCredit = terms.isCredit;
-    sale.balance = centsToDouble(terms.balanceCents);
-    if (terms.isCredit && terms.downPaymentCents > 0)
-      sale.downPayment = SaleWrite::DownPayment{customer.id, terms.downPaymentMethodId,
-                                                centsToDouble(terms.downPaymentCents), now};
-  }
-  for (const CartItem& line : cart)
-    sale.items.push_back(InvoiceItemModel{0, 0, line.product.id, line.cant, line.product.price, line.total()});
-
-  const auto settings = port.generalSettings();
-  const bool inventory = settings && settings->enableInventory;
-  sale.inventory = inventory;
-  const bool isCredit = sale.isCredit;
+  const std::optional<SessionUser> user = admitSale(view, result, ref);
+  if (!user) co_return;
+  auto build = buildSale(result, ref, *user);
+  std::optional<PendingSale> sale = co_await std::move(build);
+  if (!sale) co_return;
 
   try {
-    auto save = saveSale(*db, std::move(sale));
-    const StoredSale stored = co_await std::move(save);
-    const qint64 invoiceId = stored.invoiceId;
-    if (!ref.isValid()) co_return;
-
-    LocalLogService::log(QStringLiteral("✅ Venta guardada localmente ID: %1 (Es Crédito: %2)")
-                             .arg(invoiceId)
-                             .arg(isCredit ? QStringLiteral("true") : QStringLiteral("false")));
-
-    const auto& methods = ref.read(paymentMethodProvider);
-    QVariantList cloudItems;
-    for (const CartItem& line : cart)
-      cloudItems.append(QVariantMap{{QStringLiteral("prod"), line.product.name},
-                                    {QStringLiteral("cant"), line.cant},
-                                    {QStringLiteral("precio"), line.product.price},
-                                    {QStringLiteral("total"), line.total()}});
-    QVariantList cloudPayments;
-    for (const QVariant& p : payments) {
-      const QVariantMap entry = p.toMap();
-      // The unpaid rest of a credit sale is no payment; the upload pass leaves it out too.
-      if (isCreditRest(entry)) continue;
-      const QVariant amount = entry.value(QStringLiteral("amount"));
-      cloudPayments.append(QVariantMap{
-          {QStringLiteral("method"),
-           methods.nameOf(entry.value(QStringLiteral("methodId")).toLongLong()).value_or(QStringLiteral("Desconocido"))},
-          {QStringLiteral("amount"), amount.isValid() ? amount.toDouble() : 0.0}});
-    }
-    const int hour = TimeSource::current().localNow().time().hour();
-
-    ref.read(cartProvider).clearCart();
-    ref.read(selectedCustomerProvider).set(std::nullopt);
-    releaseFlag(run);
-    // Held state follows the database only now that the sale is committed.
-    ref.invalidate(invoiceProvider);
-    ref.invalidate(currentClosureProvider);
-    Console::print(QStringLiteral("✅ Factura %1 insertada por usuario %2").arg(invoiceId).arg(user->id));
-
-    if (inventory)
-      detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
-
-    if (settings && settings->cloudSyncEnabled) {
-      SalesPort& current = ref.read(salesPortProvider);
-      try {
-        QString businessId = settings->cloudBusinessId.value_or(QString());
-        if (businessId.size() < 3) {
-          businessId = CheckoutUtils::generateUniqueCloudId(current.closingBusinessName());
-          co_await current.storeCloudBusinessId(businessId);
-        }
-        // The register the sale was stored in, like the upload pass sends it.
-        detach(mirrorSale(ref, businessId, user->username, QString::number(stored.fiscalCloseId), hour, invoiceId,
-                          cloudItems, total, cloudPayments),
-               QStringLiteral("CloudSyncService::syncSale"));
-      } catch (...) {
-        LocalLogService::log(QStringLiteral("⚠️ Error configuración cloud: ") + currentExceptionText());
-      }
-    }
-
-    if (!view) {
-      LocalLogService::log(QStringLiteral("⚠️ Usuario navegó fuera. Se omite notificación e impresión."));
-    } else {
-      CheckoutUtils::showSuccessSnackBar(view, ref, invoiceId);
-      LocalLogService::log(QStringLiteral("🖨️ Intentando imprimir..."));
-      co_await CheckoutPrinterService::handleAutoPrint(view, customer.name, invoiceId, result, ref);
-    }
+    auto commit = commitSale(ref, sale->db, std::move(sale->write));
+    const std::optional<StoredSale> stored = co_await std::move(commit);
+    if (!stored) co_return;
+    const CloudSale cloud = cloudSale(ref, *sale);
+    afterCommit(ref, run, *sale, stored->invoiceId);
+    auto mirror = mirrorToCloud(ref, *sale, *stored, cloud);
+    co_await std::move(mirror);
+    auto print = printReceipt(view, result, ref, sale->customerName, stored->invoiceId);
+    co_await std::move(print);
     LocalLogService::log(QStringLiteral("🏁 Proceso finalizado."));
   } catch (...) {
     // The log keeps the technical wording; the cashier reads a Spanish one.
@@ -322,4 +226,155 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
     if (view && ref.isValid()) ref.read(salesPortProvider).showErrorDialog(view, QStringLiteral("Error al Guardar"),
                                                                            QStringLiteral("Detalle: ") + cashierText);
   }
+}
+
+std::optional<SessionUser> CheckoutProcessor::admitSale(const QPointer<QObject>& view, const QVariantMap& result,
+                                                        Ref ref) {
+  const QVariant confirmed = result.value(QStringLiteral("confirmed"));
+  if (confirmed.typeId() != QMetaType::Bool || !confirmed.toBool()) return std::nullopt;
+  if (!view) {
+    LocalLogService::log(QStringLiteral("❌ Contexto desmontado al inicio. Abortando."));
+    return std::nullopt;
+  }
+
+  SalesPort& port = ref.read(salesPortProvider);
+  if (port.temporaryAdminSessionOpen()) {
+    CheckoutUtils::showErrorSnackBar(
+        view, ref, QStringLiteral("Hay una sesión temporal de administrador abierta. Termínela para poder vender."));
+    return std::nullopt;
+  }
+  std::optional<SessionUser> user = port.signedInUser();
+  if (!user) CheckoutUtils::showErrorSnackBar(view, ref, QStringLiteral("Error crítico: No hay usuario en sesión."));
+  return user;
+}
+
+QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::buildSale(QVariantMap result, Ref ref,
+                                                                                        SessionUser user) {
+  PendingSale sale;
+  sale.user = user;
+  sale.cart = ref.read(cartProvider).state();
+  sale.total = ref.read(cartTotalProvider);
+  sale.db = &ref.read(appDatabaseProvider);
+  const auto openClosure = ref.read(fiscalClosureProvider).state().openClosure;
+  const qint64 closureId = openClosure ? openClosure->id : 0;
+  const QVariant customerIdValue = result.value(QStringLiteral("customerId"));
+  const bool creditSale = isNumberVariant(customerIdValue);
+  std::optional<qint64> creditCustomerId;
+  if (creditSale) creditCustomerId = customerIdValue.toLongLong();
+
+  auto resolve = resolveCustomer(sale.db, creditCustomerId, ref.read(selectedCustomerProvider).state());
+  const ResolvedCustomer customer = co_await std::move(resolve);
+  if (!ref.isValid()) co_return std::nullopt;
+  sale.customerName = customer.name;
+  LocalLogService::log(QStringLiteral("Datos listos. Cliente: ") + customer.name + QStringLiteral(". Total: ") +
+                       shortestDouble(sale.total) + QStringLiteral("."));
+
+  sale.payments = result.value(QStringLiteral("payments")).toList();
+  const QDateTime now = TimeSource::current().localNow();
+
+  SaleWrite& write = sale.write;
+  write.userId = user.id;
+  write.payments = storablePayments(sale.payments);
+  write.invoice.id = 0;
+  write.invoice.customerId = customer.id;
+  write.invoice.date = now;
+  write.invoice.subtotal = sale.total;
+  write.invoice.tax = 0.0;
+  write.invoice.total = sale.total;
+  write.invoice.fiscalCloseId = closureId;
+  write.invoice.userId = user.id;
+  write.invoice.customerName = customer.name;
+  write.invoice.userName = user.username;
+  if (creditSale) {
+    const CreditTerms terms = creditTerms(sale.payments, sale.total);
+    write.isCredit = terms.isCredit;
+    write.balance = centsToDouble(terms.balanceCents);
+    if (terms.isCredit && terms.downPaymentCents > 0)
+      write.downPayment = SaleWrite::DownPayment{customer.id, terms.downPaymentMethodId,
+                                                 centsToDouble(terms.downPaymentCents), now};
+  }
+  for (const CartItem& line : sale.cart)
+    write.items.push_back(InvoiceItemModel{0, 0, line.product.id, line.cant, line.product.price, line.total()});
+
+  sale.settings = ref.read(salesPortProvider).generalSettings();
+  sale.inventory = sale.settings && sale.settings->enableInventory;
+  write.inventory = sale.inventory;
+  co_return sale;
+}
+
+QCoro::Task<std::optional<StoredSale>> CheckoutProcessor::commitSale(Ref ref, AppDatabase* db, SaleWrite write) {
+  const bool isCredit = write.isCredit;
+  auto save = saveSale(*db, std::move(write));
+  const StoredSale stored = co_await std::move(save);
+  if (!ref.isValid()) co_return std::nullopt;
+  LocalLogService::log(QStringLiteral("✅ Venta guardada localmente ID: %1 (Es Crédito: %2)")
+                           .arg(stored.invoiceId)
+                           .arg(isCredit ? QStringLiteral("true") : QStringLiteral("false")));
+  co_return stored;
+}
+
+CheckoutProcessor::CloudSale CheckoutProcessor::cloudSale(Ref ref, const PendingSale& sale) {
+  const auto& methods = ref.read(paymentMethodProvider);
+  CloudSale cloud;
+  for (const CartItem& line : sale.cart)
+    cloud.items.append(QVariantMap{{QStringLiteral("prod"), line.product.name},
+                                   {QStringLiteral("cant"), line.cant},
+                                   {QStringLiteral("precio"), line.product.price},
+                                   {QStringLiteral("total"), line.total()}});
+  std::vector<CloudPayment> payments;
+  for (const QVariant& p : sale.payments) {
+    const QVariantMap entry = p.toMap();
+    // The unpaid rest of a credit sale is no payment; the upload pass leaves it out too.
+    if (isCreditRest(entry)) continue;
+    const QVariant amount = entry.value(QStringLiteral("amount"));
+    payments.push_back({methods.nameOf(entry.value(QStringLiteral("methodId")).toLongLong()),
+                        amount.isValid() ? amount.toDouble() : 0.0});
+  }
+  cloud.payments = CloudSyncService::paymentRecords(payments);
+  cloud.hour = TimeSource::current().localNow().time().hour();
+  return cloud;
+}
+
+void CheckoutProcessor::afterCommit(Ref ref, std::uint64_t run, const PendingSale& sale, qint64 invoiceId) {
+  ref.read(cartProvider).clearCart();
+  ref.read(selectedCustomerProvider).set(std::nullopt);
+  releaseFlag(run);
+  // Held state follows the database only now that the sale is committed.
+  ref.invalidate(invoiceProvider);
+  ref.invalidate(currentClosureProvider);
+  Console::print(QStringLiteral("✅ Factura %1 insertada por usuario %2").arg(invoiceId).arg(sale.user.id));
+
+  if (sale.inventory)
+    detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
+}
+
+QCoro::Task<void> CheckoutProcessor::mirrorToCloud(Ref ref, PendingSale sale, StoredSale stored, CloudSale cloud) {
+  if (!sale.settings || !sale.settings->cloudSyncEnabled) co_return;
+  SalesPort& current = ref.read(salesPortProvider);
+  try {
+    QString businessId = sale.settings->cloudBusinessId.value_or(QString());
+    if (businessId.size() < 3) {
+      businessId = CheckoutUtils::generateUniqueCloudId(current.closingBusinessName());
+      auto storeId = current.storeCloudBusinessId(businessId);
+      co_await std::move(storeId);
+    }
+    // The register the sale was stored in, like the upload pass sends it.
+    detach(mirrorSale(ref, businessId, sale.user.username, QString::number(stored.fiscalCloseId), cloud.hour,
+                      stored.invoiceId, cloud.items, sale.total, cloud.payments),
+           QStringLiteral("CloudSyncService::syncSale"));
+  } catch (...) {
+    LocalLogService::log(QStringLiteral("⚠️ Error configuración cloud: ") + currentExceptionText());
+  }
+}
+
+QCoro::Task<void> CheckoutProcessor::printReceipt(QPointer<QObject> view, QVariantMap result, Ref ref,
+                                                  QString customerName, qint64 invoiceId) {
+  if (!view) {
+    LocalLogService::log(QStringLiteral("⚠️ Usuario navegó fuera. Se omite notificación e impresión."));
+    co_return;
+  }
+  CheckoutUtils::showSuccessSnackBar(view, ref, invoiceId);
+  LocalLogService::log(QStringLiteral("🖨️ Intentando imprimir..."));
+  auto print = CheckoutPrinterService::handleAutoPrint(view, customerName, invoiceId, result, ref);
+  co_await std::move(print);
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 class AppDatabase;
+struct SessionUser;
 
 // A failure of the checkout's own checks; shown as "Exception: " + message.
 class CheckoutError : public std::runtime_error {
@@ -94,7 +95,30 @@ public:
   static std::vector<PaymentEntry> storablePayments(const QVariantList& payments);
 
 private:
-  // `run` identifies the holder of the checkout-running flag.
+  struct PendingSale;
+  struct CloudSale;
+
+  // `run` identifies the holder of the checkout-running flag. Runs the steps
+  // below in order; a failure from the store on shows the error dialog.
   static QCoro::Task<void> _processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref,
                                                  std::uint64_t run);
+
+  // The refusals (an unconfirmed result, a view already gone, a temporary
+  // admin session, nobody signed in); answers the seller otherwise.
+  static std::optional<SessionUser> admitSale(const QPointer<QObject>& view, const QVariantMap& result, Ref ref);
+  // Reads the counter once, resolves the customer and builds the writes; none
+  // when the container closed meanwhile.
+  static QCoro::Task<std::optional<PendingSale>> buildSale(QVariantMap result, Ref ref, SessionUser user);
+  // The one transaction; none when the container closed meanwhile.
+  static QCoro::Task<std::optional<StoredSale>> commitSale(Ref ref, AppDatabase* db, SaleWrite write);
+  // The mirror's records, read before the counter resets.
+  static CloudSale cloudSale(Ref ref, const PendingSale& sale);
+  // Resets the counter, releases the flag and drops the held state that the
+  // sale made stale.
+  static void afterCommit(Ref ref, std::uint64_t run, const PendingSale& sale, qint64 invoiceId);
+  // Starts the background mirroring when cloud sync is on; never fails.
+  static QCoro::Task<void> mirrorToCloud(Ref ref, PendingSale sale, StoredSale stored, CloudSale cloud);
+  // The success text and the receipt, while the view is there.
+  static QCoro::Task<void> printReceipt(QPointer<QObject> view, QVariantMap result, Ref ref, QString customerName,
+                                        qint64 invoiceId);
 };

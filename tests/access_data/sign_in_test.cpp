@@ -6,6 +6,7 @@
 #include "core/time/virtual_time_source.h"
 #include "infrastructure/domain/repositories/auth_repository.h"
 #include "infrastructure/domain/repositories/user_repository.h"
+#include "presentation/providers/auth/sign_in_check.h"
 
 using access_data_test::DataTest;
 using access_data_test::kAdminPassword;
@@ -16,7 +17,7 @@ class SignInTest : public DataTest {
  protected:
   // Starts the check, lets the virtual clock run the wait, then finishes it.
   AuthResult login(const QString& name, const QString& password, int extra = 0) {
-    AuthRepository auth(*db, time, [extra] { return extra; });
+    SignInCheck auth(*db, time, [extra] { return extra; });
     auto task = auth.login(name, password);
     time.advance(599);
     return await(std::move(task));
@@ -33,7 +34,7 @@ class SignInTest : public DataTest {
 
 TEST_F(SignInTest, WaitsBetween200And599MsBeforeAnything) {
   for (int extra : {0, 399}) {
-    AuthRepository auth(*db, time, [extra] { return extra; });
+    SignInCheck auth(*db, time, [extra] { return extra; });
     auto task = auth.login("admin", kAdminPassword);
     time.advance(199);
     EXPECT_EQ(time.pendingTimers(), 1) << extra;

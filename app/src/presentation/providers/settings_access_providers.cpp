@@ -10,7 +10,6 @@
 #include "infrastructure/database/daos/role_permission_dao.h"
 #include "infrastructure/database/daos/user_dao.h"
 #include "infrastructure/database/daos/user_permission_dao.h"
-#include "infrastructure/domain/repositories/auth_repository.h"
 #include "infrastructure/domain/repositories/billing_preview_repository.h"
 #include "infrastructure/domain/repositories/billing_settings_repository.h"
 #include "infrastructure/domain/repositories/closing_settings_repository.h"
@@ -50,7 +49,6 @@ const Provider<DataAccess<BillingPreviewDao>> billingPreviewDaoProvider("billing
 const Provider<DataAccess<ClosingSettingsDao>> closingSettingsDaoProvider("closingSettingsDaoProvider",
                                                                           dao<ClosingSettingsDao>);
 
-const Provider<AuthRepository> authRepositoryProvider("authRepositoryProvider", &over<AuthRepository>);
 const Provider<UserRepository> userRepositoryProvider("userRepositoryProvider", &over<UserRepository>);
 const Provider<RoleRepository> roleRepositoryProvider("roleRepositoryProvider", &over<RoleRepository>);
 const Provider<PermissionRepository> permissionRepositoryProvider("permissionRepositoryProvider",

@@ -31,7 +31,6 @@ extern const Provider<DataAccess<BillingSettingsDao>> billingSettingsDaoProvider
 extern const Provider<DataAccess<BillingPreviewDao>> billingPreviewDaoProvider;
 extern const Provider<DataAccess<ClosingSettingsDao>> closingSettingsDaoProvider;
 
-class AuthRepository;
 class BillingPreviewRepository;
 class BillingSettingsRepository;
 class ClosingSettingsRepository;
@@ -42,7 +41,6 @@ class RoleRepository;
 class UserPermissionRepository;
 class UserRepository;
 
-extern const Provider<AuthRepository> authRepositoryProvider;
 extern const Provider<UserRepository> userRepositoryProvider;
 extern const Provider<RoleRepository> roleRepositoryProvider;
 extern const Provider<PermissionRepository> permissionRepositoryProvider;

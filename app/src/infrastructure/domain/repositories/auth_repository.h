@@ -1,18 +1,17 @@
 #pragma once
-// The sign-in check. Every attempt first waits 200 to 599 ms (drawn anew each
-// time, through the injectable time source); an unknown name costs the same
+// The sign-in check and the list of users. Worker side: call only inside a
+// unit of work, where the bcrypt check runs. An unknown name costs the same
 // single bcrypt check as a known one. Refusals are results; an unreadable
-// stored hash or a database failure is an error.
+// stored hash or a database failure is an error. The wait every attempt makes
+// first belongs to the caller (SignInCheck), which must not hold the worker.
 
 #include "domain/models/user_model.h"
 
-#include <QCoro/QCoroTask>
-#include <functional>
 #include <optional>
 #include <vector>
 
 class AppDatabase;
-class TimeSource;
+class UserDao;
 
 struct AuthResult {
   bool success = false;
@@ -30,15 +29,12 @@ inline const char* const kInactive = "Este usuario está inactivo. Contacte al a
 
 class AuthRepository {
  public:
-  // Gives the extra wait in whole milliseconds, 0 to 399.
-  using ExtraWait = std::function<int()>;
-
   explicit AuthRepository(AppDatabase& db);
-  AuthRepository(AppDatabase& db, TimeSource& time, ExtraWait extraWait = {});
 
-  QCoro::Task<AuthResult> login(QString username, QString password);
+  // The name trimmed and in any letter case, the password as typed.
+  AuthResult login(const QString& username, const QString& password);
   // Every user, active or not.
-  QCoro::Task<std::vector<UserModel>> getAllUsers();
+  std::vector<UserModel> getAllUsers();
 
   // True for a well-formed bcrypt text ("$2a$10$" and 53 characters of its alphabet).
   static bool isBcryptHash(const QString& hash);
@@ -47,7 +43,5 @@ class AuthRepository {
   static const QString& unknownUserHash();
 
  private:
-  AppDatabase* db_;
-  TimeSource* time_;
-  ExtraWait extraWait_;
+  UserDao& users_;
 };

@@ -3,8 +3,11 @@
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/state/provider_container.h"
+#include "infrastructure/database/app_database.h"
 #include "infrastructure/domain/repositories/user_permission_repository.h"
 #include "infrastructure/services/log/local_log_service.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/auth/sign_in_check.h"
 #include "presentation/providers/settings_access_providers.h"
 
 #include <QPointer>
@@ -16,19 +19,22 @@ bool isAdminName(const QString& name) { return name.toLower() == QLatin1String("
 
 class RepositoryAuthBackend : public AuthBackend {
 public:
-  RepositoryAuthBackend(AuthRepository& auth, UserPermissionRepository& permissions)
-      : auth_(&auth), permissions_(&permissions) {}
+  RepositoryAuthBackend(AppDatabase& db, UserPermissionRepository& permissions)
+      : db_(&db), check_(db), permissions_(&permissions) {}
 
   QCoro::Task<AuthResult> login(QString username, QString password) override {
-    return auth_->login(std::move(username), std::move(password));
+    return check_.login(std::move(username), std::move(password));
   }
-  QCoro::Task<std::vector<UserModel>> getAllUsers() override { return auth_->getAllUsers(); }
+  QCoro::Task<std::vector<UserModel>> getAllUsers() override {
+    return db_->run([](AppDatabase& d) { return AuthRepository(d).getAllUsers(); });
+  }
   QCoro::Task<QStringList> getEffectivePermissions(qint64 userId) override {
     return permissions_->getEffectivePermissions(userId);
   }
 
 private:
-  AuthRepository* auth_;
+  AppDatabase* db_;
+  SignInCheck check_;
   UserPermissionRepository* permissions_;
 };
 
@@ -224,7 +230,7 @@ void AuthNotifier::endAdminSession() {
 }
 
 const Provider<AuthBackend> authBackendProvider("authBackendProvider", [](Ref& ref) {
-  return std::make_unique<RepositoryAuthBackend>(ref.read(authRepositoryProvider),
+  return std::make_unique<RepositoryAuthBackend>(ref.read(appDatabaseProvider),
                                                  ref.read(userPermissionRepositoryProvider));
 });
 

@@ -7,13 +7,10 @@
 #include "core/design/app_theme.h"
 #include "core/design/design_scale.h"
 #include "core/platform/platform.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/domain/repositories/fiscal_closure_repository.h"
-#include "infrastructure/domain/repositories/work_shift_repository.h"
 #include "infrastructure/services/log/local_log_service.h"
-#include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/app_version_providers.h"
 #include "presentation/providers/auth/auth_provider.h"
+#include "presentation/providers/auth/sign_in_flow.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
@@ -43,20 +40,6 @@ namespace {
 int showingCount = 0;
 
 // ---- default hooks: placeholders until the register, wizard and support screens exist
-
-QCoro::Task<std::optional<qint64>> findOpenShiftInDatabase(Ref ref) {
-  AppDatabase* db = &ref.read(appDatabaseProvider);
-  auto lookup = db->run([](AppDatabase& d) -> std::optional<qint64> {
-    const std::optional<FiscalClosureModel> closure = FiscalClosureRepository(d).getOpenClosure();
-    if (!closure) return std::nullopt;
-    for (const WorkShiftModel& s : WorkShiftRepository(d).getShiftsByClosure(closure->id)) {
-      if (s.status == QLatin1String("open")) return s.id;
-    }
-    return std::nullopt;
-  });
-  std::optional<qint64> shift = co_await std::move(lookup);
-  co_return shift;
-}
 
 QCoro::Task<bool> placeholderConfirm(Ref ref, QString title, QString message, QString confirm) {
   AppDialog::Options o;
@@ -97,7 +80,7 @@ QCoro::Task<bool> placeholderSupportAccess(Ref ref) {
 
 LoginFlowHooks defaultHooks() {
   LoginFlowHooks h;
-  h.findOpenShift = [](Ref ref) { return findOpenShiftInDatabase(ref); };
+  h.findOpenShift = [](Ref ref) { return SignInFlow::findOpenShiftInDatabase(ref); };
   h.closeShift = [](Ref ref, qint64) {
     return placeholderConfirm(ref, QStringLiteral("Cierre de turno"),
                               QStringLiteral("Hay un turno abierto que debe cerrarse antes de continuar."),
@@ -625,11 +608,6 @@ void LoginDialog::focusForCorrection(QLineEdit* field) {
   field->selectAll();  // what the cashier types next replaces the refused text
 }
 
-void LoginDialog::forceLogout() {
-  ref_.read(authProvider).logout();
-  setFeedback(0);
-}
-
 QCoro::Task<void> LoginDialog::submit() {
   if (busy_ || ref_.read(authProvider).state().isLoading) co_return;
   QPointer<LoginDialog> self(this);
@@ -670,22 +648,18 @@ QCoro::Task<void> LoginDialog::runSubmit() {
   }
   setError({}, false);
   stage_ = QStringLiteral("comprobación de credenciales");
-  AuthNotifier* auth = &ref.read(authProvider);
+  SignInFlow flow(ref, hooks().findOpenShift);
   const QString name = username_->text();
   const QString password = password_->text();
   setChecking(true);
-  QCoro::Task<void> signingIn = auth->login(name, password);
-  co_await std::move(signingIn);
+  QCoro::Task<std::optional<SignInFlow::Refusal>> signingIn = flow.signIn(name, password);
+  const std::optional<SignInFlow::Refusal> refusal = co_await std::move(signingIn);
   if (!self) co_return;
-  const AuthState& state = auth->state();
-  if (!state.currentUser) {
+  if (refusal) {
     setChecking(false);
-    const bool inactive = state.error && state.error->toLower().contains(QStringLiteral("inactivo"));
-    if (state.error) {
-      setError(inactive ? QStringLiteral("Tu cuenta está inactiva. Contacta al administrador.") : *state.error, true);
-    }
+    if (refusal->message) setError(*refusal->message, true);
     // An inactive account needs another user; anything else, the password again.
-    focusForCorrection(inactive && !quickPick_ ? username_ : password_);
+    focusForCorrection(refusal->inactive && !quickPick_ ? username_ : password_);
     co_return;
   }
   stage_ = QStringLiteral("confirmación visual");
@@ -700,48 +674,35 @@ QCoro::Task<void> LoginDialog::runSubmit() {
   if (!self) co_return;
 
   stage_ = QStringLiteral("ajustes generales");
-  GeneralSettingsNotifier* settings = &ref.read(generalSettingsProvider);
-  QCoro::Task<void> loaded = untilLoaded(settings);
+  QCoro::Task<void> loaded = flow.loadSettings();
   co_await std::move(loaded);
   if (!self) co_return;
-  const GeneralSettingsModel model = settings->state().value();  // a failed load is an internal error here
-  if (model.isClosingInProcess) {
+  if (flow.closingPending()) {
     stage_ = QStringLiteral("cierre de caja pendiente");
-    std::optional<qint64> openShift;
-    if (model.enableShifts) {
-      try {
-        QCoro::Task<std::optional<qint64>> lookup = hooks().findOpenShift(ref);
-        openShift = co_await std::move(lookup);
-      } catch (...) {
-        LocalLogService::log(QStringLiteral("❌ Error verificando turnos: "), currentExceptionText(),
-                             QStringLiteral("LoginDialog::submit › turno abierto del cierre\n") + currentStackTrace());
-        openShift.reset();
-      }
-      if (!self) co_return;
-    }
+    QCoro::Task<SignInFlow::PendingClose> lookup = flow.pendingClose();
+    const SignInFlow::PendingClose close = co_await std::move(lookup);
+    if (!self) co_return;
     bool finished = false;
-    if (openShift) {
-      showSnackBar(QStringLiteral("Se detectó un turno abierto. Debe cerrarlo para continuar con el cierre de caja."),
-                   SnackBarRole::warning);
-      QCoro::Task<bool> closing = hooks().closeShift(ref, *openShift);
+    if (close.openShift) {
+      showSnackBar(close.message, SnackBarRole::warning);
+      QCoro::Task<bool> closing = hooks().closeShift(ref, *close.openShift);
       finished = co_await std::move(closing);
     } else {
-      showSnackBar(QStringLiteral("Cierre de caja pendiente. Debe finalizarlo para acceder."), SnackBarRole::error);
+      showSnackBar(close.message, SnackBarRole::error);
       QCoro::Task<bool> closing = hooks().finishClosing(ref);
       finished = co_await std::move(closing);
     }
     if (!self) co_return;
-    if (!finished) {
-      forceLogout();
+    if (!flow.closeFinished(finished)) {
+      setFeedback(0);
       co_return;
     }
   }
   stage_ = QStringLiteral("cierre del diálogo");
-  const bool setupPending = !model.isFirstSetupCompleted;
   if (!closeDialog(this, true)) {
     Console::print(QStringLiteral("⚠️ Error haciendo pop seguro: no hay diálogo que cerrar"));
   }
-  if (setupPending && appNavigatorKey.currentState()) detach(openWizardLater(ref), QStringLiteral("SetupWizard"));
+  if (flow.setupPending() && appNavigatorKey.currentState()) detach(openWizardLater(ref), QStringLiteral("SetupWizard"));
 }
 
 QCoro::Task<void> LoginDialog::supportAccess() {

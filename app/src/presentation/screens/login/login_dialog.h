@@ -8,9 +8,11 @@
 //
 //   bool signedIn = co_await showLoginDialog(ref);
 //
-// The register's closing and shift-close dialogs, the setup wizard and the
-// support-access dialog are reached through LoginFlowHooks (placeholders
-// until those screens exist; tests script them).
+// What is checked, read and decided after the form's own checks is
+// SignInFlow's; the dialog shows its steps. The register's closing and
+// shift-close dialogs, the setup wizard and the support-access dialog are
+// reached through LoginFlowHooks (placeholders until those screens exist;
+// tests script them).
 
 #include "core/state/provider_container.h"
 #include "core/time/time_source.h"
@@ -94,7 +96,6 @@ private:
   void setFeedback(int stage);  // 0 label, 1 spinner, 2 check
   void setChecking(bool checking);  // the fields and the button, while a check runs
   void focusForCorrection(QLineEdit* field);
-  void forceLogout();
   // The form's checks; the first failing field takes the focus.
   bool validateForm();
 

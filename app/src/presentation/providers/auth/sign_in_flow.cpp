@@ -1,0 +1,78 @@
+#include "presentation/providers/auth/sign_in_flow.h"
+
+#include "core/async/detach.h"
+#include "core/console/stack_trace.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/domain/repositories/fiscal_closure_repository.h"
+#include "infrastructure/domain/repositories/work_shift_repository.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/auth/auth_provider.h"
+#include "presentation/providers/settings/general_settings_provider.h"
+
+const QString SignInFlow::kInactiveAccount = QStringLiteral("Tu cuenta está inactiva. Contacta al administrador.");
+const QString SignInFlow::kOpenShiftPending =
+    QStringLiteral("Se detectó un turno abierto. Debe cerrarlo para continuar con el cierre de caja.");
+const QString SignInFlow::kClosingPending = QStringLiteral("Cierre de caja pendiente. Debe finalizarlo para acceder.");
+const QString SignInFlow::kShiftCheckFailed = QStringLiteral("❌ Error verificando turnos: ");
+
+SignInFlow::SignInFlow(Ref ref, FindOpenShift findOpenShift)
+    : ref_(ref), findOpenShift_(findOpenShift ? std::move(findOpenShift) : FindOpenShift(findOpenShiftInDatabase)) {}
+
+QCoro::Task<std::optional<qint64>> SignInFlow::findOpenShiftInDatabase(Ref ref) {
+  AppDatabase* db = &ref.read(appDatabaseProvider);
+  auto lookup = db->run([](AppDatabase& d) -> std::optional<qint64> {
+    const std::optional<FiscalClosureModel> closure = FiscalClosureRepository(d).getOpenClosure();
+    if (!closure) return std::nullopt;
+    for (const WorkShiftModel& s : WorkShiftRepository(d).getShiftsByClosure(closure->id)) {
+      if (s.status == QLatin1String("open")) return s.id;
+    }
+    return std::nullopt;
+  });
+  std::optional<qint64> shift = co_await std::move(lookup);
+  co_return shift;
+}
+
+QCoro::Task<std::optional<SignInFlow::Refusal>> SignInFlow::signIn(QString username, QString password) {
+  AuthNotifier* auth = &ref_.read(authProvider);
+  QCoro::Task<void> signingIn = auth->login(username, password);
+  co_await std::move(signingIn);
+  const AuthState& state = auth->state();
+  if (state.currentUser) co_return std::nullopt;
+  Refusal refusal;
+  refusal.inactive = state.error && state.error->toLower().contains(QStringLiteral("inactivo"));
+  if (state.error) refusal.message = refusal.inactive ? kInactiveAccount : *state.error;
+  co_return refusal;
+}
+
+QCoro::Task<void> SignInFlow::loadSettings() {
+  GeneralSettingsNotifier* settings = &ref_.read(generalSettingsProvider);
+  QCoro::Task<void> loaded = untilLoaded(settings);
+  co_await std::move(loaded);
+  const GeneralSettingsModel model = settings->state().value();  // a failed load is an internal error here
+  closingPending_ = model.isClosingInProcess;
+  shiftsEnabled_ = model.enableShifts;
+  setupPending_ = !model.isFirstSetupCompleted;
+}
+
+QCoro::Task<SignInFlow::PendingClose> SignInFlow::pendingClose() {
+  PendingClose close;
+  if (shiftsEnabled_) {
+    try {
+      QCoro::Task<std::optional<qint64>> lookup = findOpenShift_(ref_);
+      close.openShift = co_await std::move(lookup);
+    } catch (...) {
+      // The log still names the screen's action: its entries are read by that name.
+      LocalLogService::log(kShiftCheckFailed, currentExceptionText(),
+                           QStringLiteral("LoginDialog::submit › turno abierto del cierre\n") + currentStackTrace());
+      close.openShift.reset();
+    }
+  }
+  close.message = close.openShift ? kOpenShiftPending : kClosingPending;
+  co_return close;
+}
+
+bool SignInFlow::closeFinished(bool finished) {
+  if (!finished) ref_.read(authProvider).logout();
+  return finished;
+}

@@ -48,6 +48,10 @@ function(tallora_add_test name)
     endif()
   endforeach()
   add_executable(${name} ${T_SOURCES})
+  # QtTest defines these per folder; no test reads them (GoogleTest finds no
+  # test data through them), and dropping them lets every test share one
+  # precompiled header.
+  target_compile_options(${name} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
   if(widgets)
     target_link_libraries(${name} PRIVATE test_main_widgets test_support ${T_LIBS} Qt6::Widgets)
     tallora_precompile(${name} test_widgets)

@@ -16,20 +16,20 @@ bool isAdminName(const QString& name) { return name.toLower() == QLatin1String("
 
 class RepositoryAuthBackend : public AuthBackend {
 public:
-  RepositoryAuthBackend(AuthRepository& auth, UserPermissionRepository& permissions)
-      : auth_(&auth), permissions_(&permissions) {}
+  RepositoryAuthBackend(AuthRepository& auth, DataAccess<UserPermissionRepository> permissions)
+      : auth_(&auth), permissions_(permissions) {}
 
   QCoro::Task<AuthResult> login(QString username, QString password) override {
     return auth_->login(std::move(username), std::move(password));
   }
   QCoro::Task<std::vector<UserModel>> getAllUsers() override { return auth_->getAllUsers(); }
   QCoro::Task<QStringList> getEffectivePermissions(qint64 userId) override {
-    return permissions_->getEffectivePermissions(userId);
+    return permissions_.run([userId](UserPermissionRepository& r) { return r.getEffectivePermissions(userId); });
   }
 
 private:
   AuthRepository* auth_;
-  UserPermissionRepository* permissions_;
+  DataAccess<UserPermissionRepository> permissions_;
 };
 
 }  // namespace

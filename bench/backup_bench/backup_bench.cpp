@@ -4,7 +4,7 @@
 
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/migrations/app_database_migrations.h"
-#include "infrastructure/domain/repositories/backup_repository.h"
+#include "infrastructure/services/backup/backup_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,9 +69,9 @@ Fixture& fixture() {
 
 void BM_Export(benchmark::State& state) {
   Fixture& f = fixture();
-  BackupRepository repo(*f.db);
+  BackupService backup(*f.db);
   for (auto _ : state) {
-    const QString path = drive(repo.exportToFolder(f.dir.path()));
+    const QString path = drive(backup.exportToFolder(f.dir.path()));
     benchmark::DoNotOptimize(path);
   }
   state.counters["rows/s"] = benchmark::Counter(double(f.rows), benchmark::Counter::kIsIterationInvariantRate);
@@ -80,15 +80,9 @@ BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime(
 
 void BM_Restore(benchmark::State& state) {
   Fixture& f = fixture();
-  BackupRepository repo(*f.db);
-  const QString path = drive(repo.exportToFolder(f.dir.path()));
-  for (auto _ : state) {
-    drive([](BackupRepository* r, QString p) -> QCoro::Task<bool> {
-      auto pending = r->restoreFromImport(p);
-      co_await std::move(pending);
-      co_return true;
-    }(&repo, path));
-  }
+  BackupService backup(*f.db);
+  const QString path = drive(backup.exportToFolder(f.dir.path()));
+  for (auto _ : state) drive(backup.restoreFromImport(path));
   state.counters["rows/s"] = benchmark::Counter(double(f.rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -37,7 +37,47 @@ class AccessControlTest : public DataTest {
     u.password = password;
     return u;
   }
-  UserRepository users{*db};
+
+  // The repositories, each call one unit.
+  void assignRolePermissions(qint64 role, std::vector<qint64> ids) {
+    on<RolePermissionRepository>([role, ids](RolePermissionRepository& r) { r.assignPermissions(role, ids); });
+  }
+  std::vector<RolePermissionData> permissionsByRole(qint64 role) {
+    return on<RolePermissionRepository>(
+        [role](RolePermissionRepository& r) { return r.getPermissionsByRole(role); });
+  }
+  void assignUserPermissions(qint64 user, std::vector<qint64> ids) {
+    on<UserPermissionRepository>([user, ids](UserPermissionRepository& r) { r.assignPermissions(user, ids); });
+  }
+  QStringList effectivePermissions(qint64 user) {
+    return on<UserPermissionRepository>(
+        [user](UserPermissionRepository& r) { return r.getEffectivePermissions(user); });
+  }
+  qint64 createUser(const UserModel& u, std::optional<qint64> role = std::nullopt) {
+    return on<UserRepository>([u, role](UserRepository& r) { return r.createUser(u, role); });
+  }
+  bool updateUser(const UserModel& u, bool passwordChanged, std::optional<qint64> role = std::nullopt) {
+    return on<UserRepository>(
+        [u, passwordChanged, role](UserRepository& r) { return r.updateUser(u, passwordChanged, role); });
+  }
+  std::optional<UserModel> userById(qint64 id) {
+    return on<UserRepository>([id](UserRepository& r) { return r.getUserById(id); });
+  }
+  std::optional<UserModel> userByName(const QString& name) {
+    return on<UserRepository>([name](UserRepository& r) { return r.getUserByUsername(name); });
+  }
+  std::vector<UserWithRoleModel> allUsers() {
+    return on<UserRepository>([](UserRepository& r) { return r.getAllUsers(); });
+  }
+  std::optional<qint64> roleIdByUser(qint64 user) {
+    return on<UserRoleRepository>([user](UserRoleRepository& r) { return r.getRoleIdByUser(user); });
+  }
+  void updateRole(const RoleModel& role) {
+    on<RoleRepository>([role](RoleRepository& r) { r.updateRole(role); });
+  }
+  std::vector<RoleModel> allRoles() {
+    return on<RoleRepository>([](RoleRepository& r) { return r.getAllRoles(); });
+  }
 };
 
 TEST_F(AccessControlTest, EffectiveKeysKeepFirstGrantOrderAndApplyOwnRows) {
@@ -64,97 +104,94 @@ TEST_F(AccessControlTest, DenyOfAKeyNoRoleGrantsChangesNothing) {
 }
 
 TEST_F(AccessControlTest, GrantReplacementIsOneTransaction) {
-  RolePermissionRepository roles(*db);
-  await(roles.assignPermissions(1, {1, 2}));
-  EXPECT_EQ(await(roles.getPermissionsByRole(1)).size(), 2u);
+  assignRolePermissions(1, {1, 2});
+  EXPECT_EQ(permissionsByRole(1).size(), 2u);
   // Permission 99 does not exist: the whole replacement rolls back.
-  EXPECT_THROW(await(roles.assignPermissions(1, {3, 99})), DbError);
+  EXPECT_THROW(assignRolePermissions(1, {3, 99}), DbError);
   EXPECT_EQ(scalar("SELECT group_concat(permission_id) FROM (SELECT permission_id FROM role_permissions "
                    "WHERE role_id = 1 ORDER BY permission_id)")
                 .toText(),
             "1,2");
-  await(roles.assignPermissions(1, {}));
+  assignRolePermissions(1, {});
   EXPECT_EQ(count("role_permissions"), 0);
 
-  UserPermissionRepository own(*db);
-  await(own.assignPermissions(7, {2, 3}));
-  EXPECT_THROW(await(own.assignPermissions(7, {1, 99})), DbError);
+  assignUserPermissions(7, {2, 3});
+  EXPECT_THROW(assignUserPermissions(7, {1, 99}), DbError);
   EXPECT_EQ(count("user_permissions WHERE user_id = 7"), 2);
-  EXPECT_EQ(await(own.getEffectivePermissions(7)), (QStringList{"b.dos", "c.tres"}));
+  EXPECT_EQ(effectivePermissions(7), (QStringList{"b.dos", "c.tres"}));
 }
 
 TEST_F(AccessControlTest, DuplicateNamesAreRefusedInAnyLetterCase) {
   for (const QString& name : {QStringLiteral("Admin"), QStringLiteral(" ANA "), QStringLiteral("admin")}) {
     try {
-      await(users.createUser(newUser(name)));
+      createUser(newUser(name));
       ADD_FAILURE() << name.toStdString();
     } catch (const UserWriteError& e) {
       EXPECT_STREQ(e.what(), "Ya existe un usuario con ese nombre.");
     }
   }
-  const qint64 id = await(users.createUser(newUser("  Beto ")));
-  UserModel beto = *await(users.getUserById(id));
+  const qint64 id = createUser(newUser("  Beto "));
+  UserModel beto = *userById(id);
   EXPECT_EQ(beto.username, "beto");
   beto.username = QStringLiteral("ANA");
-  EXPECT_THROW(await(users.updateUser(beto, false)), UserWriteError);
+  EXPECT_THROW(updateUser(beto, false), UserWriteError);
   EXPECT_EQ(count("users"), 3);
 }
 
 TEST_F(AccessControlTest, AdminCannotBeRenamed) {
-  UserModel admin = *await(users.getUserByUsername(" ADMIN "));
+  UserModel admin = *userByName(" ADMIN ");
   admin.username = QStringLiteral("jefe");
   try {
-    await(users.updateUser(admin, false));
+    updateUser(admin, false);
     FAIL();
   } catch (const UserWriteError& e) {
     EXPECT_STREQ(e.what(), "El usuario \"admin\" no se puede renombrar.");
   }
   admin.username = QStringLiteral("Admin");  // the same name after normalising
   admin.isActive = true;
-  EXPECT_TRUE(await(users.updateUser(admin, false)));
+  EXPECT_TRUE(updateUser(admin, false));
 }
 
 TEST_F(AccessControlTest, UpdateKeepsHashAndCreationTimeUnlessThePasswordChanged) {
-  const qint64 id = await(users.createUser(newUser("carla", "secreta ")));
-  const UserModel stored = *await(users.getUserById(id));
+  const qint64 id = createUser(newUser("carla", "secreta "));
+  const UserModel stored = *userById(id);
   EXPECT_TRUE(PasswordHasher::verify("secreta ", stored.password));
 
   UserModel edit = stored;
   edit.password = QStringLiteral("••••••");
   edit.isActive = false;
-  EXPECT_TRUE(await(users.updateUser(edit, false)));
-  const UserModel kept = *await(users.getUserById(id));
+  EXPECT_TRUE(updateUser(edit, false));
+  const UserModel kept = *userById(id);
   EXPECT_EQ(kept.password, stored.password);
   EXPECT_EQ(kept.createdAt, stored.createdAt);
   EXPECT_FALSE(kept.isActive);
 
   edit.password = QStringLiteral("secreta ");
-  EXPECT_TRUE(await(users.updateUser(edit, true)));
-  const UserModel changed = *await(users.getUserById(id));
+  EXPECT_TRUE(updateUser(edit, true));
+  const UserModel changed = *userById(id);
   EXPECT_NE(changed.password, stored.password);  // a fresh salt
   EXPECT_TRUE(PasswordHasher::verify("secreta ", changed.password));
 }
 
 TEST_F(AccessControlTest, UserSaveWithRoleIsOneTransaction) {
-  const qint64 id = await(users.createUser(newUser("dora"), 1));
-  UserRoleRepository links(*db);
-  EXPECT_EQ(await(links.getRoleIdByUser(id)), 1);
+  const qint64 id = createUser(newUser("dora"), 1);
+  EXPECT_EQ(roleIdByUser(id), 1);
   // Role 42 does not exist: neither the rename nor the role change stays.
-  UserModel dora = *await(users.getUserById(id));
+  UserModel dora = *userById(id);
   dora.username = QStringLiteral("dorita");
-  EXPECT_THROW(await(users.updateUser(dora, false, 42)), DbError);
-  EXPECT_EQ(await(users.getUserById(id))->username, "dora");
-  EXPECT_EQ(await(links.getRoleIdByUser(id)), 1);
-  EXPECT_TRUE(await(users.updateUser(dora, false, 2)));
-  EXPECT_EQ(await(links.getRoleIdByUser(id)), 2);
+  EXPECT_THROW(updateUser(dora, false, 42), DbError);
+  EXPECT_EQ(userById(id)->username, "dora");
+  EXPECT_EQ(roleIdByUser(id), 1);
+  EXPECT_TRUE(updateUser(dora, false, 2));
+  EXPECT_EQ(roleIdByUser(id), 2);
   // A create whose role fails leaves no user behind.
-  EXPECT_THROW(await(users.createUser(newUser("eva"), 42)), DbError);
-  EXPECT_FALSE(await(users.getUserByUsername("eva")).has_value());
+  EXPECT_THROW(createUser(newUser("eva"), 42), DbError);
+  EXPECT_FALSE(userByName("eva").has_value());
 }
 
 TEST_F(AccessControlTest, UsersWithRolesAndLookups) {
   exec("INSERT INTO user_roles (user_id, role_id) VALUES (7, 1), (7, 2)");
-  const auto list = await(users.getAllUsers());
+  const auto list = allUsers();
   int ana = 0;
   bool adminWithoutRole = false;
   for (const auto& u : list) {
@@ -167,9 +204,8 @@ TEST_F(AccessControlTest, UsersWithRolesAndLookups) {
   EXPECT_TRUE(run([](AppDatabase& d) { return UserDao(d).findByUsernameInsensitive("ADMIN").has_value(); }));
   EXPECT_FALSE(run([](AppDatabase& d) { return UserDao(d).getUserByUsername("ADMIN").has_value(); }));
 
-  RoleRepository roles(*db);
-  await(roles.updateRole(RoleModel{1, "Cajero", std::nullopt}));
-  const auto all = await(roles.getAllRoles());
+  updateRole(RoleModel{1, "Cajero", std::nullopt});
+  const auto all = allRoles();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].name, "Bodega");
 

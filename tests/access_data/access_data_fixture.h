@@ -25,6 +25,14 @@ class DataTest : public ::testing::Test {
   auto run(F unit) {
     return testing_support::runTask(db->run(std::move(unit)));
   }
+  // `f(R&)` as one unit, R a repository built over the database there.
+  template <class R, class F>
+  auto on(F f) {
+    return run([f = std::move(f)](AppDatabase& d) {
+      R repository(d);
+      return f(repository);
+    });
+  }
   template <class T>
   T await(QCoro::Task<T> task) {
     return testing_support::runTask(std::move(task));

@@ -4,6 +4,7 @@
 #include "access_data_fixture.h"
 
 #include "infrastructure/domain/repositories/backup_repository.h"
+#include "infrastructure/services/backup/backup_service.h"
 #include "support/test_engine.h"
 
 #include <engine/channels.h>
@@ -36,9 +37,9 @@ const char* const kBackupTables[] = {
 class BackupTest : public DataTest {
  protected:
   BackupTest() : backup(*db, platform.messenger(), [] { return exampleMicros(); }) {
-    BackupRepository::setConsoleSink([this](const QString& line) { console << line; });
+    BackupService::setConsoleSink([this](const QString& line) { console << line; });
   }
-  ~BackupTest() override { BackupRepository::setConsoleSink({}); }
+  ~BackupTest() override { BackupService::setConsoleSink({}); }
 
   Json data() { return await(backup.buildBackupJson())["data"]; }
   QString write(const Json& document) {
@@ -65,7 +66,7 @@ class BackupTest : public DataTest {
   }
 
   testing_support::TestEngine platform;
-  BackupRepository backup;
+  BackupService backup;
   QStringList console;
 };
 

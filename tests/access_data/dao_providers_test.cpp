@@ -1,6 +1,6 @@
-// The shared settings and access-control DAOs: each provider hands out a
-// handle over the database of appDatabaseProvider whose units reach a working
-// DAO.
+// The shared settings and access-control DAOs and repositories: each provider
+// hands out a handle over the database of appDatabaseProvider whose units
+// reach a working DAO or repository.
 
 #include "access_data_fixture.h"
 
@@ -23,6 +23,15 @@
 #include "infrastructure/database/tables/access/role_permissions_table.h"
 #include "infrastructure/database/tables/access/roles_table.h"
 #include "infrastructure/database/tables/access/users_table.h"
+#include "infrastructure/domain/repositories/billing_preview_repository.h"
+#include "infrastructure/domain/repositories/billing_settings_repository.h"
+#include "infrastructure/domain/repositories/closing_settings_repository.h"
+#include "infrastructure/domain/repositories/general_settings_repository.h"
+#include "infrastructure/domain/repositories/permission_repository.h"
+#include "infrastructure/domain/repositories/role_permission_repository.h"
+#include "infrastructure/domain/repositories/role_repository.h"
+#include "infrastructure/domain/repositories/user_permission_repository.h"
+#include "infrastructure/domain/repositories/user_repository.h"
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/settings_access_providers.h"
 #include "infrastructure/database/app_database.h"
@@ -32,7 +41,7 @@ using testing_support::runTask;
 
 namespace {
 
-TEST(SettingsAccessDaoProviders, EachRunsItsDaoOnTheSharedDatabase) {
+TEST(SettingsAccessProviders, EachRunsItsDaoOrRepositoryOnTheSharedDatabase) {
   testing_support::TempDir tmp;
   const QString dir = tmp.filePath(QStringLiteral("docs"));
   ProviderContainer container({appDatabaseProvider.overrideWith([dir](Ref&) {
@@ -65,6 +74,26 @@ TEST(SettingsAccessDaoProviders, EachRunsItsDaoOnTheSharedDatabase) {
   EXPECT_EQ(on(billingPreviewDaoProvider, [](BillingPreviewDao& d) { return d.getPreview().paperSize; }),
             QStringLiteral("80mm"));
   EXPECT_EQ(on(closingSettingsDaoProvider, [](ClosingSettingsDao& d) { return d.getSettings().paperSize; }),
+            QStringLiteral("80mm"));
+
+  EXPECT_EQ(on(userRepositoryProvider, [adminId](UserRepository& r) { return r.getUserById(adminId)->username; }),
+            QStringLiteral("admin"));
+  EXPECT_EQ(on(roleRepositoryProvider, [](RoleRepository& r) { return r.getAllRoles().size(); }), 3u);
+  EXPECT_EQ(on(permissionRepositoryProvider, [](PermissionRepository& r) { return r.getAllPermissions().size(); }),
+            35u);
+  EXPECT_EQ(on(rolePermissionRepositoryProvider,
+               [adminRole](RolePermissionRepository& r) { return r.getPermissionsByRole(adminRole).size(); }),
+            35u);
+  EXPECT_EQ(on(userPermissionRepositoryProvider,
+               [adminId](UserPermissionRepository& r) { return r.getEffectivePermissions(adminId).size(); }),
+            35);
+  EXPECT_EQ(on(generalSettingsRepositoryProvider, [](GeneralSettingsRepository& r) { return r.getSettings().currencyCode; }),
+            QStringLiteral("CRC"));
+  EXPECT_EQ(on(billingSettingsRepositoryProvider, [](BillingSettingsRepository& r) { return r.loadSettings().paperSize; }),
+            QStringLiteral("80mm"));
+  EXPECT_EQ(on(billingPreviewRepositoryProvider, [](BillingPreviewRepository& r) { return r.load().paperSize; }),
+            QStringLiteral("80mm"));
+  EXPECT_EQ(on(closingSettingsRepositoryProvider, [](ClosingSettingsRepository& r) { return r.loadSettings().paperSize; }),
             QStringLiteral("80mm"));
 }
 

@@ -13,13 +13,26 @@ namespace {
 
 class GeneralSettingsTest : public DataTest {
  protected:
-  GeneralSettingsRepository repo{*db};
-  GeneralSettingsModel read() { return await(repo.getSettings()); }
+  template <class F>
+  auto repo(F f) {
+    return on<GeneralSettingsRepository>(std::move(f));
+  }
+  // Started now, awaited later.
+  template <class F>
+  QCoro::Task<void> start(F f) {
+    return db->run([f](AppDatabase& d) {
+      GeneralSettingsRepository r(d);
+      f(r);
+    });
+  }
+  GeneralSettingsModel read() {
+    return repo([](GeneralSettingsRepository& r) { return r.getSettings(); });
+  }
 };
 
 TEST_F(GeneralSettingsTest, NewDatabaseHoldsTheDefaults) {
-  await(repo.ensureInitialized());
-  await(repo.ensureInitialized());
+  repo([](GeneralSettingsRepository& r) { r.ensureInitialized(); });
+  repo([](GeneralSettingsRepository& r) { r.ensureInitialized(); });
   EXPECT_EQ(count("general_settings_table"), 1);
   const GeneralSettingsModel s = read();
   EXPECT_EQ(s.id, 1);
@@ -39,14 +52,14 @@ TEST_F(GeneralSettingsTest, AFlagIsTrueOnlyForOneAndIsWrittenBackAsZero) {
   const GeneralSettingsModel s = read();
   EXPECT_FALSE(s.enableShifts);
   EXPECT_TRUE(s.enableInventory);
-  await(repo.updateSettings(s));
+  repo([s](GeneralSettingsRepository& r) { r.updateSettings(s); });
   EXPECT_EQ(scalar("SELECT enable_shifts FROM general_settings_table").toInteger(), 0);
 }
 
 TEST_F(GeneralSettingsTest, SettersStartedTogetherOnDifferentFieldsBothPersist) {
-  auto first = repo.updateBusinessEmail("caja@tienda.cr");
-  auto second = repo.updateEnableShifts(true);
-  auto third = repo.setClosingProcessStatus(true);
+  auto first = start([](GeneralSettingsRepository& r) { r.updateBusinessEmail("caja@tienda.cr"); });
+  auto second = start([](GeneralSettingsRepository& r) { r.updateEnableShifts(true); });
+  auto third = start([](GeneralSettingsRepository& r) { r.setClosingProcessStatus(true); });
   await(std::move(first));
   await(std::move(second));
   await(std::move(third));
@@ -57,16 +70,16 @@ TEST_F(GeneralSettingsTest, SettersStartedTogetherOnDifferentFieldsBothPersist) 
 }
 
 TEST_F(GeneralSettingsTest, NullableSettersSetAndClear) {
-  await(repo.updateLowStockAlertThreshold(5));
-  await(repo.updateInventoryPrinterName(QStringLiteral("Epson")));
-  await(repo.updateInventoryPrinterMacAddress(QStringLiteral("AA")));
+  repo([](GeneralSettingsRepository& r) { r.updateLowStockAlertThreshold(5); });
+  repo([](GeneralSettingsRepository& r) { r.updateInventoryPrinterName(QStringLiteral("Epson")); });
+  repo([](GeneralSettingsRepository& r) { r.updateInventoryPrinterMacAddress(QStringLiteral("AA")); });
   GeneralSettingsModel s = read();
   EXPECT_EQ(s.lowStockAlertThreshold, 5);
   EXPECT_EQ(s.inventoryPrinterName, QStringLiteral("Epson"));
-  await(repo.updateLowStockAlertThreshold(std::nullopt));
-  await(repo.updateInventoryPrinterName(std::nullopt));
-  await(repo.updateInventoryPrinterMacAddress(std::nullopt));
-  await(repo.updateBusinessEmail(QString("")));
+  repo([](GeneralSettingsRepository& r) { r.updateLowStockAlertThreshold(std::nullopt); });
+  repo([](GeneralSettingsRepository& r) { r.updateInventoryPrinterName(std::nullopt); });
+  repo([](GeneralSettingsRepository& r) { r.updateInventoryPrinterMacAddress(std::nullopt); });
+  repo([](GeneralSettingsRepository& r) { r.updateBusinessEmail(QString("")); });
   s = read();
   EXPECT_FALSE(s.lowStockAlertThreshold || s.inventoryPrinterName || s.inventoryPrinterMacAddress);
   EXPECT_EQ(s.businessEmail, QString(""));  // empty text, not none
@@ -87,16 +100,16 @@ TEST_F(GeneralSettingsTest, SwitchingCloudSyncOnMarksPendingInvoicesOnlyWhenOn) 
     exec(QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total) "
                         "VALUES (%1, 1, 1, 1, 0, 10.0, 10.0)")
              .arg(i));
-  await(repo.updateCloudSyncEnabled(false));
+  repo([](GeneralSettingsRepository& r) { r.updateCloudSyncEnabled(false); });
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM invoices WHERE is_synced = 0").toInteger(), 3);
-  await(repo.updateCloudSyncEnabled(true));
+  repo([](GeneralSettingsRepository& r) { r.updateCloudSyncEnabled(true); });
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM invoices WHERE is_synced = 0").toInteger(), 0);
   EXPECT_TRUE(read().cloudSyncEnabled);
 }
 
 TEST_F(GeneralSettingsTest, SetterFailsWithoutTheRow) {
   exec("DELETE FROM general_settings_table");
-  EXPECT_THROW(await(repo.updateThemeMode("dark")), NoRowError);
+  EXPECT_THROW(repo([](GeneralSettingsRepository& r) { r.updateThemeMode("dark"); }), NoRowError);
   EXPECT_THROW(read(), NoRowError);
 }
 

@@ -19,50 +19,65 @@ namespace {
 
 class SettingsRecordsTest : public DataTest {
  protected:
-  BillingSettingsRepository billing{*db};
-  BillingPreviewRepository design{*db};
-  ClosingSettingsRepository closing{*db};
+  BillingSettingsModel loadBilling() {
+    return on<BillingSettingsRepository>([](BillingSettingsRepository& r) { return r.loadSettings(); });
+  }
+  void saveBilling(const BillingSettingsModel& m) {
+    on<BillingSettingsRepository>([m](BillingSettingsRepository& r) { r.saveSettings(m); });
+  }
+  BillingPreviewModel loadDesign() {
+    return on<BillingPreviewRepository>([](BillingPreviewRepository& r) { return r.load(); });
+  }
+  void saveDesign(const BillingPreviewModel& m) {
+    on<BillingPreviewRepository>([m](BillingPreviewRepository& r) { r.save(m); });
+  }
+  ClosingPreviewModel loadClosing() {
+    return on<ClosingSettingsRepository>([](ClosingSettingsRepository& r) { return r.loadSettings(); });
+  }
+  void saveClosing(const ClosingPreviewModel& m) {
+    on<ClosingSettingsRepository>([m](ClosingSettingsRepository& r) { r.saveSettings(m); });
+  }
 };
 
 TEST_F(SettingsRecordsTest, FirstReadCreatesTheRowWithTheReadersOwnPrinterText) {
-  EXPECT_EQ(await(billing.loadSettings()).printerName, "None");
-  EXPECT_EQ(await(design.load()).printerName, "None");  // the same row afterwards
+  EXPECT_EQ(loadBilling().printerName, "None");
+  EXPECT_EQ(loadDesign().printerName, "None");  // the same row afterwards
   EXPECT_EQ(count("billing_settings"), 1);
 
   exec("DELETE FROM billing_settings");
-  EXPECT_EQ(await(design.load()).printerName, "Ninguna");
-  EXPECT_EQ(await(billing.loadSettings()).printerName, "Ninguna");
+  EXPECT_EQ(loadDesign().printerName, "Ninguna");
+  EXPECT_EQ(loadBilling().printerName, "Ninguna");
   EXPECT_EQ(count("billing_settings"), 1);
 }
 
 TEST_F(SettingsRecordsTest, DesignSaveKeepsThePrinterPaperAndAutoPrintOfTheBillingSettings) {
-  BillingPreviewModel held = await(design.load());  // held by the design screen
+  BillingPreviewModel held = loadDesign();  // held by the design screen
   const BillingSettingsModel changed =
-      await(billing.loadSettings()).copyWith({.autoPrint = true, .paperSize = "58mm", .printerName = "Sunmi",
+      loadBilling().copyWith({.autoPrint = true, .paperSize = "58mm", .printerName = "Sunmi",
                                               .showQuantityDialog = false});
-  await(billing.saveSettings(changed));
+  saveBilling(changed);
 
-  await(design.save(held.copyWith({.businessName = "Panadería Ñandú", .alignment = "left"})));
+  saveDesign(held.copyWith({.businessName = "Panadería Ñandú", .alignment = "left"}));
 
-  const BillingSettingsModel after = await(billing.loadSettings());
+  const BillingSettingsModel after = loadBilling();
   EXPECT_TRUE(after.autoPrint);
   EXPECT_EQ(after.paperSize, "58mm");
   EXPECT_EQ(after.printerName, "Sunmi");
   EXPECT_FALSE(after.showQuantityDialog);
-  const BillingPreviewModel d = await(design.load());
+  const BillingPreviewModel d = loadDesign();
   EXPECT_EQ(d.businessName, "Panadería Ñandú");
   EXPECT_EQ(d.alignment, "left");
   EXPECT_EQ(d.printerName, "Sunmi");
 }
 
 TEST_F(SettingsRecordsTest, BillingSaveLeavesTheDesignAndNullContactReadsEmpty) {
-  await(design.save(BillingPreviewModel::defaults().copyWith({.businessName = "Tienda", .footerMessage = "Adiós"})));
+  saveDesign(BillingPreviewModel::defaults().copyWith({.businessName = "Tienda", .footerMessage = "Adiós"}));
   exec("UPDATE billing_settings SET phone = NULL, address = NULL, template_json = '{\"x\":1}'");
-  BillingSettingsModel s = await(billing.loadSettings());
+  BillingSettingsModel s = loadBilling();
   EXPECT_EQ(s.templateJson, QStringLiteral("{\"x\":1}"));
-  await(billing.saveSettings(s.copyWith({.enableCreditSales = true})));
+  saveBilling(s.copyWith({.enableCreditSales = true}));
 
-  const BillingPreviewModel d = await(design.load());
+  const BillingPreviewModel d = loadDesign();
   EXPECT_EQ(d.businessName, "Tienda");
   EXPECT_EQ(d.footerMessage, "Adiós");
   EXPECT_EQ(d.phone, "");
@@ -73,19 +88,19 @@ TEST_F(SettingsRecordsTest, BillingSaveLeavesTheDesignAndNullContactReadsEmpty) 
 
 TEST_F(SettingsRecordsTest, TwoBillingRowsFailTheReadAndTheSave) {
   exec("INSERT INTO billing_settings (id) VALUES (1), (2)");
-  EXPECT_THROW(await(billing.loadSettings()), TooManyRowsError);
-  EXPECT_THROW(await(billing.saveSettings(BillingSettingsModel::defaults())), TooManyRowsError);
+  EXPECT_THROW(loadBilling(), TooManyRowsError);
+  EXPECT_THROW(saveBilling(BillingSettingsModel::defaults()), TooManyRowsError);
 }
 
 TEST_F(SettingsRecordsTest, ClosingDefaultRecordHasAnEmptyBusinessName) {
-  const ClosingPreviewModel m = await(closing.loadSettings());
+  const ClosingPreviewModel m = loadClosing();
   EXPECT_EQ(m.businessName, "");
   EXPECT_EQ(m.printerName, "Ninguna");
   EXPECT_TRUE(m.showObservations);
   EXPECT_EQ(scalar("SELECT business_name FROM closing_settings_table").toText(), "");
 
-  await(closing.saveSettings(m.copyWith({.printerMacAddress = "AA:BB", .emailClosureReportEnabled = true})));
-  const ClosingPreviewModel again = await(closing.loadSettings());
+  saveClosing(m.copyWith({.printerMacAddress = "AA:BB", .emailClosureReportEnabled = true}));
+  const ClosingPreviewModel again = loadClosing();
   EXPECT_EQ(again.printerMacAddress, QStringLiteral("AA:BB"));
   EXPECT_TRUE(again.emailClosureReportEnabled);
   EXPECT_EQ(count("closing_settings_table"), 1);

@@ -27,7 +27,7 @@ class SignInTest : public DataTest {
     u.username = name;
     u.password = password;
     u.isActive = active;
-    await(UserRepository(*db).createUser(u));
+    on<UserRepository>([u](UserRepository& r) { return r.createUser(u); });
   }
   VirtualTimeSource time;
 };

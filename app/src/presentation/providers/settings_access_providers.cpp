@@ -23,45 +23,41 @@
 #include "infrastructure/database/app_database.h"
 
 namespace {
-template <class R>
-std::unique_ptr<R> over(Ref& ref) {
-  return std::make_unique<R>(ref.read(appDatabaseProvider));
-}
 template <class T>
-DataAccess<T> dao(Ref& ref) {
+DataAccess<T> access(Ref& ref) {
   return DataAccess<T>(ref.read(appDatabaseProvider));
 }
 }  // namespace
 
-const Provider<DataAccess<UserDao>> userDaoProvider("userDaoProvider", dao<UserDao>);
-const Provider<DataAccess<RoleDao>> roleDaoProvider("roleDaoProvider", dao<RoleDao>);
-const Provider<DataAccess<PermissionDao>> permissionDaoProvider("permissionDaoProvider", dao<PermissionDao>);
+const Provider<DataAccess<UserDao>> userDaoProvider("userDaoProvider", access<UserDao>);
+const Provider<DataAccess<RoleDao>> roleDaoProvider("roleDaoProvider", access<RoleDao>);
+const Provider<DataAccess<PermissionDao>> permissionDaoProvider("permissionDaoProvider", access<PermissionDao>);
 const Provider<DataAccess<RolePermissionDao>> rolePermissionDaoProvider("rolePermissionDaoProvider",
-                                                                        dao<RolePermissionDao>);
+                                                                        access<RolePermissionDao>);
 const Provider<DataAccess<UserPermissionDao>> userPermissionDaoProvider("userPermissionDaoProvider",
-                                                                        dao<UserPermissionDao>);
+                                                                        access<UserPermissionDao>);
 const Provider<DataAccess<GeneralSettingsDao>> generalSettingsDaoProvider("generalSettingsDaoProvider",
-                                                                          dao<GeneralSettingsDao>);
+                                                                          access<GeneralSettingsDao>);
 const Provider<DataAccess<BillingSettingsDao>> billingSettingsDaoProvider("billingSettingsDaoProvider",
-                                                                          dao<BillingSettingsDao>);
+                                                                          access<BillingSettingsDao>);
 const Provider<DataAccess<BillingPreviewDao>> billingPreviewDaoProvider("billingPreviewDaoProvider",
-                                                                        dao<BillingPreviewDao>);
+                                                                        access<BillingPreviewDao>);
 const Provider<DataAccess<ClosingSettingsDao>> closingSettingsDaoProvider("closingSettingsDaoProvider",
-                                                                          dao<ClosingSettingsDao>);
+                                                                          access<ClosingSettingsDao>);
 
-const Provider<UserRepository> userRepositoryProvider("userRepositoryProvider", &over<UserRepository>);
-const Provider<RoleRepository> roleRepositoryProvider("roleRepositoryProvider", &over<RoleRepository>);
-const Provider<PermissionRepository> permissionRepositoryProvider("permissionRepositoryProvider",
-                                                                  &over<PermissionRepository>);
-const Provider<RolePermissionRepository> rolePermissionRepositoryProvider("rolePermissionRepositoryProvider",
-                                                                          &over<RolePermissionRepository>);
-const Provider<UserPermissionRepository> userPermissionRepositoryProvider("userPermissionRepositoryProvider",
-                                                                          &over<UserPermissionRepository>);
-const Provider<GeneralSettingsRepository> generalSettingsRepositoryProvider("generalSettingsRepositoryProvider",
-                                                                            &over<GeneralSettingsRepository>);
-const Provider<BillingSettingsRepository> billingSettingsRepositoryProvider("billingSettingsRepositoryProvider",
-                                                                            &over<BillingSettingsRepository>);
-const Provider<BillingPreviewRepository> billingPreviewRepositoryProvider("billingPreviewRepositoryProvider",
-                                                                          &over<BillingPreviewRepository>);
-const Provider<ClosingSettingsRepository> closingSettingsRepositoryProvider("closingSettingsRepositoryProvider",
-                                                                            &over<ClosingSettingsRepository>);
+const Provider<DataAccess<UserRepository>> userRepositoryProvider("userRepositoryProvider", access<UserRepository>);
+const Provider<DataAccess<RoleRepository>> roleRepositoryProvider("roleRepositoryProvider", access<RoleRepository>);
+const Provider<DataAccess<PermissionRepository>> permissionRepositoryProvider("permissionRepositoryProvider",
+                                                                              access<PermissionRepository>);
+const Provider<DataAccess<RolePermissionRepository>> rolePermissionRepositoryProvider(
+    "rolePermissionRepositoryProvider", access<RolePermissionRepository>);
+const Provider<DataAccess<UserPermissionRepository>> userPermissionRepositoryProvider(
+    "userPermissionRepositoryProvider", access<UserPermissionRepository>);
+const Provider<DataAccess<GeneralSettingsRepository>> generalSettingsRepositoryProvider(
+    "generalSettingsRepositoryProvider", access<GeneralSettingsRepository>);
+const Provider<DataAccess<BillingSettingsRepository>> billingSettingsRepositoryProvider(
+    "billingSettingsRepositoryProvider", access<BillingSettingsRepository>);
+const Provider<DataAccess<BillingPreviewRepository>> billingPreviewRepositoryProvider(
+    "billingPreviewRepositoryProvider", access<BillingPreviewRepository>);
+const Provider<DataAccess<ClosingSettingsRepository>> closingSettingsRepositoryProvider(
+    "closingSettingsRepositoryProvider", access<ClosingSettingsRepository>);

@@ -1,12 +1,15 @@
 #pragma once
 // Shared DAOs and repositories of the settings records and of access control,
-// each built once over the database of appDatabaseProvider. A DAO provider
-// gives a DataAccess<T> handle: the DAO itself lives on the database's worker
-// and is reached inside a unit of work:
+// each a DataAccess<T> handle over the database of appDatabaseProvider: the
+// object itself lives on the database's worker and is reached inside a unit
+// of work:
 //
 //   const auto users = co_await ref.read(userDaoProvider).run([](UserDao& d) { return d.getAllUsersAsModel(); });
+//   co_await ref.read(rolePermissionRepositoryProvider).run(
+//       [roleId, ids](RolePermissionRepository& r) { r.assignPermissions(roleId, ids); });
 //
-// BackupRepository and UserRoleRepository are built on the spot by their callers.
+// BackupRepository and UserRoleRepository have no provider: their callers
+// build them inside their own units.
 
 #include "core/state/provider.h"
 #include "presentation/providers/data_access_providers.h"
@@ -41,12 +44,12 @@ class RoleRepository;
 class UserPermissionRepository;
 class UserRepository;
 
-extern const Provider<UserRepository> userRepositoryProvider;
-extern const Provider<RoleRepository> roleRepositoryProvider;
-extern const Provider<PermissionRepository> permissionRepositoryProvider;
-extern const Provider<RolePermissionRepository> rolePermissionRepositoryProvider;
-extern const Provider<UserPermissionRepository> userPermissionRepositoryProvider;
-extern const Provider<GeneralSettingsRepository> generalSettingsRepositoryProvider;
-extern const Provider<BillingSettingsRepository> billingSettingsRepositoryProvider;
-extern const Provider<BillingPreviewRepository> billingPreviewRepositoryProvider;
-extern const Provider<ClosingSettingsRepository> closingSettingsRepositoryProvider;
+extern const Provider<DataAccess<UserRepository>> userRepositoryProvider;
+extern const Provider<DataAccess<RoleRepository>> roleRepositoryProvider;
+extern const Provider<DataAccess<PermissionRepository>> permissionRepositoryProvider;
+extern const Provider<DataAccess<RolePermissionRepository>> rolePermissionRepositoryProvider;
+extern const Provider<DataAccess<UserPermissionRepository>> userPermissionRepositoryProvider;
+extern const Provider<DataAccess<GeneralSettingsRepository>> generalSettingsRepositoryProvider;
+extern const Provider<DataAccess<BillingSettingsRepository>> billingSettingsRepositoryProvider;
+extern const Provider<DataAccess<BillingPreviewRepository>> billingPreviewRepositoryProvider;
+extern const Provider<DataAccess<ClosingSettingsRepository>> closingSettingsRepositoryProvider;

@@ -1,6 +1,5 @@
 #include "infrastructure/domain/repositories/backup_repository.h"
 
-#include "core/platform/file_selector.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/bulk_insert.h"
 #include "infrastructure/database/record_kit_impl.h"
@@ -33,38 +32,12 @@
 #include "infrastructure/database/tables/workshifts/work_shifts_table.h"
 #include "infrastructure/domain/repositories/backup_file_reader.h"
 
-#include <QFile>
-#include <QTimeZone>
-
-#include <chrono>
-#include <cstring>
-#include <iostream>
-#include <mutex>
+#include <QDateTime>
 #include <nlohmann/json.hpp>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::mutex consoleMutex;
-BackupRepository::ConsoleSink& consoleSink() {
-  static BackupRepository::ConsoleSink sink;
-  return sink;
-}
-
-void console(const QString& line) {
-  std::lock_guard<std::mutex> lock(consoleMutex);
-  if (consoleSink())
-    consoleSink()(line);
-  else
-    std::cerr << line.toStdString() << std::endl;
-}
-
-std::int64_t systemMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 struct TableIo {
   const char* key;
@@ -283,27 +256,12 @@ void restoreContent(AppDatabase& d, const backup_file::BackupContent& content) {
   checkRestored(d);
 }
 
-void writeFile(const QString& path, const std::string& text) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw std::runtime_error(("No se pudo escribir " + path + ": " + file.errorString()).toStdString());
-  if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-    throw std::runtime_error(("No se pudo escribir " + path + ": " + file.errorString()).toStdString());
-  if (!file.flush()) throw std::runtime_error(("No se pudo escribir " + path + ": " + file.errorString()).toStdString());
-}
-
 }  // namespace
 
 BackupFileError::BackupFileError(const QString& detail)
     : std::runtime_error((QString::fromUtf8(backup_messages::kInvalidPrefix) + detail).toStdString()) {}
 
-BackupRepository::BackupRepository(AppDatabase& db, engine::BinaryMessenger* messenger, Clock clock)
-    : db_(&db), messenger_(messenger), clock_(clock ? std::move(clock) : Clock(systemMicros)) {}
-
-void BackupRepository::setConsoleSink(ConsoleSink sink) {
-  std::lock_guard<std::mutex> lock(consoleMutex);
-  consoleSink() = std::move(sink);
-}
+BackupRepository::BackupRepository(AppDatabase& db) : db_(db) {}
 
 QString BackupRepository::generatedAtText(std::int64_t micros) {
   const std::int64_t ms = micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
@@ -313,26 +271,19 @@ QString BackupRepository::generatedAtText(std::int64_t micros) {
   return text;
 }
 
-QString BackupRepository::getDate() const {
-  return QDateTime::fromMSecsSinceEpoch(clock_() / 1000).toString(QStringLiteral("yyyyMMdd_HHmm"));
-}
-
 std::string BackupRepository::backupText(const nlohmann::ordered_json& document) {
   // Strict UTF-8; nlohmann writes reals with a fraction (1500.0) and never adds a final newline.
   return document.dump(2, ' ', false);
 }
 
-QCoro::Task<nlohmann::ordered_json> BackupRepository::buildBackupJson() {
-  const QString generatedAt = generatedAtText(clock_());
-  auto pending1 = db_->run([](AppDatabase& d) {
-    // One read transaction: the 27 tables are one consistent picture.
-    return d.inTransaction([&]() {
-      Json out = Json::object();
-      for (const TableIo& t : tables()) out[t.key] = t.exportRows(d);
-      return out;
-    });
+nlohmann::ordered_json BackupRepository::buildBackupJson(std::int64_t generatedAtMicros) {
+  const QString generatedAt = generatedAtText(generatedAtMicros);
+  // One read transaction: the 27 tables are one consistent picture.
+  Json data = db_.inTransaction([&]() {
+    Json out = Json::object();
+    for (const TableIo& t : tables()) out[t.key] = t.exportRows(db_);
+    return out;
   });
-  Json data = co_await std::move(pending1);
   Json document = Json::object();
   Json metadata = Json::object();
   metadata["version"] = "2.0";
@@ -342,72 +293,31 @@ QCoro::Task<nlohmann::ordered_json> BackupRepository::buildBackupJson() {
   metadata["note"] = "Backup completo del sistema POS";
   document["metadata"] = std::move(metadata);
   document["data"] = std::move(data);
-  co_return document;
+  return document;
 }
 
-QCoro::Task<bool> BackupRepository::exportDatabase() {
+void BackupRepository::restoreFromFile(const QString& filePath) {
+  // Switching references off below would do nothing inside a running transaction.
+  Q_ASSERT(!db_.isInTransaction());
+  // Read and checked before anything changes, references included.
+  const auto content = backup_file::BackupContent::read(filePath, restoreSpecs());
+  checkContent(*content);
+  // References off outside the transaction, where SQLite honours it. The
+  // page cache raised for the load: a small one writes pages out, syncing
+  // the journal each time, many times during a large restore.
+  AppDatabase& d = db_;
+  const qint64 cacheSize = d.customSelect(QStringLiteral("PRAGMA cache_size")).front().at(0).toInteger();
+  d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  d.customStatement(QStringLiteral("PRAGMA cache_size = -262144"));
+  const auto settle = [&d, cacheSize] {
+    d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
+    d.customStatement(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
+  };
   try {
-    const Json document = co_await buildBackupJson();
-    const std::string text = backupText(document);
-    FileDialogOptions options;
-    options.title = QString::fromUtf8(backup_messages::kSaveDialogTitle);
-    options.acceptedTypeGroups = {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("json")}}};
-    options.suggestedName = QStringLiteral("backup_") + getDate() + QStringLiteral(".json");
-    const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
-    auto pending2 = selector.getSavePath(options);
-    const std::optional<QString> path = co_await std::move(pending2);
-    if (!path) co_return false;
-    writeFile(*path, text);
-    co_return true;
-  } catch (const std::exception& e) {
-    console(QString::fromUtf8(backup_messages::kExportFailed) + QString::fromUtf8(e.what()));
+    d.inTransaction([&]() { restoreContent(d, *content); });
+  } catch (...) {
+    settle();
     throw;
   }
-}
-
-QCoro::Task<QString> BackupRepository::exportToFolder(QString folderPath) {
-  const Json document = co_await buildBackupJson();
-  const QString path = folderPath + QStringLiteral("/auto_backup_") + getDate() + QStringLiteral(".json");
-  writeFile(path, backupText(document));
-  co_return path;
-}
-
-QCoro::Task<std::optional<QString>> BackupRepository::pickBackupFile() {
-  FileDialogOptions options;
-  options.acceptedTypeGroups = {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("json")}}};
-  const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
-  auto pending3 = selector.openFile(options);
-  std::optional<QString> path = co_await std::move(pending3);
-  co_return path;
-}
-
-QCoro::Task<void> BackupRepository::restoreFromImport(QString filePath) {
-  try {
-    auto pending4 = db_->run([filePath](AppDatabase& d) {
-      // Read and checked before anything changes, references included.
-      const auto content = backup_file::BackupContent::read(filePath, restoreSpecs());
-      checkContent(*content);
-      // References off outside the transaction, where SQLite honours it. The
-      // page cache raised for the load: a small one writes pages out, syncing
-      // the journal each time, many times during a large restore.
-      const qint64 cacheSize = d.customSelect(QStringLiteral("PRAGMA cache_size")).front().at(0).toInteger();
-      d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
-      d.customStatement(QStringLiteral("PRAGMA cache_size = -262144"));
-      const auto settle = [&d, cacheSize] {
-        d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
-        d.customStatement(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
-      };
-      try {
-        d.inTransaction([&]() { restoreContent(d, *content); });
-      } catch (...) {
-        settle();
-        throw;
-      }
-      settle();
-    });
-    co_await std::move(pending4);
-  } catch (const std::exception& e) {
-    console(QString::fromUtf8(backup_messages::kRestoreFailed) + QString::fromUtf8(e.what()));
-    throw;
-  }
+  settle();
 }

@@ -3,13 +3,8 @@
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/billing_preview_dao.h"
 
-QCoro::Task<BillingPreviewModel> BillingPreviewRepository::load() {
-  auto pending1 = db_->run([](AppDatabase& d) { return d.member<BillingPreviewDao>().getPreview(); });
-  BillingPreviewModel m = co_await std::move(pending1);
-  co_return m;
-}
+BillingPreviewRepository::BillingPreviewRepository(AppDatabase& db) : dao_(db.member<BillingPreviewDao>()) {}
 
-QCoro::Task<void> BillingPreviewRepository::save(BillingPreviewModel preview) {
-  auto pending2 = db_->run([preview](AppDatabase& d) { d.member<BillingPreviewDao>().savePreview(preview); });
-  co_await std::move(pending2);
-}
+BillingPreviewModel BillingPreviewRepository::load() { return dao_.getPreview(); }
+
+void BillingPreviewRepository::save(const BillingPreviewModel& preview) { dao_.savePreview(preview); }

@@ -1,19 +1,18 @@
 #pragma once
-// UI-side access to the invoice print design; each call is one unit of work.
+// The invoice print design. Worker side: call only inside a unit of work.
 
 #include "domain/models/billing_preview_model.h"
 
-#include <QCoro/QCoroTask>
-
 class AppDatabase;
+class BillingPreviewDao;
 
 class BillingPreviewRepository {
  public:
-  explicit BillingPreviewRepository(AppDatabase& db) : db_(&db) {}
+  explicit BillingPreviewRepository(AppDatabase& db);
 
-  QCoro::Task<BillingPreviewModel> load();
-  QCoro::Task<void> save(BillingPreviewModel preview);
+  BillingPreviewModel load();
+  void save(const BillingPreviewModel& preview);
 
  private:
-  AppDatabase* db_;
+  BillingPreviewDao& dao_;
 };

@@ -3,13 +3,8 @@
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/billing_settings_dao.h"
 
-QCoro::Task<BillingSettingsModel> BillingSettingsRepository::loadSettings() {
-  auto pending1 = db_->run([](AppDatabase& d) { return d.member<BillingSettingsDao>().getSettingsModel(); });
-  BillingSettingsModel m = co_await std::move(pending1);
-  co_return m;
-}
+BillingSettingsRepository::BillingSettingsRepository(AppDatabase& db) : dao_(db.member<BillingSettingsDao>()) {}
 
-QCoro::Task<void> BillingSettingsRepository::saveSettings(BillingSettingsModel settings) {
-  auto pending2 = db_->run([settings](AppDatabase& d) { d.member<BillingSettingsDao>().saveSettingsModel(settings); });
-  co_await std::move(pending2);
-}
+BillingSettingsModel BillingSettingsRepository::loadSettings() { return dao_.getSettingsModel(); }
+
+void BillingSettingsRepository::saveSettings(const BillingSettingsModel& settings) { dao_.saveSettingsModel(settings); }

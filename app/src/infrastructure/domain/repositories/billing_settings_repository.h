@@ -1,19 +1,18 @@
 #pragma once
-// UI-side access to the billing settings; each call is one unit of work.
+// The billing settings. Worker side: call only inside a unit of work.
 
 #include "domain/models/billing_settings_model.h"
 
-#include <QCoro/QCoroTask>
-
 class AppDatabase;
+class BillingSettingsDao;
 
 class BillingSettingsRepository {
  public:
-  explicit BillingSettingsRepository(AppDatabase& db) : db_(&db) {}
+  explicit BillingSettingsRepository(AppDatabase& db);
 
-  QCoro::Task<BillingSettingsModel> loadSettings();
-  QCoro::Task<void> saveSettings(BillingSettingsModel settings);
+  BillingSettingsModel loadSettings();
+  void saveSettings(const BillingSettingsModel& settings);
 
  private:
-  AppDatabase* db_;
+  BillingSettingsDao& dao_;
 };

@@ -1,19 +1,19 @@
 #pragma once
-// UI-side access to the closing report design and register printer; each call is one unit of work.
+// The closing report design and register printer. Worker side: call only
+// inside a unit of work.
 
 #include "domain/models/closing_preview_model.h"
 
-#include <QCoro/QCoroTask>
-
 class AppDatabase;
+class ClosingSettingsDao;
 
 class ClosingSettingsRepository {
  public:
-  explicit ClosingSettingsRepository(AppDatabase& db) : db_(&db) {}
+  explicit ClosingSettingsRepository(AppDatabase& db);
 
-  QCoro::Task<ClosingPreviewModel> loadSettings();
-  QCoro::Task<void> saveSettings(ClosingPreviewModel settings);
+  ClosingPreviewModel loadSettings();
+  void saveSettings(const ClosingPreviewModel& settings);
 
  private:
-  AppDatabase* db_;
+  ClosingSettingsDao& dao_;
 };

@@ -4,13 +4,10 @@
 #include "infrastructure/database/daos/permission_dao.h"
 #include "infrastructure/database/tables/access/permissions_table.h"
 
-QCoro::Task<std::vector<PermissionModel>> PermissionRepository::getAllPermissions() {
-  auto pending1 = db_->run([](AppDatabase& d) {
-    std::vector<PermissionModel> out;
-    for (const PermissionData& p : d.member<PermissionDao>().getAllPermissions())
-      out.push_back(PermissionModel{p.id, p.name, p.module});
-    return out;
-  });
-  auto permissions = co_await std::move(pending1);
-  co_return permissions;
+PermissionRepository::PermissionRepository(AppDatabase& db) : dao_(db.member<PermissionDao>()) {}
+
+std::vector<PermissionModel> PermissionRepository::getAllPermissions() {
+  std::vector<PermissionModel> out;
+  for (const PermissionData& p : dao_.getAllPermissions()) out.push_back(PermissionModel{p.id, p.name, p.module});
+  return out;
 }

@@ -1,19 +1,19 @@
 #pragma once
-// UI-side access to the permissions.
+// The permissions as models. Worker side: call only inside a unit of work.
 
 #include "domain/models/permission_model.h"
 
-#include <QCoro/QCoroTask>
 #include <vector>
 
 class AppDatabase;
+class PermissionDao;
 
 class PermissionRepository {
  public:
-  explicit PermissionRepository(AppDatabase& db) : db_(&db) {}
+  explicit PermissionRepository(AppDatabase& db);
 
-  QCoro::Task<std::vector<PermissionModel>> getAllPermissions();
+  std::vector<PermissionModel> getAllPermissions();
 
  private:
-  AppDatabase* db_;
+  PermissionDao& dao_;
 };

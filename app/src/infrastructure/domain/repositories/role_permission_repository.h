@@ -1,21 +1,22 @@
 #pragma once
-// UI-side access to the grants of the roles.
+// The grants of the roles. Worker side: call only inside a unit of work.
 
-#include <QCoro/QCoroTask>
 #include <QtGlobal>
 #include <vector>
 
 class AppDatabase;
+class RolePermissionDao;
 struct RolePermissionData;
 
 class RolePermissionRepository {
  public:
-  explicit RolePermissionRepository(AppDatabase& db) : db_(&db) {}
+  explicit RolePermissionRepository(AppDatabase& db);
 
   // Replaces the role's grants by these, in one transaction.
-  QCoro::Task<void> assignPermissions(qint64 roleId, std::vector<qint64> permissionIds);
-  QCoro::Task<std::vector<RolePermissionData>> getPermissionsByRole(qint64 roleId);
+  void assignPermissions(qint64 roleId, const std::vector<qint64>& permissionIds);
+  std::vector<RolePermissionData> getPermissionsByRole(qint64 roleId);
 
  private:
-  AppDatabase* db_;
+  AppDatabase& db_;
+  RolePermissionDao& dao_;
 };

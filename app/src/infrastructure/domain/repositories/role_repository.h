@@ -1,24 +1,24 @@
 #pragma once
-// UI-side access to the roles.
+// The roles as models. Worker side: call only inside a unit of work.
 
 #include "domain/models/role_model.h"
 
-#include <QCoro/QCoroTask>
 #include <vector>
 
 class AppDatabase;
+class RoleDao;
 
 class RoleRepository {
  public:
-  explicit RoleRepository(AppDatabase& db) : db_(&db) {}
+  explicit RoleRepository(AppDatabase& db);
 
   // Ordered by name.
-  QCoro::Task<std::vector<RoleModel>> getAllRoles();
+  std::vector<RoleModel> getAllRoles();
   // The model's id is not used.
-  QCoro::Task<qint64> createRole(RoleModel role);
+  qint64 createRole(const RoleModel& role);
   // Writes id, name and description (none clears it).
-  QCoro::Task<bool> updateRole(RoleModel role);
+  bool updateRole(const RoleModel& role);
 
  private:
-  AppDatabase* db_;
+  RoleDao& dao_;
 };

@@ -3,17 +3,16 @@
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/user_permission_dao.h"
 
-QCoro::Task<void> UserPermissionRepository::assignPermissions(qint64 userId, std::vector<qint64> permissionIds) {
-  auto pending1 = db_->transaction([userId, permissionIds](AppDatabase& d) {
-    UserPermissionDao& dao = d.member<UserPermissionDao>();
-    dao.removeAllPermissionsForUser(userId);
-    for (qint64 id : permissionIds) dao.setUserPermission(userId, id);
+UserPermissionRepository::UserPermissionRepository(AppDatabase& db)
+    : db_(db), dao_(db.member<UserPermissionDao>()) {}
+
+void UserPermissionRepository::assignPermissions(qint64 userId, const std::vector<qint64>& permissionIds) {
+  db_.inTransaction([&]() {
+    dao_.removeAllPermissionsForUser(userId);
+    for (qint64 id : permissionIds) dao_.setUserPermission(userId, id);
   });
-  co_await std::move(pending1);
 }
 
-QCoro::Task<QStringList> UserPermissionRepository::getEffectivePermissions(qint64 userId) {
-  auto pending2 = db_->run([userId](AppDatabase& d) { return d.member<UserPermissionDao>().getEffectivePermissionKeys(userId); });
-  QStringList keys = co_await std::move(pending2);
-  co_return keys;
+QStringList UserPermissionRepository::getEffectivePermissions(qint64 userId) {
+  return dao_.getEffectivePermissionKeys(userId);
 }

@@ -1,21 +1,23 @@
 #pragma once
-// UI-side access to the users' own grants and their effective keys.
+// The users' own grants and their effective keys. Worker side: call only
+// inside a unit of work.
 
-#include <QCoro/QCoroTask>
 #include <QStringList>
 #include <QtGlobal>
 #include <vector>
 
 class AppDatabase;
+class UserPermissionDao;
 
 class UserPermissionRepository {
  public:
-  explicit UserPermissionRepository(AppDatabase& db) : db_(&db) {}
+  explicit UserPermissionRepository(AppDatabase& db);
 
   // Replaces the user's own rows by grants of these, in one transaction.
-  QCoro::Task<void> assignPermissions(qint64 userId, std::vector<qint64> permissionIds);
-  QCoro::Task<QStringList> getEffectivePermissions(qint64 userId);
+  void assignPermissions(qint64 userId, const std::vector<qint64>& permissionIds);
+  QStringList getEffectivePermissions(qint64 userId);
 
  private:
-  AppDatabase* db_;
+  AppDatabase& db_;
+  UserPermissionDao& dao_;
 };

@@ -1,17 +1,19 @@
 #pragma once
-// UI-side access to the users. The writes that store a password hash it with
-// bcrypt on the database worker; a plain password is never stored or logged.
-// A user save and its role link are one transaction.
+// The users. Worker side: call only inside a unit of work. The writes that
+// store a password hash it with bcrypt there; a plain password is never stored
+// or logged. A user save and its role link are one transaction, opened after
+// the hash: run them with `run`, as `transaction` would hold the write lock
+// through bcrypt.
 
 #include "domain/models/user_model.h"
 #include "domain/models/user_with_role_model.h"
 
-#include <QCoro/QCoroTask>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 class AppDatabase;
+class UserDao;
 
 // A user write the repository refuses; what() is the Spanish text for the user.
 class UserWriteError : public std::runtime_error {
@@ -26,26 +28,27 @@ inline const char* const kAdminRename = "El usuario \"admin\" no se puede renomb
 
 class UserRepository {
  public:
-  explicit UserRepository(AppDatabase& db) : db_(&db) {}
+  explicit UserRepository(AppDatabase& db);
 
-  QCoro::Task<std::vector<UserWithRoleModel>> getAllUsers();
-  QCoro::Task<std::optional<UserModel>> getUserById(qint64 id);
+  std::vector<UserWithRoleModel> getAllUsers();
+  std::optional<UserModel> getUserById(qint64 id);
   // Trimmed and lower-cased, then an exact match.
-  QCoro::Task<std::optional<UserModel>> getUserByUsername(QString username);
-  QCoro::Task<int> deleteUser(qint64 id);
+  std::optional<UserModel> getUserByUsername(const QString& username);
+  int deleteUser(qint64 id);
 
   // Inserts the user (name trimmed and lower-cased, `password` plain and hashed
   // as typed) and, when given, links the role, in one transaction. Refuses a
   // name another user has (UserWriteError).
-  QCoro::Task<qint64> createUser(UserModel user, std::optional<qint64> roleId = std::nullopt);
+  qint64 createUser(const UserModel& user, std::optional<qint64> roleId = std::nullopt);
   // Writes name, active flag and, only when `passwordChanged`, the hash of
   // `user.password`; created_at is kept. With a role, replaces the user's role
   // links, all in one transaction. "admin" cannot be renamed; a name another
   // user has is refused. False when no row has the id.
-  QCoro::Task<bool> updateUser(UserModel user, bool passwordChanged, std::optional<qint64> roleId = std::nullopt);
+  bool updateUser(const UserModel& user, bool passwordChanged, std::optional<qint64> roleId = std::nullopt);
   // Sets the password of the user named exactly "admin" (nothing when there is none).
-  QCoro::Task<void> updateAdminPassword(QString password);
+  void updateAdminPassword(const QString& password);
 
  private:
-  AppDatabase* db_;
+  AppDatabase& db_;
+  UserDao& dao_;
 };

@@ -1,21 +1,21 @@
 #pragma once
-// UI-side access to the role links of the users.
+// The role links of the users. Worker side: call only inside a unit of work.
 
-#include <QCoro/QCoroTask>
 #include <QtGlobal>
 #include <optional>
 
 class AppDatabase;
+class UserRoleDao;
 
 class UserRoleRepository {
  public:
-  explicit UserRoleRepository(AppDatabase& db) : db_(&db) {}
+  explicit UserRoleRepository(AppDatabase& db);
 
-  QCoro::Task<void> assignRole(qint64 userId, qint64 roleId);
-  QCoro::Task<void> removeAllRolesForUser(qint64 userId);
+  void assignRole(qint64 userId, qint64 roleId);
+  void removeAllRolesForUser(qint64 userId);
   // The user's role, none without one; fails when the user has several.
-  QCoro::Task<std::optional<qint64>> getRoleIdByUser(qint64 userId);
+  std::optional<qint64> getRoleIdByUser(qint64 userId);
 
  private:
-  AppDatabase* db_;
+  UserRoleDao& dao_;
 };

@@ -5,7 +5,7 @@
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/auto_backup_settings_dao.h"
 #include "infrastructure/database/tables/backup/auto_backup_settings_table_table.h"
-#include "infrastructure/domain/repositories/backup_repository.h"
+#include "infrastructure/services/backup/backup_service.h"
 #include "infrastructure/services/log/local_log_service.h"
 
 namespace {
@@ -60,7 +60,7 @@ QCoro::Task<BackupOutcome> AutoBackupService::runIfDue(AppDatabase* db, AutoBack
         break;
     }
     // The file's time stamp and the stored time come from the same clock.
-    BackupRepository backups(*db, nullptr, [] { return TimeSource::current().nowMsSinceEpoch() * 1000; });
+    BackupService backups(*db, nullptr, [] { return TimeSource::current().nowMsSinceEpoch() * 1000; });
     QCoro::Task<QString> exporting = backups.exportToFolder(*row.folderPath);
     const QString path = co_await std::move(exporting);
     const QDateTime ranAt = TimeSource::current().localNow();

@@ -19,8 +19,8 @@ bool isAdminName(const QString& name) { return name.toLower() == QLatin1String("
 
 class RepositoryAuthBackend : public AuthBackend {
 public:
-  RepositoryAuthBackend(AppDatabase& db, UserPermissionRepository& permissions)
-      : db_(&db), check_(db), permissions_(&permissions) {}
+  RepositoryAuthBackend(AppDatabase& db, DataAccess<UserPermissionRepository> permissions)
+      : db_(&db), check_(db), permissions_(permissions) {}
 
   QCoro::Task<AuthResult> login(QString username, QString password) override {
     return check_.login(std::move(username), std::move(password));
@@ -29,13 +29,13 @@ public:
     return db_->run([](AppDatabase& d) { return AuthRepository(d).getAllUsers(); });
   }
   QCoro::Task<QStringList> getEffectivePermissions(qint64 userId) override {
-    return permissions_->getEffectivePermissions(userId);
+    return permissions_.run([userId](UserPermissionRepository& r) { return r.getEffectivePermissions(userId); });
   }
 
 private:
   AppDatabase* db_;
   SignInCheck check_;
-  UserPermissionRepository* permissions_;
+  DataAccess<UserPermissionRepository> permissions_;
 };
 
 }  // namespace

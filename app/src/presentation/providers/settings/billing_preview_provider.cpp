@@ -4,13 +4,15 @@
 #include "infrastructure/domain/repositories/billing_preview_repository.h"
 #include "presentation/providers/settings_access_providers.h"
 
-BillingPreviewNotifier::BillingPreviewNotifier(BillingPreviewRepository& repository) : repository_(&repository) {
-  startLoad(repository_->load(), QStringLiteral("BillingPreviewNotifier::load"));
+BillingPreviewNotifier::BillingPreviewNotifier(DataAccess<BillingPreviewRepository> repository)
+    : repository_(repository) {
+  startLoad(repository_.run([](BillingPreviewRepository& r) { return r.load(); }),
+            QStringLiteral("BillingPreviewNotifier::load"));
 }
 
 QCoro::Task<void> BillingPreviewNotifier::save(BillingPreviewModel design) {
   // Built first: no temporaries in a co_await statement (GCC 12 can destroy them twice).
-  QCoro::Task<void> write = repository_->save(design);
+  QCoro::Task<void> write = repository_.run([design](BillingPreviewRepository& r) { r.save(design); });
   QCoro::Task<void> done = writeThenPublish(std::move(write), [design] { return design; });
   co_await std::move(done);
 }

@@ -4,17 +4,18 @@
 
 #include "core/state/provider.h"
 #include "domain/models/billing_preview_model.h"
+#include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/settings/settings_holder.h"
 
 class BillingPreviewRepository;
 
 class BillingPreviewNotifier : public SettingsHolder<BillingPreviewModel> {
 public:
-  explicit BillingPreviewNotifier(BillingPreviewRepository& repository);
+  explicit BillingPreviewNotifier(DataAccess<BillingPreviewRepository> repository);
   QCoro::Task<void> save(BillingPreviewModel design);
 
 private:
-  BillingPreviewRepository* repository_;
+  DataAccess<BillingPreviewRepository> repository_;
 };
 
 extern const Provider<BillingPreviewNotifier> billingPreviewProvider;

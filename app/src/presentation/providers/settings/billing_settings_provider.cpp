@@ -4,13 +4,15 @@
 #include "infrastructure/domain/repositories/billing_settings_repository.h"
 #include "presentation/providers/settings_access_providers.h"
 
-BillingSettingsNotifier::BillingSettingsNotifier(BillingSettingsRepository& repository) : repository_(&repository) {
-  startLoad(repository_->loadSettings(), QStringLiteral("BillingSettingsNotifier::load"));
+BillingSettingsNotifier::BillingSettingsNotifier(DataAccess<BillingSettingsRepository> repository)
+    : repository_(repository) {
+  startLoad(repository_.run([](BillingSettingsRepository& r) { return r.loadSettings(); }),
+            QStringLiteral("BillingSettingsNotifier::load"));
 }
 
 QCoro::Task<void> BillingSettingsNotifier::saveSettings(BillingSettingsModel settings) {
   // Built first: no temporaries in a co_await statement (GCC 12 can destroy them twice).
-  QCoro::Task<void> write = repository_->saveSettings(settings);
+  QCoro::Task<void> write = repository_.run([settings](BillingSettingsRepository& r) { r.saveSettings(settings); });
   QCoro::Task<void> done = writeThenPublish(std::move(write), [settings] { return settings; });
   co_await std::move(done);
 }

@@ -6,17 +6,18 @@
 
 #include "core/state/provider.h"
 #include "domain/models/billing_settings_model.h"
+#include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/settings/settings_holder.h"
 
 class BillingSettingsRepository;
 
 class BillingSettingsNotifier : public SettingsHolder<BillingSettingsModel> {
 public:
-  explicit BillingSettingsNotifier(BillingSettingsRepository& repository);
+  explicit BillingSettingsNotifier(DataAccess<BillingSettingsRepository> repository);
   QCoro::Task<void> saveSettings(BillingSettingsModel settings);
 
 private:
-  BillingSettingsRepository* repository_;
+  DataAccess<BillingSettingsRepository> repository_;
 };
 
 extern const Provider<BillingSettingsNotifier> billingSettingsProvider;

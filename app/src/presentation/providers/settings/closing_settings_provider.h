@@ -5,17 +5,18 @@
 
 #include "core/state/provider.h"
 #include "domain/models/closing_preview_model.h"
+#include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/settings/settings_holder.h"
 
 class ClosingSettingsRepository;
 
 class ClosingSettingsNotifier : public SettingsHolder<ClosingPreviewModel> {
 public:
-  explicit ClosingSettingsNotifier(ClosingSettingsRepository& repository);
+  explicit ClosingSettingsNotifier(DataAccess<ClosingSettingsRepository> repository);
   QCoro::Task<void> save(ClosingPreviewModel settings);
 
 private:
-  ClosingSettingsRepository* repository_;
+  DataAccess<ClosingSettingsRepository> repository_;
 };
 
 extern const Provider<ClosingSettingsNotifier> closingSettingsProvider;

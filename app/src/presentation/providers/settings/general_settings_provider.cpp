@@ -5,24 +5,18 @@
 #include "presentation/providers/settings_access_providers.h"
 
 #include <functional>
-#include <type_traits>
 
-namespace {
-
-QCoro::Task<GeneralSettingsModel> loadGeneralSettings(GeneralSettingsRepository* repository) {
-  co_await repository->ensureInitialized();
-  GeneralSettingsModel model = co_await repository->getSettings();
-  co_return model;
+GeneralSettingsNotifier::GeneralSettingsNotifier(DataAccess<GeneralSettingsRepository> repository)
+    : repository_(repository) {
+  // One unit: the row is created when missing, then read.
+  auto load = [](GeneralSettingsRepository& r) {
+    r.ensureInitialized();
+    return r.getSettings();
+  };
+  startLoad(repository_.run(load), QStringLiteral("GeneralSettingsNotifier::load"));
 }
 
-}  // namespace
-
-GeneralSettingsNotifier::GeneralSettingsNotifier(GeneralSettingsRepository& repository) : repository_(&repository) {
-  startLoad(loadGeneralSettings(repository_), QStringLiteral("GeneralSettingsNotifier::load"));
-}
-
-QCoro::Task<void> GeneralSettingsNotifier::change(Apply apply,
-                                                  std::function<QCoro::Task<void>(GeneralSettingsRepository&)> write) {
+QCoro::Task<void> GeneralSettingsNotifier::change(Apply apply, std::function<void(GeneralSettingsRepository&)> write) {
   if (state().isLoading()) co_return;
   GeneralSettingsModel copy = state().value();  // the stored error, while the error state is held
   apply(copy);
@@ -37,7 +31,7 @@ QCoro::Task<void> GeneralSettingsNotifier::change(Apply apply,
     return copy;
   };
   // Built first: no temporaries in a co_await statement (GCC 12 can destroy them twice).
-  QCoro::Task<void> written = write(*repository_);
+  QCoro::Task<void> written = repository_.run(std::move(write));
   QCoro::Task<void> done = writeThenPublish(std::move(written), std::move(next));
   co_await std::move(done);
 }
@@ -51,16 +45,17 @@ QCoro::Task<void> GeneralSettingsNotifier::changeRecord(Apply apply) {
 }
 
 QCoro::Task<void> GeneralSettingsNotifier::updateSettings(GeneralSettingsModel settings) {
-  QCoro::Task<void> write = repository_->updateSettings(settings);
+  QCoro::Task<void> write =
+      repository_.run([settings](GeneralSettingsRepository& r) { r.updateSettings(settings); });
   QCoro::Task<void> done = writeThenPublish(std::move(write), [settings] { return settings; });
   co_await std::move(done);
 }
 
-#define TALLORA_FIELD_SETTER(Name, Type, field)                                                       \
-  QCoro::Task<void> GeneralSettingsNotifier::Name(Type value) {                                      \
-    QCoro::Task<void> done = change([value](GeneralSettingsModel& m) { m.field = value; },           \
-                                    [value](GeneralSettingsRepository& r) { return r.Name(value); }); \
-    co_await std::move(done);                                                                        \
+#define TALLORA_FIELD_SETTER(Name, Type, field)                                                 \
+  QCoro::Task<void> GeneralSettingsNotifier::Name(Type value) {                                \
+    QCoro::Task<void> done = change([value](GeneralSettingsModel& m) { m.field = value; },     \
+                                    [value](GeneralSettingsRepository& r) { r.Name(value); }); \
+    co_await std::move(done);                                                                  \
   }
 
 TALLORA_FIELD_SETTER(updateCurrencyCode, QString, currencyCode)
@@ -88,24 +83,11 @@ TALLORA_FIELD_SETTER(updateClientId, QString, clientId)
 
 #undef TALLORA_FIELD_SETTER
 
-namespace {
-// The repository clears the column for none where it takes an optional text.
-template <class Write>
-QCoro::Task<void> writeText(GeneralSettingsRepository& r, Write write, std::optional<QString> value) {
-  if constexpr (std::is_invocable_v<Write, GeneralSettingsRepository&, std::optional<QString>>) {
-    QCoro::Task<void> t = std::invoke(write, r, value);
-    co_await std::move(t);
-  } else {
-    QCoro::Task<void> t = std::invoke(write, r, value.value_or(QString()));
-    co_await std::move(t);
-  }
-}
-}  // namespace
-
+// The repository takes a text for these two: none is written as an empty one.
 QCoro::Task<void> GeneralSettingsNotifier::updateBusinessName(std::optional<QString> value) {
   QCoro::Task<void> done = change([value](GeneralSettingsModel& m) { m.businessName = value; },
                                   [value](GeneralSettingsRepository& r) {
-                                    return writeText(r, &GeneralSettingsRepository::updateBusinessName, value);
+                                    r.updateBusinessName(value.value_or(QString()));
                                   });
   co_await std::move(done);
 }
@@ -113,14 +95,14 @@ QCoro::Task<void> GeneralSettingsNotifier::updateBusinessName(std::optional<QStr
 QCoro::Task<void> GeneralSettingsNotifier::updateBusinessEmail(std::optional<QString> value) {
   QCoro::Task<void> done = change([value](GeneralSettingsModel& m) { m.businessEmail = value; },
                                   [value](GeneralSettingsRepository& r) {
-                                    return writeText(r, &GeneralSettingsRepository::updateBusinessEmail, value);
+                                    r.updateBusinessEmail(value.value_or(QString()));
                                   });
   co_await std::move(done);
 }
 
 QCoro::Task<void> GeneralSettingsNotifier::setClosingProcessStatus(bool value) {
   QCoro::Task<void> done = change([value](GeneralSettingsModel& m) { m.isClosingInProcess = value; },
-                                  [value](GeneralSettingsRepository& r) { return r.setClosingProcessStatus(value); });
+                                  [value](GeneralSettingsRepository& r) { r.setClosingProcessStatus(value); });
   co_await std::move(done);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/state/provider.h"
 #include "domain/models/general_settings_model.h"
+#include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/settings/settings_holder.h"
 
 #include <QCoro/QCoroTask>
@@ -21,8 +22,8 @@ class GeneralSettingsRepository;
 
 class GeneralSettingsNotifier : public SettingsHolder<GeneralSettingsModel> {
 public:
-  // Starts loading at once; the repository must outlive the notifier.
-  explicit GeneralSettingsNotifier(GeneralSettingsRepository& repository);
+  // Starts loading at once; the database must outlive the notifier.
+  explicit GeneralSettingsNotifier(DataAccess<GeneralSettingsRepository> repository);
 
   QCoro::Task<void> updateBusinessName(std::optional<QString> value);
   QCoro::Task<void> updateBusinessEmail(std::optional<QString> value);
@@ -56,15 +57,15 @@ public:
   QCoro::Task<void> updateSettings(GeneralSettingsModel settings);
 
 private:
-  // The field path: one change, written by `write`, published on the held
+  // The field path: one change, written by `write` in one unit, published on the held
   // record as it is when the write ends (so overlapping setters keep each
   // other's fields).
   using Apply = std::function<void(GeneralSettingsModel&)>;
-  QCoro::Task<void> change(Apply apply, std::function<QCoro::Task<void>(GeneralSettingsRepository&)> write);
+  QCoro::Task<void> change(Apply apply, std::function<void(GeneralSettingsRepository&)> write);
   // The record path (tour, setup): the held record with `apply`, written whole.
   QCoro::Task<void> changeRecord(Apply apply);
 
-  GeneralSettingsRepository* repository_;
+  DataAccess<GeneralSettingsRepository> repository_;
 };
 
 extern const Provider<GeneralSettingsNotifier> generalSettingsProvider;

@@ -1,5 +1,6 @@
 #include "presentation/providers/settings/general_settings_provider.h"
 
+#include "infrastructure/database/app_database.h"
 #include "core/state/provider_container.h"
 #include "infrastructure/domain/repositories/general_settings_repository.h"
 #include "presentation/providers/settings_access_providers.h"

@@ -2,7 +2,7 @@
 // hands out a handle over the database of appDatabaseProvider whose units
 // reach a working DAO or repository.
 
-#include "access_data_fixture.h"
+#include "settings_data_fixture.h"
 
 #include "core/state/provider_container.h"
 #include "domain/models/billing_preview_model.h"
@@ -36,7 +36,7 @@
 #include "presentation/providers/settings_access_providers.h"
 #include "infrastructure/database/app_database.h"
 
-using access_data_test::kAdminPassword;
+using settings_data::kAdminPassword;
 using testing_support::runTask;
 
 namespace {

@@ -1,13 +1,13 @@
 // The general settings record, its data access and the one-field setters.
 
-#include "access_data_fixture.h"
+#include "settings_data_fixture.h"
 
 #include "domain/models/general_settings_model.h"
 #include "infrastructure/database/daos/general_settings_dao.h"
 #include "infrastructure/database/database_records.h"
 #include "infrastructure/domain/repositories/general_settings_repository.h"
 
-using access_data_test::DataTest;
+using settings_data::DataTest;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The sign-in check: the wait, the order of the checks, the password as typed.
 
-#include "access_data_fixture.h"
+#include "settings_data_fixture.h"
 
 #include "core/security/password_hasher.h"
 #include "core/time/virtual_time_source.h"
@@ -8,8 +8,8 @@
 #include "infrastructure/domain/repositories/user_repository.h"
 #include "presentation/providers/auth/sign_in_check.h"
 
-using access_data_test::DataTest;
-using access_data_test::kAdminPassword;
+using settings_data::DataTest;
+using settings_data::kAdminPassword;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Billing, invoice-design, closing and automatic-backup settings records.
 
-#include "access_data_fixture.h"
+#include "settings_data_fixture.h"
 
 #include "domain/models/billing_preview_model.h"
 #include "domain/models/billing_settings_model.h"
@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-using access_data_test::DataTest;
+using settings_data::DataTest;
 
 namespace {
 

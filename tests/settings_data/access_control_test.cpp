@@ -1,6 +1,6 @@
 // Users, roles and permissions: effective keys, grant replacement, user writes.
 
-#include "access_data_fixture.h"
+#include "settings_data_fixture.h"
 
 #include "core/security/password_hasher.h"
 #include "infrastructure/database/daos/user_dao.h"
@@ -13,7 +13,7 @@
 #include "infrastructure/domain/repositories/user_repository.h"
 #include "infrastructure/domain/repositories/user_role_repository.h"
 
-using access_data_test::DataTest;
+using settings_data::DataTest;
 
 namespace {
 

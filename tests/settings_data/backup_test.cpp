@@ -1,7 +1,7 @@
 // The full backup: exact file text, round trip, legacy fallbacks and the
 // checks that refuse a file which would leave the database unusable.
 
-#include "access_data_fixture.h"
+#include "settings_data_fixture.h"
 
 #include "infrastructure/domain/repositories/backup_repository.h"
 #include "infrastructure/services/backup/backup_service.h"
@@ -17,7 +17,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-using access_data_test::DataTest;
+using settings_data::DataTest;
 using Json = nlohmann::ordered_json;
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace access_data_test {
+namespace settings_data {
 
 inline const QString kAdminPassword = QStringLiteral("482913");
 
@@ -54,4 +54,4 @@ class DataTest : public ::testing::Test {
   std::unique_ptr<AppDatabase> db;
 };
 
-}  // namespace access_data_test
+}  // namespace settings_data

@@ -1,7 +1,7 @@
 #pragma once
 // A new database made by the schema's creation sequence in a temporary folder
 // (seeds: user 1 "admin", customer 1), and small builders for the rows the
-// data-access tests need.
+// counter data tests need (sales, catalogue, cash).
 
 #include "domain/models/invoice_model.h"
 #include "infrastructure/database/app_database.h"

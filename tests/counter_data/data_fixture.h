@@ -4,7 +4,7 @@
 // counter data tests need (sales, catalogue, cash).
 
 #include "domain/models/invoice_model.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>

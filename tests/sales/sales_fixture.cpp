@@ -8,7 +8,6 @@
 #include "infrastructure/services/log/local_log_service.h"
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/register/fiscal_closure_provider.h"
-#include "infrastructure/database/app_database.h"
 #include "presentation/usecases/checkout/checkout_processor.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // fake, and the local log in a temp folder.
 
 #include "core/state/provider_container.h"
-#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "presentation/providers/sales/sales_port.h"
 #include "presentation/usecases/checkout/checkout_processor.h"
 #include "support/async_test.h"

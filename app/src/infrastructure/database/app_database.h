@@ -154,24 +154,26 @@ class AppDatabase : public QObject {
 
   // Typed writes; every record is validated first (InvalidDataError).
   // Insert: returns the new row id (0 when InsertOrIgnore ignored the row).
+  // (Declared with a deduced type, so a unit that writes records without
+  // including database_records.h fails to compile instead of linking by luck.)
   template <class R>
-  qint64 insert(const R& record, InsertMode mode = InsertMode::Insert);
+  auto insert(const R& record, InsertMode mode = InsertMode::Insert);  // qint64
   // Insert that updates the row with the same primary key; returns its row id.
   template <class R>
-  qint64 insertOnConflictUpdate(const R& record);
+  auto insertOnConflictUpdate(const R& record);  // qint64
   // Partial update of the matching rows with the present values; nothing
   // present runs no SQL and returns 0.
   template <class R>
-  int update(const R& record, const Where& where);
+  auto update(const R& record, const Where& where);  // int
   // Replaces the row chosen by the record's key: present values written,
   // absent columns with a default set back to it, others kept. True when a row changed.
   template <class R>
-  bool replace(const R& record);
+  auto replace(const R& record);  // bool
   template <class Table>
-  int deleteWhere(const Where& where);
+  auto deleteWhere(const Where& where);  // int
   // Several inserts as one unit.
   template <class R>
-  void insertAll(const std::vector<R>& records, InsertMode mode = InsertMode::Insert);
+  auto insertAll(const std::vector<R>& records, InsertMode mode = InsertMode::Insert);  // void
 
   template <class Row>
   SelectBuilder<Row> selectFrom() {

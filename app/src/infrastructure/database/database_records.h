@@ -53,7 +53,7 @@ class NoRowError : public std::runtime_error {
 };
 
 template <class R>
-qint64 AppDatabase::insert(const R& record, InsertMode mode) {
+auto AppDatabase::insert(const R& record, InsertMode mode) {
   const TableDescriptor& table = R::TableType::descriptor();
   const ColumnMap columns = recordColumns(record);
   ValidationReport report = table.validateIntegrity(columns, true);
@@ -62,7 +62,7 @@ qint64 AppDatabase::insert(const R& record, InsertMode mode) {
 }
 
 template <class R>
-qint64 AppDatabase::insertOnConflictUpdate(const R& record) {
+auto AppDatabase::insertOnConflictUpdate(const R& record) {
   const TableDescriptor& table = R::TableType::descriptor();
   const ColumnMap columns = recordColumns(record);
   ValidationReport report = table.validateIntegrity(columns, true);
@@ -71,7 +71,7 @@ qint64 AppDatabase::insertOnConflictUpdate(const R& record) {
 }
 
 template <class R>
-int AppDatabase::update(const R& record, const Where& where) {
+auto AppDatabase::update(const R& record, const Where& where) {
   const TableDescriptor& table = R::TableType::descriptor();
   const ColumnMap columns = recordColumns(record);
   ValidationReport report = table.validateIntegrity(columns, false);
@@ -81,7 +81,7 @@ int AppDatabase::update(const R& record, const Where& where) {
 }
 
 template <class R>
-bool AppDatabase::replace(const R& record) {
+auto AppDatabase::replace(const R& record) {
   const TableDescriptor& table = R::TableType::descriptor();
   ColumnMap columns;
   if constexpr (R::kIsRowRecord)
@@ -97,12 +97,12 @@ bool AppDatabase::replace(const R& record) {
 }
 
 template <class Table>
-int AppDatabase::deleteWhere(const Where& where) {
+auto AppDatabase::deleteWhere(const Where& where) {
   return deleteRows(Table::descriptor(), where);
 }
 
 template <class R>
-void AppDatabase::insertAll(const std::vector<R>& records, InsertMode mode) {
+auto AppDatabase::insertAll(const std::vector<R>& records, InsertMode mode) {
   inTransaction([&]() {
     for (const R& r : records) insert(r, mode);
   });

@@ -12,6 +12,8 @@
 #include "infrastructure/domain/repositories/invoice_repository.h"
 #include "infrastructure/domain/repositories/work_shift_repository.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using CashDataTest = DataTest;

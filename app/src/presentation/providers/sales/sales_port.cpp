@@ -14,6 +14,7 @@
 #include "presentation/providers/settings/general_settings_provider.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace {
 

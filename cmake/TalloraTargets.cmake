@@ -20,12 +20,20 @@ function(tallora_precompile target kind)
   endif()
 endfunction()
 
-# tallora_area_library(<name> PCH <core|widgets> LINKS <target>... SOURCES <file>...)
+# tallora_area_library(<name> [UNITY] PCH <core|widgets> LINKS <target>... SOURCES <file>...)
 # One layer of the application library. It links only the layers below it;
 # scripts/check_layers reads these lists and refuses an include that goes up.
+#
+# UNITY compiles the library in batches of 8 files: for the table declarations
+# and models, whose units each instantiate the same record-kit and JSON
+# templates, that halves the compile time. It needs files whose file-local
+# names do not collide, so it is set per library.
 function(tallora_area_library name)
-  cmake_parse_arguments(A "" "PCH" "LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "UNITY" "PCH" "LINKS;SOURCES" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  if(A_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   tallora_precompile(${name} ${A_PCH})

@@ -155,7 +155,14 @@ struct Shop {
         fillShopHistory(d.connectionHandle(), shape);
         return 0;
       }));
-      if (!cached.isEmpty() && QDir().mkpath(cacheDir)) QFile::copy(file, cached);
+      if (!cached.isEmpty() && QDir().mkpath(cacheDir)) {
+        // The copy is of the main file alone: move the WAL's pages into it first.
+        drive(db->run([](AppDatabase& d) {
+          d.customSelect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+          return 0;
+        }));
+        QFile::copy(file, cached);
+      }
     }
     RawStatements* r = &raw;
     drive(db->run([r](AppDatabase& d) {

@@ -193,6 +193,29 @@ TEST(Layout, KeepTogetherMovesAWholeBlockToTheNextPage) {
   EXPECT_THAT(kept.pages[1].textLines(), ElementsAre("a1", "a2", "a3", "a4"));
 }
 
+TEST(Layout, AHeadingKeptWithNextFollowsItsTableToTheNextPage) {
+  const double capacity = kA4Height - 2 * kA4Margin;
+  const double ls = lineSpacing();
+  auto build = [&](bool withNext) {
+    Document d(PageSpec::a4());
+    // Room for the heading and one more line: not for the table's header and first row too.
+    d.add(Spacer(capacity - 2.5 * ls));
+    d.add(KeepTogether(Column{Text("TITULO"), Spacer(2)}).withNext(withNext));
+    Table t({TableColumn::weighted(1), TableColumn::weighted(1)});
+    t.header({"Tipo", "Monto"}).padding(0);
+    for (int i = 0; i < 5; ++i) t.row({QStringLiteral("fila %1").arg(i), "1.00"});
+    d.add(t);
+    return layoutDocument(d);
+  };
+  const LaidOutDocument alone = build(false);
+  ASSERT_EQ(alone.pages.size(), 2u);
+  EXPECT_THAT(alone.pages[0].textLines(), ElementsAre("TITULO"));
+  const LaidOutDocument kept = build(true);
+  ASSERT_EQ(kept.pages.size(), 2u);
+  EXPECT_TRUE(kept.pages[0].texts().empty());
+  EXPECT_EQ(kept.pages[1].textLines().mid(0, 3), (QStringList{"TITULO", "Tipo Monto", "fila 0 1.00"}));
+}
+
 TEST(Layout, RowSharesWidthByWeightAndPlacesIntrinsicChildren) {
   Document d(PageSpec::roll(kRoll80Width, kRollMargins));
   const double left = kRollMargins.left;

@@ -11,7 +11,7 @@
 //       .header({"Producto", "Importe"}).row({"Pan", "₡1,000.00"}).grid(grey, 0.3)
 //   doc::Box(content).fill(lightGrey).border(grey, 0.5).radius(6).padding(14).width(320, doc::Align::Right)
 //   doc::Rule().dashed(3, 3).margin(2, 2)
-//   doc::Spacer(35), doc::KeepTogether(block), doc::PageBreak()
+//   doc::Spacer(35), doc::KeepTogether(block), doc::KeepTogether(heading).withNext(), doc::PageBreak()
 //
 // Fonts: the family "Helvetica" (and "Helvetica-Bold", "Helvetica-Oblique",
 // "Helvetica-BoldOblique") is the bundled Helvetica-metric family; "Open Sans"
@@ -421,10 +421,18 @@ struct Spacer {
 };
 
 // Moves its content to the next page as a whole when it does not fit on the
-// rest of the current one (unless it is taller than a page).
+// rest of the current one (unless it is taller than a page). withNext() also
+// keeps it on the page where the next block begins, so a heading is never left
+// alone at the foot of a page above its table.
 struct KeepTogether {
   Block child;
+  bool keepWithNext = false;
   explicit KeepTogether(Block c) : child(std::move(c)) {}
+
+  KeepTogether& withNext(bool on = true) {
+    keepWithNext = on;
+    return *this;
+  }
 };
 
 // Starts a new page (on rolls: a new roll page). Only at the top level of a

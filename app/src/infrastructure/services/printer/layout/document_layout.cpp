@@ -130,7 +130,7 @@ struct Slice {
   double height = 0;
   std::vector<LaidItem> items;  // x from the content's left edge, y from the slice top
   bool discardable = false;     // spacing: dropped at the top of a page the flow broke into
-  bool keepWithNext = false;    // a table header: never alone at the foot of a page
+  bool keepWithNext = false;    // a table header or a heading: never alone at the foot of a page
   bool isHeader = false;
   int group = -1;               // slices of one KeepTogether
   std::shared_ptr<const Slice> repeatHeader;
@@ -897,7 +897,10 @@ void Engine::flatten(const Block& block, double x, double width, std::vector<Sli
     flatten(k->child, x, width, inner);
     const int id = nextGroup_++;
     for (Slice& s : inner) {
-      if (!s.pageBreak) s.group = id;
+      if (!s.pageBreak) {
+        s.group = id;
+        if (k->keepWithNext) s.keepWithNext = true;
+      }
       out.push_back(std::move(s));
     }
   } else if (const auto* sp = std::get_if<Spacer>(&v)) {

@@ -2,20 +2,11 @@
 
 #include "core/format/decimal_parser.h"
 #include "core/format/number_format.h"
-#include "core/format/shortest_double.h"
+#include "core/json/json_text.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-QString jsonText(const nlohmann::ordered_json& v) {
-  if (v.is_string()) return QString::fromStdString(v.get<std::string>());
-  if (v.is_number_integer()) return QString::number(v.get<qint64>());
-  if (v.is_number_unsigned()) return QString::number(v.get<quint64>());
-  if (v.is_number_float()) return shortestDouble(v.get<double>());
-  if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-  return QString::fromStdString(v.dump());
-}
 
 const nlohmann::ordered_json* field(const nlohmann::ordered_json& record, const char* key) {
   if (!record.is_object()) return nullptr;
@@ -43,7 +34,7 @@ QString FormatHelper::money(const nlohmann::ordered_json& value, QStringView pre
 
 QString FormatHelper::asWritten(const nlohmann::ordered_json& record, const char* key, const QString& missing) {
   const nlohmann::ordered_json* v = field(record, key);
-  return v ? jsonText(*v) : missing;
+  return v ? jsonValueText(*v) : missing;
 }
 
 double FormatHelper::number(const nlohmann::ordered_json& record, const char* key, double missing) {

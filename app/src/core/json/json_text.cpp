@@ -1,0 +1,14 @@
+#include "core/json/json_text.h"
+
+#include "core/format/shortest_double.h"
+
+#include <nlohmann/json.hpp>
+
+QString jsonValueText(const nlohmann::ordered_json& v) {
+  if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+  if (v.is_number_integer()) return QString::number(v.get<qint64>());
+  if (v.is_number_unsigned()) return QString::number(v.get<quint64>());
+  if (v.is_number_float()) return shortestDouble(v.get<double>());
+  if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  return QString::fromStdString(v.dump());
+}

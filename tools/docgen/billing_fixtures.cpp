@@ -13,11 +13,9 @@ double number(const nlohmann::ordered_json& j, const char* key, double fallback)
   return j.is_object() && j.contains(key) && j[key].is_number() ? j[key].get<double>() : fallback;
 }
 
-namespace {
 bool flag(const nlohmann::ordered_json& j, const char* key, bool fallback) {
   return j.is_object() && j.contains(key) && j[key].is_boolean() ? j[key].get<bool>() : fallback;
 }
-}  // namespace
 
 BillingPreviewModel design(const DocgenRequest& request) {
   BillingPreviewModel d = BillingPreviewModel::defaults();

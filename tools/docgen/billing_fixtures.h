@@ -11,6 +11,7 @@ namespace docgen_fixtures {
 
 QString text(const nlohmann::ordered_json& j, const char* key, const QString& fallback = {});
 double number(const nlohmann::ordered_json& j, const char* key, double fallback = 0);
+bool flag(const nlohmann::ordered_json& j, const char* key, bool fallback);
 
 // "design": {"businessName", "phone", "address", "alignment", "showColumnHeaders",
 // "showQuantity", "showUnitPrice", "showSubtotal", "showIva", "footerMessage",

@@ -16,6 +16,8 @@ struct PrintContext {
   QPointer<QObject> owner;                              // the calling screen
   bool hasOwner = false;                                // false: no screen was given
   std::function<void(const QString&)> showErrorMessage; // the red snack bar
+  // The red snack bar for a given time; none: showErrorMessage.
+  std::function<void(const QString&, int durationMs)> showTimedErrorMessage;
 
   static PrintContext of(QObject* screen, std::function<void(const QString&)> showError) {
     PrintContext c;
@@ -34,5 +36,12 @@ struct PrintContext {
     if (!mounted() || !showErrorMessage) return false;
     showErrorMessage(message);
     return true;
+  }
+  bool showError(const QString& message, int durationMs) const {
+    if (mounted() && showTimedErrorMessage) {
+      showTimedErrorMessage(message, durationMs);
+      return true;
+    }
+    return showError(message);
   }
 };

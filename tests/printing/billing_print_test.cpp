@@ -2,6 +2,7 @@
 // invoice ticket's transcript through the recording fake, and the payment
 // receipt's hand-off. Waits run on the virtual clock.
 
+#include "print_test_support.h"
 #include "recording_viewer_launcher.h"
 #include "support/async_test.h"
 #include "support/test_engine.h"
@@ -68,76 +69,11 @@ BillingSettingsModel printer(const char* name) {
   return s;
 }
 
-class BillingPrintTest : public ::testing::Test {
+class BillingPrintTest : public print_test::PrintHelperTest {
 protected:
-  void SetUp() override {
-    TimeSource::setCurrent(&clock_);
-    runTask(LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
-    setPrintViewerLauncher(viewer);
-    previousSink_ = Console::setSink([this](const QString& line) { console << line; });
-  }
-  void TearDown() override {
-    Console::setSink(std::move(previousSink_));
-    setPrintViewerLauncher(nullptr);
-    TimeSource::setCurrent(nullptr);
-  }
-
-  // Runs `task` to its end, moving the virtual clock whenever it waits on it.
-  template <class T>
-  T drive(QCoro::Task<T> task) {
-    std::optional<T> result;
-    bool done = false;
-    auto runner = [](QCoro::Task<T> t, std::optional<T>* out, bool* flag) -> QCoro::Task<void> {
-      *out = co_await std::move(t);
-      *flag = true;
-    };
-    auto running = runner(std::move(task), &result, &done);
-    while (!done) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      const qint64 next = clock_.msUntilNextTimer();
-      if (next >= 0 && !done) {
-        waited += next;
-        clock_.advance(next);
-      }
-    }
-    return std::move(*result);
-  }
-
   InvoicePrintResult print(const char* printerName, PrintContext context = PrintContext::none()) {
     return drive(BillingPrinterHelper::printInvoice(context, QStringLiteral("₡"), invoice(), items(), {}, design(),
                                                     printer(printerName)));
-  }
-
-  QStringList sunmiTranscript() const {
-    QStringList out;
-    for (const auto& call : platform.calls(engine::channels::kSunmiPrinter)) {
-      const QCborMap args = call.args.toMap();
-      auto styled = [](const QCborMap& style) {
-        return QStringLiteral("%1%2%3")
-            .arg(style[QStringLiteral("fontSize")].toInteger())
-            .arg(style[QStringLiteral("bold")].toBool() ? QStringLiteral("b") : QString())
-            .arg(style[QStringLiteral("align")].toString().left(1));
-      };
-      if (call.method == u"printText") {
-        out << QStringLiteral("text ") + styled(args[QStringLiteral("style")].toMap()) + QStringLiteral(" ") +
-                   args[QStringLiteral("text")].toString();
-      } else if (call.method == u"printColumns") {
-        QStringList cols;
-        for (const QCborValue& c : args[QStringLiteral("columns")].toArray()) {
-          const QCborMap m = c.toMap();
-          cols << QStringLiteral("%1/%2 %3")
-                      .arg(m[QStringLiteral("text")].toString())
-                      .arg(m[QStringLiteral("width")].toInteger())
-                      .arg(styled(m[QStringLiteral("style")].toMap()));
-        }
-        out << QStringLiteral("cols ") + cols.join(QStringLiteral(" | "));
-      } else if (call.method == u"lineWrap") {
-        out << QStringLiteral("feed %1").arg(args[QStringLiteral("lines")].toInteger());
-      } else {
-        out << call.method;
-      }
-    }
-    return out;
   }
 
   QStringList logLines(const QString& tag) {
@@ -146,15 +82,6 @@ protected:
       if (line.contains(tag)) lines << line.section(QStringLiteral("] "), 1);
     return lines;
   }
-
-  VirtualTimeSource clock_;
-  testing_support::TestEngine platform;
-  std::shared_ptr<RecordingViewerLauncher> viewer = std::make_shared<RecordingViewerLauncher>();
-  QStringList console;
-  qint64 waited = 0;
-
-private:
-  Console::Sink previousSink_;
 };
 
 const QStringList kGoldenTicket = {

@@ -1,6 +1,8 @@
 // The Sunmi connection, its retries on the virtual clock, the test ticket, and
 // the system printer list for the pickers.
 
+#include "print_test_support.h"
+
 #include "core/console/console.h"
 #include "core/time/virtual_time_source.h"
 #include "infrastructure/services/log/local_log_service.h"
@@ -28,22 +30,7 @@ class SunmiPrinterTest : public ::testing::Test {
   // Runs `task` to its end, moving the virtual clock whenever it waits on it.
   template <class T>
   T drive(QCoro::Task<T> task, qint64* waited = nullptr) {
-    std::optional<T> result;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<void> {
-      result = co_await std::move(task);
-      done = true;
-    };
-    auto running = runner();
-    while (!done) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      const qint64 next = clock_.msUntilNextTimer();
-      if (next >= 0 && !done) {
-        if (waited) *waited += next;
-        clock_.advance(next);
-      }
-    }
-    return *result;
+    return print_test::driveOnClock(std::move(task), clock_, waited);
   }
 
   QStringList logLines() {

@@ -100,7 +100,7 @@ QString stepOfFive(TourStep step) {
 void paintShadow(QPainter& p, const QRectF& r, qreal radius, int spread) {
   p.setPen(Qt::NoPen);
   for (int i = spread; i > 0; --i) {
-    p.setBrush(withAlpha(Qt::black, 0.018 * (spread - i + 1)));
+    p.setBrush(withAlpha(Qt::black, 0.012 * (spread - i + 1)));
     p.drawRoundedRect(r.adjusted(-i, -i + 3, i, i + 3), radius + i, radius + i);
   }
 }
@@ -704,7 +704,7 @@ public:
     connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
       const qreal x = v.toReal();
       pulse_value_ = x <= 1 ? x : 2 - x;
-      update();
+      update(pulseArea());
     });
   }
 
@@ -712,6 +712,10 @@ public:
     hole_ = hole;
     dims_ = dims;
     hint_ = hint;
+    bubbleTextHeight_ = QFontMetrics(hintFont())
+                            .boundingRect(QRect(0, 0, int(tour_geometry::kPointerWidth) - 2 * kPadX, 2000),
+                                          Qt::AlignHCenter | Qt::TextWordWrap, hint_)
+                            .height();
     if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
     update();
   }
@@ -747,38 +751,63 @@ protected:
   }
 
 private:
-  void paintPointer(QPainter& p, const QRectF& hole) {
-    const qreal t = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(pulse_value_);
-    const tour_geometry::PointerPlacement place = tour_geometry::placePointer(hole, QSizeF(size()), t);
+  struct PointerParts {
+    bool below = true;
+    QRectF arrow;
+    QRectF bubble;
+  };
+  static constexpr int kPadX = 16, kPadY = 12, kArrow = 36, kGap = 4;
+
+  static QFont hintFont() {
     QFont font = AppTheme::current().text.labelLarge.font();
     font.setWeight(QFont::Bold);
-    const int padX = 16, padY = 12, arrow = 36, gap = 4;
-    const QRect textBox = QFontMetrics(font).boundingRect(QRect(0, 0, int(place.width) - 2 * padX, 2000),
-                                                          Qt::AlignHCenter | Qt::TextWordWrap, hint_);
-    const qreal bubbleH = textBox.height() + 2 * padY;
-    const qreal total = arrow + gap + bubbleH;
+    return font;
+  }
+  // Where the arrow and the bubble go for the hole at bob `t` (0..1).
+  PointerParts pointerAt(const QRectF& hole, qreal t) const {
+    const tour_geometry::PointerPlacement place = tour_geometry::placePointer(hole, QSizeF(size()), t);
+    const qreal bubbleH = bubbleTextHeight_ + 2 * kPadY;
+    const qreal total = kArrow + kGap + bubbleH;
     const qreal top = place.below ? place.edge : place.edge - total;
-    const qreal arrowTop = place.below ? top : top + bubbleH + gap;
-    const qreal bubbleTop = place.below ? top + arrow + gap : top;
-    const QRectF bubble(place.left, bubbleTop, place.width, bubbleH);
+    PointerParts parts;
+    parts.below = place.below;
+    parts.arrow = QRectF(place.left + place.width / 2 - kArrow / 2.0, place.below ? top : top + bubbleH + kGap, kArrow, kArrow);
+    parts.bubble = QRectF(place.left, place.below ? top + kArrow + kGap : top, place.width, bubbleH);
+    return parts;
+  }
+  // What the pulse repaints: the ring around the hole and the pointer's whole
+  // bobbing range, not the window.
+  QRect pulseArea() const {
+    if (!hole_) return {};
+    const QRectF hole(*hole_);
+    QRectF area = hole.adjusted(-12, -12, 12, 12);
+    for (qreal t : {0.0, 1.0}) {
+      const PointerParts parts = pointerAt(hole, t);
+      area |= parts.arrow.adjusted(-4, -4, 4, 4) | parts.bubble.adjusted(-8, -8, 8, 12);
+    }
+    return area.toAlignedRect();
+  }
+
+  void paintPointer(QPainter& p, const QRectF& hole) {
+    const qreal t = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(pulse_value_);
+    const PointerParts parts = pointerAt(hole, t);
 
     // The arrow: white with a dark shadow, so it shows on any background.
-    const AppIcon arrowIcon = place.below ? AppIcon::arrowUpward : AppIcon::arrowDownward;
-    const QPointF arrowAt(place.left + place.width / 2 - arrow / 2.0, arrowTop);
-    const QPixmap shade = appIconPixmap(arrowIcon, withAlpha(Qt::black, 0.35), arrow, devicePixelRatioF());
-    for (const QPointF d : {QPointF(0, 2), QPointF(1, 1), QPointF(-1, 1)}) p.drawPixmap(arrowAt + d, shade);
-    p.drawPixmap(arrowAt, appIconPixmap(arrowIcon, Qt::white, arrow, devicePixelRatioF()));
+    const AppIcon arrowIcon = parts.below ? AppIcon::arrowUpward : AppIcon::arrowDownward;
+    const QPixmap shade = appIconPixmap(arrowIcon, withAlpha(Qt::black, 0.35), kArrow, devicePixelRatioF());
+    for (const QPointF d : {QPointF(0, 2), QPointF(1, 1), QPointF(-1, 1)}) p.drawPixmap(parts.arrow.topLeft() + d, shade);
+    p.drawPixmap(parts.arrow.topLeft(), appIconPixmap(arrowIcon, Qt::white, kArrow, devicePixelRatioF()));
 
-    QLinearGradient g(bubble.topLeft(), bubble.topRight());
+    QLinearGradient g(parts.bubble.topLeft(), parts.bubble.topRight());
     g.setColorAt(0, kGuideViolet);
     g.setColorAt(1, kGuideIndigo);
-    paintShadow(p, bubble, 14, 5);
+    paintShadow(p, parts.bubble, 14, 5);
     p.setPen(Qt::NoPen);
     p.setBrush(g);
-    p.drawRoundedRect(bubble, 14, 14);
-    p.setFont(font);
+    p.drawRoundedRect(parts.bubble, 14, 14);
+    p.setFont(hintFont());
     p.setPen(Qt::white);
-    p.drawText(bubble.adjusted(padX, padY, -padX, -padY), Qt::AlignCenter | Qt::TextWordWrap, hint_);
+    p.drawText(parts.bubble.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter | Qt::TextWordWrap, hint_);
   }
 
   std::optional<QRect> hole_;
@@ -786,6 +815,7 @@ private:
   QString hint_;
   QVariantAnimation* pulse_;
   qreal pulse_value_ = 0;
+  int bubbleTextHeight_ = 0;
 };
 
 // ---- the overlay --------------------------------------------------------------
@@ -1011,6 +1041,17 @@ void OnboardingTourOverlay::paintEvent(QPaintEvent*) {
 void OnboardingTourOverlay::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   relayout();
+}
+
+void OnboardingTourOverlay::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The root re-applies the theme when the design scale follows a new window
+  // size: the card is built again at the new scale, without its entrance.
+  if (event->type() == QEvent::StyleChange && card_ && view_.kind == TourView::Kind::modal) {
+    dropModal();
+    showModal(view_);
+    relayout();
+  }
 }
 
 // The backdrop and the barrier take the clicks that reach them and do nothing.

@@ -12,6 +12,7 @@
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "support/async_test.h"
+#include "support/event_loop.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -104,22 +105,13 @@ protected:
 
   // Processes the events that are ready (database results, deferred deletes).
   static void drain() {
-    for (int i = 0; i < 50; ++i) {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) break;
-    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testing_support::drainEvents();
   }
   // Runs the event loop until `pred` holds (real time limit).
   template <class P>
   static bool waitUntil(P pred, int realMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-      if (t.elapsed() > realMs) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      QThread::usleep(200);  // the database worker's turn
-    }
-    return true;
+    return testing_support::waitUntil(std::move(pred), realMs);
   }
 
   QTemporaryDir dir;

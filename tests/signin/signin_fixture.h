@@ -11,6 +11,7 @@
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "support/async_test.h"
+#include "support/event_loop.h"
 #include "support/gate.h"
 #include "support/test_engine.h"
 
@@ -103,22 +104,11 @@ protected:
   }
 
   // Processes the events that are ready (channel replies, database results).
-  static void drain() {
-    for (int i = 0; i < 50; ++i) {
-      if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) break;
-    }
-  }
+  static void drain() { testing_support::drainEvents(); }
   // Runs the event loop until `pred` holds (real time limit).
   template <class P>
   static bool waitUntil(P pred, int realMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-      if (t.elapsed() > realMs) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      QThread::usleep(200);  // the database worker's turn
-    }
-    return true;
+    return testing_support::waitUntil(std::move(pred), realMs);
   }
   // Moves the virtual clock in steps, letting ready events run between them.
   void advance(qint64 ms, qint64 step = 50) {

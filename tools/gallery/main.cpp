@@ -11,9 +11,12 @@
 // look at the shared controls in place.
 //
 // The window is 1440 × 900 (the design size) unless told otherwise.
+//
+// --tour step:mode shows the onboarding tour over the page (see tour_preview.h).
 
 #include "config/app_router.h"
 #include "demo_seed.h"
+#include "tour_preview.h"
 #include "core/design/app_theme.h"
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
@@ -34,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -139,6 +143,9 @@ int main(int argc, char** argv) {
   QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar or notifications over the page."),
                              QStringLiteral("kind"));
   parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay});
+  QCommandLineOption tour(QStringLiteral("tour"), QStringLiteral("The onboarding tour over the page: step:mode."),
+                          QStringLiteral("step:mode"));
+  parser.addOption(tour);
   parser.process(app);
   if (!parser.isSet(route) || !parser.isSet(out)) {
     std::fprintf(stderr, "gallery: --route and --out are required\n");
@@ -178,7 +185,12 @@ int main(int argc, char** argv) {
     root.show();
     settle(50);
     showOverlay(container.ref(), parser.value(overlay));
-    settle(parser.value(settleMs).toInt());
+    int settleFor = parser.value(settleMs).toInt();
+    if (parser.isSet(tour)) {
+      if (!showTourPreview(root, parser.value(tour))) return 2;
+      settleFor = std::max(settleFor, 2000);  // the tour's entrance animations, also on a slow build
+    }
+    settle(settleFor);
     const QImage image = root.grab().toImage();
     if (!image.save(parser.value(out), "PNG")) {
       std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(parser.value(out)));

@@ -27,4 +27,13 @@ enum class AppIcon {
   notificationsOff,
   close,
   doneAll,
+  // The onboarding tour's steps and pointer.
+  wavingHand,
+  lockOpen,
+  pointOfSale,
+  receiptLong,
+  celebration,
+  help,
+  arrowUpward,
+  arrowDownward,
 };

@@ -17,6 +17,7 @@
 #include "infrastructure/services/support/support_chat_service.h"
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/screens/onboarding/onboarding_tour_overlay.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/startup/startup_crash_page.h"
 #include "infrastructure/database/app_database.h"
@@ -325,6 +326,8 @@ void AppStartup::mountInterface() {
   const QString location = options_.initialLocation.isEmpty() ? Router::initialLocation : options_.initialLocation;
   auto* root = new AppRootView(container_->ref(), location, options_.view);
   root_ = root;
+  // The tour is the first layer: the device prompts and the support chat go above it.
+  OnboardingTourOverlay::install(container_->ref(), root);
   if (!options_.view) {
     root->show();
     return;

@@ -6,6 +6,8 @@
 #include "presentation/widgets/common/app_icons.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@ constexpr int kPadLeft = 32;
 constexpr int kPadTop = 30;
 constexpr int kPadBottom = 26;
 constexpr int kFadeMs = 250;
+constexpr int kMinWideHeight = 320;  // room for the side panel's drawing and version
 
 QColor alpha(QColor c, qreal a) {
   c.setAlphaF(float(a));
@@ -39,6 +42,15 @@ QString rgba(const QColor& c) {
 }
 
 const AppTheme& theme() { return AppTheme::current(); }
+
+// A style-sheet font size in logical pixels; pixel sizes there are whole, so
+// a fractional one is given in points.
+QString fontSize(qreal px) {
+  if (px == std::floor(px)) return QStringLiteral("font-size: %1px;").arg(int(px));
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+  return QStringLiteral("font-size: %1pt;").arg(px * 72.0 / dpi, 0, 'f', 3);
+}
 
 QColor panelColor() { return theme().isDark() ? theme().scheme.surface : QColor(Qt::white); }
 
@@ -421,7 +433,7 @@ class HighlightList : public QWidget {
   void arrange(int columns) {
     columns_ = columns;
     for (QWidget* item : items_) grid_->removeWidget(item);
-    for (int i = 0; i < items_.size(); ++i) grid_->addWidget(items_[i], i / columns, i % columns);
+    for (int i = 0; i < items_.size(); ++i) grid_->addWidget(items_[i], i / columns, i % columns, Qt::AlignTop);
     for (int c = 0; c < 2; ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
   }
 
@@ -434,7 +446,7 @@ class DialogButton : public QPushButton {
  public:
   DialogButton(const UpdateButton& spec, QWidget* parent) : QPushButton(spec.label, parent) {
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(50);
+    setFixedHeight(kHeight);
     const AppTheme& t = theme();
     if (spec.primary) {
       setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
@@ -474,9 +486,20 @@ class DialogButton : public QPushButton {
   }
   QSize sizeHint() const override {
     QSize hint = QPushButton::sizeHint();
-    hint.setHeight(50);
+    hint.setHeight(kHeight);
     return hint;
   }
+
+ protected:
+  bool event(QEvent* e) override {
+    const bool done = QPushButton::event(e);
+    // The application's style sheet sets its own button heights when it polishes.
+    if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange) setFixedHeight(kHeight);
+    return done;
+  }
+
+ private:
+  static constexpr int kHeight = 50;
 };
 
 QString titleStyle() {
@@ -485,8 +508,8 @@ QString titleStyle() {
 }
 
 QString bodyStyle() {
-  return QStringLiteral("color: %1; font-size: 14.5px; background: transparent;")
-      .arg(rgba(alpha(theme().scheme.onSurface, 0.78)));
+  return QStringLiteral("color: %1; %2 background: transparent;")
+      .arg(rgba(alpha(theme().scheme.onSurface, 0.78)), fontSize(14.5));
 }
 
 // Body text with its 1.45 line height.
@@ -529,8 +552,8 @@ QWidget* noticeBox(const UpdatePolicyNotice& notice, QWidget* parent) {
   text->setTextFormat(Qt::RichText);
   text->setText(QStringLiteral("<p style='line-height:135%'>") + notice.text.toHtmlEscaped() + QStringLiteral("</p>"));
   text->setWordWrap(true);
-  text->setStyleSheet(QStringLiteral("color: %1; font-size: 13.5px; font-weight: 600; background: transparent; border: none;")
-                          .arg(theme().scheme.onSurface.name()));
+  text->setStyleSheet(QStringLiteral("color: %1; %2 font-weight: 600; background: transparent; border: none;")
+                          .arg(theme().scheme.onSurface.name(), fontSize(13.5)));
   row->addWidget(icon, 0, Qt::AlignTop);
   row->addWidget(text, 1);
   return box;
@@ -606,8 +629,11 @@ QSize UpdateDialog::sizeHint() const {
 int UpdateDialog::heightForWidth(int width) const {
   const bool wide = hostWidth() >= kWideFrom;
   const int contentWidth = std::max(1, wide ? width - kSideWidth : width);
-  int needed = content_ && content_->layout() ? content_->layout()->totalHeightForWidth(contentWidth) : 300;
-  needed = wide ? std::max(needed, 360) : needed + kBandHeight;
+  // What the scroll area will give the content: its height for the width, at least its minimum.
+  int needed = 300;
+  if (content_ && content_->layout())
+    needed = std::max(content_->layout()->totalHeightForWidth(contentWidth), content_->minimumSizeHint().height());
+  needed = wide ? std::max(needed, kMinWideHeight) : needed + kBandHeight;
   return std::min(needed, int(std::floor(hostHeight() * 0.92)));
 }
 
@@ -617,6 +643,11 @@ void UpdateDialog::resizeEvent(QResizeEvent* event) {
     applyOrientation();
     updateGeometry();
   }
+}
+
+bool UpdateDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) frame_->invalidate();
+  return QWidget::eventFilter(watched, event);
 }
 
 void UpdateDialog::paintEvent(QPaintEvent*) {
@@ -664,8 +695,8 @@ void UpdateDialog::rebuildStage() {
       auto* line = new QLabel(controller_->body(), content);
       line->setObjectName(QStringLiteral("updateOfferLine"));
       line->setWordWrap(true);
-      line->setStyleSheet(QStringLiteral("color: %1; font-size: 13.5px; font-weight: 600; background: transparent;")
-                              .arg(theme().scheme.primary.name()));
+      line->setStyleSheet(QStringLiteral("color: %1; %2 font-weight: 600; background: transparent;")
+                              .arg(theme().scheme.primary.name(), fontSize(13.5)));
       column->addWidget(line);
       const QStringList& highlights = controller_->update().highlights;
       if (!highlights.isEmpty()) {
@@ -694,8 +725,8 @@ void UpdateDialog::rebuildStage() {
         auto* row = new QHBoxLayout;
         auto* size = new QLabel(content);
         size->setObjectName(QStringLiteral("updateSize"));
-        size->setStyleSheet(QStringLiteral("color: %1; font-size: 13.5px; background: transparent;")
-                                .arg(rgba(alpha(theme().scheme.onSurface, 0.70))));
+        size->setStyleSheet(QStringLiteral("color: %1; %2 background: transparent;")
+                                .arg(rgba(alpha(theme().scheme.onSurface, 0.70)), fontSize(13.5)));
         auto* percent = new QLabel(content);
         percent->setObjectName(QStringLiteral("updatePercent"));
         percent->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 800; background: transparent;")
@@ -735,6 +766,10 @@ void UpdateDialog::rebuildStage() {
   // The old content fades out under the new one, which fades in.
   QWidget* old = scroll_->takeWidget();
   scroll_->setWidget(content);
+  // Style-sheet fonts count in the height asked for; later changes of the
+  // content (wrapping, columns) ask the route for a new size.
+  content->ensurePolished();
+  content->installEventFilter(this);
   if (old) {
     old->setParent(this);
     old->setGeometry(scroll_->geometry());
@@ -774,11 +809,15 @@ QCoro::Task<void> UpdateDialog::showIfAvailable(Ref ref, std::optional<Available
   if (!appNavigatorKey.currentState()) co_return;
 
   auto* dialog = new UpdateDialog(offered, canSkip, updateSkipsLeft(used), failedBefore);
+  QCoro::Task<std::optional<bool>> shown = showDialog<bool>(ref, dialog, popupOptions());
+  co_await std::move(shown);
+}
+
+PopupOptions UpdateDialog::popupOptions() {
   PopupOptions options = dialogOptions();
   options.name = QStringLiteral("update-dialog");
   options.barrierDismissible = false;
   options.escapeDismissible = false;
   options.barrierColor = QColor(0, 0, 0, 140);  // 55 %
-  QCoro::Task<std::optional<bool>> shown = showDialog<bool>(ref, dialog, std::move(options));
-  co_await std::move(shown);
+  return options;
 }

@@ -12,6 +12,7 @@
 
 #include "core/state/provider_container.h"
 #include "presentation/providers/update/update_dialog_controller.h"
+#include "presentation/ui/route.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -37,6 +38,8 @@ class UpdateDialog : public QWidget {
   // Does nothing without an update; otherwise reads the postponement record,
   // shows the dialog above every page and completes once it has closed.
   static QCoro::Task<void> showIfAvailable(Ref ref, std::optional<AvailableUpdate> update);
+  // How it is shown: no dismissal, a veil of black at 55 %.
+  static PopupOptions popupOptions();
 
   UpdateDialogController* controller() const { return controller_; }
   // Whether the side panel stands as a column (the window is at least 600 wide).
@@ -50,6 +53,7 @@ class UpdateDialog : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -54,7 +54,8 @@ QCoro::Task<std::optional<AvailableUpdate>> lookUp() {
   const AppVersionInfo running = co_await AppVersionService::current();
   const QString host = co_await update_manifest::updateHost();
   const QUrl url = update_manifest::manifestUrl(host, TimeSource::current().nowMsSinceEpoch());
-  const HttpResponseData response = co_await VerifiedDownload::get(url, AppUpdateService::kManifestLimitMs);
+  QCoro::Task<HttpResponseData> reading = VerifiedDownload::get(url, AppUpdateService::kManifestLimitMs);
+  const HttpResponseData response = co_await std::move(reading);
   if (response.status != 200) co_return std::nullopt;
   const nlohmann::json root = update_manifest::parse(response.body);
   const std::optional<UpdateManifestEntry> entry = update_manifest::platformEntry(root, running.installSource);
@@ -114,8 +115,10 @@ QCoro::Task<void> AppUpdateService::registerSkip(QString version) {
   try {
     const SharedPreferencesInstance prefs = co_await SafeSharedPreferences::getInstance();
     const int used = skipCount(prefs.values, version);
-    co_await prefs.store.setString(QString::fromLatin1(kSkipVersionKey), version);
-    co_await prefs.store.setInt(QString::fromLatin1(kSkipCountKey), used + 1);
+    QCoro::Task<void> storingVersion = prefs.store.setString(QString::fromLatin1(kSkipVersionKey), version);
+    co_await std::move(storingVersion);
+    QCoro::Task<void> storingCount = prefs.store.setInt(QString::fromLatin1(kSkipCountKey), used + 1);
+    co_await std::move(storingCount);
     LocalLogService::log(
         QStringLiteral("⏭️ [Actualización] 'Ahora no' para v%1 (%2/%3)").arg(version).arg(used + 1).arg(kMaxSkips));
   } catch (...) {
@@ -137,7 +140,8 @@ QCoro::Task<bool> AppUpdateService::installFailedBefore(QString version) {
 QCoro::Task<void> AppUpdateService::registerInstallAttempt(QString version) {
   try {
     const SharedPreferencesInstance prefs = co_await SafeSharedPreferences::getInstance();
-    co_await prefs.store.setString(QString::fromLatin1(kInstallAttemptKey), version);
+    QCoro::Task<void> storing = prefs.store.setString(QString::fromLatin1(kInstallAttemptKey), version);
+    co_await std::move(storing);
   } catch (...) {
     LocalLogService::log(kPreferencesFailed, currentExceptionText());
   }
@@ -160,7 +164,9 @@ QCoro::Task<QString> AppUpdateService::download(AvailableUpdate update, Progress
   QString file;
   try {
     if (!isSafeVersion(version)) throw DownloadException(VerifiedDownload::kNotValid);
-    const QString temp = co_await PathProvider().getTemporaryDirectory();
+    const PathProvider paths;
+    QCoro::Task<QString> asking = paths.getTemporaryDirectory();
+    const QString temp = co_await std::move(asking);
     const QString extension = update.channel == UpdateChannel::macDmg ? QStringLiteral("dmg") : QStringLiteral("exe");
     const QString target = temp + QStringLiteral("/TalloraPOS_") + version + QLatin1Char('.') + extension;
     QUrl url(*update.fileUrl);

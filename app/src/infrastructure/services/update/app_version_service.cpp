@@ -153,7 +153,8 @@ QCoro::Task<std::optional<LatestRelease>> AppVersionService::latestPublished() {
     const AppVersionInfo info = co_await current();
     const QString host = co_await update_manifest::updateHost();
     const QUrl url = update_manifest::manifestUrl(host, TimeSource::current().nowMsSinceEpoch());
-    const HttpResponseData response = co_await VerifiedDownload::get(url, kLatestReleaseLimitMs);
+    QCoro::Task<HttpResponseData> reading = VerifiedDownload::get(url, kLatestReleaseLimitMs);
+    const HttpResponseData response = co_await std::move(reading);
     if (response.status == 200) {
       const nlohmann::json root = update_manifest::parse(response.body);
       if (const std::optional<UpdateManifestEntry> entry = update_manifest::platformEntry(root, info.installSource)) {

@@ -198,15 +198,8 @@ QCoro::Task<HttpResponseData> getOnce(const Client* client, QUrl url, qint64 lim
       throw HttpTimeoutError(std::chrono::milliseconds(limitMs));
     }
   }
-  const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (raw->error() == QNetworkReply::SslHandshakeFailedError) throw TlsHandshakeError(raw->errorString());
-  if ((raw->error() != QNetworkReply::NoError && int(raw->error()) < 200) || !status.isValid())
-    throw HttpTransportError(raw->error(), raw->errorString());
-  HttpResponseData response;
-  response.status = status.toInt();
-  response.reason = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-  response.headers = raw->rawHeaderPairs();
-  response.body = raw->readAll();
+  HttpResponseData response = takeHttpResponse(raw);
   co_return response;
 }
 

@@ -4,6 +4,8 @@
 
 #include "update_fixture.h"
 
+#include "core/state/provider_container.h"
+#include "presentation/providers/app_version_providers.h"
 #include "presentation/providers/update/update_dialog_controller.h"
 
 #include <QDir>
@@ -171,6 +173,27 @@ TEST_F(UpdateCheckTest, LatestPublishedReadsThePlatformEntryWithoutComparing) {
   EXPECT_TRUE(logText().contains(QStringLiteral("ℹ️ [Versión] No se pudo consultar la última versión publicada")));
   server.serveUpdateManifest(ordered_json::parse(R"({"macos":{"version":"2.1.0","file":"x/T.dmg"}})"));
   EXPECT_EQ(runTask(AppVersionService::latestPublished())->fileUrl, server.baseUrl() + QStringLiteral("/x/T.dmg"));
+
+  // The holder asks while a screen listens, and anew once it was let go.
+  server.clearLog();
+  ProviderContainer container;
+  using Holder = FutureNotifier<std::optional<LatestRelease>>;
+  auto visit = [&] {
+    std::optional<std::optional<LatestRelease>> seen;
+    ProviderSubscription sub = container.ref().listen<Holder>(
+        latestPublishedReleaseProvider,
+        [&seen](Holder& n) {
+          if (const auto* v = n.state().valueOrNull()) seen = *v;
+        },
+        true);
+    ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }));
+    ASSERT_TRUE(seen->has_value());
+    EXPECT_EQ((*seen)->version, QStringLiteral("2.1.0"));
+  };
+  visit();
+  testing_support::pumpEvents();
+  visit();
+  EXPECT_EQ(server.requestCount(QStringLiteral("/version.json")), 2);
 }
 
 class SkipPolicyTest : public UpdateTest {};

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -26,14 +27,32 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 using bench_support::drive;
 
-// Bytes that do not repeat in a way a hash or a disk could shortcut.
+// A pseudo-random block of an odd length, repeated: the pieces the server
+// sends never line up with it, and making them costs a copy.
+const QByteArray& block() {
+  static const QByteArray bytes = [] {
+    QByteArray b(1'048'583, Qt::Uninitialized);
+    quint64 x = 0x9E3779B97F4A7C15ull;
+    for (char& c : b) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      c = char(x);
+    }
+    return b;
+  }();
+  return bytes;
+}
+
 QByteArray patternAt(qint64 offset, qint64 length) {
+  const QByteArray& source = block();
   QByteArray bytes(length, Qt::Uninitialized);
-  quint32 x = quint32(offset / 4 + 1) * 2654435761u;
-  char* out = bytes.data();
-  for (qint64 i = 0; i < length; ++i) {
-    if (((offset + i) & 3) == 0) x = quint32((offset + i) / 4 + 1) * 2654435761u;
-    out[i] = char(x >> (8 * ((offset + i) & 3)));
+  qint64 done = 0;
+  while (done < length) {
+    const qint64 at = (offset + done) % source.size();
+    const qint64 n = std::min(length - done, source.size() - at);
+    std::memcpy(bytes.data() + done, source.constData() + at, size_t(n));
+    done += n;
   }
   return bytes;
 }

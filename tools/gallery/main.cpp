@@ -3,12 +3,16 @@
 //
 //   gallery --route /caja --seed demo --out caja.png [--theme purpura_grafito] [--mode dark]
 //           [--width 1440] [--height 900] [--settle-ms 400] [--overlay confirm|backup|snackbar|notifications]
+//           [--dialog <name>]
 //
 // --seed demo fills the temp database with a small bakery's data (see
 // demo_seed.h); without it the database is a new installation's.
 //
 // --overlay opens one of the common dialogs (or a snack bar) over the page, to
 // look at the shared controls in place.
+//
+// --dialog opens one feature dialog over the page by name, in a given stage
+// with sample data (--dialog list prints the names).
 //
 // The window is 1440 × 900 (the design size) unless told otherwise.
 //
@@ -17,6 +21,7 @@
 #include "config/app_router.h"
 #include "demo_seed.h"
 #include "tour_preview.h"
+#include "update_dialog_gallery.h"
 #include "core/design/app_theme.h"
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
@@ -87,6 +92,37 @@ void showOverlay(Ref ref, const QString& kind) {
   }
 }
 
+// --dialog: name → what opens it.
+struct GalleryDialog {
+  const char* name;
+  void (*open)(Ref);
+};
+
+const GalleryDialog kDialogs[] = {
+    {"update-offer", openUpdateOffer},
+    {"update-offer-mandatory", openUpdateOfferMandatory},
+    {"update-offer-tried-before", openUpdateOfferTriedBefore},
+    {"update-downloading", openUpdateDownloading},
+    {"update-downloading-unknown-size", openUpdateDownloadingUnknownSize},
+    {"update-verifying", openUpdateVerifying},
+    {"update-installing", openUpdateInstalling},
+    {"update-mac-opened", openUpdateMacOpened},
+    {"update-error", openUpdateError},
+};
+
+bool showGalleryDialog(Ref ref, const QString& name) {
+  for (const GalleryDialog& d : kDialogs) {
+    if (name == QLatin1String(d.name)) {
+      d.open(ref);
+      return true;
+    }
+  }
+  std::fprintf(stderr, "gallery: unknown dialog \"%s\" (known:", qPrintable(name));
+  for (const GalleryDialog& d : kDialogs) std::fprintf(stderr, " %s", d.name);
+  std::fprintf(stderr, ")\n");
+  return false;
+}
+
 // The one native service the rendered pages need offscreen: preferences,
 // kept in memory for the run. Other channels answer nothing.
 void installPreferencesFake(engine::EngineMessenger& messenger, QCborMap* store) {
@@ -142,11 +178,16 @@ int main(int argc, char** argv) {
                               QStringLiteral("ms"), QStringLiteral("400"));
   QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar or notifications over the page."),
                              QStringLiteral("kind"));
-  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay});
+  QCommandLineOption dialog(QStringLiteral("dialog"), QStringLiteral("A feature dialog over the page, by name (list: print the names)."),
+                            QStringLiteral("name"));
   QCommandLineOption tour(QStringLiteral("tour"), QStringLiteral("The onboarding tour over the page: step:mode."),
                           QStringLiteral("step:mode"));
-  parser.addOption(tour);
+  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour});
   parser.process(app);
+  if (parser.value(dialog) == QLatin1String("list")) {
+    for (const GalleryDialog& d : kDialogs) std::printf("%s\n", d.name);
+    return 0;
+  }
   if (!parser.isSet(route) || !parser.isSet(out)) {
     std::fprintf(stderr, "gallery: --route and --out are required\n");
     return 2;
@@ -185,6 +226,7 @@ int main(int argc, char** argv) {
     root.show();
     settle(50);
     showOverlay(container.ref(), parser.value(overlay));
+    if (parser.isSet(dialog) && !showGalleryDialog(container.ref(), parser.value(dialog))) code = 2;
     int settleFor = parser.value(settleMs).toInt();
     if (parser.isSet(tour)) {
       if (!showTourPreview(root, parser.value(tour))) return 2;

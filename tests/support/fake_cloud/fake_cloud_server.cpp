@@ -3,6 +3,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -66,14 +71,36 @@ QString functionName(const QString& path) {
 }  // namespace
 
 FakeCloudServer::FakeCloudServer() : server_(std::make_unique<QTcpServer>()) {
-  QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { acceptConnections(); });
+  QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(),
+                   [this] { acceptConnections(server_.get()); });
 }
 
 FakeCloudServer::~FakeCloudServer() {
   // Closing the sockets and dropping the timers first keeps delayed work from
   // touching members that are already gone.
   stop();
+  tlsServer_.reset();
   server_.reset();
+}
+
+bool FakeCloudServer::startHttps(const QSslCertificate& certificate, const QSslKey& key, quint16 port) {
+  if (!tlsServer_) {
+    tlsServer_ = std::make_unique<QSslServer>();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tlsServer_->setSslConfiguration(tls);
+    // A socket joins the pending list once its handshake succeeded.
+    QObject::connect(tlsServer_.get(), &QTcpServer::pendingConnectionAvailable, tlsServer_.get(),
+                     [this] { acceptConnections(tlsServer_.get()); });
+  }
+  if (tlsServer_->isListening()) return true;
+  return tlsServer_->listen(QHostAddress::LocalHost, port);
+}
+
+QString FakeCloudServer::httpsBaseUrl() const {
+  return tlsServer_ ? QStringLiteral("https://127.0.0.1:%1").arg(tlsServer_->serverPort()) : QString();
 }
 
 bool FakeCloudServer::start(quint16 port, const QHostAddress& address) {
@@ -82,11 +109,14 @@ bool FakeCloudServer::start(quint16 port, const QHostAddress& address) {
 }
 
 void FakeCloudServer::stop() {
-  server_->close();
-  const auto sockets = server_->findChildren<QTcpSocket*>();
-  for (QTcpSocket* socket : sockets) {
-    socket->abort();
-    socket->deleteLater();
+  for (QTcpServer* listener : {static_cast<QTcpServer*>(server_.get()), static_cast<QTcpServer*>(tlsServer_.get())}) {
+    if (!listener) continue;
+    listener->close();
+    const auto sockets = listener->findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets) {
+      socket->abort();
+      socket->deleteLater();
+    }
   }
 }
 
@@ -126,6 +156,26 @@ void FakeCloudServer::serveFile(const QString& path, QString filePath, QByteArra
     if (!file.open(QIODevice::ReadOnly)) return HttpResponse::notFound();
     return HttpResponse::bytes(file.readAll(), contentType);
   });
+}
+
+void FakeCloudServer::serveUpdateManifest(ordered_json manifest) { serveJson(QStringLiteral("/version.json"), std::move(manifest)); }
+
+void FakeCloudServer::serveDownload(const QString& path, QByteArray bytes, DownloadOptions options) {
+  auto shared = std::make_shared<const QByteArray>(std::move(bytes));
+  serveGeneratedDownload(
+      path, shared->size(), [shared](qint64 offset, qint64 length) { return shared->mid(offset, length); }, options);
+}
+
+void FakeCloudServer::serveGeneratedDownload(const QString& path, qint64 size,
+                                             std::function<QByteArray(qint64 offset, qint64 length)> bytesAt,
+                                             DownloadOptions options) {
+  StreamedBody body;
+  body.size = size;
+  body.bytesAt = std::move(bytesAt);
+  body.declareLength = options.declareLength;
+  body.stallAfter = options.stallAfter;
+  body.dropAfter = options.dropAfter;
+  route(path, [body](const HttpRequest&) { return HttpResponse::stream(body); });
 }
 
 void FakeCloudServer::function(const QString& name, FunctionHandler handler) {
@@ -191,8 +241,8 @@ void FakeCloudServer::setRequestObserver(std::function<void(const HttpRequest&)>
   observer_ = std::move(observer);
 }
 
-void FakeCloudServer::acceptConnections() {
-  while (QTcpSocket* socket = server_->nextPendingConnection()) {
+void FakeCloudServer::acceptConnections(QTcpServer* listener) {
+  while (QTcpSocket* socket = listener->nextPendingConnection()) {
     auto parser = std::make_shared<HttpRequestParser>();
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, parser] {
@@ -321,11 +371,48 @@ void FakeCloudServer::answer(QTcpSocket* socket, const HttpResponse& response) {
     }
     bytes += name + ": " + value + "\r\n";
   }
-  bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+  const StreamedBody* streamed = response.streamed.get();
+  if (!streamed || streamed->declareLength) {
+    bytes += "Content-Length: " + QByteArray::number(streamed ? streamed->size : response.body.size()) + "\r\n";
+  }
   bytes += "Connection: close\r\n\r\n";
+  if (streamed) {
+    socket->write(bytes);
+    streamBody(socket, response.streamed);
+    return;
+  }
   bytes += response.body;
   socket->write(bytes);
   socket->disconnectFromHost();
+}
+
+namespace {
+constexpr qint64 kQueuedBytes = 256 * 1024;
+constexpr qint64 kPieceBytes = 64 * 1024;
+}  // namespace
+
+void FakeCloudServer::streamBody(QTcpSocket* socket, std::shared_ptr<const StreamedBody> body) {
+  // Writes while little is queued, so a large body never sits in memory; the
+  // socket's bytesWritten asks for more.
+  qint64 end = body->size;
+  if (body->stallAfter >= 0) end = std::min(end, body->stallAfter);
+  if (body->dropAfter >= 0) end = std::min(end, body->dropAfter);
+  const bool stalls = body->stallAfter >= 0 && body->stallAfter < body->size &&
+                      (body->dropAfter < 0 || body->stallAfter <= body->dropAfter);
+  auto sent = std::make_shared<qint64>(0);
+  auto link = std::make_shared<QMetaObject::Connection>();
+  auto pump = [socket, body, sent, end, stalls, link] {
+    while (*sent < end && socket->bytesToWrite() < kQueuedBytes) {
+      const qint64 length = std::min(kPieceBytes, end - *sent);
+      socket->write(body->bytesAt(*sent, length));
+      *sent += length;
+    }
+    if (*sent < end || stalls) return;
+    QObject::disconnect(*link);
+    socket->disconnectFromHost();  // the end of the body, or a break mid-body: queued bytes go first
+  };
+  *link = QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+  pump();
 }
 
 void FakeCloudServer::dropConnection(QTcpSocket* socket) {

@@ -1,7 +1,9 @@
 #pragma once
 // In-process loopback HTTP/1.1 server standing in for the cloud: callable
-// functions, static JSON and downloads, scripted faults and a request log.
-// One request per connection ("Connection: close"). Everything runs on the
+// functions, static JSON, the update manifest and downloads (streamed, with or
+// without a length, stalling or breaking off), scripted faults and a request
+// log. One request per connection ("Connection: close"). An HTTPS listener
+// with a test certificate answers the same routes. Everything runs on the
 // thread that owns the server, inside its event loop.
 //
 // Protocols with state of their own (identity, document store) come as a
@@ -21,6 +23,9 @@
 
 #include "support/fake_cloud/http_message.h"
 
+class QSslCertificate;
+class QSslKey;
+class QSslServer;
 class QTcpServer;
 class QTcpSocket;
 
@@ -56,8 +61,16 @@ struct Fault {
   }
 };
 
+// How a download misbehaves (see StreamedBody).
+struct DownloadOptions {
+  bool declareLength = true;
+  qint64 stallAfter = -1;
+  qint64 dropAfter = -1;
+};
+
 class FakeCloudServer {
  public:
+  using DownloadOptions = fake_cloud::DownloadOptions;
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
   // Gets the request's "data" member; answers with HttpResponse::callableResult/callableError.
   using FunctionHandler = std::function<HttpResponse(const nlohmann::ordered_json& data, const HttpRequest&)>;
@@ -83,6 +96,11 @@ class FakeCloudServer {
   // Callable functions live at "/<name>", so the functions base is the server itself.
   QString functionsBaseUrl() const { return baseUrl(); }
 
+  // A TLS listener on 127.0.0.1 presenting `certificate`; the same routes,
+  // faults and log. False when it cannot listen.
+  bool startHttps(const QSslCertificate& certificate, const QSslKey& key, quint16 port = 0);
+  QString httpsBaseUrl() const;  // "https://127.0.0.1:<port>"
+
   // Routes. Lookup order: exact route, callable function (one-segment path),
   // longest prefix route, fallback function, 404 page.
   void route(const QString& path, Handler handler);
@@ -92,6 +110,16 @@ class FakeCloudServer {
   void serveBytes(const QString& path, QByteArray bytes, QByteArray contentType = "application/octet-stream");
   // Read at request time, so a test may rewrite the file between requests; missing → 404.
   void serveFile(const QString& path, QString filePath, QByteArray contentType = "application/octet-stream");
+
+  // The update manifest "/version.json" (whatever its "t" query).
+  void serveUpdateManifest(nlohmann::ordered_json manifest);
+  // A download written in pieces as the client reads it (see StreamedBody).
+  void serveDownload(const QString& path, QByteArray bytes, DownloadOptions options);
+  void serveDownload(const QString& path, QByteArray bytes) { serveDownload(path, std::move(bytes), DownloadOptions{}); }
+  // `size` bytes made by `bytesAt(offset, length)` as they are sent (large bodies).
+  void serveGeneratedDownload(const QString& path, qint64 size,
+                              std::function<QByteArray(qint64 offset, qint64 length)> bytesAt,
+                              DownloadOptions options = DownloadOptions{});
 
   // Callable functions. A request that is not a POST of JSON {"data": …} gets
   // 400 INVALID_ARGUMENT, as the functions runtime answers.
@@ -130,16 +158,18 @@ class FakeCloudServer {
  private:
   struct Connection;
 
-  void acceptConnections();
+  void acceptConnections(QTcpServer* listener);
   void onRequest(QTcpSocket* socket, const HttpRequest& request);
   HttpResponse dispatch(const HttpRequest& request);
   HttpResponse callFunction(const FunctionHandler& handler, const HttpRequest& request);
   std::optional<Fault> takeFault(const QString& path);
   void later(int ms, std::function<void()> action);
   static void answer(QTcpSocket* socket, const HttpResponse& response);
+  static void streamBody(QTcpSocket* socket, std::shared_ptr<const StreamedBody> body);
   static void dropConnection(QTcpSocket* socket);
 
   std::unique_ptr<QTcpServer> server_;
+  std::unique_ptr<QSslServer> tlsServer_;
   std::map<QString, Handler> exactRoutes_;
   std::vector<std::pair<QString, Handler>> prefixRoutes_;  // longest first
   std::map<QString, FunctionHandler> functions_;

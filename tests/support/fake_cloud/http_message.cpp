@@ -88,6 +88,13 @@ HttpResponse HttpResponse::bytes(QByteArray body, QByteArray contentType) {
   return text(std::move(body), 200, std::move(contentType));
 }
 
+HttpResponse HttpResponse::stream(StreamedBody body, QByteArray contentType) {
+  HttpResponse response;
+  response.headers.append({"Content-Type", std::move(contentType)});
+  response.streamed = std::make_shared<const StreamedBody>(std::move(body));
+  return response;
+}
+
 HttpResponse HttpResponse::html(QByteArray body, int status) {
   return text(std::move(body), status, "text/html; charset=utf-8");
 }

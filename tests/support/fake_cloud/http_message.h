@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -32,11 +34,23 @@ struct HttpRequest {
   QStringList pathSegments() const;
 };
 
+// A body written piece by piece as the client takes it: large downloads
+// that are never held whole, and bodies that stall or break off.
+struct StreamedBody {
+  qint64 size = 0;
+  // The bytes [offset, offset + length) of the body.
+  std::function<QByteArray(qint64 offset, qint64 length)> bytesAt;
+  bool declareLength = true;  // without Content-Length the body ends with the connection
+  qint64 stallAfter = -1;     // stop sending after this many bytes; the connection stays open
+  qint64 dropAfter = -1;      // close the connection after this many bytes
+};
+
 struct HttpResponse {
   int status = 200;
   QByteArray reason;  // empty: the standard phrase
   HeaderList headers;
   QByteArray body;
+  std::shared_ptr<const StreamedBody> streamed;  // when set, sent instead of `body`
 
   static HttpResponse json(const nlohmann::ordered_json& value, int status = 200);
   static HttpResponse text(QByteArray body, int status = 200,
@@ -44,6 +58,7 @@ struct HttpResponse {
   static HttpResponse bytes(QByteArray body, QByteArray contentType = "application/octet-stream");
   static HttpResponse html(QByteArray body, int status);
   static HttpResponse notFound();
+  static HttpResponse stream(StreamedBody body, QByteArray contentType = "application/octet-stream");
 
   // Callable-function protocol: {"result": …} / {"error": {"status", "message"}}.
   static HttpResponse callableResult(const nlohmann::ordered_json& result);

@@ -65,6 +65,7 @@ InstallConfig InstallConfig::loadFile(const QString& path) {
   config.messagingSenderId = text(path, json, "messagingSenderId", "messagingSenderId");
   config.storageBucket = text(path, json, "storageBucket", "storageBucket");
   config.updateHost = text(path, json, "updateHost", "updateHost");
+  config.microsoftStoreProductId = text(path, json, "microsoftStoreProductId", "microsoftStoreProductId");
   config.initialAdminPassword = text(path, json, "initialAdminPassword", "initialAdminPassword");
   const auto endpoints = json.find("endpoints");
   if (endpoints != json.end() && !endpoints->is_null()) {

@@ -9,6 +9,7 @@
 //     "endpoints": { "identity": "https://…", "token": "https://…",
 //                    "documentStore": "https://…", "functions": "https://…" },
 //     "updateHost": "https://…",
+//     "microsoftStoreProductId": "…",
 //     "initialAdminPassword": "…"
 //   }
 //
@@ -45,6 +46,8 @@ struct InstallConfig {
   std::optional<QString> functionsBaseUrl;
   // The maker's web host that serves the update manifest.
   std::optional<QString> updateHost;
+  // The store's product page, for installations updated through the Microsoft Store.
+  std::optional<QString> microsoftStoreProductId;
   // Password of the first administrator; see ensureInitialAdminPassword.
   std::optional<QString> initialAdminPassword;
 

@@ -8,3 +8,8 @@ const Provider<FutureNotifier<AppVersionInfo>> appVersionInfoProvider(
 
 const Provider<QList<ReleaseNote>> bundledReleaseNotesProvider(
     "bundledReleaseNotesProvider", [](Ref&) { return AppVersionService::bundledReleaseNotes(); });
+
+const AutoDisposeProvider<FutureNotifier<std::optional<LatestRelease>>> latestPublishedReleaseProvider(
+    "latestPublishedReleaseProvider", [](Ref&) {
+      return std::make_unique<FutureNotifier<std::optional<LatestRelease>>>(AppVersionService::latestPublished());
+    });

@@ -106,15 +106,19 @@ QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, Ht
   limit.stop();
 
   if (timedOut) throw HttpTimeoutError(timeout);
+  HttpResponseData response = takeHttpResponse(raw);
+  co_return response;
+}
+
+HttpResponseData takeHttpResponse(QNetworkReply* reply) {
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (isNetworkLayerError(reply->error()) || !status.isValid()) {
     throw HttpTransportError(reply->error(), reply->errorString());
   }
-
   HttpResponseData response;
   response.status = status.toInt();
   response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
   response.headers = reply->rawHeaderPairs();
   response.body = reply->readAll();
-  co_return response;
+  return response;
 }

@@ -56,3 +56,7 @@ class HttpTransportError : public std::runtime_error {
 // `network` must outlive the exchange. Throws HttpTimeoutError or HttpTransportError.
 QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, HttpRequestData request,
                                               std::chrono::milliseconds timeout);
+
+// The answer of a finished reply. Throws HttpTransportError when no answer
+// with a status arrived.
+HttpResponseData takeHttpResponse(QNetworkReply* reply);

@@ -31,6 +31,15 @@ struct ReleaseNote {
   static ReleaseNote fromJson(const nlohmann::json& object);
 };
 
+// The newest release published for this platform, as the about screen shows it.
+struct LatestRelease {
+  QString version;  // empty when the manifest gives none
+  std::optional<QDateTime> releasedAt;
+  std::optional<QString> fileUrl;  // update host + "/" + the entry's "file"
+
+  bool operator==(const LatestRelease&) const = default;
+};
+
 class InstallSourceService {
  public:
   // This desktop build is always a direct download.

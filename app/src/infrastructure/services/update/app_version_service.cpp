@@ -5,6 +5,9 @@
 #include "infrastructure/services/cloud/callable_function_client.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/preferences/safe_shared_preferences.h"
+#include "infrastructure/services/update/update_manifest.h"
+#include "infrastructure/services/update/verified_download.h"
+#include "core/time/time_source.h"
 
 #include <QFile>
 #include <QMutex>
@@ -66,14 +69,7 @@ ReleaseNote ReleaseNote::fromJson(const nlohmann::json& object) {
   }
   if (auto d = object.find("date"); d != object.end() && !d->is_null()) {
     if (!d->is_string()) throw std::invalid_argument("\"date\" no es texto");
-    const QString text = QString::fromStdString(d->get<std::string>());
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid()) parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid()) {
-      const QDate day = QDate::fromString(text, Qt::ISODate);
-      if (day.isValid()) parsed = day.startOfDay();
-    }
-    if (parsed.isValid()) note.date = parsed;
+    note.date = update_manifest::parseIsoDateTime(QString::fromStdString(d->get<std::string>()));
   }
   if (auto h = object.find("highlights"); h != object.end() && !h->is_null()) {
     if (!h->is_array()) throw std::invalid_argument("\"highlights\" no es una lista");
@@ -149,6 +145,32 @@ QCoro::Task<void> AppVersionService::reportToServer(QString installationId) {
   }
   if (failure)
     LocalLogService::log(QStringLiteral("ℹ️ [Versión] No se pudo reportar la versión al servidor"), exceptionText(failure));
+}
+
+QCoro::Task<std::optional<LatestRelease>> AppVersionService::latestPublished() {
+  std::optional<LatestRelease> latest;
+  try {
+    const AppVersionInfo info = co_await current();
+    const QString host = co_await update_manifest::updateHost();
+    const QUrl url = update_manifest::manifestUrl(host, TimeSource::current().nowMsSinceEpoch());
+    QCoro::Task<HttpResponseData> reading = VerifiedDownload::get(url, kLatestReleaseLimitMs);
+    const HttpResponseData response = co_await std::move(reading);
+    if (response.status == 200) {
+      const nlohmann::json root = update_manifest::parse(response.body);
+      if (const std::optional<UpdateManifestEntry> entry = update_manifest::platformEntry(root, info.installSource)) {
+        LatestRelease release;
+        release.version = entry->version;
+        release.releasedAt = entry->releasedAt;
+        if (entry->file) release.fileUrl = update_manifest::fileUrl(host, *entry->file);
+        latest = release;
+      }
+    }
+  } catch (...) {
+    LocalLogService::log(QStringLiteral("ℹ️ [Versión] No se pudo consultar la última versión publicada"),
+                         currentExceptionText());
+    latest.reset();
+  }
+  co_return latest;
 }
 
 QList<ReleaseNote> AppVersionService::bundledReleaseNotes() {

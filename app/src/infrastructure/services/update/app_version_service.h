@@ -7,11 +7,13 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <optional>
 
 class AppVersionService {
  public:
   static constexpr const char* kReportKeyPreference = "last_reported_app_info";
   static constexpr const char* kPlatform = "macos";
+  static constexpr qint64 kLatestReleaseLimitMs = 8000;
 
   // Computed on the first call and kept for the process. Never throws.
   static QCoro::Task<AppVersionInfo> current();
@@ -20,6 +22,9 @@ class AppVersionService {
   static int compare(const QString& a, const QString& b);
   // Reports this installation once per distinct key. Never throws.
   static QCoro::Task<void> reportToServer(QString installationId);
+  // The newest release published for this platform, read anew from the
+  // update manifest. Never throws: failures are logged and answer none.
+  static QCoro::Task<std::optional<LatestRelease>> latestPublished();
   // The entries of "assets/release_notes.json" in order; empty on any failure.
   static QList<ReleaseNote> bundledReleaseNotes();
 

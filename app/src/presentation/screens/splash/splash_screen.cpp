@@ -7,12 +7,14 @@
 #include "core/design/app_theme.h"
 #include "core/platform/window_manager.h"
 #include "core/session/installation_id.h"
+#include "infrastructure/services/printer/helpers/billing_printer_helper.h"
 #include "infrastructure/services/update/app_version_service.h"
 #include "presentation/providers/app_version_providers.h"
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "presentation/providers/settings/closing_settings_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/log_viewer/hidden_log_viewer.h"
+#include "presentation/screens/update/update_dialog.h"
 #include "presentation/widgets/shell/shell_icons.h"
 
 #include <QHBoxLayout>
@@ -27,14 +29,11 @@
 
 namespace {
 
-QCoro::Task<void> noUpdateDialog(Ref, std::optional<AvailableUpdate>) { co_return; }
-QCoro::Task<void> noPrinterWarmUp(Ref) { co_return; }
-
 SplashHooks defaultHooks() {
   SplashHooks h;
   h.findUpdate = [] { return AppUpdateService::find(); };
-  h.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) { return noUpdateDialog(ref, u); };
-  h.warmUpPrinter = [](Ref ref) { return noPrinterWarmUp(ref); };
+  h.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) { return UpdateDialog::showIfAvailable(ref, std::move(u)); };
+  h.warmUpPrinter = [](Ref) { return BillingPrinterHelper::warmUp(); };
   h.reportVersion = [](QString id) { return AppVersionService::reportToServer(id); };
   h.openSupportChat = [](Ref) { Console::print(QStringLiteral("ℹ️ [Splash] El chat de soporte aún no está disponible.")); };
   // QUuid draws version-4 identifiers from the system's secure generator.

@@ -6,8 +6,8 @@
 // update check at most 5 seconds, offers what it found and goes to "/inicio".
 // After 6 seconds on screen it offers the support chat.
 //
-// The update dialog, the printer warm-up and the support chat are reached
-// through SplashHooks (placeholders until those parts exist; tests script them).
+// The update check and dialog, the printer warm-up, the version report and the
+// support chat are reached through SplashHooks (tests script them).
 
 #include "core/state/provider_container.h"
 #include "core/time/time_source.h"

@@ -27,4 +27,9 @@ enum class AppIcon {
   notificationsOff,
   close,
   doneAll,
+  print,
+  bluetooth,
+  bluetoothSearching,
+  chevronRight,
+  memory,
 };

@@ -3,6 +3,7 @@
 //
 //   gallery --route /caja --seed demo --out caja.png [--theme purpura_grafito] [--mode dark]
 //           [--width 1440] [--height 900] [--settle-ms 400] [--overlay confirm|backup|snackbar|notifications]
+//           [--dialog <name>]
 //
 // --seed demo fills the temp database with a small bakery's data (see
 // demo_seed.h); without it the database is a new installation's.
@@ -10,10 +11,14 @@
 // --overlay opens one of the common dialogs (or a snack bar) over the page, to
 // look at the shared controls in place.
 //
+// --dialog opens one of the app's own dialogs over the page, by name (see
+// gallery_dialogs.h; --help lists them).
+//
 // The window is 1440 × 900 (the design size) unless told otherwise.
 
 #include "config/app_router.h"
 #include "demo_seed.h"
+#include "gallery_dialogs.h"
 #include "core/design/app_theme.h"
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
@@ -83,6 +88,23 @@ void showOverlay(Ref ref, const QString& kind) {
   }
 }
 
+// Every dialog --dialog knows, by name.
+QList<GalleryDialog> galleryDialogs() { return wizardDialogs(); }
+
+const GalleryDialog* findDialog(const QString& name) {
+  static const QList<GalleryDialog> all = galleryDialogs();
+  for (const GalleryDialog& d : all) {
+    if (d.name == name) return &d;
+  }
+  return nullptr;
+}
+
+QString dialogNames() {
+  QStringList names;
+  for (const GalleryDialog& d : galleryDialogs()) names << d.name;
+  return names.join(QStringLiteral(", "));
+}
+
 // The one native service the rendered pages need offscreen: preferences,
 // kept in memory for the run. Other channels answer nothing.
 void installPreferencesFake(engine::EngineMessenger& messenger, QCborMap* store) {
@@ -138,11 +160,22 @@ int main(int argc, char** argv) {
                               QStringLiteral("ms"), QStringLiteral("400"));
   QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar or notifications over the page."),
                              QStringLiteral("kind"));
-  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay});
+  QCommandLineOption dialog(QStringLiteral("dialog"), QStringLiteral("A dialog over the page: %1.").arg(dialogNames()),
+                            QStringLiteral("name"));
+  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog});
   parser.process(app);
   if (!parser.isSet(route) || !parser.isSet(out)) {
     std::fprintf(stderr, "gallery: --route and --out are required\n");
     return 2;
+  }
+  const GalleryDialog* shownDialog = nullptr;
+  if (parser.isSet(dialog)) {
+    shownDialog = findDialog(parser.value(dialog));
+    if (!shownDialog) {
+      std::fprintf(stderr, "gallery: unknown dialog \"%s\" (known: %s)\n", qPrintable(parser.value(dialog)),
+                   qPrintable(dialogNames()));
+      return 2;
+    }
   }
 
   engine::EngineMessenger messenger;
@@ -151,6 +184,7 @@ int main(int argc, char** argv) {
   Platform::setMessenger(&messenger.appSide());
 
   QTemporaryDir tempDir;
+  if (shownDialog && shownDialog->prepare) shownDialog->prepare(&messenger.hostSide(), tempDir.path());
   std::optional<std::vector<ProviderOverride>> seeded;
   try {
     seeded = seededOverrides(parser.value(seed), tempDir.path());
@@ -178,6 +212,7 @@ int main(int argc, char** argv) {
     root.show();
     settle(50);
     showOverlay(container.ref(), parser.value(overlay));
+    if (shownDialog) shownDialog->open(container.ref());
     settle(parser.value(settleMs).toInt());
     const QImage image = root.grab().toImage();
     if (!image.save(parser.value(out), "PNG")) {

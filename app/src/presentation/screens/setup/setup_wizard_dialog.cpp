@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -195,7 +196,9 @@ void SetupWizardDialog::showPage(int page) {
   step->setAutoFillBackground(false);
   step_ = step;
   if (old) old->deleteLater();
-  if (isVisible()) step->setFocus(Qt::OtherFocusReason);
+  // The keyboard goes on in the new page's first field.
+  const QList<QLineEdit*> fields = step->findChildren<QLineEdit*>();
+  if (isVisible() && !fields.isEmpty()) fields.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void SetupWizardDialog::next() {

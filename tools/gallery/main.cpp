@@ -11,8 +11,8 @@
 // --overlay opens one of the common dialogs (or a snack bar) over the page, to
 // look at the shared controls in place.
 //
-// --dialog opens one feature dialog over the page by name, in a given stage
-// with sample data (--dialog list prints the names).
+// --dialog opens one of the app's own dialogs over the page, by name (see
+// gallery_dialogs.h; --help lists them).
 //
 // The window is 1440 × 900 (the design size) unless told otherwise.
 //
@@ -20,6 +20,7 @@
 
 #include "config/app_router.h"
 #include "demo_seed.h"
+#include "gallery_dialogs.h"
 #include "tour_preview.h"
 #include "update_dialog_gallery.h"
 #include "core/design/app_theme.h"
@@ -92,35 +93,21 @@ void showOverlay(Ref ref, const QString& kind) {
   }
 }
 
-// --dialog: name → what opens it.
-struct GalleryDialog {
-  const char* name;
-  void (*open)(Ref);
-};
+// Every dialog --dialog knows, by name.
+QList<GalleryDialog> galleryDialogs() { return wizardDialogs() + updateDialogs(); }
 
-const GalleryDialog kDialogs[] = {
-    {"update-offer", openUpdateOffer},
-    {"update-offer-mandatory", openUpdateOfferMandatory},
-    {"update-offer-tried-before", openUpdateOfferTriedBefore},
-    {"update-downloading", openUpdateDownloading},
-    {"update-downloading-unknown-size", openUpdateDownloadingUnknownSize},
-    {"update-verifying", openUpdateVerifying},
-    {"update-installing", openUpdateInstalling},
-    {"update-mac-opened", openUpdateMacOpened},
-    {"update-error", openUpdateError},
-};
-
-bool showGalleryDialog(Ref ref, const QString& name) {
-  for (const GalleryDialog& d : kDialogs) {
-    if (name == QLatin1String(d.name)) {
-      d.open(ref);
-      return true;
-    }
+const GalleryDialog* findDialog(const QString& name) {
+  static const QList<GalleryDialog> all = galleryDialogs();
+  for (const GalleryDialog& d : all) {
+    if (d.name == name) return &d;
   }
-  std::fprintf(stderr, "gallery: unknown dialog \"%s\" (known:", qPrintable(name));
-  for (const GalleryDialog& d : kDialogs) std::fprintf(stderr, " %s", d.name);
-  std::fprintf(stderr, ")\n");
-  return false;
+  return nullptr;
+}
+
+QString dialogNames() {
+  QStringList names;
+  for (const GalleryDialog& d : galleryDialogs()) names << d.name;
+  return names.join(QStringLiteral(", "));
 }
 
 // The one native service the rendered pages need offscreen: preferences,
@@ -178,19 +165,28 @@ int main(int argc, char** argv) {
                               QStringLiteral("ms"), QStringLiteral("400"));
   QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar or notifications over the page."),
                              QStringLiteral("kind"));
-  QCommandLineOption dialog(QStringLiteral("dialog"), QStringLiteral("A feature dialog over the page, by name (list: print the names)."),
+  QCommandLineOption dialog(QStringLiteral("dialog"), QStringLiteral("A dialog over the page: %1.").arg(dialogNames()),
                             QStringLiteral("name"));
   QCommandLineOption tour(QStringLiteral("tour"), QStringLiteral("The onboarding tour over the page: step:mode."),
                           QStringLiteral("step:mode"));
   parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour});
   parser.process(app);
   if (parser.value(dialog) == QLatin1String("list")) {
-    for (const GalleryDialog& d : kDialogs) std::printf("%s\n", d.name);
+    for (const GalleryDialog& d : galleryDialogs()) std::printf("%s\n", qPrintable(d.name));
     return 0;
   }
   if (!parser.isSet(route) || !parser.isSet(out)) {
     std::fprintf(stderr, "gallery: --route and --out are required\n");
     return 2;
+  }
+  const GalleryDialog* shownDialog = nullptr;
+  if (parser.isSet(dialog)) {
+    shownDialog = findDialog(parser.value(dialog));
+    if (!shownDialog) {
+      std::fprintf(stderr, "gallery: unknown dialog \"%s\" (known: %s)\n", qPrintable(parser.value(dialog)),
+                   qPrintable(dialogNames()));
+      return 2;
+    }
   }
 
   engine::EngineMessenger messenger;
@@ -199,6 +195,7 @@ int main(int argc, char** argv) {
   Platform::setMessenger(&messenger.appSide());
 
   QTemporaryDir tempDir;
+  if (shownDialog && shownDialog->prepare) shownDialog->prepare(&messenger.hostSide(), tempDir.path());
   std::optional<std::vector<ProviderOverride>> seeded;
   try {
     seeded = seededOverrides(parser.value(seed), tempDir.path());
@@ -226,7 +223,7 @@ int main(int argc, char** argv) {
     root.show();
     settle(50);
     showOverlay(container.ref(), parser.value(overlay));
-    if (parser.isSet(dialog) && !showGalleryDialog(container.ref(), parser.value(dialog))) code = 2;
+    if (shownDialog) shownDialog->open(container.ref());
     int settleFor = parser.value(settleMs).toInt();
     if (parser.isSet(tour)) {
       if (!showTourPreview(root, parser.value(tour))) return 2;

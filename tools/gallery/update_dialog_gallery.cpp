@@ -67,3 +67,18 @@ void openUpdateMacOpened(Ref ref) { open(ref, sampleUpdate(), true, 2, false, Up
 void openUpdateError(Ref ref) {
   open(ref, sampleUpdate(), true, 2, false, UpdateStage::error, 0, std::nullopt, VerifiedDownload::kNotValid);
 }
+
+QList<GalleryDialog> updateDialogs() {
+  const auto entry = [](const char* name, void (*open)(Ref)) {
+    return GalleryDialog{QString::fromLatin1(name), nullptr, open};
+  };
+  return {entry("update-offer", openUpdateOffer),
+          entry("update-offer-mandatory", openUpdateOfferMandatory),
+          entry("update-offer-tried-before", openUpdateOfferTriedBefore),
+          entry("update-downloading", openUpdateDownloading),
+          entry("update-downloading-unknown-size", openUpdateDownloadingUnknownSize),
+          entry("update-verifying", openUpdateVerifying),
+          entry("update-installing", openUpdateInstalling),
+          entry("update-mac-opened", openUpdateMacOpened),
+          entry("update-error", openUpdateError)};
+}

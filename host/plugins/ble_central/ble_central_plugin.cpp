@@ -1,12 +1,13 @@
 #include "ble_central/ble_central_plugin.h"
 
+#include "ble_central/ble_scanner.h"
 #include "plugin_support.h"
 
 #include <engine/channels.h>
 #include <engine/event_channel.h>
 
-#include <QBluetoothDeviceDiscoveryAgent>
-#include <QBluetoothLocalDevice>
+#include <QBluetoothAddress>
+#include <QBluetoothUuid>
 #include <QCborArray>
 #include <optional>
 
@@ -14,15 +15,15 @@ namespace {
 
 class BleCentralService {
 public:
-  ~BleCentralService() { delete agent_; }
-
-  static bool isSupported() { return !QBluetoothLocalDevice::allDevices().isEmpty(); }
+  explicit BleCentralService(std::unique_ptr<BleScanner> scanner) : scanner_(std::move(scanner)) {
+    scanner_->onDevice = [this](const QBluetoothDeviceInfo& info) { record(info); };
+  }
 
   void handle(const engine::MethodCall& call, const engine::MethodResult& result) {
-    if (call.method == QLatin1String("isSupported")) return result.success(isSupported());
-    if (call.method == QLatin1String("isScanning")) return result.success(agent_ && agent_->isActive());
+    if (call.method == QLatin1String("isSupported")) return result.success(scanner_->isSupported());
+    if (call.method == QLatin1String("isScanning")) return result.success(scanner_->isActive());
     if (call.method == QLatin1String("stopScan")) {
-      if (agent_ && agent_->isActive()) agent_->stop();
+      scanner_->stop();
       return result.success();
     }
     if (call.method == QLatin1String("startScan")) return startScan(call, result);
@@ -36,24 +37,15 @@ public:
 
 private:
   void startScan(const engine::MethodCall& call, const engine::MethodResult& result) {
-    if (!isSupported())
+    if (!scanner_->isSupported())
       return result.error(QStringLiteral("unsupported"), QStringLiteral("Bluetooth LE is not supported on this machine"));
     const qint64 timeoutMs = host::arg(call, "timeoutMs").toInteger(5000);
     if (timeoutMs <= 0) return host::invalidArgument(result, QStringLiteral("timeoutMs must be positive"));
-    if (!agent_) {
-      agent_ = new QBluetoothDeviceDiscoveryAgent();
-      QObject::connect(agent_, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, agent_,
-                       [this](const QBluetoothDeviceInfo& info) { record(info); });
-      QObject::connect(agent_, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, agent_,
-                       [this](const QBluetoothDeviceInfo& info, QBluetoothDeviceInfo::Fields) { record(info); });
-    }
-    if (agent_->isActive()) agent_->stop();
+    scanner_->stop();
     results_ = QCborArray();
     publish();
-    agent_->setLowEnergyDiscoveryTimeout(int(timeoutMs));
-    agent_->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
-    if (agent_->error() != QBluetoothDeviceDiscoveryAgent::NoError)
-      return result.error(QStringLiteral("scan-failed"), agent_->errorString());
+    if (const std::optional<QString> failure = scanner_->start(int(timeoutMs)))
+      return result.error(QStringLiteral("scan-failed"), *failure);
     result.success();
   }
 
@@ -80,7 +72,7 @@ private:
     if (sink_ && sink_->active()) sink_->success(results_);
   }
 
-  QBluetoothDeviceDiscoveryAgent* agent_ = nullptr;
+  std::unique_ptr<BleScanner> scanner_;
   QCborArray results_;
   std::optional<engine::EventSink> sink_;
 };
@@ -88,7 +80,11 @@ private:
 }  // namespace
 
 void RegisterBleCentralPlugin(engine::PluginRegistrar* registrar) {
-  auto service = std::make_shared<BleCentralService>();
+  RegisterBleCentralPlugin(registrar, makeSystemBleScanner());
+}
+
+void RegisterBleCentralPlugin(engine::PluginRegistrar* registrar, std::unique_ptr<BleScanner> scanner) {
+  auto service = std::make_shared<BleCentralService>(std::move(scanner));
   registrar->addPlugin(service);
   std::weak_ptr<BleCentralService> weak = service;
   host::channelOf(registrar, engine::channels::kBleCentral)

@@ -84,6 +84,17 @@ QCoro::Task<InstallConfig> InstallConfig::load(engine::BinaryMessenger* messenge
   co_return load(supportDir);
 }
 
+QCoro::Task<QString> InstallConfig::readInitialAdminPassword(engine::BinaryMessenger* messenger) {
+  try {
+    QCoro::Task<InstallConfig> loading = load(messenger);
+    const InstallConfig config = co_await std::move(loading);
+    QString password = config.initialAdminPassword.value_or(QString());
+    co_return password;
+  } catch (...) {
+    co_return QString();
+  }
+}
+
 bool InstallConfig::isValidInitialAdminPassword(const QString& value) {
   static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
   return sixDigits.match(value).hasMatch();

@@ -65,6 +65,10 @@ struct InstallConfig {
   static InstallConfig load(const QString& supportDir) { return loadFile(locate(supportDir)); }
   // Finds the support folder through the path service, then loads.
   static QCoro::Task<InstallConfig> load(engine::BinaryMessenger* messenger);
+  // The configured initial administrator password, only read (the value that
+  // seeded "admin" belongs to the database's creation, and one made up here
+  // would not match it); empty when none is configured or the file is unusable.
+  static QCoro::Task<QString> readInitialAdminPassword(engine::BinaryMessenger* messenger);
 
   // Returns the configured initial administrator password. When none is
   // configured, generates a random six-digit one, writes it into the file

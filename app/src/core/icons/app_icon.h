@@ -36,4 +36,9 @@ enum class AppIcon {
   help,
   arrowUpward,
   arrowDownward,
+  print,
+  bluetooth,
+  bluetoothSearching,
+  chevronRight,
+  memory,
 };

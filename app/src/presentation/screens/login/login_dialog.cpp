@@ -12,6 +12,7 @@
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/auth/sign_in_flow.h"
 #include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/screens/setup/setup_wizard_dialog.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/snack_bar_host.h"
@@ -39,7 +40,7 @@ namespace {
 
 int showingCount = 0;
 
-// ---- default hooks: placeholders until the register, wizard and support screens exist
+// ---- default hooks: placeholders until the register and support screens exist
 
 QCoro::Task<bool> placeholderConfirm(Ref ref, QString title, QString message, QString confirm) {
   AppDialog::Options o;
@@ -50,20 +51,6 @@ QCoro::Task<bool> placeholderConfirm(Ref ref, QString title, QString message, QS
   QCoro::Task<std::optional<bool>> asking = AppDialog::confirm(ref, o);
   const std::optional<bool> answer = co_await std::move(asking);
   co_return answer == true;
-}
-
-QCoro::Task<void> placeholderSetupWizard(Ref ref) {
-  AppDialog::Options o;
-  o.title = QStringLiteral("Configuración inicial");
-  o.message = QStringLiteral("Bienvenido a Tallora POS. Puede completar la configuración del negocio desde Ajustes.");
-  o.confirmLabel = QStringLiteral("Completar");
-  o.cancelLabel = QStringLiteral("Más tarde");
-  o.icon = AppIcon::settings;
-  QCoro::Task<std::optional<bool>> asking = AppDialog::confirm(ref, o);
-  const std::optional<bool> answer = co_await std::move(asking);
-  if (answer != true) co_return;
-  QCoro::Task<void> mark = ref.read(generalSettingsProvider).markSetupCompleted();
-  co_await std::move(mark);
 }
 
 QCoro::Task<bool> placeholderSupportAccess(Ref ref) {
@@ -91,7 +78,7 @@ LoginFlowHooks defaultHooks() {
                               QStringLiteral("Hay un cierre de caja sin terminar que debe finalizarse."),
                               QStringLiteral("Cierre finalizado"));
   };
-  h.openSetupWizard = [](Ref ref) { detach(placeholderSetupWizard(ref), QStringLiteral("SetupWizard")); };
+  h.openSetupWizard = [](Ref ref) { openSetupWizard(ref); };
   h.supportAccess = [](Ref ref) { return placeholderSupportAccess(ref); };
   return h;
 }
@@ -468,16 +455,9 @@ QSize LoginDialog::sizeHint() const {
 
 QCoro::Task<void> LoginDialog::loadDefaultPassword() {
   QPointer<LoginDialog> self(this);
-  QString password;
-  try {
-    QCoro::Task<InstallConfig> loading = InstallConfig::load(Platform::messenger());
-    const InstallConfig config = co_await std::move(loading);
-    // Only read: the value that seeded "admin" belongs to the database's
-    // creation, and a value made up here would not match it.
-    password = config.initialAdminPassword.value_or(QString());
-  } catch (...) {
-    // An unusable config: the notice names only the user; nothing is filled in.
-  }
+  // An unusable config reads as none: the notice names only the user and nothing is filled in.
+  QCoro::Task<QString> reading = InstallConfig::readInitialAdminPassword(Platform::messenger());
+  const QString password = co_await std::move(reading);
   if (!self) co_return;
   defaultPassword_ = password;
   refreshNotice();

@@ -11,8 +11,8 @@
 // What is checked, read and decided after the form's own checks is
 // SignInFlow's; the dialog shows its steps. The register's closing and
 // shift-close dialogs, the setup wizard and the support-access dialog are
-// reached through LoginFlowHooks (placeholders until those screens exist;
-// tests script them).
+// reached through LoginFlowHooks (the register's and support's are
+// placeholders until those screens exist; tests script them).
 
 #include "core/state/provider_container.h"
 #include "core/time/time_source.h"

@@ -1,0 +1,25 @@
+#pragma once
+// Dialogs that `gallery --dialog <name>` opens over the rendered route, by
+// name, each with the native services it needs faked for the run.
+
+#include "core/state/provider_container.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace engine {
+class BinaryMessenger;
+}
+
+struct GalleryDialog {
+  QString name;
+  // Fakes on the host side of the messenger, installed before the route is built.
+  std::function<void(engine::BinaryMessenger* host, const QString& tempDir)> prepare;
+  std::function<void(Ref)> open;
+};
+
+// The setup wizard's pages: wizard-business (and -refused, an e-mail without
+// a point), wizard-password, wizard-printing, wizard-bluetooth (a scan that
+// found two printers), wizard-finish.
+QList<GalleryDialog> wizardDialogs();

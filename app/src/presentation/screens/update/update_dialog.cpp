@@ -770,7 +770,10 @@ void UpdateDialog::rebuildStage() {
   // content (wrapping, columns) ask the route for a new size.
   content->ensurePolished();
   content->installEventFilter(this);
-  if (old) {
+  if (old && !isVisible()) {
+    // Not on screen yet (a stage set before showing): nothing to fade.
+    old->deleteLater();
+  } else if (old) {
     old->setParent(this);
     old->setGeometry(scroll_->geometry());
     old->show();

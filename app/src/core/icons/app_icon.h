@@ -27,4 +27,8 @@ enum class AppIcon {
   notificationsOff,
   close,
   doneAll,
+  add,
+  remove,
+  tune,
+  autoFix,
 };

@@ -52,3 +52,11 @@ QCoro::Task<std::optional<QString>> FileSelector::getSavePath(FileDialogOptions 
 QCoro::Task<std::optional<QString>> FileSelector::getDirectoryPath(FileDialogOptions options) const {
   return askPath(channel_, QStringLiteral("getDirectoryPath"), toArgs(options));
 }
+
+FileDialogOptions jsonFileDialogOptions(QString title, QString suggestedName) {
+  FileDialogOptions options;
+  options.title = std::move(title);
+  options.suggestedName = std::move(suggestedName);
+  options.acceptedTypeGroups = {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("json")}}};
+  return options;
+}

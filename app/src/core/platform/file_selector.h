@@ -29,6 +29,9 @@ struct FileDialogOptions {
   QString confirmButtonText;
 };
 
+// One "JSON" group of ".json" files, with the given title and proposed name.
+FileDialogOptions jsonFileDialogOptions(QString title = {}, QString suggestedName = {});
+
 class FileSelector {
 public:
   explicit FileSelector(engine::BinaryMessenger* messenger = Platform::messenger())

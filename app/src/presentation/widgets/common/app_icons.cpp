@@ -86,6 +86,18 @@ const char* outline(AppIcon icon) {
     case AppIcon::doneAll:
       return "M18 7l-1.41-1.41-6.34 6.34 1.41 1.41L18 7zm4.24-1.41L11.66 16.17 7.48 12l-1.41 1.41L11.66 19l12-12-1.42-"
              "1.41zM.41 13.41L6 19l1.41-1.41L1.83 12 .41 13.41z";
+    case AppIcon::add:
+      return "M19 13h-6v6h-2v-6H5v-2h6V5h2v6h6v2z";
+    case AppIcon::remove:
+      return "M19 13H5v-2h14v2z";
+    case AppIcon::tune:
+      return "M3 17v2h6v-2H3zM3 5v2h10V5H3zm10 16v-2h8v-2h-8v-2h-2v6h2zM7 9v2H3v2h4v2h2V9H7zm14 4v-2H11v2h10zm-6-"
+             "4h2V7h4V5h-4V3h-2v6z";
+    case AppIcon::autoFix:
+      return "M7.5 5.6L10 7 8.6 4.5 10 2 7.5 3.4 5 2l1.4 2.5L5 7zm12 9.8L17 14l1.4 2.5L17 19l2.5-1.4L22 19l-1.4-2.5L22 "
+             "14zM22 2l-2.5 1.4L17 2l1.4 2.5L17 7l2.5-1.4L22 7l-1.4-2.5zm-7.63 5.29c-.39-.39-1.02-.39-1.41 0L1.29 "
+             "18.96c-.39.39-.39 1.02 0 1.41l2.34 2.34c.39.39 1.02.39 1.41 0L16.7 11.05c.39-.39.39-1.02 0-1.41l-2.33-"
+             "2.35zm-1.03 5.49l-2.12-2.12 2.44-2.44 2.12 2.12-2.44 2.44z";
   }
   return "";
 }

@@ -1,5 +1,7 @@
 #include "core/platform/file_selector.h"
 
+#include "core/io/file_bytes.h"
+
 #include <QCborArray>
 
 namespace {
@@ -59,4 +61,13 @@ FileDialogOptions jsonFileDialogOptions(QString title, QString suggestedName) {
   options.suggestedName = std::move(suggestedName);
   options.acceptedTypeGroups = {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("json")}}};
   return options;
+}
+
+QCoro::Task<bool> saveThroughDialog(FileDialogOptions options, std::string bytes, engine::BinaryMessenger* messenger) {
+  const FileSelector selector(messenger ? messenger : Platform::messenger());
+  auto choosing = selector.getSavePath(std::move(options));
+  const std::optional<QString> path = co_await std::move(choosing);
+  if (!path) co_return false;
+  writeFileBytes(*path, bytes);
+  co_return true;
 }

@@ -35,12 +35,9 @@ QCoro::Task<bool> ProductionCalibrationRepository::exportActiveCalibrationToFile
       jsonFileDialogOptions(QString::fromUtf8(production_file_texts::kExportCalibrationTitle),
                             QString::fromUtf8(production_file_texts::kCalibrationFilePrefix) + active->version +
                                 QStringLiteral(".json"));
-  const FileSelector selector(messenger ? messenger : Platform::messenger());
-  auto choosing = selector.getSavePath(options);
-  const std::optional<QString> path = co_await std::move(choosing);
-  if (!path) co_return false;
-  writeFileBytes(*path, text);
-  co_return true;
+  auto saving = saveThroughDialog(options, text, messenger);
+  const bool saved = co_await std::move(saving);
+  co_return saved;
 }
 
 QCoro::Task<std::optional<nlohmann::ordered_json>> ProductionCalibrationRepository::pickCalibrationJsonFile(

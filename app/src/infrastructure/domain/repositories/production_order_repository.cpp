@@ -1,6 +1,5 @@
 #include "infrastructure/domain/repositories/production_order_repository.h"
 
-#include "core/io/file_bytes.h"
 #include "core/json/json_text.h"
 #include "core/json/json_writer.h"
 #include "core/platform/file_selector.h"
@@ -157,10 +156,7 @@ QCoro::Task<bool> ProductionOrderRepository::exportHistoryToFile(AppDatabase* db
       jsonFileDialogOptions(QString::fromUtf8(production_file_texts::kExportHistoryTitle),
                             QString::fromUtf8(production_file_texts::kHistoryFilePrefix) +
                                 today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".json"));
-  const FileSelector selector(messenger ? messenger : Platform::messenger());
-  auto choosing = selector.getSavePath(options);
-  const std::optional<QString> path = co_await std::move(choosing);
-  if (!path) co_return false;
-  writeFileBytes(*path, text);
-  co_return true;
+  auto saving = saveThroughDialog(options, text, messenger);
+  const bool saved = co_await std::move(saving);
+  co_return saved;
 }

@@ -65,12 +65,9 @@ QCoro::Task<bool> BackupService::exportDatabase() {
     const std::string text = BackupRepository::backupText(document);
     const FileDialogOptions options = jsonFileDialogOptions(QString::fromUtf8(backup_messages::kSaveDialogTitle),
                                                             QStringLiteral("backup_") + getDate() + QStringLiteral(".json"));
-    const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
-    auto choosing = selector.getSavePath(options);
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!path) co_return false;
-    writeFileBytes(*path, text);
-    co_return true;
+    auto saving = saveThroughDialog(options, text, messenger_);
+    const bool saved = co_await std::move(saving);
+    co_return saved;
   } catch (const std::exception& e) {
     console(QString::fromUtf8(backup_messages::kExportFailed) + QString::fromUtf8(e.what()));
     throw;

@@ -15,16 +15,11 @@
 CalibrationDiffDialog::CalibrationDiffDialog(const QString& currentVersion, const QString& newVersion,
                                              const QList<ProductionCalibrationChange>& changes,
                                              const QHash<qint64, QString>& names, QWidget* parent)
-    : ProductionDialogSurface(parent) {
+    : ProductionDialogSurface(kContentWidth, parent) {
   setObjectName(QStringLiteral("calibrationDiffDialog"));
   const AppTheme& t = AppTheme::current();
   const QColor muted = t.semantic.muted;
-  const int side = 24;
-  setFixedWidth(kContentWidth + 2 * side);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(side, 24, side, 16);
-  column->setSpacing(0);
+  QVBoxLayout* column = this->column();
   auto* title = new QLabel(QStringLiteral("Nueva calibración encontrada"), this);
   title->setProperty("textRole", "titleLarge");
   title->setWordWrap(true);

@@ -13,12 +13,12 @@
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/icon_badge.h"
 #include "presentation/widgets/common/spinner.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -33,25 +33,6 @@ QString rgba(QColor color, qreal alpha) {
   color.setAlphaF(float(alpha));
   return color.name(QColor::HexArgb);
 }
-
-// The tune icon on a circle tinted with the primary colour.
-class HeaderBadge : public QWidget {
- public:
-  explicit HeaderBadge(QWidget* parent) : QWidget(parent) { setFixedSize(44, 44); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QColor primary = AppTheme::current().scheme.primary;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = primary;
-    fill.setAlphaF(0.12f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawEllipse(rect());
-    p.drawPixmap(10, 10, appIconPixmap(AppIcon::tune, primary, 24, devicePixelRatioF()));
-  }
-};
 
 QPushButton* roundButton(AppIcon icon, const QColor& color, const QString& name, QWidget* parent) {
   auto* button = new QPushButton(parent);
@@ -87,21 +68,16 @@ struct ProductionCalibrationAdjustDialog::Stepper {
 ProductionCalibrationAdjustDialog::ProductionCalibrationAdjustDialog(Ref ref, ProductionOrderWithItems order,
                                                                      QString result, std::optional<double> approxKg,
                                                                      QWidget* parent)
-    : ProductionDialogSurface(parent), ref_(ref), model_(std::move(order), std::move(result), approxKg) {
+    : ProductionDialogSurface(kContentWidth, parent), ref_(ref), model_(std::move(order), std::move(result), approxKg) {
   setObjectName(QStringLiteral("productionCalibrationAdjustDialog"));
   const AppTheme& t = AppTheme::current();
   const QColor muted = t.semantic.muted;
-  const int side = 24;
-  setFixedWidth(kContentWidth + 2 * side);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(side, 24, side, 16);
-  column->setSpacing(0);
+  QVBoxLayout* column = this->column();
 
   // Header.
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  header->addWidget(new HeaderBadge(this), 0, Qt::AlignTop);
+  header->addWidget(new IconBadge(AppIcon::tune, t.scheme.primary, 24, 10, this, 0.12), 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   auto* title = new QLabel(QStringLiteral("Ajustar calibración"), this);

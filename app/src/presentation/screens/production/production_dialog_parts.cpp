@@ -7,9 +7,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
-ProductionDialogSurface::ProductionDialogSurface(QWidget* parent) : QWidget(parent) {
+ProductionDialogSurface::ProductionDialogSurface(int contentWidth, QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
+  const int side = 24;
+  setFixedWidth(contentWidth + 2 * side);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(side, 24, side, 16);
+  column_->setSpacing(0);
 }
 
 void ProductionDialogSurface::paintEvent(QPaintEvent*) {

@@ -10,14 +10,20 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
-// A dialog body painted as the raised surface with the sheet's rounded corners.
+// A dialog body painted as the raised surface with the sheet's rounded
+// corners: `contentWidth` wide inside its margins, its content stacked in column().
 class ProductionDialogSurface : public QWidget {
  public:
-  explicit ProductionDialogSurface(QWidget* parent = nullptr);
+  explicit ProductionDialogSurface(int contentWidth, QWidget* parent = nullptr);
 
  protected:
+  QVBoxLayout* column() const { return column_; }
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QVBoxLayout* column_;
 };
 
 struct LabelStyle {

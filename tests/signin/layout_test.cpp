@@ -5,6 +5,7 @@
 
 #include "infrastructure/database/daos/auto_backup_settings_dao.h"
 #include "infrastructure/services/backup/auto_backup_service.h"
+#include "presentation/providers/production/unsaved_changes_guard_provider.h"
 #include "presentation/screens/layout/exit_sequence.h"
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/layout/sidebar.h"
@@ -52,6 +53,11 @@ protected:
 
   std::unique_ptr<Navigator> root;
 };
+
+QCoro::Task<bool> countedAnswer(int* asked, bool answer) {
+  ++*asked;
+  co_return answer;
+}
 
 }  // namespace
 
@@ -132,6 +138,27 @@ TEST_F(LayoutTest, ALockedSectionOpensThroughTheAdministratorUnlock) {
   EXPECT_EQ(root->popupCount(), 0);
   // Its end puts the highlight back on "Inicio".
   ref().read(authProvider).endAdminSession();
+  EXPECT_EQ(sidebar.selectedIndex(), 0);
+}
+
+TEST_F(LayoutTest, APageWithUnsavedEditsIsLeftOnlyOnAYes) {
+  signIn(QStringLiteral("cajero"), QStringLiteral("cajero1"));
+  Sidebar sidebar(ref());
+  int asked = 0;
+  auto& guard = ref().read(unsavedChangesGuardProvider);
+  guard.set([&asked] { return countedAnswer(&asked, false); });
+  testing_support::runTask(sidebar.tapEntry(7));  // Producción
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(sidebar.selectedIndex(), 0);
+
+  guard.set([&asked] { return countedAnswer(&asked, true); });
+  testing_support::runTask(sidebar.tapEntry(7));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(sidebar.selectedIndex(), 7);
+
+  guard.set({});
+  testing_support::runTask(sidebar.tapEntry(0));
+  EXPECT_EQ(asked, 2);
   EXPECT_EQ(sidebar.selectedIndex(), 0);
 }
 

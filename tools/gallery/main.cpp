@@ -2,14 +2,17 @@
 // screen without clicking through the app:
 //
 //   gallery --route /caja --seed demo --out caja.png [--theme purpura_grafito] [--mode dark]
-//           [--width 1440] [--height 900] [--settle-ms 400] [--overlay confirm|backup|snackbar|notifications]
-//           [--dialog <name>]
+//           [--width 1440] [--height 900] [--settle-ms 400]
+//           [--overlay confirm|backup|snackbar|notifications|calibration-diff|calibration-adjust]
+//           [--dialog <name>] [--tour step:mode]
 //
 // --seed demo fills the temp database with a small bakery's data (see
 // demo_seed.h); without it the database is a new installation's.
 //
 // --overlay opens one of the common dialogs (or a snack bar) over the page, to
-// look at the shared controls in place.
+// look at the shared controls in place; the calibration overlays store a small
+// calibration for the demo products first and open the comparison with a
+// changed copy, or the adjustment after a review with dough left over.
 //
 // --dialog opens one of the app's own dialogs over the page, by name (see
 // gallery_dialogs.h; --help lists them).
@@ -27,6 +30,10 @@
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
 #include "core/async/detach.h"
+#include "presentation/providers/catalog/products_provider.h"
+#include "presentation/providers/production/production_calibration_providers.h"
+#include "presentation/screens/production/calibration_diff_dialog.h"
+#include "presentation/screens/production/production_calibration_adjust_dialog.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/widgets/common/app_dialog.h"
@@ -73,6 +80,71 @@ QCoro::Task<BackupOutcome> pretendBackup() {
   co_return BackupOutcome::done();
 }
 
+ProductionCoefficient galleryCoefficient(qint64 productId, std::optional<double> kg, const char* unit) {
+  ProductionCoefficient c;
+  c.productId = productId;
+  c.coefficientKg = kg;
+  c.unit = QString::fromLatin1(unit);
+  return c;
+}
+
+// "danesa" with two demo products and one pending, "salada" with one.
+ProductionCalibration galleryCalibration() {
+  ProductionMassTypeCalibration danesa;
+  danesa.id = QStringLiteral("danesa");
+  danesa.name = QStringLiteral("Pasta danesa");
+  danesa.roundingStepKg = 0.5;
+  danesa.products = {galleryCoefficient(1, 0.35, "lata"), galleryCoefficient(3, 0.08, "unidad"),
+                     galleryCoefficient(4, std::nullopt, "unidad")};
+  ProductionMassTypeCalibration salada;
+  salada.id = QStringLiteral("salada");
+  salada.name = QStringLiteral("Masa salada");
+  salada.roundingStepKg = 0.5;
+  salada.products = {galleryCoefficient(2, 0.6, "lata")};
+  ProductionCalibration c;
+  c.calibrationVersion = QStringLiteral("1.0.3");
+  c.createdAt = QDateTime::currentDateTime();
+  c.massTypes = {danesa, salada};
+  return c;
+}
+
+QCoro::Task<void> showCalibrationOverlay(Ref ref, bool adjust) {
+  auto loading = ref.read(productsProvider).loadProducts();
+  co_await std::move(loading);
+  const ProductionCalibration current = galleryCalibration();
+  if (!adjust) {
+    ProductionCalibration candidate = current.withVersion(QStringLiteral("1.1.0"), QDateTime::currentDateTime());
+    candidate.massTypes[0].roundingStepKg = 1.0;
+    candidate.massTypes[0].products[0].coefficientKg = 0.36;
+    candidate.massTypes[0].products[0].unit = QStringLiteral("unidad");
+    candidate.massTypes[0].products[1].subProducts = {QStringLiteral("Frutas"), QStringLiteral("Carne")};
+    candidate.massTypes[0].products[2].coefficientKg = 0.11;
+    candidate.massTypes[1].products.append(galleryCoefficient(5, 0.2, "unidad"));
+    candidate.massTypes.append(current.massTypes[1]);
+    candidate.massTypes.last().id = QStringLiteral("integral");
+    candidate.massTypes.last().name = QStringLiteral("Masa integral");
+    auto comparing = showCalibrationDiffDialog(ref, current, candidate);
+    co_await std::move(comparing);
+    co_return;
+  }
+  auto storing = ref.read(productionCalibrationNotifierProvider).applyNewVersion(current, QStringLiteral("manual_edit"));
+  co_await std::move(storing);
+  ProductionOrderWithItems order;
+  order.order.id = 128;
+  order.order.massTypeId = QStringLiteral("danesa");
+  ProductionOrderItemRow tins;
+  tins.productId = 1;
+  tins.quantity = 10;
+  tins.unit = QStringLiteral("lata");
+  ProductionOrderItemRow pieces;
+  pieces.productId = 3;
+  pieces.quantity = 4;
+  pieces.unit = QStringLiteral("unidad");
+  order.items = {tins, pieces};
+  auto adjusting = showProductionCalibrationAdjustDialog(ref, 0.5, order, QStringLiteral("sobro"));
+  co_await std::move(adjusting);
+}
+
 void showOverlay(Ref ref, const QString& kind) {
   if (kind == QLatin1String("confirm")) {
     AppDialog::Options o;
@@ -88,6 +160,8 @@ void showOverlay(Ref ref, const QString& kind) {
     showSnackBar(QStringLiteral("Venta #128 guardada correctamente"), SnackBarRole::success);
   } else if (kind == QLatin1String("notifications")) {
     detach(showNotificationCenter(ref), QStringLiteral("gallery overlay"));
+  } else if (kind == QLatin1String("calibration-diff") || kind == QLatin1String("calibration-adjust")) {
+    detach(showCalibrationOverlay(ref, kind == QLatin1String("calibration-adjust")), QStringLiteral("gallery overlay"));
   } else if (!kind.isEmpty()) {
     std::fprintf(stderr, "gallery: unknown overlay \"%s\"\n", qPrintable(kind));
   }
@@ -163,7 +237,7 @@ int main(int argc, char** argv) {
                             QStringLiteral("900"));
   QCommandLineOption settleMs(QStringLiteral("settle-ms"), QStringLiteral("Time given to the page to load."),
                               QStringLiteral("ms"), QStringLiteral("400"));
-  QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar or notifications over the page."),
+  QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar, notifications, calibration-diff or calibration-adjust over the page."),
                              QStringLiteral("kind"));
   QCommandLineOption dialog(QStringLiteral("dialog"), QStringLiteral("A dialog over the page: %1.").arg(dialogNames()),
                             QStringLiteral("name"));

@@ -31,8 +31,11 @@ QString spanishDayShortName(int dayOfWeek) {
 }
 
 QString capitalizeFirst(const QString& text) {
-  if (text.isEmpty()) return text;
-  return text.left(1).toUpper() + text.mid(1);
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return t;
+  // The first character may be a surrogate pair.
+  const qsizetype n = t.at(0).isHighSurrogate() && t.size() > 1 ? 2 : 1;
+  return t.left(n).toUpper() + t.mid(n);
 }
 
 namespace {

@@ -22,7 +22,9 @@ QString spanishMonthName(int month);        // 1..12: "enero".."diciembre"; "" o
 QString spanishMonthShortName(int month);   // "ene".."dic"
 QString spanishDayName(int dayOfWeek);      // Qt numbering, 1 = Monday: "lunes".."domingo"
 QString spanishDayShortName(int dayOfWeek); // "lun".."dom"
-QString capitalizeFirst(const QString& text);  // "jueves" -> "Jueves"
+// Trimmed, first character in upper case: "jueves" -> "Jueves", "  frutas " -> "Frutas", blanks -> "".
+// (Also how production names products and sub-products.)
+QString capitalizeFirst(const QString& text);
 
 QString formatDateTime(const QDateTime& at, QStringView pattern);
 QString formatDate(const QDate& date, QStringView pattern);

@@ -41,4 +41,8 @@ enum class AppIcon {
   bluetoothSearching,
   chevronRight,
   memory,
+  add,
+  remove,
+  tune,
+  autoFix,
 };

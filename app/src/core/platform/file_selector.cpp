@@ -1,5 +1,7 @@
 #include "core/platform/file_selector.h"
 
+#include "core/io/file_bytes.h"
+
 #include <QCborArray>
 
 namespace {
@@ -51,4 +53,21 @@ QCoro::Task<std::optional<QString>> FileSelector::getSavePath(FileDialogOptions 
 
 QCoro::Task<std::optional<QString>> FileSelector::getDirectoryPath(FileDialogOptions options) const {
   return askPath(channel_, QStringLiteral("getDirectoryPath"), toArgs(options));
+}
+
+FileDialogOptions jsonFileDialogOptions(QString title, QString suggestedName) {
+  FileDialogOptions options;
+  options.title = std::move(title);
+  options.suggestedName = std::move(suggestedName);
+  options.acceptedTypeGroups = {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("json")}}};
+  return options;
+}
+
+QCoro::Task<bool> saveThroughDialog(FileDialogOptions options, std::string bytes, engine::BinaryMessenger* messenger) {
+  const FileSelector selector(messenger ? messenger : Platform::messenger());
+  auto choosing = selector.getSavePath(std::move(options));
+  const std::optional<QString> path = co_await std::move(choosing);
+  if (!path) co_return false;
+  writeFileBytes(*path, bytes);
+  co_return true;
 }

@@ -16,6 +16,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <string>
+
 struct FileTypeGroup {
   QString label;          // "JSON"
   QStringList extensions; // {"json"}
@@ -28,6 +30,15 @@ struct FileDialogOptions {
   QString suggestedName;      // save dialog only
   QString confirmButtonText;
 };
+
+// One "JSON" group of ".json" files, with the given title and proposed name.
+FileDialogOptions jsonFileDialogOptions(QString title = {}, QString suggestedName = {});
+
+// Asks for a place in the save dialog and writes `bytes` there, replacing any
+// file; false when the dialog was cancelled. A failed write throws
+// (core/io/file_bytes.h). A null messenger stands for Platform::messenger().
+QCoro::Task<bool> saveThroughDialog(FileDialogOptions options, std::string bytes,
+                                    engine::BinaryMessenger* messenger = nullptr);
 
 class FileSelector {
 public:

@@ -139,6 +139,10 @@ void DatabaseSeeds::seedDefaultCustomers(AppDatabase& db) {
 }
 
 void DatabaseSeeds::seedInitialProductionCalibration(AppDatabase& db) {
+  seedInitialProductionCalibration(db, QDateTime::currentDateTime());
+}
+
+void DatabaseSeeds::seedInitialProductionCalibration(AppDatabase& db, const QDateTime& createdAt) {
   if (ProductionCalibrationsDao(db).getActiveCalibration()) return;
 
   struct Named {
@@ -181,7 +185,7 @@ void DatabaseSeeds::seedInitialProductionCalibration(AppDatabase& db) {
   ProductionCalibration calibration;
   calibration.schemaVersion = 1;
   calibration.calibrationVersion = QString::fromLatin1(kProductionSeedCalibrationVersion);
-  calibration.createdAt = QDateTime::currentDateTime();
+  calibration.createdAt = createdAt;
   for (const ProductionSeedMassType& type : productionSeedMassTypes()) {
     ProductionMassTypeCalibration m;
     m.id = type.id;
@@ -190,7 +194,7 @@ void DatabaseSeeds::seedInitialProductionCalibration(AppDatabase& db) {
     m.products = byMassType[type.id];
     calibration.massTypes.append(m);
   }
-  const QString json = QString::fromStdString(calibration.toJson().dump());
-  db.insert(ProductionCalibrationsCompanion::insert(QString::fromLatin1(kProductionSeedCalibrationVersion), json,
+  db.insert(ProductionCalibrationsCompanion::insert(QString::fromLatin1(kProductionSeedCalibrationVersion),
+                                                    calibration.toJsonText(),
                                                     QString::fromLatin1(kProductionSeedSource)));
 }

@@ -5,6 +5,7 @@
 // is missing; the grants of the three standard roles are rewritten on every run.
 // Worker side: run inside the opening (creation sequence or upgrade steps).
 
+#include <QDateTime>
 #include <QString>
 
 class AppDatabase;
@@ -24,8 +25,11 @@ class DatabaseSeeds {
   static void seedDefaultCustomers(AppDatabase& db);
 
   // Calibration "1.0.0" (source "seed") when no calibration is active, its
-  // coefficients matched to catalogue products by normalised name.
+  // coefficients matched to catalogue products by normalised name. The JSON's
+  // createdAt is the current time, or `createdAt` (the row's created_at keeps
+  // the column default either way).
   static void seedInitialProductionCalibration(AppDatabase& db);
+  static void seedInitialProductionCalibration(AppDatabase& db, const QDateTime& createdAt);
 };
 
 namespace seed_messages {

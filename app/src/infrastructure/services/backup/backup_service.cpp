@@ -1,11 +1,11 @@
 #include "infrastructure/services/backup/backup_service.h"
 
+#include "core/io/file_bytes.h"
 #include "core/platform/file_selector.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/domain/repositories/backup_repository.h"
 
 #include <QDateTime>
-#include <QFile>
 
 #include <chrono>
 #include <iostream>
@@ -36,20 +36,6 @@ std::int64_t systemMicros() {
       .count();
 }
 
-void writeFile(const QString& path, const std::string& text) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw std::runtime_error(("No se pudo escribir " + path + ": " + file.errorString()).toStdString());
-  if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-    throw std::runtime_error(("No se pudo escribir " + path + ": " + file.errorString()).toStdString());
-  if (!file.flush()) throw std::runtime_error(("No se pudo escribir " + path + ": " + file.errorString()).toStdString());
-}
-
-FileDialogOptions jsonFiles() {
-  FileDialogOptions options;
-  options.acceptedTypeGroups = {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("json")}}};
-  return options;
-}
 
 }  // namespace
 
@@ -77,15 +63,11 @@ QCoro::Task<bool> BackupService::exportDatabase() {
     auto building = buildBackupJson();
     const Json document = co_await std::move(building);
     const std::string text = BackupRepository::backupText(document);
-    FileDialogOptions options = jsonFiles();
-    options.title = QString::fromUtf8(backup_messages::kSaveDialogTitle);
-    options.suggestedName = QStringLiteral("backup_") + getDate() + QStringLiteral(".json");
-    const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
-    auto choosing = selector.getSavePath(options);
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!path) co_return false;
-    writeFile(*path, text);
-    co_return true;
+    const FileDialogOptions options = jsonFileDialogOptions(QString::fromUtf8(backup_messages::kSaveDialogTitle),
+                                                            QStringLiteral("backup_") + getDate() + QStringLiteral(".json"));
+    auto saving = saveThroughDialog(options, text, messenger_);
+    const bool saved = co_await std::move(saving);
+    co_return saved;
   } catch (const std::exception& e) {
     console(QString::fromUtf8(backup_messages::kExportFailed) + QString::fromUtf8(e.what()));
     throw;
@@ -96,13 +78,13 @@ QCoro::Task<QString> BackupService::exportToFolder(QString folderPath) {
   auto building = buildBackupJson();
   const Json document = co_await std::move(building);
   const QString path = folderPath + QStringLiteral("/auto_backup_") + getDate() + QStringLiteral(".json");
-  writeFile(path, BackupRepository::backupText(document));
+  writeFileBytes(path, BackupRepository::backupText(document));
   co_return path;
 }
 
 QCoro::Task<std::optional<QString>> BackupService::pickBackupFile() {
   const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
-  auto choosing = selector.openFile(jsonFiles());
+  auto choosing = selector.openFile(jsonFileDialogOptions());
   std::optional<QString> path = co_await std::move(choosing);
   co_return path;
 }

@@ -4,6 +4,7 @@
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "presentation/providers/auth/auth_provider.h"
+#include "presentation/providers/production/unsaved_changes_guard_provider.h"
 #include "presentation/screens/layout/exit_sequence.h"
 #include "presentation/screens/layout/sidebar_options.h"
 #include "presentation/screens/log_viewer/hidden_log_viewer.h"
@@ -242,6 +243,11 @@ QCoro::Task<void> Sidebar::tapEntry(int index) {
     QCoro::Task<bool> request = requestAdminSession(ref, option.label);
     const bool opened = co_await std::move(request);
     if (!opened || !self) co_return;
+  } else if (const UnsavedChangesGuard guard = ref.read(unsavedChangesGuardProvider).state()) {
+    // A page with unsaved edits asks first; it is left only on a yes.
+    QCoro::Task<bool> asking = guard();
+    const bool leave = co_await std::move(asking);
+    if (!leave || !self) co_return;
   }
   select(index);
   if (Router* router = Router::of(this) ? Router::of(this) : appRouter()) router->go(option.route);

@@ -3,6 +3,7 @@
 #include "core/design/app_theme.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/icon_badge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,33 +11,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-
-class IconBadge : public QWidget {
-public:
-  IconBadge(AppIcon icon, QColor color, QWidget* parent) : QWidget(parent), icon_(icon), color_(color) {
-    setFixedSize(32 + 2 * 14, 32 + 2 * 14);
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = color_;
-    fill.setAlphaF(0.10f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawEllipse(rect());
-    painter.drawPixmap(14, 14, appIconPixmap(icon_, color_, 32, devicePixelRatioF()));
-  }
-
-private:
-  AppIcon icon_;
-  QColor color_;
-};
-
-}  // namespace
 
 AppDialog::AppDialog(Options options, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("appDialog"));
@@ -50,7 +24,7 @@ AppDialog::AppDialog(Options options, QWidget* parent) : QWidget(parent) {
   column->setSpacing(0);
   if (options.icon) {
     const QColor color = options.iconColor.isValid() ? options.iconColor : theme.scheme.primary;
-    column->addWidget(new IconBadge(*options.icon, color, this), 0, Qt::AlignHCenter);
+    column->addWidget(new IconBadge(*options.icon, color, 32, 14, this), 0, Qt::AlignHCenter);
     column->addSpacing(16);
   }
   auto* title = new QLabel(options.title, this);

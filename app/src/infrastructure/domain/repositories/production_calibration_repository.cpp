@@ -1,0 +1,53 @@
+#include "infrastructure/domain/repositories/production_calibration_repository.h"
+
+#include "core/io/file_bytes.h"
+#include "core/json/json_text.h"
+#include "core/platform/file_selector.h"
+#include "infrastructure/database/daos/production_calibrations_dao.h"
+#include "infrastructure/database/database_records.h"
+#include "infrastructure/database/tables/production/production_calibrations_table.h"
+
+#include <nlohmann/json.hpp>
+
+ProductionCalibrationRepository::ProductionCalibrationRepository(AppDatabase& db)
+    : dao_(db.member<ProductionCalibrationsDao>()) {}
+
+std::vector<ProductionCalibrationRow> ProductionCalibrationRepository::getAllVersions() { return dao_.getAllVersions(); }
+
+qint64 ProductionCalibrationRepository::applyNewVersion(const ProductionCalibration& calibration,
+                                                        const std::optional<QString>& notes, const QString& source,
+                                                        const QDateTime& createdAt) {
+  return dao_.applyNewVersion(ProductionCalibrationsCompanion::insert(calibration.calibrationVersion,
+                                                                      calibration.toJsonText(), source, createdAt,
+                                                                      Value<QString>::fromOptional(notes)));
+}
+
+void ProductionCalibrationRepository::restoreVersion(qint64 id) { dao_.restoreVersion(id); }
+
+QCoro::Task<bool> ProductionCalibrationRepository::exportActiveCalibrationToFile(AppDatabase* db,
+                                                                                 engine::BinaryMessenger* messenger) {
+  auto reading = db->run([](AppDatabase& d) { return d.member<ProductionCalibrationsDao>().getActiveCalibration(); });
+  const std::optional<ProductionCalibrationRow> active = co_await std::move(reading);
+  if (!active) co_return false;
+  const std::string text = jsonText(nlohmann::ordered_json::parse(active->calibrationJson.toStdString()), 2);
+
+  const FileDialogOptions options =
+      jsonFileDialogOptions(QString::fromUtf8(production_file_texts::kExportCalibrationTitle),
+                            QString::fromUtf8(production_file_texts::kCalibrationFilePrefix) + active->version +
+                                QStringLiteral(".json"));
+  auto saving = saveThroughDialog(options, text, messenger);
+  const bool saved = co_await std::move(saving);
+  co_return saved;
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> ProductionCalibrationRepository::pickCalibrationJsonFile(
+    engine::BinaryMessenger* messenger) {
+  const FileSelector selector(messenger ? messenger : Platform::messenger());
+  auto choosing = selector.openFile(jsonFileDialogOptions());
+  const std::optional<QString> path = co_await std::move(choosing);
+  if (!path) co_return std::nullopt;
+  const QByteArray bytes = readFileBytes(*path);
+  nlohmann::ordered_json json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
+  if (!json.is_object()) co_return std::nullopt;
+  co_return json;
+}

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/drive_task.h"
+#include "support/qt_bench_main.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -89,10 +90,4 @@ BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TALLORA_QT_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/drive_task.h"
+#include "support/qt_bench_main.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -111,10 +112,4 @@ BENCHMARK(BM_DownloadAndVerify)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TALLORA_QT_BENCHMARK_MAIN()

@@ -12,6 +12,9 @@
 //
 // The window is 1440 × 900 (the design size) unless told otherwise.
 //
+// --dialog print-design:billing|closing[:panel] opens the print design editor
+// over the page (a panel 0-3 open) and renders the dialog.
+//
 // --tour step:mode shows the onboarding tour over the page (see tour_preview.h).
 
 #include "config/app_router.h"
@@ -21,6 +24,7 @@
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
 #include "core/async/detach.h"
+#include "presentation/screens/settings/printing/printing_design_section.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/widgets/common/app_dialog.h"
@@ -146,6 +150,9 @@ int main(int argc, char** argv) {
   QCommandLineOption tour(QStringLiteral("tour"), QStringLiteral("The onboarding tour over the page: step:mode."),
                           QStringLiteral("step:mode"));
   parser.addOption(tour);
+  QCommandLineOption dialogOption(QStringLiteral("dialog"), QStringLiteral("print-design:billing|closing[:panel]."),
+                                  QStringLiteral("kind"));
+  parser.addOption(dialogOption);
   parser.process(app);
   if (!parser.isSet(route) || !parser.isSet(out)) {
     std::fprintf(stderr, "gallery: --route and --out are required\n");
@@ -190,8 +197,22 @@ int main(int argc, char** argv) {
       if (!showTourPreview(root, parser.value(tour))) return 2;
       settleFor = std::max(settleFor, 2000);  // the tour's entrance animations, also on a slow build
     }
+    QWidget* shown = &root;
+    if (parser.isSet(dialogOption)) {
+      const QStringList parts = parser.value(dialogOption).split(u':');
+      if (parts.size() < 2 || parts[0] != u"print-design") {
+        std::fprintf(stderr, "gallery: --dialog print-design:billing|closing[:panel]\n");
+        return 2;
+      }
+      openPrintDesignDialog(container.ref(), parts[1], &root);
+      settle(std::max(settleFor, 600));
+      shown = root.findChild<QWidget*>(QStringLiteral("printDesignDialog"));
+      auto* section = shown ? shown->findChild<PrintingDesignSection*>() : nullptr;
+      if (!section) return 1;
+      if (parts.size() > 2) section->togglePanelAt(parts[2].toInt());
+    }
     settle(settleFor);
-    const QImage image = root.grab().toImage();
+    const QImage image = shown->grab().toImage();
     if (!image.save(parser.value(out), "PNG")) {
       std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(parser.value(out)));
       code = 1;

@@ -23,6 +23,14 @@ protected:
     drive(wrapVoid(std::move(task)));
     return sunmiTranscript();
   }
+  static QCoro::Task<bool> failsWithWrongValue(QCoro::Task<void> task) {
+    try {
+      co_await std::move(task);
+    } catch (const PayrollValueError&) {
+      co_return true;
+    }
+    co_return false;
+  }
   static QCoro::Task<int> wrapVoid(QCoro::Task<void> task) {
     co_await std::move(task);
     co_return 0;
@@ -288,13 +296,8 @@ TEST_F(SunmiVoucherTest, PayrollWithoutEmployeesAndWithWrongValues) {
                                    QVariantMap{{"movements", "none"}},
                                    QVariantMap{{"movements", QVariantList{QVariantMap{{"amount", "5"}}}}}}) {
     platform.clearCalls();
-    bool failed = false;
-    try {
-      drive(wrapVoid(SunmiPayrollTemplate::printPayroll(payroll({wrong}, 0))));
-    } catch (const PayrollValueError&) {
-      failed = true;
-    }
-    EXPECT_TRUE(failed) << wrong.firstKey().toStdString();
+    EXPECT_TRUE(drive(failsWithWrongValue(SunmiPayrollTemplate::printPayroll(payroll({wrong}, 0)))))
+        << wrong.firstKey().toStdString();
     EXPECT_TRUE(sunmiTranscript().isEmpty());
   }
 }

@@ -14,6 +14,7 @@
 #include "presentation/screens/settings/printing/printing_design_section.h"
 #include "presentation/screens/settings/printing/widgets/preview/closing_previews.h"
 #include "presentation/screens/settings/printing/widgets/preview/invoice_previews.h"
+#include "presentation/ui/app_root_view.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -210,6 +212,36 @@ TEST_F(DesignSectionTest, ClosingObservationsAreNeverStored) {
   QObject::connect(&section.editor().previewNotifier(), &NotifierBase::changed, [&] { ++changes; });
   footer->setPlainText(QStringLiteral("Todo en orden"));
   EXPECT_EQ(changes, 0);
+}
+
+TEST_F(DesignSectionTest, TheSettingsPagesOpenTheEditorInADialog) {
+  struct Case {
+    const char* route;
+    const char* subtitle;
+    const char* title;
+  };
+  for (const Case& c : {Case{"/ajustes/facturacion", "Edita vista A4 / Ticket", "Diseño de factura"},
+                        Case{"/ajustes/caja", "Edita el formato visual de los reportes", "Diseño de reporte de caja"}}) {
+    AppRootView root(container_->ref(), QString::fromUtf8(c.route));
+    root.resize(1280, 900);
+    root.show();
+    testing_support::pumpEvents(50);
+    QWidget* card = root.findChild<QWidget*>(QStringLiteral("printDesignCard"));
+    ASSERT_NE(card, nullptr) << c.route;
+    EXPECT_TRUE(textsOf(card).contains("Diseño de impresión"));
+    EXPECT_TRUE(textsOf(card).contains(QString::fromUtf8(c.subtitle)));
+    const QPointF at(10, 10);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(card, &release);
+    testing_support::pumpEvents(50);
+    QWidget* dialog = root.findChild<QWidget*>(QStringLiteral("printDesignDialog"));
+    ASSERT_NE(dialog, nullptr) << c.route;
+    EXPECT_LE(dialog->width(), 1000);
+    EXPECT_LE(dialog->height(), 850);
+    EXPECT_TRUE(textsOf(dialog).contains(QString::fromUtf8(c.title)));
+    dialog->close();
+    testing_support::pumpEvents(20);
+  }
 }
 
 }  // namespace

@@ -133,11 +133,11 @@ PrintingDesignSection::PrintingDesignSection(Ref ref, const QString& mode, QWidg
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("← Cancelar"), this);
+  auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
   cancel->setObjectName(QStringLiteral("cancel"));
-  auto* test = new QPushButton(QStringLiteral("🖨 Probar"), this);
+  auto* test = new QPushButton(QStringLiteral("Probar"), this);
   test->setObjectName(QStringLiteral("test"));
-  auto* save = new QPushButton(QStringLiteral("💾 Guardar"), this);
+  auto* save = new QPushButton(QStringLiteral("Guardar"), this);
   save->setObjectName(QStringLiteral("save"));
   for (QPushButton* b : {test, save}) b->setStyleSheet(QStringLiteral("background: #512DA8; color: white; padding: 8px 16px;"));
   buttons->addWidget(cancel);
@@ -243,7 +243,7 @@ void PrintingDesignSection::rebuildBody() {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(optionsScroll, 4, Qt::AlignTop);
+    h->addWidget(optionsScroll, 4);
     h->addWidget(previewArea, 5);
     body_->addWidget(row);
   } else {

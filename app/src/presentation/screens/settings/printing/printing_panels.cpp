@@ -20,7 +20,7 @@ QLabel* smallHeading(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = l->font();
   f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 0.85);
+  f.setPixelSize(12);
   l->setFont(f);
   return l;
 }
@@ -250,8 +250,8 @@ public:
     edit_->setFixedHeight(edit_->fontMetrics().lineSpacing() * 3 + 16);
     if (billing) edit_->setPlainText(std::get<BillingPreviewModel>(design).footerMessage);
     v->addWidget(edit_);
-    v->addWidget(new QLabel(billing ? QStringLiteral("ⓘ Este mensaje aparecerá al final de la factura.")
-                                    : QStringLiteral("👁 Este texto es solo para probar el diseño, no se guarda."),
+    v->addWidget(new QLabel(billing ? QStringLiteral("Este mensaje aparecerá al final de la factura.")
+                                    : QStringLiteral("Este texto es solo para probar el diseño, no se guarda."),
                             this));
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] { typed(); });
   }

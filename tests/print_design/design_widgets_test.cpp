@@ -101,11 +101,11 @@ TEST(InvoicePreviews, PlaceholdersWidthsAndAlignment) {
   EXPECT_EQ(sheetWidth(&t80), 480);
   EXPECT_EQ(sheetWidth(&t58), 400);
   for (const QLabel* l : t80.findChildren<QLabel*>())
-    if (l->text() == u"TU NEGOCIO") EXPECT_TRUE(l->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(l->text() != u"TU NEGOCIO" || (l->alignment() & Qt::AlignHCenter));
   d.alignment = QStringLiteral("right");
   TicketPreviewWidget right(d, QStringLiteral("ticket_80"));
   for (const QLabel* l : right.findChildren<QLabel*>())
-    if (l->text() == u"TU NEGOCIO") EXPECT_TRUE(l->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(l->text() != u"TU NEGOCIO" || (l->alignment() & Qt::AlignRight));
 }
 
 TEST(InvoicePreviews, HiddenColumnsKeepTheirProportions) {

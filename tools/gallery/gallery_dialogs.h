@@ -23,3 +23,7 @@ struct GalleryDialog {
 // a point), wizard-password, wizard-printing, wizard-bluetooth (a scan that
 // found two printers), wizard-finish.
 QList<GalleryDialog> wizardDialogs();
+
+// The print design editor: print-design:billing or print-design:closing, with
+// ":0" … ":3" to open one of its panels.
+QList<GalleryDialog> printDesignDialogs();

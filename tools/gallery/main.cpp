@@ -168,7 +168,7 @@ void showOverlay(Ref ref, const QString& kind) {
 }
 
 // Every dialog --dialog knows, by name.
-QList<GalleryDialog> galleryDialogs() { return wizardDialogs() + updateDialogs(); }
+QList<GalleryDialog> galleryDialogs() { return wizardDialogs() + updateDialogs() + printDesignDialogs(); }
 
 const GalleryDialog* findDialog(const QString& name) {
   static const QList<GalleryDialog> all = galleryDialogs();

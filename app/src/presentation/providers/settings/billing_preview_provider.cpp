@@ -12,9 +12,11 @@ BillingPreviewNotifier::BillingPreviewNotifier(DataAccess<BillingPreviewReposito
 }
 
 QCoro::Task<void> BillingPreviewNotifier::save(BillingPreviewModel design) {
-  // Built first: no temporaries in a co_await statement (GCC 12 can destroy them twice).
-  QCoro::Task<void> write = repository_.run([design](BillingPreviewRepository& r) { r.save(design); });
-  QCoro::Task<void> done = writeThenPublish(std::move(write), [design] { return design; });
+  // One store at a time, the latest change winning (see SettingsHolder::storeLatest).
+  DataAccess<BillingPreviewRepository> repository = repository_;
+  QCoro::Task<void> done = storeLatest(std::move(design), [repository](BillingPreviewModel d) -> QCoro::Task<void> {
+    return repository.run([d](BillingPreviewRepository& r) { r.save(d); });
+  });
   co_await std::move(done);
 }
 

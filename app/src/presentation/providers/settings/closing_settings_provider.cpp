@@ -12,9 +12,11 @@ ClosingSettingsNotifier::ClosingSettingsNotifier(DataAccess<ClosingSettingsRepos
 }
 
 QCoro::Task<void> ClosingSettingsNotifier::save(ClosingPreviewModel settings) {
-  // Built first: no temporaries in a co_await statement (GCC 12 can destroy them twice).
-  QCoro::Task<void> write = repository_.run([settings](ClosingSettingsRepository& r) { r.saveSettings(settings); });
-  QCoro::Task<void> done = writeThenPublish(std::move(write), [settings] { return settings; });
+  // One store at a time, the latest change winning (see SettingsHolder::storeLatest).
+  DataAccess<ClosingSettingsRepository> repository = repository_;
+  QCoro::Task<void> done = storeLatest(std::move(settings), [repository](ClosingPreviewModel d) -> QCoro::Task<void> {
+    return repository.run([d](ClosingSettingsRepository& r) { r.saveSettings(d); });
+  });
   co_await std::move(done);
 }
 

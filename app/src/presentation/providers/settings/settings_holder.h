@@ -16,6 +16,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 
 template <class M>
 class SettingsHolder : public Notifier<AsyncValue<M>> {
@@ -24,6 +25,8 @@ public:
 
   // The held record, or none while loading and after a failure.
   const M* record() const { return this->state().valueOrNull(); }
+  // True while storeLatest is storing.
+  bool storing() const { return storing_; }
 
 protected:
   SettingsHolder() : Notifier<AsyncValue<M>>(Value::loading()) {}
@@ -46,7 +49,18 @@ protected:
 
   void publish(Value value) { this->setState(std::move(value)); }
 
+  // Stores one record at a time: a record given while a store runs replaces
+  // the one pending record, stored when the running store ends; only the
+  // latest record is published, so the state never goes back to an older
+  // record and the row ends holding the last one. A failed store publishes
+  // the error state (a pending record is still stored after it). Completes
+  // once the record given, or a later one, was stored. Never throws.
+  QCoro::Task<void> storeLatest(M record, std::function<QCoro::Task<void>(M)> write);
+
 private:
+  bool storing_ = false;
+  std::optional<M> pending_;
+
   static QCoro::Task<void> track(QPointer<SettingsHolder> self, QCoro::Task<M> load) {
     Value result = co_await Value::guard(std::move(load));
     if (self) self->setState(std::move(result));
@@ -79,6 +93,42 @@ struct LoadedWait {
 };
 
 }  // namespace settings_detail
+
+template <class M>
+QCoro::Task<void> SettingsHolder<M>::storeLatest(M record, std::function<QCoro::Task<void>(M)> write) {
+  QPointer<SettingsHolder> self(this);
+  if (storing_) {
+    pending_ = std::move(record);
+    // Wait for the running store to take it and finish.
+    settings_detail::LoadedWait wait{this, [self] { return self && self->storing_; }};
+    co_await wait;
+    co_return;
+  }
+  storing_ = true;
+  M current = std::move(record);
+  for (;;) {
+    bool failed = false;
+    AsyncError error;
+    try {
+      QCoro::Task<void> task = write(current);
+      co_await std::move(task);
+    } catch (...) {
+      failed = true;
+      error = AsyncError::current();
+    }
+    if (!self) co_return;
+    if (pending_) {
+      // A later record is waiting: the older one is never published.
+      if (failed) self->setState(Value::error(error));
+      current = std::move(*pending_);
+      pending_.reset();
+      continue;
+    }
+    storing_ = false;
+    self->setState(failed ? Value::error(error) : Value::data(current));
+    co_return;
+  }
+}
 
 // Completes at the first state of `holder` that is not loading (at once when
 // it is not loading now, or when the holder goes away meanwhile).

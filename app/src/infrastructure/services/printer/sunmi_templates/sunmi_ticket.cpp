@@ -1,5 +1,7 @@
 #include "infrastructure/services/printer/sunmi_templates/sunmi_ticket.h"
 
+#include "infrastructure/services/printer/sunmi_printer_service.h"
+
 SunmiTextStyle sunmiStyle(int size, SunmiTextStyle::Align align, bool bold) {
   SunmiTextStyle s;
   s.fontSize = size;
@@ -76,4 +78,11 @@ QCoro::Task<void> SunmiTicket::print(SunmiTicket ticket) {
     QCoro::Task<void> task = send(printer, step);
     co_await std::move(task);
   }
+}
+
+QCoro::Task<void> SunmiTicket::printAndCut(SunmiTicket ticket) {
+  QCoro::Task<void> sent = print(std::move(ticket));
+  co_await std::move(sent);
+  QCoro::Task<void> cut = SunmiPrinterService::finishAndCut();
+  co_await std::move(cut);
 }

@@ -42,6 +42,8 @@ public:
 
   // Sends every step in order over the Sunmi channel.
   static QCoro::Task<void> print(SunmiTicket ticket);
+  // Sends every step, then SunmiPrinterService::finishAndCut.
+  static QCoro::Task<void> printAndCut(SunmiTicket ticket);
 
 private:
   std::vector<SunmiStep> steps_;

@@ -1,5 +1,7 @@
 #include "demo_seed.h"
 
+#include "infrastructure/database/seeds/register_day_seed.h"
+
 #include "infrastructure/database/database_records.h"
 #include "infrastructure/database/migrations/app_database_migrations.h"
 #include "infrastructure/database/tables/access/users_table.h"
@@ -170,6 +172,18 @@ QCoro::Task<int> seedTask(AppDatabase* db) {
   co_return 0;
 }
 
+QCoro::Task<int> registerDayTask(AppDatabase* db) {
+  co_await db->transaction([](AppDatabase& d) {
+    GeneralSettingsTableCompanion settings;
+    settings.isFirstSetupCompleted = qint64(1);
+    settings.onboardingTourStatus = qint64(1);
+    settings.businessName = QStringLiteral("Panadería La Espiga");
+    d.update(settings, Where::eq(GeneralSettingsTableTable::id(), qint64(1)));
+    return seedRegisterDay(d, QDate::currentDate()).closing;
+  });
+  co_return 0;
+}
+
 QCoro::Task<DemoSeedCounts> countTask(AppDatabase* db) {
   const DemoSeedCounts counts = co_await db->run([](AppDatabase& d) {
     auto scalar = [&d](const char* sql) { return int(d.customSelect(QString::fromLatin1(sql)).front().at(0).toInteger()); };
@@ -197,6 +211,14 @@ std::vector<ProviderOverride> demoSeedOverrides(const QString& dir) {
   {
     auto db = openDemoDatabase(dir);
     runToEnd(seedTask(db.get()));
+  }
+  return {appDatabaseProvider.overrideWith([dir](Ref&) { return openDemoDatabase(dir); })};
+}
+
+std::vector<ProviderOverride> registerDaySeedOverrides(const QString& dir) {
+  {
+    auto db = openDemoDatabase(dir);
+    runToEnd(registerDayTask(db.get()));
   }
   return {appDatabaseProvider.overrideWith([dir](Ref&) { return openDemoDatabase(dir); })};
 }

@@ -24,3 +24,7 @@ struct DemoSeedCounts {
 };
 // What the database in `dir` holds (for the gallery's own report).
 DemoSeedCounts countDemoRows(const QString& dir);
+
+// The "register-day" seed: the worked register day of seedRegisterDay (closing
+// #7 open with its sales, movements and accumulated invoice), dated today.
+std::vector<ProviderOverride> registerDaySeedOverrides(const QString& dir);

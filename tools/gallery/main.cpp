@@ -6,7 +6,8 @@
 //           [--overlay confirm|backup|snackbar|notifications|calibration-diff|calibration-adjust]
 //           [--dialog <name>] [--tour step:mode]
 //
-// --seed demo fills the temp database with a small bakery's data (see
+// --seed demo fills the temp database with a small bakery's data, --seed
+// register-day with the worked register day (closing #7 open; see
 // demo_seed.h); without it the database is a new installation's.
 //
 // --overlay opens one of the common dialogs (or a snack bar) over the page, to
@@ -65,8 +66,14 @@ namespace {
 // (created as a new installation's) without one.
 std::optional<std::vector<ProviderOverride>> seededOverrides(const QString& seed, const QString& dir) {
   if (seed.isEmpty()) return emptyDatabaseOverrides(dir);
+  if (seed == QLatin1String("register-day")) {
+    std::vector<ProviderOverride> overrides = registerDaySeedOverrides(dir);
+    const DemoSeedCounts c = countDemoRows(dir);
+    std::printf("gallery: register-day seed: %d sales, %d open register\n", c.invoices, c.openClosures);
+    return overrides;
+  }
   if (seed != QLatin1String("demo")) {
-    std::fprintf(stderr, "gallery: unknown seed \"%s\" (known: demo)\n", qPrintable(seed));
+    std::fprintf(stderr, "gallery: unknown seed \"%s\" (known: demo, register-day)\n", qPrintable(seed));
     return std::nullopt;
   }
   std::vector<ProviderOverride> overrides = demoSeedOverrides(dir);

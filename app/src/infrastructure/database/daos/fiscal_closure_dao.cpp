@@ -66,3 +66,12 @@ void FiscalClosureDao::updateClosure(qint64 id, std::optional<QDateTime> endDate
   c.balanceStatus = Value<QString>::presentIf(std::move(balanceStatus));
   db_.update(c, Where::eq(FiscalClosuresTable::id(), id));
 }
+
+int FiscalClosureDao::closeIfOpen(qint64 id, const QDateTime& endDateTime, const QString& balanceStatus) {
+  FiscalClosuresCompanion c;
+  c.status = QStringLiteral("closed");
+  c.endDateTime = Value<QDateTime>(endDateTime);
+  c.balanceStatus = Value<QString>(balanceStatus);
+  return db_.update(c, Where::eq(FiscalClosuresTable::id(), id) &&
+                           Where::eq(FiscalClosuresTable::status(), QStringLiteral("open")));
+}

@@ -28,6 +28,9 @@ class FiscalClosureDao {
   void updateClosure(qint64 id, std::optional<QDateTime> endDateTime,
                      std::optional<QString> balanceStatus = std::nullopt);
 
+  // Closes the closure only while it is "open": end time, balance status and
+  // status in one update. Answers the rows changed (0: already closed or gone).
+  int closeIfOpen(qint64 id, const QDateTime& endDateTime, const QString& balanceStatus);
   // Runs between the lookup and the insert of openClosure; tests stage a racing opening there.
   void setBeforeInsertHook(std::function<void(AppDatabase&)> hook) { beforeInsert_ = std::move(hook); }
 

@@ -1,11 +1,24 @@
 #include "infrastructure/domain/repositories/fiscal_closure_repository.h"
 
 #include "infrastructure/database/app_database.h"
+
+#include <stdexcept>
 #include "infrastructure/database/daos/fiscal_closure_dao.h"
 #include "infrastructure/database/daos/fiscal_closure_detail_dao.h"
 #include "infrastructure/database/tables/cash/fiscal_closure_details_table.h"
 
-FiscalClosureRepository::FiscalClosureRepository(AppDatabase& db) : dao_(db.member<FiscalClosureDao>()) {}
+const char* const FiscalClosureRepository::kAlreadyClosed = "El cierre #%1 ya está cerrado.";
+
+FiscalClosureRepository::FiscalClosureRepository(AppDatabase& db) : db_(db), dao_(db.member<FiscalClosureDao>()) {}
+
+void FiscalClosureRepository::closeWithDetails(qint64 id, const std::vector<FiscalClosureDetailModel>& details,
+                                               const QDateTime& endDateTime, const QString& balanceStatus) {
+  db_.inTransaction([&] {
+    db_.member<FiscalClosureDetailRepository>().insertMultiple(details);
+    if (dao_.closeIfOpen(id, endDateTime, balanceStatus) == 0)
+      throw std::runtime_error(QString::fromUtf8(kAlreadyClosed).arg(id).toStdString());
+  });
+}
 
 std::optional<FiscalClosureModel> FiscalClosureRepository::getOpenClosure() { return dao_.getOpenClosure(); }
 

@@ -19,8 +19,15 @@ class FiscalClosureRepository {
   qint64 openClosure(double openingAmount);
   void updateClosure(qint64 id, std::optional<QDateTime> endDateTime,
                      std::optional<QString> balanceStatus = std::nullopt);
+  // The register close's one write: the detail rows, then the closing closed
+  // while it is still open; nothing stays when either fails. A closing no
+  // longer open fails with kAlreadyClosed ("El cierre #" + id + " ya está cerrado.").
+  static const char* const kAlreadyClosed;
+  void closeWithDetails(qint64 id, const std::vector<FiscalClosureDetailModel>& details,
+                        const QDateTime& endDateTime, const QString& balanceStatus);
 
  private:
+  AppDatabase& db_;
   FiscalClosureDao& dao_;
 };
 

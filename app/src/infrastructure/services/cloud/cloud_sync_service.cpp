@@ -27,3 +27,36 @@ QCoro::Task<void> CloudSyncService::syncVoidInvoice(std::optional<QString>, QStr
   ServiceCallLog::record(QStringLiteral("CloudSyncService::syncVoidInvoice"));
   co_return;
 }
+
+namespace {
+
+nlohmann::ordered_json& lastReport() {
+  static nlohmann::ordered_json report;
+  return report;
+}
+
+}  // namespace
+
+QCoro::Task<void> CloudSyncService::syncClosureOpened(QString, qint64, double) {
+  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncClosureOpened"));
+  co_return;
+}
+
+QCoro::Task<void> CloudSyncService::syncCashMovement(QString, qint64, std::optional<QString>, QString, qint64, bool,
+                                                     double, QString, QString) {
+  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncCashMovement"));
+  co_return;
+}
+
+QCoro::Task<void> CloudSyncService::syncPersonalExpenseFlag(QString, qint64, qint64, bool) {
+  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag"));
+  co_return;
+}
+
+QCoro::Task<void> CloudSyncService::syncClosureReport(QString, qint64, nlohmann::ordered_json report) {
+  lastReport() = std::move(report);
+  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncClosureReport"));
+  co_return;
+}
+
+nlohmann::ordered_json CloudSyncService::lastClosureReport() { return lastReport(); }

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariantList>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,19 @@ public:
   // The reversal of a mirrored sale; never fails. This form records the call.
   static QCoro::Task<void> syncVoidInvoice(std::optional<QString> businessId, QString closureId, qint64 invoiceId,
                                            QVariantList payments, double total);
+
+  // The register's mirrors. Each is started without waiting and never fails
+  // towards the caller; this form records the call (and the report's cloud
+  // form, for inspection) and sends nothing.
+  static QCoro::Task<void> syncClosureOpened(QString businessId, qint64 closureId, double openingAmount);
+  static QCoro::Task<void> syncCashMovement(QString businessId, qint64 closureId, std::optional<QString> description,
+                                            QString methodName, qint64 movementId, bool personalExpense,
+                                            double amount, QString type, QString userName);
+  static QCoro::Task<void> syncPersonalExpenseFlag(QString businessId, qint64 closureId, qint64 movementId,
+                                                   bool personalExpense);
+  static QCoro::Task<void> syncClosureReport(QString businessId, qint64 closureId, nlohmann::ordered_json report);
+  // The cloud form last handed to syncClosureReport (null before any).
+  static nlohmann::ordered_json lastClosureReport();
 
   // Waits at most 8 seconds for register sends still in flight. Never fails.
   static QCoro::Task<void> flushPending();

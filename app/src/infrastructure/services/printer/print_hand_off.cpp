@@ -13,7 +13,8 @@ std::shared_ptr<PdfViewerLauncher>& launcherSlot() {
   return launcher;
 }
 
-// The platform's temporary folder; the process's when the platform cannot say.
+}  // namespace
+
 QCoro::Task<QString> temporaryFolder() {
   QString dir;
   try {
@@ -23,8 +24,6 @@ QCoro::Task<QString> temporaryFolder() {
   }
   co_return dir.isEmpty() ? QDir::tempPath() : dir;
 }
-
-}  // namespace
 
 void setPrintViewerLauncher(std::shared_ptr<PdfViewerLauncher> launcher) { launcherSlot() = std::move(launcher); }
 

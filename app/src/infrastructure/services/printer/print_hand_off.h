@@ -14,6 +14,9 @@ namespace doc {
 struct Document;
 }
 
+// The platform's temporary folder; the process's when the platform cannot say.
+QCoro::Task<QString> temporaryFolder();
+
 // `fileName` empty: "documento.pdf". `printerName` is accepted and not used.
 QCoro::Task<PrintOutcome> handOffPdf(doc::Document document, PrintContext context, QString fileName,
                                      QString printerName, bool showSnackbars);

@@ -10,7 +10,12 @@
 #include "infrastructure/domain/repositories/fiscal_closure_repository.h"
 #include "infrastructure/domain/repositories/work_shift_repository.h"
 #include "presentation/providers/data_access_providers.h"
+#include "presentation/providers/register/cash_movement_provider.h"
+#include "presentation/providers/register/register_cloud.h"
 #include "presentation/providers/register/work_shift_providers.h"
+#include "domain/register/closing_figures.h"
+#include "infrastructure/domain/repositories/cash_movement_repository.h"
+#include "infrastructure/services/cloud/cloud_sync_service.h"
 #include "presentation/providers/sales/sales_port.h"
 #include "infrastructure/database/app_database.h"
 
@@ -80,6 +85,10 @@ QCoro::Task<qint64> FiscalClosureNotifier::openClosure(double openingAmount) {
     }
   }
 
+  if (const auto businessId = registerCloudBusinessId(ref))
+    detach(CloudSyncService::syncClosureOpened(*businessId, closureId, openingAmount),
+           QStringLiteral("CloudSyncService::syncClosureOpened"));
+
   if (!self) co_return closureId;
   co_await loadOpenClosure();
   if (!self) co_return closureId;
@@ -116,38 +125,105 @@ QCoro::Task<std::optional<FiscalClosureModel>> FiscalClosureNotifier::getClosure
   }
 }
 
-namespace {
-
-struct SummaryRows {
-  std::vector<PaymentMethodModel> methods;
-  std::vector<PaymentModel> payments;
-  std::vector<CashMovement> movements;
-};
-
-qint64 cents(double amount) { return roundToCents(amount).value_or(0); }
-
-QCoro::Task<ClosureSummary> computeSummary(DataAccess<PaymentMethodDao> access,
-                                           std::optional<FiscalClosureModel> open) {
-  Console::print(QStringLiteral("📦 [currentClosureProvider] Consultando cierre actual..."));
-  ClosureSummary summary;
-  if (!open) co_return summary;
-  const qint64 closureId = open->id;
-  const SummaryRows rows = co_await access.database().run([closureId](AppDatabase& d) {
-    return SummaryRows{d.member<PaymentMethodDao>().getAllMethods(), d.member<PaymentDao>().getPaymentsByClosure(closureId),
-                       d.member<CashMovementDao>().getByClosure(closureId)};
+QCoro::Task<void> FiscalClosureNotifier::closeCurrentShift(AmountsByMethod counted, AmountsByMethod expected,
+                                                         std::optional<QString> observations, qint64 shiftId,
+                                                         double difference, double countedCash) {
+  const Ref ref = ref_;
+  auto close = ref.read(workShiftRepositoryProvider).run([=](WorkShiftRepository& r) {
+    r.closeShift(counted, expected, observations, shiftId, difference, countedCash);
+    return 0;
   });
-  Console::print(QStringLiteral("💰 [currentClosureProvider] Movimientos encontrados: %1").arg(rows.movements.size()));
+  co_await std::move(close);
+  if (ref.isValid()) ref.invalidate(currentWorkShiftProvider);
+}
 
+QCoro::Task<void> FiscalClosureNotifier::updateClosure(QDateTime endDateTime, qint64 closureId,
+                                                     std::optional<QString> balanceStatus) {
+  QPointer<FiscalClosureNotifier> self(this);
+  auto update = ref_.read(fiscalClosureRepositoryProvider).run([=](FiscalClosureRepository& r) {
+    r.updateClosure(closureId, endDateTime, balanceStatus);
+    return 0;
+  });
+  co_await std::move(update);
+  if (!self) co_return;
+  co_await loadClosures();
+  if (!self) co_return;
+  co_await loadOpenClosure();
+  if (!self) co_return;
+  QString shown = balanceStatus.value_or(QString());
+  if (!balanceStatus) {
+    for (const FiscalClosureModel& c : state().closures)
+      if (c.id == closureId) shown = c.balanceStatus;
+  }
+  Console::print(QStringLiteral("📝 [FiscalClosureNotifier] Cierre #%1 actualizado (status: closed, balance: %2)")
+                     .arg(closureId)
+                     .arg(shown));
+}
+
+QCoro::Task<void> FiscalClosureNotifier::refreshCurrentClosureTotals(qint64 closureId) {
+  QPointer<FiscalClosureNotifier> self(this);
+  try {
+    auto write = ref_.read(fiscalClosureRepositoryProvider).database().run([closureId](AppDatabase& d) -> std::optional<double> {
+      if (!d.member<FiscalClosureRepository>().getOpenClosure()) return std::nullopt;
+      std::int64_t sum = 0;
+      for (const CashMovementModel& m : d.member<CashMovementRepository>().getMovementsByClosure(closureId))
+        sum += amountCents(m.amount);
+      const double total = centsToDouble(sum);
+      d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET total_cash = ? WHERE id = ?"), {total, closureId},
+                     {QStringLiteral("fiscal_closures")});
+      return total;
+    });
+    const std::optional<double> total = co_await std::move(write);
+    if (!total || !self) co_return;
+    co_await loadOpenClosure();
+    if (!self) co_return;
+    co_await loadClosures();
+    Console::print(QStringLiteral("💰 [FiscalClosureNotifier] Cierre #%1 actualizado con nuevo total: %2")
+                       .arg(closureId)
+                       .arg(*total));
+  } catch (...) {
+    Console::print(QStringLiteral("❌ Error al refrescar totales de cierre: ") + currentExceptionText());
+  }
+}
+
+QCoro::Task<void> FiscalClosureNotifier::filterClosures(ClosureFilter filter) {
+  QPointer<FiscalClosureNotifier> self(this);
+  auto loading = state();
+  loading.isLoading = true;
+  setState(std::move(loading));
+  try {
+    auto read = ref_.read(fiscalClosureRepositoryProvider).run([](FiscalClosureRepository& r) { return r.getAllClosures(); });
+    const std::vector<FiscalClosureModel> all = co_await std::move(read);
+    if (!self) co_return;
+    auto next = state();
+    next.closures.clear();
+    for (const FiscalClosureModel& c : all)
+      if (closureMatchesFilter(c, filter)) next.closures.append(c);
+    next.isLoading = false;
+    setState(std::move(next));
+  } catch (...) {
+    Console::print(QStringLiteral("❌ Error al filtrar cierres: ") + currentExceptionText());
+    if (!self) co_return;
+    auto failed = state();
+    failed.isLoading = false;
+    setState(std::move(failed));
+  }
+}
+
+ClosureSummary summarizeClosure(const FiscalClosureModel& open, const std::vector<PaymentMethodModel>& methods,
+                                const std::vector<PaymentModel>& payments,
+                                const std::vector<std::pair<std::optional<qint64>, double>>& movements) {
+  ClosureSummary summary;
   QHash<qint64, qint64> sales;
-  for (const PaymentModel& p : rows.payments) sales[p.methodId] += cents(p.amount);
+  for (const PaymentModel& p : payments) sales[p.methodId] += amountCents(p.amount);
   QHash<qint64, qint64> totals = sales;
-  for (const CashMovement& m : rows.movements)
-    if (m.methodId) totals[*m.methodId] += cents(m.amount);
+  for (const auto& [methodId, amount] : movements)
+    if (methodId) totals[*methodId] += amountCents(amount);
 
   qint64 general = 0;
   qint64 cash = 0;
   qint64 card = 0;
-  for (const PaymentMethodModel& method : rows.methods) {
+  for (const PaymentMethodModel& method : methods) {
     const qint64 sold = sales.value(method.id);
     const qint64 total = totals.value(method.id);
     const bool isCash = method.name == QLatin1String("Efectivo");
@@ -158,7 +234,44 @@ QCoro::Task<ClosureSummary> computeSummary(DataAccess<PaymentMethodDao> access,
     if (method.name == QLatin1String("Tarjeta") && sold > 0) card = sold;
   }
   summary.totalGeneral = centsToDouble(general);
-  summary.closure = open->copyWith(centsToDouble(cash), centsToDouble(card));
+  summary.closure = open.copyWith(centsToDouble(cash), centsToDouble(card));
+  return summary;
+}
+
+bool closureMatchesFilter(const FiscalClosureModel& closure, const ClosureFilter& filter) {
+  if (filter.closingNumber && *filter.closingNumber != closure.id) return false;
+  if (filter.balanceStatus && !filter.balanceStatus->isEmpty() &&
+      closure.balanceStatus.compare(*filter.balanceStatus, Qt::CaseInsensitive) != 0)
+    return false;
+  const QDateTime reference = closure.endDateTime.value_or(closure.startDateTime);
+  if (filter.startDate && reference < *filter.startDate) return false;
+  if (filter.endDate && reference > filter.endDate->addSecs(86'400)) return false;
+  return true;
+}
+
+namespace {
+
+struct SummaryRows {
+  std::vector<PaymentMethodModel> methods;
+  std::vector<PaymentModel> payments;
+  std::vector<std::pair<std::optional<qint64>, double>> movements;
+};
+
+QCoro::Task<ClosureSummary> computeSummary(DataAccess<PaymentMethodDao> access,
+                                           std::optional<FiscalClosureModel> open) {
+  Console::print(QStringLiteral("📦 [currentClosureProvider] Consultando cierre actual..."));
+  if (!open) co_return ClosureSummary{};
+  const qint64 closureId = open->id;
+  auto read = access.database().run([closureId](AppDatabase& d) {
+    SummaryRows rows{d.member<PaymentMethodDao>().getAllMethods(), d.member<PaymentDao>().getPaymentsByClosure(closureId),
+                     {}};
+    for (const CashMovement& m : d.member<CashMovementDao>().getByClosure(closureId))
+      rows.movements.emplace_back(m.methodId, m.amount);
+    return rows;
+  });
+  const SummaryRows rows = co_await std::move(read);
+  Console::print(QStringLiteral("💰 [currentClosureProvider] Movimientos encontrados: %1").arg(rows.movements.size()));
+  ClosureSummary summary = summarizeClosure(*open, rows.methods, rows.payments, rows.movements);
   co_return summary;
 }
 
@@ -170,5 +283,10 @@ const Provider<FiscalClosureNotifier> fiscalClosureProvider("fiscalClosureProvid
 
 const Provider<FutureNotifier<ClosureSummary>> currentClosureProvider("currentClosureProvider", [](Ref& ref) {
   const auto open = ref.watch(fiscalClosureProvider).state().openClosure;
+  ref.watch(cashMovementProvider);
   return std::make_unique<FutureNotifier<ClosureSummary>>(computeSummary(ref.read(paymentMethodDaoProvider), open));
+});
+
+const Provider<StateController<bool>> isGlobalClosingInProgressProvider("isGlobalClosingInProgressProvider", [](Ref&) {
+  return std::make_unique<StateController<bool>>(false);
 });

@@ -10,13 +10,28 @@
 #include "core/state/notifier.h"
 #include "core/state/provider.h"
 #include "core/state/provider_container.h"
+#include "domain/models/amounts_by_method.h"
 #include "domain/models/fiscal_closure_model.h"
+#include "domain/models/payment_method_model.h"
+#include "domain/models/payment_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <optional>
 #include <utility>
 #include <vector>
+
+// The previous-closings filter; every criterion optional.
+struct ClosureFilter {
+  std::optional<qint64> closingNumber;
+  std::optional<QDateTime> endDate;
+  std::optional<QDateTime> startDate;
+  std::optional<QString> balanceStatus;  // none or empty: any
+};
+
+// The filter test: the reference date (end, or start while open) not before
+// the start date and not after the end date plus 86,400 s (inclusive).
+bool closureMatchesFilter(const FiscalClosureModel& closure, const ClosureFilter& filter);
 
 struct FiscalClosureState {
   QList<FiscalClosureModel> closures;
@@ -42,6 +57,19 @@ public:
   QCoro::Task<void> startNewShift(double openingAmount);
   // Never fails: none when missing or on error.
   QCoro::Task<std::optional<FiscalClosureModel>> getClosureById(qint64 id);
+  // Closes a work shift with its count (one detail row per expected entry).
+  // Failures pass on.
+  QCoro::Task<void> closeCurrentShift(AmountsByMethod counted, AmountsByMethod expected,
+                                      std::optional<QString> observations, qint64 shiftId, double difference,
+                                      double countedCash);
+  // Marks the closing closed; without a status the stored one stays. Reloads.
+  QCoro::Task<void> updateClosure(QDateTime endDateTime, qint64 closureId,
+                                  std::optional<QString> balanceStatus = std::nullopt);
+  // After a cash movement: writes the sum of the closing's signed movements
+  // into total_cash (while a closing is open). Never fails.
+  QCoro::Task<void> refreshCurrentClosureTotals(qint64 closureId);
+  // Replaces `closures` with the matching ones (closureMatchesFilter).
+  QCoro::Task<void> filterClosures(ClosureFilter filter);
 
 private:
   Ref ref_;
@@ -57,6 +85,15 @@ struct ClosureSummary {
   double totalGeneral = 0.0;
 };
 
+// The summary's arithmetic (in cents) over the open closing, the method list,
+// its invoices' payments and its movements as (method id or none, signed amount).
+ClosureSummary summarizeClosure(const FiscalClosureModel& open, const std::vector<PaymentMethodModel>& methods,
+                                const std::vector<PaymentModel>& payments,
+                                const std::vector<std::pair<std::optional<qint64>, double>>& movements);
+
 extern const Provider<FiscalClosureNotifier> fiscalClosureProvider;
-// Recomputed when the held open closing changes and when invalidated.
+// Recomputed when the held open closing changes, after every movement load and
+// when invalidated.
 extern const Provider<FutureNotifier<ClosureSummary>> currentClosureProvider;
+// True exactly while a register close saves (set by the close flows).
+extern const Provider<StateController<bool>> isGlobalClosingInProgressProvider;

@@ -1,0 +1,131 @@
+#pragma once
+// A provider container over a temp database made by the creation sequence,
+// with the session behind a small fake port, the virtual clock, the local log,
+// a recording PDF viewer and the console lines of the print tests.
+
+#include "../printing/print_test_support.h"
+
+#include "core/state/provider_container.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/daos/closing_settings_dao.h"
+#include "infrastructure/database/schema/creation_sequence.h"
+#include "infrastructure/services/cloud/service_call_log.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/sales/sales_port.h"
+#include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/usecases/closing/fiscal_closure_service.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace register_test {
+
+using testing_support::runTask;
+
+class SessionOnlyPort : public SalesPort {
+public:
+  std::optional<SessionUser> user = SessionUser{1, QStringLiteral("admin")};
+  std::optional<SessionUser> signedInUser() const override { return user; }
+  bool temporaryAdminSessionOpen() const override { return false; }
+  std::optional<SalesSettings> generalSettings() const override { return std::nullopt; }
+  QCoro::Task<void> storeCloudBusinessId(QString) override { co_return; }
+  std::optional<QString> closingBusinessName() const override { return std::nullopt; }
+  std::optional<bool> billingAutoPrint() const override { return false; }
+  bool printDesignLoaded() const override { return true; }
+  QCoro::Task<void> printInvoice(QPointer<QObject>, ReceiptPrintJob) override { co_return; }
+  void showErrorBar(QPointer<QObject>, QString) override {}
+  void showErrorDialog(QPointer<QObject>, QString, QString) override {}
+  void showErrorSnackBar(QPointer<QObject>, QString) override {}
+};
+
+// The calling screen of a close: shown or gone, printing that may fail.
+class FakeClosingScreen : public ClosingScreenPort {
+public:
+  bool shown = true;
+  bool printFails = false;
+  std::vector<ClosingReportData> printed;
+  int backups = 0;
+  bool isShown() const override { return shown; }
+  QCoro::Task<void> printClosing(ClosingReportData data, ClosingPreviewModel) override {
+    if (printFails) throw std::runtime_error("impresora desconectada");
+    printed.push_back(std::move(data));
+    co_return;
+  }
+  QCoro::Task<void> runBackupWithProgress(BackupAction action) override {
+    ++backups;
+    auto run = action();
+    co_await std::move(run);
+  }
+};
+
+class RegisterTest : public print_test::PrintHelperTest {
+protected:
+  void SetUp() override {
+    clock_.setNow(QDateTime(QDate(2026, 3, 5), QTime(21, 5)));
+    PrintHelperTest::SetUp();
+    ServiceCallLog::clear();
+    const QString path = dir_.path();
+    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        appDatabaseProvider.overrideWith([path](Ref&) {
+          return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
+        }),
+        salesPortProvider.overrideWith([this](Ref&) {
+          auto fake = std::make_unique<SessionOnlyPort>();
+          port_ = fake.get();
+          return fake;
+        })});
+    ref().read(salesPortProvider);
+    settle();
+  }
+  void TearDown() override {
+    settle();
+    container_.reset();
+    PrintHelperTest::TearDown();
+  }
+
+  // Units run in arrival order: once this one is back, background work has had its reply.
+  void settle() {
+    runTask(db().run([](AppDatabase&) { return 0; }));
+    QCoreApplication::processEvents();
+  }
+  Ref ref() const { return container_->ref(); }
+  ProviderContainer& container() { return *container_; }
+  AppDatabase& db() { return container_->read(appDatabaseProvider); }
+  SessionOnlyPort& port() { return *port_; }
+
+  void sql(const QString& statement, SqlArgs args = {}) {
+    runTask(db().run([statement, args](AppDatabase& d) {
+      d.customUpdate(statement, args, {QStringLiteral("fiscal_closures"), QStringLiteral("work_shifts"),
+                                       QStringLiteral("general_settings_table"), QStringLiteral("closing_settings_table")});
+      return 0;
+    }));
+  }
+  SqlValue scalar(const QString& query, SqlArgs args = {}) {
+    return runTask(db().run([query, args](AppDatabase& d) { return d.customSelect(query, args).front().at(0); }));
+  }
+  qint64 count(const QString& table, const QString& where = QString()) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                  (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
+        .toInteger();
+  }
+  // Writes general settings columns and reloads the holder.
+  void general(const QString& assignments) {
+    sql(QStringLiteral("UPDATE general_settings_table SET ") + assignments);
+    container_->invalidate(generalSettingsProvider);
+    auto& settings = ref().read(generalSettingsProvider);
+    runTask(untilLoaded(&settings));
+    ASSERT_NE(settings.record(), nullptr);
+  }
+  void closingSettings(const QString& assignments) {
+    // The row exists once read.
+    runTask(db().run([](AppDatabase& d) { return d.member<ClosingSettingsDao>().getSettings(); }));
+    sql(QStringLiteral("UPDATE closing_settings_table SET ") + assignments);
+  }
+  QString logText() { return runTask(LocalLogService::readLogs()); }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<ProviderContainer> container_;
+  SessionOnlyPort* port_ = nullptr;
+};
+
+}  // namespace register_test

@@ -6,9 +6,12 @@
 #include "infrastructure/database/app_database.h"
 
 #include <QPointer>
+#include <algorithm>
 
 ProductsNotifier::ProductsNotifier(DataAccess<ProductRepository> repository)
     : Notifier(ProductList{}), repository_(repository) {
+  // Connected first, so the keys are fresh before any other listener searches.
+  connect(this, &NotifierBase::changed, this, [this] { rebuildSearchKeys(); });
   detach(loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
 }
 
@@ -19,16 +22,39 @@ QCoro::Task<void> ProductsNotifier::loadProducts() {
   setState(ProductList(products.begin(), products.end()));
 }
 
-ProductList ProductsNotifier::search(const QString& text) const { return searchIn(state(), text); }
+void ProductsNotifier::rebuildSearchKeys() {
+  QList<SearchKey> keys;
+  keys.reserve(state().size());
+  for (const domain::Product& p : state()) keys.append(searchKeyOf(p));
+  keys_ = std::move(keys);
+}
+
+ProductsNotifier::SearchKey ProductsNotifier::searchKeyOf(const domain::Product& p) {
+  return SearchKey{p.name.toLower(), p.barcode ? p.barcode->toLower() : QString(), QString::number(p.id)};
+}
+
+ProductList ProductsNotifier::search(const QString& text, qsizetype limit) const {
+  return searchWithKeys(state(), keys_, text, limit);
+}
 
 ProductList ProductsNotifier::searchIn(const ProductList& products, const QString& text) {
+  QList<SearchKey> keys;
+  keys.reserve(products.size());
+  for (const domain::Product& p : products) keys.append(searchKeyOf(p));
+  return searchWithKeys(products, keys, text);
+}
+
+ProductList ProductsNotifier::searchWithKeys(const ProductList& products, const QList<SearchKey>& keys,
+                                             const QString& text, qsizetype limit) {
   const QString query = text.toLower().trimmed();
-  if (query.isEmpty()) return products;
+  if (query.isEmpty()) return limit < 0 ? products : products.first(std::min(limit, products.size()));
   ProductList out;
-  for (const domain::Product& p : products) {
-    if (p.name.toLower().contains(query) || (p.barcode && p.barcode->toLower().contains(query)) ||
-        QString::number(p.id).startsWith(query))
-      out.append(p);
+  const qsizetype n = std::min(products.size(), keys.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    if (limit >= 0 && out.size() >= limit) break;
+    const SearchKey& k = keys[i];
+    if (k.name.contains(query) || (!k.barcode.isEmpty() && k.barcode.contains(query)) || k.id.startsWith(query))
+      out.append(products[i]);
   }
   return out;
 }

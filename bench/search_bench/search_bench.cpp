@@ -2,8 +2,8 @@
 // (bakery and grocery names, 13-digit barcodes on most, ids 1..100000): the
 // keys beside the held list are built once, then each keystroke filters the
 // whole list. Queries of one to five characters are typed and erased again,
-// so one iteration is 10 keystrokes; the counter ms_per_keystroke is the
-// figure to read. "Full" keeps every match (the list the search answers),
+// so one iteration is 50 keystrokes; the counter ms_per_keystroke (printed
+// with an "s" unit by the library) is the time of one keystroke in ms. "Full" keeps every match (the list the search answers),
 // "Rows" stops at the eight rows the drop-down shows.
 
 #include "presentation/providers/catalog/products_provider.h"
@@ -43,11 +43,7 @@ QList<domain::Product> catalogue(int count) {
 
 struct SearchFixture {
   QList<domain::Product> products = catalogue(100'000);
-  QList<ProductsNotifier::SearchKey> keys;
-  SearchFixture() {
-    keys.reserve(products.size());
-    for (const auto& p : products) keys.append(ProductsNotifier::searchKeyOf(p));
-  }
+  ProductsNotifier::SearchIndex index = ProductsNotifier::SearchIndex::build(products);
 };
 
 SearchFixture& fixture() {
@@ -64,11 +60,11 @@ void typeAndErase(benchmark::State& state, qsizetype limit) {
   for (auto _ : state) {
     for (const QString& word : words) {
       for (int n = 1; n <= 5; ++n) {
-        found += ProductsNotifier::searchWithKeys(f.products, f.keys, word.left(n), limit).size();
+        found += ProductsNotifier::searchWith(f.products, f.index, word.left(n), limit).size();
         ++keystrokes;
       }
       for (int n = 4; n >= 1; --n) {
-        found += ProductsNotifier::searchWithKeys(f.products, f.keys, word.left(n), limit).size();
+        found += ProductsNotifier::searchWith(f.products, f.index, word.left(n), limit).size();
         ++keystrokes;
       }
     }
@@ -79,21 +75,38 @@ void typeAndErase(benchmark::State& state, qsizetype limit) {
 }
 
 void BM_SearchFull(benchmark::State& state) { typeAndErase(state, -1); }
+
+// The filter alone: every match's position, no product copied.
+void BM_FilterPositions(benchmark::State& state) {
+  SearchFixture& f = fixture();
+  const QStringList words{QStringLiteral("queso"), QStringLiteral("75012"), QStringLiteral("integ"),
+                          QStringLiteral("12345"), QStringLiteral("PAN D")};
+  qint64 keystrokes = 0;
+  qsizetype found = 0;
+  for (auto _ : state) {
+    for (const QString& word : words) {
+      for (int n = 1; n <= 5; ++n, ++keystrokes) found += f.index.matches(word.left(n)).size();
+      for (int n = 4; n >= 1; --n, ++keystrokes) found += f.index.matches(word.left(n)).size();
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.counters["ms_per_keystroke"] =
+      benchmark::Counter(double(keystrokes) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 void BM_SearchRows(benchmark::State& state) { typeAndErase(state, 8); }
 
 void BM_BuildKeys(benchmark::State& state) {
   SearchFixture& f = fixture();
   for (auto _ : state) {
-    QList<ProductsNotifier::SearchKey> keys;
-    keys.reserve(f.products.size());
-    for (const auto& p : f.products) keys.append(ProductsNotifier::searchKeyOf(p));
-    benchmark::DoNotOptimize(keys.data());
+    ProductsNotifier::SearchIndex index = ProductsNotifier::SearchIndex::build(f.products);
+    benchmark::DoNotOptimize(index.size());
   }
 }
 
 }  // namespace
 
 BENCHMARK(BM_SearchFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPositions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildKeys)->Unit(benchmark::kMillisecond);
 

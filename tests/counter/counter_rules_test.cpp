@@ -115,9 +115,12 @@ TEST(CounterSearchTest, MatchesNamesBarcodesAndTheStartOfTheId) {
   EXPECT_EQ(ProductsNotifier::searchIn(products, QStringLiteral("  ")).size(), products.size());
   EXPECT_TRUE(ProductsNotifier::searchIn(products, QStringLiteral("zzz")).isEmpty());
   // The drop-down asks for its eight rows only, in list order.
-  QList<ProductsNotifier::SearchKey> keys;
-  for (const auto& p : products) keys << ProductsNotifier::searchKeyOf(p);
-  EXPECT_EQ(idsOf(ProductsNotifier::searchWithKeys(products, keys, QStringLiteral("12"), 2)), (QList<qint64>{12, 120}));
+  const auto index = ProductsNotifier::SearchIndex::build(products);
+  EXPECT_EQ(idsOf(ProductsNotifier::searchWith(products, index, QStringLiteral("12"), 2)), (QList<qint64>{12, 120}));
+  // A match by name or barcode and one by id keep the list order; nothing matches across two fields.
+  EXPECT_EQ(idsOf(ProductsNotifier::searchWith(products, index, QStringLiteral("7"))), (QList<qint64>{7, 8}));
+  EXPECT_TRUE(ProductsNotifier::searchWith(products, index, QStringLiteral("pan\u0001")).isEmpty());
+  EXPECT_TRUE(ProductsNotifier::searchWith(products, index, QStringLiteral("jugo7501")).isEmpty());
 }
 
 TEST(CounterSearchTest, HighlightWrapsAndFollowsTheShownRows) {

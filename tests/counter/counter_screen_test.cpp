@@ -2,6 +2,7 @@
 // quantity dialog and a whole sale driven by the keyboard.
 
 #include "config/app_router.h"
+#include "core/console/console.h"
 #include "core/time/virtual_time_source.h"
 #include "domain/models/customer_model.h"
 #include "infrastructure/database/tables/catalog/products_table.h"
@@ -30,6 +31,13 @@ using testing_support::runTask;
 using testing_support::waitUntil;
 
 namespace {
+
+// A virtual clock for one test, removed after the page is gone.
+struct VentasClockGuard {
+  VentasClockGuard() { TimeSource::setCurrent(&time); }
+  ~VentasClockGuard() { TimeSource::setCurrent(nullptr); }
+  VirtualTimeSource time;
+};
 
 class CounterScreenTest : public SalesTest {
 protected:
@@ -199,6 +207,38 @@ TEST_F(CounterScreenTest, ARefusedProductKeepsTheQueryAndAnInactiveOneIsFoundBut
             QStringLiteral("Resultados filtrados en la lista"));
 }
 
+TEST_F(CounterScreenTest, BillingSettingsThatNeverArriveAddOneUnitAfterThreeSeconds) {
+  product(1, QStringLiteral("Pan"), 500, 10);
+  // The billing settings fail to load: the holder never gets a record.
+  run([](AppDatabase& d) {
+    return d.customUpdate(QStringLiteral("DROP TABLE billing_settings"), {}, {QStringLiteral("billing_settings")});
+  });
+  QStringList printed;
+  const Console::Sink previous = Console::setSink([&printed](const QString& line) { printed << line; });
+  VirtualTimeSource time;
+  TimeSource::setCurrent(&time);
+  mount();
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).state().hasError(); }));
+  QTest::keyClicks(field(), QStringLiteral("pan"));
+  press(field(), Qt::Key_Return);
+  testing_support::drainEvents();
+  EXPECT_TRUE(screen()->search()->busy());
+  time.advance(2900);
+  testing_support::drainEvents();
+  EXPECT_TRUE(ref().read(cartProvider).state().isEmpty());
+  // A second Enter while waiting takes nothing more.
+  press(field(), Qt::Key_Return);
+  time.advance(200);
+  ASSERT_TRUE(waitUntil([&] { return !ref().read(cartProvider).state().isEmpty(); }));
+  EXPECT_EQ(ref().read(cartProvider).state().first().cant, 1);
+  EXPECT_EQ(popup<QuantityDialog>(), nullptr);
+  EXPECT_TRUE(printed.filter(QStringLiteral("⚠️ Tiempo de espera agotado o error en settings: ")).size() == 1);
+  root.reset();
+  testing_support::drainEvents();
+  Console::setSink(previous);
+  TimeSource::setCurrent(nullptr);
+}
+
 TEST_F(CounterScreenTest, HeaderTextsAndTheCustomerReset) {
   mount();
   ASSERT_TRUE(waitUntil([&] { return screen()->header()->invoiceLabel()->text().endsWith(QStringLiteral("#000001")); }));
@@ -312,6 +352,7 @@ TEST_F(CounterScreenTest, QuantityDialogTakesTheBufferedDigitsAndGuardsItsClose)
 TEST_F(CounterScreenTest, AWholeSaleByKeyboardEmptiesTheCartAndShowsTheSuccessTitle) {
   product(1, QStringLiteral("Pan casero"), 1250.5, 10, true, QStringLiteral("7501"));
   openRegister();
+  VentasClockGuard clock;
   mount();
   ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
   QTest::keyClicks(field(), QStringLiteral("case"));
@@ -328,5 +369,21 @@ TEST_F(CounterScreenTest, AWholeSaleByKeyboardEmptiesTheCartAndShowsTheSuccessTi
   ASSERT_TRUE(waitUntil([&] { return ref().read(cartProvider).state().isEmpty(); }));
   EXPECT_EQ(count(QStringLiteral("invoices")), 1);
   ASSERT_TRUE(waitUntil([&] { return screen()->titleLabel()->text().contains(QStringLiteral("Venta #1 guardada correctamente")); }));
+  // onSaleComplete 400 ms after the checkout gives the field the focus back.
+  // Only timers due within those 400 ms are run, so the title stays.
+  qint64 spent = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    if (logText().contains(QStringLiteral("Callback 'onSaleComplete'"))) return true;
+    if (clock.time.pendingTimers() > 0 && clock.time.msUntilNextTimer() <= 400 - spent) {
+      spent += clock.time.msUntilNextTimer();
+      clock.time.advanceToNext();
+    }
+    return false;
+  }));
+  EXPECT_TRUE(screen()->titleLabel()->text().contains(QStringLiteral("Venta #1 guardada correctamente")));
   EXPECT_TRUE(waitUntil([&] { return field()->hasFocus(); }));
+  // The title message goes after 4 seconds.
+  clock.time.advance(4000);
+  EXPECT_TRUE(waitUntil([&] { return screen()->titleLabel()->text().contains(QStringLiteral("Punto de Venta")); }));
+  root.reset();
 }

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QStringList>
 
 using ProductList = QList<domain::Product>;
 
@@ -30,22 +31,31 @@ public:
 
   static ProductList searchIn(const ProductList& products, const QString& text);
 
-  // What a product is matched on, kept beside the held list and rebuilt when
-  // the list is replaced (never per keystroke).
-  struct SearchKey {
-    QString name;     // lower-cased
-    QString barcode;  // lower-cased; empty without one
-    QString id;       // decimal digits
+  // What the products are matched on, kept beside the held list and rebuilt
+  // when the list is replaced (never per keystroke): the lower-cased names
+  // and barcodes in one text, so that a keystroke is one scan of it, and the
+  // ids.
+  class SearchIndex {
+  public:
+    static SearchIndex build(const ProductList& products);
+    // The positions of the matching products, in list order; at most
+    // `limit` of them when it is not negative.
+    QList<qsizetype> matches(const QString& text, qsizetype limit = -1) const;
+    qsizetype size() const { return ids_.size(); }
+
+  private:
+    QString text_;              // per product: name, U+0001, barcode, U+0001
+    QList<qsizetype> starts_;   // where each product's part begins
+    QList<qint64> ids_;
   };
-  static SearchKey searchKeyOf(const domain::Product& product);
-  static ProductList searchWithKeys(const ProductList& products, const QList<SearchKey>& keys, const QString& text,
-                                    qsizetype limit = -1);
+  static ProductList searchWith(const ProductList& products, const SearchIndex& index, const QString& text,
+                                qsizetype limit = -1);
 
 private:
   void rebuildSearchKeys();
 
   DataAccess<ProductRepository> repository_;
-  QList<SearchKey> keys_;
+  SearchIndex index_;
 };
 
 extern const Provider<ProductsNotifier> productsProvider;

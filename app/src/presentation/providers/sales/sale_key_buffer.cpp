@@ -28,11 +28,9 @@ const QRegularExpression& amountChar() {
 }  // namespace
 
 void SaleKeyBuffer::start() {
+  stop();
   BufferState& b = buffer();
   b.active = true;
-  b.typed.clear();
-  b.moves = 0;
-  b.timer.cancel();
   b.timer = TimeSource::current().singleShot(kLifetimeMs, nullptr, [] { SaleKeyBuffer::stop(); });
 }
 

@@ -3,6 +3,7 @@
 #include "core/design/app_theme.h"
 #include "presentation/providers/sales/cart_provider.h"
 #include "presentation/providers/sales/sale_key_buffer.h"
+#include "presentation/screens/ventas/ventas_widgets.h"
 #include "presentation/ui/dialogs.h"
 
 #include <QHBoxLayout>
@@ -32,15 +33,6 @@ public:
   }
 };
 
-QPushButton* circleButton(const QString& glyph, const QColor& colour, QWidget* parent) {
-  auto* b = new QPushButton(glyph, parent);
-  b->setFixedSize(52, 52);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setStyleSheet(QStringLiteral("QPushButton{border-radius:26px;background:%1;color:white;font-size:24px;"
-                                  "font-weight:700;}")
-                       .arg(colour.name()));
-  return b;
-}
 
 }  // namespace
 
@@ -74,8 +66,8 @@ QuantityDialog::QuantityDialog(Ref ref, domain::Product product, QuantityText* t
   column->addWidget(name);
 
   auto* stepper = new QHBoxLayout;
-  minus_ = circleButton(QStringLiteral("−"), theme.scheme.error, this);
-  plus_ = circleButton(QStringLiteral("+"), theme.semantic.success, this);
+  minus_ = roundGlyphButton(QStringLiteral("−"), theme.scheme.error, this, 52);
+  plus_ = roundGlyphButton(QStringLiteral("+"), theme.semantic.success, this, 52);
   field_ = new QLineEdit(text_ ? text_->text() : QStringLiteral("1"), this);
   field_->setObjectName(QStringLiteral("QuantityField"));
   field_->setFixedWidth(90);

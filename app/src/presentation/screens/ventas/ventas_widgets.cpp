@@ -44,14 +44,17 @@ bool isFront(const QWidget* w) {
   return !nav || nav->isInTopRoute(w);
 }
 
-QPushButton* roundButton(const QString& glyph, const QColor& colour, QWidget* parent) {
-  auto* b = new QPushButton(glyph, parent);
-  b->setFixedSize(40, 40);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setStyleSheet(QStringLiteral("QPushButton{border-radius:20px;background:%1;color:white;font-size:18px;"
-                                  "font-weight:700;}")
-                       .arg(colour.name()));
-  return b;
+// The stand-in dialogs' card: surface, rounded, 420 wide, with a title.
+QVBoxLayout* dialogCard(QFrame* card, const QString& name, const QString& titleText) {
+  card->setObjectName(name);
+  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:16px;}").arg(name, theme().scheme.surface.name()));
+  card->setFixedWidth(420);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(24, 20, 24, 20);
+  auto* title = new QLabel(titleText, card);
+  title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;"));
+  column->addWidget(title);
+  return column;
 }
 
 QColor toneColour(ventas::StockTone tone) {
@@ -68,18 +71,23 @@ QColor toneColour(ventas::StockTone tone) {
 
 }  // namespace
 
+QPushButton* roundGlyphButton(const QString& glyph, const QColor& colour, QWidget* parent, int diameter) {
+  auto* b = new QPushButton(glyph, parent);
+  b->setFixedSize(diameter, diameter);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setStyleSheet(QStringLiteral("QPushButton{border-radius:%1px;background:%2;color:white;font-size:%3px;"
+                                  "font-weight:700;}")
+                       .arg(diameter / 2)
+                       .arg(colour.name())
+                       .arg(diameter / 2 - 2));
+  return b;
+}
+
 // ---------------------------------------------------------------- payment
 
 PaymentDialogContainer::PaymentDialogContainer(Ref ref, QWidget* parent) : QFrame(parent), ref_(ref) {
-  setObjectName(QStringLiteral("PaymentDialogContainer"));
-  setStyleSheet(QStringLiteral("#PaymentDialogContainer{background:%1;border-radius:16px;}")
-                    .arg(theme().scheme.surface.name()));
-  setFixedWidth(420);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 20);
-  auto* title = new QLabel(QStringLiteral("Cobrar ") + formatCurrency(ref_, ref_.read(cartTotalProvider)), this);
-  title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;"));
-  column->addWidget(title);
+  QVBoxLayout* column = dialogCard(this, QStringLiteral("PaymentDialogContainer"),
+                                   QStringLiteral("Cobrar ") + formatCurrency(ref_, ref_.read(cartTotalProvider)));
   auto* row = new QHBoxLayout;
   auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
   auto* cash = new QPushButton(QStringLiteral("Efectivo exacto"), this);
@@ -307,14 +315,14 @@ void CartPanel::rebuild() {
     texts->addWidget(name);
     texts->addWidget(lineTotal);
     h->addLayout(texts, 1);
-    auto* minus = roundButton(QStringLiteral("−"), theme().scheme.error, card);
+    auto* minus = roundGlyphButton(QStringLiteral("−"), theme().scheme.error, card);
     minus->setObjectName(QStringLiteral("LineMinus"));
     // Starts from the shown quantity so that only a changed line pulses.
     auto* qty = new AnimatedQuantity(previous.value(item.product.id, item.cant), card);
     qty->setQuantity(item.cant);
-    auto* plus = roundButton(QStringLiteral("+"), theme().semantic.success, card);
+    auto* plus = roundGlyphButton(QStringLiteral("+"), theme().semantic.success, card);
     plus->setObjectName(QStringLiteral("LinePlus"));
-    auto* remove = roundButton(QStringLiteral("🗑"), theme().semantic.muted, card);
+    auto* remove = roundGlyphButton(QStringLiteral("🗑"), theme().semantic.muted, card);
     remove->setObjectName(QStringLiteral("LineDelete"));
     h->addWidget(minus);
     h->addWidget(qty);
@@ -838,15 +846,7 @@ QCoro::Task<void> VentasProductGrid::tileClicked(domain::Product product) {
 // ---------------------------------------------------------------- header
 
 SelectCustomerDialog::SelectCustomerDialog(Ref, QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("SelectCustomerDialog"));
-  setStyleSheet(QStringLiteral("#SelectCustomerDialog{background:%1;border-radius:16px;}")
-                    .arg(theme().scheme.surface.name()));
-  setFixedWidth(420);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 20);
-  auto* title = new QLabel(QStringLiteral("Seleccionar cliente"), this);
-  title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;"));
-  column->addWidget(title);
+  QVBoxLayout* column = dialogCard(this, QStringLiteral("SelectCustomerDialog"), QStringLiteral("Seleccionar cliente"));
   auto* close = new QPushButton(QStringLiteral("Cerrar"), this);
   column->addWidget(close);
   connect(close, &QPushButton::clicked, this, [this] { ::closeDialog(this); });

@@ -28,6 +28,9 @@ class TourTarget;
 using FocusCallback = std::function<void()>;
 using PrepareCallback = std::function<void(bool captureKeys)>;
 
+// A round button with a white glyph on `colour` (40 wide on the cart lines).
+QPushButton* roundGlyphButton(const QString& glyph, const QColor& colour, QWidget* parent, int diameter = 40);
+
 // ---- Payment dialog (its full body comes with the payment dialog's own work).
 
 // The payment dialog result; closed without one gives {"confirmed": false, "payments": []}.

@@ -203,8 +203,7 @@ TEST_F(CounterScreenTest, ARefusedProductKeepsTheQueryAndAnInactiveOneIsFoundBut
   ASSERT_EQ(screen()->search()->results().size(), 1);
   EXPECT_EQ(screen()->search()->results().first().id, 2);
   // While the field holds text the grid only says so.
-  EXPECT_EQ(screen()->grid()->message()->text().section(QLatin1Char('\n'), -1),
-            QStringLiteral("Resultados filtrados en la lista"));
+  EXPECT_EQ(screen()->grid()->message()->text(), QStringLiteral("Resultados filtrados en la lista"));
 }
 
 TEST_F(CounterScreenTest, BillingSettingsThatNeverArriveAddOneUnitAfterThreeSeconds) {

@@ -53,10 +53,8 @@ QuantityDialog::QuantityDialog(Ref ref, domain::Product product, QuantityText* t
   auto* titleRow = new QHBoxLayout;
   auto* title = new QLabel(QStringLiteral("Cantidad"), this);
   title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;"));
-  auto* close = new QPushButton(QStringLiteral("✕"), this);
+  QPushButton* close = roundGlyphButton(QStringLiteral("×"), theme.semantic.muted, this, 32);
   close->setObjectName(QStringLiteral("QuantityClose"));
-  close->setFixedSize(32, 32);
-  close->setFocusPolicy(Qt::NoFocus);
   titleRow->addWidget(title, 1);
   titleRow->addWidget(close);
   column->addLayout(titleRow);

@@ -85,8 +85,9 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
   back_ = new QPushButton(QStringLiteral("←  Inicio"), bar);
   back_->setObjectName(QStringLiteral("BackButton"));
   back_->setFocusPolicy(Qt::NoFocus);
+  back_->setFixedHeight(36);
   back_->setStyleSheet(QStringLiteral("QPushButton{color:white;border:1px solid rgba(255,255,255,90);border-radius:10px;"
-                                      "padding:6px 12px;background:rgba(255,255,255,30);font-weight:600;}"
+                                      "padding:4px 12px;background:rgba(255,255,255,30);font-weight:600;min-height:0;}"
                                       "QPushButton:hover{background:rgba(255,255,255,60);}"));
   title_ = new QLabel(bar);
   title_->setObjectName(QStringLiteral("VentasTitle"));
@@ -158,16 +159,16 @@ VentasScreen::~VentasScreen() { SalesMessageSink::clear(sink_.get()); }
 void VentasScreen::refreshTitle() {
   const std::optional<QString>& message = ref_.read(topMessageProvider).state();
   if (message) {
-    title_->setText(QStringLiteral("✔ ") + *message);
+    title_->setText(QStringLiteral("✓ ") + *message);
     title_->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:14px;padding:4px 14px;"
                                          "font-weight:700;")
                               .arg(AppTheme::current().semantic.success.name()));
   } else {
-    title_->setText(QStringLiteral("🛒 Punto de Venta"));
+    title_->setText(QStringLiteral("Punto de Venta"));
     title_->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;"));
   }
   const auto& user = ref_.read(authProvider).state().currentUser;
-  user_->setText(QStringLiteral("👤 ") + (user ? user->username : QStringLiteral("Cajero no asignado")));
+  user_->setText(user ? user->username : QStringLiteral("Cajero no asignado"));
 }
 
 std::pair<int, int> VentasScreen::bodyStretch() const { return {body_->stretch(0), body_->stretch(2)}; }

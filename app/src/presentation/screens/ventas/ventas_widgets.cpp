@@ -75,11 +75,14 @@ QPushButton* roundGlyphButton(const QString& glyph, const QColor& colour, QWidge
   auto* b = new QPushButton(glyph, parent);
   b->setFixedSize(diameter, diameter);
   b->setFocusPolicy(Qt::NoFocus);
+  // Sizes in the style sheet too: the theme's button minimums would win otherwise.
   b->setStyleSheet(QStringLiteral("QPushButton{border-radius:%1px;background:%2;color:white;font-size:%3px;"
-                                  "font-weight:700;}")
+                                  "font-weight:700;padding:0;min-width:%4px;max-width:%4px;min-height:%4px;"
+                                  "max-height:%4px;}")
                        .arg(diameter / 2)
                        .arg(colour.name())
-                       .arg(diameter / 2 - 2));
+                       .arg(diameter / 2 - 2)
+                       .arg(diameter));
   return b;
 }
 
@@ -251,7 +254,8 @@ CartPanel::CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* par
   empty_ = new QLabel(QStringLiteral("Tu carrito está vacío"), linesHost_);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setStyleSheet(QStringLiteral("font-style:italic;color:%1;").arg(theme().semantic.muted.name()));
-  lines_->addWidget(empty_, 1);
+  lines_->addWidget(empty_);
+  lines_->addStretch(1);
   scroll->setWidget(linesHost_);
   column->addWidget(scroll, 1);
   column->addWidget(divider());
@@ -285,12 +289,10 @@ void CartPanel::rebuild() {
   const CartList cart = ref_.read(cartProvider).state();
   const double total = cartTotal(cart);
   // Lines are kept by product so only a changed line's number pulses.
-  QMap<qint64, QPointer<AnimatedQuantity>> kept;
-  while (lines_->count() > 1) {
+  // The lines go; the empty text and the closing stretch stay last.
+  while (lines_->count() > 2) {
     QLayoutItem* item = lines_->takeAt(0);
-    if (QWidget* w = item->widget()) {
-      if (w != empty_) w->deleteLater();
-    }
+    if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
   QMap<qint64, qint64> previous;
@@ -322,7 +324,7 @@ void CartPanel::rebuild() {
     qty->setQuantity(item.cant);
     auto* plus = roundGlyphButton(QStringLiteral("+"), theme().semantic.success, card);
     plus->setObjectName(QStringLiteral("LinePlus"));
-    auto* remove = roundGlyphButton(QStringLiteral("🗑"), theme().semantic.muted, card);
+    auto* remove = roundGlyphButton(QStringLiteral("×"), theme().semantic.muted, card);
     remove->setObjectName(QStringLiteral("LineDelete"));
     h->addWidget(minus);
     h->addWidget(qty);
@@ -338,7 +340,6 @@ void CartPanel::rebuild() {
     lines_->insertWidget(row++, card);
     quantities_.insert(item.product.id, qty);
   }
-  lines_->setStretch(lines_->count() - 1, 1);
   empty_->setVisible(cart.isEmpty());
   totalLabel_->setText(formatCurrency(ref_, total));
   button_->setCart(total, cart.isEmpty());
@@ -459,7 +460,7 @@ VentasSearchBar::VentasSearchBar(Ref ref, FocusCallback submit, FocusCallback up
                             .arg(theme().semantic.hairline.name(), theme().scheme.surfaceContainerHighest.name(),
                                  theme().scheme.primary.name()));
   field_->installEventFilter(this);
-  clear_ = new QPushButton(QStringLiteral("✕ Borrar"), this);
+  clear_ = new QPushButton(QStringLiteral("× Borrar"), this);
   clear_->setObjectName(QStringLiteral("ClearSearch"));
   clear_->setFocusPolicy(Qt::NoFocus);
   clear_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;padding:6px 10px;"
@@ -764,7 +765,7 @@ void VentasProductGrid::rebuild() {
   qDeleteAll(tiles_);
   tiles_.clear();
   if (!query_.trimmed().isEmpty()) {
-    message_->setText(QStringLiteral("🔍\nResultados filtrados en la lista"));
+    message_->setText(QStringLiteral("Resultados filtrados en la lista"));
     message_->show();
     scroll_->hide();
     return;
@@ -884,12 +885,8 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
   customer_->setStyleSheet(QStringLiteral("text-decoration:underline;"));
   customer_->setCursor(Qt::PointingHandCursor);
   customer_->installEventFilter(this);
-  reset_ = new QPushButton(QStringLiteral("✕"), box);
+  reset_ = roundGlyphButton(QStringLiteral("×"), theme().scheme.error, box, 24);
   reset_->setObjectName(QStringLiteral("ResetCustomer"));
-  reset_->setFixedSize(24, 24);
-  reset_->setFocusPolicy(Qt::NoFocus);
-  reset_->setStyleSheet(QStringLiteral("QPushButton{border-radius:12px;background:%1;color:white;}")
-                            .arg(theme().scheme.error.name()));
   pick_ = new QPushButton(QStringLiteral("⇄ Cambiar"), box);
   pick_->setObjectName(QStringLiteral("ChangeCustomer"));
   pick_->setFocusPolicy(Qt::NoFocus);
@@ -914,7 +911,7 @@ void VentasHeader::refresh() {
     n = ventas::invoiceNumberText(*v);
   else if (number.hasError())
     n = QStringLiteral("Error");
-  invoice_->setText(QStringLiteral("🧾 Factura ") + n);
+  invoice_->setText(QStringLiteral("Factura ") + n);
   const auto& last = ref_.read(lastChangeProvider).state();
   const std::optional<double>* change = last.valueOrNull();
   if (change && change->has_value()) {

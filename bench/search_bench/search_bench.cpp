@@ -3,8 +3,10 @@
 // keys beside the held list are built once, then each keystroke filters the
 // whole list. Queries of one to five characters are typed and erased again,
 // so one iteration is 50 keystrokes; the counter ms_per_keystroke (printed
-// with an "s" unit by the library) is the time of one keystroke in ms. "Full" keeps every match (the list the search answers),
-// "Rows" stops at the eight rows the drop-down shows.
+// with an "s" unit by the library) is the time of one keystroke in ms.
+// "Full" copies every matching product (the list search() answers),
+// "FilterPositions" only finds them, "Rows" stops at the eight rows the
+// drop-down shows (what a keystroke on the screen runs).
 
 #include "presentation/providers/catalog/products_provider.h"
 
@@ -51,22 +53,18 @@ SearchFixture& fixture() {
   return f;
 }
 
-void typeAndErase(benchmark::State& state, qsizetype limit) {
-  SearchFixture& f = fixture();
+// Types each word one key at a time and erases it again; `filter` answers
+// how many products one text matches.
+template <class Filter>
+void typeAndErase(benchmark::State& state, Filter filter) {
   const QStringList words{QStringLiteral("queso"), QStringLiteral("75012"), QStringLiteral("integ"),
                           QStringLiteral("12345"), QStringLiteral("PAN D")};
   qint64 keystrokes = 0;
   qsizetype found = 0;
   for (auto _ : state) {
     for (const QString& word : words) {
-      for (int n = 1; n <= 5; ++n) {
-        found += ProductsNotifier::searchWith(f.products, f.index, word.left(n), limit).size();
-        ++keystrokes;
-      }
-      for (int n = 4; n >= 1; --n) {
-        found += ProductsNotifier::searchWith(f.products, f.index, word.left(n), limit).size();
-        ++keystrokes;
-      }
+      for (int n = 1; n <= 5; ++n, ++keystrokes) found += filter(word.left(n));
+      for (int n = 4; n >= 1; --n, ++keystrokes) found += filter(word.left(n));
     }
   }
   benchmark::DoNotOptimize(found);
@@ -74,26 +72,17 @@ void typeAndErase(benchmark::State& state, qsizetype limit) {
       benchmark::Counter(double(keystrokes) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_SearchFull(benchmark::State& state) { typeAndErase(state, -1); }
-
+void BM_SearchFull(benchmark::State& state) {
+  typeAndErase(state, [](const QString& t) { return ProductsNotifier::searchWith(fixture().products, fixture().index, t).size(); });
+}
 // The filter alone: every match's position, no product copied.
 void BM_FilterPositions(benchmark::State& state) {
-  SearchFixture& f = fixture();
-  const QStringList words{QStringLiteral("queso"), QStringLiteral("75012"), QStringLiteral("integ"),
-                          QStringLiteral("12345"), QStringLiteral("PAN D")};
-  qint64 keystrokes = 0;
-  qsizetype found = 0;
-  for (auto _ : state) {
-    for (const QString& word : words) {
-      for (int n = 1; n <= 5; ++n, ++keystrokes) found += f.index.matches(word.left(n)).size();
-      for (int n = 4; n >= 1; --n, ++keystrokes) found += f.index.matches(word.left(n)).size();
-    }
-  }
-  benchmark::DoNotOptimize(found);
-  state.counters["ms_per_keystroke"] =
-      benchmark::Counter(double(keystrokes) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  typeAndErase(state, [](const QString& t) { return fixture().index.matches(t).size(); });
 }
-void BM_SearchRows(benchmark::State& state) { typeAndErase(state, 8); }
+// What one keystroke of the screen runs: the eight rows of the drop-down.
+void BM_SearchRows(benchmark::State& state) {
+  typeAndErase(state, [](const QString& t) { return ProductsNotifier::searchWith(fixture().products, fixture().index, t, 8).size(); });
+}
 
 void BM_BuildKeys(benchmark::State& state) {
   SearchFixture& f = fixture();

@@ -25,6 +25,15 @@
 #include "config/app_router.h"
 #include "demo_seed.h"
 #include "gallery_dialogs.h"
+#include "presentation/providers/catalog/products_provider.h"
+#include "presentation/providers/sales/cart_provider.h"
+#include "presentation/providers/sales/sale_key_buffer.h"
+#include "presentation/screens/ventas/quantity_dialog.h"
+#include "presentation/screens/ventas/ventas_screen.h"
+#include "presentation/screens/ventas/ventas_widgets.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
 #include "tour_preview.h"
 #include "update_dialog_gallery.h"
 #include "core/design/app_theme.h"
@@ -225,6 +234,35 @@ void settle(int ms) {
 
 }  // namespace
 
+// A state of the sales screen worth looking at, set up after its start-up.
+static bool showVentasState(AppRootView& root, Ref ref, const QString& state) {
+  auto* screen = root.findChild<VentasScreen*>();
+  if (!screen) {
+    std::fprintf(stderr, "gallery: --ventas needs --route /ventas\n");
+    return false;
+  }
+  const ProductList products = ref.read(productsProvider).state();
+  if (products.isEmpty()) return false;
+  if (state == QLatin1String("lines")) {
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, products.size()); ++i)
+      ref.read(cartProvider).addProductMultiple(products[i], i + 1);
+    return true;
+  }
+  if (state == QLatin1String("dropdown")) {
+    screen->search()->bar()->field()->setText(QStringLiteral("pan"));
+    return true;
+  }
+  if (state == QLatin1String("quantity")) {
+    SaleKeyBuffer::start();
+    for (QChar c : QStringLiteral("12")) SaleKeyBuffer::handle(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+    detach(showQuantityDialog(QPointer<QWidget>(screen), ref, products.first(), new QuantityText(), new QuantityFocus(), {}),
+           QStringLiteral("gallery"));
+    return true;
+  }
+  std::fprintf(stderr, "gallery: unknown --ventas state \"%s\" (lines, dropdown, quantity)\n", qPrintable(state));
+  return false;
+}
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -250,7 +288,10 @@ int main(int argc, char** argv) {
                             QStringLiteral("name"));
   QCommandLineOption tour(QStringLiteral("tour"), QStringLiteral("The onboarding tour over the page: step:mode."),
                           QStringLiteral("step:mode"));
-  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour});
+  QCommandLineOption ventas(QStringLiteral("ventas"),
+                            QStringLiteral("On /ventas: lines (three cart lines), dropdown (\"pan\" typed) or quantity."),
+                            QStringLiteral("state"));
+  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas});
   parser.process(app);
   if (parser.value(dialog) == QLatin1String("list")) {
     for (const GalleryDialog& d : galleryDialogs()) std::printf("%s\n", qPrintable(d.name));
@@ -311,6 +352,10 @@ int main(int argc, char** argv) {
       settleFor = std::max(settleFor, 2000);  // the tour's entrance animations, also on a slow build
     }
     settle(settleFor);
+    if (parser.isSet(ventas)) {
+      if (!showVentasState(root, container.ref(), parser.value(ventas))) return 2;
+      settle(400);
+    }
     const QImage image = root.grab().toImage();
     if (!image.save(parser.value(out), "PNG")) {
       std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(parser.value(out)));

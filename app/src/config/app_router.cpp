@@ -1,6 +1,7 @@
 #include "config/app_router.h"
 
 #include "presentation/screens/home/home_screen.h"
+#include "presentation/screens/ventas/ventas_screen.h"
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
 #include "presentation/screens/splash/splash_screen.h"
@@ -29,6 +30,13 @@ RouteDefinition top(QString path, QString screen, QString title) {
   d.build = placeholder(std::move(screen), std::move(title));
   return d;
 }
+
+RouteDefinition ventas() {
+  RouteDefinition d = top(QStringLiteral("/ventas"), QStringLiteral("VentasScreen"), QStringLiteral("Ventas"));
+  d.build = [](const RouteContext& c) { return new VentasScreen(c.ref); };
+  return d;
+}
+
 
 RouteDefinition shell(QString path, QString screen, QString title, QString parent = {}, QStringList query = {}) {
   RouteDefinition d = top(std::move(path), std::move(screen), std::move(title));
@@ -82,7 +90,7 @@ QList<RouteDefinition> buildTable() {
       shell(QStringLiteral("/ajustes/generales"), QStringLiteral("GeneralSettingsScreen"), QStringLiteral("Generales"),
             ajustes),
       shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"), ajustes),
-      top(QStringLiteral("/ventas"), QStringLiteral("VentasScreen"), QStringLiteral("Ventas")),
+      ventas(),
   };
 }
 

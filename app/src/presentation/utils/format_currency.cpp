@@ -2,8 +2,18 @@
 
 #include "core/format/currency_symbols.h"
 #include "core/format/number_format.h"
+#include "core/state/provider_container.h"
+#include "domain/models/general_settings_model.h"
+#include "presentation/providers/settings/general_settings_provider.h"
 
 QString formatCurrencyForCode(QStringView currencyCode, CurrencyAmount amount, bool withSymbol) {
   const QString number = formatMoney(amount.value());
   return withSymbol ? currencySymbolFor(currencyCode) + number : number;
+}
+
+QString formatCurrency(Ref ref, CurrencyAmount amount, bool withSymbol) {
+  QString code = QStringLiteral("CRC");
+  if (const GeneralSettingsModel* settings = ref.read(generalSettingsProvider).record())
+    if (!settings->currencyCode.isEmpty()) code = settings->currencyCode;
+  return formatCurrencyForCode(code, amount, withSymbol);
 }

@@ -40,3 +40,7 @@ private:
 };
 
 QString formatCurrencyForCode(QStringView currencyCode, CurrencyAmount amount, bool withSymbol = true);
+
+class Ref;
+// With the currency code of the general settings ("CRC" while they are not loaded).
+QString formatCurrency(Ref ref, CurrencyAmount amount, bool withSymbol = true);

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QStringList>
 
 using ProductList = QList<domain::Product>;
 
@@ -23,13 +24,38 @@ public:
   // Replaces the list; a failed read passes on and the list stays.
   QCoro::Task<void> loadProducts();
   // Lower-cased, trimmed text; empty gives the whole list. Otherwise the
-  // products whose name or barcode contains it or whose id begins with it.
-  ProductList search(const QString& text) const;
+  // products whose name or barcode contains it or whose id begins with it,
+  // in list order; at most `limit` of them when it is not negative. Runs over
+  // the held list and its search keys, never the database.
+  ProductList search(const QString& text, qsizetype limit = -1) const;
 
   static ProductList searchIn(const ProductList& products, const QString& text);
 
+  // What the products are matched on, kept beside the held list and rebuilt
+  // when the list is replaced (never per keystroke): the lower-cased names
+  // and barcodes in one text, so that a keystroke is one scan of it, and the
+  // ids.
+  class SearchIndex {
+  public:
+    static SearchIndex build(const ProductList& products);
+    // The positions of the matching products, in list order; at most
+    // `limit` of them when it is not negative.
+    QList<qsizetype> matches(const QString& text, qsizetype limit = -1) const;
+    qsizetype size() const { return ids_.size(); }
+
+  private:
+    QString text_;              // per product: name, U+0001, barcode, U+0001
+    QList<qsizetype> starts_;   // where each product's part begins
+    QList<qint64> ids_;
+  };
+  static ProductList searchWith(const ProductList& products, const SearchIndex& index, const QString& text,
+                                qsizetype limit = -1);
+
 private:
+  void rebuildSearchKeys();
+
   DataAccess<ProductRepository> repository_;
+  SearchIndex index_;
 };
 
 extern const Provider<ProductsNotifier> productsProvider;

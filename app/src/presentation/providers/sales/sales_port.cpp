@@ -44,8 +44,8 @@ PrintRecords toRecords(const QVariantList& list) {
 }
 
 // The application's port over the session (authProvider), the settings
-// holders and the invoice printer. The screen messages go to the console until
-// the sales screen puts its own port in place.
+// holders and the invoice printer. The screen messages go to the sales
+// screen's sink while it is up, else to the console.
 class AppSalesPort : public SalesPort {
 public:
   explicit AppSalesPort(Ref ref) : ref_(ref) {}
@@ -93,29 +93,56 @@ public:
     // Copies: the holders may publish new records while the print runs.
     const BillingSettingsModel settings = *heldSettings;
     const BillingPreviewModel design = *heldDesign;
-    // Unwired red snack bar: the sales screen's port shows it on screen.
-    PrintContext context = PrintContext::of(view.data(), [](const QString& message) { Console::print(message); });
+    PrintContext context = PrintContext::of(view.data(), [](const QString& message) {
+      if (SalesMessageSink* sink = SalesMessageSink::current())
+        sink->redSnackBar(message);
+      else
+        Console::print(message);
+    });
     auto print = BillingPrinterHelper::printInvoice(context, job.currencySymbol, job.invoice, toRecords(job.items),
                                                     toRecords(job.payments), design, settings);
     co_await std::move(print);
   }
 
-  // Unwired screen messages: the sales screen installs its own port.
+  // On the sales screen's sink while it is up, else on the console.
   void showErrorBar(QPointer<QObject> view, QString message) override {
-    if (view) Console::print(message);
+    if (!view) return;
+    if (SalesMessageSink* sink = SalesMessageSink::current())
+      sink->errorBar(message);
+    else
+      Console::print(message);
   }
   void showErrorDialog(QPointer<QObject> view, QString title, QString detail) override {
-    if (view) Console::print(title + QStringLiteral(": ") + detail);
+    if (!view) return;
+    if (SalesMessageSink* sink = SalesMessageSink::current())
+      sink->errorDialog(title, detail);
+    else
+      Console::print(title + QStringLiteral(": ") + detail);
   }
   void showErrorSnackBar(QPointer<QObject> view, QString message) override {
-    if (view) Console::print(message);
+    if (!view) return;
+    if (SalesMessageSink* sink = SalesMessageSink::current())
+      sink->errorSnackBar(message);
+    else
+      Console::print(message);
   }
 
 private:
   Ref ref_;
 };
 
+SalesMessageSink*& installedSink() {
+  static SalesMessageSink* sink = nullptr;
+  return sink;
+}
+
 }  // namespace
+
+SalesMessageSink* SalesMessageSink::current() { return installedSink(); }
+void SalesMessageSink::install(SalesMessageSink* sink) { installedSink() = sink; }
+void SalesMessageSink::clear(SalesMessageSink* sink) {
+  if (installedSink() == sink) installedSink() = nullptr;
+}
 
 const Provider<SalesPort> salesPortProvider("salesPortProvider",
                                             [](Ref& ref) { return std::make_unique<AppSalesPort>(ref); });

@@ -72,6 +72,23 @@ public:
   virtual void showErrorSnackBar(QPointer<QObject> view, QString message) = 0;
 };
 
+// Where the application's port shows its messages. The sales screen installs
+// one while it is up; without one they go to the console.
+class SalesMessageSink {
+public:
+  virtual ~SalesMessageSink() = default;
+  virtual void errorBar(const QString& message) = 0;
+  virtual void errorDialog(const QString& title, const QString& detail) = 0;
+  virtual void errorSnackBar(const QString& message) = 0;
+  // A print failure.
+  virtual void redSnackBar(const QString& message) = 0;
+
+  static SalesMessageSink* current();
+  // Installs `sink`; clear(sink) removes it only while it is still the one installed.
+  static void install(SalesMessageSink* sink);
+  static void clear(SalesMessageSink* sink);
+};
+
 // The application's port over the real holders (see sales_port.cpp for the
 // parts still waiting for their holders).
 extern const Provider<SalesPort> salesPortProvider;

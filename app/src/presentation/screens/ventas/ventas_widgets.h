@@ -1,0 +1,285 @@
+#pragma once
+// The parts of the sales screen: the cart panel with its pay button, the
+// product search with its drop-down, the favourite grid and the header. The
+// rules they follow without widgets live in providers/sales/ventas_rules.h
+// and cart_panel_state.h.
+
+#include "core/state/provider_container.h"
+#include "core/time/time_source.h"
+#include "domain/models/catalog_product.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QVBoxLayout;
+class QGridLayout;
+class QScrollArea;
+class CartPanelState;
+class TourTarget;
+
+using FocusCallback = std::function<void()>;
+using PrepareCallback = std::function<void(bool captureKeys)>;
+
+// A round button with a white glyph on `colour` (40 wide on the cart lines).
+QPushButton* roundGlyphButton(const QString& glyph, const QColor& colour, QWidget* parent, int diameter = 40);
+
+// ---- Payment dialog (its full body comes with the payment dialog's own work).
+
+// The payment dialog result; closed without one gives {"confirmed": false, "payments": []}.
+QCoro::Task<QVariantMap> showPaymentDialog(QWidget* context, Ref ref);
+
+// Stand-in body of the payment dialog: the total and a cash payment of it.
+class PaymentDialogContainer : public QFrame {
+  Q_OBJECT
+public:
+  explicit PaymentDialogContainer(Ref ref, QWidget* parent = nullptr);
+  // The confirmed cash result of the whole total with the first method.
+  QVariantMap cashResult() const;
+
+private:
+  Ref ref_;
+};
+
+// ---- Cart panel.
+
+class AnimatedQuantity : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kPulseMs = 150;
+  explicit AnimatedQuantity(qint64 quantity, QWidget* parent = nullptr);
+  void setQuantity(qint64 quantity);
+  qint64 quantity() const { return quantity_; }
+  // Pulses started since construction (a changed quantity starts one).
+  int pulses() const { return pulses_; }
+  qreal scale() const { return scale_; }
+  QSize sizeHint() const override { return {44, 40}; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  void step();
+  qint64 quantity_;
+  int pulses_ = 0;
+  qreal scale_ = 1.0;
+  qint64 startedAt_ = -1;
+  TimerHandle tick_;
+};
+
+class CheckoutButton : public QPushButton {
+  Q_OBJECT
+public:
+  explicit CheckoutButton(QWidget* parent = nullptr);
+  void setCart(double total, bool empty);
+  double total() const { return total_; }
+
+  // None without a dialog: the caller's route is not the front route (a
+  // popup is above the page) or a checkout is running.
+  static QCoro::Task<std::optional<QVariantMap>> openPaymentDialog(QPointer<QWidget> context, Ref ref);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  double total_ = 0.0;
+  bool empty_ = true;
+};
+
+class CartPanel : public QWidget {
+  Q_OBJECT
+public:
+  CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* parent = nullptr);
+  ~CartPanel() override;
+
+  CartPanelState& state() { return *state_; }
+  CheckoutButton* checkoutButton() const { return button_; }
+  QLabel* totalLabel() const { return totalLabel_; }
+  // The quantity shown for the line of `productId`; null without that line.
+  AnimatedQuantity* quantityOf(qint64 productId) const;
+
+private:
+  void rebuild();
+
+  Ref ref_;
+  CartPanelState* state_;
+  QVBoxLayout* lines_;
+  QWidget* linesHost_;
+  QLabel* empty_;
+  QLabel* totalLabel_;
+  CheckoutButton* button_;
+  TourTarget* target_;
+  QMap<qint64, QPointer<AnimatedQuantity>> quantities_;
+  ProviderSubscription cart_;
+};
+
+// ---- Search.
+
+class StockIndicator : public QLabel {
+  Q_OBJECT
+public:
+  explicit StockIndicator(qint64 stock, QWidget* parent = nullptr);
+  QColor toneColor() const { return color_; }
+
+private:
+  QColor color_;
+};
+
+class SearchResultsDropdown : public QFrame {
+  Q_OBJECT
+public:
+  static constexpr int kMaxHeight = 350;
+  SearchResultsDropdown(Ref ref, std::function<void(const domain::Product&)> onClick, QWidget* parent = nullptr);
+  void setResults(const QList<domain::Product>& shown);
+  void setHighlight(int index);
+  int rowCount() const { return rows_.size(); }
+  QWidget* row(int i) const { return rows_.value(i); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  Ref ref_;
+  QList<domain::Product> products_;
+  std::function<void(const domain::Product&)> onClick_;
+  QVBoxLayout* column_;
+  QList<QWidget*> rows_;
+  int highlight_ = -1;
+};
+
+class VentasSearchBar : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kSecondTryMs = 30;
+  VentasSearchBar(Ref ref, FocusCallback submit, FocusCallback up, FocusCallback down, QWidget* parent = nullptr);
+
+  void requestFocusExternally();
+  void cancelPendingFocus();
+  void clearSearch(bool requestFocus);
+  QLineEdit* field() const { return field_; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void focusTry();
+  Ref ref_;
+  FocusCallback submit_, up_, down_;
+  QLineEdit* field_;
+  QPushButton* clear_;
+  TimerHandle pending_;
+  ProviderSubscription query_;
+};
+
+class VentasSearchSection : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kSettingsWaitMs = 3000;
+  VentasSearchSection(Ref ref, FocusCallback restoreFocus, PrepareCallback prepare, QWidget* parent = nullptr);
+
+  VentasSearchBar* bar() const { return bar_; }
+  SearchResultsDropdown* dropdown() const { return dropdown_; }
+  int highlighted() const { return selected_; }
+  const QList<domain::Product>& results() const { return results_; }
+  bool busy() const { return busy_; }
+  // Takes `product` (ignored while busy).
+  QCoro::Task<void> handleProductSelected(domain::Product product);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+private:
+  void rebuild();
+  void moveSelection(int step);
+  void handleSubmit();
+  void placeDropdown();
+  QCoro::Task<void> selectProduct(domain::Product product);
+
+  Ref ref_;
+  FocusCallback restoreFocus_;
+  PrepareCallback prepare_;
+  VentasSearchBar* bar_;
+  SearchResultsDropdown* dropdown_;
+  QList<domain::Product> results_;
+  int selected_ = -1;
+  bool busy_ = false;
+  ProviderSubscription query_;
+  ProviderSubscription products_;
+};
+
+// ---- Favourite grid.
+
+class VentasProductGrid : public QWidget {
+  Q_OBJECT
+public:
+  VentasProductGrid(Ref ref, FocusCallback restoreFocus, PrepareCallback prepare, QWidget* parent = nullptr);
+  void setQuery(const QString& query);
+  int columns() const { return columns_; }
+  QList<QWidget*> tiles() const { return tiles_; }
+  QLabel* message() const { return message_; }
+  // True while a quantity dialog opened from a tile is showing (every grid).
+  static bool quantityDialogOpen();
+  QCoro::Task<void> tileClicked(domain::Product product);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void rebuild();
+  void layoutTiles();
+  Ref ref_;
+  FocusCallback restoreFocus_;
+  PrepareCallback prepare_;
+  QString query_;
+  QLabel* message_;
+  QScrollArea* scroll_;
+  QWidget* canvas_;
+  QList<QWidget*> tiles_;
+  int columns_ = 2;
+  ProviderSubscription products_;
+  ProviderSubscription settings_;
+};
+
+// ---- Header and customer picker.
+
+// Stand-in customer picker: the stored customers as buttons; closes with the chosen one.
+class SelectCustomerDialog : public QFrame {
+  Q_OBJECT
+public:
+  explicit SelectCustomerDialog(Ref ref, QWidget* parent = nullptr);
+};
+
+class VentasHeader : public QFrame {
+  Q_OBJECT
+public:
+  static constexpr int kRefocusAfterPickerMs = 150;
+  static constexpr int kRefocusAfterResetMs = 100;
+  VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent = nullptr);
+
+  QLabel* invoiceLabel() const { return invoice_; }
+  QLabel* changeLabel() const { return change_; }
+  QLabel* customerLabel() const { return customer_; }
+  QPushButton* resetButton() const { return reset_; }
+  QPushButton* changeButton() const { return pick_; }
+  QCoro::Task<void> openSelectCustomerDialog();
+  void resetCustomer();
+
+private:
+  void refresh();
+  Ref ref_;
+  FocusCallback restoreFocus_;
+  QLabel* invoice_;
+  QLabel* change_;
+  QLabel* customer_;
+  QPushButton* reset_;
+  QPushButton* pick_;
+  ProviderSubscription number_, customerSub_, last_;
+};

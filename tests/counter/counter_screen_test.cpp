@@ -1,0 +1,388 @@
+// The sales screen offscreen: its start-up, keys, split, search, header,
+// quantity dialog and a whole sale driven by the keyboard.
+
+#include "config/app_router.h"
+#include "core/console/console.h"
+#include "core/time/virtual_time_source.h"
+#include "domain/models/customer_model.h"
+#include "infrastructure/database/tables/catalog/products_table.h"
+#include "presentation/providers/catalog/products_provider.h"
+#include "presentation/providers/sales/cart_provider.h"
+#include "presentation/providers/sales/sale_key_buffer.h"
+#include "presentation/providers/settings/billing_settings_provider.h"
+#include "presentation/screens/ventas/quantity_dialog.h"
+#include "presentation/screens/ventas/ventas_screen.h"
+#include "presentation/screens/ventas/ventas_widgets.h"
+#include "presentation/ui/app_root_view.h"
+#include "presentation/ui/dialogs.h"
+#include "presentation/ui/navigator.h"
+#include "presentation/ui/snack_bar_host.h"
+#include "sales/sales_fixture.h"
+#include "support/event_loop.h"
+#include "support/test_engine.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testing_support::runTask;
+using testing_support::waitUntil;
+
+namespace {
+
+// A virtual clock for one test, removed after the page is gone.
+struct VentasClockGuard {
+  VentasClockGuard() { TimeSource::setCurrent(&time); }
+  ~VentasClockGuard() { TimeSource::setCurrent(nullptr); }
+  VirtualTimeSource time;
+};
+
+class CounterScreenTest : public SalesTest {
+protected:
+  ~CounterScreenTest() override {
+    root.reset();
+    SaleKeyBuffer::stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testing_support::drainEvents();
+  }
+
+  qint64 product(qint64 id, const QString& name, double price, qint64 stock, bool favourite = false,
+                 std::optional<QString> barcode = std::nullopt) {
+    return run([=](AppDatabase& d) {
+      return d.insert(ProductsCompanion::insert(name, price, id, {}, {},
+                                                barcode ? Value<QString>(*barcode) : Value<QString>(), {}, stock, {},
+                                                {}, {}, favourite));
+    });
+  }
+
+  void mount(int width = 1440) {
+    runTask(ref().read(productsProvider).loadProducts());
+    root = std::make_unique<AppRootView>(ref(), QStringLiteral("/ventas"));
+    root->resize(width, 900);
+    root->show();
+    ASSERT_TRUE(waitUntil([&] { return screen() && screen()->startupDone(); }));
+  }
+
+  VentasScreen* screen() const { return root ? root->findChild<VentasScreen*>() : nullptr; }
+  QLineEdit* field() const { return screen()->search()->bar()->field(); }
+  template <class T>
+  T* popup() const {
+    return root->findChild<T*>();
+  }
+  void press(QWidget* target, int key, const QString& text = QString(), bool repeat = false) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
+    QApplication::sendEvent(target, &down);
+  }
+  QWidget* focused() const { return QApplication::focusWidget() ? QApplication::focusWidget() : screen()->root(); }
+
+  testing_support::TestEngine platform;
+  std::unique_ptr<AppRootView> root;
+};
+
+}  // namespace
+
+TEST_F(CounterScreenTest, OpeningEmptiesTheCounterAndShowsTheTitleBar) {
+  product(1, QStringLiteral("Pan"), 500, 10);
+  runTask(ref().read(productsProvider).loadProducts());
+  ref().read(cartProvider).addProduct(ref().read(productsProvider).state().first());
+  ref().read(selectedCustomerProvider).set(CustomerModel{});
+  ref().read(topMessageProvider).set(QStringLiteral("Venta #9 guardada correctamente"));
+  mount();
+  EXPECT_TRUE(ref().read(cartProvider).state().isEmpty());
+  EXPECT_FALSE(ref().read(selectedCustomerProvider).state().has_value());
+  EXPECT_FALSE(ref().read(topMessageProvider).state().has_value());
+  EXPECT_TRUE(screen()->titleLabel()->text().contains(QStringLiteral("Punto de Venta")));
+  EXPECT_TRUE(screen()->userLabel()->text().endsWith(QStringLiteral("Cajero no asignado")));
+  EXPECT_EQ(screen()->cartPanel()->checkoutButton()->text(), QStringLiteral("CARRITO VACÍO"));
+  EXPECT_FALSE(screen()->cartPanel()->checkoutButton()->isEnabled());
+  // The search field has the focus between sales.
+  EXPECT_TRUE(waitUntil([&] { return field()->hasFocus(); }));
+}
+
+TEST_F(CounterScreenTest, SplitsSixToFourBelow1024AndSevenToThreeFromIt) {
+  mount(1023);
+  EXPECT_EQ(screen()->bodyStretch(), std::make_pair(6, 4));
+  root->resize(1024, 900);
+  testing_support::drainEvents();
+  EXPECT_EQ(screen()->bodyStretch(), std::make_pair(7, 3));
+}
+
+TEST_F(CounterScreenTest, F2OnAnEmptyCartShowsTheMessageAndStartsNoBuffer) {
+  mount();
+  press(focused(), Qt::Key_F2);
+  ASSERT_TRUE(waitUntil([&] { return root->snackBarHost()->isShowing(); }));
+  EXPECT_EQ(root->snackBarHost()->currentBar()->message, QStringLiteral("El carrito está vacío"));
+  EXPECT_EQ(root->snackBarHost()->currentBar()->durationMs, 900);
+  EXPECT_FALSE(SaleKeyBuffer::isActive());
+  EXPECT_EQ(popup<PaymentDialogContainer>(), nullptr);
+}
+
+TEST_F(CounterScreenTest, HeldF2OpensOnePaymentDialogAndEscOnTopDoesNothingOnThePage) {
+  product(1, QStringLiteral("Pan"), 500, 10);
+  mount();
+  ref().read(cartProvider).addProduct(ref().read(productsProvider).state().first());
+  press(focused(), Qt::Key_F2);
+  press(focused(), Qt::Key_F2, QString(), /*repeat=*/true);
+  ASSERT_TRUE(waitUntil([&] { return popup<PaymentDialogContainer>() != nullptr; }));
+  testing_support::drainEvents();
+  EXPECT_EQ(root->findChildren<PaymentDialogContainer*>().size(), 1);
+  EXPECT_FALSE(screen()->isFrontRoute());
+  // Esc on the page while the dialog is on top: the page stays.
+  press(screen()->root(), Qt::Key_Escape);
+  testing_support::drainEvents();
+  EXPECT_EQ(root->router()->currentPath(), QStringLiteral("/ventas"));
+  // Closed without a result: no sale, the buffer stopped, the field focused again.
+  closeDialog(popup<PaymentDialogContainer>());
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return popup<PaymentDialogContainer>() == nullptr && field()->hasFocus();
+  }));
+  EXPECT_FALSE(SaleKeyBuffer::isActive());
+  EXPECT_EQ(ref().read(cartProvider).state().size(), 1);
+}
+
+TEST_F(CounterScreenTest, SearchTakesTheHighlightedRowOnceAndAddsThroughTheQuantityDialog) {
+  product(1, QStringLiteral("Pan blanco"), 500, 10);
+  product(2, QStringLiteral("Pan dulce"), 700, 10);
+  product(3, QStringLiteral("Pan integral"), 900, 10);
+  mount();
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
+  QTest::keyClicks(field(), QStringLiteral("PAN"));
+  VentasSearchSection* search = screen()->search();
+  ASSERT_EQ(search->results().size(), 3);
+  EXPECT_TRUE(search->dropdown()->isVisible());
+  EXPECT_EQ(search->highlighted(), 0);
+  press(field(), Qt::Key_Down);
+  press(field(), Qt::Key_Down, QString(), /*repeat=*/true);  // a held arrow moves once
+  EXPECT_EQ(search->highlighted(), 1);
+  // Two quick Enters take the product once.
+  press(field(), Qt::Key_Return);
+  press(field(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return popup<QuantityDialog>() != nullptr; }));
+  testing_support::drainEvents();
+  EXPECT_EQ(root->findChildren<QuantityDialog*>().size(), 1);
+  QuantityDialog* dialog = popup<QuantityDialog>();
+  EXPECT_EQ(dialog->field()->text(), QStringLiteral("1"));
+  EXPECT_EQ(dialog->field()->selectedText(), QStringLiteral("1"));
+  QTest::keyClick(dialog->field(), Qt::Key_3);
+  press(dialog->field(), Qt::Key_Return);
+  press(dialog->field(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return popup<QuantityDialog>() == nullptr; }));
+  const CartList cart = ref().read(cartProvider).state();
+  ASSERT_EQ(cart.size(), 1);
+  EXPECT_EQ(cart.first().product.id, 2);
+  EXPECT_EQ(cart.first().cant, 3);
+  EXPECT_EQ(ref().read(searchQueryProvider).state(), QString());
+  EXPECT_TRUE(waitUntil([&] { return field()->hasFocus(); }));
+  EXPECT_EQ(screen()->cartPanel()->checkoutButton()->text(), QStringLiteral("COBRAR ₡2100.00"));
+  EXPECT_EQ(screen()->cartPanel()->totalLabel()->text(), QStringLiteral("₡2,100.00"));
+}
+
+TEST_F(CounterScreenTest, ARefusedProductKeepsTheQueryAndAnInactiveOneIsFoundButNotInTheGrid) {
+  product(1, QStringLiteral("Pan"), 500, 0, /*favourite=*/true);
+  // The stock guard reads the port's settings.
+  port().settings->enableInventory = true;
+  port().settings->blockSaleWhenOutOfStock = true;
+  product(2, QStringLiteral("Queque viejo"), 500, 5, /*favourite=*/true);
+  run([](AppDatabase& d) {
+    return d.customUpdate(QStringLiteral("UPDATE products SET is_active = 0 WHERE id = 2"), {},
+                          {QStringLiteral("products")});
+  });
+  mount();
+  // The grid shows the active favourite only.
+  EXPECT_EQ(screen()->grid()->tiles().size(), 1);
+  QTest::keyClicks(field(), QStringLiteral("pan"));
+  press(field(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !port().snackBars.isEmpty(); }));
+  EXPECT_EQ(ref().read(searchQueryProvider).state(), QStringLiteral("pan"));
+  EXPECT_TRUE(ref().read(cartProvider).state().isEmpty());
+  field()->clear();
+  QTest::keyClicks(field(), QStringLiteral("queque"));
+  ASSERT_EQ(screen()->search()->results().size(), 1);
+  EXPECT_EQ(screen()->search()->results().first().id, 2);
+  // While the field holds text the grid only says so.
+  EXPECT_EQ(screen()->grid()->message()->text(), QStringLiteral("Resultados filtrados en la lista"));
+}
+
+TEST_F(CounterScreenTest, BillingSettingsThatNeverArriveAddOneUnitAfterThreeSeconds) {
+  product(1, QStringLiteral("Pan"), 500, 10);
+  // The billing settings fail to load: the holder never gets a record.
+  run([](AppDatabase& d) {
+    return d.customUpdate(QStringLiteral("DROP TABLE billing_settings"), {}, {QStringLiteral("billing_settings")});
+  });
+  QStringList printed;
+  const Console::Sink previous = Console::setSink([&printed](const QString& line) { printed << line; });
+  VirtualTimeSource time;
+  TimeSource::setCurrent(&time);
+  mount();
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).state().hasError(); }));
+  QTest::keyClicks(field(), QStringLiteral("pan"));
+  press(field(), Qt::Key_Return);
+  testing_support::drainEvents();
+  EXPECT_TRUE(screen()->search()->busy());
+  time.advance(2900);
+  testing_support::drainEvents();
+  EXPECT_TRUE(ref().read(cartProvider).state().isEmpty());
+  // A second Enter while waiting takes nothing more.
+  press(field(), Qt::Key_Return);
+  time.advance(200);
+  ASSERT_TRUE(waitUntil([&] { return !ref().read(cartProvider).state().isEmpty(); }));
+  EXPECT_EQ(ref().read(cartProvider).state().first().cant, 1);
+  EXPECT_EQ(popup<QuantityDialog>(), nullptr);
+  EXPECT_TRUE(printed.filter(QStringLiteral("⚠️ Tiempo de espera agotado o error en settings: ")).size() == 1);
+  root.reset();
+  testing_support::drainEvents();
+  Console::setSink(previous);
+  TimeSource::setCurrent(nullptr);
+}
+
+TEST_F(CounterScreenTest, HeaderTextsAndTheCustomerReset) {
+  mount();
+  ASSERT_TRUE(waitUntil([&] { return screen()->header()->invoiceLabel()->text().endsWith(QStringLiteral("#000001")); }));
+  EXPECT_EQ(screen()->header()->customerLabel()->text(), QStringLiteral("Cliente: Consumidor final"));
+  EXPECT_FALSE(screen()->header()->resetButton()->isVisible());
+  CustomerModel walkIn;
+  walkIn.id = 1;
+  walkIn.name = QStringLiteral("Consumidor final");
+  ref().read(selectedCustomerProvider).set(walkIn);
+  EXPECT_FALSE(screen()->header()->resetButton()->isVisible());
+  CustomerModel ana;
+  ana.id = 7;
+  ana.name = QStringLiteral("Ana");
+  // The picker, scripted: it returns Ana.
+  auto open = screen()->header()->openSelectCustomerDialog();
+  ASSERT_TRUE(waitUntil([&] { return popup<SelectCustomerDialog>() != nullptr; }));
+  closeDialog(popup<SelectCustomerDialog>(), ana);
+  runTask(std::move(open));
+  EXPECT_EQ(screen()->header()->customerLabel()->text(), QStringLiteral("Cliente: Ana"));
+  EXPECT_TRUE(screen()->header()->resetButton()->isVisible());
+  QTest::mouseClick(screen()->header()->resetButton(), Qt::LeftButton);
+  EXPECT_FALSE(ref().read(selectedCustomerProvider).state().has_value());
+  EXPECT_EQ(screen()->header()->customerLabel()->text(), QStringLiteral("Cliente: Consumidor final"));
+  ASSERT_TRUE(root->snackBarHost()->isShowing());
+  EXPECT_EQ(root->snackBarHost()->currentBar()->message, QStringLiteral("Cliente restablecido a Consumidor Final"));
+  EXPECT_EQ(root->snackBarHost()->currentBar()->durationMs, 2000);
+  EXPECT_TRUE(waitUntil([&] { return field()->hasFocus(); }));
+}
+
+namespace {
+
+struct QuantityCase {
+  const char* typed;     // what the key buffer holds when the dialog comes up
+  const char* expected;  // the field after the first frame
+};
+
+}  // namespace
+
+TEST_F(CounterScreenTest, QuantityDialogTakesTheBufferedDigitsAndGuardsItsClose) {
+  product(1, QStringLiteral("Pan"), 500, 10);
+  mount();
+  const domain::Product pan = ref().read(productsProvider).state().first();
+  int closes = 0;
+  auto openDialog = [&](const QString& typed) {
+    SaleKeyBuffer::start();
+    for (QChar c : typed) SaleKeyBuffer::handle(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+    auto* text = new QuantityText();
+    auto* focus = new QuantityFocus();
+    auto task = showQuantityDialog(QPointer<QWidget>(screen()), ref(), pan, text, focus, [&closes] { ++closes; });
+    EXPECT_TRUE(waitUntil([&] {
+      QuantityDialog* d = popup<QuantityDialog>();
+      return d && !SaleKeyBuffer::isActive();
+    }));
+    return std::make_tuple(std::move(task), text, focus);
+  };
+
+  const QuantityCase cases[] = {{"12345", "1234"}, {"1.5", "15"}, {"", "1"}};
+  for (const auto& c : cases) {
+    auto [task, text, focus] = openDialog(QString::fromUtf8(c.typed));
+    QuantityDialog* d = popup<QuantityDialog>();
+    EXPECT_EQ(d->field()->text(), QString::fromUtf8(c.expected)) << c.typed;
+    d->closeDialog();
+    runTask(std::move(task));
+    disposeQuantityDialogResources(text, focus);
+  }
+  EXPECT_EQ(closes, 3);
+  EXPECT_TRUE(ref().read(cartProvider).state().isEmpty());
+
+  {
+    // Empty counts 1; 0 keeps the dialog open; the steppers.
+    auto [task, text, focus] = openDialog(QString());
+    QuantityDialog* d = popup<QuantityDialog>();
+    d->field()->setText(QStringLiteral("0"));
+    d->addProductAndClose();
+    EXPECT_FALSE(d->isClosed());
+    d->field()->setText(QStringLiteral("1"));
+    QTest::mouseClick(d->minusButton(), Qt::LeftButton);
+    EXPECT_EQ(d->field()->text(), QStringLiteral("1"));
+    d->field()->setText(QStringLiteral("9999"));
+    QTest::mouseClick(d->plusButton(), Qt::LeftButton);
+    EXPECT_EQ(d->field()->text(), QStringLiteral("10000"));
+    // Typing stops at four digits.
+    d->field()->setText(QStringLiteral("123"));
+    d->field()->setCursorPosition(3);
+    QTest::keyClicks(d->field(), QStringLiteral("45"));
+    EXPECT_EQ(d->field()->text(), QStringLiteral("1234"));
+    d->field()->clear();
+    press(d->field(), Qt::Key_F2);
+    press(d->field(), Qt::Key_Return);
+    runTask(std::move(task));
+    disposeQuantityDialogResources(text, focus);
+  }
+  ASSERT_EQ(ref().read(cartProvider).state().size(), 1);
+  EXPECT_EQ(ref().read(cartProvider).state().first().cant, 1);
+  EXPECT_EQ(closes, 4);
+
+  {
+    // A click outside: nothing added, the callback once.
+    auto [task, text, focus] = openDialog(QStringLiteral("7"));
+    Navigator* nav = Navigator::rootOf(screen());
+    ASSERT_NE(nav, nullptr);
+    QWidget* route = nav->topRoute();
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
+    runTask(std::move(task));
+    disposeQuantityDialogResources(text, focus);
+  }
+  EXPECT_EQ(closes, 5);
+  EXPECT_EQ(ref().read(cartProvider).state().first().cant, 1);
+}
+
+TEST_F(CounterScreenTest, AWholeSaleByKeyboardEmptiesTheCartAndShowsTheSuccessTitle) {
+  product(1, QStringLiteral("Pan casero"), 1250.5, 10, true, QStringLiteral("7501"));
+  openRegister();
+  VentasClockGuard clock;
+  mount();
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
+  QTest::keyClicks(field(), QStringLiteral("case"));
+  press(field(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return popup<QuantityDialog>() != nullptr; }));
+  testing_support::drainEvents();
+  press(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !ref().read(cartProvider).state().isEmpty() && field()->hasFocus(); }));
+  press(field(), Qt::Key_F2);
+  ASSERT_TRUE(waitUntil([&] { return popup<PaymentDialogContainer>() != nullptr; }));
+  EXPECT_TRUE(SaleKeyBuffer::isActive());
+  PaymentDialogContainer* payment = popup<PaymentDialogContainer>();
+  closeDialog(payment, payment->cashResult());
+  ASSERT_TRUE(waitUntil([&] { return ref().read(cartProvider).state().isEmpty(); }));
+  EXPECT_EQ(count(QStringLiteral("invoices")), 1);
+  ASSERT_TRUE(waitUntil([&] { return screen()->titleLabel()->text().contains(QStringLiteral("Venta #1 guardada correctamente")); }));
+  // onSaleComplete 400 ms after the checkout gives the field the focus back.
+  // Only timers due within those 400 ms are run, so the title stays.
+  qint64 spent = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    if (logText().contains(QStringLiteral("Callback 'onSaleComplete'"))) return true;
+    if (clock.time.pendingTimers() > 0 && clock.time.msUntilNextTimer() <= 400 - spent) {
+      spent += clock.time.msUntilNextTimer();
+      clock.time.advanceToNext();
+    }
+    return false;
+  }));
+  EXPECT_TRUE(screen()->titleLabel()->text().contains(QStringLiteral("Venta #1 guardada correctamente")));
+  EXPECT_TRUE(waitUntil([&] { return field()->hasFocus(); }));
+  // The title message goes after 4 seconds.
+  clock.time.advance(4000);
+  EXPECT_TRUE(waitUntil([&] { return screen()->titleLabel()->text().contains(QStringLiteral("Punto de Venta")); }));
+  root.reset();
+}

@@ -6,6 +6,7 @@
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/utils/print_design_rules.h"
+#include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/spinner.h"
 
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -108,10 +110,12 @@ PrintingDesignSection::PrintingDesignSection(Ref ref, const QString& mode, QWidg
   tf.setPixelSize(22);
   tf.setWeight(QFont::ExtraBold);
   title->setFont(tf);
-  auto* closeButton = new QPushButton(QStringLiteral("✕"), this);
+  auto* closeButton = new QToolButton(this);
+  closeButton->setText(QStringLiteral("✕"));
   closeButton->setToolTip(QStringLiteral("Cerrar"));
-  closeButton->setFlat(true);
-  connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+  closeButton->setAutoRaise(true);
+  closeButton->setFixedSize(36, 36);
+  connect(closeButton, &QToolButton::clicked, this, [this] { close(); });
   header->addWidget(title, 1);
   header->addWidget(closeButton);
   outer->addLayout(header);
@@ -135,13 +139,12 @@ PrintingDesignSection::PrintingDesignSection(Ref ref, const QString& mode, QWidg
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+  auto* cancel = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::secondary, this);
   cancel->setObjectName(QStringLiteral("cancel"));
-  auto* test = new QPushButton(QStringLiteral("Probar"), this);
+  auto* test = new AppButton(QStringLiteral("Probar"), AppButtonVariant::primary, this);
   test->setObjectName(QStringLiteral("test"));
-  auto* save = new QPushButton(QStringLiteral("Guardar"), this);
+  auto* save = new AppButton(QStringLiteral("Guardar"), AppButtonVariant::primary, this);
   save->setObjectName(QStringLiteral("save"));
-  for (QPushButton* b : {test, save}) b->setStyleSheet(QStringLiteral("background: #512DA8; color: white; padding: 8px 16px;"));
   buttons->addWidget(cancel);
   buttons->addWidget(test);
   buttons->addWidget(save);

@@ -230,7 +230,10 @@ protected:
   }
   void pump() {
     drain();
-    QThread::usleep(300);
+    // A round trip through the database worker: units run in arrival order,
+    // so every read the tour started before it has answered once it is back,
+    // however slow the machine.
+    testing_support::runTask(db().run([](AppDatabase&) { return 0; }));
     drain();
   }
   // Runs the clock until `pred` holds.

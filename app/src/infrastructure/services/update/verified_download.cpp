@@ -270,6 +270,11 @@ QCoro::Task<QString> attempt(const Client* client, QString file, std::optional<q
     }
   }
   if (raw->error() != QNetworkReply::NoError) throwDownloadFailure(raw);  // the partial file stays
+  // A connection closed early can still end without an error from the
+  // transport; a declared length that was not reached is the same cut.
+  if (declared.isValid() && received < declared.toLongLong())
+    throw DownloadException(VerifiedDownload::interrupted(
+        QStringLiteral("se recibieron %1 de %2 bytes").arg(received).arg(declared.toLongLong())));
   if (!out.flush()) throw DownloadException(VerifiedDownload::cannotSave(out.errorString()));
   out.close();
 

@@ -10,6 +10,7 @@
 #include "presentation/screens/products/product_modal.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>

@@ -45,4 +45,11 @@ enum class AppIcon {
   remove,
   tune,
   autoFix,
+  // The dashboard's table and detail view.
+  visibility,
+  block,
+  person,
+  personOff,
+  calendar,
+  schedule,
 };

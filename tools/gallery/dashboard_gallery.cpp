@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
 #include "infrastructure/database/daos/work_shifts_dao.h"
 #include "infrastructure/database/tables/access/users_table.h"
 #include "presentation/providers/app_database_provider.h"
@@ -41,7 +42,7 @@ bool knownState(const QString& state) {
 }
 
 template <class T>
-void waitFor(QCoro::Task<T> task) {
+void runToEndHere(QCoro::Task<T> task) {
   auto done = std::make_shared<bool>(false);
   detach([](QCoro::Task<T> t, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
     co_await std::move(t);
@@ -69,12 +70,13 @@ bool prepareDashboard(Ref ref, const QString& spec) {
   AppDatabase& db = ref.read(appDatabaseProvider);
   const bool closed = state == QLatin1String("closed");
   const bool conflict = state == QLatin1String("conflict");
-  waitFor(db.run([closed, conflict](AppDatabase& d) {
+  runToEndHere(db.run([closed, conflict](AppDatabase& d) {
     if (closed)
       d.customStatement(QStringLiteral("UPDATE fiscal_closures SET status = 'closed', end_date_time = start_date_time "
                                        "WHERE status = 'open'"));
     if (conflict) {
-      d.customStatement(QStringLiteral("UPDATE general_settings SET enable_shifts = 1"));
+      d.customStatement(QStringLiteral("UPDATE general_settings_table SET enable_shifts = 1"));
+      d.customStatement(QStringLiteral("UPDATE work_shifts SET status = 'closed', end_time = start_time"));
       const qint64 maria = d.insert(UsersCompanion::insert(QStringLiteral("maria"), QStringLiteral("x")));
       const auto open = d.customSelectSingleOrNull(QStringLiteral("SELECT id FROM fiscal_closures WHERE status = 'open'"));
       if (open)
@@ -85,7 +87,7 @@ bool prepareDashboard(Ref ref, const QString& spec) {
   }));
   ref.invalidate(generalSettingsProvider);
   ref.invalidate(fiscalClosureProvider);
-  waitFor(ref.read(authProvider).login(QStringLiteral("admin"), QString()));
+  runToEndHere(ref.read(authProvider).login(QStringLiteral("admin"), QString()));
   return true;
 }
 

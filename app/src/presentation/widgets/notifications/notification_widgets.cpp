@@ -250,7 +250,7 @@ NotificationCenterPanel::NotificationCenterPanel(Ref ref, QWidget* parent) : QFr
   setObjectName(QStringLiteral("NotificationCenterPanel"));
   setFixedWidth(kWidth);
   setStyleSheet(QStringLiteral("#NotificationCenterPanel { background: %1; border-left: 1px solid %2; }")
-                    .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name()));
+                    .arg(t.semantic.surfaceRaised.name(), rgba(t.semantic.hairline)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(10);

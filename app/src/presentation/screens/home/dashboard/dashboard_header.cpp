@@ -1,4 +1,5 @@
 #include "presentation/screens/home/dashboard/dashboard_header.h"
+#include "presentation/screens/home/dashboard/dashboard_style.h"
 
 #include "config/app_router.h"
 #include "config/post_login_action.h"
@@ -69,14 +70,14 @@ public:
     setFixedWidth(360);
     const AppTheme& t = AppTheme::current();
     setStyleSheet(QStringLiteral("#ShiftConflictDialog { background: %1; border-radius: 20px; }")
-                      .arg(t.semantic.surfaceRaised.name()));
+                      .arg(cssColor(t.semantic.surfaceRaised)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);
     column->addWidget(new IconBadge(AppIcon::personOff, t.scheme.error, 32, 14, this, 0.12), 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Acceso Restringido"), this);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(t.scheme.error.name()));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(cssColor(t.scheme.error)));
     column->addWidget(title);
     auto* text = new QLabel(QStringLiteral("Existe un turno abierto que no corresponde a tu usuario. El usuario anterior "
                                            "debe cerrar su turno o debes cerrar la caja global."),
@@ -90,7 +91,7 @@ public:
     ok->setCursor(Qt::PointingHandCursor);
     ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
                                      "font-weight: 700; }")
-                          .arg(t.scheme.error.name()));
+                          .arg(cssColor(t.scheme.error)));
     connect(ok, &QPushButton::clicked, this, [this] { closeDialog(this); });
     column->addWidget(ok);
   }
@@ -128,7 +129,7 @@ DashboardHeader::DashboardHeader(Ref ref, QWidget* parent) : QWidget(parent), re
   auto* buttonRow = new QHBoxLayout;
   buttonRow->setSpacing(14);
   button_ = new QPushButton(this);
-  button_->setObjectName(QStringLiteral("dashboardMain"));
+  button_->setObjectName(QStringLiteral("dashboardMainButton"));
   button_->setCursor(Qt::PointingHandCursor);
   button_->setMinimumHeight(52);
   button_->setIconSize(QSize(22, 22));
@@ -190,17 +191,17 @@ void DashboardHeader::refresh() {
   bell_->setVisible(!anyBanner);
 
   const QColor accent = state_.locked ? t.scheme.error : color;
-  accent_->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(accent.name()));
+  accent_->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(accent)));
   title_->setText(state_.title);
   title_->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: %1;")
-                            .arg(state_.locked ? t.scheme.error.name() : t.scheme.onSurface.name()));
+                            .arg(state_.locked ? cssColor(t.scheme.error) : cssColor(t.scheme.onSurface)));
   warning_->setVisible(state_.locked);
 
   button_->setText(state_.buttonLabel);
   button_->setIcon(appIcon(state_.icon, Qt::white, 22));
   button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
                                         "font-size: 16px; font-weight: 700; padding: 0 22px; }")
-                             .arg(color.name()));
+                             .arg(cssColor(color)));
   lockBox_->setVisible(state_.lockMessage.has_value());
   if (state_.lockMessage) {
     lockText_->setText(*state_.lockMessage);
@@ -211,7 +212,7 @@ void DashboardHeader::refresh() {
                                 .arg(tint.green())
                                 .arg(tint.blue())
                                 .arg(tint.alpha()));
-    lockText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(t.scheme.error.name()));
+    lockText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(cssColor(t.scheme.error)));
   }
 }
 
@@ -333,7 +334,7 @@ SummarySection::SummarySection(Ref ref, QWidget* parent) : QWidget(parent), ref_
   error_ = new QLabel(stack_);
   error_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.error.name()));
+  error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
   stack_->addWidget(error_);
   auto* cards = new QWidget(stack_);
   auto* cardRow = new QHBoxLayout(cards);
@@ -364,10 +365,10 @@ QWidget* SummarySection::buildCard(const QColor& color, AppIcon icon, const QStr
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* caption = new QLabel(label, card);
-  caption->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().semantic.muted.name()));
+  caption->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppTheme::current().semantic.muted)));
   texts->addWidget(caption);
   *value = new QLabel(card);
-  (*value)->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(color.name()));
+  (*value)->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(cssColor(color)));
   texts->addWidget(*value);
   row->addLayout(texts, 1);
   card->setContentLayout(row);

@@ -1,4 +1,5 @@
 #include "presentation/screens/home/dashboard/invoice_detail_view.h"
+#include "presentation/screens/home/dashboard/dashboard_style.h"
 
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
@@ -43,7 +44,7 @@ QLabel* detailIcon(AppIcon icon, const QColor& color, int size, QWidget* parent)
 QWidget* hairline(QWidget* parent, const QColor& color, int thickness = 1) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(thickness);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(color.name()));
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(color)));
   return line;
 }
 
@@ -99,7 +100,7 @@ InvoiceDetailHeader::InvoiceDetailHeader(Ref ref, const InvoiceModel& invoice, Q
   reprint_->setCursor(Qt::PointingHandCursor);
   reprint_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
                                          "padding: 6px 12px; font-weight: 600; background: transparent; }")
-                              .arg(t.scheme.secondary.name()));
+                              .arg(cssColor(t.scheme.secondary)));
   connect(reprint_, &QPushButton::clicked, this,
           [this] { detach(reprint(), QStringLiteral("InvoiceDetailHeader::reprint")); });
   top->addWidget(reprint_);
@@ -109,6 +110,7 @@ InvoiceDetailHeader::InvoiceDetailHeader(Ref ref, const InvoiceModel& invoice, Q
   close_->setToolTip(QStringLiteral("Cerrar"));
   close_->setFlat(true);
   close_->setCursor(Qt::PointingHandCursor);
+  close_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 6px; }"));
   connect(close_, &QPushButton::clicked, this, [this] { closeDialog(this); });
   top->addWidget(close_);
   column->addLayout(top);
@@ -118,7 +120,7 @@ InvoiceDetailHeader::InvoiceDetailHeader(Ref ref, const InvoiceModel& invoice, Q
   const QColor muted = t.semantic.muted;
   auto dot = [&] {
     auto* d = new QLabel(QStringLiteral("•"), this);
-    d->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+    d->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(muted)));
     return d;
   };
   facts->addWidget(detailIcon(AppIcon::calendar, muted, 16, this));
@@ -134,7 +136,7 @@ InvoiceDetailHeader::InvoiceDetailHeader(Ref ref, const InvoiceModel& invoice, Q
   auto* chip = new QFrame(this);
   chip->setObjectName(QStringLiteral("customerChip"));
   chip->setStyleSheet(QStringLiteral("#customerChip { background: %1; border-radius: 10px; }")
-                          .arg(t.semantic.subtleFill.name()));
+                          .arg(cssColor(t.semantic.subtleFill)));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(8, 3, 10, 3);
   chipRow->setSpacing(4);
@@ -174,7 +176,7 @@ InvoiceProductList::InvoiceProductList(Ref ref, qint64 invoiceId, QWidget* paren
   column->setContentsMargins(24, 0, 24, 0);
   column->setSpacing(6);
   auto* titles = new QHBoxLayout;
-  const QString titleStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(t.semantic.muted.name());
+  const QString titleStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(cssColor(t.semantic.muted));
   auto addTitle = [&](const QString& text, int stretch, Qt::Alignment align) {
     auto* l = new QLabel(text, this);
     l->setStyleSheet(titleStyle);
@@ -195,14 +197,14 @@ InvoiceProductList::InvoiceProductList(Ref ref, qint64 invoiceId, QWidget* paren
   error_ = new QLabel(stack_);
   error_->setWordWrap(true);
   error_->setAlignment(Qt::AlignCenter);
-  error_->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.error.name()));
+  error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
   stack_->addWidget(error_);
   auto* empty = new QWidget(stack_);
   auto* emptyColumn = new QVBoxLayout(empty);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(detailIcon(AppIcon::receiptLong, t.semantic.muted, 40, empty), 0, Qt::AlignHCenter);
   auto* emptyText = new QLabel(QStringLiteral("Sin productos"), empty);
-  emptyText->setStyleSheet(QStringLiteral("color: %1;").arg(t.semantic.muted.name()));
+  emptyText->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.semantic.muted)));
   emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
   stack_->addWidget(empty);
@@ -268,7 +270,7 @@ void InvoiceProductList::refresh() {
                            .arg(tint.green())
                            .arg(tint.blue())
                            .arg(tint.alpha())
-                           .arg(t.scheme.primary.name()));
+                           .arg(cssColor(t.scheme.primary)));
     auto* qtyBox = new QHBoxLayout;
     qtyBox->addStretch(1);
     qtyBox->addWidget(qty);
@@ -307,7 +309,7 @@ InvoicePaymentSummary::InvoicePaymentSummary(Ref ref, const InvoiceModel& invoic
   totalRow->addWidget(totalLabel, 1);
   total_ = new QLabel(this);
   total_->setStyleSheet(
-      QStringLiteral("font-size: 24px; font-weight: 800; color: %1;").arg(t.scheme.primary.name()));
+      QStringLiteral("font-size: 24px; font-weight: 800; color: %1;").arg(cssColor(t.scheme.primary)));
   totalRow->addWidget(total_);
   column->addLayout(totalRow);
   column->addWidget(hairline(this, t.semantic.hairline));
@@ -344,7 +346,7 @@ void InvoicePaymentSummary::refresh() {
   const PaymentMethodNotifier& methods = ref_.read(paymentMethodProvider);
   if (payments_.isEmpty()) {
     auto* none = new QLabel(QStringLiteral("Sin pagos registrados"), this);
-    none->setStyleSheet(QStringLiteral("color: %1; font-style: italic;").arg(t.semantic.muted.name()));
+    none->setStyleSheet(QStringLiteral("color: %1; font-style: italic;").arg(cssColor(t.semantic.muted)));
     rows_->addWidget(none);
     rowWidgets_.append(none);
     paymentTexts_ << none->text();
@@ -365,9 +367,9 @@ void InvoicePaymentSummary::refresh() {
   changeHighlighted_ = change > 0;
   const QColor color = changeHighlighted_ ? t.semantic.success : t.semantic.muted;
   QColor divider = changeHighlighted_ ? t.semantic.success : t.semantic.hairline;
-  changeDivider_->setStyleSheet(QStringLiteral("background: %1;").arg(divider.name()));
+  changeDivider_->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(divider)));
   change_->setText(formatCurrency(ref_, change));
-  const QString style = QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(color.name());
+  const QString style = QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(cssColor(color));
   change_->setStyleSheet(style);
   changeLabel_->setStyleSheet(style);
 }
@@ -383,13 +385,13 @@ InvoiceActionButtons::InvoiceActionButtons(Ref ref, const InvoiceModel& invoice,
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("voidedBox"));
     box->setStyleSheet(QStringLiteral("#voidedBox { background: %1; border-radius: 12px; }")
-                           .arg(t.semantic.subtleFill.name()));
+                           .arg(cssColor(t.semantic.subtleFill)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     row->addStretch(1);
     row->addWidget(detailIcon(AppIcon::block, t.semantic.muted, 20, box));
     auto* text = new QLabel(QStringLiteral("Venta anulada"), box);
-    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(t.semantic.muted.name()));
+    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(cssColor(t.semantic.muted)));
     row->addWidget(text);
     row->addStretch(1);
     column->addWidget(box);
@@ -414,7 +416,7 @@ void InvoiceActionButtons::refresh() {
     void_->setIcon(appIcon(AppIcon::lock, t.semantic.muted, 20));
     void_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                                         "border-radius: 12px; font-weight: 700; }")
-                             .arg(t.semantic.subtleFill.name(), t.semantic.muted.name(), t.semantic.hairline.name()));
+                             .arg(cssColor(t.semantic.subtleFill), cssColor(t.semantic.muted), cssColor(t.semantic.hairline)));
   } else {
     QColor tint = t.scheme.error;
     tint.setAlphaF(0.10f);
@@ -425,7 +427,7 @@ void InvoiceActionButtons::refresh() {
                              .arg(tint.green())
                              .arg(tint.blue())
                              .arg(tint.alpha())
-                             .arg(t.scheme.error.name()));
+                             .arg(cssColor(t.scheme.error)));
   }
 }
 

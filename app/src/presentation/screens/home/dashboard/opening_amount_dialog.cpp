@@ -1,4 +1,5 @@
 #include "presentation/screens/home/dashboard/opening_amount_dialog.h"
+#include "presentation/screens/home/dashboard/dashboard_style.h"
 
 #include "core/design/app_theme.h"
 #include "presentation/providers/dashboard/dashboard_rules.h"
@@ -33,7 +34,7 @@ OpeningAmountDialog::OpeningAmountDialog(QWidget* parent) : QFrame(parent) {
   column->addWidget(title);
   auto* prompt = new QLabel(QStringLiteral("Ingrese el monto inicial en efectivo"), this);
   prompt->setAlignment(Qt::AlignCenter);
-  prompt->setStyleSheet(QStringLiteral("color: %1;").arg(t.semantic.muted.name()));
+  prompt->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.semantic.muted)));
   column->addWidget(prompt);
 
   field_ = new QLineEdit(QStringLiteral("0"), this);
@@ -56,7 +57,7 @@ OpeningAmountDialog::OpeningAmountDialog(QWidget* parent) : QFrame(parent) {
   accept_ = new AppButton(QStringLiteral("Aceptar"), AppButtonVariant::primary, this);
   accept_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; }"
                                         "QPushButton:disabled { background: %2; }")
-                             .arg(t.semantic.success.name(), t.semantic.hairline.name()));
+                             .arg(cssColor(t.semantic.success), cssColor(t.semantic.hairline)));
   buttons->addWidget(cancel_, 1);
   buttons->addWidget(accept_, 1);
   column->addSpacing(8);
@@ -115,7 +116,7 @@ void OpeningAmountDialog::setInvalid(bool invalid) {
   const AppTheme& t = AppTheme::current();
   field_->setStyleSheet(QStringLiteral("QLineEdit { background: #F5F5F5; border: 2px solid %1; border-radius: 12px; "
                                        "font-size: 28px; font-weight: 700; padding: 6px; }")
-                            .arg(invalid ? QStringLiteral("#D32F2F") : t.semantic.hairline.name()));
+                            .arg(invalid ? QStringLiteral("#D32F2F") : cssColor(t.semantic.hairline)));
   error_->setVisible(invalid);
   accept_->setEnabled(!invalid);
 }

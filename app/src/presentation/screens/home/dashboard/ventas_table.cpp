@@ -1,4 +1,5 @@
 #include "presentation/screens/home/dashboard/ventas_table.h"
+#include "presentation/screens/home/dashboard/dashboard_style.h"
 
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
@@ -239,7 +240,7 @@ QLabel* headerCell(const QString& text, Qt::Alignment align, QWidget* parent) {
   auto* l = new QLabel(text.toUpper(), parent);
   l->setAlignment(align | Qt::AlignVCenter);
   l->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;")
-                       .arg(AppTheme::current().semantic.muted.name()));
+                       .arg(cssColor(AppTheme::current().semantic.muted)));
   return l;
 }
 
@@ -363,7 +364,7 @@ VentasTable::VentasTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   error_ = new QLabel(stack_);
   error_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.error.name()));
+  error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
   stack_->addWidget(error_);
 
   auto* noRegister = new QWidget(stack_);
@@ -373,14 +374,14 @@ VentasTable::VentasTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   icon->setPixmap(appIconPixmap(AppIcon::pointOfSale, t.semantic.muted, 48, devicePixelRatioF()));
   noRegisterColumn->addWidget(icon, 0, Qt::AlignHCenter);
   auto* noRegisterText = new QLabel(QStringLiteral("No hay caja abierta actualmente"), noRegister);
-  noRegisterText->setStyleSheet(QStringLiteral("color: %1;").arg(t.semantic.muted.name()));
+  noRegisterText->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.semantic.muted)));
   noRegisterColumn->addWidget(noRegisterText, 0, Qt::AlignHCenter);
   noRegisterColumn->addStretch(1);
   stack_->addWidget(noRegister);
 
   empty_ = new QLabel(QStringLiteral("No hay ventas registradas en este turno"), stack_);
   empty_->setAlignment(Qt::AlignCenter);
-  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(t.semantic.muted.name()));
+  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.semantic.muted)));
   stack_->addWidget(empty_);
 
   // The table: a bordered card, sideways scrolling below 800 points, rows
@@ -390,7 +391,7 @@ VentasTable::VentasTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   scroll_->setWidgetResizable(true);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("#ventasTableCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                             .arg(t.semantic.hairline.name(), t.semantic.surfaceRaised.name()));
+                             .arg(cssColor(t.semantic.hairline), cssColor(t.semantic.surfaceRaised)));
   auto* inner = new QWidget(scroll_);
   inner->setMinimumWidth(kMinWidth);
   auto* innerColumn = new QVBoxLayout(inner);
@@ -409,7 +410,7 @@ VentasTable::VentasTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   innerColumn->addWidget(header);
   auto* rule = new QWidget(inner);
   rule->setFixedHeight(1);
-  rule->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name()));
+  rule->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.semantic.hairline)));
   innerColumn->addWidget(rule);
 
   model_ = new VentasTableModel(ref_, this);

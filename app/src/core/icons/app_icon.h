@@ -45,10 +45,19 @@ enum class AppIcon {
   remove,
   tune,
   autoFix,
-  // The dashboard's table and detail view.
-  visibility,
-  block,
+  // The catalogue, customers and receivables.
+  edit,
+  trash,
+  search,
   person,
+  inbox,
+  category,
+  visibility,
+  visibilityOff,
+  history,
+  moneyOff,
+  // The dashboard's table and detail view.
+  block,
   personOff,
   calendar,
   schedule,

@@ -387,7 +387,10 @@ TEST_F(DashboardTest, SummaryAndTableShowTheOpenRegistersSalesNewestFirst) {
   ASSERT_EQ(m->rowCount(), 4);
   EXPECT_EQ(m->invoiceAt(0).id, pending);
   EXPECT_EQ(m->invoiceAt(3).id, a);
-  ASSERT_TRUE(waitUntil([&] { return m->rowView(rowOf(credit)).chips.size() == 1 && m->rowView(rowOf(a)).detailMode == QLatin1String("lines"); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return m->rowView(rowOf(credit)).chips.size() == 1 && m->rowView(rowOf(a)).chips.size() == 1 &&
+           m->rowView(rowOf(a)).detailMode == QLatin1String("lines");
+  }));
   EXPECT_EQ(m->rowView(rowOf(credit)).totalText, QStringLiteral("₡20,000.00 (5000)"));
   EXPECT_EQ(m->rowView(rowOf(credit)).chips, QStringList{QStringLiteral("Crédito Transfere.")});
   EXPECT_EQ(m->rowView(rowOf(a)).detailLines, QStringList{QStringLiteral("2x Pan")});

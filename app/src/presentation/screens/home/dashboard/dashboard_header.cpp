@@ -1,5 +1,5 @@
 #include "presentation/screens/home/dashboard/dashboard_header.h"
-#include "presentation/screens/home/dashboard/dashboard_style.h"
+#include "presentation/widgets/common/css_color.h"
 
 #include "config/app_router.h"
 #include "config/post_login_action.h"

@@ -1,5 +1,5 @@
 #include "presentation/screens/home/dashboard/invoice_detail_view.h"
-#include "presentation/screens/home/dashboard/dashboard_style.h"
+#include "presentation/widgets/common/css_color.h"
 
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"

@@ -1,5 +1,5 @@
 #include "presentation/screens/home/dashboard/opening_amount_dialog.h"
-#include "presentation/screens/home/dashboard/dashboard_style.h"
+#include "presentation/widgets/common/css_color.h"
 
 #include "core/design/app_theme.h"
 #include "presentation/providers/dashboard/dashboard_rules.h"

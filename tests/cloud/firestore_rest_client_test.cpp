@@ -230,4 +230,5 @@ TEST_F(FirestoreRestClientTest, PollKeepsGoingThroughFailuresAndWatchEmitsOnlyCh
   EXPECT_EQ(emitted[2], (CloudMap{{"estado", "aprobado"}}));
   EXPECT_TRUE(watch->isActive());
   watch->cancel();
+  clock.advance(20'000);  // the loop sees it and ends
 }

@@ -127,15 +127,19 @@ TEST_F(CallableFunctionClientTest, ResultIsAnObjectOrEmpty) {
   server.route("/nullResult", [](const HttpRequest&) { return HttpResponse::json({{"result", nullptr}}); });
   server.route("/noResult", [](const HttpRequest&) { return HttpResponse::json({{"other", 1}}); });
   server.route("/listResult", [](const HttpRequest&) { return HttpResponse::json({{"result", {1, 2}}}); });
+  server.route("/numberResult", [](const HttpRequest&) { return HttpResponse::json({{"result", 5}}); });
 
   EXPECT_EQ(call("nullResult"), ordered_json::object());
   EXPECT_EQ(call("noResult"), ordered_json::object());
-  try {
-    call("listResult");
-    ADD_FAILURE() << "a list result was accepted";
-  } catch (const CallableFunctionException&) {
-    ADD_FAILURE() << "a wrong result type is not an error answer of the function";
-  } catch (const std::runtime_error&) {
+  for (const char* name : {"listResult", "numberResult"}) {
+    SCOPED_TRACE(name);
+    try {
+      call(name);
+      ADD_FAILURE() << "a result that is not a map was accepted";
+    } catch (const CallableFunctionException&) {
+      ADD_FAILURE() << "a wrong result type is not an error answer of the function";
+    } catch (const std::runtime_error&) {
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "config/app_router.h"
 #include "infrastructure/services/cloud/callable_function_client.h"
 #include "infrastructure/services/cloud/service_call_log.h"
+#include "infrastructure/services/cloud/sync_manager.h"
 #include "infrastructure/services/email/email_service.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/log/perf_log_service.h"
@@ -205,6 +206,9 @@ TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {
   clock.advance(1);
   pumpEvents();
   EXPECT_TRUE(log().contains(AppStartup::kSyncStarting));
+  // The repairs read the preferences and the database before the pass starts.
+  SyncManager* sync = startup->syncManager();
+  ASSERT_TRUE(waitUntil([sync] { return ServiceCallLog::calls().size() >= 3 && !sync->isBusy(); }));
   EXPECT_EQ(ServiceCallLog::calls(),
             (QStringList{QStringLiteral("SyncManager::repairFalselySyncedSales"),
                          QStringLiteral("SyncManager::repairCloudSaleDates"),
@@ -219,6 +223,7 @@ TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {
   clock.advance(1);
   pumpEvents();
   EXPECT_EQ(ServiceCallLog::calls(), recurring);
+  ASSERT_TRUE(waitUntil([sync] { return !sync->isBusy(); }));
   ServiceCallLog::clear();
   clock.advance(300'000);
   pumpEvents();

@@ -1,8 +1,11 @@
 // Runs the fake cloud server for manual end-to-end runs and prints every
-// request it receives. Point the installation configuration's endpoints at
-// the printed address.
+// request it receives: callable functions, the identity service and the
+// document store. Point the installation configuration's endpoints at the
+// printed addresses, or let --write-config write that file (for TALLORA_CONFIG).
+// "GET /__admin/documents" dumps the document store as JSON.
 //
 //   fake-cloud [--port N] [--function NAME=JSON] [--json PATH=FILE] [--file PATH=FILE] [--strict]
+//              [--write-config FILE]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,7 +14,10 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "core/io/file_bytes.h"
 #include "support/fake_cloud/fake_cloud_server.h"
+#include "support/fake_cloud/fake_document_store.h"
+#include "support/fake_cloud/fake_identity_service.h"
 
 using fake_cloud::FakeCloudServer;
 using fake_cloud::HttpRequest;
@@ -19,6 +25,8 @@ using fake_cloud::HttpResponse;
 using nlohmann::ordered_json;
 
 namespace {
+
+constexpr const char* kProjectId = "talloracloud";
 
 QTextStream& out() {
   static QTextStream stream(stdout);
@@ -76,7 +84,10 @@ int main(int argc, char** argv) {
                                       QStringLiteral("path=file"));
   const QCommandLineOption strictOption(QStringLiteral("strict"),
                                         QStringLiteral("Unknown functions answer 404 instead of {\"ok\": true}."));
-  parser.addOptions({portOption, functionOption, jsonOption, fileOption, strictOption});
+  const QCommandLineOption configOption(QStringLiteral("write-config"),
+                                       QStringLiteral("Write an installation configuration pointing here."),
+                                       QStringLiteral("file"));
+  parser.addOptions({portOption, functionOption, jsonOption, fileOption, strictOption, configOption});
   parser.process(app);
 
   bool portOk = false;
@@ -87,6 +98,8 @@ int main(int argc, char** argv) {
   }
 
   FakeCloudServer server;
+  server.addService<fake_cloud::FakeIdentityService>();
+  auto& store = server.addService<fake_cloud::FakeDocumentStore>(QString::fromLatin1(kProjectId));
   QString key;
   QString value;
   for (const QString& spec : parser.values(functionOption)) {
@@ -125,5 +138,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   out() << "fake-cloud escuchando en " << server.baseUrl() << Qt::endl;
+  out() << "  funciones:              " << server.functionsBaseUrl() << Qt::endl;
+  out() << "  identidad y tokens:     " << server.baseUrl() << fake_cloud::FakeIdentityService::kSignUpPath << ", "
+        << fake_cloud::FakeIdentityService::kTokenPath << Qt::endl;
+  out() << "  almacén de documentos:  " << server.baseUrl() << store.basePath() << Qt::endl;
+  out() << "  volcado del almacén:    " << server.baseUrl() << "/__admin/documents" << Qt::endl;
+  if (parser.isSet(configOption)) {
+    const QString file = parser.value(configOption);
+    ordered_json config = {{"projectId", kProjectId},
+                           {"webApiKey", "fake-cloud-key"},
+                           {"endpoints",
+                            {{"identity", server.baseUrl().toStdString()},
+                             {"token", server.baseUrl().toStdString()},
+                             {"documentStore", server.baseUrl().toStdString()},
+                             {"functions", server.functionsBaseUrl().toStdString()}}}};
+    try {
+      writeFileBytes(file, config.dump(2) + "\n");
+    } catch (const std::exception& error) {
+      err() << "fake-cloud: no se pudo escribir " << file << ": " << error.what() << Qt::endl;
+      return 1;
+    }
+    out() << "  configuración escrita:  " << file << " (TALLORA_CONFIG=" << file << ")" << Qt::endl;
+  }
   return app.exec();
 }

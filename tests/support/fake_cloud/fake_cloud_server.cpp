@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/time/time_source.h"
+
 namespace fake_cloud {
 
 using nlohmann::ordered_json;
@@ -358,7 +360,8 @@ void FakeCloudServer::later(int ms, std::function<void()> action) {
     return;
   }
   // Tied to the listener, so a destroyed server never runs it.
-  QTimer::singleShot(ms, server_.get(), std::move(action));
+  TimeSource& clock = time_ ? *time_ : TimeSource::current();
+  clock.singleShot(ms, server_.get(), std::move(action));
 }
 
 void FakeCloudServer::answer(QTcpSocket* socket, const HttpResponse& response) {

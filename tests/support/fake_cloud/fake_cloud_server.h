@@ -28,10 +28,12 @@ class QSslKey;
 class QSslServer;
 class QTcpServer;
 class QTcpSocket;
+class TimeSource;
 
 namespace fake_cloud {
 
-// A scripted misbehaviour of a route. Delays are real time: keep them short.
+// A scripted misbehaviour of a route. Delays run on the server's TimeSource
+// (TimeSource::current() unless set): real time unless a test set a virtual clock.
 struct Fault {
   enum class Kind {
     Delay,          // wait, then run the handler and answer
@@ -146,6 +148,9 @@ class FakeCloudServer {
   bool waitForRequests(std::size_t count, int timeoutMs = 5000);
   void setRequestObserver(std::function<void(const HttpRequest&)> observer);
 
+  // The clock of Fault delays; none: TimeSource::current() at each delay.
+  void setTimeSource(TimeSource* time) { time_ = time; }
+
   template <class T, class... Args>
   T& addService(Args&&... args) {
     auto service = std::make_unique<T>(std::forward<Args>(args)...);
@@ -179,6 +184,7 @@ class FakeCloudServer {
   std::vector<HttpRequest> log_;
   std::function<void(const HttpRequest&)> observer_;
   std::vector<std::unique_ptr<Service>> services_;
+  TimeSource* time_ = nullptr;
 };
 
 }  // namespace fake_cloud

@@ -3,10 +3,13 @@
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QTimer>
+#include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "core/time/time_source.h"
 
 QByteArray HttpResponseData::header(const QByteArray& name) const {
   for (const auto& [key, value] : headers) {
@@ -87,25 +90,23 @@ bool isNetworkLayerError(QNetworkReply::NetworkError code) {
 }  // namespace
 
 QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, HttpRequestData request,
-                                              std::chrono::milliseconds timeout) {
+                                              std::chrono::milliseconds timeout, TimeSource* time) {
   if (!request.url.isValid() || request.url.isRelative()) {
     throw HttpTransportError(QNetworkReply::ProtocolUnknownError, QStringLiteral("dirección inválida"));
   }
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(startRequest(network, request));
 
-  bool timedOut = false;
-  QTimer limit;
-  limit.setSingleShot(true);
+  auto timedOut = std::make_shared<bool>(false);
   QNetworkReply* raw = reply.get();
-  QObject::connect(&limit, &QTimer::timeout, raw, [&timedOut, raw] {
-    timedOut = true;
+  TimeSource& clock = time ? *time : TimeSource::current();
+  TimerHandle limit = clock.singleShot(timeout.count(), raw, [timedOut, raw] {
+    *timedOut = true;
     raw->abort();
   });
-  limit.start(timeout);
   if (!reply->isFinished()) co_await raw;
-  limit.stop();
+  limit.cancel();
 
-  if (timedOut) throw HttpTimeoutError(timeout);
+  if (*timedOut) throw HttpTimeoutError(timeout);
   HttpResponseData response = takeHttpResponse(raw);
   co_return response;
 }
@@ -121,4 +122,10 @@ HttpResponseData takeHttpResponse(QNetworkReply* reply) {
   response.headers = reply->rawHeaderPairs();
   response.body = reply->readAll();
   return response;
+}
+
+QNetworkAccessManager* cloudNetworkManager() {
+  static QPointer<QNetworkAccessManager> manager;
+  if (!manager) manager = new QNetworkAccessManager(QCoreApplication::instance());
+  return manager;
 }

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class TimeSource;
 
 using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 
@@ -53,9 +54,14 @@ class HttpTransportError : public std::runtime_error {
   QNetworkReply::NetworkError code_;
 };
 
-// `network` must outlive the exchange. Throws HttpTimeoutError or HttpTransportError.
+// `network` must outlive the exchange. The limit runs on `time` (none:
+// TimeSource::current()). Throws HttpTimeoutError or HttpTransportError.
 QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, HttpRequestData request,
-                                              std::chrono::milliseconds timeout);
+                                              std::chrono::milliseconds timeout, TimeSource* time = nullptr);
+
+// The process's network manager for the cloud clients, made on first use and
+// owned by the application object (a static one would outlive it).
+QNetworkAccessManager* cloudNetworkManager();
 
 // The answer of a finished reply. Throws HttpTransportError when no answer
 // with a status arrived.

@@ -1,15 +1,20 @@
 #pragma once
-// Uploads the sales and register sends that are not yet mirrored to the cloud.
-// Start-up creates one over the database and runs its passes from timers.
-// This form uploads nothing: each pass records its call and returns; the busy
-// flag already keeps passes from overlapping.
+// Uploads the sales not yet mirrored to the cloud and resends the register's
+// queues. Start-up creates one over the database and runs its passes from
+// timers (5 s after start, then every 300 s); a pass that finds another one
+// running returns at once.
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
 class AppDatabase;
 
 class SyncManager {
 public:
+  static constexpr int kBatchSize = 30;
+  static const QString kRepairFalselySyncedKey;  // "sync_repair_falsely_synced_2026_10"
+  static const QString kRepairSaleDatesKey;      // "sync_repair_sale_dates_2026_10"
+
   explicit SyncManager(AppDatabase& db) : db_(&db) {}
 
   // One-time repairs, each guarded by its own preference flag. Never fail.
@@ -20,8 +25,13 @@ public:
 
   bool isBusy() const { return busy_; }
   AppDatabase& database() const { return *db_; }
+  int lastReportedCount() const { return lastReportedCount_; }
 
 private:
+  QCoro::Task<void> runPass();
+  QCoro::Task<void> repair(QString key, QString doneLog, QString failedLog);
+
   AppDatabase* db_;
   bool busy_ = false;
+  int lastReportedCount_ = 0;
 };

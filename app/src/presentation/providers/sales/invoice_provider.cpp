@@ -120,7 +120,9 @@ QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std
   if (outcome.restockedLines > 0)
     detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
 
-  if (voided && before.invoice && before.invoice->isSynced && settings && settings->cloudSyncEnabled) {
+  // A sale whose live mirror still runs is reversed once that mirror lands.
+  const bool mirrored = before.invoice && (before.invoice->isSynced || CloudSyncService::liveMirrors().contains(invoiceId));
+  if (voided && mirrored && settings && settings->cloudSyncEnabled) {
     const auto& methods = ref.read(paymentMethodProvider);
     std::vector<CloudPayment> payments;
     for (const PaymentModel& p : before.payments) payments.push_back({methods.nameOf(p.methodId), p.amount});

@@ -10,6 +10,7 @@
 #include "core/platform/window_manager.h"
 #include "core/time/time_source.h"
 #include "infrastructure/services/cloud/callable_function_client.h"
+#include "infrastructure/services/cloud/firestore_rest_client.h"
 #include "infrastructure/services/cloud/rest_auth_session.h"
 #include "infrastructure/services/cloud/sync_manager.h"
 #include "infrastructure/services/log/local_log_service.h"
@@ -22,6 +23,7 @@
 #include "presentation/ui/startup/startup_crash_page.h"
 #include "infrastructure/database/app_database.h"
 
+#include <QDir>
 #include <QLayout>
 #include <QWidget>
 #include <cstdio>
@@ -186,6 +188,24 @@ AppStartup::~AppStartup() {
   }
   setUnhandledErrorSink({});
   if (sharedFunctionsSet_) CallableFunctionClient::setShared(nullptr);
+  if (cloudClientsSet_) {
+    RestAuthSession::reset();
+    FirestoreRestClient::reset();
+  }
+}
+
+void AppStartup::configureCloudClients(const InstallConfig& config, const QString& supportDir) {
+  // The identity needs both of its endpoints; the document store its own.
+  if (config.identityEndpoint && config.tokenEndpoint) {
+    RestAuthSession::configure({*config.identityEndpoint, *config.tokenEndpoint, *config.webApiKey,
+                                QDir(supportDir).filePath(QString::fromLatin1(RestAuthSession::kFileName)), nullptr,
+                                time_});
+    cloudClientsSet_ = true;
+  }
+  if (config.documentStoreEndpoint) {
+    FirestoreRestClient::configure({*config.documentStoreEndpoint, *config.projectId, nullptr, time_});
+    cloudClientsSet_ = true;
+  }
 }
 
 void AppStartup::start() {
@@ -248,12 +268,16 @@ QCoro::Task<void> AppStartup::body() {
   if (!self) co_return;
   // Report e-mails and the version report go through the project's callable functions.
   if (config.functionsBaseUrl) {
-    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(*config.functionsBaseUrl));
+    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
+        *config.functionsBaseUrl, [] { return CloudIdentity::idToken(); }));
     sharedFunctionsSet_ = true;
   }
   if (config.hasCloud()) {
     co_await CloudCore(messenger).initializeApp(CloudOptions::fromInstallConfig(config));
     if (!self) co_return;
+    const QString supportDir = co_await PathProvider(messenger).getApplicationSupportDirectory();
+    if (!self) co_return;
+    configureCloudClients(config, supportDir);
   } else {
     LocalLogService::log(kNoCloudConfig);
   }

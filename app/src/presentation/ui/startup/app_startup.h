@@ -35,6 +35,7 @@ class AppRootView;
 class QWidget;
 class StartupCrashPage;
 class SyncManager;
+struct InstallConfig;
 namespace engine {
 class BinaryMessenger;
 }
@@ -97,6 +98,7 @@ private:
   void firstUploadPass();
   void recurringUploadPass();
   void installRenderingHook();
+  void configureCloudClients(const InstallConfig& config, const QString& supportDir);
 
   StartupOptions options_;
   TimeSource* time_;
@@ -109,7 +111,8 @@ private:
   QPointer<QWidget> root_;       // an AppRootView
   QPointer<QWidget> crashPage_;  // a StartupCrashPage
   bool renderingHookInstalled_ = false;
-  bool sharedFunctionsSet_ = false;  // the process's callable-function client came from this start-up
+  bool sharedFunctionsSet_ = false;
+  bool cloudClientsSet_ = false;     // the identity session and document store point where this start-up said  // the process's callable-function client came from this start-up
   TimerHandle firstUpload_;
   TimerHandle recurringUpload_;
 };

@@ -82,7 +82,18 @@ QCoro::Task<void> mirrorSale(Ref ref, QString businessId, QString userName, QStr
   try {
     const SaleSyncOutcome outcome =
         co_await CloudSyncService::syncSale(businessId, userName, closureId, hour, invoiceId, items, total, payments);
-    if (outcome == SaleSyncOutcome::sent && ref.isValid()) co_await ref.read(invoiceProvider).markAsSynced(invoiceId);
+    if (outcome != SaleSyncOutcome::sent || !ref.isValid()) co_return;
+    // The held invoices were dropped after the commit: reading them here would
+    // rebuild them and reload every invoice. Mark the row; a holder that
+    // exists again by now follows it.
+    if (ref.exists(invoiceProvider)) {
+      auto mark = ref.read(invoiceProvider).markAsSynced(invoiceId);
+      co_await std::move(mark);
+    } else {
+      AppDatabase* db = &ref.read(appDatabaseProvider);
+      auto mark = db->run([invoiceId](AppDatabase& d) { return d.member<InvoiceDao>().markAsSynced(invoiceId); });
+      co_await std::move(mark);
+    }
   } catch (...) {
     LocalLogService::log(QStringLiteral("⚠️ Falló subida a nube en background: ") + currentExceptionText());
   }

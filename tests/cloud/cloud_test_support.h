@@ -1,0 +1,100 @@
+#pragma once
+// What the cloud client tests share: a fake server with the identity service
+// and the document store, the identity session and the store client pointed
+// at it, a virtual clock and the local log in a temp folder.
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include "core/time/virtual_time_source.h"
+#include "infrastructure/services/cloud/firestore_rest_client.h"
+#include "infrastructure/services/cloud/rest_auth_session.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "support/async_test.h"
+#include "support/event_loop.h"
+#include "support/fake_cloud/fake_cloud_server.h"
+#include "support/fake_cloud/fake_document_store.h"
+#include "support/fake_cloud/fake_identity_service.h"
+#include "support/temp_dir.h"
+
+namespace cloud_test {
+
+// A task started now and watched while the test drives the clock.
+template <class T>
+struct Running {
+  bool done = false;
+  std::optional<T> value;
+  std::exception_ptr error;
+};
+
+template <class T>
+QCoro::Task<void> watchTask(QCoro::Task<T> task, std::shared_ptr<Running<T>> state) {
+  try {
+    T value = co_await std::move(task);
+    state->value = std::move(value);
+  } catch (...) {
+    state->error = std::current_exception();
+  }
+  state->done = true;
+}
+
+inline QCoro::Task<bool> voidAsBool(QCoro::Task<void> task) {
+  co_await std::move(task);
+  co_return true;
+}
+
+template <class T>
+std::shared_ptr<Running<T>> start(QCoro::Task<T> task) {
+  auto state = std::make_shared<Running<T>>();
+  detach(watchTask<T>(std::move(task), state), QStringLiteral("test"));
+  return state;
+}
+
+inline std::shared_ptr<Running<bool>> start(QCoro::Task<void> task) { return start<bool>(voidAsBool(std::move(task))); }
+
+class CloudFixture {
+ public:
+  CloudFixture() {
+    TimeSource::setCurrent(&clock);
+    LocalLogService::resetForTesting();
+    testing_support::runTask(LocalLogService::init(dir.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
+    identity = &server.addService<fake_cloud::FakeIdentityService>();
+    store = &server.addService<fake_cloud::FakeDocumentStore>();
+    server.start();
+    FirestoreRestClient::configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock});
+    configureSession();
+  }
+  ~CloudFixture() {
+    RestAuthSession::reset();
+    FirestoreRestClient::reset();
+    server.stop();
+    testing_support::drainEvents();
+    LocalLogService::resetForTesting();
+    TimeSource::setCurrent(nullptr);
+  }
+
+  void configureSession() {
+    RestAuthSession::configure({server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"), sessionFile(),
+                                &network, &clock});
+  }
+  QString sessionFile() const { return dir.filePath(QString::fromLatin1(RestAuthSession::kFileName)); }
+  QString logText() const {
+    QFile file(dir.filePath(LocalLogService::fileName()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  // A signed-up identity, as after a first start.
+  void signedUp() { testing_support::runTask(RestAuthSession::init()); }
+
+  VirtualTimeSource clock;
+  testing_support::TempDir dir;
+  QNetworkAccessManager network;
+  fake_cloud::FakeCloudServer server;
+  fake_cloud::FakeIdentityService* identity = nullptr;
+  fake_cloud::FakeDocumentStore* store = nullptr;
+};
+
+}  // namespace cloud_test

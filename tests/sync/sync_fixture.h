@@ -1,0 +1,80 @@
+#pragma once
+// A sales fixture (real checkout and void on a temp database) with the fake
+// cloud: identity signed up, the business claimed, cloud sync on for
+// "negocio1", a register open with "Efectivo" and "Tarjeta de crédito".
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/cloud_test_support.h"
+#include "infrastructure/services/cloud/cloud_sync_service.h"
+#include "infrastructure/services/cloud/sync_manager.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/sales/cart_provider.h"
+#include "presentation/providers/sales/invoice_provider.h"
+#include "presentation/providers/sales/payment_method_provider.h"
+#include "sales/sales_fixture.h"
+
+namespace sync_test {
+
+using nlohmann::ordered_json;
+using testing_support::runTask;
+
+constexpr const char* kBusiness = "negocio1";
+
+class SyncTest : public SalesTest, public cloud_test::CloudFixture {
+ protected:
+  SyncTest() {
+    CloudSyncService::resetForTesting();
+    signedUp();
+    // Claimed already, so the next commit a test breaks is the sale's.
+    runTask(CloudSyncService::_claimBusiness(QString::fromLatin1(kBusiness), *CloudIdentity::uid()));
+    cash_ = addMethod(QStringLiteral("Efectivo"));
+    card_ = addMethod(QStringLiteral("Tarjeta de crédito"));
+    closure_ = openRegister();
+    addProduct(1, QStringLiteral("Pan"), 1000.0, 50);
+    // The checkout names payments from the loaded methods.
+    ref().read(paymentMethodProvider);
+    waitFor([this] { return ref().read(paymentMethodProvider).state().methods.size() == 2; });
+    port().settings->cloudSyncEnabled = true;
+    port().settings->cloudBusinessId = QString::fromLatin1(kBusiness);
+    run([](AppDatabase& d) {
+      return d.customUpdate(QStringLiteral("UPDATE general_settings_table SET cloud_sync_enabled = 1, cloud_business_id = ?"),
+                            {QString::fromLatin1(kBusiness)}, {QStringLiteral("general_settings_table")});
+    });
+  }
+  ~SyncTest() override { CloudSyncService::resetForTesting(); }
+
+  // The cloud fixture opened the log last: it is the one written to.
+  QString logText() const { return cloud_test::CloudFixture::logText(); }
+
+  QString closingDoc() const { return QStringLiteral("negocios/negocio1/ventas_por_cierre/cierre_%1").arg(closure_); }
+  QString saleDoc(qint64 id) const { return closingDoc() + QStringLiteral("/historial_ventas/%1").arg(id); }
+  ordered_json closingField(const char* field) const { return store->field(closingDoc(), QString::fromUtf8(field)); }
+  bool synced(qint64 id) { return count("invoices", QStringLiteral("id = %1 AND is_synced = 1").arg(id)) == 1; }
+
+  // One sale of `quantity` breads paid with one method; answers its invoice id.
+  qint64 sell(int quantity, qint64 method, const QString& methodName) {
+    ref().read(cartProvider).addProductMultiple(bread(), quantity);
+    const double total = 1000.0 * quantity;
+    checkout(confirmed({entry(method, methodName, total, total)}));
+    return count("invoices");
+  }
+  domain::Product bread() {
+    domain::Product p;
+    p.id = 1;
+    p.name = QStringLiteral("Pan");
+    p.price = 1000.0;
+    p.stock = 50;
+    return p;
+  }
+  void pass() {
+    SyncManager manager(db());
+    runTask(manager.processPendingSales());
+  }
+
+  qint64 cash_ = 0;
+  qint64 card_ = 0;
+  qint64 closure_ = 0;
+};
+
+}  // namespace sync_test

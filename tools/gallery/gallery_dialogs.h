@@ -27,3 +27,8 @@ QList<GalleryDialog> wizardDialogs();
 // The print design editor: print-design:billing or print-design:closing, with
 // ":0" … ":3" to open one of its panels.
 QList<GalleryDialog> printDesignDialogs();
+
+// The catalogue and receivables: product-form (new), product-form:edit (the
+// first product), product-form:refused (a refused save), categories,
+// debtor-details and debt-payment (customer 2 of the demo seed).
+QList<GalleryDialog> catalogueDialogs();

@@ -1,5 +1,6 @@
 #include "config/app_router.h"
 
+#include "presentation/screens/accounts_receivable/accounts_receivable_screen.h"
 #include "presentation/screens/home/home_screen.h"
 #include "presentation/screens/payroll/employees_debt_screen.h"
 #include "presentation/screens/payroll/employees_list_screen.h"
@@ -8,6 +9,7 @@
 #include "presentation/screens/ventas/ventas_screen.h"
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
+#include "presentation/screens/products/products_screen.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/router_error_page.h"
@@ -41,12 +43,24 @@ RouteDefinition ventas() {
   return d;
 }
 
-
 RouteDefinition shell(QString path, QString screen, QString title, QString parent = {}, QStringList query = {}) {
   RouteDefinition d = top(std::move(path), std::move(screen), std::move(title));
   d.inShell = true;
   d.parentPath = std::move(parent);
   d.queryParameters = std::move(query);
+  return d;
+}
+
+RouteDefinition productos() {
+  RouteDefinition d = shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos"));
+  d.build = [](const RouteContext& c) { return new catalogue::ProductsScreen(c.ref); };
+  return d;
+}
+
+RouteDefinition cuentasPorCobrar() {
+  RouteDefinition d = shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),
+                            QStringLiteral("Cuentas por cobrar"));
+  d.build = [](const RouteContext& c) { return new receivables::AccountsReceivableScreen(c.ref); };
   return d;
 }
 
@@ -72,10 +86,9 @@ QList<RouteDefinition> buildTable() {
   return {
       splash,
       home,
-      shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos")),
+      productos(),
       shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes")),
-      shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),
-            QStringLiteral("Cuentas por cobrar")),
+      cuentasPorCobrar(),
       payroll,
       payrollDebts,
       payrollEmployees,

@@ -57,7 +57,7 @@ TEST_F(PayrollPeopleTest, TheListFiltersLocksAndSizesItsColumns) {
   settle();
   EXPECT_EQ(screen.filterChip()->text(), QStringLiteral("Viendo Todos"));
   ASSERT_EQ(screen.cards().size(), 2u);
-  EXPECT_EQ(screen.cards()[0]->avatarText(), QStringLiteral("🔒"));  // no "empleados.editar"
+  EXPECT_TRUE(screen.cards()[0]->showsLock());  // no "empleados.editar"
   EXPECT_EQ(screen.cards()[1]->positionText(), QStringLiteral("Sin Cargo"));
   EXPECT_EQ(screen.cards()[1]->statusText(), QStringLiteral("Inactivo"));
   screen.cards()[0]->tap();
@@ -142,7 +142,7 @@ TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {
   EmployeeFinancialModal modal(ref(), ana);
   settle();
   EXPECT_TRUE(modal.showsPeriodWarning());
-  EXPECT_EQ(modal.historyChipText(), QStringLiteral("⚠ Periodo Inactivo"));
+  EXPECT_EQ(modal.historyChipText(), QStringLiteral("Periodo Inactivo"));
   for (payroll::ActionButton* b : modal.actions()) EXPECT_EQ(b->subtitleText(), QStringLiteral("Requiere periodo activo"));
   EXPECT_EQ(modal.salaryChipText(), QStringLiteral("Salario Completo"));
   modal.actions()[0]->tap();
@@ -166,7 +166,7 @@ TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {
   settle();
   EXPECT_EQ(modal.salaryChipText(), QStringLiteral("Saldo en negativo"));  // pagoNomina counts 0
   EXPECT_FALSE(modal.showsPeriodWarning());
-  EXPECT_EQ(modal.historyChipText(), QStringLiteral("📅 Activo desde 07 ene"));
+  EXPECT_EQ(modal.historyChipText(), QStringLiteral("Activo desde 07 ene"));
   EXPECT_EQ(modal.items().size(), 6u);
 }
 

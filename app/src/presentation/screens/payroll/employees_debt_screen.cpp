@@ -6,6 +6,8 @@
 #include "presentation/screens/payroll/widgets/financial_modal/employee_financial_modal.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
+#include "presentation/widgets/common/app_icons.h"
+#include "presentation/screens/payroll/employees_screen.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,7 +41,8 @@ EmployeeDebtCard::EmployeeDebtCard(Ref ref, Employee employee, QWidget* parent)
   position_->setAlignment(Qt::AlignCenter);
   position_->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px; font-size: 11px;")
                                .arg(t.semantic.subtleFill.name()));
-  auto* wallet = new QLabel(QStringLiteral("👛"), this);
+  auto* wallet = new QLabel(this);
+  wallet->setPixmap(appIconPixmap(AppIcon::wallet, t.scheme.primary, 20));
   col->addWidget(avatar, 0, Qt::AlignHCenter);
   col->addWidget(name);
   col->addWidget(position_, 0, Qt::AlignHCenter);
@@ -73,20 +76,9 @@ EmployeesDebtScreen::EmployeesDebtScreen(Ref ref, QWidget* parent) : QWidget(par
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 16, 24, 16);
   col->setSpacing(12);
-  auto* bar = new QHBoxLayout;
-  auto* back = new QPushButton(QStringLiteral("←"), this);
-  back->setFlat(true);
-  back->setFixedSize(40, 40);
-  connect(back, &QPushButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->pop();
-  });
-  auto* title = new QLabel(QStringLiteral("Control de Gastos"), this);
-  title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
-  bar->addWidget(back);
-  bar->addWidget(title, 1);
-  col->addLayout(bar);
+  col->addLayout(payrollTopBar(this, QStringLiteral("Control de Gastos"), 24));
   search_ = new QLineEdit(this);
-  search_->setPlaceholderText(QStringLiteral("🔍 Buscar colaborador activo..."));
+  search_->setPlaceholderText(QStringLiteral("Buscar colaborador activo..."));
   search_->setMinimumHeight(44);
   col->addWidget(search_);
   count_ = new QLabel(this);

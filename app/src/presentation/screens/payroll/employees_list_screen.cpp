@@ -7,6 +7,7 @@
 #include "presentation/screens/payroll/widgets/employees_list/employee_form_side_sheet.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,7 +29,9 @@ ModernEmployeeCard::ModernEmployeeCard(Employee employee, bool locked, std::func
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(16, 14, 16, 14);
   auto* top = new QHBoxLayout;
-  avatar_ = new QLabel(locked ? QStringLiteral("🔒") : (employee.name.isEmpty() ? QStringLiteral("?") : employee.name.left(1).toUpper()), this);
+  avatar_ = new QLabel(locked ? QString() : (employee.name.isEmpty() ? QStringLiteral("?") : employee.name.left(1).toUpper()), this);
+  if (locked) avatar_->setPixmap(appIconPixmap(AppIcon::lock, t.semantic.muted, 24));
+  locked_ = locked;
   avatar_->setFixedSize(52, 52);
   avatar_->setAlignment(Qt::AlignCenter);
   avatar_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 26px; font-size: 22px; font-weight: bold;")
@@ -90,7 +93,7 @@ EmployeesListScreen::EmployeesListScreen(Ref ref, QWidget* parent) : QWidget(par
   bar->addWidget(title, 1);
   bar->addWidget(filter_);
   col->addLayout(bar);
-  empty_ = new QLabel(QStringLiteral("👥\nNo se encontraron colaboradores"), this);
+  empty_ = new QLabel(QStringLiteral("No se encontraron colaboradores"), this);
   empty_->setAlignment(Qt::AlignCenter);
   col->addWidget(empty_, 1);
   auto* scroll = new QScrollArea(this);
@@ -105,7 +108,7 @@ EmployeesListScreen::EmployeesListScreen(Ref ref, QWidget* parent) : QWidget(par
   outer->addStretch();
   scroll->setWidget(gridBox_);
   col->addWidget(scroll, 1);
-  new_ = new QPushButton(QStringLiteral("＋ Nuevo Colaborador"), this);
+  new_ = new QPushButton(QStringLiteral("+ Nuevo Colaborador"), this);
   new_->setMinimumHeight(48);
   new_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; font-weight: bold; padding: 0 18px; }")
                           .arg(AppTheme::current().scheme.primary.name()));
@@ -133,7 +136,7 @@ void EmployeesListScreen::resizeEvent(QResizeEvent* event) {
 void EmployeesListScreen::_showAccessDenied() {
   if (SnackBarHost* host = SnackBarHost::current()) host->clear();
   if (SnackBarHost* host = SnackBarHost::current())
-    host->show(SnackBar{QStringLiteral("🔒 Acceso denegado: No tienes permiso para editar colaboradores."),
+    host->show(SnackBar{QStringLiteral("Acceso denegado: No tienes permiso para editar colaboradores."),
                         SnackBarRole::error, 2000, 400});
 }
 

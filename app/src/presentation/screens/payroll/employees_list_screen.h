@@ -19,6 +19,7 @@ class ModernEmployeeCard : public QFrame {
 public:
   ModernEmployeeCard(Employee employee, bool locked, std::function<void()> onTap, QWidget* parent = nullptr);
   QString avatarText() const;
+  bool showsLock() const { return locked_; }
   QString positionText() const;
   QString statusText() const;
   void tap() {
@@ -32,6 +33,7 @@ private:
   QLabel* avatar_;
   QLabel* position_;
   QLabel* status_;
+  bool locked_ = false;
   std::function<void()> onTap_;
 };
 

@@ -4,13 +4,16 @@
 #include "core/design/app_theme.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/screens/payroll/widgets/period_status_card.h"
+#include "presentation/ui/navigator.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_icons.h"
 
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -25,19 +28,34 @@ QColor withAlpha(QColor c, double alpha) {
 
 }  // namespace payroll_home_parts
 
+QHBoxLayout* payrollTopBar(QWidget* page, const QString& title, int titlePx) {
+  auto* bar = new QHBoxLayout;
+  auto* back = new QPushButton(appIcon(AppIcon::doubleArrowLeft, AppTheme::current().semantic.muted, 20), QString(), page);
+  back->setFlat(true);
+  back->setFixedSize(40, 40);
+  QObject::connect(back, &QPushButton::clicked, page, [page] {
+    if (Navigator* nav = Navigator::of(page)) nav->pop();
+  });
+  auto* label = new QLabel(title, page);
+  label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 800;").arg(titlePx));
+  bar->addWidget(back);
+  bar->addWidget(label, 1);
+  return bar;
+}
+
 const std::vector<PlanillaOption>& settingsOptions() {
   static const std::vector<PlanillaOption> options{
       {QStringLiteral("Empleados"), QStringLiteral("Administrar lista de colaboradores, puestos y datos personales."),
-       QStringLiteral("👥"), QStringLiteral("/planilla/empleados"), QStringLiteral("empleados.crear")}};
+       AppIcon::people, QStringLiteral("/planilla/empleados"), QStringLiteral("empleados.crear")}};
   return options;
 }
 
 const std::vector<PlanillaOption>& financeOptions() {
   static const std::vector<PlanillaOption> options{
       {QStringLiteral("Control de gastos personal"), QStringLiteral("Registrar vales, adelantos y ver historial de deuda."),
-       QStringLiteral("💸"), QStringLiteral("/planilla/vales"), QStringLiteral("gastos.registrarvale")},
+       AppIcon::moneyOff, QStringLiteral("/planilla/vales"), QStringLiteral("gastos.registrarvale")},
       {QStringLiteral("Historial de planillas"),
-       QStringLiteral("Ver periodos cerrados, reimprimir el reporte o reenviar el correo."), QStringLiteral("🕘"),
+       QStringLiteral("Ver periodos cerrados, reimprimir el reporte o reenviar el correo."), AppIcon::history,
        QStringLiteral("/planilla/historial"), QStringLiteral("planilla.cerrarperiodo")}};
   return options;
 }
@@ -103,7 +121,7 @@ void PlanillaOptionCard::refresh() {
   QFont icf = icon_->font();
   icf.setPixelSize(compact_ ? 24 : 28);
   icon_->setFont(icf);
-  icon_->setText(locked_ ? QStringLiteral("🔒") : option_.icon);
+  icon_->setPixmap(appIconPixmap(locked_ ? AppIcon::lock : option_.icon, locked_ ? theme.semantic.muted : accent, compact_ ? 24 : 28));
   subtitle_->setText(locked_ ? QStringLiteral("Contacta al administrador.") : option_.subtitle);
   chevron_->setVisible(!locked_);
   title_->setStyleSheet(locked_ ? QStringLiteral("color: %1;").arg(homeCss(theme.semantic.muted)) : QString());
@@ -122,7 +140,7 @@ void PlanillaOptionCard::refresh() {
 void PlanillaOptionCard::activate() {
   if (locked_) {
     if (SnackBarHost* host = SnackBarHost::current()) host->clear();
-    showSnackBar(QStringLiteral("🔒 Acceso denegado: No tienes permiso."), SnackBarRole::error, 2000);
+    showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso."), SnackBarRole::error, 2000);
     return;
   }
   if (Router* router = Router::of(this)) router->go(option_.route);
@@ -173,15 +191,16 @@ void OptionsGrid::resizeEvent(QResizeEvent* event) {
 // Tiles at most 380 wide, 16 apart, width-to-height 2.4 compact or 2.0.
 void OptionsGrid::relayout() {
   const int width = qMax(1, this->width());
-  const int columns = qMax(1, (width + 16 + 379) / (380 + 16));
-  const int tileWidth = (width - (columns - 1) * 16) / columns;
+  const int columns = qMax(1, (width + 16 + 395) / (380 + 16));
+  const int tileWidth = qMin(380, (width - (columns - 1) * 16) / columns);
   const int tileHeight = int(tileWidth / (compact_ ? 2.4 : 2.0));
-  for (PlanillaOptionCard* c : cards_) c->setFixedHeight(qMax(80, tileHeight));
+  for (PlanillaOptionCard* c : cards_) c->setFixedSize(qMax(120, tileWidth), qMax(72, tileHeight));
   if (columns == columns_) return;
   columns_ = columns;
   for (PlanillaOptionCard* c : cards_) grid_->removeWidget(c);
-  for (size_t i = 0; i < cards_.size(); ++i) grid_->addWidget(cards_[i], int(i) / columns, int(i) % columns);
-  for (int c = 0; c < columns; ++c) grid_->setColumnStretch(c, 1);
+  for (size_t i = 0; i < cards_.size(); ++i)
+    grid_->addWidget(cards_[i], int(i) / columns, int(i) % columns, Qt::AlignLeft | Qt::AlignTop);
+  grid_->setColumnStretch(columns, 1);
 }
 
 // ---- page ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // the payroll screens, each opening its sub-route only for a user holding its
 // key. Compact below 800 logical pixels of window height.
 
+#include "core/icons/app_icon.h"
 #include "core/state/provider_container.h"
 
 #include <QFrame>
@@ -12,18 +13,21 @@
 #include <vector>
 
 class QGridLayout;
+class QHBoxLayout;
 
 class PeriodStatusCard;
 
 struct PlanillaOption {
   QString title;
   QString subtitle;
-  QString icon;
+  AppIcon icon;
   QString route;
   QString permissionKey;
 };
 
 const std::vector<PlanillaOption>& settingsOptions();
+// The top bar of a payroll sub-page: a back arrow that pops the page, and its title.
+QHBoxLayout* payrollTopBar(QWidget* page, const QString& title, int titlePx);
 const std::vector<PlanillaOption>& financeOptions();
 
 // AJUSTES: a section heading in capitals.

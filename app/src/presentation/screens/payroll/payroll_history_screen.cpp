@@ -11,6 +11,8 @@
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/usecases/payroll/payroll_report_service.h"
 #include "presentation/utils/format_currency.h"
+#include "presentation/widgets/common/app_icons.h"
+#include "presentation/screens/payroll/employees_screen.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -35,7 +37,7 @@ QString withTime(const QString& label, const std::optional<QDateTime>& at) {
 
 StatusChip::StatusChip(const QString& icon, const QString& label, const QColor& color, const QString& detail,
                        QWidget* parent)
-    : QLabel(icon + QStringLiteral(" ") + label, parent), label_(label) {
+    : QLabel(icon.isEmpty() ? label : icon + QStringLiteral(" ") + label, parent), label_(label) {
   using namespace payroll_history_parts;
   QColor tint = color;
   tint.setAlphaF(0.1);
@@ -67,7 +69,8 @@ PayrollPeriodCard::PayrollPeriodCard(Ref ref, PayrollPeriod period, QWidget* par
   col->setSpacing(10);
 
   auto* head = new QHBoxLayout;
-  auto* icon = new QLabel(QStringLiteral("🧾"), this);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(appIconPixmap(AppIcon::receiptLong, theme.scheme.primary, 26));
   head->addWidget(icon, 0, Qt::AlignTop);
   auto* names = new QVBoxLayout;
   QString title = QStringLiteral("Periodo #") + QString::number(period_.id);
@@ -97,7 +100,7 @@ PayrollPeriodCard::PayrollPeriodCard(Ref ref, PayrollPeriod period, QWidget* par
   col->addLayout(chips_);
 
   if (needsSnapshotNote(period_)) {
-    note_ = new QLabel(QStringLiteral("ℹ Cerrado antes del historial: el reporte se arma con los salarios actuales."), this);
+    note_ = new QLabel(QStringLiteral("Cerrado antes del historial: el reporte se arma con los salarios actuales."), this);
     note_->setWordWrap(true);
     note_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(histCss(theme.semantic.muted)));
     col->addWidget(note_);
@@ -108,7 +111,7 @@ PayrollPeriodCard::PayrollPeriodCard(Ref ref, PayrollPeriod period, QWidget* par
   col->addWidget(divider);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  reprint_ = new QPushButton(QStringLiteral("🖨 Reimprimir"), this);
+  reprint_ = new QPushButton(appIcon(AppIcon::print, theme.scheme.primary, 18), QStringLiteral("Reimprimir"), this);
   email_ = new QPushButton(this);
   email_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 6px 14px; }")
                             .arg(histCss(theme.scheme.primary)));
@@ -136,21 +139,21 @@ void PayrollPeriodCard::applyStatus() {
   }
   const QString emailStatus = period_.emailStatus.value_or(QString());
   if (emailStatus == u"sent")
-    emailChip_ = new StatusChip(QStringLiteral("✉"), withTime(QStringLiteral("Correo enviado"), period_.emailSentAt),
+    emailChip_ = new StatusChip(QString(), withTime(QStringLiteral("Correo enviado"), period_.emailSentAt),
                                 theme.semantic.success, {}, this);
   else if (emailStatus == u"failed")
-    emailChip_ = new StatusChip(QStringLiteral("✉"), QStringLiteral("Correo no enviado"), theme.scheme.error,
+    emailChip_ = new StatusChip(QString(), QStringLiteral("Correo no enviado"), theme.scheme.error,
                                 period_.emailError.value_or(QString()), this);
   else
-    emailChip_ = new StatusChip(QStringLiteral("✉"), QStringLiteral("Correo no solicitado"), theme.semantic.muted, {}, this);
+    emailChip_ = new StatusChip(QString(), QStringLiteral("Correo no solicitado"), theme.semantic.muted, {}, this);
   const QString printStatus = period_.printStatus.value_or(QString());
   if (printStatus == u"printed")
-    printChip_ = new StatusChip(QStringLiteral("🖨"), withTime(QStringLiteral("Impreso"), period_.printedAt),
+    printChip_ = new StatusChip(QString(), withTime(QStringLiteral("Impreso"), period_.printedAt),
                                 theme.semantic.success, {}, this);
   else if (printStatus == u"failed")
-    printChip_ = new StatusChip(QStringLiteral("🖨"), QStringLiteral("Impresión fallida"), theme.scheme.error, {}, this);
+    printChip_ = new StatusChip(QString(), QStringLiteral("Impresión fallida"), theme.scheme.error, {}, this);
   else
-    printChip_ = new StatusChip(QStringLiteral("🖨"), QStringLiteral("Sin imprimir"), theme.semantic.muted, {}, this);
+    printChip_ = new StatusChip(QString(), QStringLiteral("Sin imprimir"), theme.semantic.muted, {}, this);
   chips_->addWidget(emailChip_);
   chips_->addWidget(printChip_);
   chips_->addStretch();
@@ -171,7 +174,7 @@ void PayrollPeriodCard::setRunning() {
 
 void PayrollPeriodCard::_showResult(const QString& text, bool isError) {
   if (SnackBarHost* host = SnackBarHost::current()) host->clear();
-  showSnackBar((isError ? QStringLiteral("⚠ ") : QStringLiteral("✔ ")) + text,
+  showSnackBar(text,
                isError ? SnackBarRole::error : SnackBarRole::success, 4000);
 }
 
@@ -234,18 +237,7 @@ PayrollHistoryScreen::PayrollHistoryScreen(Ref ref, QWidget* parent) : QWidget(p
   setObjectName(QStringLiteral("PayrollHistoryScreen"));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 16, 24, 16);
-  auto* bar = new QHBoxLayout;
-  auto* back = new QPushButton(QStringLiteral("←"), this);
-  back->setFlat(true);
-  back->setFixedSize(40, 40);
-  connect(back, &QPushButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->pop();
-  });
-  auto* title = new QLabel(QStringLiteral("Historial de planillas"), this);
-  title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
-  bar->addWidget(back);
-  bar->addWidget(title, 1);
-  col->addLayout(bar);
+  col->addLayout(payrollTopBar(this, QStringLiteral("Historial de planillas"), 22));
   state_ = new QLabel(this);
   state_->setAlignment(Qt::AlignCenter);
   col->addWidget(state_, 1);
@@ -295,7 +287,7 @@ void PayrollHistoryScreen::rebuild() {
     return;
   }
   if (rows->empty()) {
-    state_->setText(QStringLiteral("🕘\nAún no hay planillas cerradas"));
+    state_->setText(QStringLiteral("Aún no hay planillas cerradas"));
     state_->show();
     return;
   }

@@ -10,6 +10,7 @@
 #include "presentation/screens/security/admin_unlock_dialog.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_icons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -76,15 +77,13 @@ void PeriodStatusCard::refresh() {
   const AuthState& auth = ref_.read(authProvider).state();
   const bool active = period.state().has_value();
   const bool allowed = auth.can(active ? QStringLiteral("planilla.cerrarperiodo") : QStringLiteral("planilla.abrirperiodo"));
-  icon_->setText(active ? QStringLiteral("✔") : QStringLiteral("📅"));
-  icon_->setStyleSheet(QStringLiteral("color: %1;").arg(payCss(active ? theme.semantic.success : theme.scheme.primary)));
+  icon_->setPixmap(appIconPixmap(active ? AppIcon::checkCircle : AppIcon::history,
+                                 active ? theme.semantic.success : theme.scheme.primary, 30));
   title_->setText(active ? QStringLiteral("Periodo Activo") : QStringLiteral("Sin Periodo Activo"));
   line_->setText(active ? QStringLiteral("Desde: ") + payDayMonthYear(period.state()->startDate)
                         : QStringLiteral("Abre un periodo para registrar."));
-  QString text = active ? QStringLiteral("Cerrar Periodo") : QStringLiteral("Abrir Periodo");
-  if (!allowed) text = QStringLiteral("🔒 ") + text;
-  else text = (active ? QStringLiteral("■ ") : QStringLiteral("▶ ")) + text;
-  button_->setText(text);
+  button_->setText(active ? QStringLiteral("Cerrar Periodo") : QStringLiteral("Abrir Periodo"));
+  button_->setIcon(allowed ? QIcon() : appIcon(AppIcon::lock, theme.semantic.muted, 18));
   const QColor fill = !allowed ? theme.semantic.hairline : (active ? theme.scheme.error : theme.scheme.primary);
   const QColor ink = !allowed ? theme.semantic.muted : QColor(Qt::white);
   button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
@@ -98,7 +97,7 @@ void PeriodStatusCard::refresh() {
 
 void PeriodStatusCard::_showAccessDenied(const QString& action) {
   payroll_card_parts::payClearBars();
-  showSnackBar(QStringLiteral("🔒 Acceso denegado: No tienes permiso para ") + action + QStringLiteral("."),
+  showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso para ") + action + QStringLiteral("."),
                SnackBarRole::error, 2000);
 }
 
@@ -141,7 +140,8 @@ OpenPeriodDialog::OpenPeriodDialog(Ref ref, QWidget* parent)
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 24, 24, 24);
   col->setSpacing(10);
-  auto* icon = payLabel(QStringLiteral("📅"), 32, false, this);
+  auto* icon = payLabel(QString(), 32, false, this);
+  icon->setPixmap(appIconPixmap(AppIcon::history, theme.scheme.primary, 36));
   icon->setAlignment(Qt::AlignCenter);
   col->addWidget(icon);
   auto* title = payLabel(QStringLiteral("Abrir Nuevo Periodo"), 20, true, this);
@@ -197,7 +197,7 @@ QCoro::Task<void> OpenPeriodDialog::confirm() {
     co_return;
   }
   closeDialog(this, true);
-  showSnackBar(QStringLiteral("✔ Periodo abierto correctamente"), SnackBarRole::success, 4000);
+  showSnackBar(QStringLiteral("Periodo abierto correctamente"), SnackBarRole::success, 4000);
 }
 
 // ---- close dialog -------------------------------------------------------------
@@ -213,7 +213,8 @@ ClosePeriodDialog::ClosePeriodDialog(Ref ref, bool canPrint, QWidget* parent)
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 24, 24, 24);
   col->setSpacing(10);
-  auto* icon = payLabel(QStringLiteral("⚠"), 32, false, this);
+  auto* icon = payLabel(QString(), 32, false, this);
+  icon->setPixmap(appIconPixmap(AppIcon::warning, theme.semantic.warning, 36));
   icon->setAlignment(Qt::AlignCenter);
   icon->setStyleSheet(QStringLiteral("color: %1;").arg(payCss(theme.semantic.warning)));
   col->addWidget(icon);

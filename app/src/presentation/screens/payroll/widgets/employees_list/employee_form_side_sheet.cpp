@@ -152,13 +152,13 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
     f->addWidget(sheetHeading(QStringLiteral("Zona de Acciones"), form));
     auto* row = new QHBoxLayout;
     if (employee_->isActive) {
-      deactivate_ = new QPushButton(QStringLiteral("⊘ Inactivar"), form);
+      deactivate_ = new QPushButton(QStringLiteral("Inactivar"), form);
       deactivate_->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 6px;")
                                      .arg(t.semantic.warning.name()));
       connect(deactivate_, &QPushButton::clicked, this, [this] { detach(_confirmDeactivate(), "EmployeeForm::deactivate"); });
       row->addWidget(deactivate_);
     }
-    delete_ = new QPushButton(QStringLiteral("🗑 Eliminar"), form);
+    delete_ = new QPushButton(QStringLiteral("Eliminar"), form);
     delete_->setStyleSheet(QStringLiteral("color: %1; border-radius: 8px; padding: 6px;").arg(t.scheme.error.name()));
     connect(delete_, &QPushButton::clicked, this, [this] { detach(_confirmDelete(), "EmployeeForm::delete"); });
     row->addWidget(delete_);

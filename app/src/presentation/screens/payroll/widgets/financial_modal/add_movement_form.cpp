@@ -7,6 +7,7 @@
 #include "presentation/providers/employees/payroll_providers.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_icons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -22,17 +23,17 @@ struct TypeStyle {
   QString title;
   QString amountCaption;
   QColor color;
-  QString icon;
+  AppIcon icon;
 };
 
 TypeStyle styleFor(MovementType type) {
   const AppTheme& t = AppTheme::current();
   switch (type) {
-    case MovementType::vale: return {QStringLiteral("Nuevo Vale"), QStringLiteral("Monto a descontar"), t.semantic.warning, QStringLiteral("💸")};
-    case MovementType::abono: return {QStringLiteral("Registrar Abono"), QStringLiteral("Monto a favor"), t.scheme.primary, QStringLiteral("🐷")};
-    case MovementType::pagoNomina: return {QStringLiteral("Movimiento"), QStringLiteral("Monto"), t.semantic.muted, QStringLiteral("✎")};
-    case MovementType::bono: return {QStringLiteral("Tiempo Extra"), QStringLiteral("Horas trabajadas"), t.semantic.success, QStringLiteral("⏱")};
-    case MovementType::deduccion: return {QStringLiteral("Deducción"), QStringLiteral("Monto a rebajar"), t.scheme.error, QStringLiteral("⊖")};
+    case MovementType::vale: return {QStringLiteral("Nuevo Vale"), QStringLiteral("Monto a descontar"), t.semantic.warning, AppIcon::moneyOff};
+    case MovementType::abono: return {QStringLiteral("Registrar Abono"), QStringLiteral("Monto a favor"), t.scheme.primary, AppIcon::wallet};
+    case MovementType::pagoNomina: return {QStringLiteral("Movimiento"), QStringLiteral("Monto"), t.semantic.muted, AppIcon::edit};
+    case MovementType::bono: return {QStringLiteral("Tiempo Extra"), QStringLiteral("Horas trabajadas"), t.semantic.success, AppIcon::history};
+    case MovementType::deduccion: return {QStringLiteral("Deducción"), QStringLiteral("Monto a rebajar"), t.scheme.error, AppIcon::remove};
   }
   return {};
 }
@@ -65,7 +66,6 @@ public:
                       .arg(AppTheme::current().semantic.surfaceRaised.name()));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(32, 24, 32, 24);
-    col->addWidget(new QLabel(QStringLiteral("⏳"), this), 0, Qt::AlignCenter);
     col->addWidget(new QLabel(QStringLiteral("Imprimiendo comprobante..."), this), 0, Qt::AlignCenter);
     col->addWidget(new QLabel(QStringLiteral("Por favor espere"), this), 0, Qt::AlignCenter);
   }
@@ -88,7 +88,8 @@ AddMovementForm::AddMovementForm(Ref ref, Employee employee, MovementType type, 
   col->setSpacing(8);
 
   auto* head = new QHBoxLayout;
-  auto* icon = new QLabel(style.icon, this);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(appIconPixmap(style.icon, style.color, 26));
   icon->setFixedSize(48, 48);
   icon->setAlignment(Qt::AlignCenter);
   QColor tint = style.color;
@@ -113,7 +114,7 @@ AddMovementForm::AddMovementForm(Ref ref, Employee employee, MovementType type, 
   col->addWidget(caption(style.amountCaption, this));
   if (type_ == MovementType::bono) {
     hours_ = new QComboBox(this);
-    for (int i = 1; i <= 16; ++i) hours_->addItem(QStringLiteral("⏱ ") + payroll::hourChoiceText(i * 0.5), i * 0.5);
+    for (int i = 1; i <= 16; ++i) hours_->addItem(payroll::hourChoiceText(i * 0.5), i * 0.5);
     hours_->setCurrentIndex(1);  // 1.0
     col->addWidget(hours_);
     auto* rate = new QLabel(QStringLiteral("Valor por hora (1.5x)"), this);

@@ -12,6 +12,7 @@
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/utils/format_currency.h"
+#include "presentation/widgets/common/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,8 +50,8 @@ void clearModalBars() {
 
 namespace payroll {
 
-ActionButton::ActionButton(QString title, QString subtitle, QString icon, QColor color, QWidget* parent)
-    : QFrame(parent), title_(std::move(title)), subtitle_(std::move(subtitle)), icon_(std::move(icon)), color_(color) {
+ActionButton::ActionButton(QString title, QString subtitle, AppIcon icon, QColor color, QWidget* parent)
+    : QFrame(parent), title_(std::move(title)), subtitle_(std::move(subtitle)), icon_(icon), color_(color) {
   setObjectName(QStringLiteral("PayrollActionButton"));
   setMinimumHeight(48);
   setCursor(Qt::PointingHandCursor);
@@ -82,9 +83,8 @@ void ActionButton::setState(State state, bool permissionMissing) {
   border.setAlphaF(0.25);
   QColor soft = fg;
   soft.setAlphaF(0.7);
-  iconLabel_->setText((state == State::noPermission || (state == State::noPeriod && permissionMissing)) ? QStringLiteral("🔒")
-                                                                                                        : icon_);
-  iconLabel_->setStyleSheet(QStringLiteral("font-size: 22px; color: %1;").arg(modalCss(fg)));
+  const bool lock = state == State::noPermission || (state == State::noPeriod && permissionMissing);
+  iconLabel_->setPixmap(appIconPixmap(lock ? AppIcon::lock : icon_, fg, 24));
   subtitleLabel_->setText(state == State::noPeriod       ? QStringLiteral("Requiere periodo activo")
                           : state == State::noPermission ? QStringLiteral("Sin permiso de acceso")
                                                          : subtitle_);
@@ -215,7 +215,7 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
   position->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(modalCss(t.semantic.muted)));
   names->addWidget(name);
   names->addWidget(position);
-  warning_ = new QLabel(QStringLiteral("⚠ Se necesita abrir periodo para registrar movimientos."), this);
+  warning_ = new QLabel(QStringLiteral("Se necesita abrir periodo para registrar movimientos."), this);
   warning_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(modalCss(t.semantic.warning)));
   auto* close = new QPushButton(QStringLiteral("✕"), this);
   close->setToolTip(QStringLiteral("Cerrar"));
@@ -251,22 +251,22 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
     const char* key;
     MovementType type;
     QColor color;
-    const char* icon;
+    AppIcon icon;
     const char* denied;
   };
   const Action actions[] = {
-      {"Registrar Vale", "Adelanto de salario", "gastos.registrarvale", MovementType::vale, t.semantic.warning, "💸",
+      {"Registrar Vale", "Adelanto de salario", "gastos.registrarvale", MovementType::vale, t.semantic.warning, AppIcon::moneyOff,
        "registrar vales"},
-      {"Registrar Abono", "Reintegro de dinero", "gastos.registrabono", MovementType::abono, t.scheme.primary, "🐷",
+      {"Registrar Abono", "Reintegro de dinero", "gastos.registrabono", MovementType::abono, t.scheme.primary, AppIcon::wallet,
        "registrar abonos"},
-      {"Tiempo extra", "Incentivo positivo", "gastos.registrarextra", MovementType::bono, t.semantic.success, "⏱",
+      {"Tiempo extra", "Incentivo positivo", "gastos.registrarextra", MovementType::bono, t.semantic.success, AppIcon::add,
        "registrar extras"},
-      {"Deducción", "Rebajo aplicado", "gastos.registrardeduccion", MovementType::deduccion, t.scheme.error, "⊖",
+      {"Deducción", "Rebajo aplicado", "gastos.registrardeduccion", MovementType::deduccion, t.scheme.error, AppIcon::remove,
        "registrar deducciones"},
   };
   for (const Action& a : actions) {
     auto* button = new payroll::ActionButton(QString::fromUtf8(a.title), QString::fromUtf8(a.subtitle),
-                                             QString::fromUtf8(a.icon), a.color, this);
+                                             a.icon, a.color, this);
     const MovementType type = a.type;
     const QString key = QString::fromUtf8(a.key);
     const QString denied = QString::fromUtf8(a.denied);
@@ -288,7 +288,7 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
   connect(earlier, &QPushButton::clicked, this, [this] {
     if (!ref_.read(authProvider).state().can(QStringLiteral("gastos.verhistorial"))) {
       payroll_modal_parts::clearModalBars();
-      showSnackBar(QStringLiteral("🔒 Acceso denegado: No tienes permiso para ver el historial."), SnackBarRole::error, 2000);
+      showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso para ver el historial."), SnackBarRole::error, 2000);
       return;
     }
     detach(showDialog<bool>(ref_, new PastPeriodsModal(ref_, employee_)), "EmployeeFinancialModal::past");
@@ -341,8 +341,8 @@ void EmployeeFinancialModal::refresh() {
   const auto& period = ref_.read(currentPeriodProvider).state();
   const AuthState& auth = ref_.read(authProvider).state();
   warning_->setHidden(period.has_value());
-  historyChip_->setText(period ? QStringLiteral("📅 Activo desde ") + spanishDayMonth(period->startDate)
-                               : QStringLiteral("⚠ Periodo Inactivo"));
+  historyChip_->setText(period ? QStringLiteral("Activo desde ") + spanishDayMonth(period->startDate)
+                               : QStringLiteral("Periodo Inactivo"));
   historyChip_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
                                   .arg(modalCss(period ? t.semantic.success : t.scheme.error)));
   static const char* const keys[] = {"gastos.registrarvale", "gastos.registrabono", "gastos.registrarextra",
@@ -357,7 +357,7 @@ void EmployeeFinancialModal::refresh() {
 
   const auto& history = ref_.read(employeeHistoryProvider(employee_.id)).state();
   if (isAdminView()) {
-    summaryTitle_->setText(QStringLiteral("💼 Salario Actual"));
+    summaryTitle_->setText(QStringLiteral("Salario Actual"));
     const auto& salary = ref_.read(employeeCurrentSalaryProvider(EmployeeKey{employee_})).state();
     if (const double* current = salary.valueOrNull()) {
       const payroll::SalaryState state = payroll::salaryState(*current, employee_.baseSalary);
@@ -374,7 +374,7 @@ void EmployeeFinancialModal::refresh() {
       summaryBase_->clear();
     }
   } else {
-    summaryTitle_->setText(QStringLiteral("📊 Monto en Movimientos"));
+    summaryTitle_->setText(QStringLiteral("Monto en Movimientos"));
     std::int64_t sums[5] = {0, 0, 0, 0, 0};
     if (const auto* rows = history.valueOrNull())
       for (const EmployeeMovement& m : *rows) sums[int(m.type)] += payroll::toCents(m.amount);
@@ -402,7 +402,7 @@ void EmployeeFinancialModal::refresh() {
   }
   if (const auto* rows = history.valueOrNull()) {
     if (rows->empty()) {
-      list_->insertWidget(0, new QLabel(QStringLiteral("🧾 Sin movimientos en este periodo"), this), 0, Qt::AlignCenter);
+      list_->insertWidget(0, new QLabel(QStringLiteral("Sin movimientos en este periodo"), this), 0, Qt::AlignCenter);
     } else {
       int at = 0;
       for (const EmployeeMovement& m : *rows) list_->insertWidget(at++, new payroll::MovementItem(ref_, m, this));
@@ -421,7 +421,7 @@ void EmployeeFinancialModal::onAction(MovementType type, const QString& key, con
   }
   if (!ref_.read(authProvider).state().can(key)) {
     payroll_modal_parts::clearModalBars();
-    showSnackBar(QStringLiteral("🔒 Acceso denegado: No tienes permiso para ") + denied + QStringLiteral("."),
+    showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso para ") + denied + QStringLiteral("."),
                  SnackBarRole::error, 2000);
     return;
   }

@@ -4,6 +4,7 @@
 // totals), the four quick actions that open the movement form, and the list
 // of the employee's movements of the open period.
 
+#include "core/icons/app_icon.h"
 #include "core/state/provider_container.h"
 #include "infrastructure/database/tables/employees/employee_movements_table.h"
 #include "infrastructure/database/tables/employees/employees_table.h"
@@ -21,7 +22,7 @@ class ActionButton : public QFrame {
   Q_OBJECT
 public:
   enum class State { noPeriod, noPermission, ready };
-  ActionButton(QString title, QString subtitle, QString icon, QColor color, QWidget* parent = nullptr);
+  ActionButton(QString title, QString subtitle, AppIcon icon, QColor color, QWidget* parent = nullptr);
   void setState(State state, bool permissionMissing);
   State state() const { return state_; }
   QString subtitleText() const;
@@ -34,7 +35,8 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-  QString title_, subtitle_, icon_;
+  QString title_, subtitle_;
+  AppIcon icon_;
   QColor color_;
   QLabel* iconLabel_;
   QLabel* titleLabel_;

@@ -57,7 +57,7 @@ PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 20, 20, 20);
   auto* left = new QVBoxLayout;
-  auto* heading = new QLabel(QStringLiteral("🕘 HISTORIAL"), this);
+  auto* heading = new QLabel(QStringLiteral("HISTORIAL"), this);
   heading->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(t.semantic.muted.name()));
   left->addWidget(heading);
   left->addWidget(new QLabel(employee_.name + (employee_.position ? QStringLiteral("\n") + *employee_.position : QString()), this));
@@ -148,7 +148,7 @@ void PastPeriodsModal::refresh() {
   if (selected_ >= int(rows->size())) selected_ = 0;
   for (int i = 0; i < int(rows->size()); ++i) {
     const PayrollPeriod& p = (*rows)[i].period;
-    auto* item = new QPushButton(QStringLiteral("📅 ") + dayMonth(p.startDate) + QStringLiteral(" - ") +
+    auto* item = new QPushButton(dayMonth(p.startDate) + QStringLiteral(" - ") +
                                      (p.endDate ? dayMonthYear(*p.endDate) : QStringLiteral("Actualidad")) +
                                      QStringLiteral("\n") +
                                      (p.name ? *p.name : QStringLiteral("Cierre #") + QString::number(p.id)),
@@ -163,9 +163,9 @@ void PastPeriodsModal::refresh() {
   const EmployeePeriodHistory& h = (*rows)[selected_];
   header_->setText(QStringLiteral("Periodo del ") + dayMonth(h.period.startDate) + QStringLiteral(" - ") +
                    (h.period.endDate ? dayMonthYear(*h.period.endDate) : QStringLiteral("Actualidad")));
-  count_->setText((h.period.name ? *h.period.name + QStringLiteral(" • ") : QString()) + QStringLiteral("🧾 ") +
+  count_->setText((h.period.name ? *h.period.name + QStringLiteral(" • ") : QString()) + 
                   QString::number(h.movements.size()) + QStringLiteral(" movimientos"));
-  if (h.movements.empty()) movements_->addWidget(new QLabel(QStringLiteral("🧾 Sin movimientos registrados"), this));
+  if (h.movements.empty()) movements_->addWidget(new QLabel(QStringLiteral("Sin movimientos registrados"), this));
   for (const EmployeeMovement& m : h.movements) {
     const bool minus = m.type == MovementType::vale || m.type == MovementType::deduccion;
     QStringList detail;

@@ -2,6 +2,10 @@
 
 #include "presentation/screens/accounts_receivable/accounts_receivable_screen.h"
 #include "presentation/screens/home/home_screen.h"
+#include "presentation/screens/payroll/employees_debt_screen.h"
+#include "presentation/screens/payroll/employees_list_screen.h"
+#include "presentation/screens/payroll/employees_screen.h"
+#include "presentation/screens/payroll/payroll_history_screen.h"
 #include "presentation/screens/ventas/ventas_screen.h"
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
@@ -68,18 +72,27 @@ QList<RouteDefinition> buildTable() {
   splash.build = [](const RouteContext& c) { return new SplashScreen(c.ref); };
   RouteDefinition home = shell(QStringLiteral("/inicio"), QStringLiteral("HomeScreen"), QStringLiteral("Inicio"));
   home.build = [](const RouteContext& c) { return new HomeScreen(c.ref); };
+  RouteDefinition payroll = shell(planilla, QStringLiteral("EmployeesScreen"), QStringLiteral("Planilla"));
+  payroll.build = [](const RouteContext& c) { return new EmployeesScreen(c.ref); };
+  RouteDefinition payrollHistory = shell(QStringLiteral("/planilla/historial"), QStringLiteral("PayrollHistoryScreen"),
+                                         QStringLiteral("Historial de planillas"), planilla);
+  payrollHistory.build = [](const RouteContext& c) { return new PayrollHistoryScreen(c.ref); };
+  RouteDefinition payrollDebts =
+      shell(QStringLiteral("/planilla/vales"), QStringLiteral("EmployeesDebtScreen"), QStringLiteral("Vales"), planilla);
+  payrollDebts.build = [](const RouteContext& c) { return new EmployeesDebtScreen(c.ref); };
+  RouteDefinition payrollEmployees = shell(QStringLiteral("/planilla/empleados"), QStringLiteral("EmployeesListScreen"),
+                                           QStringLiteral("Empleados"), planilla);
+  payrollEmployees.build = [](const RouteContext& c) { return new EmployeesListScreen(c.ref); };
   return {
       splash,
       home,
       productos(),
       shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes")),
       cuentasPorCobrar(),
-      shell(planilla, QStringLiteral("EmployeesScreen"), QStringLiteral("Planilla")),
-      shell(QStringLiteral("/planilla/vales"), QStringLiteral("EmployeesDebtScreen"), QStringLiteral("Vales"), planilla),
-      shell(QStringLiteral("/planilla/empleados"), QStringLiteral("EmployeesListScreen"), QStringLiteral("Empleados"),
-            planilla),
-      shell(QStringLiteral("/planilla/historial"), QStringLiteral("PayrollHistoryScreen"),
-            QStringLiteral("Historial de planillas"), planilla),
+      payroll,
+      payrollDebts,
+      payrollEmployees,
+      payrollHistory,
       shell(caja, QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja")),
       shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"), caja),
       shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),

@@ -1,0 +1,195 @@
+#include "presentation/screens/payroll/widgets/financial_modal/past_periods_modal.h"
+
+#include "core/design/app_theme.h"
+#include "core/format/date_format.h"
+#include "domain/models/payroll/payroll_money.h"
+#include "presentation/providers/employees/payroll_form_rules.h"
+#include "presentation/providers/employees/payroll_providers.h"
+#include "presentation/ui/dialogs.h"
+#include "presentation/utils/format_currency.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace payroll_past_parts {
+
+void clearBox(QVBoxLayout* box) {
+  while (QLayoutItem* item = box->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+}
+
+QColor pastTypeColor(MovementType type) {
+  const AppTheme& t = AppTheme::current();
+  switch (type) {
+    case MovementType::vale: return t.semantic.warning;
+    case MovementType::abono: return t.scheme.primary;
+    case MovementType::pagoNomina: return t.scheme.tertiary.isValid() ? t.scheme.tertiary : t.scheme.secondary;
+    case MovementType::bono: return t.semantic.success;
+    case MovementType::deduccion: return t.scheme.error;
+  }
+  return t.semantic.muted;
+}
+
+}  // namespace payroll_past_parts
+
+QString PastPeriodsModal::dayMonth(const QDateTime& at) {
+  return QStringLiteral("%1 %2").arg(at.date().day(), 2, 10, QLatin1Char('0')).arg(spanishMonthShortName(at.date().month()));
+}
+
+QString PastPeriodsModal::dayMonthYear(const QDateTime& at) {
+  return dayMonth(at) + QStringLiteral(" ") + QString::number(at.date().year());
+}
+
+PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
+    : QFrame(parent), ref_(ref), employee_(std::move(employee)) {
+  const AppTheme& t = AppTheme::current();
+  setObjectName(QStringLiteral("PastPeriodsModal"));
+  setMinimumSize(900, 560);
+  setStyleSheet(QStringLiteral("#PastPeriodsModal { background: %1; border: 1px solid %2; border-radius: 20px; }")
+                    .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name()));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(20, 20, 20, 20);
+  auto* left = new QVBoxLayout;
+  auto* heading = new QLabel(QStringLiteral("HISTORIAL"), this);
+  heading->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(t.semantic.muted.name()));
+  left->addWidget(heading);
+  left->addWidget(new QLabel(employee_.name + (employee_.position ? QStringLiteral("\n") + *employee_.position : QString()), this));
+  sidebar_ = new QVBoxLayout;
+  sidebar_->setSpacing(8);
+  left->addLayout(sidebar_);
+  left->addStretch();
+  auto* leftBox = new QWidget(this);
+  leftBox->setLayout(left);
+  leftBox->setFixedWidth(270);
+  row->addWidget(leftBox);
+
+  auto* right = new QVBoxLayout;
+  auto* head = new QHBoxLayout;
+  header_ = new QLabel(this);
+  header_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
+  auto* close = new QPushButton(QStringLiteral("✕"), this);
+  close->setFlat(true);
+  connect(close, &QPushButton::clicked, this, [this] { closeDialog(this); });
+  head->addWidget(header_, 1);
+  head->addWidget(close);
+  right->addLayout(head);
+  count_ = new QLabel(this);
+  right->addWidget(count_);
+  state_ = new QLabel(this);
+  state_->setAlignment(Qt::AlignCenter);
+  right->addWidget(state_);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* list = new QWidget;
+  movements_ = new QVBoxLayout(list);
+  movements_->setSpacing(12);
+  scroll->setWidget(list);
+  right->addWidget(scroll, 1);
+  auto* footer = new QHBoxLayout;
+  auto* footerTexts = new QVBoxLayout;
+  auto* paid = new QLabel(QStringLiteral("SALARIO NETO PAGADO"), this);
+  paid->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(t.semantic.muted.name()));
+  footerLine_ = new QLabel(this);
+  footerTexts->addWidget(paid);
+  footerTexts->addWidget(footerLine_);
+  footerAmount_ = new QLabel(this);
+  footer->addLayout(footerTexts, 1);
+  footer->addWidget(footerAmount_);
+  right->addLayout(footer);
+  row->addLayout(right, 1);
+
+  past_ = ref_.listen<FutureNotifier<std::vector<EmployeePeriodHistory>>>(
+      pastEmployeePeriodsProvider(employee_.id), [this](FutureNotifier<std::vector<EmployeePeriodHistory>>&) { refresh(); });
+  refresh();
+}
+
+int PastPeriodsModal::periodCount() const {
+  const auto* rows = ref_.read(pastEmployeePeriodsProvider(employee_.id)).state().valueOrNull();
+  return rows ? int(rows->size()) : 0;
+}
+
+void PastPeriodsModal::select(int index) {
+  selected_ = index;
+  refresh();
+}
+
+QString PastPeriodsModal::headerText() const { return header_->text(); }
+QString PastPeriodsModal::footerLine() const { return footerLine_->text(); }
+QString PastPeriodsModal::footerAmount() const { return footerAmount_->text(); }
+QString PastPeriodsModal::countText() const { return count_->text(); }
+QString PastPeriodsModal::stateText() const { return state_->text(); }
+
+void PastPeriodsModal::refresh() {
+  using namespace payroll_past_parts;
+  const AppTheme& t = AppTheme::current();
+  const auto& value = ref_.read(pastEmployeePeriodsProvider(employee_.id)).state();
+  clearBox(sidebar_);
+  clearBox(movements_);
+  const auto* rows = value.valueOrNull();
+  if (!rows || rows->empty()) {
+    state_->setText(value.isLoading()  ? QStringLiteral("Cargando…")
+                    : value.hasError() ? QStringLiteral("Error: ") + value.errorOrNull()->message
+                                       : QStringLiteral("No hay historial disponible\nLos periodos cerrados aparecerán aquí."));
+    header_->clear();
+    count_->clear();
+    footerLine_->clear();
+    footerAmount_->clear();
+    return;
+  }
+  state_->clear();
+  if (selected_ >= int(rows->size())) selected_ = 0;
+  for (int i = 0; i < int(rows->size()); ++i) {
+    const PayrollPeriod& p = (*rows)[i].period;
+    auto* item = new QPushButton(dayMonth(p.startDate) + QStringLiteral(" - ") +
+                                     (p.endDate ? dayMonthYear(*p.endDate) : QStringLiteral("Actualidad")) +
+                                     QStringLiteral("\n") +
+                                     (p.name ? *p.name : QStringLiteral("Cierre #") + QString::number(p.id)),
+                                 this);
+    item->setStyleSheet(i == selected_ ? QStringLiteral("text-align: left; font-weight: bold; border: 2px solid %1; border-radius: 10px; padding: 8px;")
+                                             .arg(t.scheme.primary.name())
+                                       : QStringLiteral("text-align: left; border: 1px solid %1; border-radius: 10px; padding: 8px;")
+                                             .arg(t.semantic.hairline.name()));
+    connect(item, &QPushButton::clicked, this, [this, i] { select(i); });
+    sidebar_->addWidget(item);
+  }
+  const EmployeePeriodHistory& h = (*rows)[selected_];
+  header_->setText(QStringLiteral("Periodo del ") + dayMonth(h.period.startDate) + QStringLiteral(" - ") +
+                   (h.period.endDate ? dayMonthYear(*h.period.endDate) : QStringLiteral("Actualidad")));
+  count_->setText((h.period.name ? *h.period.name + QStringLiteral(" • ") : QString()) + 
+                  QString::number(h.movements.size()) + QStringLiteral(" movimientos"));
+  if (h.movements.empty()) movements_->addWidget(new QLabel(QStringLiteral("Sin movimientos registrados"), this));
+  for (const EmployeeMovement& m : h.movements) {
+    const bool minus = m.type == MovementType::vale || m.type == MovementType::deduccion;
+    QStringList detail;
+    if (m.note && !m.note->trimmed().isEmpty()) detail << *m.note;
+    if (m.authorizedBy && !m.authorizedBy->trimmed().isEmpty()) detail << QStringLiteral("Autorizado por: ") + *m.authorizedBy;
+    auto* line = new QLabel(QStringLiteral("<b>%1</b> — %2%3<span style='color:%4'> %5%6</span>")
+                                .arg(payroll::pastMovementLabel(m.type).toHtmlEscaped(),
+                                     (dayMonth(m.transactionDate) + QStringLiteral(" • ") +
+                                      m.transactionDate.toString(QStringLiteral("HH:mm")))
+                                         .toHtmlEscaped(),
+                                     detail.isEmpty() ? QString() : QStringLiteral("<br><i>") + detail.join(QStringLiteral(" • ")).toHtmlEscaped() + QStringLiteral("</i>"),
+                                     pastTypeColor(m.type).name(), minus ? QStringLiteral("- ") : QStringLiteral("+ "),
+                                     formatCurrency(ref_, m.amount).toHtmlEscaped()),
+                            this);
+    movements_->addWidget(line);
+  }
+  movements_->addStretch();
+  // The figures of the close (or their estimate).
+  const PastPeriodFigures& f = h.figures;
+  const std::int64_t net = payroll::toCents(f.netImpactRaw);
+  footerLine_->setText(payroll::pastFooterLine(formatCurrency(ref_, f.baseSalary), f.netImpactRaw,
+                                               formatCurrency(ref_, payroll::fromCents(net < 0 ? -net : net))));
+  const std::int64_t pay = payroll::toCents(f.finalPay);
+  const QColor color = pay < 0 ? t.scheme.error : net >= 0 ? t.semantic.success : t.semantic.warning;
+  footerAmount_->setText(formatCurrency(ref_, f.finalPay) + (f.estimated ? QStringLiteral(" (estimado)") : QString()));
+  footerAmount_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 900; color: %1;").arg(color.name()));
+}

@@ -1,0 +1,253 @@
+// The employees list and form, the debt screen, the financial modal, the
+// movement form and the voucher print, offscreen over a temp database.
+
+#include "payroll_screens_fixture.h"
+
+#include "presentation/providers/employees/payroll_movement_entry.h"
+#include "presentation/providers/settings/billing_settings_provider.h"
+#include "presentation/screens/payroll/employees_debt_screen.h"
+#include "presentation/screens/payroll/employees_list_screen.h"
+#include "presentation/screens/payroll/widgets/employees_list/employee_form_side_sheet.h"
+#include "presentation/screens/payroll/widgets/financial_modal/add_movement_form.h"
+#include "presentation/screens/payroll/widgets/financial_modal/employee_financial_modal.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <engine/channels.h>
+#include <engine/method_channel.h>
+
+namespace {
+
+using namespace payroll_screens_test;
+
+class PayrollPeopleTest : public PayrollScreensTest {
+protected:
+  Employee employee(const QString& name, double base, bool active = true,
+                    std::optional<QString> position = QStringLiteral("Panadero")) {
+    const qint64 id = runTask(db().run([name, base, active, position](AppDatabase& d) {
+      return d.member<EmployeesDao>().insertEmployee(EmployeesCompanion::insert(
+          name, {}, {}, {}, {}, Value<QString>::fromOptional(position), base, {}, {}, active));
+    }));
+    runTask(ref().read(employeesProvider).loadEmployees());
+    for (const Employee& e : ref().read(employeesProvider).state())
+      if (e.id == id) return e;
+    throw std::runtime_error("no employee");
+  }
+  Employee stored(qint64 id) {
+    runTask(ref().read(employeesProvider).loadEmployees());
+    for (const Employee& e : ref().read(employeesProvider).state())
+      if (e.id == id) return e;
+    throw std::runtime_error("no employee");
+  }
+  static void type(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    QTest::keyClicks(field, text);
+  }
+};
+
+TEST_F(PayrollPeopleTest, TheListFiltersLocksAndSizesItsColumns) {
+  signIn(QStringLiteral("cajera"));
+  employee(QStringLiteral("Ana"), 1000);
+  employee(QStringLiteral("Luis"), 1000, false, std::nullopt);
+  EmployeesListScreen screen(ref());
+  settle();
+  EXPECT_EQ(screen.filterChip()->text(), QStringLiteral("Viendo Todos"));
+  ASSERT_EQ(screen.cards().size(), 2u);
+  EXPECT_TRUE(screen.cards()[0]->showsLock());  // no "empleados.editar"
+  EXPECT_EQ(screen.cards()[1]->positionText(), QStringLiteral("Sin Cargo"));
+  EXPECT_EQ(screen.cards()[1]->statusText(), QStringLiteral("Inactivo"));
+  screen.cards()[0]->tap();
+  EXPECT_TRUE(snack().contains(QStringLiteral("Acceso denegado: No tienes permiso para editar colaboradores.")));  screen.filterChip()->click();
+  EXPECT_EQ(screen.filterChip()->text(), QStringLiteral("Viendo solo Activos"));
+  ASSERT_EQ(screen.cards().size(), 1u);
+  EXPECT_EQ(screen.newButton()->isHidden(), true);  // no "empleados.crear"
+
+  for (const auto& [width, columns] : {std::pair{500, 1}, std::pair{501, 2}, std::pair{700, 2}, std::pair{701, 3},
+                                       std::pair{1000, 3}, std::pair{1001, 4}})
+    EXPECT_EQ(EmployeesListScreen::columnsFor(width), columns) << width;
+}
+
+TEST_F(PayrollPeopleTest, TheSalaryIsTypedAsGroupedDigits) {
+  signIn(QStringLiteral("admin"));
+  EmployeeFormSideSheet sheet(ref(), std::nullopt, [] {});
+  type(sheet.nameField(), QStringLiteral("Marisol"));
+  sheet.salaryField()->clear();
+  runTask(sheet._save());
+  EXPECT_EQ(sheet.salaryError(), QStringLiteral("Requerido"));
+  EXPECT_TRUE(ref().read(employeesProvider).state().empty());
+
+  type(sheet.salaryField(), QStringLiteral("280000"));
+  EXPECT_EQ(sheet.salaryField()->text(), QStringLiteral("280.000"));
+  sheet.setExitDate(QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+  runTask(sheet._save());
+  const auto& all = ref().read(employeesProvider).state();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].baseSalary, 280000.0);
+  EXPECT_TRUE(all[0].isActive);
+  EXPECT_EQ(all[0].exitDate, QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+
+  EmployeeFormSideSheet edit(ref(), all[0], [] {});
+  EXPECT_EQ(edit.salaryField()->text(), QStringLiteral("280.000"));
+  EXPECT_EQ(edit.exitDateText(), QStringLiteral("01/02/2026"));
+}
+
+TEST_F(PayrollPeopleTest, DeactivatingSetsTheExitDateAndDeletingWithMovementsIsBlocked) {
+  signIn(QStringLiteral("admin"));
+  const Employee ana = employee(QStringLiteral("Ana"), 1000);
+  const qint64 pid = openPeriod();
+  runTask(db().run([ana, pid](AppDatabase& d) {
+    return d.member<EmployeeMovementsDao>().insertMovement(
+        EmployeeMovementsCompanion::insert(ana.id, pid, 100, MovementType::vale));
+  }));
+  int closed = 0;
+  EmployeeFormSideSheet sheet(ref(), ana, [&closed] { ++closed; });
+  clock_.advance(3600000);
+  runTask(sheet.deleteConfirmed());
+  EXPECT_EQ(sheet.blockedMessage(),
+            QStringLiteral("⛔ No se puede eliminar: Tiene historial de ventas.\n\nÚsalo como Inactivo."));
+  EXPECT_EQ(closed, 0);
+  runTask(sheet.deactivateConfirmed());
+  EXPECT_EQ(closed, 1);
+  const Employee after = stored(ana.id);
+  EXPECT_FALSE(after.isActive);
+  EXPECT_EQ(after.exitDate, clock_.localNow());
+}
+
+TEST_F(PayrollPeopleTest, TheDebtSearchIgnoresCaseAndCountsMatches) {
+  signIn(QStringLiteral("admin"));
+  employee(QStringLiteral("Sol"), 1000);
+  employee(QStringLiteral("Marisol"), 1000, true, std::nullopt);
+  employee(QStringLiteral("Pedro"), 1000);
+  employee(QStringLiteral("Soledad"), 1000, false);
+  EmployeesDebtScreen screen(ref());
+  screen.resize(1200, 800);
+  settle();
+  EXPECT_EQ(screen.countText(), QStringLiteral("Total activos: 3"));
+  screen.searchField()->setText(QStringLiteral("SOL"));
+  EXPECT_EQ(screen.countText(), QStringLiteral("Total activos: 2"));
+  ASSERT_EQ(screen.cards().size(), 2u);
+  EXPECT_EQ(screen.cards()[1]->positionText(), QStringLiteral("Sin cargo"));
+  screen.searchField()->setText(QStringLiteral("sol "));
+  EXPECT_EQ(screen.emptyText(), QStringLiteral("No se encontraron resultados."));
+}
+
+TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {
+  signIn(QStringLiteral("admin"));
+  const Employee ana = employee(QStringLiteral("Ana"), 300000);
+  runTask(ref().read(currentPeriodProvider).whenLoaded());
+  EmployeeFinancialModal modal(ref(), ana);
+  settle();
+  EXPECT_TRUE(modal.showsPeriodWarning());
+  EXPECT_EQ(modal.historyChipText(), QStringLiteral("Periodo Inactivo"));
+  for (payroll::ActionButton* b : modal.actions()) EXPECT_EQ(b->subtitleText(), QStringLiteral("Requiere periodo activo"));
+  EXPECT_EQ(modal.salaryChipText(), QStringLiteral("Salario Completo"));
+  modal.actions()[0]->tap();
+  EXPECT_EQ(snack(), QStringLiteral("⚠️ Debes abrir un periodo de planilla para realizar movimientos."));
+
+  openPeriod();
+  auto& movements = ref().read(movementsNotifierProvider);
+  struct Step {
+    MovementType type;
+    double amount;
+    const char* chip;
+  };
+  for (const Step& s : {Step{MovementType::vale, 50000, "Con rebajos aplicados"}, Step{MovementType::abono, 60000, "Con Bonificaciones"},
+                        Step{MovementType::vale, 10000, "Salario Completo"}, Step{MovementType::deduccion, 300000, "Con rebajos aplicados"},
+                        Step{MovementType::deduccion, 1, "Saldo en negativo"}}) {
+    runTask(movements.registerMovement(QStringLiteral("admin"), ana, std::nullopt, s.type, s.amount));
+    settle();
+    EXPECT_EQ(modal.salaryChipText(), QString::fromUtf8(s.chip));
+  }
+  runTask(movements.registerMovement(QStringLiteral("admin"), ana, std::nullopt, MovementType::pagoNomina, 5));
+  settle();
+  EXPECT_EQ(modal.salaryChipText(), QStringLiteral("Saldo en negativo"));  // pagoNomina counts 0
+  EXPECT_FALSE(modal.showsPeriodWarning());
+  EXPECT_EQ(modal.historyChipText(), QStringLiteral("Activo desde 07 ene"));
+  EXPECT_EQ(modal.items().size(), 6u);
+}
+
+TEST_F(PayrollPeopleTest, TheFormChecksAmountsAgainstTheCurrentSalary) {
+  signIn(QStringLiteral("admin"));
+  const Employee ana = employee(QStringLiteral("Ana"), 5000);
+  openPeriod();
+  auto sub = ref().listen<FutureNotifier<double>>(employeeCurrentSalaryProvider(EmployeeKey{ana}), [](FutureNotifier<double>&) {});
+  settle();
+  AddMovementForm form(ref(), ana, MovementType::vale);
+  type(form.amountField(), QStringLiteral("5001"));
+  EXPECT_EQ(form.amountField()->text(), QStringLiteral("5.001"));
+  type(form.reasonField(), QStringLiteral("   "));
+  runTask(form._save());
+  EXPECT_EQ(form.amountError(), QStringLiteral("Excede el saldo disponible"));
+  EXPECT_EQ(form.reasonError(), QStringLiteral("El detalle es obligatorio"));
+  EXPECT_EQ(form.authorizedError(), QStringLiteral("Autorización requerida"));
+  type(form.amountField(), QStringLiteral("1234567890123"));
+  EXPECT_EQ(form.amountField()->text().count(QRegularExpression(QStringLiteral("\\d"))), 12);
+}
+
+TEST_F(PayrollPeopleTest, SavingStoresPrintsAndWaitsTwoSeconds) {
+  signIn(QStringLiteral("admin"));
+  const Employee ana = employee(QStringLiteral("Ana"), 300000, true, std::nullopt);
+  openPeriod();
+  payroll::MovementEntry entry{ana, MovementType::vale, QStringLiteral("1.500"), QStringLiteral(" Adelanto "),
+                               QStringLiteral(" Gerencia "), 1.0};
+  int stored = 0;
+  EXPECT_EQ(drive(payroll::saveMovement(ref(), entry, PrintContext::none(), [&stored] { ++stored; })),
+            payroll::MovementSaveOutcome::stored);
+  EXPECT_EQ(stored, 1);
+  EXPECT_GE(waited, 2000);
+  ASSERT_EQ(viewer->calls.size(), 1u);  // the two-page roll PDF
+  const auto history = runTask(db().run([ana](AppDatabase& d) {
+    return d.customSelect(QStringLiteral("SELECT amount, note, authorized_by FROM employee_movements")).front();
+  }));
+  EXPECT_EQ(history.at(0).toReal(), 1500.0);
+  EXPECT_EQ(history.at(1).toText(), QStringLiteral("Adelanto"));
+  EXPECT_EQ(history.at(2).toText(), QStringLiteral("Gerencia"));
+
+  // Overtime for a base of 0 stores nothing.
+  payroll::MovementEntry none{ana, MovementType::bono, {}, QStringLiteral("x"), QStringLiteral("y"), 3.0};
+  none.employee.baseSalary = 0;
+  EXPECT_EQ(drive(payroll::saveMovement(ref(), none, PrintContext::none())), payroll::MovementSaveOutcome::nothingToStore);
+
+  // A period closed meanwhile.
+  closePeriod();
+  EXPECT_EQ(drive(payroll::saveMovement(ref(), entry, PrintContext::none())), payroll::MovementSaveOutcome::noActivePeriod);
+}
+
+TEST_F(PayrollPeopleTest, SunmiPrintsTheOriginalThenTheCopyElseThePdf) {
+  signIn(QStringLiteral("admin"));
+  auto& billing = ref().read(billingSettingsProvider);
+  runTask(untilLoaded(&billing));
+  ASSERT_NE(billing.record(), nullptr);
+  BillingSettingsModel sunmi = *billing.record();
+  sunmi.printerName = QStringLiteral("Sunmi");
+  runTask(billing.saveSettings(sunmi));
+  const Employee ana = employee(QStringLiteral("Ana"), 300000);
+  platform.enableSunmiRecorder();
+  driveVoid(payroll::MovementPrinterHelper::printTicket(QStringLiteral("Gerencia"), PrintContext::none(), ana,
+                                                     QStringLiteral("Horas: 1.5. cubrió 3 horas"), ref(),
+                                                     MovementType::bono, 5625, 1.5));
+  const QString transcript = sunmiTranscript().join(u'\n');
+  EXPECT_TRUE(viewer->calls.empty());
+  const qsizetype original = transcript.indexOf(QStringLiteral("TIEMPO EXTRA\n"));
+  const qsizetype copy = transcript.indexOf(QStringLiteral("TIEMPO EXTRA (COPIA)"));
+  EXPECT_GE(original, 0) << transcript.toStdString();
+  EXPECT_GT(copy, original);
+  EXPECT_TRUE(transcript.contains(QStringLiteral("1.5 Horas")));
+
+  // The copy fails: the whole two-page PDF follows.
+  platform.clearCalls();
+  platform.answer(engine::channels::kSunmiPrinter, QStringLiteral("printText"), [](const QCborValue& args) -> std::optional<QCborValue> {
+    if (args.toMap()[QStringLiteral("text")].toString().contains(QStringLiteral("(COPIA)")))
+      throw engine::PlatformException(QStringLiteral("paper"), QStringLiteral("sin papel"));
+    return QCborValue();
+  });
+  driveVoid(payroll::MovementPrinterHelper::printTicket(QStringLiteral("Gerencia"), PrintContext::none(), ana,
+                                                     QStringLiteral("Adelanto"), ref(), MovementType::vale, 5000));
+  EXPECT_EQ(viewer->calls.size(), 1u) << sunmiTranscript().join(u'\n').toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The payroll screens' rules without widgets, and the employee voucher's pages.
+
+#include "infrastructure/services/printer/helpers/employee_voucher_pdf.h"
+#include "infrastructure/services/printer/layout/document_layout.h"
+#include "infrastructure/services/printer/layout/laid_out_document.h"
+#include "presentation/providers/employees/payroll_form_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace payroll;
+
+TEST(PayrollRulesTest, CloseSummaryFollowsTheOutcome) {
+  const QString retry = QStringLiteral("\nPuedes reintentarlo desde Historial de planillas.");
+  struct Case {
+    PayrollCloseResult result;
+    QString text;
+    int duration;
+    bool problems;
+  };
+  const Case cases[] = {
+      {{false, std::nullopt, false, std::nullopt}, QStringLiteral("Periodo cerrado"), 4000, false},
+      {{true, std::nullopt, false, std::nullopt}, QStringLiteral("Periodo cerrado, correo enviado"), 4000, false},
+      {{true, std::nullopt, true, std::nullopt}, QStringLiteral("Periodo cerrado, correo enviado, reporte impreso"), 4000,
+       false},
+      {{true, QStringLiteral("Sin conexión a internet."), true, std::nullopt},
+       QStringLiteral("Periodo cerrado, reporte impreso.\nCorreo: Sin conexión a internet.") + retry, 8000, true},
+      {{true, QStringLiteral("X"), true, QStringLiteral("No se pudo imprimir el reporte.")},
+       QStringLiteral("Periodo cerrado.\nCorreo: X\nImpresión: No se pudo imprimir el reporte.") + retry, 8000, true},
+  };
+  for (const Case& c : cases) {
+    const CloseSummary s = closeSummary(c.result);
+    EXPECT_EQ(s.text, c.text);
+    EXPECT_EQ(s.durationMs, c.duration);
+    EXPECT_EQ(s.hasProblems, c.problems);
+  }
+}
+
+TEST(PayrollRulesTest, OvertimeIsRoundedToFives) {
+  struct Case {
+    double base, hours, amount;
+  };
+  for (const Case& c : {Case{300000, 2.0, 7500}, Case{250000, 1.5, 4690}, Case{250000, 0.5, 1565},
+                        Case{333333, 0.5, 2085}, Case{0, 3.0, 0}}) {
+    SCOPED_TRACE(c.base);
+    EXPECT_EQ(overtimeAmount(c.base, c.hours), c.amount);
+  }
+  EXPECT_EQ(hourChoiceText(0.5), QStringLiteral("0.5 Horas"));
+  EXPECT_EQ(hourChoiceText(1.0), QStringLiteral("1.0 Hora"));
+  EXPECT_EQ(hourChoiceText(8.0), QStringLiteral("8.0 Horas"));
+  EXPECT_EQ(overtimeNote(2.5, QStringLiteral("Inventario")), QStringLiteral("Tiempo extra: 2.5 horas (x 1.5). Inventario"));
+  EXPECT_EQ(overtimeHoursLabel(QStringLiteral("Tiempo extra: 3 horas (x 1.5).")), QStringLiteral("3 Hrs"));
+  EXPECT_EQ(overtimeHoursLabel(QStringLiteral("tiempo extra libre")), std::nullopt);
+}
+
+TEST(PayrollRulesTest, AmountsAreWholeGroupedDigits) {
+  struct Case {
+    const char* typed;
+    std::optional<QString> shown;
+  };
+  const Case cases[] = {
+      {"1500", QStringLiteral("1.500")},       {"1.500", QStringLiteral("1.500")},
+      {"280,000", QStringLiteral("280.000")},  {"12a-3", QStringLiteral("123")},
+      {"", QStringLiteral("")},                {"0007", QStringLiteral("7")},
+      {"999999999999", QStringLiteral("999.999.999.999")},
+      {"1234567890123", std::nullopt},  // a 13th digit is refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(groupDigits(QString::fromUtf8(c.typed)), c.shown);
+  }
+  EXPECT_EQ(digitsValue(QStringLiteral("1.500")), 1500);
+  EXPECT_EQ(digitsValue(QStringLiteral("")), std::nullopt);
+}
+
+TEST(PayrollRulesTest, AmountChecksAgainstTheCurrentSalary) {
+  struct Case {
+    MovementType type;
+    const char* amount;
+    double salary;
+    std::optional<QString> error;
+  };
+  const QString exceeds = QStringLiteral("Excede el saldo disponible");
+  const Case cases[] = {
+      {MovementType::vale, "", 1000, QStringLiteral("Requerido")},
+      {MovementType::vale, "250.000", 250000, std::nullopt},
+      {MovementType::vale, "250.001", 250000, exceeds},
+      {MovementType::deduccion, "1", -10, exceeds},
+      {MovementType::vale, "1", -0.5, exceeds},
+      {MovementType::abono, "999.999", -10, std::nullopt},
+      {MovementType::vale, "100", 100.004, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    EXPECT_EQ(amountError(c.type, QString::fromUtf8(c.amount), c.salary), c.error);
+  }
+}
+
+TEST(PayrollRulesTest, SalaryCardStates) {
+  struct Case {
+    double current, base;
+    SalaryState state;
+    const char* text;
+  };
+  for (const Case& c : {Case{-1, 100, SalaryState::negative, "Saldo en negativo"},
+                        Case{0, 100, SalaryState::reduced, "Con rebajos aplicados"},
+                        Case{99.99, 100, SalaryState::reduced, "Con rebajos aplicados"},
+                        Case{100, 100, SalaryState::complete, "Salario Completo"},
+                        Case{100.01, 100, SalaryState::bonus, "Con Bonificaciones"}}) {
+    EXPECT_EQ(salaryState(c.current, c.base), c.state);
+    EXPECT_EQ(salaryStateText(c.state), QString::fromUtf8(c.text));
+  }
+  EXPECT_EQ(pastFooterLine(QStringLiteral("₡300,000.00"), -30000, QStringLiteral("₡30,000.00")),
+            QStringLiteral("Base: ₡300,000.00 - Movs: ₡30,000.00"));
+  EXPECT_EQ(pastFooterLine(QStringLiteral("₡1.00"), -0.001, QStringLiteral("₡0.00")),
+            QStringLiteral("Base: ₡1.00 + Movs: ₡0.00"));
+}
+
+class VoucherPdfTest : public ::testing::Test {
+protected:
+  static VoucherContent content(MovementType type = MovementType::vale) {
+    VoucherContent c;
+    c.authorizedBy = QStringLiteral("Gerencia");
+    c.currencySymbol = QStringLiteral("₡");
+    c.employee.name = QStringLiteral("Ana Solís");
+    c.employee.baseSalary = 300000;
+    c.note = QStringLiteral("Adelanto de quincena");
+    c.type = type;
+    c.amount = 5000;
+    c.printedAt = QDateTime(QDate(2026, 1, 7), QTime(14, 5));
+    return c;
+  }
+  static BillingPreviewModel design(const char* paper, const char* phone = "2222-3333") {
+    BillingPreviewModel d;
+    d.paperSize = QString::fromUtf8(paper);
+    d.businessName = QStringLiteral("Panadería Sol");
+    d.phone = QString::fromUtf8(phone);
+    return d;
+  }
+  static QString pageText(const doc::LaidOutPage& page) { return page.textLines().join(u'\n'); }
+};
+
+TEST_F(VoucherPdfTest, TwoRollPagesOfThePaperWidth) {
+  struct Case {
+    const char* paper;
+    double width;
+    double side;
+  };
+  for (const Case& c : {Case{"80mm", 226.77, 10}, Case{"A4", 226.77, 10}, Case{"58mm", 164.41, 0},
+                        Case{"44mm", 124.72, 0}}) {
+    SCOPED_TRACE(c.paper);
+    const doc::Document d = generateMovementPdf(design(c.paper), content());
+    EXPECT_NEAR(d.page.width, c.width, 0.01);
+    EXPECT_EQ(d.page.margins.left, c.side);
+    EXPECT_TRUE(d.page.isRoll());
+    const doc::LaidOutDocument laid = doc::layoutDocument(d);
+    ASSERT_EQ(laid.pages.size(), 2u);
+    const QString original = pageText(laid.pages[0]);
+    EXPECT_TRUE(original.contains(QStringLiteral("VALE")));
+    EXPECT_FALSE(original.contains(QStringLiteral("(COPIA)")));
+    EXPECT_TRUE(pageText(laid.pages[1]).contains(QStringLiteral("VALE (COPIA)")));
+    EXPECT_TRUE(original.contains(QStringLiteral("₡5,000.00")));
+    EXPECT_TRUE(original.contains(QStringLiteral("07/01/2026")));
+  }
+  {
+    const QString wide = pageText(doc::layoutDocument(generateMovementPdf(design("80mm"), content())).pages[0]);
+    EXPECT_TRUE(wide.contains(QStringLiteral("07/01/2026 02:05 PM"))) << wide.toStdString();
+  }
+  const doc::LaidOutDocument small = doc::layoutDocument(generateMovementPdf(design("44mm"), content()));
+  const doc::TextItem* title = small.pages[0].findText(QStringLiteral("VALE"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->style.size, 12);
+  const doc::TextItem* detail = small.pages[0].findText(QStringLiteral("Adelanto de quincena"));
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->style.size, 8);
+}
+
+TEST_F(VoucherPdfTest, OptionalLinesAndOvertimeHours) {
+  VoucherContent c = content(MovementType::bono);
+  c.note = QStringLiteral("Horas: 1.5. cubrió 3 horas");
+  c.amount = 5625;
+  c.hours = 1.5;
+  const QString text = pageText(doc::layoutDocument(generateMovementPdf(design("80mm", ""), c)).pages[0]);
+  EXPECT_FALSE(text.contains(QStringLiteral("Tel:")));
+  EXPECT_TRUE(text.contains(QStringLiteral("N/A")));
+  EXPECT_TRUE(text.contains(QStringLiteral("CANTIDAD:")));
+  EXPECT_TRUE(text.contains(QStringLiteral("1.5 Horas"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("TIEMPO EXTRA")));
+
+  c.hours.reset();
+  c.note = QStringLiteral("Horas: 2.0. Inventario");
+  c.amount = 7500;
+  EXPECT_EQ(voucherHoursText(c), QStringLiteral("2.0 Horas"));
+  c.employee.baseSalary = 0;
+  EXPECT_EQ(voucherHoursText(c), QStringLiteral("N/A"));
+}
+
+}  // namespace

@@ -4,7 +4,7 @@
 //   gallery --route /caja --seed demo --out caja.png [--theme purpura_grafito] [--mode dark]
 //           [--width 1440] [--height 900] [--settle-ms 400]
 //           [--overlay confirm|backup|snackbar|notifications|calibration-diff|calibration-adjust]
-//           [--dialog <name>] [--tour step:mode]
+//           [--dialog <name>] [--tour step:mode] [--user name[:key,key]]
 //
 // --seed demo fills the temp database with a small bakery's data, --seed
 // register-day with the worked register day (closing #7 open; see
@@ -24,6 +24,7 @@
 
 #include "config/app_router.h"
 #include "demo_seed.h"
+#include "gallery_user.h"
 #include "gallery_dialogs.h"
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/providers/sales/cart_provider.h"
@@ -291,7 +292,10 @@ int main(int argc, char** argv) {
   QCommandLineOption ventas(QStringLiteral("ventas"),
                             QStringLiteral("On /ventas: lines (three cart lines), dropdown (\"pan\" typed) or quantity."),
                             QStringLiteral("state"));
-  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas});
+  QCommandLineOption user(QStringLiteral("user"),
+                          QStringLiteral("Sign this user in first: name[:key,key] (the keys are its rights)."),
+                          QStringLiteral("spec"));
+  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas, user});
   parser.process(app);
   if (parser.value(dialog) == QLatin1String("list")) {
     for (const GalleryDialog& d : galleryDialogs()) std::printf("%s\n", qPrintable(d.name));
@@ -337,8 +341,14 @@ int main(int argc, char** argv) {
     }));
   }
 
+  if (parser.isSet(user)) overrides.push_back(galleryUserBackend(parser.value(user)));
+
   int code = 0;
   ProviderContainer container(std::move(overrides));
+  if (parser.isSet(user) && !signInGalleryUser(container.ref(), parser.value(user))) {
+    std::fprintf(stderr, "gallery: could not sign in %s\n", qPrintable(parser.value(user)));
+    return 1;
+  }
   {
     AppRootView root(container.ref(), parser.value(route));
     root.resize(parser.value(width).toInt(), parser.value(height).toInt());

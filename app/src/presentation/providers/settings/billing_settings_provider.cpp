@@ -12,9 +12,25 @@ BillingSettingsNotifier::BillingSettingsNotifier(DataAccess<BillingSettingsRepos
 }
 
 QCoro::Task<void> BillingSettingsNotifier::saveSettings(BillingSettingsModel settings) {
-  // Built first: no temporaries in a co_await statement (GCC 12 can destroy them twice).
-  QCoro::Task<void> write = repository_.run([settings](BillingSettingsRepository& r) { r.saveSettings(settings); });
-  QCoro::Task<void> done = writeThenPublish(std::move(write), [settings] { return settings; });
+  DataAccess<BillingSettingsRepository> repository = repository_;
+  QCoro::Task<void> done = writeInTurn([settings, repository](const BillingSettingsModel*) -> std::optional<WriteStep> {
+    return WriteStep{settings, [repository, settings] {
+                       return repository.run([settings](BillingSettingsRepository& r) { r.saveSettings(settings); });
+                     }};
+  });
+  co_await std::move(done);
+}
+
+QCoro::Task<void> BillingSettingsNotifier::change(std::function<void(BillingSettingsModel&)> apply) {
+  DataAccess<BillingSettingsRepository> repository = repository_;
+  QCoro::Task<void> done = writeInTurn([apply, repository](const BillingSettingsModel* held) -> std::optional<WriteStep> {
+    if (!held) return std::nullopt;
+    BillingSettingsModel next = *held;
+    apply(next);
+    return WriteStep{next, [repository, next] {
+                       return repository.run([next](BillingSettingsRepository& r) { r.saveSettings(next); });
+                     }};
+  });
   co_await std::move(done);
 }
 

@@ -12,10 +12,25 @@ ClosingSettingsNotifier::ClosingSettingsNotifier(DataAccess<ClosingSettingsRepos
 }
 
 QCoro::Task<void> ClosingSettingsNotifier::save(ClosingPreviewModel settings) {
-  // One store at a time, the latest change winning (see SettingsHolder::storeLatest).
+  // One store at a time in call order, so the last change ends in the row.
   DataAccess<ClosingSettingsRepository> repository = repository_;
-  QCoro::Task<void> done = storeLatest(std::move(settings), [repository](ClosingPreviewModel d) -> QCoro::Task<void> {
-    return repository.run([d](ClosingSettingsRepository& r) { r.saveSettings(d); });
+  QCoro::Task<void> done = writeInTurn([settings, repository](const ClosingPreviewModel*) -> std::optional<WriteStep> {
+    return WriteStep{settings, [repository, settings] {
+                       return repository.run([settings](ClosingSettingsRepository& r) { r.saveSettings(settings); });
+                     }};
+  });
+  co_await std::move(done);
+}
+
+QCoro::Task<void> ClosingSettingsNotifier::change(std::function<void(ClosingPreviewModel&)> apply) {
+  DataAccess<ClosingSettingsRepository> repository = repository_;
+  QCoro::Task<void> done = writeInTurn([apply, repository](const ClosingPreviewModel* held) -> std::optional<WriteStep> {
+    if (!held) return std::nullopt;
+    ClosingPreviewModel next = *held;
+    apply(next);
+    return WriteStep{next, [repository, next] {
+                       return repository.run([next](ClosingSettingsRepository& r) { r.saveSettings(next); });
+                     }};
   });
   co_await std::move(done);
 }

@@ -5,6 +5,7 @@
 //           [--width 1440] [--height 900] [--settle-ms 400]
 //           [--overlay confirm|backup|snackbar|notifications|calibration-diff|calibration-adjust]
 //           [--dialog <name>] [--tour step:mode] [--user name[:key,key]]
+//           [--card n] [--printers a,b] [--ble id=name,id=name] [--scan]
 //
 // --seed demo fills the temp database with a small bakery's data, --seed
 // register-day with the worked register day (closing #7 open; see
@@ -24,6 +25,7 @@
 
 #include "config/app_router.h"
 #include "demo_seed.h"
+#include "gallery_settings.h"
 #include "gallery_user.h"
 #include "gallery_dialogs.h"
 #include "presentation/providers/catalog/products_provider.h"
@@ -295,7 +297,15 @@ int main(int argc, char** argv) {
   QCommandLineOption user(QStringLiteral("user"),
                           QStringLiteral("Sign this user in first: name[:key,key] (the keys are its rights)."),
                           QStringLiteral("spec"));
-  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas, user});
+  QCommandLineOption card(QStringLiteral("card"), QStringLiteral("Open this expandable card of a settings page (0 first)."),
+                          QStringLiteral("index"));
+  QCommandLineOption printers(QStringLiteral("printers"), QStringLiteral("The system printers, comma separated."),
+                              QStringLiteral("names"));
+  QCommandLineOption ble(QStringLiteral("ble"), QStringLiteral("Bluetooth devices a scan finds: id=name,id=name."),
+                         QStringLiteral("devices"));
+  QCommandLineOption scan(QStringLiteral("scan"), QStringLiteral("Start a Bluetooth scan in the open printer card."));
+  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas, user, card,
+                     printers, ble, scan});
   parser.process(app);
   if (parser.value(dialog) == QLatin1String("list")) {
     for (const GalleryDialog& d : galleryDialogs()) std::printf("%s\n", qPrintable(d.name));
@@ -318,6 +328,9 @@ int main(int argc, char** argv) {
   engine::EngineMessenger messenger;
   QCborMap preferences;
   installPreferencesFake(messenger, &preferences);
+  if (parser.isSet(printers))
+    installPrinterListFake(messenger, parser.value(printers).split(QLatin1Char(','), Qt::SkipEmptyParts));
+  if (parser.isSet(ble)) installBleFake(messenger, parser.value(ble));
   Platform::setMessenger(&messenger.appSide());
 
   QTemporaryDir tempDir;
@@ -355,6 +368,18 @@ int main(int argc, char** argv) {
     root.show();
     settle(50);
     showOverlay(container.ref(), parser.value(overlay));
+    if (parser.isSet(card)) {
+      settle(300);  // the page's settings arrive
+      if (!openSettingsCard(&root, parser.value(card).toInt())) {
+        std::fprintf(stderr, "gallery: no card %s on %s\n", qPrintable(parser.value(card)), qPrintable(parser.value(route)));
+        return 2;
+      }
+      settle(300);
+      if (parser.isSet(scan) && !startPrinterScan(&root)) {
+        std::fprintf(stderr, "gallery: no printer card open to scan in\n");
+        return 2;
+      }
+    }
     if (shownDialog) shownDialog->open(container.ref());
     int settleFor = parser.value(settleMs).toInt();
     if (parser.isSet(tour)) {

@@ -12,26 +12,21 @@ BillingSettingsNotifier::BillingSettingsNotifier(DataAccess<BillingSettingsRepos
 }
 
 QCoro::Task<void> BillingSettingsNotifier::saveSettings(BillingSettingsModel settings) {
-  DataAccess<BillingSettingsRepository> repository = repository_;
-  QCoro::Task<void> done = writeInTurn([settings, repository](const BillingSettingsModel*) -> std::optional<WriteStep> {
-    return WriteStep{settings, [repository, settings] {
-                       return repository.run([settings](BillingSettingsRepository& r) { r.saveSettings(settings); });
-                     }};
-  });
+  QCoro::Task<void> done = storeInTurn(std::move(settings), store());
   co_await std::move(done);
 }
 
 QCoro::Task<void> BillingSettingsNotifier::change(std::function<void(BillingSettingsModel&)> apply) {
-  DataAccess<BillingSettingsRepository> repository = repository_;
-  QCoro::Task<void> done = writeInTurn([apply, repository](const BillingSettingsModel* held) -> std::optional<WriteStep> {
-    if (!held) return std::nullopt;
-    BillingSettingsModel next = *held;
-    apply(next);
-    return WriteStep{next, [repository, next] {
-                       return repository.run([next](BillingSettingsRepository& r) { r.saveSettings(next); });
-                     }};
-  });
+  QCoro::Task<void> done = applyInTurn(std::move(apply), store());
   co_await std::move(done);
+}
+
+// One write of the whole record in one unit.
+BillingSettingsNotifier::Store BillingSettingsNotifier::store() const {
+  DataAccess<BillingSettingsRepository> repository = repository_;
+  return [repository](BillingSettingsModel m) -> QCoro::Task<void> {
+    return repository.run([m](BillingSettingsRepository& r) { r.saveSettings(m); });
+  };
 }
 
 const Provider<BillingSettingsNotifier> billingSettingsProvider("billingSettingsProvider", [](Ref& ref) {

@@ -22,6 +22,7 @@ public:
   QCoro::Task<void> change(std::function<void(BillingSettingsModel&)> apply);
 
 private:
+  Store store() const;
   DataAccess<BillingSettingsRepository> repository_;
 };
 

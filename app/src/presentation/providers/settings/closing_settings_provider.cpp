@@ -12,27 +12,21 @@ ClosingSettingsNotifier::ClosingSettingsNotifier(DataAccess<ClosingSettingsRepos
 }
 
 QCoro::Task<void> ClosingSettingsNotifier::save(ClosingPreviewModel settings) {
-  // One store at a time in call order, so the last change ends in the row.
-  DataAccess<ClosingSettingsRepository> repository = repository_;
-  QCoro::Task<void> done = writeInTurn([settings, repository](const ClosingPreviewModel*) -> std::optional<WriteStep> {
-    return WriteStep{settings, [repository, settings] {
-                       return repository.run([settings](ClosingSettingsRepository& r) { r.saveSettings(settings); });
-                     }};
-  });
+  QCoro::Task<void> done = storeInTurn(std::move(settings), store());
   co_await std::move(done);
 }
 
 QCoro::Task<void> ClosingSettingsNotifier::change(std::function<void(ClosingPreviewModel&)> apply) {
-  DataAccess<ClosingSettingsRepository> repository = repository_;
-  QCoro::Task<void> done = writeInTurn([apply, repository](const ClosingPreviewModel* held) -> std::optional<WriteStep> {
-    if (!held) return std::nullopt;
-    ClosingPreviewModel next = *held;
-    apply(next);
-    return WriteStep{next, [repository, next] {
-                       return repository.run([next](ClosingSettingsRepository& r) { r.saveSettings(next); });
-                     }};
-  });
+  QCoro::Task<void> done = applyInTurn(std::move(apply), store());
   co_await std::move(done);
+}
+
+// One write of the whole record in one unit.
+ClosingSettingsNotifier::Store ClosingSettingsNotifier::store() const {
+  DataAccess<ClosingSettingsRepository> repository = repository_;
+  return [repository](ClosingPreviewModel m) -> QCoro::Task<void> {
+    return repository.run([m](ClosingSettingsRepository& r) { r.saveSettings(m); });
+  };
 }
 
 const Provider<ClosingSettingsNotifier> closingSettingsProvider("closingSettingsProvider", [](Ref& ref) {

@@ -21,6 +21,7 @@ public:
   QCoro::Task<void> change(std::function<void(ClosingPreviewModel&)> apply);
 
 private:
+  Store store() const;
   DataAccess<ClosingSettingsRepository> repository_;
 };
 

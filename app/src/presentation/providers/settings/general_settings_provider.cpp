@@ -36,26 +36,20 @@ QCoro::Task<void> GeneralSettingsNotifier::change(Apply apply, std::function<voi
 QCoro::Task<void> GeneralSettingsNotifier::changeRecord(Apply apply) {
   if (state().isLoading()) co_return;
   (void)state().value();
-  DataAccess<GeneralSettingsRepository> repository = repository_;
-  QCoro::Task<void> done = writeInTurn([apply, repository](const GeneralSettingsModel* held) -> std::optional<WriteStep> {
-    if (!held) return std::nullopt;
-    GeneralSettingsModel next = *held;
-    apply(next);
-    return WriteStep{next, [repository, next] {
-                       return repository.run([next](GeneralSettingsRepository& r) { r.updateSettings(next); });
-                     }};
-  });
+  QCoro::Task<void> done = applyInTurn(std::move(apply), storeWhole());
   co_await std::move(done);
 }
 
 QCoro::Task<void> GeneralSettingsNotifier::updateSettings(GeneralSettingsModel settings) {
-  DataAccess<GeneralSettingsRepository> repository = repository_;
-  QCoro::Task<void> done = writeInTurn([settings, repository](const GeneralSettingsModel*) -> std::optional<WriteStep> {
-    return WriteStep{settings, [repository, settings] {
-                       return repository.run([settings](GeneralSettingsRepository& r) { r.updateSettings(settings); });
-                     }};
-  });
+  QCoro::Task<void> done = storeInTurn(std::move(settings), storeWhole());
   co_await std::move(done);
+}
+
+GeneralSettingsNotifier::Store GeneralSettingsNotifier::storeWhole() const {
+  DataAccess<GeneralSettingsRepository> repository = repository_;
+  return [repository](GeneralSettingsModel m) -> QCoro::Task<void> {
+    return repository.run([m](GeneralSettingsRepository& r) { r.updateSettings(m); });
+  };
 }
 
 #define TALLORA_FIELD_SETTER(Name, Type, field)                                                 \

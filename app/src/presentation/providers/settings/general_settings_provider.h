@@ -65,6 +65,8 @@ private:
   QCoro::Task<void> change(Apply apply, std::function<void(GeneralSettingsRepository&)> write);
   // The record path (tour, setup): the held record with `apply`, written whole.
   QCoro::Task<void> changeRecord(Apply apply);
+  // Writes a whole record into row 1.
+  Store storeWhole() const;
 
   DataAccess<GeneralSettingsRepository> repository_;
 };

@@ -96,6 +96,22 @@ protected:
   // none writes nothing. A failed write keeps the published record, is logged
   // and is thrown as SettingsSaveError; a plan that throws passes its error on.
   QCoro::Task<void> writeInTurn(std::function<std::optional<WriteStep>(const M*)> plan);
+  // The two usual plans: `record` as given, or the held record with `apply`
+  // (nothing without one); each stored by `store`.
+  using Store = std::function<QCoro::Task<void>(M)>;
+  QCoro::Task<void> storeInTurn(M record, Store store) {
+    return writeInTurn([record, store](const M*) -> std::optional<WriteStep> {
+      return WriteStep{record, [store, record] { return store(record); }};
+    });
+  }
+  QCoro::Task<void> applyInTurn(std::function<void(M&)> apply, Store store) {
+    return writeInTurn([apply, store](const M* held) -> std::optional<WriteStep> {
+      if (!held) return std::nullopt;
+      M next = *held;
+      apply(next);
+      return WriteStep{next, [store, next] { return store(next); }};
+    });
+  }
 
   void publish(Value value) { this->setState(std::move(value)); }
 

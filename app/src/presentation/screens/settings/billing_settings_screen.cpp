@@ -361,7 +361,6 @@ BillingSettingsScreen::BillingSettingsScreen(Ref ref, std::optional<QString> sec
         return payments_;
       },
       this);
-  payments->setObjectName(QStringLiteral("paymentMethodsCard"));
   for (ExpandableSettingsCard* card : {general, printer, payments}) {
     accordion_->add(card);
     column()->addWidget(card);

@@ -26,25 +26,6 @@ QColor withAlpha(QColor c, qreal a) {
   return c;
 }
 
-QProgressBar* thinProgress(QWidget* parent) {
-  auto* bar = new QProgressBar(parent);
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedHeight(3);
-  return bar;
-}
-
-void fadeIn(QWidget* w, int ms) {
-  auto* fade = new QGraphicsOpacityEffect(w);
-  w->setGraphicsEffect(fade);
-  auto* anim = new QPropertyAnimation(fade, "opacity", w);
-  anim->setDuration(ms);
-  anim->setStartValue(0.0);
-  anim->setEndValue(1.0);
-  QObject::connect(anim, &QPropertyAnimation::finished, w, [w] { w->setGraphicsEffect(nullptr); });
-  anim->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
 }  // namespace
 
 SubOptionCheckbox::SubOptionCheckbox(const QString& label, QWidget* parent) : QCheckBox(label, parent) {
@@ -90,14 +71,10 @@ SettingsRefusalDialog::SettingsRefusalDialog(AppIcon icon, const QString& title,
 CashGeneralSection::CashGeneralSection(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move(ref)) {
   setObjectName(QStringLiteral("CashGeneralSection"));
   const AppTheme& t = AppTheme::current();
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  progress_ = thinProgress(this);
-  outer->addWidget(progress_);
-  content_ = new QWidget(this);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  const SettingsSectionFrame frame = settingsSectionFrame(this);
+  progress_ = frame.progress;
+  content_ = frame.content;
+  QVBoxLayout* column = frame.column;
 
   auto* shiftsRow = new SettingsSwitchRow(QStringLiteral("Habilitar trabajo por turnos"),
                                           QStringLiteral("Permite realizar múltiples aperturas y cierres (turnos) en un "
@@ -153,7 +130,6 @@ CashGeneralSection::CashGeneralSection(Ref ref, QWidget* parent) : QWidget(paren
   emailNote->setProperty("tone", "muted");
   emailNote->setStyleSheet(QStringLiteral("font-style: italic;"));
   column->addWidget(emailNote);
-  outer->addWidget(content_);
   Q_UNUSED(t);
 
   GeneralSettingsNotifier* general = &ref_.read(generalSettingsProvider);
@@ -206,7 +182,7 @@ void CashGeneralSection::refresh() {
   }
   const bool wasShown = !hideBlock_->isHidden();
   hideBlock_->setVisible(m->showCurrentSaleData);
-  if (m->showCurrentSaleData && !wasShown) fadeIn(hideBlock_, 300);
+  if (m->showCurrentSaleData && !wasShown) settingsFadeIn(hideBlock_, 300);
   const AppTheme& t = AppTheme::current();
   restrictBlock_->setStyleSheet(
       m->showCurrentSaleData
@@ -255,13 +231,10 @@ QCoro::Task<void> CashGeneralSection::store(QCoro::Task<void> write, bool note) 
 CashExtraFeaturesSection::CashExtraFeaturesSection(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move(ref)) {
   setObjectName(QStringLiteral("CashExtraFeaturesSection"));
   const AppTheme& t = AppTheme::current();
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  progress_ = thinProgress(this);
-  outer->addWidget(progress_);
-  content_ = new QWidget(this);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
+  const SettingsSectionFrame frame = settingsSectionFrame(this);
+  progress_ = frame.progress;
+  content_ = frame.content;
+  QVBoxLayout* column = frame.column;
   auto row = [&](AppIcon icon, const QString& title, const QString& text) {
     auto* line = new QHBoxLayout;
     auto* badge = new QLabel(content_);
@@ -285,7 +258,6 @@ CashExtraFeaturesSection::CashExtraFeaturesSection(Ref ref, QWidget* parent) : Q
                                     "registrar facturas pagadas con dinero de días anteriores. No se restan de la caja: "
                                     "solo aparecen en el resumen mensual."));
   accumulated_->setObjectName(QStringLiteral("accumulatedSwitch"));
-  outer->addWidget(content_);
   GeneralSettingsNotifier* general = &ref_.read(generalSettingsProvider);
   connect(personal_, &QAbstractButton::toggled, this, [this, general](bool on) {
     detach(store(general->updatePersonalExpenseEnabled(on)), QStringLiteral("CashExtraFeaturesSection::personal"));

@@ -60,6 +60,7 @@ CurrencyPicker::CurrencyPicker(QWidget* parent) : QComboBox(parent) {
     setItemData(count() - 1, label, Qt::UserRole + 2);
   }
   setMinimumHeight(44);
+  setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"));
   connect(this, &QComboBox::activated, this, [this](int index) { emit codeChosen(itemData(index).toString()); });
 }
 

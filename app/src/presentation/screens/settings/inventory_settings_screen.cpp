@@ -18,17 +18,10 @@
 InventoryGeneralSection::InventoryGeneralSection(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move(ref)) {
   setObjectName(QStringLiteral("InventoryGeneralSection"));
   const AppTheme& t = AppTheme::current();
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, 0);
-  progress_->setTextVisible(false);
-  progress_->setFixedHeight(3);
-  outer->addWidget(progress_);
-  content_ = new QWidget(this);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  const SettingsSectionFrame frame = settingsSectionFrame(this);
+  progress_ = frame.progress;
+  content_ = frame.content;
+  QVBoxLayout* column = frame.column;
 
   auto* inventoryRow = new SettingsSwitchRow(
       QStringLiteral("Habilitar inventario"),
@@ -89,7 +82,6 @@ InventoryGeneralSection::InventoryGeneralSection(Ref ref, QWidget* parent) : QWi
   infoText->setProperty("tone", "muted");
   info->addWidget(infoText, 1);
   column->addLayout(info);
-  outer->addWidget(content_);
 
   GeneralSettingsNotifier* general = &ref_.read(generalSettingsProvider);
   connect(inventory_, &QAbstractButton::toggled, this, [this, general](bool on) {
@@ -129,16 +121,7 @@ void InventoryGeneralSection::refresh() {
                                  : QStringLiteral("font-weight: 600;"));
   const bool wasShown = !revealed_->isHidden();
   revealed_->setVisible(m->enableInventory);
-  if (m->enableInventory && !wasShown) {
-    auto* fade = new QGraphicsOpacityEffect(revealed_);
-    revealed_->setGraphicsEffect(fade);
-    auto* anim = new QPropertyAnimation(fade, "opacity", revealed_);
-    anim->setDuration(250);
-    anim->setStartValue(0.0);
-    anim->setEndValue(1.0);
-    connect(anim, &QPropertyAnimation::finished, revealed_, [w = revealed_] { w->setGraphicsEffect(nullptr); });
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
-  }
+  if (m->enableInventory && !wasShown) settingsFadeIn(revealed_, 250);
 }
 
 QCoro::Task<void> InventoryGeneralSection::store(QCoro::Task<void> write) {

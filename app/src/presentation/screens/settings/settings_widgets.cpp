@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QToolButton>
@@ -42,6 +43,23 @@ QLabel* iconTile(AppIcon icon, const QColor& color, int size, QWidget* parent) {
                        .arg(tinted(color, 0.12).name(QColor::HexArgb))
                        .arg(size / 4));
   return l;
+}
+
+// The bold title with the subtitle under it.
+QVBoxLayout* titleBlock(const QString& title, const QString& subtitle, QWidget* parent, bool wrap = true) {
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* t = new QLabel(title, parent);
+  t->setProperty("textRole", "titleMedium");
+  t->setStyleSheet(QStringLiteral("font-weight: 700; border: none;"));
+  auto* s = new QLabel(subtitle, parent);
+  s->setProperty("textRole", "bodySmall");
+  s->setProperty("tone", "muted");
+  s->setWordWrap(wrap);
+  s->setStyleSheet(QStringLiteral("border: none;"));
+  texts->addWidget(t);
+  texts->addWidget(s);
+  return texts;
 }
 
 QPixmap arrowPixmap(bool open) {
@@ -189,19 +207,7 @@ SettingsSectionCard::SettingsSectionCard(AppIcon icon, const QColor& accent, con
   auto* head = new QHBoxLayout;
   head->setSpacing(14);
   head->addWidget(iconTile(icon, accent, 44, this), 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* t = new QLabel(title, this);
-  t->setProperty("textRole", "titleMedium");
-  t->setStyleSheet(QStringLiteral("font-weight: 700; border: none;"));
-  auto* s = new QLabel(subtitle, this);
-  s->setProperty("textRole", "bodySmall");
-  s->setProperty("tone", "muted");
-  s->setWordWrap(true);
-  s->setStyleSheet(QStringLiteral("border: none;"));
-  texts->addWidget(t);
-  texts->addWidget(s);
-  head->addLayout(texts, 1);
+  head->addLayout(titleBlock(title, subtitle, this), 1);
   column->addLayout(head);
   column->addWidget(settingsDivider(this));
   content->setParent(this);
@@ -224,19 +230,7 @@ ExpandableSettingsCard::ExpandableSettingsCard(AppIcon icon, const QString& titl
   row->setContentsMargins(18, 16, 18, 16);
   row->setSpacing(14);
   row->addWidget(iconTile(icon, AppTheme::current().scheme.primary, 44, header_));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* t = new QLabel(title, header_);
-  t->setProperty("textRole", "titleMedium");
-  t->setStyleSheet(QStringLiteral("font-weight: 700; border: none;"));
-  auto* s = new QLabel(subtitle, header_);
-  s->setProperty("textRole", "bodySmall");
-  s->setProperty("tone", "muted");
-  s->setWordWrap(true);
-  s->setStyleSheet(QStringLiteral("border: none;"));
-  texts->addWidget(t);
-  texts->addWidget(s);
-  row->addLayout(texts, 1);
+  row->addLayout(titleBlock(title, subtitle, header_), 1);
   arrow_ = new QLabel(header_);
   arrow_->setStyleSheet(QStringLiteral("border: none;"));
   arrow_->setPixmap(arrowPixmap(false));
@@ -267,15 +261,7 @@ void ExpandableSettingsCard::setExpanded(bool expanded) {
     column->addSpacing(12);
     if (QWidget* section = buildBody_()) column->addWidget(section);
     layout_->addWidget(body_);
-    auto* fade = new QGraphicsOpacityEffect(body_);
-    body_->setGraphicsEffect(fade);
-    auto* anim = new QPropertyAnimation(fade, "opacity", body_);
-    anim->setDuration(300);
-    anim->setStartValue(0.0);
-    anim->setEndValue(1.0);
-    // The effect goes once the body is fully shown: it would blur child painting.
-    connect(anim, &QPropertyAnimation::finished, body_, [b = body_] { b->setGraphicsEffect(nullptr); });
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    settingsFadeIn(body_, 300);
   } else if (body_) {
     QWidget* leaving = body_;
     body_ = nullptr;
@@ -310,18 +296,7 @@ SettingsLinkCard::SettingsLinkCard(AppIcon icon, const QString& title, const QSt
   row->setContentsMargins(18, 16, 18, 16);
   row->setSpacing(14);
   row->addWidget(iconTile(icon, AppTheme::current().scheme.primary, 44, this));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* t = new QLabel(title, this);
-  t->setProperty("textRole", "titleMedium");
-  t->setStyleSheet(QStringLiteral("font-weight: 700; border: none;"));
-  auto* s = new QLabel(subtitle, this);
-  s->setProperty("textRole", "bodySmall");
-  s->setProperty("tone", "muted");
-  s->setStyleSheet(QStringLiteral("border: none;"));
-  texts->addWidget(t);
-  texts->addWidget(s);
-  row->addLayout(texts, 1);
+  row->addLayout(titleBlock(title, subtitle, this, false), 1);
   auto* arrow = new QLabel(this);
   arrow->setStyleSheet(QStringLiteral("border: none;"));
   arrow->setPixmap(appIconPixmap(AppIcon::chevronRight, AppTheme::current().semantic.muted, 24));
@@ -355,6 +330,35 @@ SettingsSwitchRow::SettingsSwitchRow(const QString& title, const QString& descri
   switch_ = new SettingsSwitch(this);
   switch_->setAccessibleName(title);
   row->addWidget(switch_, 0, Qt::AlignVCenter);
+}
+
+void settingsFadeIn(QWidget* w, int ms) {
+  auto* fade = new QGraphicsOpacityEffect(w);
+  w->setGraphicsEffect(fade);
+  auto* anim = new QPropertyAnimation(fade, "opacity", w);
+  anim->setDuration(ms);
+  anim->setStartValue(0.0);
+  anim->setEndValue(1.0);
+  // The effect goes once the widget is fully shown: it would blur child painting.
+  QObject::connect(anim, &QPropertyAnimation::finished, w, [w] { w->setGraphicsEffect(nullptr); });
+  anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+SettingsSectionFrame settingsSectionFrame(QWidget* section) {
+  auto* outer = new QVBoxLayout(section);
+  outer->setContentsMargins(0, 0, 0, 0);
+  SettingsSectionFrame f;
+  f.progress = new QProgressBar(section);
+  f.progress->setRange(0, 0);
+  f.progress->setTextVisible(false);
+  f.progress->setFixedHeight(3);
+  outer->addWidget(f.progress);
+  f.content = new QWidget(section);
+  f.column = new QVBoxLayout(f.content);
+  f.column->setContentsMargins(0, 0, 0, 0);
+  f.column->setSpacing(8);
+  outer->addWidget(f.content);
+  return f;
 }
 
 QFrame* settingsDivider(QWidget* parent) {

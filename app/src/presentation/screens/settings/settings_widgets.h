@@ -141,6 +141,18 @@ private:
   SettingsSwitch* switch_;
 };
 
+// Fades `w` in over `ms`.
+void settingsFadeIn(QWidget* w, int ms);
+
+// The body of a section that waits for a holder: a thin progress bar, then
+// the content with its column (outer layout set on `section`).
+struct SettingsSectionFrame {
+  class QProgressBar* progress = nullptr;
+  QWidget* content = nullptr;
+  QVBoxLayout* column = nullptr;
+};
+SettingsSectionFrame settingsSectionFrame(QWidget* section);
+
 // A thin divider line.
 QFrame* settingsDivider(QWidget* parent);
 // The "Ajustes disponibles" heading of the billing, cash and inventory pages.

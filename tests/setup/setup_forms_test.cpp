@@ -101,9 +101,16 @@ TEST_F(SetupFormsTest, BusinessDataGoesToBothDesignsThenTheEmailInThatOrder) {
 
 TEST_F(SetupFormsTest, AHolderWithoutARecordIsSkippedAndNothingFails) {
   loadSettings();
-  // The general settings row is gone: its next write fails into the error state.
-  run([](AppDatabase& d) { d.customStatement(QStringLiteral("DELETE FROM general_settings_table")); });
-  testing_support::runTask(ref().read(generalSettingsProvider).updateEnableShifts(true));
+  // The general settings row is gone and cannot come back: a new load fails
+  // into the error state (a failed write keeps the record, so only a load
+  // leaves the holder without one).
+  run([](AppDatabase& d) {
+    d.customStatement(QStringLiteral("DELETE FROM general_settings_table"));
+    d.customStatement(QStringLiteral(
+        "CREATE TRIGGER no_general_row BEFORE INSERT ON general_settings_table BEGIN SELECT RAISE(ABORT, 'x'); END"));
+  });
+  ref().invalidate(generalSettingsProvider);
+  ASSERT_TRUE(waitUntil([&] { return ref().read(generalSettingsProvider).state().hasError(); }));
   ASSERT_EQ(ref().read(generalSettingsProvider).record(), nullptr);
   EXPECT_FALSE(SetupBusinessForm::storedEmail(ref()));
   testing_support::runTask(SetupBusinessForm::save(ref(), {QStringLiteral("Sol"), QString(), QString(),

@@ -144,9 +144,10 @@ TEST_F(SetupPrinterFormTest, AFailedSaveStaysWithItsMessageAndNoRecordAdvancesWi
   EXPECT_EQ(failing.error(), SetupPrinterForm::kSaveFailed);
   EXPECT_EQ(saves, 1);
 
-  // Without a held record (the row's write failed): nothing to save into.
+  // Without a held record (the row cannot be read: the load fails): nothing to save into.
   run([](AppDatabase& d) { d.customStatement(QStringLiteral("DROP TABLE billing_settings")); });
-  testing_support::runTask(ref().read(billingSettingsProvider).saveSettings(billing()));
+  ref().invalidate(billingSettingsProvider);
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).state().hasError(); }));
   ASSERT_EQ(ref().read(billingSettingsProvider).record(), nullptr);
   SetupPrinterForm form(ref(), [&saves](BillingSettingsModel) -> QCoro::Task<void> {
     ++saves;

@@ -1,4 +1,4 @@
-// The settings holders (load once, write then publish, failures as state) and
+// The settings holders (load once, write then publish, a failed write kept out) and
 // the automatic backup's due test and run.
 
 #include "signin_fixture.h"
@@ -69,15 +69,17 @@ TEST_F(SettingsTest, GeneralSettingsWriteThenPublishAndOverlappingSettersKeepEac
   EXPECT_TRUE(scalar(QStringLiteral("SELECT low_stock_alert_threshold FROM general_settings_table")).isNull());
 }
 
-TEST_F(SettingsTest, AFailedWriteBecomesTheErrorStateAndLaterSettersFailWithIt) {
+TEST_F(SettingsTest, AFailedWriteKeepsTheRecordAndFailsTheSetter) {
   GeneralSettingsNotifier& s = general();
   run([](AppDatabase& d) { d.customStatement(QStringLiteral("DELETE FROM general_settings_table")); });
-  testing_support::runTask(s.updateEnableShifts(true));  // completes normally
-  ASSERT_TRUE(s.state().hasError());
-  EXPECT_EQ(s.record(), nullptr);
-  EXPECT_ANY_THROW(testing_support::runTask(s.updateEnableInventory(true)));
-  // A whole-record write ends the error state.
+  // The write fails: the setter says so and the held record stays (no error state).
+  EXPECT_THROW(testing_support::runTask(s.updateEnableShifts(true)), SettingsSaveError);
+  ASSERT_TRUE(s.state().hasValue());
+  EXPECT_FALSE(s.record()->enableShifts);
+  // Later setters still write once the row is back.
   run([](AppDatabase& d) { d.customStatement(QStringLiteral("INSERT INTO general_settings_table (id) VALUES (1)")); });
+  testing_support::runTask(s.updateEnableInventory(true));
+  EXPECT_TRUE(s.record()->enableInventory);
   GeneralSettingsModel m;
   m.businessName = QStringLiteral("Panadería");
   testing_support::runTask(s.updateSettings(m));

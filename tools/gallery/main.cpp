@@ -5,7 +5,8 @@
 //           [--width 1440] [--height 900] [--settle-ms 400]
 //           [--overlay confirm|backup|snackbar|notifications|calibration-diff|calibration-adjust]
 //           [--dashboard closed|conflict|open[:panel|:opening]]
-//           [--dialog <name>] [--tour step:mode]
+//           [--dialog <name>] [--tour step:mode] [--user name[:key,key]]
+//           [--card n] [--printers a,b] [--ble id=name,id=name] [--scan]
 //
 // --seed demo fills the temp database with a small bakery's data, --seed
 // register-day with the worked register day (closing #7 open; see
@@ -26,6 +27,8 @@
 #include "config/app_router.h"
 #include "dashboard_gallery.h"
 #include "demo_seed.h"
+#include "gallery_settings.h"
+#include "gallery_user.h"
 #include "gallery_dialogs.h"
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/providers/sales/cart_provider.h"
@@ -296,7 +299,18 @@ int main(int argc, char** argv) {
   QCommandLineOption dashboard(QStringLiteral("dashboard"),
                                QStringLiteral("closed, conflict or open, signed in as admin; with :panel or :opening."),
                                QStringLiteral("state"));
-  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas, dashboard});
+  QCommandLineOption user(QStringLiteral("user"),
+                          QStringLiteral("Sign this user in first: name[:key,key] (the keys are its rights)."),
+                          QStringLiteral("spec"));
+  QCommandLineOption card(QStringLiteral("card"), QStringLiteral("Open this expandable card of a settings page (0 first)."),
+                          QStringLiteral("index"));
+  QCommandLineOption printers(QStringLiteral("printers"), QStringLiteral("The system printers, comma separated."),
+                              QStringLiteral("names"));
+  QCommandLineOption ble(QStringLiteral("ble"), QStringLiteral("Bluetooth devices a scan finds: id=name,id=name."),
+                         QStringLiteral("devices"));
+  QCommandLineOption scan(QStringLiteral("scan"), QStringLiteral("Start a Bluetooth scan in the open printer card."));
+  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas, dashboard,
+                     user, card, printers, ble, scan});
   parser.process(app);
   if (parser.value(dialog) == QLatin1String("list")) {
     for (const GalleryDialog& d : galleryDialogs()) std::printf("%s\n", qPrintable(d.name));
@@ -319,6 +333,9 @@ int main(int argc, char** argv) {
   engine::EngineMessenger messenger;
   QCborMap preferences;
   installPreferencesFake(messenger, &preferences);
+  if (parser.isSet(printers))
+    installPrinterListFake(messenger, parser.value(printers).split(QLatin1Char(','), Qt::SkipEmptyParts));
+  if (parser.isSet(ble)) installBleFake(messenger, parser.value(ble));
   Platform::setMessenger(&messenger.appSide());
 
   QTemporaryDir tempDir;
@@ -351,9 +368,15 @@ int main(int argc, char** argv) {
     for (ProviderOverride& o : session) overrides.push_back(std::move(o));
   }
 
+  if (parser.isSet(user)) overrides.push_back(galleryUserBackend(parser.value(user)));
+
   int code = 0;
   ProviderContainer container(std::move(overrides));
   if (parser.isSet(dashboard)) prepareDashboard(container.ref(), parser.value(dashboard));
+  if (parser.isSet(user) && !signInGalleryUser(container.ref(), parser.value(user))) {
+    std::fprintf(stderr, "gallery: could not sign in %s\n", qPrintable(parser.value(user)));
+    return 1;
+  }
   {
     AppRootView root(container.ref(), parser.value(route));
     root.resize(parser.value(width).toInt(), parser.value(height).toInt());
@@ -361,6 +384,18 @@ int main(int argc, char** argv) {
     settle(50);
     showOverlay(container.ref(), parser.value(overlay));
     if (parser.isSet(dashboard)) showDashboardOverlay(container.ref(), parser.value(dashboard));
+    if (parser.isSet(card)) {
+      settle(300);  // the page's settings arrive
+      if (!openSettingsCard(&root, parser.value(card).toInt())) {
+        std::fprintf(stderr, "gallery: no card %s on %s\n", qPrintable(parser.value(card)), qPrintable(parser.value(route)));
+        return 2;
+      }
+      settle(300);
+      if (parser.isSet(scan) && !startPrinterScan(&root)) {
+        std::fprintf(stderr, "gallery: no printer card open to scan in\n");
+        return 2;
+      }
+    }
     if (shownDialog) shownDialog->open(container.ref());
     int settleFor = parser.value(settleMs).toInt();
     if (parser.isSet(tour)) {

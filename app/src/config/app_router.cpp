@@ -10,6 +10,12 @@
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
 #include "presentation/screens/products/products_screen.h"
+#include "presentation/screens/settings/appearance_settings_screen.h"
+#include "presentation/screens/settings/billing_settings_screen.h"
+#include "presentation/screens/settings/cash_settings_screen.h"
+#include "presentation/screens/settings/general_settings_screen.h"
+#include "presentation/screens/settings/inventory_settings_screen.h"
+#include "presentation/screens/settings/settings_screen.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/router_error_page.h"
@@ -64,6 +70,17 @@ RouteDefinition cuentasPorCobrar() {
   return d;
 }
 
+RouteDefinition built(RouteDefinition d, std::function<QWidget*(const RouteContext&)> build) {
+  d.build = std::move(build);
+  return d;
+}
+
+std::optional<QString> parameter(const RouteContext& c, const QString& name) {
+  const auto it = c.parameters.find(name);
+  if (it == c.parameters.end()) return std::nullopt;
+  return *it;
+}
+
 QList<RouteDefinition> buildTable() {
   const QString planilla = QStringLiteral("/planilla");
   const QString caja = QStringLiteral("/caja");
@@ -100,21 +117,29 @@ QList<RouteDefinition> buildTable() {
       shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"), {},
             {QStringLiteral("report")}),
       shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
-      shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
+      built(shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
+            [](const RouteContext& c) { return new SettingsScreen(c.ref); }),
       shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),
       shell(QStringLiteral("/ajustes/roles"), QStringLiteral("RolesScreen"), QStringLiteral("Roles"), ajustes),
-      shell(QStringLiteral("/ajustes/facturacion"), QStringLiteral("BillingSettingsScreen"),
-            QStringLiteral("Facturación"), ajustes, {QStringLiteral("section")}),
-      shell(QStringLiteral("/ajustes/caja"), QStringLiteral("CashSettingsScreen"), QStringLiteral("Caja"), ajustes),
-      shell(QStringLiteral("/ajustes/inventario"), QStringLiteral("InventorySettingsScreen"),
-            QStringLiteral("Inventario"), ajustes),
+      built(shell(QStringLiteral("/ajustes/facturacion"), QStringLiteral("BillingSettingsScreen"),
+                  QStringLiteral("Facturación"), ajustes, {QStringLiteral("section")}),
+            [](const RouteContext& c) {
+              return new BillingSettingsScreen(c.ref, parameter(c, QStringLiteral("section")));
+            }),
+      built(shell(QStringLiteral("/ajustes/caja"), QStringLiteral("CashSettingsScreen"), QStringLiteral("Caja"), ajustes),
+            [](const RouteContext& c) { return new CashSettingsScreen(c.ref); }),
+      built(shell(QStringLiteral("/ajustes/inventario"), QStringLiteral("InventorySettingsScreen"),
+                  QStringLiteral("Inventario"), ajustes),
+            [](const RouteContext& c) { return new InventorySettingsScreen(c.ref); }),
       shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"), ajustes),
       shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"), QStringLiteral("App móvil"),
             ajustes),
-      shell(QStringLiteral("/ajustes/interfaz"), QStringLiteral("AppearanceSettingsScreen"), QStringLiteral("Interfaz"),
-            ajustes),
-      shell(QStringLiteral("/ajustes/generales"), QStringLiteral("GeneralSettingsScreen"), QStringLiteral("Generales"),
-            ajustes),
+      built(shell(QStringLiteral("/ajustes/interfaz"), QStringLiteral("AppearanceSettingsScreen"),
+                  QStringLiteral("Interfaz"), ajustes),
+            [](const RouteContext& c) { return new AppearanceSettingsScreen(c.ref); }),
+      built(shell(QStringLiteral("/ajustes/generales"), QStringLiteral("GeneralSettingsScreen"),
+                  QStringLiteral("Generales"), ajustes),
+            [](const RouteContext& c) { return new GeneralSettingsScreen(c.ref); }),
       shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"), ajustes),
       ventas(),
   };

@@ -67,6 +67,10 @@ InstallConfig InstallConfig::loadFile(const QString& path) {
   config.updateHost = text(path, json, "updateHost", "updateHost");
   config.microsoftStoreProductId = text(path, json, "microsoftStoreProductId", "microsoftStoreProductId");
   config.initialAdminPassword = text(path, json, "initialAdminPassword", "initialAdminPassword");
+  if (auto v = text(path, json, "supportPhoneDisplay", "supportPhoneDisplay")) config.supportPhoneDisplay = *v;
+  if (auto v = text(path, json, "supportPhoneLink", "supportPhoneLink")) config.supportPhoneLink = *v;
+  if (auto v = text(path, json, "supportEmail", "supportEmail")) config.supportEmail = *v;
+  if (auto v = text(path, json, "messagingChatUrl", "messagingChatUrl")) config.messagingChatUrl = *v;
   const auto endpoints = json.find("endpoints");
   if (endpoints != json.end() && !endpoints->is_null()) {
     if (!endpoints->is_object()) fail(path, "\"endpoints\" must be an object");

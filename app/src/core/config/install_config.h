@@ -10,7 +10,9 @@
 //                    "documentStore": "https://…", "functions": "https://…" },
 //     "updateHost": "https://…",
 //     "microsoftStoreProductId": "…",
-//     "initialAdminPassword": "…"
+//     "initialAdminPassword": "…",
+//     "supportPhoneDisplay": "+506 …", "supportPhoneLink": "506…",
+//     "supportEmail": "…", "messagingChatUrl": "https://wa.me"
 //   }
 //
 // A key that is missing, null or the empty text is absent. Unknown keys are
@@ -51,6 +53,12 @@ struct InstallConfig {
   // Password of the first administrator; see ensureInitialAdminPassword.
   std::optional<QString> initialAdminPassword;
 
+  // The support team's contact, shown under the settings; an installation may
+  // put its own. The link form of the phone is digits only, country code first.
+  QString supportPhoneDisplay = QStringLiteral("+506 4000 0000");
+  QString supportPhoneLink = QStringLiteral("50640000000");
+  QString supportEmail = QStringLiteral("soporte@tallora.app");
+  QString messagingChatUrl = QStringLiteral("https://wa.me");
   // The file these values were read from, and where changes are written.
   QString path;
 

@@ -1,6 +1,8 @@
 #include "core/design/app_theme.h"
 
 #include "core/design/design_scale.h"
+#include "core/state/provider_container.h"
+#include "presentation/providers/settings/general_settings_provider.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -301,10 +303,14 @@ AppThemeBundle buildAppThemeBundle(const std::optional<QString>& styleId, const 
   return bundle;
 }
 
-// The general settings holder will be watched here once it exists; until then
-// the bundle is the one of settings that are not loaded yet.
-const Provider<AppThemeBundle> appThemeProvider("appThemeProvider", [](Ref&) {
-  return buildAppThemeBundle(std::nullopt, std::nullopt);
+// Follows the style and mode of the general settings once their holder exists
+// (the start-up creates it before the root); until it holds a record, the
+// defaults.
+const Provider<AppThemeBundle> appThemeProvider("appThemeProvider", [](Ref& ref) {
+  if (!ref.exists(generalSettingsProvider)) return buildAppThemeBundle(std::nullopt, std::nullopt);
+  const GeneralSettingsModel* m = ref.watch(generalSettingsProvider).record();
+  if (!m) return buildAppThemeBundle(std::nullopt, std::nullopt);
+  return buildAppThemeBundle(m->themeStyleId, m->themeMode);
 });
 
 void applyAppTheme(const AppTheme& theme) {

@@ -61,4 +61,18 @@ enum class AppIcon {
   personOff,
   calendar,
   schedule,
+  // The settings pages.
+  arrowBack,
+  expandMore,
+  mail,
+  creditCard,
+  attachMoney,
+  store,
+  keyboard,
+  darkMode,
+  lightMode,
+  brightnessAuto,
+  palette,
+  backup,
+  smartphone,
 };

@@ -3,6 +3,7 @@
 #include "config/app_router.h"
 #include "core/design/app_theme.h"
 #include "core/design/design_scale.h"
+#include "core/design/system_appearance.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/snack_bar_host.h"
 
@@ -12,7 +13,7 @@ AppRootView::AppRootView(Ref ref, const QString& initialLocation, QWidget* paren
     : QWidget(parent), ref_(std::move(ref)) {
   setObjectName(QStringLiteral("appRoot"));
   applyTheme();
-  themeSubscription_ = ref_.listen<AppThemeBundle>(appThemeProvider, [this](AppThemeBundle&) { applyTheme(); });
+  themeSubscription_ = ref_.listen<AppThemeBundle>(appThemeProvider, [this](AppThemeBundle&) { applyTheme(false); });
 
   navigator_ = new Navigator(this, &appNavigatorKey);
   navigator_->setObjectName(QStringLiteral("rootNavigator"));
@@ -35,9 +36,15 @@ AppRootView::~AppRootView() {
   router_ = nullptr;
 }
 
-void AppRootView::applyTheme() {
+void AppRootView::applyTheme(bool always) {
   const AppThemeBundle& bundle = ref_.read(appThemeProvider);
-  applyAppTheme(bundle.resolve(systemPrefersDark()));
+  const AppTheme& theme = bundle.resolve(SystemAppearance::isDark());
+  // The bundle is rebuilt on every change of the general settings (a keystroke
+  // in the business name too); restyle only when the look changes.
+  const QString key = theme.styleId + (theme.isDark() ? QStringLiteral("/dark") : QStringLiteral("/light"));
+  if (!always && key == appliedKey_) return;
+  appliedKey_ = key;
+  applyAppTheme(theme);
 }
 
 void AppRootView::addLayer(QWidget* layer) {

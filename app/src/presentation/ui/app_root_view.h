@@ -34,9 +34,10 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void applyTheme();
+  void applyTheme(bool always = true);
 
   Ref ref_;
+  QString appliedKey_;
   Navigator* navigator_;
   Router* router_;
   SnackBarHost* snackBar_;

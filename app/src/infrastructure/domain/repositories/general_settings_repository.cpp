@@ -22,6 +22,18 @@ void GeneralSettingsRepository::updateSettings(const GeneralSettingsModel& setti
 
 void GeneralSettingsRepository::setClosingProcessStatus(bool inProcess) { dao_.setClosingProcessStatus(inProcess); }
 
+void GeneralSettingsRepository::clearBusinessName() {
+  Companion c;
+  c.businessName = Value<QString>::null();
+  write(c);
+}
+
+void GeneralSettingsRepository::clearBusinessEmail() {
+  Companion c;
+  c.businessEmail = Value<QString>::null();
+  write(c);
+}
+
 void GeneralSettingsRepository::write(const GeneralSettingsTableCompanion& changes) {
   if (dao_.updateColumns(changes) == 0) throw NoRowError(QStringLiteral("No row in general_settings_table"));
 }

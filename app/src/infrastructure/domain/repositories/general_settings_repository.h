@@ -23,6 +23,9 @@ class GeneralSettingsRepository {
 
   void updateBusinessName(const QString& value);
   void updateBusinessEmail(const QString& value);
+  // Store no value (NULL), unlike an empty text.
+  void clearBusinessName();
+  void clearBusinessEmail();
   void updateCurrencyCode(const QString& value);
   void updateKeyboardFloatingFieldsEnabled(bool value);
   void updateThemeStyleId(const QString& value);

@@ -20,6 +20,16 @@ QCoro::Task<void> BillingPreviewNotifier::save(BillingPreviewModel design) {
   co_await std::move(done);
 }
 
+void BillingPreviewNotifier::adoptPrinter(bool autoPrint, QString paperSize, QString printerName) {
+  const BillingPreviewModel* held = record();
+  if (!held) return;
+  BillingPreviewModel next = *held;
+  next.autoPrint = autoPrint;
+  next.paperSize = std::move(paperSize);
+  next.printerName = std::move(printerName);
+  publish(Value::data(std::move(next)));
+}
+
 const Provider<BillingPreviewNotifier> billingPreviewProvider("billingPreviewProvider", [](Ref& ref) {
   return std::make_unique<BillingPreviewNotifier>(ref.read(billingPreviewRepositoryProvider));
 });

@@ -13,6 +13,9 @@ class BillingPreviewNotifier : public SettingsHolder<BillingPreviewModel> {
 public:
   explicit BillingPreviewNotifier(DataAccess<BillingPreviewRepository> repository);
   QCoro::Task<void> save(BillingPreviewModel design);
+  // The invoice printer's fields after the billing settings stored them (the
+  // same row): taken into the held design without writing, so receipts follow.
+  void adoptPrinter(bool autoPrint, QString paperSize, QString printerName);
 
 private:
   DataAccess<BillingPreviewRepository> repository_;

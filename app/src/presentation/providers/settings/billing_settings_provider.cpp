@@ -12,10 +12,21 @@ BillingSettingsNotifier::BillingSettingsNotifier(DataAccess<BillingSettingsRepos
 }
 
 QCoro::Task<void> BillingSettingsNotifier::saveSettings(BillingSettingsModel settings) {
-  // Built first: no temporaries in a co_await statement (GCC 12 can destroy them twice).
-  QCoro::Task<void> write = repository_.run([settings](BillingSettingsRepository& r) { r.saveSettings(settings); });
-  QCoro::Task<void> done = writeThenPublish(std::move(write), [settings] { return settings; });
+  QCoro::Task<void> done = storeInTurn(std::move(settings), store());
   co_await std::move(done);
+}
+
+QCoro::Task<void> BillingSettingsNotifier::change(std::function<void(BillingSettingsModel&)> apply) {
+  QCoro::Task<void> done = applyInTurn(std::move(apply), store());
+  co_await std::move(done);
+}
+
+// One write of the whole record in one unit.
+BillingSettingsNotifier::Store BillingSettingsNotifier::store() const {
+  DataAccess<BillingSettingsRepository> repository = repository_;
+  return [repository](BillingSettingsModel m) -> QCoro::Task<void> {
+    return repository.run([m](BillingSettingsRepository& r) { r.saveSettings(m); });
+  };
 }
 
 const Provider<BillingSettingsNotifier> billingSettingsProvider("billingSettingsProvider", [](Ref& ref) {

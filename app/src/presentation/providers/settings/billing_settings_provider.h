@@ -1,10 +1,14 @@
 #pragma once
 // The billing settings (automatic printing, paper, printer, quantity dialog,
 // credit sales), held for the whole process. `saveSettings` writes the whole
-// record and publishes it; a failed save publishes the error state and
-// completes normally.
+// record and publishes it; `change` writes the record held when its turn
+// comes with one change (nothing without a record). Saves run one at a time in
+// call order; a failed one keeps the held record, is logged and throws
+// SettingsSaveError (see SettingsHolder).
 
 #include "core/state/provider.h"
+
+#include <functional>
 #include "domain/models/billing_settings_model.h"
 #include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/settings/settings_holder.h"
@@ -15,8 +19,10 @@ class BillingSettingsNotifier : public SettingsHolder<BillingSettingsModel> {
 public:
   explicit BillingSettingsNotifier(DataAccess<BillingSettingsRepository> repository);
   QCoro::Task<void> saveSettings(BillingSettingsModel settings);
+  QCoro::Task<void> change(std::function<void(BillingSettingsModel&)> apply);
 
 private:
+  Store store() const;
   DataAccess<BillingSettingsRepository> repository_;
 };
 

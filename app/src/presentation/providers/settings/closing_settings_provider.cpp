@@ -12,12 +12,21 @@ ClosingSettingsNotifier::ClosingSettingsNotifier(DataAccess<ClosingSettingsRepos
 }
 
 QCoro::Task<void> ClosingSettingsNotifier::save(ClosingPreviewModel settings) {
-  // One store at a time, the latest change winning (see SettingsHolder::storeLatest).
-  DataAccess<ClosingSettingsRepository> repository = repository_;
-  QCoro::Task<void> done = storeLatest(std::move(settings), [repository](ClosingPreviewModel d) -> QCoro::Task<void> {
-    return repository.run([d](ClosingSettingsRepository& r) { r.saveSettings(d); });
-  });
+  QCoro::Task<void> done = storeInTurn(std::move(settings), store());
   co_await std::move(done);
+}
+
+QCoro::Task<void> ClosingSettingsNotifier::change(std::function<void(ClosingPreviewModel&)> apply) {
+  QCoro::Task<void> done = applyInTurn(std::move(apply), store());
+  co_await std::move(done);
+}
+
+// One write of the whole record in one unit.
+ClosingSettingsNotifier::Store ClosingSettingsNotifier::store() const {
+  DataAccess<ClosingSettingsRepository> repository = repository_;
+  return [repository](ClosingPreviewModel m) -> QCoro::Task<void> {
+    return repository.run([m](ClosingSettingsRepository& r) { r.saveSettings(m); });
+  };
 }
 
 const Provider<ClosingSettingsNotifier> closingSettingsProvider("closingSettingsProvider", [](Ref& ref) {

@@ -1,9 +1,13 @@
 #pragma once
 // The register's print configuration and closing-report design, loaded once
-// per run and replaced only by `save` (write, then publish; a failure becomes
-// the error state and is not passed on).
+// per run and replaced only by its writes (write, then publish), one at a time
+// in call order. `change` applies one change to the record held when its turn
+// comes (nothing without a record). A failed write keeps the held record, is
+// logged and throws SettingsSaveError (see SettingsHolder).
 
 #include "core/state/provider.h"
+
+#include <functional>
 #include "domain/models/closing_preview_model.h"
 #include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/settings/settings_holder.h"
@@ -14,8 +18,10 @@ class ClosingSettingsNotifier : public SettingsHolder<ClosingPreviewModel> {
 public:
   explicit ClosingSettingsNotifier(DataAccess<ClosingSettingsRepository> repository);
   QCoro::Task<void> save(ClosingPreviewModel settings);
+  QCoro::Task<void> change(std::function<void(ClosingPreviewModel&)> apply);
 
 private:
+  Store store() const;
   DataAccess<ClosingSettingsRepository> repository_;
 };
 

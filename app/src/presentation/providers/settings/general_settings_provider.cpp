@@ -19,37 +19,37 @@ GeneralSettingsNotifier::GeneralSettingsNotifier(DataAccess<GeneralSettingsRepos
 
 QCoro::Task<void> GeneralSettingsNotifier::change(Apply apply, std::function<void(GeneralSettingsRepository&)> write) {
   if (state().isLoading()) co_return;
-  GeneralSettingsModel copy = state().value();  // the stored error, while the error state is held
-  apply(copy);
-  QPointer<GeneralSettingsNotifier> self(this);
-  std::function<GeneralSettingsModel()> next = [self, copy, apply]() {
-    // Another setter may have published while this write ran: keep its field.
-    if (self && self->record()) {
-      GeneralSettingsModel held = *self->record();
-      apply(held);
-      return held;
-    }
-    return copy;
-  };
-  // Built first: no temporaries in a co_await statement (GCC 12 can destroy them twice).
-  QCoro::Task<void> written = repository_.run(std::move(write));
-  QCoro::Task<void> done = writeThenPublish(std::move(written), std::move(next));
+  (void)state().value();  // fails with the stored error while the error state is held
+  DataAccess<GeneralSettingsRepository> repository = repository_;
+  // The change lands on the record held when this write's turn comes, so
+  // queued setters keep each other's fields.
+  QCoro::Task<void> done = writeInTurn([apply, write, repository](const GeneralSettingsModel* held)
+                                           -> std::optional<WriteStep> {
+    if (!held) return std::nullopt;
+    GeneralSettingsModel next = *held;
+    apply(next);
+    return WriteStep{next, [repository, write] { return repository.run(write); }};
+  });
   co_await std::move(done);
 }
 
 QCoro::Task<void> GeneralSettingsNotifier::changeRecord(Apply apply) {
   if (state().isLoading()) co_return;
-  GeneralSettingsModel copy = state().value();
-  apply(copy);
-  QCoro::Task<void> done = updateSettings(copy);
+  (void)state().value();
+  QCoro::Task<void> done = applyInTurn(std::move(apply), storeWhole());
   co_await std::move(done);
 }
 
 QCoro::Task<void> GeneralSettingsNotifier::updateSettings(GeneralSettingsModel settings) {
-  QCoro::Task<void> write =
-      repository_.run([settings](GeneralSettingsRepository& r) { r.updateSettings(settings); });
-  QCoro::Task<void> done = writeThenPublish(std::move(write), [settings] { return settings; });
+  QCoro::Task<void> done = storeInTurn(std::move(settings), storeWhole());
   co_await std::move(done);
+}
+
+GeneralSettingsNotifier::Store GeneralSettingsNotifier::storeWhole() const {
+  DataAccess<GeneralSettingsRepository> repository = repository_;
+  return [repository](GeneralSettingsModel m) -> QCoro::Task<void> {
+    return repository.run([m](GeneralSettingsRepository& r) { r.updateSettings(m); });
+  };
 }
 
 #define TALLORA_FIELD_SETTER(Name, Type, field)                                                 \
@@ -84,11 +84,14 @@ TALLORA_FIELD_SETTER(updateClientId, QString, clientId)
 
 #undef TALLORA_FIELD_SETTER
 
-// The repository takes a text for these two: none is written as an empty one.
+// None clears the stored text (NULL), an empty text is stored as it is.
 QCoro::Task<void> GeneralSettingsNotifier::updateBusinessName(std::optional<QString> value) {
   QCoro::Task<void> done = change([value](GeneralSettingsModel& m) { m.businessName = value; },
                                   [value](GeneralSettingsRepository& r) {
-                                    r.updateBusinessName(value.value_or(QString()));
+                                    if (value)
+                                      r.updateBusinessName(*value);
+                                    else
+                                      r.clearBusinessName();
                                   });
   co_await std::move(done);
 }
@@ -96,7 +99,10 @@ QCoro::Task<void> GeneralSettingsNotifier::updateBusinessName(std::optional<QStr
 QCoro::Task<void> GeneralSettingsNotifier::updateBusinessEmail(std::optional<QString> value) {
   QCoro::Task<void> done = change([value](GeneralSettingsModel& m) { m.businessEmail = value; },
                                   [value](GeneralSettingsRepository& r) {
-                                    r.updateBusinessEmail(value.value_or(QString()));
+                                    if (value)
+                                      r.updateBusinessEmail(*value);
+                                    else
+                                      r.clearBusinessEmail();
                                   });
   co_await std::move(done);
 }

@@ -6,8 +6,10 @@
 //   co_await s.updateEnableShifts(true);   // writes, then publishes
 //
 // A setter called while the first load runs does nothing; while the error
-// state is held it fails with the stored error and writes nothing. A failed
-// write publishes the error state; the setter itself completes normally.
+// state of a failed load is held it fails with the stored error and writes
+// nothing. Setters run one at a time in call order, each changing the record
+// held when its turn comes. A failed write keeps the held record, is logged
+// and fails the setter with SettingsSaveError.
 
 #include "core/state/provider.h"
 #include "domain/models/general_settings_model.h"
@@ -57,13 +59,14 @@ public:
   QCoro::Task<void> updateSettings(GeneralSettingsModel settings);
 
 private:
-  // The field path: one change, written by `write` in one unit, published on the held
-  // record as it is when the write ends (so overlapping setters keep each
-  // other's fields).
+  // The field path: one change, written by `write` in one unit, then published
+  // on the record held when the write's turn came.
   using Apply = std::function<void(GeneralSettingsModel&)>;
   QCoro::Task<void> change(Apply apply, std::function<void(GeneralSettingsRepository&)> write);
   // The record path (tour, setup): the held record with `apply`, written whole.
   QCoro::Task<void> changeRecord(Apply apply);
+  // Writes a whole record into row 1.
+  Store storeWhole() const;
 
   DataAccess<GeneralSettingsRepository> repository_;
 };

@@ -1,8 +1,13 @@
 #pragma once
 // The shape shared by the settings holders: one asynchronous value (loading,
 // data or error) loaded once when the holder is created, and writes that
-// publish only after the database accepted them. A failed write publishes the
-// error state and is not passed to the caller.
+// publish only after the database accepted them.
+//
+// Writes of one holder run one at a time, in call order; each takes the record
+// held when its turn comes, so quick changes (a keystroke each) end with the
+// last one in the row and in the holder. A failed write keeps the published
+// record, is written to the local log and reaches the caller as a
+// SettingsSaveError; only a failed load publishes the error state.
 //
 //   co_await untilLoaded(&ref.read(generalSettingsProvider));   // first state that is not loading
 
@@ -14,9 +19,55 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <coroutine>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+
+// A settings write that did not reach the database; what() is the cause's text.
+class SettingsSaveError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+  QString text() const { return QString::fromUtf8(what()); }
+};
+
+namespace settings_detail {
+
+// The turn of the writes of one holder. Shared with the running writes, so a
+// write that ends after its holder went away can still pass the turn on.
+struct WriteTurns {
+  bool busy = false;
+  std::deque<std::coroutine_handle<>> waiting;
+};
+
+struct TurnAwaiter {
+  std::shared_ptr<WriteTurns> turns;
+  bool await_ready() const {
+    if (turns->busy) return false;
+    turns->busy = true;
+    return true;
+  }
+  void await_suspend(std::coroutine_handle<> h) const { turns->waiting.push_back(h); }
+  void await_resume() const {}
+};
+
+// Ends the running write; the next waiting one starts at once.
+inline void passTurn(const std::shared_ptr<WriteTurns>& turns) {
+  if (turns->waiting.empty()) {
+    turns->busy = false;
+    return;
+  }
+  std::coroutine_handle<> next = turns->waiting.front();
+  turns->waiting.pop_front();
+  next.resume();
+}
+
+// "⚠️ [Ajustes] No se pudo guardar la configuración" with the cause, in the local log.
+void logSaveFailure(const QString& cause);
+extern const QString kSaveFailedLog;
+
+}  // namespace settings_detail
 
 template <class M>
 class SettingsHolder : public Notifier<AsyncValue<M>> {
@@ -34,17 +85,32 @@ protected:
   // Runs `load` without waiting; its record or its failure becomes the state.
   void startLoad(QCoro::Task<M> load, QString where) { detach(track(QPointer<SettingsHolder>(this), std::move(load)), where); }
 
-  // Awaits `write`; then publishes `next()` (computed after the write), or the
-  // error state when the write failed. Never throws.
-  QCoro::Task<void> writeThenPublish(QCoro::Task<void> write, std::function<M()> next) {
-    QPointer<SettingsHolder> self(this);
-    try {
-      co_await std::move(write);
-    } catch (...) {
-      if (self) self->setState(Value::error(AsyncError::current()));
-      co_return;
-    }
-    if (self) self->setState(Value::data(next()));
+  // What one write does, decided when its turn comes: the record published
+  // once `write` succeeded.
+  struct WriteStep {
+    M next;
+    std::function<QCoro::Task<void>()> write;
+  };
+  // Waits for the earlier writes of this holder, then asks `plan` with the
+  // record held now (null when there is none) and runs its step; a plan of
+  // none writes nothing. A failed write keeps the published record, is logged
+  // and is thrown as SettingsSaveError; a plan that throws passes its error on.
+  QCoro::Task<void> writeInTurn(std::function<std::optional<WriteStep>(const M*)> plan);
+  // The two usual plans: `record` as given, or the held record with `apply`
+  // (nothing without one); each stored by `store`.
+  using Store = std::function<QCoro::Task<void>(M)>;
+  QCoro::Task<void> storeInTurn(M record, Store store) {
+    return writeInTurn([record, store](const M*) -> std::optional<WriteStep> {
+      return WriteStep{record, [store, record] { return store(record); }};
+    });
+  }
+  QCoro::Task<void> applyInTurn(std::function<void(M&)> apply, Store store) {
+    return writeInTurn([apply, store](const M* held) -> std::optional<WriteStep> {
+      if (!held) return std::nullopt;
+      M next = *held;
+      apply(next);
+      return WriteStep{next, [store, next] { return store(next); }};
+    });
   }
 
   void publish(Value value) { this->setState(std::move(value)); }
@@ -58,6 +124,7 @@ protected:
   QCoro::Task<void> storeLatest(M record, std::function<QCoro::Task<void>(M)> write);
 
 private:
+  std::shared_ptr<settings_detail::WriteTurns> turns_ = std::make_shared<settings_detail::WriteTurns>();
   bool storing_ = false;
   std::optional<M> pending_;
 
@@ -128,6 +195,43 @@ QCoro::Task<void> SettingsHolder<M>::storeLatest(M record, std::function<QCoro::
     self->setState(failed ? Value::error(error) : Value::data(current));
     co_return;
   }
+}
+
+template <class M>
+QCoro::Task<void> SettingsHolder<M>::writeInTurn(std::function<std::optional<WriteStep>(const M*)> plan) {
+  std::shared_ptr<settings_detail::WriteTurns> turns = turns_;
+  QPointer<SettingsHolder> self(this);
+  settings_detail::TurnAwaiter turn{turns};
+  co_await turn;
+  std::optional<WriteStep> step;
+  std::exception_ptr planError;
+  if (self) {
+    try {
+      step = plan(self->record());
+    } catch (...) {
+      planError = std::current_exception();
+    }
+  }
+  if (!step) {
+    settings_detail::passTurn(turns);
+    if (planError) std::rethrow_exception(planError);
+    co_return;
+  }
+  std::optional<QString> failure;
+  try {
+    QCoro::Task<void> write = step->write();
+    co_await std::move(write);
+  } catch (...) {
+    failure = AsyncError::current().message;
+  }
+  if (self) {
+    if (failure)
+      settings_detail::logSaveFailure(*failure);
+    else
+      self->setState(Value::data(std::move(step->next)));
+  }
+  settings_detail::passTurn(turns);
+  if (failure) throw SettingsSaveError(failure->toStdString());
 }
 
 // Completes at the first state of `holder` that is not loading (at once when

@@ -57,17 +57,26 @@ QCoro::Task<void> saveIntoDesign(Holder* holder, SetupBusinessFields fields) {
   co_await std::move(saving);
 }
 
+// The wizard goes on after a failed settings write: the holder logged it and
+// keeps its record.
+QCoro::Task<void> goOnAfterFailure(QCoro::Task<void> write) {
+  try {
+    co_await std::move(write);
+  } catch (const SettingsSaveError&) {
+  }
+}
+
 }  // namespace
 
 QCoro::Task<void> SetupBusinessForm::save(Ref ref, SetupBusinessFields trimmed) {
   QCoro::Task<void> invoice = saveIntoDesign(&ref.read(billingPreviewProvider), trimmed);
   co_await std::move(invoice);
-  QCoro::Task<void> closing = saveIntoDesign(&ref.read(closingSettingsProvider), trimmed);
+  QCoro::Task<void> closing = goOnAfterFailure(saveIntoDesign(&ref.read(closingSettingsProvider), trimmed));
   co_await std::move(closing);
   // Without a record the setter would do nothing (or fail with the held error).
   GeneralSettingsNotifier& general = ref.read(generalSettingsProvider);
   if (general.record()) {
-    QCoro::Task<void> saving = general.updateBusinessEmail(trimmed.email);
+    QCoro::Task<void> saving = goOnAfterFailure(general.updateBusinessEmail(trimmed.email));
     co_await std::move(saving);
   }
 }
@@ -104,6 +113,6 @@ QCoro::Task<std::optional<QString>> SetupPasswordForm::save(Ref ref, QString pas
 QCoro::Task<void> finishFirstSetup(Ref ref) {
   GeneralSettingsNotifier& general = ref.read(generalSettingsProvider);
   if (!general.record()) co_return;
-  QCoro::Task<void> marking = general.markSetupCompleted();
+  QCoro::Task<void> marking = goOnAfterFailure(general.markSetupCompleted());
   co_await std::move(marking);
 }

@@ -1,0 +1,37 @@
+#pragma once
+// Prints a table report (the reports centre's stock, kardex, profit,
+// top-selling and product reports, and the inventory printer's test): on the
+// Sunmi printer when the inventory printer is exactly "Sunmi" and it answers,
+// otherwise as a PDF on the inventory paper handed to the viewer under the
+// title's file name. Never fails its caller.
+//
+//   co_await ReportPrinterHelper::printReport(context, request);
+
+#include "infrastructure/services/printer/layout/document.h"
+#include "infrastructure/services/printer/print_context.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+struct ReportPrintRequest {
+  QStringList headings;
+  QList<QStringList> rows;
+  QString title;
+  QString subtitle;
+  QString businessName;              // "Mi Negocio" when empty
+  QString printerName;               // the inventory printer
+  std::optional<QString> paperSize;  // the inventory paper; none: A4
+};
+
+class ReportPrinterHelper {
+public:
+  static QCoro::Task<void> printReport(PrintContext context, ReportPrintRequest request);
+  // A4 for "A4" or none, else a roll: 58 mm when the value holds "58", 44 mm
+  // when it holds "44", otherwise 80 mm.
+  static doc::Document tableReportPdf(const ReportPrintRequest& request, const QDateTime& now);
+  // The title in lower case, blanks as "_", and ".pdf".
+  static QString fileName(const QString& title);
+};

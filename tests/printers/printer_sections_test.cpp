@@ -1,0 +1,241 @@
+// The printer sections offscreen over the test platform's printer list,
+// Bluetooth and thermal recorder: the system panel, the Bluetooth scan and
+// link, the test prints and the notes after a stored or failed change.
+
+#include "settings/settings_pages_fixture.h"
+
+#include "infrastructure/services/printer/print_hand_off.h"
+#include "presentation/providers/settings/billing_settings_provider.h"
+#include "presentation/providers/settings/closing_settings_provider.h"
+#include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/screens/settings/billing_settings_screen.h"
+#include "presentation/screens/settings/cash_settings_screen.h"
+#include "presentation/screens/settings/inventory_settings_screen.h"
+#include "presentation/screens/settings/printer_sections.h"
+#include "printing/pdf_tools.h"
+#include "printing/recording_viewer_launcher.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+
+using namespace settings_test;
+
+namespace {
+
+class PrinterSectionsTest : public SettingsPagesTest {
+protected:
+  // Opens the printer card of `route` and answers its section.
+  PrinterSection* open(const QString& route) {
+    show(route);
+    SettingsAccordion* accordion = nullptr;
+    int index = 0;
+    if (auto* b = find<BillingSettingsScreen>()) accordion = b->accordion(), index = 1;
+    if (auto* c = find<CashSettingsScreen>()) accordion = c->accordion(), index = 2;
+    if (auto* i = find<InventorySettingsScreen>()) accordion = i->accordion(), index = 1;
+    if (!accordion) return nullptr;
+    accordion->open(index);
+    settle();
+    auto* section = find<PrinterSection>();
+    if (section) waitUntil([&] { return section->printersLoaded(); });
+    settle();
+    return section;
+  }
+  void loaded() {
+    waitUntil([&] {
+      return ref().read(billingSettingsProvider).record() && ref().read(closingSettingsProvider).record() &&
+             ref().read(generalSettingsProvider).record();
+    });
+  }
+  static QCborMap device(const char* id, const char* name) {
+    QCborMap m;
+    m.insert(QStringLiteral("remoteId"), QString::fromLatin1(id));
+    m.insert(QStringLiteral("advName"), QString::fromUtf8(name));
+    m.insert(QStringLiteral("platformName"), QString::fromUtf8(name));
+    m.insert(QStringLiteral("rssi"), -60);
+    return m;
+  }
+};
+
+}  // namespace
+
+TEST_F(PrinterSectionsTest, SystemPanelShowsListedPrintersAndStoresTheChoice) {
+  platform.setPrinters({QStringLiteral("Epson L3150"), QStringLiteral("HP LaserJet")});
+  loaded();
+  exec(QStringLiteral("UPDATE billing_settings SET printer_name = 'Canon', printer_mac_address = NULL"));
+  container.reset();
+  loaded();
+  PrinterSection* section = open(QStringLiteral("/ajustes/facturacion"));
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->connectionType(), QStringLiteral("system"));
+  ASSERT_NE(section->systemPicker(), nullptr);
+  EXPECT_EQ(section->systemPicker()->currentText(), QStringLiteral("Ninguna"));  // not listed: stays stored
+  EXPECT_EQ(scalar(QStringLiteral("SELECT printer_name FROM billing_settings")).toText(), QStringLiteral("Canon"));
+  section->chooseSystemEntry(2);
+  waitUntil([&] { return ref().read(billingSettingsProvider).record()->printerName == QStringLiteral("HP LaserJet"); });
+  EXPECT_EQ(scalar(QStringLiteral("SELECT printer_mac_address FROM billing_settings")).toText(), QString());
+  find<PrinterSection>()->chooseSystemEntry(0);
+  waitUntil([&] { return ref().read(billingSettingsProvider).record()->printerName.isEmpty(); });
+  EXPECT_EQ(scalar(QStringLiteral("SELECT printer_name FROM billing_settings")).toText(), QString());
+}
+
+TEST_F(PrinterSectionsTest, WithoutPrintersEachFamilySaysSo) {
+  platform.setPrinters({});
+  loaded();
+  exec(QStringLiteral("UPDATE billing_settings SET printer_name = 'Ninguna'"));
+  exec(QStringLiteral("UPDATE closing_settings_table SET printer_name = 'None'"));
+  container.reset();
+  loaded();
+  struct Case {
+    const char* route;
+    const char* text;  // none: the inventory's lone "Sin configurar"
+  };
+  for (const Case& c : {Case{"/ajustes/facturacion", "No se encontraron impresoras disponibles en el sistema operativo."},
+                        Case{"/ajustes/caja", "No se encontraron impresoras disponibles en el sistema."},
+                        Case{"/ajustes/inventario", nullptr}}) {
+    PrinterSection* section = open(QString::fromLatin1(c.route));
+    ASSERT_NE(section, nullptr) << c.route;
+    EXPECT_EQ(section->connectionType(), QStringLiteral("system")) << c.route;
+    if (c.text) {
+      auto* box = section->findChild<QLabel*>(QStringLiteral("noPrinters"));
+      ASSERT_NE(box, nullptr) << c.route;
+      EXPECT_EQ(box->text(), QString::fromUtf8(c.text));
+    } else {
+      ASSERT_NE(section->systemPicker(), nullptr);
+      EXPECT_EQ(section->systemPicker()->count(), 1);
+      EXPECT_EQ(section->systemPicker()->itemText(0), QStringLiteral("Sin configurar"));
+    }
+  }
+}
+
+TEST_F(PrinterSectionsTest, BluetoothScanListsNamedDevicesOnceAndLinksAndUnlinks) {
+  loaded();
+  exec(QStringLiteral("UPDATE billing_settings SET printer_name = '', printer_mac_address = NULL"));
+  container.reset();
+  loaded();
+  PrinterSection* section = open(QStringLiteral("/ajustes/facturacion"));
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->connectionType(), QStringLiteral("bluetooth"));
+  // Unsupported: the note and no scan.
+  platform.setBleSupported(false);
+  runVirtual(section->startScan());
+  EXPECT_EQ(note(), QStringLiteral("Este dispositivo no soporta Bluetooth"));
+  EXPECT_FALSE(section->isScanning());
+  platform.setBleSupported(true);
+  runVirtual(section->startScan());
+  EXPECT_TRUE(section->isScanning());
+  platform.emitScanResults(QCborArray{device("01", "TM-20"), device("02", ""), device("03", "PT-210")});
+  platform.emitScanResults(QCborArray{device("03", "PT-210"), device("01", "TM-20"), device("04", "MTP-II")});
+  settle();
+  EXPECT_EQ(section->found(), (QList<FoundPrinter>{{"01", "TM-20"}, {"03", "PT-210"}, {"04", "MTP-II"}}));
+  advance(5000);
+  EXPECT_FALSE(section->isScanning());
+  section->link(section->found()[1]);
+  waitUntil([&] { return ref().read(billingSettingsProvider).record()->printerName == QStringLiteral("PT-210"); });
+  settle();
+  EXPECT_EQ(note(), QStringLiteral("✅ Impresora vinculada: PT-210"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT printer_mac_address FROM billing_settings")).toText(), QStringLiteral("03"));
+  section = find<PrinterSection>();
+  auto* status = section->findChild<QLabel*>(QStringLiteral("bluetoothStatusText"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), QStringLiteral("Vinculada: PT-210\nMAC: 03"));
+  section->unlink();
+  waitUntil([&] { return ref().read(billingSettingsProvider).record()->printerName.isEmpty(); });
+  EXPECT_EQ(scalar(QStringLiteral("SELECT printer_mac_address FROM billing_settings")).toText(), QString());
+}
+
+TEST_F(PrinterSectionsTest, BillingTestPrintIsAnEightyMillimetrePdfWhateverThePaper) {
+  auto viewer = std::make_shared<RecordingViewerLauncher>();
+  setPrintViewerLauncher(viewer);
+  platform.setPrinters({QStringLiteral("Epson L3150")});
+  loaded();
+  exec(QStringLiteral("UPDATE billing_settings SET printer_name = 'Epson L3150', paper_size = '58mm'"));
+  container.reset();
+  loaded();
+  PrinterSection* section = open(QStringLiteral("/ajustes/facturacion"));
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->connectionType(), QStringLiteral("system"));
+  runVirtual(section->testPrint());
+  setPrintViewerLauncher(nullptr);
+  ASSERT_EQ(viewer->calls.size(), 1u);
+  QFile pdf(viewer->calls.front().arguments.last());
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.fileName().endsWith(QStringLiteral("documento.pdf")));
+  EXPECT_TRUE(pdf.readAll().contains("226.77"));
+}
+
+TEST_F(PrinterSectionsTest, AFailedSaveShowsTheErrorNoteAndTheStoredPaperAgain) {
+  loaded();
+  PrinterSection* section = open(QStringLiteral("/ajustes/caja"));
+  ASSERT_NE(section, nullptr);
+  const QString stored = ref().read(closingSettingsProvider).record()->paperSize;
+  breakWrites(QStringLiteral("closing_settings_table"));
+  section->choosePaper(QStringLiteral("A4"));
+  waitUntil([&] { return note().startsWith(QStringLiteral("No se pudo guardar el cambio: ")); });
+  settle();
+  EXPECT_TRUE(note().contains(QStringLiteral("disco lleno")));
+  for (QRadioButton* r : find<PrinterSection>()->paperButtons())
+    EXPECT_EQ(r->isChecked(), r->property("paper").toString() == stored) << qPrintable(r->text());
+}
+
+TEST_F(PrinterSectionsTest, CashConfirmsItsChoicesAndPrintsTheSampleClosing) {
+  auto viewer = std::make_shared<RecordingViewerLauncher>();
+  setPrintViewerLauncher(viewer);
+  platform.setPrinters({QStringLiteral("Epson L3150")});
+  loaded();
+  PrinterSection* section = open(QStringLiteral("/ajustes/caja"));
+  ASSERT_NE(section, nullptr);
+  ClosingSettingsNotifier& closing = ref().read(closingSettingsProvider);
+  section->chooseType(QStringLiteral("sunmi"));
+  waitUntil([&] { return closing.record()->printerName == QStringLiteral("Sunmi"); });
+  settle();
+  EXPECT_EQ(note(), QStringLiteral("Impresora Sunmi seleccionada"));
+  section->chooseType(QStringLiteral("system"));
+  EXPECT_EQ(closing.record()->printerName, QStringLiteral("Sunmi"));  // choosing a type stores nothing
+  section->chooseSystemEntry(1);
+  waitUntil([&] { return closing.record()->printerName == QStringLiteral("Epson L3150"); });
+  settle();
+  EXPECT_EQ(note(), QStringLiteral("Impresora de sistema seleccionada"));
+  runVirtual(section->testPrint());
+  setPrintViewerLauncher(nullptr);
+  ASSERT_EQ(viewer->calls.size(), 1u);
+  QFile file(viewer->calls.front().arguments.last());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  if (!pdf_tools::available()) GTEST_SKIP() << "poppler tools missing";
+  const QString text = pdf_tools::text(file.readAll()).value_or(QString());
+  for (const char* expected : {"TEST", "Efectivo", "Tarjeta", "Prueba de impresión del sistema."})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+}
+
+TEST_F(PrinterSectionsTest, InventoryClearsBothFieldsAndPrintsTheSampleReport) {
+  auto viewer = std::make_shared<RecordingViewerLauncher>();
+  setPrintViewerLauncher(viewer);
+  platform.setPrinters({QStringLiteral("Epson L3150")});
+  loaded();
+  GeneralSettingsNotifier& g = ref().read(generalSettingsProvider);
+  testing_support::runTask(g.updateInventoryPrinterName(QStringLiteral("Epson L3150")));
+  PrinterSection* section = open(QStringLiteral("/ajustes/inventario"));
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->connectionType(), QStringLiteral("system"));
+  ASSERT_NE(section->systemPicker(), nullptr);
+  EXPECT_EQ(section->systemPicker()->currentText(), QStringLiteral("Epson L3150"));
+  section->chooseSystemEntry(0);  // "Sin configurar"
+  waitUntil([&] { return !g.record()->inventoryPrinterName; });
+  EXPECT_TRUE(scalar(QStringLiteral("SELECT inventory_printer_name FROM general_settings_table")).isNull());
+  EXPECT_TRUE(scalar(QStringLiteral("SELECT inventory_printer_mac_address FROM general_settings_table")).isNull());
+  runVirtual(find<PrinterSection>()->testPrint());
+  setPrintViewerLauncher(nullptr);
+  ASSERT_EQ(viewer->calls.size(), 1u);
+  const QString path = viewer->calls.front().arguments.last();
+  EXPECT_TRUE(path.endsWith(QStringLiteral("prueba_de_impresión.pdf"))) << qPrintable(path);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  if (!pdf_tools::available()) GTEST_SKIP() << "poppler tools missing";
+  const QString text = pdf_tools::text(file.readAll()).value_or(QString());
+  for (const char* expected : {"Prueba de Impresión", "Ajustes > Inventario", "Reporte de inventario",
+                               "Conexión configurada correctamente"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+}

@@ -6,6 +6,7 @@
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
 #include "presentation/screens/products/products_screen.h"
+#include "presentation/screens/reports/reports_hub_screen.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/router_error_page.h"
@@ -53,6 +54,15 @@ RouteDefinition productos() {
   return d;
 }
 
+RouteDefinition reports() {
+  RouteDefinition d = shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"), {},
+                            {QStringLiteral("report")});
+  d.build = [](const RouteContext& c) {
+    return new ReportsHubScreen(c.ref, c.parameters.value(QStringLiteral("report")));
+  };
+  return d;
+}
+
 RouteDefinition cuentasPorCobrar() {
   RouteDefinition d = shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),
                             QStringLiteral("Cuentas por cobrar"));
@@ -84,8 +94,7 @@ QList<RouteDefinition> buildTable() {
       shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"), caja),
       shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
             QStringLiteral("Cierres anteriores"), caja),
-      shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"), {},
-            {QStringLiteral("report")}),
+      reports(),
       shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
       shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
       shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),

@@ -119,21 +119,14 @@ void InventoryStockPanel::refreshFilters() {
 }
 
 void InventoryStockPanel::refreshReport() {
-  const auto& value = ref_.read(inventoryStockReportProvider).state();
-  if (value.isLoading()) {
-    report_->showLoading();
-    setReportTableActions(actions_, this, ref_, {});
-  } else if (const auto* e = value.errorOrNull()) {
-    report_->showError(e->message);
-    setReportTableActions(actions_, this, ref_, {});
-  } else {
-    const std::vector<InventoryStockItemModel> items = *value.valueOrNull();
-    report_->showContent(buildContent(items));
-    const QDateTime builtAt = QDateTime::currentDateTime();
-    setReportTableActions(actions_, this, ref_,
-                          items.empty() ? std::function<ReportTable()>()
-                                        : [items, builtAt] { return stockReportTable(items, builtAt); });
-  }
+  const auto* data = reportDataOrState(ref_.read(inventoryStockReportProvider).state(), report_, actions_, this, ref_);
+  if (!data) return;
+  const std::vector<InventoryStockItemModel> items = *data;
+  report_->showContent(buildContent(items));
+  const QDateTime builtAt = QDateTime::currentDateTime();
+  setReportTableActions(actions_, this, ref_,
+                        items.empty() ? std::function<ReportTable()>()
+                                      : [items, builtAt] { return stockReportTable(items, builtAt); });
 }
 
 QWidget* InventoryStockPanel::buildContent(const std::vector<InventoryStockItemModel>& items) {

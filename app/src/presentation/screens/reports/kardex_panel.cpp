@@ -78,18 +78,9 @@ void KardexPanel::refreshFilters() {
 }
 
 void KardexPanel::refreshList() {
-  const auto& value = ref_.read(kardexReportProvider).state();
-  if (value.isLoading()) {
-    report_->showLoading();
-    setReportTableActions(actions_, this, ref_, {});
-    return;
-  }
-  if (const auto* e = value.errorOrNull()) {
-    report_->showError(e->message);
-    setReportTableActions(actions_, this, ref_, {});
-    return;
-  }
-  const std::vector<StockMovementModel> lines = *value.valueOrNull();
+  const auto* data = reportDataOrState(ref_.read(kardexReportProvider).state(), report_, actions_, this, ref_);
+  if (!data) return;
+  const std::vector<StockMovementModel> lines = *data;
   const KardexFilters f = ref_.read(kardexFiltersProvider).state();
   const QDateTime builtAt = QDateTime::currentDateTime();
   // Printing needs a period: with one date or none the list is the whole history.

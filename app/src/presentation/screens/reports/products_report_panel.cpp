@@ -112,18 +112,9 @@ void ProductsReportPanel::showMode() {
 }
 
 void ProductsReportPanel::refreshTopSelling() {
-  const auto& value = ref_.read(topProductsReportProvider).state();
-  if (value.isLoading()) {
-    report_->showLoading();
-    setReportTableActions(actions_, this, ref_, {});
-    return;
-  }
-  if (const auto* e = value.errorOrNull()) {
-    report_->showError(e->message);
-    setReportTableActions(actions_, this, ref_, {});
-    return;
-  }
-  const std::vector<TopSellingProductModel> items = *value.valueOrNull();
+  const auto* data = reportDataOrState(ref_.read(topProductsReportProvider).state(), report_.data(), actions_, this, ref_);
+  if (!data) return;
+  const std::vector<TopSellingProductModel> items = *data;
   const QDateTime builtAt = QDateTime::currentDateTime();
   setReportTableActions(actions_, this, ref_,
                         items.empty() ? std::function<ReportTable()>()
@@ -166,17 +157,9 @@ void ProductsReportPanel::refreshSalesDetail() {
     report_->showContent(reportMutedText(QStringLiteral("Selecciona uno o más productos para ver su historial de ventas.")));
     return;
   }
-  if (value.isLoading()) {
-    report_->showLoading();
-    setReportTableActions(actions_, this, ref_, {});
-    return;
-  }
-  if (const auto* e = value.errorOrNull()) {
-    report_->showError(e->message);
-    setReportTableActions(actions_, this, ref_, {});
-    return;
-  }
-  const std::vector<ProductSaleDetailModel> lines = *value.valueOrNull();
+  const auto* data = reportDataOrState(value, report_.data(), actions_, this, ref_);
+  if (!data) return;
+  const std::vector<ProductSaleDetailModel> lines = *data;
   const QDateTime builtAt = QDateTime::currentDateTime();
   const qsizetype count = qsizetype(chosen.size());
   setReportTableActions(actions_, this, ref_,

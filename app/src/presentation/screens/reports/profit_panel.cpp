@@ -38,21 +38,14 @@ ProfitPanel::ProfitPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
 }
 
 void ProfitPanel::refreshReport() {
-  const auto& value = ref_.read(profitReportProvider).state();
-  if (value.isLoading()) {
-    report_->showLoading();
-    setReportTableActions(actions_, this, ref_, {});
-  } else if (const auto* e = value.errorOrNull()) {
-    report_->showError(e->message);
-    setReportTableActions(actions_, this, ref_, {});
-  } else {
-    const std::vector<ProfitReportItemModel> items = *value.valueOrNull();
-    report_->showContent(buildContent(items));
-    const QDateTime builtAt = QDateTime::currentDateTime();
-    setReportTableActions(actions_, this, ref_,
-                          items.empty() ? std::function<ReportTable()>()
-                                        : [items, builtAt] { return profitReportTable(items, builtAt); });
-  }
+  const auto* data = reportDataOrState(ref_.read(profitReportProvider).state(), report_, actions_, this, ref_);
+  if (!data) return;
+  const std::vector<ProfitReportItemModel> items = *data;
+  report_->showContent(buildContent(items));
+  const QDateTime builtAt = QDateTime::currentDateTime();
+  setReportTableActions(actions_, this, ref_,
+                        items.empty() ? std::function<ReportTable()>()
+                                      : [items, builtAt] { return profitReportTable(items, builtAt); });
 }
 
 QWidget* ProfitPanel::buildContent(const std::vector<ProfitReportItemModel>& items) {

@@ -19,7 +19,6 @@ class Ref;
 using CustomReportLines = std::vector<std::pair<QString, double>>;
 
 class CustomReportFiltersNotifier : public Notifier<CustomReportFilters> {
-  Q_OBJECT
 public:
   CustomReportFiltersNotifier() : Notifier(CustomReportFilters{}) {}
 

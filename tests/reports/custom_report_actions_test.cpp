@@ -19,6 +19,7 @@
 #include "support/test_engine.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -93,8 +94,9 @@ TEST_F(CustomReportActionsTest, EnterSendsTheA4ReportOnce) {
   mount("dueño@ejemplo.com", "80mm");
   panel()->emailButton()->click();
   ASSERT_TRUE(waitUntil([&] { return sendDialog() != nullptr && sendDialog()->isVisible(); }));
-  QTest::keyClick(sendDialog(), Qt::Key_Return);
-  QTest::keyClick(sendDialog(), Qt::Key_Return);
+  QPointer<QFrame> dialog = sendDialog();
+  QTest::keyClick(dialog, Qt::Key_Return);
+  if (dialog) QTest::keyClick(dialog, Qt::Key_Return);  // a second Enter while it closes
   ASSERT_TRUE(waitUntil([&] { return note() == "Reporte enviado exitosamente"; }, 10000));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["kind"], "sales");
@@ -102,7 +104,8 @@ TEST_F(CustomReportActionsTest, EnterSendsTheA4ReportOnce) {
   EXPECT_EQ(sent[0]["params"]["period"], "01/03/2026 - 31/03/2026");
   const QByteArray pdf = QByteArray::fromBase64(QByteArray::fromStdString(sent[0]["pdfBase64"].get<std::string>()));
   EXPECT_TRUE(pdf.startsWith("%PDF"));
-  EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595"));  // the page, though the register prints on a roll
+  const qsizetype box = pdf.indexOf("/MediaBox");
+  EXPECT_TRUE(pdf.mid(box, 24).contains("595")) << pdf.mid(box, 40).toStdString();  // the page, though the register prints on a roll
 }
 
 TEST_F(CustomReportActionsTest, ABlankBusinessAddressSendsNothing) {

@@ -152,6 +152,7 @@ TEST_F(ReportsScreenTest, ProductsPanelChoiceOrderChipsAndModeReset) {
   EXPECT_EQ(chosen.state(), (std::vector<qint64>{9, 404}));
 
   panel->topSellingCard()->click();
+  testing_support::drainEvents();
   panel->singleProductCard()->click();
   testing_support::drainEvents();
   EXPECT_TRUE(ref().read(selectedProductsForSalesProvider).state().empty());

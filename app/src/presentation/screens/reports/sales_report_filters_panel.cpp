@@ -243,8 +243,8 @@ SalesReportFiltersPanel::SalesReportFiltersPanel(Ref ref, QString reportId, QWid
                             .arg(t.scheme.primary.name(), t.semantic.hairline.name(), t.semantic.muted.name()));
   print_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;font-weight:bold;}"
                                        "QPushButton:disabled{background:%3;color:%4;}")
-                            .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), t.semantic.subtleFill.name(),
-                                 t.semantic.muted.name()));
+                            .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(),
+                                 t.semantic.subtleFill.name(QColor::HexArgb), t.semantic.muted.name()));
   outer->addLayout(footer);
   connect(print_, &QPushButton::clicked, this, [this] { detach(run(true), QStringLiteral("SalesReportFiltersPanel::print")); });
   connect(email_, &QPushButton::clicked, this, [this] { detach(run(false), QStringLiteral("SalesReportFiltersPanel::email")); });

@@ -4,7 +4,7 @@
 
 #include "config/app_router.h"
 #include "config/post_login_action.h"
-#include "presentation/screens/placeholder/placeholder_screen.h"
+#include "presentation/screens/reports/reports_hub_screen.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/router_error_page.h"
@@ -118,16 +118,16 @@ TEST_F(RouterTest, SalesScreenFillsTheWindowAndShellPagesShareOneShell) {
 TEST_F(RouterTest, QueryParametersReachTheScreenAndTheLocation) {
   router_->go(QStringLiteral("/reports?report=inventario"));
   PageRoute* page = router_->shellNavigator()->topPage();
-  auto* screen = qobject_cast<PlaceholderScreen*>(page->page());
+  auto* screen = qobject_cast<ReportsHubScreen*>(page->page());
   ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(screen->property("report").toString(), "inventario");
+  EXPECT_EQ(screen->currentId(), "inventario");
   EXPECT_EQ(router_->currentLocation(), "/reports?report=inventario");
   EXPECT_EQ(router_->currentPath(), "/reports");
 
   router_->go(QStringLiteral("/reports"));
-  screen = qobject_cast<PlaceholderScreen*>(router_->shellNavigator()->topPage()->page());
+  screen = qobject_cast<ReportsHubScreen*>(router_->shellNavigator()->topPage()->page());
   ASSERT_NE(screen, nullptr);
-  EXPECT_FALSE(screen->property("report").isValid());
+  EXPECT_EQ(screen->currentId(), "custom");  // no parameter given
 }
 
 TEST_F(RouterTest, NestedLocationsStackTheirParentAndGoBackToIt) {

@@ -16,6 +16,7 @@
 #include "presentation/screens/settings/general_settings_screen.h"
 #include "presentation/screens/settings/inventory_settings_screen.h"
 #include "presentation/screens/settings/settings_screen.h"
+#include "presentation/screens/reports/reports_hub_screen.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/router_error_page.h"
@@ -60,6 +61,15 @@ RouteDefinition shell(QString path, QString screen, QString title, QString paren
 RouteDefinition productos() {
   RouteDefinition d = shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos"));
   d.build = [](const RouteContext& c) { return new catalogue::ProductsScreen(c.ref); };
+  return d;
+}
+
+RouteDefinition reports() {
+  RouteDefinition d = shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"), {},
+                            {QStringLiteral("report")});
+  d.build = [](const RouteContext& c) {
+    return new ReportsHubScreen(c.ref, c.parameters.value(QStringLiteral("report")));
+  };
   return d;
 }
 
@@ -114,8 +124,7 @@ QList<RouteDefinition> buildTable() {
       shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"), caja),
       shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
             QStringLiteral("Cierres anteriores"), caja),
-      shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"), {},
-            {QStringLiteral("report")}),
+      reports(),
       shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
       built(shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
             [](const RouteContext& c) { return new SettingsScreen(c.ref); }),

@@ -3,7 +3,12 @@
 // Worker side: call only inside a unit of work.
 
 #include "domain/models/inventory_stock_item_model.h"
+#include "domain/models/product_sale_detail_model.h"
+#include "domain/models/profit_report_item_model.h"
+#include "domain/models/report_stats_model.h"
+#include "domain/models/top_selling_product_model.h"
 
+#include <QDateTime>
 #include <optional>
 #include <vector>
 
@@ -14,8 +19,13 @@ class ReportsRepository {
  public:
   explicit ReportsRepository(AppDatabase& db);
 
+  std::vector<ProductSaleDetailModel> getProductSalesDetail(std::vector<qint64> productIds, const QDateTime& from,
+                                                            const QDateTime& to);
+  std::vector<TopSellingProductModel> getTopSellingProducts(const QDateTime& from, const QDateTime& to);
+  std::vector<ProfitReportItemModel> getProfitReport(const QDateTime& from, const QDateTime& to);
   std::vector<InventoryStockItemModel> getCurrentStockReport(bool lowStockOnly, qint64 threshold,
                                                              std::optional<qint64> categoryId = std::nullopt);
+  ReportStatsModel getCustomReportData(const QDateTime& from, const QDateTime& to);
 
  private:
   ReportsDao& dao_;

@@ -1,0 +1,106 @@
+#include "presentation/providers/reports/report_panels_providers.h"
+
+#include "core/state/provider_container.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/watch.h"
+#include "infrastructure/domain/repositories/stock_movements_repository.h"
+#include "presentation/providers/data_access_providers.h"
+#include "infrastructure/domain/repositories/reports_repository.h"
+#include "presentation/providers/reports/reports_repository_provider.h"
+
+std::optional<qint64> parseStockThreshold(const QString& text) {
+  bool ok = false;
+  const qint64 v = text.trimmed().toLongLong(&ok);
+  return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+namespace {
+
+template <class T, class F>
+std::unique_ptr<ReportValue<T>> reportValue(Ref& ref, F query) {
+  auto task = ref.watch(reportsRepositoryProvider).run(std::move(query));
+  return std::make_unique<ReportValue<T>>(std::move(task));
+}
+
+template <class T>
+std::unique_ptr<StateController<T>> settable(T initial) {
+  return std::make_unique<StateController<T>>(std::move(initial));
+}
+
+}  // namespace
+
+const AutoDisposeProvider<StateController<InventoryStockFilters>> inventoryStockFiltersProvider(
+    "inventoryStockFiltersProvider", [](Ref&) { return settable(InventoryStockFilters{}); });
+
+const AutoDisposeProvider<ReportValue<InventoryStockItemModel>> inventoryStockReportProvider(
+    "inventoryStockReportProvider", [](Ref& ref) {
+      const InventoryStockFilters f = ref.watch(inventoryStockFiltersProvider).state();
+      return reportValue<InventoryStockItemModel>(ref, [f](ReportsRepository& r) {
+        return r.getCurrentStockReport(f.lowStockOnly, f.threshold, f.categoryId);
+      });
+    });
+
+const AutoDisposeProvider<StateController<DateRangeFilter>> profitDateRangeProvider(
+    "profitDateRangeProvider", [](Ref&) { return settable(DateRangeFilter::lastDays()); });
+
+const AutoDisposeProvider<ReportValue<ProfitReportItemModel>> profitReportProvider(
+    "profitReportProvider", [](Ref& ref) {
+      const DateRangeFilter p = ref.watch(profitDateRangeProvider).state();
+      return reportValue<ProfitReportItemModel>(ref,
+                                                [p](ReportsRepository& r) { return r.getProfitReport(p.from, p.to); });
+    });
+
+const AutoDisposeProvider<StateController<ProductsReportMode>> productsReportModeProvider(
+    "productsReportModeProvider", [](Ref&) { return settable(ProductsReportMode::topSelling); });
+
+const AutoDisposeProvider<StateController<DateRangeFilter>> topProductsDateRangeProvider(
+    "topProductsDateRangeProvider", [](Ref&) { return settable(DateRangeFilter::lastDays()); });
+
+const AutoDisposeProvider<ReportValue<TopSellingProductModel>> topProductsReportProvider(
+    "topProductsReportProvider", [](Ref& ref) {
+      const DateRangeFilter p = ref.watch(topProductsDateRangeProvider).state();
+      return reportValue<TopSellingProductModel>(
+          ref, [p](ReportsRepository& r) { return r.getTopSellingProducts(p.from, p.to); });
+    });
+
+const AutoDisposeProvider<StateController<DateRangeFilter>> productSalesDateRangeProvider(
+    "productSalesDateRangeProvider", [](Ref&) { return settable(DateRangeFilter::lastDays()); });
+
+const AutoDisposeProvider<StateController<std::vector<qint64>>> selectedProductsForSalesProvider(
+    "selectedProductsForSalesProvider", [](Ref&) { return settable(std::vector<qint64>{}); });
+
+namespace {
+QCoro::Task<std::vector<ProductSaleDetailModel>> noSalesLines() { co_return std::vector<ProductSaleDetailModel>{}; }
+}  // namespace
+
+const AutoDisposeProvider<ReportValue<ProductSaleDetailModel>> productSalesDetailProvider(
+    "productSalesDetailProvider", [](Ref& ref) {
+      const std::vector<qint64> ids = ref.watch(selectedProductsForSalesProvider).state();
+      // Nothing chosen: no read, and the period is not followed.
+      if (ids.empty()) return std::make_unique<ReportValue<ProductSaleDetailModel>>(noSalesLines());
+      const DateRangeFilter p = ref.watch(productSalesDateRangeProvider).state();
+      return reportValue<ProductSaleDetailModel>(
+          ref, [ids, p](ReportsRepository& r) { return r.getProductSalesDetail(ids, p.from, p.to); });
+    });
+
+const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersProvider(
+    "kardexFiltersProvider", [](Ref&) { return settable(KardexFilters{}); });
+
+const AutoDisposeProvider<StreamNotifier<std::vector<StockMovementModel>>> kardexReportProvider(
+    "kardexReportProvider", [](Ref& ref) {
+      const KardexFilters f = ref.watch(kardexFiltersProvider).state();
+      AppDatabase* db = &ref.watch(stockMovementsRepositoryProvider).database();
+      StockMovementFilter filter;
+      filter.from = f.from;
+      filter.to = f.to;
+      filter.productIds = QList<qint64>(f.productIds.begin(), f.productIds.end());
+      filter.type = f.type;
+      using Lines = std::vector<StockMovementModel>;
+      return std::make_unique<StreamNotifier<Lines>>([db, filter](StreamSink<Lines> sink) {
+        auto watch = StockMovementsRepository::watchMovements(*db, filter);
+        watch->setListener([sink](const Lines& lines) { sink.data(lines); });
+        QObject::connect(watch.get(), &WatchBase::failed,
+                         [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
+        return StreamNotifier<Lines>::Cancel([watch] {});
+      });
+    });

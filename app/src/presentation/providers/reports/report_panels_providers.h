@@ -1,0 +1,58 @@
+#pragma once
+// The holders of the stock, products and profit panels. All auto-disposed:
+// they live while a shown panel reads them, so each visit starts from the
+// defaults again.
+
+#include "core/state/async_notifiers.h"
+#include "core/state/notifier.h"
+#include "core/state/provider.h"
+#include "domain/enums/stock_movement_type.h"
+#include "domain/models/inventory_stock_item_model.h"
+#include "domain/models/product_sale_detail_model.h"
+#include "domain/models/profit_report_item_model.h"
+#include "domain/models/stock_movement_model.h"
+#include "domain/models/top_selling_product_model.h"
+#include "presentation/providers/reports/date_range_filter.h"
+
+#include <optional>
+#include <vector>
+
+struct InventoryStockFilters {
+  std::optional<qint64> categoryId;  // none: all categories
+  bool lowStockOnly = false;
+  qint64 threshold = 5;
+};
+
+// The threshold typed in the stock panel: a whole number (negative allowed),
+// else none and the threshold stays.
+std::optional<qint64> parseStockThreshold(const QString& text);
+
+// The kardex filters; the period applies only when both ends are set.
+struct KardexFilters {
+  std::optional<QDateTime> from;
+  std::optional<QDateTime> to;
+  std::vector<qint64> productIds;  // empty: all products
+  std::optional<StockMovementType> type;  // none: all types
+};
+
+enum class ProductsReportMode { topSelling, singleProduct };
+
+template <class T>
+using ReportValue = FutureNotifier<std::vector<T>>;
+
+extern const AutoDisposeProvider<StateController<InventoryStockFilters>> inventoryStockFiltersProvider;
+extern const AutoDisposeProvider<ReportValue<InventoryStockItemModel>> inventoryStockReportProvider;
+
+extern const AutoDisposeProvider<StateController<DateRangeFilter>> profitDateRangeProvider;
+extern const AutoDisposeProvider<ReportValue<ProfitReportItemModel>> profitReportProvider;
+
+extern const AutoDisposeProvider<StateController<ProductsReportMode>> productsReportModeProvider;
+extern const AutoDisposeProvider<StateController<DateRangeFilter>> topProductsDateRangeProvider;
+extern const AutoDisposeProvider<ReportValue<TopSellingProductModel>> topProductsReportProvider;
+extern const AutoDisposeProvider<StateController<DateRangeFilter>> productSalesDateRangeProvider;
+extern const AutoDisposeProvider<StateController<std::vector<qint64>>> selectedProductsForSalesProvider;
+extern const AutoDisposeProvider<ReportValue<ProductSaleDetailModel>> productSalesDetailProvider;
+
+extern const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersProvider;
+// Live: a new list whenever stock movements, products or users change.
+extern const AutoDisposeProvider<StreamNotifier<std::vector<StockMovementModel>>> kardexReportProvider;

@@ -1,0 +1,180 @@
+// The report queries over one small day of sales: active and voided invoices,
+// the two bounds of the period, two payment methods sharing a name, a closing
+// with an overage and a shortage, and a withdrawal.
+
+#include "reports_fixture.h"
+
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/domain/repositories/reports_repository.h"
+#include "presentation/providers/reports/custom_report_data.h"
+
+#include <cmath>
+
+namespace {
+
+class ReportQueriesTest : public ReportsTest {
+protected:
+  const QDateTime from = QDateTime(QDate(2026, 3, 10), QTime(0, 0, 0));
+  const QDateTime to = QDateTime(QDate(2026, 3, 10), QTime(23, 59, 59));
+
+  void SetUp() override {
+    const qint64 start = secs(2026, 3, 10), end = secs(2026, 3, 10, 23, 59, 59), noon = secs(2026, 3, 10, 12);
+    const qint64 nextDay = secs(2026, 3, 11);
+    QStringList sql = {
+        "DELETE FROM invoice_items", "DELETE FROM payments", "DELETE FROM invoices", "DELETE FROM products",
+        "DELETE FROM categories", "DELETE FROM payment_methods",
+        "INSERT INTO categories (id, name) VALUES (1, 'Panadería')",
+        // Pan costs 100 and sells 2 for 300 (33 %); Queque has no cost (100 %);
+        // Leche costs 150 and sells for 100 (-50 %); Agua sells for nothing (0 %).
+        "INSERT INTO products (id, name, category_id, price, cost, stock) VALUES"
+        " (1, 'Pan', 1, 150, 100, 5), (2, 'Queque', NULL, 200, NULL, 6), (3, 'Leche', 1, 100, 150, 20),"
+        " (4, 'Agua', NULL, 0, 10, 0)",
+        "INSERT INTO payment_methods (id, name) VALUES (1, 'Efectivo'), (2, 'Tarjeta'), (3, 'Efectivo')",
+    };
+    auto invoice = [&](int id, qint64 date, double total, const char* status) {
+      sql << QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total,"
+                            " status) VALUES (%1, 1, 1, 1, %2, %3, %3, '%4')")
+                 .arg(id).arg(date).arg(total).arg(QLatin1String(status));
+    };
+    auto item = [&](int invoiceId, int productId, int qty, double price) {
+      sql << QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total)"
+                            " VALUES (%1, %2, %3, %4, %5)")
+                 .arg(invoiceId).arg(productId).arg(qty).arg(price).arg(qty * price);
+    };
+    auto payment = [&](int invoiceId, int methodId, double amount) {
+      sql << QStringLiteral("INSERT INTO payments (invoice_id, method_id, amount, date) VALUES (%1, %2, %3, 0)")
+                 .arg(invoiceId).arg(methodId).arg(amount);
+    };
+    invoice(1, start, 300, "active");
+    item(1, 1, 2, 150);
+    payment(1, 2, 150);
+    payment(1, 1, 150);
+    invoice(2, end, 300, "active");
+    item(2, 2, 1, 200);
+    item(2, 3, 1, 100);
+    item(2, 4, 1, 0);
+    payment(2, 3, 300);
+    invoice(3, noon, 1000, "voided");
+    item(3, 1, 10, 100);
+    payment(3, 1, 1000);
+    invoice(4, nextDay, 500, "active");
+    item(4, 1, 5, 100);
+    payment(4, 1, 500);
+    sql << QStringLiteral("INSERT INTO fiscal_closure_details (closure_id, payment_method, difference, created_at)"
+                          " VALUES (1, 'Efectivo', 100, %1), (1, 'Tarjeta', -100, %1), (1, 'Efectivo', 999, %2)")
+               .arg(noon).arg(nextDay);
+    sql << QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, amount, type, created_at, work_shift_id)"
+                          " VALUES (1, 1, -40, 'withdraw', %1, 1), (1, 1, 70, 'deposit', %1, 1),"
+                          " (1, 1, 25, 'withdraw', %2, 1)")
+               .arg(noon).arg(nextDay);
+    stage(sql);
+  }
+};
+
+TEST_F(ReportQueriesTest, CustomStatsCountOnlyActiveInvoicesInsideBothBounds) {
+  const QDateTime f = from, t = to;
+  const ReportStatsModel stats = run([f, t](AppDatabase& d) { return ReportsRepository(d).getCustomReportData(f, t); });
+  EXPECT_EQ(stats.invoiceCount, 2);
+  EXPECT_DOUBLE_EQ(stats.totalSales, 600.0);
+  const std::vector<std::pair<QString, double>> methods = {{"Tarjeta", 150.0}, {"Efectivo", 450.0}};
+  EXPECT_EQ(stats.paymentMethodTotals, methods);
+  EXPECT_DOUBLE_EQ(stats.overage, 100.0);
+  EXPECT_DOUBLE_EQ(stats.shortage, 100.0);
+  EXPECT_EQ(stats.withdrawalsCount, 1);
+  EXPECT_DOUBLE_EQ(stats.withdrawalsTotal, 40.0);
+}
+
+TEST_F(ReportQueriesTest, CustomReportLinesFollowTheHeldOptions) {
+  auto& options = ref().read(customReportFiltersProvider);
+  options.setFromDate(QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+  options.setToDate(QDateTime(QDate(2026, 3, 10), QTime(0, 0)));  // the whole day, to 23:59:59
+  EXPECT_EQ(testing_support::runTask(customReportData(ref())),
+            (CustomReportLines{{"Total Facturas (2)", 600}, {"Ventas Totales", 600}, {"Tarjeta", 150},
+                               {"Efectivo", 450}, {"Sobrante de Caja", 100}, {"Faltante de Caja", 100}}));
+  options.setFromDate(QDateTime(QDate(2026, 3, 11), QTime(0, 0)));  // "Desde" after "Hasta"
+  EXPECT_EQ(testing_support::runTask(customReportData(ref())),
+            (CustomReportLines{{"Total Facturas (0)", 0}, {"Ventas Totales", 0}}));
+}
+
+TEST_F(ReportQueriesTest, AQuietDayHasNoSalesButKeepsItsClosingsAndWithdrawals) {
+  const QDateTime f(QDate(2026, 3, 11), QTime(0, 0)), t(QDate(2026, 3, 11), QTime(0, 0));
+  const ReportStatsModel stats = run([f, t](AppDatabase& d) { return ReportsRepository(d).getCustomReportData(f, t); });
+  EXPECT_EQ(stats.invoiceCount, 1);  // the sale at 00:00:00 of the next day belongs to it
+  const QDateTime f2(QDate(2026, 3, 12), QTime(0, 0)), t2(QDate(2026, 3, 12), QTime(23, 59, 59));
+  const ReportStatsModel empty = run([f2, t2](AppDatabase& d) { return ReportsRepository(d).getCustomReportData(f2, t2); });
+  EXPECT_EQ(empty, ReportStatsModel{});
+  EXPECT_DOUBLE_EQ(stats.overage, 999.0);
+  EXPECT_DOUBLE_EQ(stats.withdrawalsTotal, 25.0);
+}
+
+TEST_F(ReportQueriesTest, SalesDetailListsTheChosenProductsNewestFirst) {
+  const QDateTime f = from, t = to;
+  const auto none = run([f, t](AppDatabase& d) { return ReportsRepository(d).getProductSalesDetail({}, f, t); });
+  EXPECT_TRUE(none.empty());
+  const auto lines =
+      run([f, t](AppDatabase& d) { return ReportsRepository(d).getProductSalesDetail({1, 2}, f, t); });
+  ASSERT_EQ(lines.size(), 2u);  // the voided ten and the next day's five are left out
+  EXPECT_EQ(lines[0].productName, "Queque");
+  EXPECT_EQ(lines[0].invoiceId, 2);
+  EXPECT_EQ(lines[0].date, t);
+  EXPECT_EQ(lines[1].productName, "Pan");
+  EXPECT_EQ(lines[1].quantity, 2);
+  EXPECT_DOUBLE_EQ(lines[1].price, 150.0);
+  EXPECT_DOUBLE_EQ(lines[1].total, 300.0);
+}
+
+TEST_F(ReportQueriesTest, ProfitUsesTodaysCostAndItsMargins) {
+  const QDateTime f = from, t = to;
+  const auto lines = run([f, t](AppDatabase& d) { return ReportsRepository(d).getProfitReport(f, t); });
+  struct Case {
+    const char* name;
+    double revenue, cost;
+    int margin;
+  };
+  const Case cases[] = {{"Pan", 300, 200, 33}, {"Queque", 200, 0, 100}, {"Leche", 100, 150, -50}, {"Agua", 0, 10, 0}};
+  ASSERT_EQ(lines.size(), std::size(cases));  // by revenue, descending
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(lines[i].productName, cases[i].name);
+    EXPECT_DOUBLE_EQ(lines[i].revenue, cases[i].revenue);
+    EXPECT_DOUBLE_EQ(lines[i].cost, cases[i].cost);
+    EXPECT_EQ(int(std::trunc(lines[i].marginPercent())), cases[i].margin);
+  }
+}
+
+TEST_F(ReportQueriesTest, TopSellersStopAtTen) {
+  const qint64 day = secs(2026, 4, 1, 9);
+  QStringList sql;
+  for (int p = 0; p < 11; ++p) {
+    sql << QStringLiteral("INSERT INTO products (id, name, price, stock) VALUES (%1, 'P%2', 1, 0)").arg(100 + p).arg(p + 1);
+    sql << QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total)"
+                          " VALUES (%1, 1, 1, 1, %2, 1, 1)").arg(100 + p).arg(day);
+    sql << QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total)"
+                          " VALUES (%1, %1, %2, 1, %2)").arg(100 + p).arg(p + 1);
+  }
+  stage(sql);
+  const QDateTime f(QDate(2026, 4, 1), QTime(0, 0)), t(QDate(2026, 4, 1), QTime(23, 59, 59));
+  const auto top = run([f, t](AppDatabase& d) { return ReportsRepository(d).getTopSellingProducts(f, t); });
+  ASSERT_EQ(top.size(), 10u);
+  EXPECT_EQ(top.front(), (TopSellingProductModel{"P11", 11, 11.0}));
+  EXPECT_EQ(top.back().productName, "P2");  // the one who sold least is out
+  const QDateTime q(QDate(2026, 4, 2), QTime(0, 0));
+  EXPECT_TRUE(run([q](AppDatabase& d) { return ReportsRepository(d).getTopSellingProducts(q, q); }).empty());
+}
+
+TEST_F(ReportQueriesTest, StockThresholdIncludesItsOwnValue) {
+  const auto low = run([](AppDatabase& d) { return ReportsRepository(d).getCurrentStockReport(true, 5); });
+  QStringList lowNames;
+  for (const auto& l : low) lowNames << l.productName;
+  EXPECT_EQ(lowNames, QStringList({"Agua", "Pan"}));  // Queque's 6 is over
+  const auto all = run([](AppDatabase& d) { return ReportsRepository(d).getCurrentStockReport(false, 5); });
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[2].productName, "Pan");
+  EXPECT_TRUE(all[2].isLowStock);
+  EXPECT_FALSE(all[3].isLowStock);
+  EXPECT_EQ(all[3].categoryName, std::nullopt);
+  const auto bakery = run([](AppDatabase& d) { return ReportsRepository(d).getCurrentStockReport(false, 5, 1); });
+  EXPECT_EQ(bakery.size(), 2u);  // the products without category are left out
+}
+
+}  // namespace

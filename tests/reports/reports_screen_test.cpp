@@ -1,0 +1,189 @@
+// The reports centre and its panels offscreen over a temp database, with the
+// table output replaced by a recorder.
+
+#include "reports_fixture.h"
+
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/domain/repositories/stock_movements_repository.h"
+#include "presentation/providers/data_access_providers.h"
+#include "presentation/providers/catalog/products_provider.h"
+#include "presentation/providers/reports/custom_report_data.h"
+#include "presentation/providers/reports/report_panels_providers.h"
+#include "presentation/screens/reports/inventory_stock_panel.h"
+#include "presentation/screens/reports/kardex_panel.h"
+#include "presentation/screens/reports/product_multi_search_field.h"
+#include "presentation/screens/reports/products_report_panel.h"
+#include "presentation/screens/reports/report_panel_widgets.h"
+#include "presentation/screens/reports/report_table_actions.h"
+#include "presentation/screens/reports/reports_hub_screen.h"
+#include "presentation/screens/reports/sales_report_filters_panel.h"
+#include "support/event_loop.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+
+using testing_support::waitUntil;
+
+namespace {
+
+class ReportsScreenTest : public ReportsTest {
+protected:
+  ReportsScreenTest() {
+    stage({"DELETE FROM invoice_items", "DELETE FROM invoices", "DELETE FROM stock_movements", "DELETE FROM products",
+           "DELETE FROM categories", "INSERT INTO categories (id, name) VALUES (1, 'Panadería')",
+           "INSERT INTO products (id, name, category_id, price, cost, stock) VALUES"
+           " (7, 'Pan', 1, 150, 1234.5, 5), (3, 'Queque', NULL, 200, NULL, 6), (9, 'Leche', 1, 100, 150, 20)"});
+    // Held catalogue as the screens read it.
+    testing_support::runTask(ref().read(productsProvider).loadProducts());
+    setReportTableOutput({record("email"), record("export"), record("print")});
+  }
+  ~ReportsScreenTest() override {
+    setReportTableOutput({});
+    widget_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testing_support::drainEvents();
+  }
+
+  ReportTableOutput::Run record(QString kind) {
+    return [this, kind](QWidget*, Ref, ReportTable table) -> QCoro::Task<void> {
+      handed_.emplace_back(kind, std::move(table));
+      co_return;
+    };
+  }
+
+  template <class W>
+  W* show(W* w, int width = 1000) {
+    widget_.reset(w);
+    w->resize(width, 800);
+    w->show();
+    return w;
+  }
+
+  std::unique_ptr<QWidget> widget_;
+  std::vector<std::pair<QString, ReportTable>> handed_;
+};
+
+TEST_F(ReportsScreenTest, HubShowsTheNamedReportAndSwitchesToTheDrawerBelow900) {
+  struct Case {
+    QString given, shown;
+  } cases[] = {{"", "custom"}, {"nada", "custom"}, {"inventario", "inventario"}, {"utilidad", "utilidad"}};
+  for (const auto& c : cases) {
+    auto* hub = show(new ReportsHubScreen(ref(), c.given));
+    EXPECT_EQ(hub->currentId(), c.shown) << c.given.toStdString();
+    EXPECT_TRUE(hub->listPanel()->isHighlighted(c.shown));
+  }
+  auto* hub = show(new ReportsHubScreen(ref(), "kardex"), 900);
+  testing_support::drainEvents();
+  EXPECT_TRUE(hub->isWide());
+  EXPECT_NE(qobject_cast<KardexPanel*>(hub->panel()), nullptr);
+  hub->resize(899, 800);
+  testing_support::drainEvents();
+  EXPECT_FALSE(hub->isWide());
+  hub->openDrawer();
+  EXPECT_TRUE(hub->isDrawerOpen());
+  hub->listPanel()->entryButton("utilidad")->click();
+  EXPECT_FALSE(hub->isDrawerOpen());
+  EXPECT_EQ(hub->currentId(), "utilidad");
+  EXPECT_FALSE(hub->listPanel()->isHighlighted("cierres"));
+}
+
+TEST_F(ReportsScreenTest, CustomReportButtonsWaitForBothDates) {
+  auto* panel = show(new SalesReportFiltersPanel(ref()));
+  auto& options = ref().read(customReportFiltersProvider);
+  EXPECT_FALSE(panel->printButton()->isEnabled());
+  options.setFromDate(QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+  EXPECT_FALSE(panel->emailButton()->isEnabled());
+  options.setToDate(QDateTime(QDate(2026, 3, 31), QTime(0, 0)));
+  EXPECT_TRUE(panel->printButton()->isEnabled());
+  EXPECT_TRUE(panel->emailButton()->isEnabled());
+  EXPECT_EQ(panel->dateRange()->fromField()->dateText(), "01/03/2026");
+  EXPECT_EQ(panel->dateRange()->toField()->labelText(), "HASTA");
+  panel->cards()[3]->click();  // "Sobrantes" off
+  EXPECT_FALSE(options.state().showOverage);
+}
+
+TEST_F(ReportsScreenTest, StockPanelThresholdRowsAndScreenAmounts) {
+  auto* panel = show(new InventoryStockPanel(ref()));
+  ASSERT_TRUE(waitUntil([&] { return panel->actions()->printButton()->isEnabled(); }));
+  auto* table = panel->report()->content()->findChild<StockTable*>();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->cellText(1, 3), "1,234.50");  // Pan, on screen grouped
+  EXPECT_EQ(table->cellText(2, 1), "—");
+  panel->actions()->printButton()->click();
+  testing_support::drainEvents();
+  ASSERT_EQ(handed_.size(), 1u);
+  EXPECT_EQ(handed_[0].first, "print");
+  EXPECT_EQ(handed_[0].second.rows[1][3], "1234.50");  // in the rows, plain
+
+  auto& filters = ref().read(inventoryStockFiltersProvider);
+  panel->thresholdField()->setText("abc");
+  QTest::keyClick(panel->thresholdField(), Qt::Key_Return);
+  EXPECT_EQ(filters.state().threshold, 5);
+  EXPECT_EQ(panel->thresholdField()->text(), "abc");
+  panel->thresholdField()->setText("-1");
+  QTest::keyClick(panel->thresholdField(), Qt::Key_Return);
+  EXPECT_EQ(filters.state().threshold, -1);
+  panel->lowStockCard()->click();
+  ASSERT_TRUE(waitUntil([&] { return !panel->actions()->printButton()->isEnabled() && panel->report()->content() &&
+                                     !panel->report()->content()->findChild<StockTable*>(); }));
+}
+
+TEST_F(ReportsScreenTest, ProductsPanelChoiceOrderChipsAndModeReset) {
+  auto* panel = show(new ProductsReportPanel(ref()));
+  panel->singleProductCard()->click();
+  ProductMultiSearchField* field = panel->productField();
+  ASSERT_NE(field, nullptr);
+  for (qint64 id : {7, 3, 9}) field->toggleProduct(id);
+  auto& chosen = ref().read(selectedProductsForSalesProvider);
+  EXPECT_EQ(chosen.state(), (std::vector<qint64>{7, 3, 9}));
+  field->toggleProduct(3);
+  EXPECT_EQ(chosen.state(), (std::vector<qint64>{7, 9}));
+  chosen.set({9, 7, 404});  // a product gone from the catalogue keeps its id
+  const std::vector<qint64> catalogueOrder = [&] {
+    std::vector<qint64> ids;
+    for (const auto& p : ref().read(productsProvider).state())
+      if (p.id == 7 || p.id == 9) ids.push_back(p.id);
+    return ids;
+  }();
+  EXPECT_EQ(field->chipIds(), catalogueOrder);
+  field->toggleProduct(7);
+  EXPECT_EQ(chosen.state(), (std::vector<qint64>{9, 404}));
+
+  panel->topSellingCard()->click();
+  testing_support::drainEvents();
+  panel->singleProductCard()->click();
+  testing_support::drainEvents();
+  EXPECT_TRUE(ref().read(selectedProductsForSalesProvider).state().empty());
+}
+
+TEST_F(ReportsScreenTest, KardexFollowsNewMovementsAndNeedsBothDatesToExport) {
+  auto* panel = show(new KardexPanel(ref()));
+  ASSERT_TRUE(waitUntil([&] { return panel->report()->content() != nullptr; }));
+  auto& repo = ref().read(stockMovementsRepositoryProvider);
+  testing_support::runTask(repo.transaction([](StockMovementsRepository& r) {
+    r.registerSale(9, 3, 1, std::nullopt);
+    return 0;
+  }));
+  ASSERT_TRUE(waitUntil([&] {
+    auto* q = panel->report()->content()->findChild<QLabel*>("quantity");
+    return q && q->text() == "-3";
+  }));
+  EXPECT_EQ(panel->report()->content()->findChild<QLabel*>("stockChange")->text(), "20 → 17");
+  EXPECT_FALSE(panel->actions()->printButton()->isEnabled());  // no period chosen
+  auto& filters = ref().read(kardexFiltersProvider);
+  filters.update([](KardexFilters f) {
+    f.from = startOfReportDay(QDate::currentDate());
+    return f;
+  });
+  ASSERT_TRUE(waitUntil([&] { return panel->report()->content() && panel->report()->content()->findChild<QLabel*>("quantity"); }));
+  EXPECT_FALSE(panel->actions()->printButton()->isEnabled());  // one date: the whole history, no export
+  filters.update([](KardexFilters f) {
+    f.to = endOfReportDay(QDate::currentDate());
+    return f;
+  });
+  ASSERT_TRUE(waitUntil([&] { return panel->actions()->printButton()->isEnabled(); }));
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "config/app_router.h"
 
+#include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
 #include "presentation/screens/home/home_screen.h"
 #include "presentation/screens/ventas/ventas_screen.h"
 #include "presentation/screens/layout/main_layout.h"
@@ -46,6 +47,11 @@ RouteDefinition shell(QString path, QString screen, QString title, QString paren
   return d;
 }
 
+RouteDefinition register_(RouteDefinition d) {
+  d.build = [](const RouteContext& c) { return new FiscalClosureScreen(c.ref); };
+  return d;
+}
+
 QList<RouteDefinition> buildTable() {
   const QString planilla = QStringLiteral("/planilla");
   const QString caja = QStringLiteral("/caja");
@@ -67,8 +73,9 @@ QList<RouteDefinition> buildTable() {
             planilla),
       shell(QStringLiteral("/planilla/historial"), QStringLiteral("PayrollHistoryScreen"),
             QStringLiteral("Historial de planillas"), planilla),
-      shell(caja, QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja")),
-      shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"), caja),
+      register_(shell(caja, QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja"))),
+      register_(shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"),
+                      caja)),
       shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
             QStringLiteral("Cierres anteriores"), caja),
       shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"), {},

@@ -27,3 +27,7 @@ QList<GalleryDialog> wizardDialogs();
 // The print design editor: print-design:billing or print-design:closing, with
 // ":0" … ":3" to open one of its panels.
 QList<GalleryDialog> printDesignDialogs();
+
+// The register: closure-count (the register day counted 250 short in cash)
+// and closure-count-confirm (its confirmation).
+QList<GalleryDialog> registerDialogs();

@@ -184,7 +184,7 @@ void showOverlay(Ref ref, const QString& kind) {
 }
 
 // Every dialog --dialog knows, by name.
-QList<GalleryDialog> galleryDialogs() { return wizardDialogs() + updateDialogs() + printDesignDialogs(); }
+QList<GalleryDialog> galleryDialogs() { return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs(); }
 
 const GalleryDialog* findDialog(const QString& name) {
   static const QList<GalleryDialog> all = galleryDialogs();

@@ -51,7 +51,7 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   head->addWidget(registerLabel(QStringLiteral("Arqueo de Turno #%1").arg(shift_.id), "titleLarge", this, {}, true));
   auto* bar = new QFrame(this);
   bar->setFixedSize(1, 22);
-  bar->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name()));
+  bar->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
   head->addWidget(bar);
   head->addWidget(registerLabel(QStringLiteral("Inicio: "), "bodyMedium", this, t.semantic.muted));
   head->addWidget(registerLabel(QLocale(QLocale::English, QLocale::UnitedStates)
@@ -108,7 +108,7 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   content->addWidget(table_);
   auto* divider = new QFrame(body);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name()));
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
   content->addWidget(divider);
   totalSection_ = new CloseShiftTotalSection(ref_, actions.onUnlock, body);
   content->addWidget(totalSection_);
@@ -116,6 +116,7 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   content->addWidget(observation_);
   content->addStretch(1);
   scroll_->setWidget(body);
+  scroll_->setMinimumHeight(360);
   column->addWidget(scroll_, 1);
 
   auto* buttons = new QHBoxLayout;

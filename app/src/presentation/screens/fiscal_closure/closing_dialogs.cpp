@@ -400,7 +400,7 @@ CloseObservationSection::CloseObservationSection(Ref ref, QString addLabel, QStr
   addButton_ = new QPushButton(appIcon(AppIcon::add, t.scheme.primary, 18), addLabel_, this);
   addButton_->setObjectName(QStringLiteral("addObservation"));
   addButton_->setFlat(true);
-  addButton_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(t.scheme.primary.name()));
+  addButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; background: transparent; padding: 6px 4px; }").arg(t.scheme.primary.name()));
   connect(addButton_, &QPushButton::clicked, this,
           [this] { detach(edit(), QStringLiteral("CloseObservationSection::edit")); });
   column->addWidget(addButton_, 0, Qt::AlignLeft);

@@ -53,7 +53,7 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   head->addWidget(registerLabel(QStringLiteral("Detalle de cierre de caja"), "titleLarge", this, {}, true));
   auto* bar = new QFrame(this);
   bar->setFixedSize(1, 22);
-  bar->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name()));
+  bar->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
   head->addWidget(bar);
   start_ = registerLabel(QString(), "bodyMedium", this, t.semantic.muted);
   head->addWidget(start_);
@@ -117,7 +117,7 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   content->addWidget(table_);
   auto* divider = new QFrame(body);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name()));
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
   content->addWidget(divider);
   totals_ = new ClosureTotalSection(ref_, actions.onUnlock, body);
   content->addWidget(totals_);
@@ -126,6 +126,7 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   content->addWidget(observation_);
   content->addStretch(1);
   scroll_->setWidget(body);
+  scroll_->setMinimumHeight(430);
   column->addWidget(scroll_, 1);
 
   auto* buttons = new QHBoxLayout;

@@ -112,8 +112,7 @@ void clearLayout(QLayout* layout) {
       w->deleteLater();
     }
     else if (QLayout* l = item->layout()) {
-      clearLayout(l);
-      delete l;
+      clearLayout(l);  // the item is the nested layout itself
     }
     delete item;
   }
@@ -224,7 +223,7 @@ void CurrentClosureCard::rebuild() {
   outer->addLayout(buttons);
   auto* divider = new QWidget(this);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name()));
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
   outer->addWidget(divider);
 
   // Body.

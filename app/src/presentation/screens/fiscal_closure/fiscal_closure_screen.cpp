@@ -1,6 +1,7 @@
 #include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
 
 #include "config/app_router.h"
+#include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "core/time/time_source.h"
 #include "presentation/providers/auth/auth_provider.h"
@@ -74,7 +75,7 @@ void FiscalClosureHeader::rebuild() {
                                .arg(tint(t.scheme.primary, 24).name(QColor::HexArgb), t.scheme.primary.name())
                          : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3;"
                                           " border-radius: 22px; padding: 0 18px; min-height: 43px; }")
-                               .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name(), t.semantic.muted.name()));
+                               .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb), t.semantic.muted.name(QColor::HexArgb)));
     const QString target = tab.target;
     const bool needsRight = target == kPrevious;
     connect(b, &QPushButton::clicked, this, [this, target, needsRight, allowed] {
@@ -144,7 +145,7 @@ FiscalClosureScreen::FiscalClosureScreen(Ref ref, QWidget* parent) : QWidget(par
   blocker_->setObjectName(QStringLiteral("closingBlocker"));
   blocker_->setAttribute(Qt::WA_TransparentForMouseEvents);
   blocker_->setStyleSheet(QStringLiteral("#closingBlocker { background: %1; border-radius: 14px; border: 1px solid %2; }")
-                              .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name()));
+                              .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
   auto* blockRow = new QHBoxLayout(blocker_);
   blockRow->setContentsMargins(18, 12, 18, 12);
   blockRow->addWidget(new Spinner(18, 2, t.scheme.primary, blocker_));
@@ -175,6 +176,11 @@ void FiscalClosureScreen::refresh() {
     // The movements of the open closing only (a placeholder id 0 without one).
     const std::optional<FiscalClosureModel>& open = ref_.read(fiscalClosureProvider).state().openClosure;
     const qint64 openId = open ? open->id : 0;
+    // One load per new closing.
+    if (openId != 0 && openId != loadedMovementsOf_) {
+      loadedMovementsOf_ = openId;
+      detach(ref_.read(cashMovementProvider).loadMovements(openId), QStringLiteral("FiscalClosureScreen::loadMovements"));
+    }
     std::vector<CashMovementModel> movements;
     if (const auto* all = ref_.read(cashMovementProvider).state().valueOrNull()) {
       for (const CashMovementModel& m : *all)

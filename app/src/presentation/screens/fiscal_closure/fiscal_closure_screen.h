@@ -64,5 +64,6 @@ private:
   QWidget* blocker_;
   RegisterBodyLayout layout_;
   bool blocked_ = false;
+  qint64 loadedMovementsOf_ = 0;
   std::vector<ProviderSubscription> subscriptions_;
 };

@@ -82,7 +82,7 @@ void RegisterCountTable::rebuildRows() {
   delete grid_;
   grid_ = new QWidget(this);
   grid_->setObjectName(QStringLiteral("countGrid"));
-  grid_->setStyleSheet(QStringLiteral("#countGrid { border: 1px solid %1; border-radius: 10px; }").arg(t.semantic.hairline.name()));
+  grid_->setStyleSheet(QStringLiteral("#countGrid { border: 1px solid %1; border-radius: 10px; }").arg(t.semantic.hairline.name(QColor::HexArgb)));
   auto* grid = new QGridLayout(grid_);
   grid->setContentsMargins(12, 8, 12, 8);
   grid->setHorizontalSpacing(12);

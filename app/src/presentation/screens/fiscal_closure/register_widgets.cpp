@@ -210,7 +210,7 @@ LockedBadge::LockedBadge(std::function<void()> onUnlock, QWidget* parent) : QPus
   setCursor(Qt::PointingHandCursor);
   setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
                                " padding: 0 10px; }")
-                    .arg(t.semantic.muted.name(), t.semantic.surfaceRaised.name(), t.semantic.hairline.name()));
+                    .arg(t.semantic.muted.name(QColor::HexArgb), t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
   connect(this, &QPushButton::clicked, this, [onUnlock] {
     if (onUnlock) onUnlock();
   });

@@ -3,6 +3,18 @@
 
 option(TALLORA_PCH "Precompile the headers every unit shares" ON)
 
+# Each test binary that links the area libraries statically carries its own
+# copy of the whole application (hundreds of MB under the sanitizers), and
+# linking it dominates an incremental build. Shared area libraries are linked
+# once and loaded by every test. The shipped build keeps them static inside
+# the application library, so the release run of the tests covers that form.
+option(TALLORA_SHARED_AREAS "Build the area libraries as shared libraries" OFF)
+if(TALLORA_SHARED_AREAS)
+  set(TALLORA_AREA_KIND SHARED)
+else()
+  set(TALLORA_AREA_KIND STATIC)
+endif()
+
 # Precompiled headers: one header set is compiled once per kind of unit
 # (library code, widget code, tests) and reused by every target of that kind.
 # Reusing needs identical compile flags, so each kind owns a small target the
@@ -30,7 +42,10 @@ endfunction()
 # names do not collide, so it is set per library.
 function(tallora_area_library name)
   cmake_parse_arguments(A "UNITY" "PCH" "LINKS;SOURCES" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
+  add_library(${name} ${TALLORA_AREA_KIND} ${A_SOURCES})
+  # No <name>_EXPORTS define: nothing reads it, and without it the units
+  # compile to the same command in both forms and share the compiler cache.
+  set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   if(A_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()

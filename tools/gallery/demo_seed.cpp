@@ -9,6 +9,7 @@
 #include "infrastructure/database/tables/cash/fiscal_closures_table.h"
 #include "infrastructure/database/tables/catalog/categories_table.h"
 #include "infrastructure/database/tables/catalog/products_table.h"
+#include "infrastructure/database/tables/credits/credit_payments_table.h"
 #include "infrastructure/database/tables/general_settings/general_settings_table_table.h"
 #include "infrastructure/database/tables/sales/customers_table.h"
 #include "infrastructure/database/tables/sales/invoice_items_table.h"
@@ -159,6 +160,23 @@ void seed(AppDatabase& d) {
     const double received = isCash ? (total < 5000 ? 5000.0 : 10000.0) : total;
     d.insert(PaymentsCompanion::insert(invoiceId, methods[s.method], total, {}, received,
                                        isCash ? received - total : 0.0, at));
+  }
+
+  // Credit sales: María owes on two, the soda paid its one off.
+  const struct {
+    qint64 customer;
+    int daysAgo;
+    double total;
+    double paid;
+  } credits[] = {{2, 12, 12500, 4000}, {2, 3, 6800, 0}, {3, 20, 9500, 9500}};
+  for (const auto& c : credits) {
+    const QDateTime at = opening.addDays(-c.daysAgo);
+    const qint64 invoiceId = d.insert(InvoicesCompanion::insert(c.customer, closureId, userId, at, c.total, c.total, {},
+                                                                0.0, false, {}, true, c.total - c.paid));
+    d.insert(InvoiceItemsCompanion::insert(invoiceId, 5, qint64(c.total / 1800) + 1, 1800, c.total));
+    if (c.paid > 0)
+      d.insert(CreditPaymentsCompanion::insert(c.customer, invoiceId, cash, closureId, c.paid, {}, {}, at.addDays(2),
+                                               QStringLiteral("Abono de deuda")));
   }
 
   d.insert(CashMovementsCompanion::insert(closureId, 10000.0, QStringLiteral("add"), {}, cash, userId,

@@ -31,3 +31,7 @@ QList<GalleryDialog> printDesignDialogs();
 // The register: closure-count (the register day counted 250 short in cash)
 // and closure-count-confirm (its confirmation).
 QList<GalleryDialog> registerDialogs();
+// The catalogue and receivables: product-form (new), product-form:edit (the
+// first product), product-form:refused (a refused save), categories,
+// debtor-details and debt-payment (customer 2 of the demo seed).
+QList<GalleryDialog> catalogueDialogs();

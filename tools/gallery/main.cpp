@@ -184,7 +184,9 @@ void showOverlay(Ref ref, const QString& kind) {
 }
 
 // Every dialog --dialog knows, by name.
-QList<GalleryDialog> galleryDialogs() { return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs(); }
+QList<GalleryDialog> galleryDialogs() {
+  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs();
+}
 
 const GalleryDialog* findDialog(const QString& name) {
   static const QList<GalleryDialog> all = galleryDialogs();

@@ -1,10 +1,12 @@
 #include "config/app_router.h"
 
+#include "presentation/screens/accounts_receivable/accounts_receivable_screen.h"
 #include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
 #include "presentation/screens/home/home_screen.h"
 #include "presentation/screens/ventas/ventas_screen.h"
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
+#include "presentation/screens/products/products_screen.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/router_error_page.h"
@@ -38,7 +40,6 @@ RouteDefinition ventas() {
   return d;
 }
 
-
 RouteDefinition shell(QString path, QString screen, QString title, QString parent = {}, QStringList query = {}) {
   RouteDefinition d = top(std::move(path), std::move(screen), std::move(title));
   d.inShell = true;
@@ -49,6 +50,19 @@ RouteDefinition shell(QString path, QString screen, QString title, QString paren
 
 RouteDefinition register_(RouteDefinition d) {
   d.build = [](const RouteContext& c) { return new FiscalClosureScreen(c.ref); };
+  return d;
+}
+
+RouteDefinition productos() {
+  RouteDefinition d = shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos"));
+  d.build = [](const RouteContext& c) { return new catalogue::ProductsScreen(c.ref); };
+  return d;
+}
+
+RouteDefinition cuentasPorCobrar() {
+  RouteDefinition d = shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),
+                            QStringLiteral("Cuentas por cobrar"));
+  d.build = [](const RouteContext& c) { return new receivables::AccountsReceivableScreen(c.ref); };
   return d;
 }
 
@@ -63,10 +77,9 @@ QList<RouteDefinition> buildTable() {
   return {
       splash,
       home,
-      shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos")),
+      productos(),
       shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes")),
-      shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),
-            QStringLiteral("Cuentas por cobrar")),
+      cuentasPorCobrar(),
       shell(planilla, QStringLiteral("EmployeesScreen"), QStringLiteral("Planilla")),
       shell(QStringLiteral("/planilla/vales"), QStringLiteral("EmployeesDebtScreen"), QStringLiteral("Vales"), planilla),
       shell(QStringLiteral("/planilla/empleados"), QStringLiteral("EmployeesListScreen"), QStringLiteral("Empleados"),

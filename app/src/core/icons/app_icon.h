@@ -45,4 +45,15 @@ enum class AppIcon {
   remove,
   tune,
   autoFix,
+  // The catalogue, customers and receivables.
+  edit,
+  trash,
+  search,
+  person,
+  inbox,
+  category,
+  visibility,
+  visibilityOff,
+  history,
+  moneyOff,
 };

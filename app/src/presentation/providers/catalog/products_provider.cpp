@@ -4,6 +4,8 @@
 #include "core/state/provider_container.h"
 #include "infrastructure/domain/repositories/product_repository.h"
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/database/tables/catalog/products_table.h"
+#include "presentation/providers/app_database_provider.h"
 
 #include <QPointer>
 #include <QStringMatcher>
@@ -21,6 +23,76 @@ QCoro::Task<void> ProductsNotifier::loadProducts() {
   const auto products = co_await repository_.run([](ProductRepository& r) { return r.getAllProducts(); });
   if (!self) co_return;
   setState(ProductList(products.begin(), products.end()));
+}
+
+namespace {
+
+// Every column but the per-product threshold, which stays absent.
+ProductsCompanion companionOf(const domain::Product& p) {
+  ProductsCompanion c;
+  c.id = p.id;
+  c.name = p.name;
+  c.description = Value<QString>::fromOptional(p.description);
+  c.categoryId = Value<qint64>::fromOptional(p.categoryId);
+  c.barcode = Value<QString>::fromOptional(p.barcode);
+  c.price = p.price;
+  c.cost = Value<double>::fromOptional(p.cost);
+  c.stock = p.stock;
+  c.tax = Value<double>::fromOptional(p.tax);
+  c.isActive = p.isActive;
+  c.isFavorite = p.isFavorite;
+  return c;
+}
+
+}  // namespace
+
+QCoro::Task<void> ProductsNotifier::addProduct(domain::Product product) {
+  QPointer<ProductsNotifier> self(this);
+  const ProductsCompanion row = companionOf(product);
+  auto task = repository_.run([row](ProductRepository& r) { return r.addProduct(row); });
+  co_await std::move(task);
+  if (!self) co_return;
+  ProductList next = state();
+  next.append(product);
+  setState(std::move(next));
+}
+
+QCoro::Task<void> ProductsNotifier::editProduct(domain::Product product) {
+  QPointer<ProductsNotifier> self(this);
+  const ProductsCompanion row = companionOf(product);
+  auto task = repository_.run([row](ProductRepository& r) { r.updateProduct(row); });
+  co_await std::move(task);
+  if (!self) co_return;
+  ProductList next = state();
+  for (domain::Product& p : next)
+    if (p.id == product.id) p = product;
+  setState(std::move(next));
+}
+
+QCoro::Task<void> ProductsNotifier::deleteProduct(qint64 id) {
+  QPointer<ProductsNotifier> self(this);
+  auto task = repository_.run([id](ProductRepository& r) { r.deleteProduct(id); });
+  co_await std::move(task);
+  if (!self) co_return;
+  ProductList next = state();
+  next.removeIf([id](const domain::Product& p) { return p.id == id; });
+  setState(std::move(next));
+}
+
+qint64 ProductsNotifier::getNextId() const { return nextFreeId(state()); }
+
+qint64 ProductsNotifier::nextFreeId(const ProductList& products) {
+  QList<qint64> ids;
+  ids.reserve(products.size());
+  for (const domain::Product& p : products)
+    if (p.id > 0) ids.append(p.id);
+  std::sort(ids.begin(), ids.end());
+  qint64 next = 1;
+  for (qint64 id : ids) {
+    if (id > next) break;
+    if (id == next) ++next;
+  }
+  return next;
 }
 
 void ProductsNotifier::rebuildSearchKeys() { index_ = SearchIndex::build(state()); }
@@ -110,6 +182,8 @@ ProductList ProductsNotifier::searchWith(const ProductList& products, const Sear
     if (i < products.size()) out.append(products[i]);
   return out;
 }
+
+const ProviderKey<AppDatabase>& dbProvider = appDatabaseProvider;
 
 const Provider<ProductsNotifier> productsProvider("productsProvider", [](Ref& ref) {
   return std::make_unique<ProductsNotifier>(ref.watch(productRepositoryProvider));

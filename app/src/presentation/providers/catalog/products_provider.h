@@ -1,8 +1,12 @@
 #pragma once
-// The catalogue list the whole application works from (read side): every
-// product, active or not, in stored order, and the counter's search over it.
+// The catalogue list the whole application works from: every product, active
+// or not, in stored order, the counter's search over it and the catalogue's
+// writes. A write publishes the held list changed in memory (append, replace,
+// remove) once the database accepted it; a failed write passes on and the list
+// stays.
 //
 //   ref.read(productsProvider).search(QStringLiteral("cafe"));
+//   co_await ref.read(productsProvider).addProduct(product);
 //   detach(ref.read(productsProvider).loadProducts(), "reload");
 
 #include "core/state/notifier.h"
@@ -28,6 +32,18 @@ public:
   // in list order; at most `limit` of them when it is not negative. Runs over
   // the held list and its search keys, never the database.
   ProductList search(const QString& text, qsizetype limit = -1) const;
+
+  // Inserts the product with its own id (the per-product threshold absent),
+  // then appends it. An id already stored fails the insert.
+  QCoro::Task<void> addProduct(domain::Product product);
+  // Writes every field but the per-product threshold into the row of its id,
+  // then replaces the held entries of that id.
+  QCoro::Task<void> editProduct(domain::Product product);
+  // ProductInUseException when other records refer to the product.
+  QCoro::Task<void> deleteProduct(qint64 id);
+  // The smallest positive id the held list lacks (the database is not asked).
+  qint64 getNextId() const;
+  static qint64 nextFreeId(const ProductList& products);
 
   static ProductList searchIn(const ProductList& products, const QString& text);
 
@@ -57,5 +73,9 @@ private:
   DataAccess<ProductRepository> repository_;
   SearchIndex index_;
 };
+
+class AppDatabase;
+// The catalogue's database is the application's one (appDatabaseProvider).
+extern const ProviderKey<AppDatabase>& dbProvider;
 
 extern const Provider<ProductsNotifier> productsProvider;

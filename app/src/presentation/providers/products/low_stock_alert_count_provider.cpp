@@ -1,24 +1,37 @@
 #include "presentation/providers/products/low_stock_alert_count_provider.h"
 
+#include "domain/models/general_settings_model.h"
 #include "infrastructure/database/app_database.h"
-#include "presentation/providers/app_database_provider.h"
+#include "infrastructure/domain/repositories/general_settings_repository.h"
+#include "infrastructure/domain/repositories/reports_repository.h"
+#include "presentation/providers/reports/reports_repository_provider.h"
+#include "presentation/providers/settings/general_settings_provider.h"
+
+QCoro::Task<std::optional<int>> countLowStockProducts(std::optional<GeneralSettingsModel> settings,
+                                                      DataAccess<ReportsRepository> reports) {
+  if (!settings || !settings->enableInventory || !settings->lowStockAlertThreshold) co_return std::nullopt;
+  const qint64 threshold = *settings->lowStockAlertThreshold;
+  const int count = co_await reports.run(
+      [threshold](ReportsRepository& r) { return int(r.getCurrentStockReport(true, threshold).size()); });
+  co_return count;
+}
 
 QCoro::Task<std::optional<int>> countLowStockProducts(AppDatabase* db) {
-  const std::optional<int> count = co_await db->run([](AppDatabase& d) -> std::optional<int> {
-    const auto settings = d.customSelectSingleOrNull(QStringLiteral(
-        "SELECT enable_inventory, low_stock_alert_threshold FROM general_settings_table WHERE id = 1"));
-    if (!settings) return std::nullopt;
-    if (settings->at(0).toInteger() != 1) return std::nullopt;
-    if (settings->at(1).isNull()) return std::nullopt;
-    const QueryRows rows = d.customSelect(QStringLiteral("SELECT COUNT(*) FROM products WHERE stock <= ?"),
-                                          {SqlValue(settings->at(1).toInteger())});
-    return rows.empty() ? 0 : int(rows.front().at(0).toInteger());
+  std::optional<GeneralSettingsModel> settings = co_await db->run([](AppDatabase& d) -> std::optional<GeneralSettingsModel> {
+    const auto row = d.customSelectSingleOrNull(QStringLiteral("SELECT id FROM general_settings_table WHERE id = 1"));
+    if (!row) return std::nullopt;
+    return GeneralSettingsRepository(d).getSettings();
   });
+  auto task = countLowStockProducts(std::move(settings), DataAccess<ReportsRepository>(*db));
+  const std::optional<int> count = co_await std::move(task);
   co_return count;
 }
 
 const AutoDisposeProvider<FutureNotifier<std::optional<int>>> lowStockAlertCountProvider(
     "lowStockAlertCountProvider", [](Ref& ref) {
-      AppDatabase* db = &ref.read(appDatabaseProvider);
-      return std::make_unique<FutureNotifier<std::optional<int>>>(countLowStockProducts(db));
+      const GeneralSettingsModel* settings = ref.watch(generalSettingsProvider).record();
+      std::optional<GeneralSettingsModel> held;
+      if (settings) held = *settings;
+      return std::make_unique<FutureNotifier<std::optional<int>>>(
+          countLowStockProducts(std::move(held), ref.watch(reportsRepositoryProvider)));
     });

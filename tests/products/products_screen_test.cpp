@@ -1,0 +1,268 @@
+// The products page, the product form and the categories panels offscreen,
+// over the catalogue's real holders.
+
+#include "catalogue_fixture.h"
+
+#include "infrastructure/database/daos/products_dao.h"
+#include "presentation/providers/catalog/categories_provider.h"
+#include "presentation/providers/catalog/products_provider.h"
+#include "presentation/screens/products/categories_panel.h"
+#include "presentation/screens/products/product_modal.h"
+#include "presentation/screens/products/products_screen.h"
+#include "presentation/ui/app_root_view.h"
+#include "presentation/ui/dialogs.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_dialog.h"
+#include "core/async/detach.h"
+#include "core/design/app_theme.h"
+#include "support/event_loop.h"
+#include "support/test_engine.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <stdexcept>
+
+using testing_support::runTask;
+using testing_support::waitUntil;
+
+namespace {
+
+class ProductsScreenTest : public CatalogueTest {
+protected:
+  ~ProductsScreenTest() override {
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testing_support::drainEvents();
+  }
+
+  void mount(QStringList keys) {
+    signIn(std::move(keys));
+    runTask(ref().read(productsProvider).loadProducts());
+    root = std::make_unique<AppRootView>(ref(), QStringLiteral("/productos"));
+    root->resize(1440, 900);
+    root->show();
+    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+  }
+  catalogue::ProductsScreen* screen() const { return root ? root->findChild<catalogue::ProductsScreen*>() : nullptr; }
+  template <class T>
+  T* popup() const {
+    return root->findChild<T*>();
+  }
+  QString shownNote() const {
+    const SnackBar* bar = root->snackBarHost()->currentBar();
+    return bar ? bar->message : QString();
+  }
+  bool gone(QObject* const* probe) {
+    return waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return *probe == nullptr;
+    });
+  }
+
+  testing_support::TestEngine platform;
+  std::unique_ptr<AppRootView> root;
+};
+
+const QStringList kAll{QStringLiteral("productos.agregar"), QStringLiteral("productos.editar"),
+                       QStringLiteral("productos.eliminar"), QStringLiteral("categorias.crear"),
+                       QStringLiteral("categorias.editar"), QStringLiteral("categorias.eliminar")};
+
+TEST_F(ProductsScreenTest, StockBadgesAndTheFilteredTableFollowingWrites) {
+  addProducts({{1, QStringLiteral("Pan"), 0}, {2, QStringLiteral("Queso"), 3}, {3, QStringLiteral("Pastel"), 6},
+               {4, QStringLiteral("Leche"), -1}});
+  mount(kAll);
+  const AppTheme& t = AppTheme::current();
+  const std::pair<qint64, QColor> badges[] = {
+      {1, t.scheme.error}, {2, t.semantic.warning}, {3, t.semantic.success}, {4, t.semantic.warning}};
+  for (const auto& [id, colour] : badges) {
+    auto* badge = screen()->table()->rowOf(id)->findChild<catalogue::StockBadge*>();
+    ASSERT_NE(badge, nullptr) << id;
+    EXPECT_EQ(badge->colour(), colour) << id;
+  }
+  screen()->searchField()->setText(QStringLiteral("pa"));
+  EXPECT_EQ(screen()->table()->products().size(), 2);
+  // A write while the query is typed shows at once.
+  domain::Product renamed = ref().read(productsProvider).state()[2];
+  renamed.name = QStringLiteral("Torta");
+  runTask(ref().read(productsProvider).editProduct(renamed));
+  EXPECT_EQ(screen()->table()->products().size(), 1);
+  screen()->searchField()->setText(QStringLiteral("zzz"));
+  EXPECT_TRUE(screen()->table()->emptyLabel()->isVisibleTo(screen()));
+  EXPECT_EQ(screen()->table()->emptyLabel()->text(), QStringLiteral("No hay productos registrados"));
+}
+
+TEST_F(ProductsScreenTest, RightsGuardEveryAction) {
+  addProducts({{1, QStringLiteral("Pan")}});
+  const struct {
+    QStringList keys;
+    bool categoriesShown;
+    bool canAdd;
+    bool canEdit;
+    bool canDelete;
+  } cases[] = {
+      {kAll, true, true, true, true},
+      {{QStringLiteral("categorias.editar"), QStringLiteral("categorias.eliminar")}, false, false, false, false},
+      {{QStringLiteral("productos.editar")}, false, false, true, false},
+      {{QStringLiteral("productos.eliminar"), QStringLiteral("categorias.crear")}, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    root.reset();
+    mount(c.keys);
+    const QString label = c.keys.join(QLatin1Char(','));
+    EXPECT_EQ(screen()->categoriesButton()->isVisibleTo(screen()), c.categoriesShown) << label.toStdString();
+    EXPECT_EQ(screen()->table()->editButtonOf(1)->toolTip(), c.canEdit ? QStringLiteral("Editar") : QStringLiteral("Sin permiso"));
+    EXPECT_EQ(screen()->table()->deleteButtonOf(1)->toolTip(), c.canDelete ? QStringLiteral("Eliminar") : QStringLiteral("Sin permiso"));
+    if (!c.canAdd) {
+      screen()->newProductButton()->click();
+      EXPECT_EQ(shownNote(), QStringLiteral("Acceso denegado: No tienes permiso.")) << label.toStdString();
+      testing_support::drainEvents();
+      EXPECT_EQ(popup<catalogue::ProductModalContainer>(), nullptr);
+    }
+    if (!c.canEdit) {
+      screen()->table()->editButtonOf(1)->click();
+      EXPECT_EQ(shownNote(), QStringLiteral("Acceso denegado: No tienes permiso."));
+    }
+  }
+}
+
+TEST_F(ProductsScreenTest, AnInUseRefusalShowsItsOwnTextInsteadOfDeleted) {
+  addProducts({{1, QStringLiteral("Pan")}});
+  withoutForeignKeys(QStringLiteral(
+      "INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (1, 1, 1, 1.0, 1.0)"));
+  mount(kAll);
+  screen()->table()->deleteButtonOf(1)->click();
+  ASSERT_TRUE(waitUntil([&] { return popup<AppDialog>() != nullptr; }));
+  EXPECT_TRUE(popup<AppDialog>()->findChildren<QLabel*>().size() > 0);
+  popup<AppDialog>()->confirmButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !shownNote().isEmpty(); }));
+  EXPECT_EQ(shownNote(), QString::fromUtf8(ProductsDao::kInUseByInvoices));
+  EXPECT_EQ(root->snackBarHost()->waiting(), 0);
+  EXPECT_EQ(ref().read(productsProvider).state().size(), 1);
+}
+
+TEST_F(ProductsScreenTest, NewProductWithTheAutomaticIdAndAFailedSaveThatKeepsThePanel) {
+  addProducts({{1, QStringLiteral("Pan")}, {2, QStringLiteral("Queso")}, {4, QStringLiteral("Leche")}});
+  mount(kAll);
+  screen()->newProductButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return popup<catalogue::ProductModalContainer>() != nullptr; }));
+  auto* panel = popup<catalogue::ProductModalContainer>();
+  catalogue::ProductModalFields* f = panel->fields();
+  EXPECT_EQ(f->title()->text(), QStringLiteral("Nuevo Producto"));
+  EXPECT_EQ(f->saveButton()->text(), QStringLiteral("Agregar"));
+  f->nameField()->setText(QStringLiteral("Bizcocho"));
+  f->priceField()->setText(QStringLiteral("800"));
+  runTask(panel->saveProduct());
+  EXPECT_EQ(shownNote(), QStringLiteral("Producto creado exitosamente"));
+  EXPECT_EQ(ref().read(productsProvider).state().last().id, 3);
+  QObject* probe = panel;
+  QPointer<QObject> watch(probe);
+  EXPECT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return watch.isNull();
+  }));
+}
+
+TEST_F(ProductsScreenTest, TheFormAwaitsTheSaveAndKeepsItsInputOnFailure) {
+  signIn(kAll);
+  root = std::make_unique<AppRootView>(ref(), QStringLiteral("/productos"));
+  root->resize(1440, 900);
+  root->show();
+  ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+
+  struct Case {
+    const char* name;
+    std::optional<QVariantMap> values;
+    QList<qint64> existing;
+    QString typedId;                            // automatic id off when not empty
+    std::function<QCoro::Task<void>(QVariantMap)> save;
+    std::optional<QString> idError;
+    QString note;
+    bool closes;
+  };
+  auto failing = [](QVariantMap) -> QCoro::Task<void> {
+    throw std::runtime_error("disco lleno");
+    co_return;
+  };
+  auto duplicate = [this](QVariantMap r) { return ref().read(productsProvider).addProduct(catalogue::productFromResult(r, 1)); };
+  auto accepted = [](QVariantMap) -> QCoro::Task<void> { co_return; };
+  addProducts({{1, QStringLiteral("Pan")}});
+  runTask(ref().read(productsProvider).loadProducts());
+  const QVariantMap onlyName{{QStringLiteral("name"), QStringLiteral("Bollo")}};
+  const QVariantMap own{{QStringLiteral("id"), 5}, {QStringLiteral("name"), QStringLiteral("Bollo")},
+                        {QStringLiteral("price"), 100.0}};
+  const Case cases[] = {
+      {"failing write", std::nullopt, {}, {}, failing, std::nullopt, QStringLiteral("Error: disco lleno"), false},
+      {"id refused by the database", std::nullopt, {}, QStringLiteral("1"), duplicate, QStringLiteral("Este id ya existe"), {}, false},
+      {"id of another product", std::nullopt, {7}, QStringLiteral("7"), accepted, QStringLiteral("Este id ya existe"), {}, false},
+      {"own id", own, {7}, QStringLiteral("5"), accepted, std::nullopt, QStringLiteral("Producto actualizado correctamente"), true},
+      {"only a name", onlyName, {}, {}, accepted, std::nullopt, QStringLiteral("Producto actualizado correctamente"), true},
+  };
+  for (const Case& c : cases) {
+    root->snackBarHost()->clear();
+    detach(catalogue::showProductModal(ref(), c.existing, c.save, c.values), QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return popup<catalogue::ProductModalContainer>() != nullptr; })) << c.name;
+    QPointer<catalogue::ProductModalContainer> panel = popup<catalogue::ProductModalContainer>();
+    catalogue::ProductModalFields* f = panel->fields();
+    if (c.values && !c.values->contains(QStringLiteral("id"))) {
+      EXPECT_EQ(f->title()->text(), QStringLiteral("Editar Producto")) << c.name;
+      EXPECT_EQ(f->saveButton()->text(), QStringLiteral("Guardar")) << c.name;
+      EXPECT_EQ(f->idField()->text(), QStringLiteral("0"));
+      EXPECT_FALSE(f->idField()->edit()->isEnabled());
+    }
+    if (!c.typedId.isEmpty()) {
+      f->autoIdBox()->setChecked(false);
+      f->idField()->setText(c.typedId);
+    }
+    if (!c.values) f->nameField()->setText(QStringLiteral("Bizcocho"));
+    f->priceField()->setText(QStringLiteral("800"));
+    runTask(panel->saveProduct());
+    EXPECT_EQ(f->idField()->error(), c.idError) << c.name;
+    EXPECT_EQ(shownNote(), c.note) << c.name;
+    if (c.closes) {
+      EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return panel.isNull();
+      })) << c.name;
+      continue;
+    }
+    // Still open with its input, and it saves again.
+    ASSERT_FALSE(panel.isNull()) << c.name;
+    EXPECT_FALSE(panel->saving()) << c.name;
+    EXPECT_EQ(f->priceField()->text(), QStringLiteral("800"));
+    closeDialog(panel);
+    ASSERT_TRUE(waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return panel.isNull();
+    }));
+  }
+  EXPECT_TRUE(logText().contains(QStringLiteral("disco lleno")));
+}
+
+TEST_F(ProductsScreenTest, CategoriesPanelAddsAndTheFormRefusesABlankName) {
+  mount(kAll);
+  detach(screen()->openCategories(), QStringLiteral("test"));
+  ASSERT_TRUE(waitUntil([&] { return popup<catalogue::CategoriesList>() != nullptr; }));
+  catalogue::CategoriesList* list = popup<catalogue::CategoriesList>();
+  EXPECT_TRUE(list->emptyLabel()->isVisibleTo(list));
+  list->addButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return popup<catalogue::CategoryForm>() != nullptr; }));
+  QPointer<catalogue::CategoryForm> form = popup<catalogue::CategoryForm>();
+  form->nameField()->setText(QStringLiteral("   "));
+  form->saveButton()->click();
+  EXPECT_EQ(form->nameField()->error(), QStringLiteral("El nombre es obligatorio"));
+  ASSERT_FALSE(form.isNull());
+  form->nameField()->setText(QStringLiteral(" Panes "));
+  form->descriptionField()->setText(QStringLiteral("   "));
+  form->saveButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return list->cards().size() == 1; }));
+  EXPECT_EQ(list->cards().front()->category().name, QStringLiteral("Panes"));
+  EXPECT_EQ(list->cards().front()->descriptionLabel(), nullptr);
+  EXPECT_EQ(count(QStringLiteral("categories"), QStringLiteral("name = 'Panes' AND description = ''")), 1);
+}
+
+}  // namespace

@@ -89,15 +89,18 @@ protected:
     port().user = SessionUser{id, name};
     container_->invalidate(currentWorkShiftProvider);
   }
-  template <class T>
-  T driveTask(QCoro::Task<T> task) {
-    return drive(std::move(task));
-  }
+  // Runs `task` on the virtual clock; its failure is thrown here.
   void driveTask(QCoro::Task<void> task) {
-    drive([](QCoro::Task<void> t) -> QCoro::Task<int> {
-      co_await std::move(t);
+    std::exception_ptr failure;
+    drive([](QCoro::Task<void> t, std::exception_ptr* out) -> QCoro::Task<int> {
+      try {
+        co_await std::move(t);
+      } catch (...) {
+        *out = std::current_exception();
+      }
       co_return 0;
-    }(std::move(task)));
+    }(std::move(task), &failure));
+    if (failure) std::rethrow_exception(failure);
   }
 };
 

@@ -10,6 +10,8 @@
 #include "presentation/providers/register/fiscal_closure_provider.h"
 #include "presentation/providers/register/work_shift_providers.h"
 
+#include "support/event_loop.h"
+
 #include <QMap>
 
 namespace closeflow_test {
@@ -88,6 +90,22 @@ protected:
     runTask(ref().read(authProvider).login(name, QStringLiteral("x")));
     port().user = SessionUser{id, name};
     container_->invalidate(currentWorkShiftProvider);
+  }
+  // Ready events, database replies and deferred deletes, a few rounds.
+  void pump(int rounds = 6) {
+    for (int i = 0; i < rounds; ++i) {
+      settle();
+      testing_support::drainEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  // The virtual clock in 10 ms steps, ready events between them.
+  void advance(qint64 ms) {
+    for (qint64 done = 0; done < ms; done += 10) {
+      clock_.advance(std::min<qint64>(10, ms - done));
+      testing_support::drainEvents();
+    }
+    pump();
   }
   // Runs `task` on the virtual clock; its failure is thrown here.
   void driveTask(QCoro::Task<void> task) {

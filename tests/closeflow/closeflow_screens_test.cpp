@@ -63,21 +63,6 @@ protected:
       if (w->isVisible()) return w;
     return nullptr;
   }
-  // Ready events, database replies and due timers, a few rounds.
-  void pump(int rounds = 6) {
-    for (int i = 0; i < rounds; ++i) {
-      settle();
-      drainEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
-  void advance(qint64 ms) {
-    for (qint64 done = 0; done < ms; done += 10) {
-      clock_.advance(std::min<qint64>(10, ms - done));
-      drainEvents();
-    }
-    pump();
-  }
   void press(QWidget* target, int key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(target, &down);

@@ -30,20 +30,6 @@ protected:
     drainEvents();
     CloseFlowTest::TearDown();
   }
-  void pump(int rounds = 6) {
-    for (int i = 0; i < rounds; ++i) {
-      settle();
-      drainEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
-  void advance(qint64 ms) {
-    for (qint64 done = 0; done < ms; done += 10) {
-      clock_.advance(std::min<qint64>(10, ms - done));
-      drainEvents();
-    }
-    pump();
-  }
   AddWithdrawByMethodModal* open(const QString& type) {
     root = std::make_unique<AppRootView>(ref(), QStringLiteral("/caja"));
     root->resize(1600, 1000);

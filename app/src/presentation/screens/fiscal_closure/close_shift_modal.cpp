@@ -36,7 +36,7 @@
 const char* const CloseShiftModal::kTotalsFailed = "No se pudieron calcular los totales del turno.";
 
 CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
-    : RegisterDialogFrame(640, parent), ref_(ref), shift_(std::move(shift)) {
+    : LockableCountModal(640, parent), ref_(ref), shift_(std::move(shift)) {
   setObjectName(QStringLiteral("CloseShiftModal"));
   setMaximumHeight(800);
   const AppTheme& t = AppTheme::current();
@@ -137,7 +137,7 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
 }
 
 void CloseShiftModal::showEvent(QShowEvent* event) {
-  RegisterDialogFrame::showEvent(event);
+  LockableCountModal::showEvent(event);
   if (started_) return;
   started_ = true;
   detach(start(), QStringLiteral("CloseShiftModal::start"));
@@ -216,20 +216,6 @@ void CloseShiftModal::recompute() {
   // The figures the close stores, over the expected keys.
   difference_ = countDifferenceCents(totals_, texts_);
   totalSection_->setFigures(double(expectedCents_) / 100.0, difference_);
-}
-
-void CloseShiftModal::leave() {
-  if (exitLocked_ || processing_) return;
-  closeDialog(this);
-}
-
-void CloseShiftModal::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    leave();
-    return;
-  }
-  RegisterDialogFrame::keyPressEvent(event);
 }
 
 QCoro::Task<bool> CloseShiftModal::requestUnlock() {

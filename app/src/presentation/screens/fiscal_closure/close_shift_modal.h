@@ -22,7 +22,7 @@ class CloseObservationSection;
 class QLabel;
 class QScrollArea;
 
-class CloseShiftModal : public RegisterDialogFrame {
+class CloseShiftModal : public LockableCountModal {
   Q_OBJECT
 public:
   static constexpr int kStartDelayMs = 300;
@@ -30,8 +30,6 @@ public:
 
   CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent = nullptr);
 
-  bool isExitLocked() const { return exitLocked_; }
-  bool isProcessing() const { return processing_; }
   bool totalsLoaded() const { return loaded_; }
   bool loadFailed() const { return failed_; }
   std::int64_t differenceCents() const { return difference_; }
@@ -52,7 +50,6 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   QCoro::Task<void> start();
@@ -60,7 +57,6 @@ private:
   QCoro::Task<void> openAccumulated();
   void refresh();
   void recompute();
-  void leave();
 
   Ref ref_;
   WorkShiftModel shift_;
@@ -68,8 +64,6 @@ private:
   std::int64_t expectedCents_ = 0;
   std::int64_t difference_ = 0;
   QHash<QString, QString> texts_;
-  bool processing_ = false;
-  bool exitLocked_ = false;
   bool loaded_ = false;
   bool failed_ = false;
   bool revealed_ = false;

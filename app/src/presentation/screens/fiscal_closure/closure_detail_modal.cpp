@@ -38,7 +38,7 @@ QString registerDateTime(const QDateTime& moment) {
 }  // namespace
 
 ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent)
-    : RegisterDialogFrame(780, parent), ref_(ref), isRecovery_(isRecovery) {
+    : LockableCountModal(780, parent), ref_(ref), isRecovery_(isRecovery) {
   setObjectName(QStringLiteral("ClosureDetailModal"));
   setMaximumHeight(820);
   const AppTheme& t = AppTheme::current();
@@ -147,7 +147,7 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
 }
 
 void ClosureDetailModal::showEvent(QShowEvent* event) {
-  RegisterDialogFrame::showEvent(event);
+  LockableCountModal::showEvent(event);
   if (started_) return;
   started_ = true;
   QPointer<ClosureDetailModal> self(this);
@@ -232,20 +232,6 @@ void ClosureDetailModal::recompute() {
   // The same arithmetic as the stored close: the counts of the shown rows only.
   difference_ = countDifferenceCents(expected_, texts_);
   totals_->setFigures(totalGeneral_, difference_);
-}
-
-void ClosureDetailModal::leave() {
-  if (exitLocked_ || processing_) return;
-  closeDialog(this);
-}
-
-void ClosureDetailModal::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    leave();
-    return;
-  }
-  RegisterDialogFrame::keyPressEvent(event);
 }
 
 QCoro::Task<void> ClosureDetailModal::closeWithoutClosing() {

@@ -27,13 +27,11 @@ class MiniActionButton;
 class QLabel;
 class QScrollArea;
 
-class ClosureDetailModal : public RegisterDialogFrame {
+class ClosureDetailModal : public LockableCountModal {
   Q_OBJECT
 public:
   ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent = nullptr);
 
-  bool isExitLocked() const { return exitLocked_; }
-  bool isProcessing() const { return processing_; }
   bool isRevealed() const { return revealed_; }
   std::int64_t differenceCents() const { return difference_; }
   QHash<QString, QString>& counts() { return texts_; }
@@ -54,12 +52,10 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void refresh();
   void recompute();
-  void leave();
   QCoro::Task<void> closeWithoutClosing();
   QCoro::Task<void> openMoney(QString type);
   QCoro::Task<void> openAccumulated();
@@ -67,8 +63,6 @@ private:
 
   Ref ref_;
   bool isRecovery_;
-  bool exitLocked_ = false;
-  bool processing_ = false;
   bool revealed_ = false;
   bool started_ = false;
   std::int64_t difference_ = 0;

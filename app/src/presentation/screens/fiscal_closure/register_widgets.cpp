@@ -3,9 +3,11 @@
 #include "core/design/app_theme.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/ui/dialogs.h"
 #include "presentation/widgets/common/app_icons.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -230,4 +232,20 @@ void RegisterDialogFrame::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), AppRadius::brSheet, AppRadius::brSheet);
   p.fillPath(path, t.semantic.surfaceRaised);
+}
+
+// ---- LockableCountModal
+
+void LockableCountModal::leave() {
+  if (exitLocked_ || processing_) return;
+  closeDialog(this);
+}
+
+void LockableCountModal::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    leave();
+    return;
+  }
+  RegisterDialogFrame::keyPressEvent(event);
 }

@@ -103,3 +103,20 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+// A count modal that may be exit-locked: Escape and "Cancelar" leave it only
+// while neither locked nor storing.
+class LockableCountModal : public RegisterDialogFrame {
+  Q_OBJECT
+public:
+  bool isExitLocked() const { return exitLocked_; }
+  bool isProcessing() const { return processing_; }
+
+protected:
+  using RegisterDialogFrame::RegisterDialogFrame;
+  void leave();
+  void keyPressEvent(QKeyEvent* event) override;
+
+  bool exitLocked_ = false;
+  bool processing_ = false;
+};

@@ -15,12 +15,12 @@
 
 using testing_support::runTask;
 
-SalesTest::SalesTest() {
+SalesTest::SalesTest(std::vector<ProviderOverride> extra) {
   LocalLogService::resetForTesting();
   runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   ServiceCallLog::clear();
   const QString path = dir_.path();
-  container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+  std::vector<ProviderOverride> overrides{
       appDatabaseProvider.overrideWith([path](Ref&) {
         return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
       }),
@@ -28,7 +28,9 @@ SalesTest::SalesTest() {
         auto fake = std::make_unique<FakeSalesPort>();
         port_ = fake.get();
         return fake;
-      })});
+      })};
+  for (ProviderOverride& o : extra) overrides.push_back(std::move(o));
+  container_ = std::make_unique<ProviderContainer>(std::move(overrides));
   ref().read(salesPortProvider);
   run([](AppDatabase&) { return 0; });
 }

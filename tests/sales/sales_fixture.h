@@ -64,7 +64,8 @@ public:
 
 class SalesTest : public ::testing::Test {
 protected:
-  SalesTest();
+  // `extra` replaces further providers (a scripted session, notifications).
+  explicit SalesTest(std::vector<ProviderOverride> extra = {});
   ~SalesTest() override;
 
   Ref ref() const { return container_->ref(); }

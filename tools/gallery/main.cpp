@@ -4,6 +4,7 @@
 //   gallery --route /caja --seed demo --out caja.png [--theme purpura_grafito] [--mode dark]
 //           [--width 1440] [--height 900] [--settle-ms 400]
 //           [--overlay confirm|backup|snackbar|notifications|calibration-diff|calibration-adjust]
+//           [--dashboard closed|conflict|open[:panel|:opening]]
 //           [--dialog <name>] [--tour step:mode]
 //
 // --seed demo fills the temp database with a small bakery's data, --seed
@@ -23,6 +24,7 @@
 // --tour step:mode shows the onboarding tour over the page (see tour_preview.h).
 
 #include "config/app_router.h"
+#include "dashboard_gallery.h"
 #include "demo_seed.h"
 #include "gallery_dialogs.h"
 #include "presentation/providers/catalog/products_provider.h"
@@ -293,7 +295,10 @@ int main(int argc, char** argv) {
   QCommandLineOption ventas(QStringLiteral("ventas"),
                             QStringLiteral("On /ventas: lines (three cart lines), dropdown (\"pan\" typed) or quantity."),
                             QStringLiteral("state"));
-  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas});
+  QCommandLineOption dashboard(QStringLiteral("dashboard"),
+                               QStringLiteral("closed, conflict or open, signed in as admin; with :panel or :opening."),
+                               QStringLiteral("state"));
+  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas, dashboard});
   parser.process(app);
   if (parser.value(dialog) == QLatin1String("list")) {
     for (const GalleryDialog& d : galleryDialogs()) std::printf("%s\n", qPrintable(d.name));
@@ -339,14 +344,25 @@ int main(int argc, char** argv) {
     }));
   }
 
+  if (parser.isSet(dashboard)) {
+    std::vector<ProviderOverride> session = dashboardGalleryOverrides(parser.value(dashboard));
+    if (session.empty()) {
+      std::fprintf(stderr, "gallery: unknown --dashboard state \"%s\"\n", qPrintable(parser.value(dashboard)));
+      return 2;
+    }
+    for (ProviderOverride& o : session) overrides.push_back(std::move(o));
+  }
+
   int code = 0;
   ProviderContainer container(std::move(overrides));
+  if (parser.isSet(dashboard)) prepareDashboard(container.ref(), parser.value(dashboard));
   {
     AppRootView root(container.ref(), parser.value(route));
     root.resize(parser.value(width).toInt(), parser.value(height).toInt());
     root.show();
     settle(50);
     showOverlay(container.ref(), parser.value(overlay));
+    if (parser.isSet(dashboard)) showDashboardOverlay(container.ref(), parser.value(dashboard));
     if (shownDialog) shownDialog->open(container.ref());
     int settleFor = parser.value(settleMs).toInt();
     if (parser.isSet(tour)) {

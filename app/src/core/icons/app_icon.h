@@ -56,4 +56,9 @@ enum class AppIcon {
   visibilityOff,
   history,
   moneyOff,
+  // The dashboard's table and detail view.
+  block,
+  personOff,
+  calendar,
+  schedule,
 };

@@ -91,6 +91,32 @@ private:
   qreal scale_ = kStartScale;
 };
 
+// Paints a side sheet's content shifted towards the right edge while it enters.
+class SlideEffect : public QGraphicsEffect {
+public:
+  SlideEffect(QObject* parent, bool fades) : QGraphicsEffect(parent), fades_(fades) {}
+  void setProgress(qreal t) {
+    progress_ = std::clamp(t, 0.0, 1.0);
+    update();
+  }
+
+protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const qreal eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress_);
+    painter->save();
+    if (fades_) painter->setOpacity(progress_);
+    painter->translate((1 - eased) * picture.deviceIndependentSize().width(), 0);
+    painter->drawPixmap(offset, picture);
+    painter->restore();
+  }
+
+private:
+  bool fades_;
+  qreal progress_ = 0;
+};
+
 }  // namespace
 
 PopupRoute::PopupRoute(QWidget* content, PopupOptions options, QWidget* parent)
@@ -164,7 +190,12 @@ void PopupRoute::startEntrance() {
   entranceStarted_ = true;
   entrance_ = 0;
   QPointer<EntranceEffect> effect;
-  if (content_) {
+  QPointer<SlideEffect> slide;
+  if (content_ && options_.slideFromEnd) {
+    slide = new SlideEffect(content_, options_.slideFades);
+    slide->setProgress(0);
+    content_->setGraphicsEffect(slide);
+  } else if (content_) {
     effect = new EntranceEffect(content_);
     effect->setProgress(0);
     content_->setGraphicsEffect(effect);
@@ -174,9 +205,10 @@ void PopupRoute::startEntrance() {
   const qint64 start = time->monotonicMs();
   const qint64 duration = options_.entranceMs;
   auto frames = std::make_shared<TimerHandle>();
-  *frames = time->repeating(kEntranceFrameMs, this, [this, time, start, duration, effect, frames] {
+  *frames = time->repeating(kEntranceFrameMs, this, [this, time, start, duration, effect, slide, frames] {
     entrance_ = std::min<qreal>(1.0, qreal(time->monotonicMs() - start) / qreal(duration));
     if (effect) effect->setProgress(entrance_);
+    if (slide) slide->setProgress(entrance_);
     if (entrance_ >= 1) {
       frames->cancel();
       // Painted directly again once in place.

@@ -73,8 +73,12 @@ struct PopupOptions {
   // pixels), under `backdropVeil`. Taken when the popup opens and on resize.
   qreal backdropBlurSigma = 0;
   QColor backdropVeil = Qt::transparent;
-  // Above zero: the popup fades in while its content scales up (ease-out-back).
+  // Above zero: the popup fades in while its content scales up (ease-out-back),
+  // or, for a sheet with `slideFromEnd`, slides in from the right edge
+  // (ease-out cubic), fading in too with `slideFades`.
   int entranceMs = 0;
+  bool slideFromEnd = false;
+  bool slideFades = false;
 };
 
 class PopupRoute : public Route {

@@ -12,17 +12,21 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
-#include <QCoro/QCoroSignal>
+#include <QCoreApplication>
+#include <coroutine>
 
 namespace {
 
 // One turn of the event loop, so readers see the republished state first.
-QCoro::Task<void> yieldOnce() {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(0);
-  co_await qCoro(&timer, &QTimer::timeout);
-}
+// (A QTimer signal awaited through qCoro hands its private-signal tag over
+// as a null reference, which the undefined-behaviour checks refuse.)
+struct NextTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) const {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+  }
+  void await_resume() const noexcept {}
+};
 
 }  // namespace
 
@@ -33,7 +37,7 @@ QCoro::Task<void> PaymentNotifier::loadPaymentsByInvoice(qint64 invoiceId) {
   QElapsedTimer stopwatch;
   stopwatch.start();
   setState(state());
-  co_await yieldOnce();
+  co_await NextTurn{};
   if (!self) co_return;
   try {
     const auto payments =
@@ -51,6 +55,13 @@ QCoro::Task<void> PaymentNotifier::loadPaymentsByInvoice(qint64 invoiceId) {
     Console::print(QStringLiteral("❌ [PaymentNotifier] Error al cargar pagos de factura %1: ").arg(invoiceId) + error);
     if (self) setState(state().copyWith(std::nullopt, error));
   }
+}
+
+void PaymentNotifier::forgetInvoice(qint64 invoiceId) {
+  if (!state().paymentsByInvoice.contains(invoiceId)) return;
+  auto map = state().paymentsByInvoice;
+  map.remove(invoiceId);
+  setState(state().copyWith(std::move(map)));
 }
 
 const Provider<PaymentNotifier> paymentProvider("paymentProvider", [](Ref& ref) {

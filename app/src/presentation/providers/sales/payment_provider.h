@@ -31,6 +31,9 @@ public:
 
   // Nothing when the invoice is already held; never fails.
   QCoro::Task<void> loadPaymentsByInvoice(qint64 invoiceId);
+  // Drops the invoice's entry (after a void deleted its payments), so the
+  // next load reads them again.
+  void forgetInvoice(qint64 invoiceId);
 
 private:
   DataAccess<PaymentRepository> repository_;

@@ -7,9 +7,9 @@
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/screens/login/login_dialog.h"
 #include "presentation/ui/navigator.h"
-#include "presentation/widgets/common/app_card.h"
+#include "presentation/screens/home/dashboard/dashboard_header.h"
+#include "presentation/screens/home/dashboard/ventas_table.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -69,31 +69,19 @@ void HomeScreen::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), AppTheme::current().scheme.surface);
 }
 
-MainContent::MainContent(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
+MainContent::MainContent(Ref ref, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MainContent"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(32, 28, 32, 10);
-  column->setSpacing(10);
-  auto* card = new AppCard(this);
-  auto* inner = new QVBoxLayout;
-  greeting_ = new QLabel(card);
-  greeting_->setObjectName(QStringLiteral("homeGreeting"));
-  greeting_->setProperty("textRole", "headlineSmall");
-  role_ = new QLabel(card);
-  role_->setProperty("textRole", "bodyMedium");
-  inner->addWidget(greeting_);
-  inner->addWidget(role_);
-  card->setContentLayout(inner);
-  column->addWidget(card);
-  column->addStretch(1);
-  auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { refresh(); });
-  refresh();
-}
-
-void MainContent::refresh() {
-  const AuthState& s = ref_.read(authProvider).state();
-  greeting_->setText(s.currentUser ? QStringLiteral("Hola, ") + s.currentUser->username : QStringLiteral("Inicio"));
-  role_->setText(QStringLiteral("Panel de ventas de la caja abierta"));
+  column->setContentsMargins(32, 28, 32, 0);
+  column->setSpacing(0);
+  header_ = new DashboardHeader(ref, this);
+  column->addWidget(header_);
+  summary_ = new SummarySection(ref, this);
+  column->addWidget(summary_);
+  column->addSpacing(10);
+  table_ = new VentasTable(ref, this);
+  column->addWidget(table_, 1);
+  column->addSpacing(10);
 }
 
 void MainContent::paintEvent(QPaintEvent*) {

@@ -32,20 +32,26 @@ private:
   ProviderSubscription auth_;
 };
 
-// The dashboard body. The sales counter's header, summary and sales table
-// take its place; until then it greets the signed-in user.
+class DashboardHeader;
+class SummarySection;
+class VentasTable;
+
+// The dashboard body: the header (the gate in front of selling), the day's
+// summary, a 10-point gap, the sales table filling the rest, a 10-point gap.
 class MainContent : public QWidget {
   Q_OBJECT
 public:
   explicit MainContent(Ref ref, QWidget* parent = nullptr);
 
+  DashboardHeader* header() const { return header_; }
+  SummarySection* summary() const { return summary_; }
+  VentasTable* table() const { return table_; }
+
 protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  void refresh();
-  Ref ref_;
-  class QLabel* greeting_;
-  class QLabel* role_;
-  ProviderSubscription auth_;
+  DashboardHeader* header_;
+  SummarySection* summary_;
+  VentasTable* table_;
 };

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -248,7 +249,8 @@ NotificationCenterPanel::NotificationCenterPanel(Ref ref, QWidget* parent) : QFr
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("NotificationCenterPanel"));
   setFixedWidth(kWidth);
-  setStyleSheet(QStringLiteral("#NotificationCenterPanel { background: %1; }").arg(t.semantic.surfaceRaised.name()));
+  setStyleSheet(QStringLiteral("#NotificationCenterPanel { background: %1; border-left: 1px solid %2; }")
+                    .arg(t.semantic.surfaceRaised.name(), rgba(t.semantic.hairline)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(10);
@@ -287,10 +289,24 @@ NotificationCenterPanel::NotificationCenterPanel(Ref ref, QWidget* parent) : QFr
   divider->setPalette(dividerPalette);
   column->addWidget(divider);
 
+  // Many notifications scroll; the header and "Cerrar" stay in place.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("notificationCards"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* list = new QWidget(scroll);
+  auto* listColumn = new QVBoxLayout(list);
+  listColumn->setContentsMargins(0, 0, 0, 0);
+  listColumn->setSpacing(0);
   cards_ = new QVBoxLayout;
   cards_->setSpacing(10);
-  column->addLayout(cards_);
-  column->addStretch(1);
+  listColumn->addLayout(cards_);
+  listColumn->addStretch(1);
+  scroll->setWidget(list);
+  column->addWidget(scroll, 1);
+  cardsHost_ = list;
 
   auto* done = new AppButton(QStringLiteral("Cerrar"), AppButtonVariant::secondary, this);
   done->setMinimumHeight(52);
@@ -316,7 +332,7 @@ void NotificationCenterPanel::rebuild(const QList<AppNotificationModel>& visible
   clearAll_->setVisible(!visible.isEmpty());
   if (visible.isEmpty()) {
     const QColor muted = AppTheme::current().semantic.muted;
-    auto* empty = new QWidget(this);
+    auto* empty = new QWidget(cardsHost_);
     empty->setObjectName(QStringLiteral("notificationsEmpty"));
     auto* v = new QVBoxLayout(empty);
     v->setContentsMargins(0, 40, 0, 40);
@@ -330,7 +346,7 @@ void NotificationCenterPanel::rebuild(const QList<AppNotificationModel>& visible
     return;
   }
   for (const AppNotificationModel& n : visible) {
-    auto* card = new NotificationCard(ref_, n, this);
+    auto* card = new NotificationCard(ref_, n, cardsHost_);
     cards_->addWidget(card);
     cardWidgets_.append(card);
   }
@@ -340,5 +356,8 @@ QCoro::Task<void> showNotificationCenter(Ref ref) {
   PopupOptions options = sideSheetOptions();
   options.barrierColor = QColor(0, 0, 0, 64);  // black at 25 %
   options.name = QStringLiteral("Notificaciones");
+  options.entranceMs = 250;
+  options.slideFromEnd = true;
+  options.slideFades = true;
   co_await showPopup(nullptr, new NotificationCenterPanel(ref), options);
 }

@@ -78,6 +78,7 @@ private:
   ProviderSubscription subscription_;
   QWidget* clearAll_;
   QVBoxLayout* cards_;
+  QWidget* cardsHost_;
   QList<QWidget*> cardWidgets_;
 };
 

@@ -1,0 +1,34 @@
+#include "presentation/usecases/dashboard/dashboard_void.h"
+
+#include "core/async/detach.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "presentation/providers/sales/invoice_provider.h"
+#include "presentation/providers/sales/payment_provider.h"
+#include "presentation/providers/sales/sales_port.h"
+#include "presentation/usecases/checkout/checkout_utils.h"
+
+const char* const DashboardVoid::kLogFailed = "❌ Error al anular la venta #";
+
+QCoro::Task<std::optional<QString>> DashboardVoid::run(Ref ref, qint64 invoiceId) {
+  std::optional<qint64> userId;
+  if (const auto user = ref.read(salesPortProvider).signedInUser()) userId = user->id;
+  std::exception_ptr failure;
+  try {
+    auto voiding = ref.read(invoiceProvider).voidInvoiceWithReversal(invoiceId, userId);
+    co_await std::move(voiding);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    QString technical;
+    try {
+      std::rethrow_exception(failure);
+    } catch (...) {
+      technical = currentExceptionText();
+    }
+    LocalLogService::log(QString::fromUtf8(kLogFailed) + QString::number(invoiceId), technical);
+    co_return QStringLiteral("Error: ") + CheckoutUtils::cashierErrorText(failure);
+  }
+  if (ref.isValid()) ref.read(paymentProvider).forgetInvoice(invoiceId);
+  co_return std::nullopt;
+}

@@ -65,7 +65,7 @@ protected:
     PrintHelperTest::SetUp();
     ServiceCallLog::clear();
     const QString path = dir_.path();
-    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+    std::vector<ProviderOverride> overrides{
         appDatabaseProvider.overrideWith([path](Ref&) {
           return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
         }),
@@ -73,7 +73,9 @@ protected:
           auto fake = std::make_unique<SessionOnlyPort>();
           port_ = fake.get();
           return fake;
-        })});
+        })};
+    for (ProviderOverride& o : moreOverrides()) overrides.push_back(std::move(o));
+    container_ = std::make_unique<ProviderContainer>(std::move(overrides));
     ref().read(salesPortProvider);
     settle();
   }
@@ -88,6 +90,8 @@ protected:
     runTask(db().run([](AppDatabase&) { return 0; }));
     QCoreApplication::processEvents();
   }
+  // Further providers a derived fixture replaces.
+  virtual std::vector<ProviderOverride> moreOverrides() { return {}; }
   Ref ref() const { return container_->ref(); }
   ProviderContainer& container() { return *container_; }
   AppDatabase& db() { return container_->read(appDatabaseProvider); }

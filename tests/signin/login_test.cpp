@@ -4,6 +4,7 @@
 #include "signin_fixture.h"
 
 #include "core/config/install_config.h"
+#include "infrastructure/domain/repositories/fiscal_closure_repository.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/login/login_dialog.h"
@@ -307,6 +308,8 @@ TEST_F(LoginTest, UnfinishedCloseMustBeFinishedOrTheUserIsSignedOut) {
   GeneralSettingsNotifier& s = settings();
   testing_support::runTask(s.markSetupCompleted());
   testing_support::runTask(s.setClosingProcessStatus(true));
+  // The close was left with its closing open.
+  run([](AppDatabase& d) { return FiscalClosureRepository(d).openClosure(0); });
 
   struct Case {
     const char* what;
@@ -351,6 +354,7 @@ TEST_F(LoginTest, FailuresAfterTheCheckAreLoggedWithTheirStack) {
   testing_support::runTask(s.markSetupCompleted());
   testing_support::runTask(s.setClosingProcessStatus(true));
   testing_support::runTask(s.updateEnableShifts(true));
+  run([](AppDatabase& d) { return FiscalClosureRepository(d).openClosure(0); });
   LoginFlowHooks hooks;
   hooks.findOpenShift = [](Ref) -> QCoro::Task<std::optional<qint64>> {
     return []() -> QCoro::Task<std::optional<qint64>> {

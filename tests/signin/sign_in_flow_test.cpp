@@ -96,6 +96,8 @@ TEST_F(SignInFlowTest, SignsInThenReadsTheSettingsOnceLoaded) {
 }
 
 TEST_F(SignInFlowTest, AnUnfinishedCloseMustBeFinishedOrTheUserIsSignedOutAgain) {
+  // The close was left with its closing open.
+  run([](AppDatabase& d) { return FiscalClosureRepository(d).openClosure(0); });
   GeneralSettingsNotifier& s = settings();
   testing_support::runTask(s.markSetupCompleted());
   testing_support::runTask(s.setClosingProcessStatus(true));
@@ -137,6 +139,7 @@ TEST_F(SignInFlowTest, AnUnfinishedCloseMustBeFinishedOrTheUserIsSignedOutAgain)
 
 TEST_F(SignInFlowTest, AFailedShiftLookupIsLoggedAndTheClosingIsAskedFor) {
   openLog();
+  run([](AppDatabase& d) { return FiscalClosureRepository(d).openClosure(0); });
   GeneralSettingsNotifier& s = settings();
   testing_support::runTask(s.setClosingProcessStatus(true));
   testing_support::runTask(s.updateEnableShifts(true));
@@ -149,6 +152,25 @@ TEST_F(SignInFlowTest, AFailedShiftLookupIsLoggedAndTheClosingIsAskedFor) {
   const QString line = QStringLiteral("] ❌ Error verificando turnos: \nERROR: base de datos ocupada\nSTACKTRACE:\n"
                                       "LoginDialog::submit › turno abierto del cierre\n#0 ");
   EXPECT_TRUE(waitUntil([&] { return logText().contains(line); })) << logText().toStdString();
+  LocalLogService::resetForTesting();
+}
+
+TEST_F(SignInFlowTest, AFlagLeftWithoutAnOpenClosingIsClearedAndTheSignInGoesOn) {
+  openLog();
+  GeneralSettingsNotifier& s = settings();
+  testing_support::runTask(s.setClosingProcessStatus(true));
+  testing_support::runTask(s.updateEnableShifts(true));
+  Lookup lookup{41};
+  SignInFlow flow(ref(), lookup.hook());
+  runVirtual(flow.loadSettings());
+  ASSERT_TRUE(flow.closingPending());
+  const SignInFlow::PendingClose close = runVirtual(flow.pendingClose());
+  EXPECT_TRUE(close.staleFlagCleared);
+  EXPECT_FALSE(close.openShift);
+  EXPECT_EQ(lookup.calls, 0);
+  EXPECT_FALSE(flow.closingPending());
+  EXPECT_FALSE(s.record()->isClosingInProcess);
+  EXPECT_TRUE(waitUntil([&] { return logText().contains(SignInFlow::kStaleFlagCleared); })) << logText().toStdString();
   LocalLogService::resetForTesting();
 }
 

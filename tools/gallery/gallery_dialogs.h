@@ -28,6 +28,9 @@ QList<GalleryDialog> wizardDialogs();
 // ":0" … ":3" to open one of its panels.
 QList<GalleryDialog> printDesignDialogs();
 
+// The register: closure-count (the register day counted 250 short in cash)
+// and closure-count-confirm (its confirmation).
+QList<GalleryDialog> registerDialogs();
 // The catalogue and receivables: product-form (new), product-form:edit (the
 // first product), product-form:refused (a refused save), categories,
 // debtor-details and debt-payment (customer 2 of the demo seed).

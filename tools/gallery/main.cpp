@@ -189,7 +189,9 @@ void showOverlay(Ref ref, const QString& kind) {
 }
 
 // Every dialog --dialog knows, by name.
-QList<GalleryDialog> galleryDialogs() { return wizardDialogs() + updateDialogs() + printDesignDialogs() + catalogueDialogs(); }
+QList<GalleryDialog> galleryDialogs() {
+  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs();
+}
 
 const GalleryDialog* findDialog(const QString& name) {
   static const QList<GalleryDialog> all = galleryDialogs();

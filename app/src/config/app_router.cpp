@@ -1,6 +1,7 @@
 #include "config/app_router.h"
 
 #include "presentation/screens/accounts_receivable/accounts_receivable_screen.h"
+#include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
 #include "presentation/screens/home/home_screen.h"
 #include "presentation/screens/payroll/employees_debt_screen.h"
 #include "presentation/screens/payroll/employees_list_screen.h"
@@ -55,6 +56,11 @@ RouteDefinition shell(QString path, QString screen, QString title, QString paren
   d.inShell = true;
   d.parentPath = std::move(parent);
   d.queryParameters = std::move(query);
+  return d;
+}
+
+RouteDefinition register_(RouteDefinition d) {
+  d.build = [](const RouteContext& c) { return new FiscalClosureScreen(c.ref); };
   return d;
 }
 
@@ -120,8 +126,9 @@ QList<RouteDefinition> buildTable() {
       payrollDebts,
       payrollEmployees,
       payrollHistory,
-      shell(caja, QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja")),
-      shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"), caja),
+      register_(shell(caja, QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja"))),
+      register_(shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"),
+                      caja)),
       shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
             QStringLiteral("Cierres anteriores"), caja),
       reports(),

@@ -15,6 +15,38 @@ const QString SignInFlow::kOpenShiftPending =
     QStringLiteral("Se detectó un turno abierto. Debe cerrarlo para continuar con el cierre de caja.");
 const QString SignInFlow::kClosingPending = QStringLiteral("Cierre de caja pendiente. Debe finalizarlo para acceder.");
 const QString SignInFlow::kShiftCheckFailed = QStringLiteral("❌ Error verificando turnos: ");
+const QString SignInFlow::kStaleFlagCleared =
+    QStringLiteral("🔒 [CerrarCaja] Cierre en proceso marcado sin caja abierta: se limpia la marca.");
+
+CloseRecovery decideCloseRecovery(const GeneralSettingsModel& settings, std::optional<qint64> openClosingId,
+                                  std::optional<qint64> openShift) {
+  if (!settings.isClosingInProcess) return CloseRecovery::none;
+  if (!openClosingId) return CloseRecovery::clearStaleFlag;
+  if (settings.enableShifts && openShift) return CloseRecovery::closeShift;
+  return CloseRecovery::finishClosing;
+}
+
+namespace {
+
+// The open closing's id; a failed read counts as one being there, so the
+// closing dialog (which handles a missing one) is still asked for.
+QCoro::Task<std::optional<qint64>> openClosingId(Ref ref) {
+  AppDatabase* db = &ref.read(appDatabaseProvider);
+  try {
+    auto lookup = db->run([](AppDatabase& d) -> std::optional<qint64> {
+      const std::optional<FiscalClosureModel> closure = FiscalClosureRepository(d).getOpenClosure();
+      return closure ? std::optional<qint64>(closure->id) : std::nullopt;
+    });
+    std::optional<qint64> id = co_await std::move(lookup);
+    co_return id;
+  } catch (...) {
+    LocalLogService::log(SignInFlow::kShiftCheckFailed, currentExceptionText(),
+                         QStringLiteral("LoginDialog::submit › cierre abierto\n") + currentStackTrace());
+    co_return std::optional<qint64>(0);
+  }
+}
+
+}  // namespace
 
 SignInFlow::SignInFlow(Ref ref, FindOpenShift findOpenShift)
     : ref_(ref), findOpenShift_(findOpenShift ? std::move(findOpenShift) : FindOpenShift(findOpenShiftInDatabase)) {}
@@ -51,12 +83,25 @@ QCoro::Task<void> SignInFlow::loadSettings() {
   co_await std::move(loaded);
   const GeneralSettingsModel model = settings->state().value();  // a failed load is an internal error here
   closingPending_ = model.isClosingInProcess;
+  settings_ = std::make_shared<GeneralSettingsModel>(model);
   shiftsEnabled_ = model.enableShifts;
   setupPending_ = !model.isFirstSetupCompleted;
 }
 
 QCoro::Task<SignInFlow::PendingClose> SignInFlow::pendingClose() {
   PendingClose close;
+  auto closing = openClosingId(ref_);
+  const std::optional<qint64> closingId = co_await std::move(closing);
+  GeneralSettingsModel settings = settings_ ? *settings_ : GeneralSettingsModel{};
+  settings.isClosingInProcess = true;
+  if (decideCloseRecovery(settings, closingId, std::nullopt) == CloseRecovery::clearStaleFlag) {
+    LocalLogService::log(kStaleFlagCleared);
+    QCoro::Task<void> clearing = ref_.read(generalSettingsProvider).setClosingProcessStatus(false);
+    co_await std::move(clearing);
+    closingPending_ = false;
+    close.staleFlagCleared = true;
+    co_return close;
+  }
   if (shiftsEnabled_) {
     try {
       QCoro::Task<std::optional<qint64>> lookup = findOpenShift_(ref_);
@@ -68,6 +113,7 @@ QCoro::Task<SignInFlow::PendingClose> SignInFlow::pendingClose() {
       close.openShift.reset();
     }
   }
+  if (decideCloseRecovery(settings, closingId, close.openShift) != CloseRecovery::closeShift) close.openShift.reset();
   close.message = close.openShift ? kOpenShiftPending : kClosingPending;
   co_return close;
 }

@@ -23,7 +23,21 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+
+struct GeneralSettingsModel;
+
+// What a set closing-in-progress flag asks of the sign-in.
+enum class CloseRecovery {
+  none,            // no flag
+  clearStaleFlag,  // no open closing: the flag is left over; cleared, no dialog
+  closeShift,      // shifts on and a shift of the open closing still open
+  finishClosing,   // the closing count in its recovery form
+};
+// `openClosingId` none: no open closing was found.
+CloseRecovery decideCloseRecovery(const GeneralSettingsModel& settings, std::optional<qint64> openClosingId,
+                                  std::optional<qint64> openShift);
 
 class SignInFlow {
 public:
@@ -34,6 +48,7 @@ public:
   static const QString kOpenShiftPending;   // "Se detectó un turno abierto. Debe cerrarlo …"
   static const QString kClosingPending;     // "Cierre de caja pendiente. Debe finalizarlo para acceder."
   static const QString kShiftCheckFailed;   // log text: "❌ Error verificando turnos: "
+  static const QString kStaleFlagCleared;   // log text: the flag was set with no open closing
 
   struct Refusal {
     std::optional<QString> message;  // what to show, when the session gave a reason
@@ -45,6 +60,8 @@ public:
     // Its shift still open: that shift is closed first. Otherwise the closing is finished.
     std::optional<qint64> openShift;
     QString message;  // the notice shown before the close's dialog
+    // The flag was left over (no open closing): it was cleared; no dialog.
+    bool staleFlagCleared = false;
   };
 
   // `findOpenShift` defaults to findOpenShiftInDatabase.
@@ -62,6 +79,7 @@ public:
   bool setupPending() const { return setupPending_; }
   // Which close must be finished first (only while closingPending). With
   // shifts on, a failed shift lookup is logged and counts as no open shift.
+  // With no open closing the flag is cleared (and logged) instead.
   QCoro::Task<PendingClose> pendingClose();
   // The answer of the close's dialog. An unfinished close signs the user out
   // again; true when the user may in.
@@ -74,5 +92,6 @@ private:
   FindOpenShift findOpenShift_;
   bool closingPending_ = false;
   bool shiftsEnabled_ = false;
+  std::shared_ptr<GeneralSettingsModel> settings_;
   bool setupPending_ = false;
 };

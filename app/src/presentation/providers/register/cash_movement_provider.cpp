@@ -7,6 +7,8 @@
 #include "infrastructure/domain/repositories/cash_movement_repository.h"
 #include "infrastructure/domain/repositories/fiscal_closure_repository.h"
 #include "infrastructure/services/cloud/cloud_sync_service.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/register/fiscal_closure_provider.h"
 #include "presentation/providers/register/register_cloud.h"
@@ -16,6 +18,10 @@
 #include <stdexcept>
 
 const char* const CashMovementNotifier::kNotSignedIn = "Usuario no autenticado — userId null";
+
+namespace {
+const QString kAfterCommit = QStringLiteral("⚠️ [Movimientos] Guardados; falló el reflejo en la nube: ");
+}
 
 using MovementList = std::vector<CashMovementModel>;
 
@@ -63,6 +69,51 @@ QCoro::Task<CashMovementModel> CashMovementNotifier::addMovement(qint64 closureI
     if (self) setState(AsyncValue<MovementList>::error(error));
     throw;
   }
+}
+
+QCoro::Task<std::vector<CashMovementModel>> CashMovementNotifier::addMovements(qint64 closureId,
+                                                                            std::vector<CashMovementDraft> drafts,
+                                                                            Ref caller) {
+  QPointer<CashMovementNotifier> self(this);
+  const Ref ref = ref_;
+  const auto user = caller.read(salesPortProvider).signedInUser();
+  if (!user) throw std::runtime_error(kNotSignedIn);
+  const qint64 userId = user->id;
+  AppDatabase* db = &ref.read(appDatabaseProvider);
+  auto store = db->transaction([closureId, drafts, userId](AppDatabase& d) {
+    MovementList stored;
+    CashMovementRepository repository(d);
+    for (const CashMovementDraft& m : drafts)
+      stored.push_back(repository.addMovement(closureId, m.description, m.personalExpense, m.methodId, m.type, m.amount,
+                                              userId, m.workShiftId));
+    return stored;
+  });
+  MovementList stored = co_await std::move(store);
+
+  // Committed: what follows never undoes it.
+  try {
+    if (const auto businessId = registerCloudBusinessId(caller)) {
+      auto readMethods = ref.read(paymentMethodDaoProvider).run([](PaymentMethodDao& d) { return d.getAllMethods(); });
+      const std::vector<PaymentMethodModel> methods = co_await std::move(readMethods);
+      for (const CashMovementModel& m : stored) {
+        QString methodName = QStringLiteral("Efectivo");
+        for (const PaymentMethodModel& method : methods)
+          if (m.methodId && method.id == *m.methodId) methodName = method.name;
+        detach(CloudSyncService::syncCashMovement(*businessId, closureId, m.description, methodName, m.id,
+                                                  m.personalExpense, m.amount, m.type, user->username),
+               QStringLiteral("CloudSyncService::syncCashMovement"));
+      }
+    }
+  } catch (...) {
+    LocalLogService::log(kAfterCommit, currentExceptionText());
+  }
+  auto refresh = ref.read(fiscalClosureProvider).refreshCurrentClosureTotals(closureId);
+  co_await std::move(refresh);
+  if (self) {
+    auto reload = loadMovements(closureId);
+    co_await std::move(reload);
+  }
+  co_return stored;
 }
 
 QCoro::Task<void> CashMovementNotifier::loadMovements(qint64 closureId) {

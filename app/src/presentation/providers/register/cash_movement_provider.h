@@ -17,6 +17,16 @@
 #include <optional>
 #include <vector>
 
+// One movement of a confirmation, its method already found.
+struct CashMovementDraft {
+  std::optional<qint64> methodId;
+  double amount = 0;  // negative for a withdrawal
+  QString type;
+  std::optional<QString> description;
+  bool personalExpense = false;
+  std::optional<qint64> workShiftId;
+};
+
 class CashMovementNotifier : public Notifier<AsyncValue<std::vector<CashMovementModel>>> {
 public:
   static const char* const kNotSignedIn;  // "Usuario no autenticado — userId null"
@@ -29,6 +39,12 @@ public:
   QCoro::Task<CashMovementModel> addMovement(qint64 closureId, std::optional<QString> description,
                                              bool personalExpense, std::optional<qint64> methodId, Ref caller,
                                              double amount, QString type, std::optional<qint64> workShiftId);
+  // Every movement of one confirmation in one transaction (the rules of
+  // addMovement each): a failure stores none and passes on, the held list
+  // untouched. Once committed: the mirrors start, the closing's total is
+  // rewritten once and the list reloaded once; a failure there is logged.
+  QCoro::Task<std::vector<CashMovementModel>> addMovements(qint64 closureId, std::vector<CashMovementDraft> drafts,
+                                                           Ref caller);
   // A failed read is the error state; nothing is thrown.
   QCoro::Task<void> loadMovements(qint64 closureId);
   // The same read, the state untouched; empty on a failed read.

@@ -7,11 +7,15 @@
 #include "core/design/app_theme.h"
 #include "core/design/design_scale.h"
 #include "core/platform/platform.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/domain/repositories/work_shift_repository.h"
 #include "infrastructure/services/log/local_log_service.h"
+#include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/app_version_providers.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/auth/sign_in_flow.h"
 #include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/screens/fiscal_closure/register_close_ui.h"
 #include "presentation/screens/setup/setup_wizard_dialog.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
@@ -40,17 +44,18 @@ namespace {
 
 int showingCount = 0;
 
-// ---- default hooks: placeholders until the register and support screens exist
+// ---- default hooks: the register's modals; support access is a placeholder for now
 
-QCoro::Task<bool> placeholderConfirm(Ref ref, QString title, QString message, QString confirm) {
-  AppDialog::Options o;
-  o.title = std::move(title);
-  o.message = std::move(message);
-  o.confirmLabel = std::move(confirm);
-  o.icon = AppIcon::payments;
-  QCoro::Task<std::optional<bool>> asking = AppDialog::confirm(ref, o);
-  const std::optional<bool> answer = co_await std::move(asking);
-  co_return answer == true;
+// The shift left open by an unfinished close, counted in its own modal.
+QCoro::Task<bool> closeLeftShift(Ref ref, qint64 shiftId) {
+  auto reading = ref.read(appDatabaseProvider).run([shiftId](AppDatabase& d) {
+    return WorkShiftRepository(d).getShiftById(shiftId);
+  });
+  const std::optional<WorkShiftModel> shift = co_await std::move(reading);
+  if (!shift) co_return false;
+  auto closing = showCloseShiftModal(ref, *shift);
+  const bool closed = co_await std::move(closing);
+  co_return closed;
 }
 
 QCoro::Task<bool> placeholderSupportAccess(Ref ref) {
@@ -68,16 +73,8 @@ QCoro::Task<bool> placeholderSupportAccess(Ref ref) {
 LoginFlowHooks defaultHooks() {
   LoginFlowHooks h;
   h.findOpenShift = [](Ref ref) { return SignInFlow::findOpenShiftInDatabase(ref); };
-  h.closeShift = [](Ref ref, qint64) {
-    return placeholderConfirm(ref, QStringLiteral("Cierre de turno"),
-                              QStringLiteral("Hay un turno abierto que debe cerrarse antes de continuar."),
-                              QStringLiteral("Turno cerrado"));
-  };
-  h.finishClosing = [](Ref ref) {
-    return placeholderConfirm(ref, QStringLiteral("Cierre de caja"),
-                              QStringLiteral("Hay un cierre de caja sin terminar que debe finalizarse."),
-                              QStringLiteral("Cierre finalizado"));
-  };
+  h.closeShift = [](Ref ref, qint64 shiftId) { return closeLeftShift(ref, shiftId); };
+  h.finishClosing = [](Ref ref) { return showClosureDetailModal(ref, /*isRecovery=*/true); };
   h.openSetupWizard = [](Ref ref) { openSetupWizard(ref); };
   h.supportAccess = [](Ref ref) { return placeholderSupportAccess(ref); };
   return h;
@@ -663,7 +660,9 @@ QCoro::Task<void> LoginDialog::runSubmit() {
     const SignInFlow::PendingClose close = co_await std::move(lookup);
     if (!self) co_return;
     bool finished = false;
-    if (close.openShift) {
+    if (close.staleFlagCleared) {
+      finished = true;
+    } else if (close.openShift) {
       showSnackBar(close.message, SnackBarRole::warning);
       QCoro::Task<bool> closing = hooks().closeShift(ref, *close.openShift);
       finished = co_await std::move(closing);

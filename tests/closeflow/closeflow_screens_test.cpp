@@ -1,0 +1,563 @@
+// The register screen, its card, the close dialogs and the count modals
+// offscreen over the register day, with the virtual clock.
+
+#include "closeflow_fixture.h"
+
+#include "core/design/app_theme.h"
+#include "infrastructure/domain/repositories/work_shift_repository.h"
+#include "presentation/providers/register/cash_movement_provider.h"
+#include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/screens/fiscal_closure/close_shift_modal.h"
+#include "presentation/screens/fiscal_closure/closing_dialogs.h"
+#include "presentation/screens/fiscal_closure/closure_detail_modal.h"
+#include "presentation/screens/fiscal_closure/current_closure_card.h"
+#include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
+#include "presentation/screens/fiscal_closure/register_close_ui.h"
+#include "presentation/screens/fiscal_closure/register_count_table.h"
+#include "presentation/screens/login/login_dialog.h"
+#include "presentation/screens/security/admin_unlock_dialog.h"
+#include "presentation/ui/app_root_view.h"
+#include "presentation/ui/dialogs.h"
+#include "presentation/ui/navigator.h"
+#include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_button.h"
+#include "support/event_loop.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+using namespace closeflow_test;
+using testing_support::drainEvents;
+using testing_support::waitUntil;
+
+const QStringList kAllKeys{QStringLiteral("caja.cerrar"), QStringLiteral("caja.agregar"), QStringLiteral("caja.retirar"),
+                           QStringLiteral("caja.ver_cierres")};
+
+class RegisterScreensTest : public CloseFlowTest {
+protected:
+  void TearDown() override {
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drainEvents();
+    CloseFlowTest::TearDown();
+  }
+
+  void mount(int width = 2000, int height = 1000) {
+    root = std::make_unique<AppRootView>(ref(), QStringLiteral("/caja"));
+    root->resize(width, height);
+    root->show();
+    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    pump();
+  }
+  FiscalClosureScreen* screen() const { return root ? root->findChild<FiscalClosureScreen*>() : nullptr; }
+  template <class T>
+  T* popup() const {
+    const QList<T*> all = root->findChildren<T*>();
+    for (T* w : all)
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  void press(QWidget* target, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+  }
+  void type(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    QTest::keyClicks(field, text);
+  }
+  QString snack() const {
+    const SnackBar* bar = root->snackBarHost()->currentBar();
+    return bar ? bar->message : QString();
+  }
+  // Gives the administrator password to the unlock dialog on screen.
+  void unlockWithAdminPassword() {
+    ASSERT_TRUE(waitUntil([&] { return popup<AdminUnlockDialog>() != nullptr; }));
+    AdminUnlockDialog* unlock = popup<AdminUnlockDialog>();
+    unlock->passwordField()->setText(QStringLiteral("482913"));
+    unlock->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+      pump(1);
+      return popup<AdminUnlockDialog>() == nullptr;
+    }, 20000));
+  }
+  bool storedClosingFlag() {
+    return scalar(QStringLiteral("SELECT is_closing_in_process FROM general_settings_table")).toInteger() != 0;
+  }
+  // Opens a modal on the root navigator and keeps its answer.
+  template <class M>
+  M* open(QCoro::Task<bool> shown) {
+    answer.reset();
+    finished = false;
+    running = [](QCoro::Task<bool> t, std::optional<bool>* out, bool* done) -> QCoro::Task<void> {
+      *out = co_await std::move(t);
+      *done = true;
+    }(std::move(shown), &answer, &finished);
+    pump();
+    return popup<M>();
+  }
+
+  std::unique_ptr<AppRootView> root;
+  std::optional<bool> answer;
+  bool finished = false;
+  std::optional<QCoro::Task<void>> running;
+};
+
+}  // namespace
+
+TEST_F(RegisterScreensTest, TheRegisterDayOnTheScreen) {
+  seedDay(false);
+  signIn(1, QStringLiteral("admin"));
+  mount();
+  FiscalClosureScreen* s = screen();
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return s->card()->isVisible() && labelTexts(s->card()).contains(QStringLiteral("Total General"));
+  }));
+  const QStringList texts = labelTexts(s->card());
+  for (const char* t : {"Cierre Global", "Cierre #7", "Abierto", "$15,500.00", "$10,000.00", "+$10,000.00",
+                        "-$6,500.00", "$29,000.00", "CERRAR CAJA", "Agregar dinero", "Retirar dinero"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t << " in " << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(s->bodyLayout().showsRecent) << s->width();
+  EXPECT_FALSE(texts.contains(QStringLiteral("CERRAR TURNO")));
+  EXPECT_EQ(s->card()->title(), QStringLiteral("Cierre Global"));
+  // Wide, with the right: the main row and the recent closings share the body.
+  EXPECT_TRUE(s->bodyLayout().showsRecent);
+  FiscalClosureHeader* header = s->findChild<FiscalClosureHeader*>();
+  EXPECT_EQ(header->tabs(), (QStringList{QStringLiteral("Hoy"), QStringLiteral("Cierres anteriores")}));
+  EXPECT_EQ(header->selectedTab(), QStringLiteral("Hoy"));
+}
+
+TEST_F(RegisterScreensTest, ShiftsOnWithoutAnOwnShiftShowTheWholeClosingAndNoMoneyActions) {
+  const RegisterDayIds ids = seedDay(true);
+  openShift(ids.closing, addUser(QStringLiteral("luis")), 8, 2000);
+  signIn(ids.user, QStringLiteral("admin"));
+  mount();
+  CurrentClosureCard* card = screen()->card();
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return card->closeBoxButton() != nullptr;
+  }));
+  EXPECT_EQ(card->title(), QStringLiteral("Cierre Global"));
+  EXPECT_EQ(card->closeShiftButton(), nullptr);
+  EXPECT_EQ(card->addMoneyButton(), nullptr);
+  EXPECT_EQ(card->withdrawMoneyButton(), nullptr);
+}
+
+TEST_F(RegisterScreensTest, AUserWithoutTheRightIsRefusedAndTheRestrictedViewIsNotForAdmin) {
+  const RegisterDayIds ids = seedDay(false);
+  general(QStringLiteral("show_current_sale_data = 1, hide_current_box_data = 1"));
+  const qint64 upper = addUser(QStringLiteral("Admin"));
+  signIn(upper, QStringLiteral("Admin"));  // passes every key, yet not the administrator of the register
+  mount();
+  CurrentClosureCard* card = screen()->card();
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return labelTexts(card).contains(QStringLiteral("Resumen oculto"));
+  }));
+  EXPECT_FALSE(labelTexts(card).contains(QStringLiteral("Total General")));
+  ref().read(authProvider).logout();
+  signIn(addUser(QStringLiteral("cajero")), QStringLiteral("cajero"), {QStringLiteral("caja.agregar")});
+  pump();
+  ASSERT_NE(card->closeBoxButton(), nullptr);
+  card->closeBoxButton()->click();
+  pump();
+  EXPECT_EQ(snack(), QStringLiteral("Acceso denegado: No tienes permiso para cerrar caja."));
+  EXPECT_EQ(popup<SecurityWarningDialog>(), nullptr);
+  Q_UNUSED(ids);
+}
+
+TEST_F(RegisterScreensTest, TheDialogsAnswerAfterTheirPauseAndOnlyOnce) {
+  const RegisterDayIds ids = seedDay(true);
+  openShift(ids.closing, addUser(QStringLiteral("ana")), 8, 2000);
+  openShift(ids.closing, addUser(QStringLiteral("luis")), 9, 2000);
+  signIn(ids.user, QStringLiteral("admin"));
+  mount();
+  const struct {
+    const char* what;
+    std::function<QWidget*()> make;
+    int delay;
+  } cases[] = {
+      {"security warning", [&] { return new SecurityWarningDialog(ref()); }, 250},
+      {"global closure", [&] { return new ConfirmGlobalClosureDialog(ref(), ids.closing); }, 500},
+      {"fiscal closure", [&] { return new ConfirmFiscalClosureDialog(ref(), false, -25000); }, 300},
+      {"shift closure", [] { return new ConfirmShiftClosureDialog; }, 200},
+  };
+  for (const auto& c : cases) {
+    auto* dialog = static_cast<DelayedConfirmDialog*>(c.make());
+    open<DelayedConfirmDialog>(showDialog<bool>(ref(), dialog).then([](std::optional<bool> a) { return a == true; }));
+    pump();
+    dialog->confirmButton()->click();
+    dialog->confirmButton()->click();
+    EXPECT_FALSE(dialog->cancelButton()->isEnabled()) << c.what;
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled()) << c.what;
+    advance(c.delay - 10);
+    EXPECT_FALSE(finished) << c.what;
+    advance(10);
+    EXPECT_TRUE(finished) << c.what;
+    EXPECT_EQ(answer, true) << c.what;
+  }
+  auto* global = new ConfirmGlobalClosureDialog(ref(), ids.closing);
+  open<ConfirmGlobalClosureDialog>(showDialog<bool>(ref(), global).then([](std::optional<bool> a) { return a == true; }));
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return !global->isLoading();
+  }));
+  EXPECT_TRUE(global->messageLabel()->text().startsWith(QStringLiteral("Atención: Hay 2 turno(s) abierto(s)")));
+  global->cancelButton()->click();
+  pump();
+  EXPECT_EQ(answer, false);
+}
+
+TEST_F(RegisterScreensTest, TheCountOfTheRegisterDayClosesTheRegister) {
+  seedDay(false);
+  signIn(1, QStringLiteral("admin"));
+  mount();
+  auto* modal = open<ClosureDetailModal>(showClosureDetailModal(ref(), false));
+  ASSERT_NE(modal, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->table()->field(QStringLiteral("Efectivo")) != nullptr;
+  }));
+  EXPECT_FALSE(modal->showsRecoveryBanner());
+  ClosureDetailTable* table = modal->table();
+  type(table->field(QStringLiteral("Efectivo")), QStringLiteral("18750"));
+  type(table->field(QStringLiteral("Tarjeta")), QStringLiteral("10000"));
+  EXPECT_EQ(table->field(QStringLiteral("Efectivo"))->text(), QStringLiteral("18,750"));
+  EXPECT_EQ(table->field(QStringLiteral("Tarjeta"))->text(), QStringLiteral("10,000"));
+  EXPECT_EQ(table->indicatorText(QStringLiteral("Efectivo")), QStringLiteral("(-250.00)"));
+  EXPECT_EQ(table->indicatorText(QStringLiteral("Tarjeta")), QStringLiteral("OK"));
+  EXPECT_EQ(modal->totals()->expectedText(), QStringLiteral("₡29,000.00"));
+  EXPECT_EQ(modal->totals()->differenceText(), QStringLiteral("-₡250.00"));
+
+  modal->confirmButton()->click();
+  pump();
+  auto* confirm = popup<ConfirmFiscalClosureDialog>();
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->titleLabel()->text(), QStringLiteral("Faltante de $250.00"));
+  confirm->confirmButton()->click();
+  advance(300);
+  ASSERT_TRUE(waitUntil([&] {
+    advance(100);
+    return finished;
+  }, 20000));
+  EXPECT_EQ(answer, true);
+  EXPECT_EQ(status(QStringLiteral("fiscal_closures"), 7), QStringLiteral("closed"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT balance_status FROM fiscal_closures WHERE id = 7")).toText(),
+            QStringLiteral("faltante"));
+  EXPECT_FALSE(ref().read(isGlobalClosingInProgressProvider).state());
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return screen()->leftText() == QStringLiteral("No hay cierre abierto actualmente");
+  }));
+}
+
+TEST_F(RegisterScreensTest, TheExitLockHoldsForEveryUserAndTheRevealDoesNotLiftIt) {
+  seedDay(false);
+  signIn(1, QStringLiteral("admin"));
+  mount();
+  // Lock off: Cancel and Escape leave; the stored flag is never touched.
+  for (const bool escape : {false, true}) {
+    auto* modal = open<ClosureDetailModal>(showClosureDetailModal(ref(), false));
+    ASSERT_TRUE(waitUntil([&] {
+      pump(1);
+      return modal->table()->field(QStringLiteral("Efectivo")) != nullptr;
+    }));
+    EXPECT_FALSE(modal->isExitLocked());
+    if (escape) press(modal->table()->field(QStringLiteral("Efectivo")), Qt::Key_Escape);
+    else modal->cancelButton()->click();
+    pump();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(answer.value_or(false));
+    EXPECT_FALSE(storedClosingFlag());
+  }
+  // Lock on, also for "admin".
+  general(QStringLiteral("block_closing_exit = 1, show_current_sale_data = 1, hide_cash_in_closing = 1"));
+  ref().read(authProvider).logout();
+  signIn(addUser(QStringLiteral("cajero")), QStringLiteral("cajero"), kAllKeys);
+  auto* modal = open<ClosureDetailModal>(showClosureDetailModal(ref(), false));
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->isExitLocked() && storedClosingFlag();
+  }));
+  EXPECT_FALSE(modal->cancelButton()->isVisible());
+  EXPECT_EQ(modal->table()->expectedText(QStringLiteral("Efectivo")), QStringLiteral("Oculto"));
+  EXPECT_TRUE(modal->table()->showsBanner());
+  press(modal->table()->field(QStringLiteral("Efectivo")), Qt::Key_Escape);
+  press(modal, Qt::Key_Escape);
+  pump();
+  EXPECT_FALSE(finished);
+  detach(modal->requestUnlock(), QStringLiteral("test"));
+  unlockWithAdminPassword();
+  pump();
+  EXPECT_TRUE(modal->isRevealed());
+  EXPECT_EQ(modal->table()->expectedText(QStringLiteral("Efectivo")), QStringLiteral("₡19,000.00"));
+  EXPECT_TRUE(modal->isExitLocked());
+  press(modal, Qt::Key_Escape);
+  pump();
+  EXPECT_FALSE(finished);
+  root->navigator()->popAllPopups();
+  pump();
+}
+
+TEST_F(RegisterScreensTest, AFailedCloseKeepsTheModalAndCanBeConfirmedAgain) {
+  seedDay(false);
+  signIn(1, QStringLiteral("admin"));
+  general(QStringLiteral("block_closing_exit = 1"));
+  mount();
+  auto* modal = open<ClosureDetailModal>(showClosureDetailModal(ref(), false));
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->isExitLocked() && modal->table()->field(QStringLiteral("Efectivo")) != nullptr;
+  }));
+  failInserts(QStringLiteral("fiscal_closure_details"), QStringLiteral("disco lleno"));
+  const auto confirmOnce = [&] {
+    modal->confirmButton()->click();
+    pump();
+    ASSERT_NE(popup<ConfirmFiscalClosureDialog>(), nullptr);
+    popup<ConfirmFiscalClosureDialog>()->confirmButton()->click();
+    advance(300);
+    QPointer<ClosureDetailModal> alive(modal);
+    ASSERT_TRUE(waitUntil([&] {
+      advance(50);
+      return finished || !alive || !alive->isProcessing();
+    }, 20000));
+  };
+  confirmOnce();
+  EXPECT_FALSE(finished);
+  EXPECT_TRUE(snack().startsWith(QStringLiteral("Error: "))) << snack().toStdString();
+  EXPECT_TRUE(storedClosingFlag());
+  EXPECT_FALSE(ref().read(isGlobalClosingInProgressProvider).state());
+  sql(QStringLiteral("DROP TRIGGER fail_fiscal_closure_details"));
+  confirmOnce();
+  ASSERT_TRUE(waitUntil([&] {
+    advance(100);
+    return finished;
+  }, 20000));
+  EXPECT_EQ(answer, true);
+  EXPECT_FALSE(storedClosingFlag());
+}
+
+TEST_F(RegisterScreensTest, MoneyAddedWhileCountingAddsARowAndAVanishedRowCountsNothing) {
+  const RegisterDayIds ids = seedDay(false);
+  signIn(1, QStringLiteral("admin"));
+  mount();
+  auto* modal = open<ClosureDetailModal>(showClosureDetailModal(ref(), false));
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->table()->field(QStringLiteral("Efectivo")) != nullptr;
+  }));
+  type(modal->table()->field(QStringLiteral("Efectivo")), QStringLiteral("19000"));
+  type(modal->table()->field(QStringLiteral("Tarjeta")), QStringLiteral("10000"));
+  EXPECT_EQ(modal->differenceCents(), 0);
+  runTask(db().run([ids](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, created_at)"
+                                  " VALUES (?, ?, ?, 500.0, 'add', ?)"),
+                   {ids.closing, ids.transfer, ids.user, SqlValue(QDateTime::currentDateTime())},
+                   {QStringLiteral("cash_movements")}, WriteKind::Insert);
+    return 0;
+  }));
+  runTask(ref().read(cashMovementProvider).loadMovements(ids.closing));
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->table()->field(QStringLiteral("Transferencia")) != nullptr;
+  }));
+  EXPECT_EQ(modal->differenceCents(), -50000);
+  type(modal->table()->field(QStringLiteral("Transferencia")), QStringLiteral("500"));
+  EXPECT_EQ(modal->differenceCents(), 0);
+  // The movement goes again: its row and its count leave the difference.
+  sql(QStringLiteral("DELETE FROM cash_movements WHERE amount = 500.0"));
+  runTask(db().run([](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("DELETE FROM cash_movements WHERE amount = 500.0"), {}, {QStringLiteral("cash_movements")});
+    return 0;
+  }));
+  runTask(ref().read(cashMovementProvider).loadMovements(ids.closing));
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->table()->field(QStringLiteral("Transferencia")) == nullptr;
+  }));
+  EXPECT_EQ(modal->differenceCents(), 0);
+  root->navigator()->popAllPopups();
+  pump();
+}
+
+TEST_F(RegisterScreensTest, NoOpenClosingOffersCloseWhichClearsTheFlag) {
+  seedDay(false);
+  signIn(1, QStringLiteral("admin"));
+  sql(QStringLiteral("UPDATE fiscal_closures SET status = 'closed'"));
+  general(QStringLiteral("is_closing_in_process = 1"));
+  container().invalidate(currentClosureProvider);
+  mount();
+  auto* modal = open<ClosureDetailModal>(showClosureDetailModal(ref(), true));
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->stateText() == QStringLiteral("No hay una caja abierta.");
+  }));
+  EXPECT_TRUE(modal->showsRecoveryBanner());
+  EXPECT_EQ(modal->stateButton()->text(), QStringLiteral("Cerrar"));
+  modal->stateButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return finished;
+  }));
+  EXPECT_EQ(answer, true);
+  EXPECT_FALSE(storedClosingFlag());
+}
+
+TEST_F(RegisterScreensTest, TheShiftModalLocksCashiersOnlyAndStoresTheCountedCash) {
+  const RegisterDayIds ids = seedDay(true);
+  general(QStringLiteral("block_closing_exit = 1"));
+  const qint64 own = openShift(ids.closing, ids.user, 7, 5000);
+  const WorkShiftModel shift = *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
+  signIn(ids.user, QStringLiteral("admin"));
+  mount();
+  // Cancel works during the first 300 ms.
+  auto* modal = open<CloseShiftModal>(showCloseShiftModal(ref(), shift));
+  ASSERT_NE(modal, nullptr);
+  EXPECT_EQ(modal->stateText(), QStringLiteral("Calculando totales..."));
+  EXPECT_FALSE(modal->confirmButton()->isEnabled());
+  modal->cancelButton()->click();
+  pump();
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(answer.value_or(false));
+  // "admin" is never locked here.
+  modal = open<CloseShiftModal>(showCloseShiftModal(ref(), shift));
+  advance(300);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->totalsLoaded();
+  }));
+  EXPECT_FALSE(modal->isExitLocked());
+  EXPECT_FALSE(storedClosingFlag());
+  modal->cancelButton()->click();
+  pump();
+  // A cashier is, and the flag is stored.
+  ref().read(authProvider).logout();
+  signIn(ids.user, QStringLiteral("cajero"), kAllKeys);
+  modal = open<CloseShiftModal>(showCloseShiftModal(ref(), shift));
+  advance(300);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->totalsLoaded() && storedClosingFlag();
+  }));
+  EXPECT_TRUE(modal->isExitLocked());
+  EXPECT_FALSE(modal->cancelButton()->isVisible());
+  CloseShiftDetailTable* table = modal->table();
+  EXPECT_EQ(table->rowNames(), QStringList{QStringLiteral("Efectivo")});
+  press(table->field(QStringLiteral("Efectivo")), Qt::Key_Escape);
+  pump();
+  EXPECT_FALSE(finished);
+  type(table->field(QStringLiteral("Efectivo")), QStringLiteral("5200"));
+  EXPECT_EQ(modal->differenceCents(), 20000);
+  modal->confirmButton()->click();
+  pump();
+  auto* summary = popup<ShiftClosureSummaryDialog>();
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->titleLabel()->text(), QStringLiteral("Sobrante Detectado"));
+  summary->confirmButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    advance(100);
+    return finished;
+  }, 20000));
+  EXPECT_EQ(answer, true);
+  EXPECT_EQ(status(QStringLiteral("work_shifts"), own), QStringLiteral("closed"));
+  EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT reported_cash FROM work_shifts WHERE id = ?"), {own}).toReal(), 5200);
+  EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT difference FROM work_shifts WHERE id = ?"), {own}).toReal(), 200);
+  EXPECT_FALSE(storedClosingFlag());
+}
+
+TEST_F(RegisterScreensTest, FailedShiftTotalsNeverConfirmUntilARetryLoadsThem) {
+  const RegisterDayIds ids = seedDay(true);
+  const qint64 own = openShift(ids.closing, ids.user, 7, 5000);
+  const WorkShiftModel shift = *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
+  signIn(ids.user, QStringLiteral("admin"));
+  mount();
+  sql(QStringLiteral("ALTER TABLE cash_movements RENAME TO cash_movements_away"));
+  auto* modal = open<CloseShiftModal>(showCloseShiftModal(ref(), shift));
+  advance(300);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->loadFailed();
+  }));
+  EXPECT_EQ(modal->stateText(), QStringLiteral("No se pudieron calcular los totales del turno."));
+  EXPECT_FALSE(modal->confirmButton()->isEnabled());
+  EXPECT_TRUE(modal->retryButton()->isVisible());
+  detach(modal->handleConfirm(), QStringLiteral("test"));
+  pump();
+  EXPECT_EQ(popup<ShiftClosureSummaryDialog>(), nullptr);
+  sql(QStringLiteral("ALTER TABLE cash_movements_away RENAME TO cash_movements"));
+  modal->retryButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->totalsLoaded() && !modal->loadFailed();
+  }));
+  EXPECT_TRUE(modal->confirmButton()->isEnabled());
+  EXPECT_EQ(modal->expected().value(QStringLiteral("Efectivo")), 5000);
+  modal->cancelButton()->click();
+  pump();
+}
+
+TEST_F(RegisterScreensTest, TheObservationStopsAt150Characters) {
+  seedDay(false);
+  mount();
+  auto* dialog = new AddObservationDialog(std::nullopt);
+  std::optional<QString> note;
+  bool done = false;
+  auto shown = [](QCoro::Task<std::optional<QString>> t, std::optional<QString>* out, bool* flag) -> QCoro::Task<void> {
+    *out = co_await std::move(t);
+    *flag = true;
+  }(showDialog<QString>(ref(), dialog), &note, &done);
+  pump();
+  dialog->field()->setFocus();
+  QTest::keyClicks(dialog->field(), QString(151, QLatin1Char('a')));
+  EXPECT_EQ(dialog->field()->toPlainText().size(), 150);
+  EXPECT_EQ(dialog->counter()->text(), QStringLiteral("150/150"));
+  dialog->saveButton()->click();
+  pump();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(note->size(), 150);
+}
+
+TEST_F(RegisterScreensTest, LeavingTheLeftOverCloseSignsTheUserOut) {
+  seedDay(false);
+  const qint64 cajero = addUser(QStringLiteral("cajero"));
+  signIn(cajero, QStringLiteral("cajero"), kAllKeys);
+  ref().read(authProvider).logout();
+  runTask(ref().read(generalSettingsProvider).markSetupCompleted());
+  runTask(ref().read(generalSettingsProvider).setClosingProcessStatus(true));
+  LoginFlowHooks hooks;
+  hooks.openSetupWizard = [](Ref) {};
+  LoginDialog::setHooks(hooks);  // the register's own modals
+  mount();
+  auto* login = open<LoginDialog>(showLoginDialog(ref()));
+  ASSERT_NE(login, nullptr);
+  login->usernameField()->setText(QStringLiteral("cajero"));
+  login->passwordField()->setText(QStringLiteral("x"));
+  detach(login->submit(), QStringLiteral("test"));
+  ASSERT_TRUE(waitUntil([&] {
+    advance(50);
+    return popup<ClosureDetailModal>() != nullptr;
+  }, 20000));
+  ClosureDetailModal* modal = popup<ClosureDetailModal>();
+  EXPECT_TRUE(modal->showsRecoveryBanner());
+  EXPECT_TRUE(ref().read(authProvider).state().currentUser.has_value());
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->cancelButton()->isVisible();
+  }));
+  modal->cancelButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    advance(50);
+    return !ref().read(authProvider).state().currentUser && popup<ClosureDetailModal>() == nullptr;
+  }));
+  EXPECT_FALSE(finished);  // the sign-in stays
+  EXPECT_TRUE(storedClosingFlag());
+  LoginDialog::setHooks({});
+  root->navigator()->popAllPopups();
+  pump();
+}

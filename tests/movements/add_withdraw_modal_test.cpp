@@ -1,0 +1,109 @@
+// The add and withdraw modal offscreen: its rows, the limit banner, the keys
+// and the voucher question.
+
+#include "../closeflow/closeflow_fixture.h"
+
+#include "presentation/providers/register/add_withdraw_controller.h"
+#include "presentation/screens/fiscal_closure/cash_movements/add_withdraw_by_method_modal.h"
+#include "presentation/ui/app_root_view.h"
+#include "presentation/ui/dialogs.h"
+#include "presentation/ui/navigator.h"
+#include "presentation/widgets/common/app_button.h"
+#include "support/event_loop.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using namespace closeflow_test;
+using testing_support::drainEvents;
+using testing_support::waitUntil;
+
+class AddWithdrawModalTest : public CloseFlowTest {
+protected:
+  void TearDown() override {
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drainEvents();
+    CloseFlowTest::TearDown();
+  }
+  AddWithdrawByMethodModal* open(const QString& type) {
+    root = std::make_unique<AppRootView>(ref(), QStringLiteral("/caja"));
+    root->resize(1600, 1000);
+    root->show();
+    pump();
+    done = false;
+    running = [](QCoro::Task<void> t, bool* flag) -> QCoro::Task<void> {
+      co_await std::move(t);
+      *flag = true;
+    }(AddWithdrawByMethodModal::show(ref(), 7, type), &done);
+    pump();
+    return root->findChild<AddWithdrawByMethodModal*>();
+  }
+  void press(QWidget* target, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+  }
+  qint64 movements() { return count(QStringLiteral("cash_movements"), QStringLiteral("closure_id = 7")); }
+
+  std::unique_ptr<AppRootView> root;
+  bool done = false;
+  std::optional<QCoro::Task<void>> running;
+};
+
+}  // namespace
+
+TEST_F(AddWithdrawModalTest, AWithdrawalUpToTheAvailableCashThenTheVoucherQuestion) {
+  seedDay(false);
+  // The register day before its withdrawal: 15,500 in sales and 10,000 deposited in cash.
+  sql(QStringLiteral("DELETE FROM cash_movements WHERE type = 'withdraw'"));
+  AddWithdrawByMethodModal* modal = open(QStringLiteral("withdraw"));
+  ASSERT_NE(modal, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->field(QStringLiteral("Efectivo")) != nullptr;
+  }));
+  EXPECT_EQ(modal->availableText(QStringLiteral("Efectivo")), QStringLiteral("₡25,500.00"));
+  const qint64 before = movements();
+  QLineEdit* cash = modal->field(QStringLiteral("Efectivo"));
+  cash->setFocus();
+  QTest::keyClicks(cash, QStringLiteral("25500.01"));
+  EXPECT_EQ(modal->bannerText(), QStringLiteral("El monto a retirar supera el disponible en ese método"));
+  EXPECT_FALSE(modal->confirmButton()->isEnabled());
+  press(cash, Qt::Key_Return);  // refused: nothing stored
+  pump();
+  EXPECT_EQ(movements(), before);
+  cash->clear();
+  QTest::keyClicks(cash, QStringLiteral("5000"));
+  EXPECT_TRUE(modal->bannerText().isEmpty());
+  ASSERT_TRUE(modal->confirmButton()->isEnabled());
+  press(cash, Qt::Key_Return);
+  pump();
+  EXPECT_TRUE(modal->isSaving());
+  press(cash, Qt::Key_Escape);  // ignored while saving
+  pump();
+  EXPECT_FALSE(done);
+  advance(300);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return root->findChild<MovementVoucherQuestion*>() != nullptr;
+  }));
+  MovementVoucherQuestion* question = root->findChild<MovementVoucherQuestion*>();
+  EXPECT_EQ(question->amountText(), QStringLiteral("$-5000.00"));
+  // Enter under the question is not the modal's.
+  press(question->printButton(), Qt::Key_Return);
+  pump();
+  EXPECT_EQ(movements(), before + 1);
+  question->printButton()->click();
+  advance(1490);
+  EXPECT_FALSE(done);
+  advance(20);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return done;
+  }));
+  EXPECT_EQ(movements(), before + 1);
+}

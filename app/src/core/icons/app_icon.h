@@ -45,4 +45,11 @@ enum class AppIcon {
   remove,
   tune,
   autoFix,
+  // The sales counter's header, search and payment dialog.
+  person,
+  search,
+  coin,
+  swapHoriz,
+  keyboardReturn,
+  arrowBack,
 };

@@ -273,7 +273,11 @@ static bool showVentasState(AppRootView& root, Ref ref, const QString& state) {
         BillingSettingsModel on = *settings;
         on.enableCreditSales = true;
         detach(ref.read(billingSettingsProvider).saveSettings(on), QStringLiteral("gallery"));
-        settle(200);
+        for (int i = 0; i < 100; ++i) {
+          const BillingSettingsModel* now = ref.read(billingSettingsProvider).record();
+          if (now && now->enableCreditSales) break;
+          settle(20);
+        }
       }
     }
     detach(showPaymentDialog(screen, ref), QStringLiteral("gallery"));

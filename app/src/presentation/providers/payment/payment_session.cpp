@@ -13,8 +13,8 @@ namespace {
 
 std::int64_t centsOfAmount(const QVariant& value) { return roundToCents(value.toDouble()).value_or(0); }
 
-PaymentEntryMap makeEntry(qint64 methodId, const QString& name, double amount, double received, double change) {
-  return PaymentEntryMap{{QStringLiteral("methodId"), methodId},
+PaymentEntry makeEntry(qint64 methodId, const QString& name, double amount, double received, double change) {
+  return PaymentEntry{{QStringLiteral("methodId"), methodId},
                          {QStringLiteral("methodName"), name},
                          {QStringLiteral("amount"), amount},
                          {QStringLiteral("receivedAmount"), received},
@@ -197,7 +197,7 @@ void PaymentSession::handleNavigation(int direction) {
 
 void PaymentSession::addOrUpdatePayment(double amount) {
   if (!selectedId_) return;
-  const PaymentEntryMap entry = makeEntry(*selectedId_, selectedName_, amount, amount, 0.0);
+  const PaymentEntry entry = makeEntry(*selectedId_, selectedName_, amount, amount, 0.0);
   const int i = indexOfEntry(*selectedId_);
   if (i >= 0)
     payments_[i] = entry;
@@ -238,7 +238,7 @@ PaymentSession::Outcome PaymentSession::handlePaymentAction(std::optional<qint64
     }
     QVariantList entries = payments_;
     const std::int64_t change = paid - remaining;
-    const PaymentEntryMap entry =
+    const PaymentEntry entry =
         makeEntry(*selectedId_, selectedName_, centsToDouble(remaining), currentPaid_, centsToDouble(change));
     const int i = indexOfEntry(*selectedId_);
     if (i >= 0)

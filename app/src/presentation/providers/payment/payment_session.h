@@ -15,6 +15,7 @@
 #include "domain/models/payment_method_model.h"
 
 #include "core/time/time_source.h"
+#include "infrastructure/domain/repositories/invoice_repository.h"  // PaymentEntry
 
 #include <QList>
 #include <QObject>
@@ -23,9 +24,6 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <optional>
-
-// A payment entry: {"methodId", "methodName", "amount", "receivedAmount", "changeGiven"}.
-using PaymentEntryMap = QVariantMap;
 
 struct PaymentChoice {
   qint64 id = 0;

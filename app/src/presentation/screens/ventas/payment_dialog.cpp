@@ -55,7 +55,7 @@ QFrame* payHairline(QWidget* parent, bool vertical) {
     line->setFixedWidth(1);
   else
     line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background:%1;").arg(payTheme().semantic.hairline.name()));
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(argbName(payTheme().semantic.hairline)));
   return line;
 }
 
@@ -93,8 +93,27 @@ bool isConfirmKey(int key) {
 
 KeycapBadge::KeycapBadge(const QString& key, QWidget* parent) : QLabel(key, parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  setStyleSheet(QStringLiteral("color:white;background:argbName(255,255,255,50);border:1px solid argbName(255,255,255,160);"
-                               "border-radius:6px;padding:2px 6px;font-size:13px;font-weight:800;letter-spacing:1px;"));
+  QFont f = font();
+  f.setPixelSize(13);
+  f.setWeight(QFont::ExtraBold);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+  setFont(f);
+}
+
+QSize KeycapBadge::sizeHint() const {
+  const QFontMetrics fm(font());
+  return {fm.horizontalAdvance(text()) + 16, fm.height() + 6};
+}
+
+void KeycapBadge::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(255, 255, 255, 160), 1));
+  p.setBrush(QColor(255, 255, 255, 50));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  p.setPen(Qt::white);
+  p.setFont(font());
+  p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 PaymentOptionButton::PaymentOptionButton(Ref ref, const QString& label, QWidget* parent)
@@ -443,7 +462,7 @@ void PaymentCreditPanel::refreshCustomerBox() {
   customerButton_->setText(customerName_ ? *customerName_ : QStringLiteral("Buscar por nombre, correo o teléfono..."));
   customerButton_->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:0 12px;border:1px solid %1;"
                                                 "border-radius:10px;color:%2;font-weight:%3;}")
-                                     .arg(t.semantic.hairline.name(),
+                                     .arg(argbName(t.semantic.hairline),
                                           (chosen ? t.scheme.onSurface : t.semantic.muted).name(),
                                           chosen ? QStringLiteral("700") : QStringLiteral("400")));
 }
@@ -483,7 +502,7 @@ void PaymentCreditPanel::sync(const PaymentSession& session, bool moveCaret) {
     const bool on = advance && advance->id == chip->property("methodId").toLongLong();
     chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;color:%2;background:%3;border-radius:16px;"
                                        "padding:6px 14px;font-weight:%4;}")
-                            .arg((on ? t.scheme.primary : t.semantic.hairline).name(),
+                            .arg(argbName(on ? t.scheme.primary : t.semantic.hairline),
                                  (on ? t.scheme.primary : t.scheme.onSurface).name(),
                                  on ? argbName(tinted(t.scheme.primary, 0.10)) : t.semantic.surfaceRaised.name(),
                                  on ? QStringLiteral("700") : QStringLiteral("400")));
@@ -688,7 +707,7 @@ void PaymentDialogContent::rebuildChips() {
     auto* chip = new QFrame(paymentsBox_);
     chip->setObjectName(QStringLiteral("PaymentChip"));
     chip->setStyleSheet(QStringLiteral("#PaymentChip{border:1px solid %1;border-radius:16px;background:%2;}")
-                            .arg(t.semantic.hairline.name(), t.semantic.surfaceRaised.name()));
+                            .arg(argbName(t.semantic.hairline), t.semantic.surfaceRaised.name()));
     auto* inner = new QHBoxLayout(chip);
     inner->setContentsMargins(10, 0, 4, 0);
     auto* text = new QLabel(QStringLiteral("%1: <span style='color:%2;font-weight:700'>%3</span>")

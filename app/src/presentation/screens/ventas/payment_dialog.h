@@ -34,6 +34,11 @@ class KeycapBadge : public QLabel {
   Q_OBJECT
 public:
   explicit KeycapBadge(const QString& key, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // One payment choice of the method pane.

@@ -203,7 +203,7 @@ void SelectCustomerDialog::rebuildRows() {
     avatar->setPixmap(appIconPixmap(AppIcon::person, t.scheme.primary, 22, devicePixelRatioF()));
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;").arg(t.semantic.subtleFill.name()));
+    avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;").arg(t.semantic.subtleFill.name(QColor::HexArgb)));
     inner->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     auto* name = new QLabel(c.name, row);

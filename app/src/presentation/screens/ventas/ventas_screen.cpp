@@ -179,7 +179,7 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
   leftColumn->addWidget(grid_, 1);
   auto* divider = new QFrame(bodyHost);
   divider->setFixedWidth(1);
-  divider->setStyleSheet(QStringLiteral("background:%1;").arg(theme.semantic.hairline.name()));
+  divider->setStyleSheet(QStringLiteral("background:%1;").arg(theme.semantic.hairline.name(QColor::HexArgb)));
   cart_ = new CartPanel(ref_, [self] {
     LocalLogService::log(QStringLiteral("🔙 [VentasScreen] Callback 'onSaleComplete'"));
     if (self) self->restoreSearchFocusFromRoot();

@@ -199,7 +199,7 @@ CartPanel::CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* par
   auto divider = [this] {
     auto* line = new QFrame(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name()));
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name(QColor::HexArgb)));
     return line;
   };
   column->addWidget(divider());
@@ -263,7 +263,7 @@ void CartPanel::rebuild() {
     auto* card = new QFrame(linesHost_);
     card->setObjectName(QStringLiteral("CartLine"));
     card->setStyleSheet(QStringLiteral("#CartLine{border:1px solid %1;border-radius:12px;}")
-                            .arg(theme().semantic.hairline.name()));
+                            .arg(theme().semantic.hairline.name(QColor::HexArgb)));
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(10, 8, 10, 8);
     auto* texts = new QVBoxLayout;
@@ -326,7 +326,7 @@ SearchResultsDropdown::SearchResultsDropdown(Ref ref, std::function<void(const d
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setStyleSheet(QStringLiteral("#SearchResultsDropdown{background:%1;border:1px solid %2;border-radius:12px;}")
-                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name()));
+                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name(QColor::HexArgb)));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 4, 0, 4);
   column_->setSpacing(0);
@@ -371,7 +371,7 @@ void SearchResultsDropdown::setResults(const QList<domain::Product>& shown) {
     if (i + 1 < shown.size()) {
       auto* line = new QFrame(this);
       line->setFixedHeight(1);
-      line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name()));
+      line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name(QColor::HexArgb)));
       column_->addWidget(line);
     }
     rows_.append(row);
@@ -429,7 +429,7 @@ VentasSearchBar::VentasSearchBar(Ref ref, FocusCallback submit, FocusCallback up
   field_->setMinimumHeight(48);
   field_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:12px;padding:0 12px;"
                                        "font-size:16px;background:%2;} QLineEdit:focus{border:2px solid %3;}")
-                            .arg(theme().semantic.hairline.name(), theme().scheme.surfaceContainerHighest.name(),
+                            .arg(theme().semantic.hairline.name(QColor::HexArgb), theme().scheme.surfaceContainerHighest.name(),
                                  theme().scheme.primary.name()));
   field_->installEventFilter(this);
   clear_ = new QPushButton(QStringLiteral("× Borrar"), this);
@@ -641,7 +641,7 @@ public:
     setProperty("large", large);
     setProperty("outOfStock", outOfStock);
     setStyleSheet(QStringLiteral("#ProductTile{border:1px solid %1;border-radius:12px;background:%2;}")
-                      .arg(theme().semantic.hairline.name(), theme().scheme.surface.name()));
+                      .arg(theme().semantic.hairline.name(QColor::HexArgb), theme().scheme.surface.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -663,7 +663,7 @@ public:
     band->setStyleSheet(QStringLiteral("font-weight:700;color:%1;background:%2;border-top:1px solid %3;padding:6px;"
                                        "border-bottom-left-radius:12px;border-bottom-right-radius:12px;")
                             .arg(theme().scheme.primary.name(), tint.name(QColor::HexArgb),
-                                 theme().semantic.hairline.name()));
+                                 theme().semantic.hairline.name(QColor::HexArgb)));
     column->addWidget(band);
     if (outOfStock) {
       auto* badge = new QLabel(QStringLiteral("SIN STOCK"), this);
@@ -822,7 +822,7 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
     : QFrame(parent), ref_(ref), restoreFocus_(std::move(restoreFocus)) {
   setObjectName(QStringLiteral("VentasHeader"));
   setStyleSheet(QStringLiteral("#VentasHeader{background:%1;border:1px solid %2;border-radius:16px;}")
-                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name()));
+                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name(QColor::HexArgb)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 12);
   auto* first = new QHBoxLayout;
@@ -853,7 +853,7 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("CustomerBox"));
   box->setStyleSheet(QStringLiteral("#CustomerBox{border:1px solid %1;border-radius:10px;}")
-                         .arg(theme().semantic.hairline.name()));
+                         .arg(theme().semantic.hairline.name(QColor::HexArgb)));
   auto* second = new QHBoxLayout(box);
   second->setContentsMargins(10, 6, 10, 6);
   customer_ = new QLabel(box);

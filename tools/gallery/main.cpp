@@ -268,6 +268,7 @@ static bool showVentasState(AppRootView& root, Ref ref, const QString& state) {
     for (qsizetype i = 0; i < std::min<qsizetype>(3, products.size()); ++i)
       ref.read(cartProvider).addProductMultiple(products[i], i + 1);
     if (state == QLatin1String("credit")) {
+      for (int i = 0; i < 100 && !ref.read(billingSettingsProvider).record(); ++i) settle(20);
       const BillingSettingsModel* settings = ref.read(billingSettingsProvider).record();
       if (settings && !settings->enableCreditSales) {
         BillingSettingsModel on = *settings;

@@ -691,6 +691,8 @@ void PaymentDialogContent::rebuildOptions() {
 }
 
 void PaymentDialogContent::rebuildChips() {
+  if (session_->payments() == shownPayments_) return;
+  shownPayments_ = session_->payments();
   // Later: the remove button that was clicked is still delivering its signal.
   while (QLayoutItem* item = chipsRow_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -725,6 +727,7 @@ void PaymentDialogContent::rebuildChips() {
     inner->addWidget(text);
     inner->addWidget(remove);
     chipsRow_->addWidget(chip);
+    chip->show();
     removeButtons_ << remove;
     chipLabels_ << text;
   }

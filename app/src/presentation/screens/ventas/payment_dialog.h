@@ -213,6 +213,7 @@ private:
   QHBoxLayout* chipsRow_;
   QList<QPushButton*> removeButtons_;
   QList<QLabel*> chipLabels_;
+  QVariantList shownPayments_;
   PaymentInput* input_;
   PaymentDialogActions* actions_;
   PaymentCreditPanel* credit_;

@@ -343,7 +343,7 @@ void PaymentDialogActions::setState(bool processing, bool success, bool confirmE
   const AppTheme& t = payTheme();
   confirm_->setEnabled(confirmEnabled);
   const QColor colour = !confirmEnabled ? t.semantic.hairline : partial ? t.scheme.primary : t.semantic.success;
-  confirm_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(colour.name()));
+  confirm_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(argbName(colour)));
   spinner_->setVisible(processing && !success);
   done_->setVisible(success);
   const bool plain = !processing && !success;

@@ -364,7 +364,12 @@ TEST_F(CounterScreenTest, AWholeSaleByKeyboardEmptiesTheCartAndShowsTheSuccessTi
   ASSERT_TRUE(waitUntil([&] { return popup<PaymentDialogContainer>() != nullptr; }));
   EXPECT_TRUE(SaleKeyBuffer::isActive());
   PaymentDialogContainer* payment = popup<PaymentDialogContainer>();
-  closeDialog(payment, payment->cashResult());
+  ASSERT_TRUE(waitUntil([&] { return payment->session()->selectedMethodId().has_value(); }));
+  clock.time.advance(PaymentDialogContent::kReadyMs);
+  press(payment->content()->amountField(), Qt::Key_Return);
+  ASSERT_TRUE(payment->session()->isProcessing());
+  for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs})
+    clock.time.advance(stage);
   ASSERT_TRUE(waitUntil([&] { return ref().read(cartProvider).state().isEmpty(); }));
   EXPECT_EQ(count(QStringLiteral("invoices")), 1);
   ASSERT_TRUE(waitUntil([&] { return screen()->titleLabel()->text().contains(QStringLiteral("Venta #1 guardada correctamente")); }));
@@ -385,4 +390,55 @@ TEST_F(CounterScreenTest, AWholeSaleByKeyboardEmptiesTheCartAndShowsTheSuccessTi
   clock.time.advance(4000);
   EXPECT_TRUE(waitUntil([&] { return screen()->titleLabel()->text().contains(QStringLiteral("Punto de Venta")); }));
   root.reset();
+}
+
+TEST_F(CounterScreenTest, TitleBackButtonAndHighlightAnimateAndTheCheckoutRefusalShowsAtTheTop) {
+  product(1, QStringLiteral("Pan blanco"), 500, 10);
+  product(2, QStringLiteral("Pan dulce"), 700, 10);
+  VentasClockGuard clock;
+  mount();
+  // The title's new content slides in over 300 ms.
+  ref().read(topMessageProvider).set(QStringLiteral("Venta #3 guardada correctamente"));
+  EXPECT_EQ(screen()->titleSlideProgress(), 0.0);
+  clock.time.advance(VentasScreen::kTitleSlideMs / 2);
+  EXPECT_GT(screen()->titleSlideProgress(), 0.0);
+  EXPECT_LT(screen()->titleSlideProgress(), 1.0);
+  clock.time.advance(VentasScreen::kTitleSlideMs);
+  EXPECT_EQ(screen()->titleSlideProgress(), 1.0);
+  // The back button's scale follows the press over 120 ms.
+  QTest::mousePress(screen()->backButton(), Qt::LeftButton);
+  EXPECT_EQ(screen()->backScale(), 0.92);
+  EXPECT_EQ(screen()->backScaleShown(), 1.0);
+  clock.time.advance(VentasScreen::kBackScaleMs + 16);
+  EXPECT_DOUBLE_EQ(screen()->backScaleShown(), 0.92);
+  screen()->backButton()->setDown(false);
+  // The drop-down's highlight moves over 100 ms.
+  QTest::keyClicks(field(), QStringLiteral("pan"));
+  clock.time.advance(SearchResultsDropdown::kHighlightMs + 16);
+  press(field(), Qt::Key_Down);
+  EXPECT_EQ(screen()->search()->dropdown()->highlightProgress(), 0.0);
+  clock.time.advance(SearchResultsDropdown::kHighlightMs + 16);
+  EXPECT_EQ(screen()->search()->dropdown()->highlightProgress(), 1.0);
+  // Coming back to the application reads the keyboard again.
+  const int resyncs = screen()->keyboardResyncs();
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(screen()->keyboardResyncs(), resyncs + 1);
+  // A checkout refusal: 450 wide at the top of the window.
+  SalesMessageSink::current()->errorBar(QStringLiteral("Exception: No hay caja abierta"));
+  ASSERT_TRUE(root->snackBarHost()->isShowing());
+  EXPECT_EQ(root->snackBarHost()->currentBar()->placement, SnackBarPlacement::top);
+  EXPECT_LT(root->snackBarHost()->geometry().top(), root->height() / 2);
+  root.reset();
+}
+
+TEST_F(CounterScreenTest, AClickOnTheCustomersNameOpensThePicker) {
+  mount();
+  QLabel* name = screen()->header()->customerLabel();
+  QTest::mouseClick(name, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return popup<SelectCustomerDialog>() != nullptr; }));
+  closeDialog(popup<SelectCustomerDialog>());
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return popup<SelectCustomerDialog>() == nullptr;
+  }));
 }

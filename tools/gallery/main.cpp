@@ -33,7 +33,12 @@
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/providers/sales/cart_provider.h"
 #include "presentation/providers/sales/sale_key_buffer.h"
+#include "presentation/providers/settings/billing_settings_provider.h"
+#include "domain/models/billing_settings_model.h"
+#include "domain/models/customer_model.h"
 #include "presentation/screens/ventas/quantity_dialog.h"
+#include "presentation/ui/dialogs.h"
+#include <cmath>
 #include "presentation/screens/ventas/ventas_screen.h"
 #include "presentation/screens/ventas/ventas_widgets.h"
 
@@ -266,7 +271,50 @@ static bool showVentasState(AppRootView& root, Ref ref, const QString& state) {
            QStringLiteral("gallery"));
     return true;
   }
-  std::fprintf(stderr, "gallery: unknown --ventas state \"%s\" (lines, dropdown, quantity)\n", qPrintable(state));
+  if (state == QLatin1String("payment") || state == QLatin1String("credit") || state == QLatin1String("success")) {
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, products.size()); ++i)
+      ref.read(cartProvider).addProductMultiple(products[i], i + 1);
+    if (state == QLatin1String("credit")) {
+      for (int i = 0; i < 100 && !ref.read(billingSettingsProvider).record(); ++i) settle(20);
+      const BillingSettingsModel* settings = ref.read(billingSettingsProvider).record();
+      if (settings && !settings->enableCreditSales) {
+        BillingSettingsModel on = *settings;
+        on.enableCreditSales = true;
+        detach(ref.read(billingSettingsProvider).saveSettings(on), QStringLiteral("gallery"));
+        for (int i = 0; i < 100; ++i) {
+          const BillingSettingsModel* now = ref.read(billingSettingsProvider).record();
+          if (now && now->enableCreditSales) break;
+          settle(20);
+        }
+      }
+    }
+    detach(showPaymentDialog(screen, ref), QStringLiteral("gallery"));
+    settle(150);
+    auto* dialog = root.findChild<PaymentDialogContainer*>();
+    if (!dialog || !dialog->content()) return false;
+    PaymentSession* session = dialog->session();
+    if (state == QLatin1String("payment")) {
+      // A partial cash payment, then the card for the rest.
+      session->setAmountText(QString::number(std::floor(session->totalOriginal() / 3)));
+      session->handlePaymentAction();
+      session->handleNavigation(+1);
+    } else if (state == QLatin1String("credit")) {
+      const QList<PaymentChoice> choices = session->choices();
+      if (choices.isEmpty() || !choices.last().isCredit) return false;
+      session->selectMethod(choices.last().id, choices.last().name, true);
+      session->setAmountText(QString::number(std::floor(session->totalOriginal() / 4)));
+    } else {
+      session->handlePaymentAction();
+      settle(PaymentSession::kProcessingMs + 100);
+    }
+    return true;
+  }
+  if (state == QLatin1String("picker")) {
+    detach(showDialog<CustomerModel>(Navigator::rootOf(screen), new SelectCustomerDialog(ref)), QStringLiteral("gallery"));
+    return true;
+  }
+  std::fprintf(stderr, "gallery: unknown --ventas state \"%s\" (lines, dropdown, quantity, payment, credit, success, picker)\n",
+               qPrintable(state));
   return false;
 }
 
@@ -296,7 +344,8 @@ int main(int argc, char** argv) {
   QCommandLineOption tour(QStringLiteral("tour"), QStringLiteral("The onboarding tour over the page: step:mode."),
                           QStringLiteral("step:mode"));
   QCommandLineOption ventas(QStringLiteral("ventas"),
-                            QStringLiteral("On /ventas: lines (three cart lines), dropdown (\"pan\" typed) or quantity."),
+                            QStringLiteral("On /ventas: lines (three cart lines), dropdown (\"pan\" typed), quantity, payment (a partial "
+                                           "entry), credit, success or picker."),
                             QStringLiteral("state"));
   QCommandLineOption dashboard(QStringLiteral("dashboard"),
                                QStringLiteral("closed, conflict or open, signed in as admin; with :panel or :opening."),

@@ -75,4 +75,8 @@ enum class AppIcon {
   palette,
   backup,
   smartphone,
+  // The sales counter's header, search and payment dialog.
+  coin,
+  swapHoriz,
+  keyboardReturn,
 };

@@ -119,7 +119,8 @@ void SnackBarHost::place() {
   width = std::max(120, std::min(width, maxWidth));
   layout()->activate();
   const int height = std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-  setGeometry((host->width() - width) / 2, host->height() - height - margin, width, height);
+  const int top = showing_->placement == SnackBarPlacement::top ? margin : host->height() - height - margin;
+  setGeometry((host->width() - width) / 2, top, width, height);
 }
 
 bool SnackBarHost::eventFilter(QObject* watched, QEvent* event) {

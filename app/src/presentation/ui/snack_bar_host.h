@@ -1,5 +1,5 @@
 #pragma once
-// Floating messages at the bottom of the window, one at a time, each with a
+// Floating messages at the bottom (or the top) of the window, one at a time, each with a
 // colour role and a duration. Messages shown while one is up wait their turn.
 //
 //   showSnackBar(QStringLiteral("Venta #12 guardada correctamente"), SnackBarRole::success, 4000);
@@ -24,11 +24,14 @@ enum class SnackBarRole {
   red,      // plain red: print failures
 };
 
+enum class SnackBarPlacement { bottom, top };
+
 struct SnackBar {
   QString message;
   SnackBarRole role = SnackBarRole::neutral;
   int durationMs = 4000;
   int width = 0;  // design pixels; 0 fits the window
+  SnackBarPlacement placement = SnackBarPlacement::bottom;  // top: refusals that must not be missed
 };
 
 class SnackBarHost : public QWidget {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include "presentation/widgets/common/keyboard_floating_field.h"
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,17 +67,36 @@ QuantityDialog::QuantityDialog(Ref ref, domain::Product product, QuantityText* t
   auto* stepper = new QHBoxLayout;
   minus_ = roundGlyphButton(QStringLiteral("−"), theme.scheme.error, this, 52);
   plus_ = roundGlyphButton(QStringLiteral("+"), theme.semantic.success, this, 52);
-  field_ = new QLineEdit(text_ ? text_->text() : QStringLiteral("1"), this);
-  field_->setObjectName(QStringLiteral("QuantityField"));
-  field_->setFixedWidth(90);
-  field_->setAlignment(Qt::AlignCenter);
-  field_->setInputMethodHints(Qt::ImhDigitsOnly);
-  field_->setStyleSheet(QStringLiteral("font-size:28px;font-weight:700;"));
-  field_->installEventFilter(new QuantityKeyFilter(field_));
+  // Built through the floating-field wrapper: over an on-screen keyboard a
+  // copy labelled "Cantidad" floats above it; both edit the caller's text.
+  field_ = nullptr;
+  floating_ = new KeyboardFloatingField(
+      ref_,
+      [this](QWidget* parent) {
+        auto* edit = new QLineEdit(text_ ? text_->text() : QStringLiteral("1"), parent);
+        edit->setFixedWidth(90);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setInputMethodHints(Qt::ImhDigitsOnly);
+        edit->setStyleSheet(QStringLiteral("font-size:28px;font-weight:700;"));
+        edit->installEventFilter(new QuantityKeyFilter(edit));
+        if (!field_) {
+          edit->setObjectName(QStringLiteral("QuantityField"));
+          field_ = edit;
+          return edit;
+        }
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+          if (field_->text() != t) field_->setText(t);
+        });
+        return edit;
+      },
+      QStringLiteral("Cantidad"), false, this);
+  floating_->setOnShown([](QWidget* copy) {
+    if (auto* e = qobject_cast<QLineEdit*>(copy)) e->selectAll();
+  });
   if (focus) focus->field = field_;
   stepper->addStretch();
   stepper->addWidget(minus_);
-  stepper->addWidget(field_);
+  stepper->addWidget(floating_);
   stepper->addWidget(plus_);
   stepper->addStretch();
   column->addLayout(stepper);

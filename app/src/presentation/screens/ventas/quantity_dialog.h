@@ -77,6 +77,7 @@ private:
   domain::Product product_;
   QPointer<QuantityText> text_;
   QLineEdit* field_;
+  class KeyboardFloatingField* floating_;
   QPushButton* minus_;
   QPushButton* plus_;
   std::function<void()> onClose_;

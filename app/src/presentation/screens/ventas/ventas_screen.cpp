@@ -21,7 +21,13 @@
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/widgets/common/app_dialog.h"
 
+#include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/tween.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -30,11 +36,49 @@
 
 namespace {
 
+// The back button, drawn at the scale it is animating to (0.92 pressed).
+class ScaledBackButton : public QPushButton {
+public:
+  ScaledBackButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+  void setShownScale(qreal scale) {
+    scale_ = scale;
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    p.translate(centre);
+    p.scale(scale_, scale_);
+    p.translate(-centre);
+    p.setPen(QPen(QColor(255, 255, 255, 90), 1));
+    p.setBrush(QColor(255, 255, 255, underMouse() ? 60 : 30));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    const int iconSize = 18;
+    const QFontMetrics fm(font());
+    const int textWidth = fm.horizontalAdvance(text());
+    const int left = (width() - iconSize - 6 - textWidth) / 2;
+    p.drawPixmap(left, (height() - iconSize) / 2, appIconPixmap(AppIcon::arrowBack, Qt::white, iconSize, devicePixelRatioF()));
+    p.setPen(Qt::white);
+    p.drawText(QRect(left + iconSize + 6, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+  }
+
+private:
+  qreal scale_ = 1.0;
+};
+
 // The checkout's messages on this page.
 class ScreenMessages : public SalesMessageSink {
 public:
   explicit ScreenMessages(Ref ref) : ref_(ref) {}
-  void errorBar(const QString& message) override { showSnackBar(message, SnackBarRole::error, 4000, 450); }
+  // The checkout's refusals: 450 wide at the top of the window.
+  void errorBar(const QString& message) override {
+    if (SnackBarHost* host = SnackBarHost::current())
+      host->show(SnackBar{message, SnackBarRole::error, 4000, kErrorBarWidth, SnackBarPlacement::top});
+  }
+  static constexpr int kErrorBarWidth = 450;
   void errorDialog(const QString& title, const QString& detail) override {
     AppDialog::Options options;
     options.title = title;
@@ -82,21 +126,32 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
                          .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(16, 0, 16, 0);
-  back_ = new QPushButton(QStringLiteral("←  Inicio"), bar);
+  auto* back = new ScaledBackButton(QStringLiteral("Inicio"), bar);
+  back_ = back;
   back_->setObjectName(QStringLiteral("BackButton"));
   back_->setFocusPolicy(Qt::NoFocus);
-  back_->setFixedHeight(36);
-  back_->setStyleSheet(QStringLiteral("QPushButton{color:white;border:1px solid rgba(255,255,255,90);border-radius:10px;"
-                                      "padding:4px 12px;background:rgba(255,255,255,30);font-weight:600;min-height:0;}"
-                                      "QPushButton:hover{background:rgba(255,255,255,60);}"));
-  title_ = new QLabel(bar);
+  back_->setFixedSize(120, 36);
+  back_->setAttribute(Qt::WA_Hover);
+  QFont backFont = back_->font();
+  backFont.setWeight(QFont::DemiBold);
+  back_->setFont(backFont);
+  backTween_ = std::make_unique<Tween>(this, kBackScaleMs, [back](qreal v) { back->setShownScale(v); }, 1.0);
+  // The title area: its content slides down from half its height while fading in.
+  titleHost_ = new QWidget(bar);
+  titleHost_->setMinimumWidth(420);
+  titleHost_->setFixedHeight(kTitleBarHeight);
+  titleHost_->installEventFilter(this);
+  title_ = new QLabel(titleHost_);
   title_->setObjectName(QStringLiteral("VentasTitle"));
   title_->setAlignment(Qt::AlignCenter);
+  titleOpacity_ = new QGraphicsOpacityEffect(title_);
+  title_->setGraphicsEffect(titleOpacity_);
+  titleTween_ = std::make_unique<Tween>(this, kTitleSlideMs, [this](qreal t) { placeTitle(t); }, 1.0);
   user_ = new QLabel(bar);
   user_->setObjectName(QStringLiteral("VentasUser"));
   barRow->addWidget(back_);
   barRow->addStretch(1);
-  barRow->addWidget(title_);
+  barRow->addWidget(titleHost_);
   barRow->addStretch(1);
   barRow->addWidget(user_);
   page->addWidget(bar);
@@ -124,7 +179,7 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
   leftColumn->addWidget(grid_, 1);
   auto* divider = new QFrame(bodyHost);
   divider->setFixedWidth(1);
-  divider->setStyleSheet(QStringLiteral("background:%1;").arg(theme.semantic.hairline.name()));
+  divider->setStyleSheet(QStringLiteral("background:%1;").arg(theme.semantic.hairline.name(QColor::HexArgb)));
   cart_ = new CartPanel(ref_, [self] {
     LocalLogService::log(QStringLiteral("🔙 [VentasScreen] Callback 'onSaleComplete'"));
     if (self) self->restoreSearchFocusFromRoot();
@@ -136,9 +191,13 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
   // The drop-down stands above the grid.
   search_->raise();
 
-  connect(back_, &QPushButton::pressed, this, [this] { backScale_ = 0.92; });
+  connect(back_, &QPushButton::pressed, this, [this] {
+    backScale_ = 0.92;
+    backTween_->animateTo(backScale_);
+  });
   connect(back_, &QPushButton::released, this, [this] {
     backScale_ = 1.0;
+    backTween_->animateTo(backScale_);
     if (!back_->underMouse() && back_->isDown()) return;
     QPointer<VentasScreen> me(this);
     TimeSource::current().singleShot(kBackDelayMs, this, [me] {
@@ -152,12 +211,40 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
   query_ = ref_.listen<StateController<QString>>(searchQueryProvider,
                                                  [this](StateController<QString>& q) { grid_->setQuery(q.state()); });
   refreshTitle();
+  // Resumed or shown again: the key state may be stale.
+  lifecycle_ = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) resyncKeyboard();
+  });
 }
 
-VentasScreen::~VentasScreen() { SalesMessageSink::clear(sink_.get()); }
+VentasScreen::~VentasScreen() {
+  QObject::disconnect(lifecycle_);
+  SalesMessageSink::clear(sink_.get());
+}
+
+void VentasScreen::resyncKeyboard() {
+  ++keyboardResyncs_;
+  try {
+    (void)QGuiApplication::queryKeyboardModifiers();
+  } catch (...) {
+    // A failed resynchronisation changes nothing.
+  }
+}
+
+qreal VentasScreen::backScaleShown() const { return backTween_->value(); }
+qreal VentasScreen::titleSlideProgress() const { return titleTween_->value(); }
+
+void VentasScreen::placeTitle(qreal progress) {
+  titleOpacity_->setOpacity(progress);
+  const QSize hint = title_->sizeHint().boundedTo(titleHost_->size());
+  const int x = (titleHost_->width() - hint.width()) / 2;
+  const int y = (titleHost_->height() - hint.height()) / 2 - int((1.0 - progress) * hint.height() / 2.0);
+  title_->setGeometry(x, y, hint.width(), hint.height());
+}
 
 void VentasScreen::refreshTitle() {
   const std::optional<QString>& message = ref_.read(topMessageProvider).state();
+  const QString before = title_->text();
   if (message) {
     title_->setText(QStringLiteral("✓ ") + *message);
     title_->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:14px;padding:4px 14px;"
@@ -169,6 +256,11 @@ void VentasScreen::refreshTitle() {
   }
   const auto& user = ref_.read(authProvider).state().currentUser;
   user_->setText(user ? user->username : QStringLiteral("Cajero no asignado"));
+  title_->adjustSize();
+  if (title_->text() != before && !before.isEmpty())
+    titleTween_->restart(0.0, 1.0);
+  else
+    placeTitle(titleTween_->value());
 }
 
 std::pair<int, int> VentasScreen::bodyStretch() const { return {body_->stretch(0), body_->stretch(2)}; }
@@ -262,6 +354,7 @@ void VentasScreen::openCheckout() {
 }
 
 bool VentasScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == titleHost_ && event->type() == QEvent::Resize) placeTitle(titleTween_->value());
   if (watched == root_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (root_->hasFocus() && SaleKeyBuffer::handle(*key)) return true;

@@ -21,6 +21,7 @@
 #include "presentation/usecases/checkout/checkout_processor.h"
 #include "presentation/usecases/checkout/checkout_utils.h"
 #include "presentation/utils/format_currency.h"
+#include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/tour_target.h"
 
 #include <QEvent>
@@ -39,22 +40,17 @@ namespace {
 
 const AppTheme& theme() { return AppTheme::current(); }
 
+QLabel* iconLabel(AppIcon icon, const QColor& colour, int size, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(appIconPixmap(icon, colour, size, parent ? parent->devicePixelRatioF() : 1.0));
+  label->setFixedSize(size, size);
+  label->setStyleSheet(QStringLiteral("background:transparent;"));
+  return label;
+}
+
 bool isFront(const QWidget* w) {
   Navigator* nav = w ? Navigator::rootOf(w) : nullptr;
   return !nav || nav->isInTopRoute(w);
-}
-
-// The stand-in dialogs' card: surface, rounded, 420 wide, with a title.
-QVBoxLayout* dialogCard(QFrame* card, const QString& name, const QString& titleText) {
-  card->setObjectName(name);
-  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:16px;}").arg(name, theme().scheme.surface.name()));
-  card->setFixedWidth(420);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(24, 20, 24, 20);
-  auto* title = new QLabel(titleText, card);
-  title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;"));
-  column->addWidget(title);
-  return column;
 }
 
 QColor toneColour(ventas::StockTone tone) {
@@ -87,43 +83,6 @@ QPushButton* roundGlyphButton(const QString& glyph, const QColor& colour, QWidge
 }
 
 // ---------------------------------------------------------------- payment
-
-PaymentDialogContainer::PaymentDialogContainer(Ref ref, QWidget* parent) : QFrame(parent), ref_(ref) {
-  QVBoxLayout* column = dialogCard(this, QStringLiteral("PaymentDialogContainer"),
-                                   QStringLiteral("Cobrar ") + formatCurrency(ref_, ref_.read(cartTotalProvider)));
-  auto* row = new QHBoxLayout;
-  auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-  auto* cash = new QPushButton(QStringLiteral("Efectivo exacto"), this);
-  cash->setObjectName(QStringLiteral("PaymentCash"));
-  row->addStretch();
-  row->addWidget(cancel);
-  row->addWidget(cash);
-  column->addLayout(row);
-  connect(cancel, &QPushButton::clicked, this, [this] { ::closeDialog(this, QVariantMap{{"confirmed", false}}); });
-  connect(cash, &QPushButton::clicked, this, [this] { ::closeDialog(this, cashResult()); });
-}
-
-QVariantMap PaymentDialogContainer::cashResult() const {
-  const double total = ref_.read(cartTotalProvider);
-  const auto& methods = ref_.read(paymentMethodProvider).state().methods;
-  const qint64 methodId = methods.isEmpty() ? 1 : methods.first().id;
-  const QString name = methods.isEmpty() ? QStringLiteral("Efectivo") : methods.first().name;
-  QVariantMap entry{{"methodId", methodId},  {"methodName", name}, {"amount", total},
-                    {"receivedAmount", total}, {"changeGiven", 0.0}};
-  return QVariantMap{{"confirmed", true}, {"payments", QVariantList{entry}}, {"totalChange", 0.0},
-                     {"printReceipt", false}};
-}
-
-QCoro::Task<QVariantMap> showPaymentDialog(QWidget* context, Ref ref) {
-  PopupOptions options = dialogOptions();
-  options.barrierDismissible = false;
-  options.name = QStringLiteral("PaymentDialog");
-  Navigator* navigator = context ? Navigator::rootOf(context) : nullptr;
-  auto shown = showDialog<QVariantMap>(navigator, new PaymentDialogContainer(ref), options);
-  const std::optional<QVariantMap> result = co_await std::move(shown);
-  if (result) co_return *result;
-  co_return QVariantMap{{"confirmed", false}, {"payments", QVariantList{}}};
-}
 
 // ---------------------------------------------------------------- cart panel
 
@@ -240,7 +199,7 @@ CartPanel::CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* par
   auto divider = [this] {
     auto* line = new QFrame(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name()));
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name(QColor::HexArgb)));
     return line;
   };
   column->addWidget(divider());
@@ -304,7 +263,7 @@ void CartPanel::rebuild() {
     auto* card = new QFrame(linesHost_);
     card->setObjectName(QStringLiteral("CartLine"));
     card->setStyleSheet(QStringLiteral("#CartLine{border:1px solid %1;border-radius:12px;}")
-                            .arg(theme().semantic.hairline.name()));
+                            .arg(theme().semantic.hairline.name(QColor::HexArgb)));
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(10, 8, 10, 8);
     auto* texts = new QVBoxLayout;
@@ -361,12 +320,13 @@ StockIndicator::StockIndicator(qint64 stock, QWidget* parent) : QLabel(parent) {
 
 SearchResultsDropdown::SearchResultsDropdown(Ref ref, std::function<void(const domain::Product&)> onClick,
                                              QWidget* parent)
-    : QFrame(parent), ref_(ref), onClick_(std::move(onClick)) {
+    : QFrame(parent), ref_(ref), onClick_(std::move(onClick)),
+      fade_(this, kHighlightMs, [this](qreal t) { paintHighlight(t); }, 1.0) {
   setObjectName(QStringLiteral("SearchResultsDropdown"));
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setStyleSheet(QStringLiteral("#SearchResultsDropdown{background:%1;border:1px solid %2;border-radius:12px;}")
-                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name()));
+                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name(QColor::HexArgb)));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 4, 0, 4);
   column_->setSpacing(0);
@@ -411,7 +371,7 @@ void SearchResultsDropdown::setResults(const QList<domain::Product>& shown) {
     if (i + 1 < shown.size()) {
       auto* line = new QFrame(this);
       line->setFixedHeight(1);
-      line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name()));
+      line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name(QColor::HexArgb)));
       column_->addWidget(line);
     }
     rows_.append(row);
@@ -424,12 +384,23 @@ void SearchResultsDropdown::setResults(const QList<domain::Product>& shown) {
 }
 
 void SearchResultsDropdown::setHighlight(int index) {
-  highlight_ = index;
+  if (index != highlight_) {
+    previous_ = highlight_;
+    highlight_ = index;
+    fade_.restart(0.0, 1.0);  // repaints on every step
+    return;
+  }
+  paintHighlight(fade_.value());
+}
+
+void SearchResultsDropdown::paintHighlight(qreal progress) {
+  // The new row tints in while the old one clears, over 100 ms.
   for (int i = 0; i < rows_.size(); ++i) {
+    const qreal weight = i == highlight_ ? progress : i == previous_ ? 1.0 - progress : 0.0;
     QColor tint = theme().scheme.primary;
-    tint.setAlphaF(i == index ? 0.12 : 0.0);
+    tint.setAlphaF(0.12 * weight);
     QColor chip = theme().scheme.primary;
-    chip.setAlphaF(i == index ? 0.20 : 0.08);
+    chip.setAlphaF(0.08 + 0.12 * weight);
     rows_[i]->setStyleSheet(QStringLiteral("#ResultRow{background:%1;} #ResultPrice{background:%2;color:%3;"
                                            "border-radius:6px;padding:2px 8px;font-weight:700;}")
                                 .arg(tint.name(QColor::HexArgb), chip.name(QColor::HexArgb),
@@ -454,10 +425,11 @@ VentasSearchBar::VentasSearchBar(Ref ref, FocusCallback submit, FocusCallback up
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("VentasSearchFocus"));
   field_->setPlaceholderText(QStringLiteral("Buscar producto por nombre, ID o código..."));
+  field_->addAction(appIcon(AppIcon::search, theme().semantic.muted, 20), QLineEdit::LeadingPosition);
   field_->setMinimumHeight(48);
   field_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:12px;padding:0 12px;"
                                        "font-size:16px;background:%2;} QLineEdit:focus{border:2px solid %3;}")
-                            .arg(theme().semantic.hairline.name(), theme().scheme.surfaceContainerHighest.name(),
+                            .arg(theme().semantic.hairline.name(QColor::HexArgb), theme().scheme.surfaceContainerHighest.name(),
                                  theme().scheme.primary.name()));
   field_->installEventFilter(this);
   clear_ = new QPushButton(QStringLiteral("× Borrar"), this);
@@ -669,7 +641,7 @@ public:
     setProperty("large", large);
     setProperty("outOfStock", outOfStock);
     setStyleSheet(QStringLiteral("#ProductTile{border:1px solid %1;border-radius:12px;background:%2;}")
-                      .arg(theme().semantic.hairline.name(), theme().scheme.surface.name()));
+                      .arg(theme().semantic.hairline.name(QColor::HexArgb), theme().scheme.surface.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -691,7 +663,7 @@ public:
     band->setStyleSheet(QStringLiteral("font-weight:700;color:%1;background:%2;border-top:1px solid %3;padding:6px;"
                                        "border-bottom-left-radius:12px;border-bottom-right-radius:12px;")
                             .arg(theme().scheme.primary.name(), tint.name(QColor::HexArgb),
-                                 theme().semantic.hairline.name()));
+                                 theme().semantic.hairline.name(QColor::HexArgb)));
     column->addWidget(band);
     if (outOfStock) {
       auto* badge = new QLabel(QStringLiteral("SIN STOCK"), this);
@@ -846,18 +818,11 @@ QCoro::Task<void> VentasProductGrid::tileClicked(domain::Product product) {
 
 // ---------------------------------------------------------------- header
 
-SelectCustomerDialog::SelectCustomerDialog(Ref, QWidget* parent) : QFrame(parent) {
-  QVBoxLayout* column = dialogCard(this, QStringLiteral("SelectCustomerDialog"), QStringLiteral("Seleccionar cliente"));
-  auto* close = new QPushButton(QStringLiteral("Cerrar"), this);
-  column->addWidget(close);
-  connect(close, &QPushButton::clicked, this, [this] { ::closeDialog(this); });
-}
-
 VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
     : QFrame(parent), ref_(ref), restoreFocus_(std::move(restoreFocus)) {
   setObjectName(QStringLiteral("VentasHeader"));
   setStyleSheet(QStringLiteral("#VentasHeader{background:%1;border:1px solid %2;border-radius:16px;}")
-                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name()));
+                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name(QColor::HexArgb)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 12);
   auto* first = new QHBoxLayout;
@@ -868,16 +833,27 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
   change_->setObjectName(QStringLiteral("LastChange"));
   QColor tint = theme().semantic.success;
   tint.setAlphaF(0.12);
-  change_->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:8px;padding:4px 10px;font-weight:700;")
-                             .arg(theme().semantic.success.name(), tint.name(QColor::HexArgb)));
+  change_->setStyleSheet(QStringLiteral("color:%1;background:transparent;padding:4px 6px;font-weight:700;")
+                             .arg(theme().semantic.success.name()));
+  first->addWidget(iconLabel(AppIcon::receiptLong, theme().scheme.primary, 22, this));
   first->addWidget(invoice_);
   first->addStretch();
-  first->addWidget(change_);
+  // The coin and the amount share the tinted badge, shown and hidden together.
+  auto* changeBox = new QFrame(this);
+  changeBox->setObjectName(QStringLiteral("LastChangeBox"));
+  changeBox->setStyleSheet(QStringLiteral("#LastChangeBox{background:%1;border-radius:8px;}").arg(tint.name(QColor::HexArgb)));
+  auto* changeRow = new QHBoxLayout(changeBox);
+  changeRow->setContentsMargins(10, 2, 4, 2);
+  changeRow->setSpacing(4);
+  changeRow->addWidget(iconLabel(AppIcon::coin, theme().semantic.success, 18, changeBox));
+  change_->setParent(changeBox);
+  changeRow->addWidget(change_);
+  first->addWidget(changeBox);
   column->addLayout(first);
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("CustomerBox"));
   box->setStyleSheet(QStringLiteral("#CustomerBox{border:1px solid %1;border-radius:10px;}")
-                         .arg(theme().semantic.hairline.name()));
+                         .arg(theme().semantic.hairline.name(QColor::HexArgb)));
   auto* second = new QHBoxLayout(box);
   second->setContentsMargins(10, 6, 10, 6);
   customer_ = new QLabel(box);
@@ -887,9 +863,10 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
   customer_->installEventFilter(this);
   reset_ = roundGlyphButton(QStringLiteral("×"), theme().scheme.error, box, 24);
   reset_->setObjectName(QStringLiteral("ResetCustomer"));
-  pick_ = new QPushButton(QStringLiteral("⇄ Cambiar"), box);
+  pick_ = new QPushButton(appIcon(AppIcon::swapHoriz, theme().scheme.primary, 18), QStringLiteral("Cambiar"), box);
   pick_->setObjectName(QStringLiteral("ChangeCustomer"));
   pick_->setFocusPolicy(Qt::NoFocus);
+  second->addWidget(iconLabel(AppIcon::person, theme().semantic.muted, 20, box));
   second->addWidget(customer_, 1);
   second->addWidget(reset_);
   second->addWidget(pick_);
@@ -917,13 +894,25 @@ void VentasHeader::refresh() {
   if (change && change->has_value()) {
     change_->setText(QStringLiteral("Vuelto anterior: ") + formatCurrency(ref_, **change));
     change_->show();
+    change_->parentWidget()->show();
   } else {
     change_->hide();
+    change_->parentWidget()->hide();
   }
   const std::optional<CustomerModel>& selected = ref_.read(selectedCustomerProvider).state();
   const QString name = selected ? selected->name : QStringLiteral("Consumidor final");
   customer_->setText(QStringLiteral("Cliente: ") + name);
   reset_->setVisible(selected && selected->id != 1);
+}
+
+bool VentasHeader::eventFilter(QObject* watched, QEvent* event) {
+  // A click on the customer's name opens the picker, like "Cambiar".
+  if (watched == customer_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    detach(openSelectCustomerDialog(), QStringLiteral("VentasHeader::picker"));
+    return true;
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 void VentasHeader::resetCustomer() {

@@ -7,6 +7,9 @@
 #include "core/state/provider_container.h"
 #include "core/time/time_source.h"
 #include "domain/models/catalog_product.h"
+#include "presentation/screens/ventas/payment_dialog.h"
+#include "presentation/screens/ventas/select_customer_dialog.h"
+#include "presentation/widgets/common/tween.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -30,23 +33,6 @@ using PrepareCallback = std::function<void(bool captureKeys)>;
 
 // A round button with a white glyph on `colour` (40 wide on the cart lines).
 QPushButton* roundGlyphButton(const QString& glyph, const QColor& colour, QWidget* parent, int diameter = 40);
-
-// ---- Payment dialog (its full body comes with the payment dialog's own work).
-
-// The payment dialog result; closed without one gives {"confirmed": false, "payments": []}.
-QCoro::Task<QVariantMap> showPaymentDialog(QWidget* context, Ref ref);
-
-// Stand-in body of the payment dialog: the total and a cash payment of it.
-class PaymentDialogContainer : public QFrame {
-  Q_OBJECT
-public:
-  explicit PaymentDialogContainer(Ref ref, QWidget* parent = nullptr);
-  // The confirmed cash result of the whole total with the first method.
-  QVariantMap cashResult() const;
-
-private:
-  Ref ref_;
-};
 
 // ---- Cart panel.
 
@@ -136,9 +122,12 @@ class SearchResultsDropdown : public QFrame {
   Q_OBJECT
 public:
   static constexpr int kMaxHeight = 350;
+  static constexpr int kHighlightMs = 100;
   SearchResultsDropdown(Ref ref, std::function<void(const domain::Product&)> onClick, QWidget* parent = nullptr);
   void setResults(const QList<domain::Product>& shown);
   void setHighlight(int index);
+  // 0 when the highlight just moved, 1 once its 100 ms tint change is done.
+  qreal highlightProgress() const { return fade_.value(); }
   int rowCount() const { return rows_.size(); }
   QWidget* row(int i) const { return rows_.value(i); }
 
@@ -146,12 +135,15 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void paintHighlight(qreal progress);
   Ref ref_;
   QList<domain::Product> products_;
   std::function<void(const domain::Product&)> onClick_;
   QVBoxLayout* column_;
   QList<QWidget*> rows_;
   int highlight_ = -1;
+  int previous_ = -1;
+  Tween fade_;
 };
 
 class VentasSearchBar : public QWidget {
@@ -250,13 +242,6 @@ private:
 
 // ---- Header and customer picker.
 
-// Stand-in customer picker: the stored customers as buttons; closes with the chosen one.
-class SelectCustomerDialog : public QFrame {
-  Q_OBJECT
-public:
-  explicit SelectCustomerDialog(Ref ref, QWidget* parent = nullptr);
-};
-
 class VentasHeader : public QFrame {
   Q_OBJECT
 public:
@@ -271,6 +256,9 @@ public:
   QPushButton* changeButton() const { return pick_; }
   QCoro::Task<void> openSelectCustomerDialog();
   void resetCustomer();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void refresh();

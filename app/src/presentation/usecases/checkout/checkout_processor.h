@@ -7,9 +7,12 @@
 //
 //   co_await CheckoutProcessor::processPaymentResult(view, dialogResult, ref);
 //
-// The dialog result: "confirmed", "payments" (list of {"methodId",
-// "methodName", "amount", "receivedAmount", "changeGiven"}), "printReceipt",
-// "customerId" (a number only for a credit sale).
+// The dialog result (built by PaymentSession): "confirmed" always; when
+// confirmed also "payments" (list of payment entries {"methodId",
+// "methodName", "amount", "receivedAmount", "changeGiven"}, all five always
+// written; methodId -999 is a credit sale's unpaid rest), "totalChange",
+// "printReceipt" and "customerId" (a number only for a credit sale, present
+// and null otherwise). A cancelled dialog gives only "confirmed" false.
 
 #include "core/state/provider_container.h"
 #include "domain/models/invoice_item_model.h"

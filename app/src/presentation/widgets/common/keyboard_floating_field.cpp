@@ -50,7 +50,13 @@ KeyboardFloatingField::KeyboardFloatingField(Ref ref, Builder builder, QString l
   connect(qApp, &QApplication::focusChanged, this, [this] { scheduleSync(); });
 }
 
-KeyboardFloatingField::~KeyboardFloatingField() { hidePanel(); }
+KeyboardFloatingField::~KeyboardFloatingField() {
+  // The focused control is deleted after this body, and the focus change it
+  // causes must not reach this half-destroyed field.
+  disconnect(qApp, nullptr, this, nullptr);
+  disconnect(&KeyboardInsets::instance(), nullptr, this, nullptr);
+  hidePanel();
+}
 
 void KeyboardFloatingField::scheduleSync() {
   if (syncQueued_) return;

@@ -1,14 +1,105 @@
 #include "presentation/screens/reports/report_table_actions.h"
 
 #include "core/async/detach.h"
+#include "infrastructure/services/printer/helpers/report_printer_helper.h"
+#include "presentation/providers/settings/closing_settings_provider.h"
+#include "presentation/providers/settings/general_settings_provider.h"
+#include "core/platform/file_selector.h"
+#include "core/platform/path_provider.h"
+#include "infrastructure/services/email/email_service.h"
+#include "infrastructure/services/printer/layout/pdf_renderer.h"
+#include "infrastructure/services/printer/print_smart.h"
 #include "presentation/screens/reports/report_panel_widgets.h"
+#include "presentation/ui/snack_bar_host.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QPointer>
+#include <QSaveFile>
+#include <stdexcept>
 
 namespace {
 
+ReportPrintRequest tableRequest(const Ref& ref, const ReportTable& table) {
+  ReportPrintRequest request;
+  request.headings = table.columns;
+  request.rows = QList<QStringList>(table.rows.begin(), table.rows.end());
+  request.title = table.title;
+  request.subtitle = table.subtitle;
+  if (const ClosingPreviewModel* closing = ref.read(closingSettingsProvider).record())
+    request.businessName = closing->businessName;
+  if (const GeneralSettingsModel* m = ref.read(generalSettingsProvider).record()) {
+    request.printerName = m->inventoryPrinterName.value_or(QString());
+    request.paperSize = m->inventoryPaperSize;
+  }
+  return request;
+}
+
+// The report's file name, safe for the temporary folder and the save dialog.
+QString tableFileName(const ReportTable& table) {
+  return safePrintFileName(ReportPrinterHelper::fileName(table.title));
+}
+
+QByteArray tablePdf(const ReportPrintRequest& request) {
+  return doc::renderPdf(ReportPrinterHelper::tableReportPdf(request, QDateTime::currentDateTime()));
+}
+
+// Prints on the inventory printer and paper; the helper reports its own
+// failures and never throws.
+QCoro::Task<void> printTable(QWidget* context, Ref ref, ReportTable table) {
+  const ReportPrintRequest request = tableRequest(ref, table);
+  PrintContext print = PrintContext::of(context, [](const QString& m) { showSnackBar(m, SnackBarRole::red); });
+  QCoro::Task<void> printing = ReportPrinterHelper::printReport(print, request);
+  co_await std::move(printing);
+}
+
+// Saves the PDF where the user chooses; a cancelled dialog says nothing.
+QCoro::Task<void> saveTable(QWidget* context, Ref ref, ReportTable table) {
+  const QPointer<QWidget> self(context);
+  try {
+    FileDialogOptions options;
+    options.title = QStringLiteral("Guardar reporte");
+    options.acceptedTypeGroups = {FileTypeGroup{QStringLiteral("PDF"), {QStringLiteral("pdf")}}};
+    options.suggestedName = tableFileName(table);
+    QCoro::Task<bool> saving = saveThroughDialog(options, tablePdf(tableRequest(ref, table)).toStdString());
+    const bool saved = co_await std::move(saving);
+    if (saved && self) showSnackBar(QStringLiteral("Reporte guardado correctamente."), SnackBarRole::success, 4000);
+  } catch (const std::exception& e) {
+    if (self) showSnackBar(QStringLiteral("Error al guardar PDF: ") + QString::fromUtf8(e.what()), SnackBarRole::red);
+  }
+}
+
+// Mails the PDF to the business address; the file stays in the temporary
+// folder until the next report of the same title replaces it.
+QCoro::Task<void> emailTable(QWidget* context, Ref ref, ReportTable table) {
+  const QPointer<QWidget> self(context);
+  const GeneralSettingsModel* general = ref.read(generalSettingsProvider).record();
+  const QString recipient = general && general->businessEmail ? *general->businessEmail : QString();
+  if (recipient.trimmed().isEmpty()) {
+    if (self)
+      showSnackBar(QStringLiteral("No hay un correo registrado en Ajustes > Inventario."), SnackBarRole::warning, 4000);
+    co_return;
+  }
+  try {
+    const QByteArray pdf = tablePdf(tableRequest(ref, table));
+    const PathProvider paths;
+    QCoro::Task<QString> folder = paths.getTemporaryDirectory();
+    const QString path = QDir(co_await std::move(folder)).filePath(tableFileName(table));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+      throw std::runtime_error(file.errorString().toStdString());
+    QString sender;
+    if (const ClosingPreviewModel* closing = ref.read(closingSettingsProvider).record()) sender = closing->businessName;
+    QCoro::Task<void> send = EmailService::sendCustomReportEmail(path, sender, table.subtitle, recipient);
+    co_await std::move(send);
+    if (self) showSnackBar(QStringLiteral("Reporte enviado a ") + recipient, SnackBarRole::success, 4000);
+  } catch (const std::exception& e) {
+    if (self) showSnackBar(QStringLiteral("Error al enviar correo: ") + QString::fromUtf8(e.what()), SnackBarRole::red);
+  }
+}
+
 ReportTableOutput& outputSlot() {
-  static ReportTableOutput output;
+  static ReportTableOutput output{emailTable, saveTable, printTable};
   return output;
 }
 

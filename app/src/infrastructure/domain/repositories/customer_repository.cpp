@@ -10,6 +10,10 @@ std::vector<Customer> CustomerRepository::getAllClients() { return dao_.getAllCl
 
 std::vector<Customer> CustomerRepository::getClientsPaginated(int offset) { return dao_.getClientsPaginated(offset); }
 
+std::vector<Customer> CustomerRepository::searchClientsPaginated(const QString& text, int offset) {
+  return dao_.searchClientsPaginated(text, offset);
+}
+
 qint64 CustomerRepository::addClient(const CustomerModel& customer) { return dao_.insertClient(customer.toCompanion()); }
 
 bool CustomerRepository::updateClient(const CustomerModel& customer) { return dao_.updateClient(customer.toRow()); }

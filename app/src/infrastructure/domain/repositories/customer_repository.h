@@ -13,6 +13,8 @@ class CustomerRepository {
   explicit CustomerRepository(AppDatabase& db);
   std::vector<Customer> getAllClients();
   std::vector<Customer> getClientsPaginated(int offset);
+  // A page of the customers whose name, e-mail or phone contains `text`.
+  std::vector<Customer> searchClientsPaginated(const QString& text, int offset);
   qint64 addClient(const CustomerModel& customer);
   bool updateClient(const CustomerModel& customer);
   int deleteClient(qint64 id);

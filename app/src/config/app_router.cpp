@@ -1,6 +1,7 @@
 #include "config/app_router.h"
 
 #include "presentation/screens/accounts_receivable/accounts_receivable_screen.h"
+#include "presentation/screens/customers/customer_screen.h"
 #include "presentation/screens/home/home_screen.h"
 #include "presentation/screens/ventas/ventas_screen.h"
 #include "presentation/screens/layout/main_layout.h"
@@ -53,6 +54,12 @@ RouteDefinition productos() {
   return d;
 }
 
+RouteDefinition clientes() {
+  RouteDefinition d = shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes"));
+  d.build = [](const RouteContext& c) { return new customers::CustomerScreen(c.ref); };
+  return d;
+}
+
 RouteDefinition cuentasPorCobrar() {
   RouteDefinition d = shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),
                             QStringLiteral("Cuentas por cobrar"));
@@ -72,7 +79,7 @@ QList<RouteDefinition> buildTable() {
       splash,
       home,
       productos(),
-      shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes")),
+      clientes(),
       cuentasPorCobrar(),
       shell(planilla, QStringLiteral("EmployeesScreen"), QStringLiteral("Planilla")),
       shell(QStringLiteral("/planilla/vales"), QStringLiteral("EmployeesDebtScreen"), QStringLiteral("Vales"), planilla),

@@ -4,6 +4,7 @@
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "domain/models/billing_settings_model.h"
+#include "presentation/providers/customers/customer_providers.h"
 #include "presentation/providers/sales/invoice_provider.h"
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "presentation/screens/accounts_receivable/debtor_details.h"
@@ -67,7 +68,9 @@ QPushButton* groupTabButton(const QString& label, QWidget* parent) {
 }
 
 // The debtor names come from the customers loaded so far, when they are.
-const QList<CustomerModel>* loadedCustomers(const Ref&) { return nullptr; }
+const QList<CustomerModel>* loadedCustomers(const Ref& ref) {
+  return ref.read(paginatedCustomersProvider).state().valueOrNull();
+}
 
 QCoro::Task<void> openDetails(Ref ref, DebtorSummary debtor) {
   auto task = showDebtorDetails(ref, debtor.customerId, debtor.name, debtor.amount);
@@ -106,6 +109,7 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
   back->setIcon(appIcon(AppIcon::doubleArrowLeft, t.scheme.onSurface, 22));
   back->setFlat(true);
   back->setFixedSize(40, 40);
+  back->setStyleSheet(QStringLiteral("QPushButton{border:none;min-width:0;padding:0;border-radius:20px;}"));
   back->setToolTip(QStringLiteral("Atrás"));
   connect(back, &QPushButton::clicked, this, [this] {
     if (Router* router = Router::of(this)) router->pop();
@@ -161,6 +165,8 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
   column->addWidget(body_, 1);
 
   invoices_ = ref_.listen<InvoiceNotifier>(invoiceProvider, [this](InvoiceNotifier&) { refresh(); });
+  customers_ = ref_.listen<PaginatedCustomersNotifier>(paginatedCustomersProvider,
+                                                       [this](PaginatedCustomersNotifier&) { refresh(); });
   billing_ = ref_.listen<BillingSettingsNotifier>(billingSettingsProvider, [this](BillingSettingsNotifier&) { refresh(); });
   refresh();
 }

@@ -99,6 +99,7 @@ StockBadge::StockBadge(qint64 stock, QWidget* parent) : QLabel(QString::number(s
   tint.setAlphaF(0.15);
   setAlignment(Qt::AlignCenter);
   setMinimumWidth(48);
+  setFixedHeight(28);
   setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:4px 10px;font-weight:bold;}")
                     .arg(colour_.name(), tint.name(QColor::HexArgb)));
 }
@@ -194,7 +195,7 @@ void ProductsTable::rebuild() {
     badgeRow->setContentsMargins(0, 0, 0, 0);
     auto* badge = new StockBadge(p.stock, badgeCell);
     badge->setObjectName(QStringLiteral("stockBadge"));
-    badgeRow->addWidget(badge);
+    badgeRow->addWidget(badge, 0, Qt::AlignVCenter);
     badgeRow->addStretch();
     cells->addWidget(badgeCell);
     auto* actions = new QWidget(row);

@@ -8,6 +8,7 @@
 #include "presentation/providers/sales/invoice_provider.h"
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "presentation/screens/accounts_receivable/debtor_details.h"
+#include "presentation/screens/products/catalogue_widgets.h"
 #include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/spinner.h"
 
@@ -122,10 +123,7 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
 
   banner_ = new CreditDisabledBanner(this);
   column->addWidget(banner_);
-  search_ = new QLineEdit(this);
-  search_->setPlaceholderText(QStringLiteral("Buscar cliente..."));
-  search_->setMinimumHeight(44);
-  search_->addAction(appIcon(AppIcon::search, t.semantic.muted, 20), QLineEdit::LeadingPosition);
+  search_ = catalogue::searchField(QStringLiteral("Buscar cliente..."), this);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     search_text_ = text;
     refresh();
@@ -220,10 +218,7 @@ void AccountsReceivableScreen::refresh() {
   count_->setText((group_ == DebtGroup::active ? QStringLiteral("Clientes con saldo pendiente: ")
                                                : QStringLiteral("Historial de créditos liberados: ")) +
                   QString::number(shown.size()));
-  while (QLayoutItem* item = grid_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  catalogue::clearLayout(grid_);
   if (all.isEmpty()) {
     body_->setCurrentWidget(empty_);
     return;

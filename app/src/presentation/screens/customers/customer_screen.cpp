@@ -124,10 +124,7 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   column->addLayout(header);
 
   auto* searchRow = new QHBoxLayout;
-  search_ = new QLineEdit(this);
-  search_->setPlaceholderText(QStringLiteral("Buscar cliente por nombre..."));
-  search_->setMinimumHeight(44);
-  search_->addAction(appIcon(AppIcon::search, t.semantic.muted, 20), QLineEdit::LeadingPosition);
+  search_ = catalogue::searchField(QStringLiteral("Buscar cliente por nombre..."), this);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     searchText_ = text;
     refresh();
@@ -197,10 +194,7 @@ void CustomerScreen::refreshRights() {
 
 void CustomerScreen::refresh() {
   clear_->setVisible(!searchText_.isEmpty());
-  while (QLayoutItem* item = grid_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  catalogue::clearLayout(grid_);
   const AsyncValue<CustomerList>& value = ref_.read(customersProvider).state();
   if (value.isLoading()) {
     body_->setCurrentWidget(loading_);

@@ -226,3 +226,22 @@ void showAccessDenied() {
 }
 
 }  // namespace catalogue
+
+namespace catalogue {
+
+QLineEdit* searchField(const QString& hint, QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  field->setPlaceholderText(hint);
+  field->setMinimumHeight(44);
+  field->addAction(appIcon(AppIcon::search, AppTheme::current().semantic.muted, 20), QLineEdit::LeadingPosition);
+  return field;
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+}
+
+}  // namespace catalogue

@@ -165,10 +165,7 @@ void ProductsTable::setProducts(QList<domain::Product> products) {
 }
 
 void ProductsTable::rebuild() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(rows_);
   const AppTheme& t = AppTheme::current();
   const bool canEdit = can(ref_, "productos.editar");
   const bool canDelete = can(ref_, "productos.eliminar");
@@ -303,11 +300,8 @@ ProductsScreen::ProductsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   header->addWidget(newProduct_);
   column->addLayout(header);
 
-  search_ = new QLineEdit(this);
+  search_ = catalogue::searchField(QStringLiteral("Buscar por nombre, código o categoría..."), this);
   search_->setObjectName(QStringLiteral("productSearch"));
-  search_->setPlaceholderText(QStringLiteral("Buscar por nombre, código o categoría..."));
-  search_->addAction(appIcon(AppIcon::search, AppTheme::current().semantic.muted, 20), QLineEdit::LeadingPosition);
-  search_->setMinimumHeight(44);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     query_ = text;
     refresh();

@@ -6,6 +6,7 @@
 #include "presentation/providers/sales/payment_method_provider.h"
 #include "presentation/screens/accounts_receivable/debtor_details.h"
 #include "presentation/screens/accounts_receivable/invoice_payment_dialog.h"
+#include "presentation/screens/customers/customer_modal.h"
 #include "presentation/screens/products/categories_panel.h"
 #include "presentation/screens/products/product_modal.h"
 
@@ -84,5 +85,13 @@ QList<GalleryDialog> catalogueDialogs() {
          });
        }},
       {QStringLiteral("debt-payment"), nullptr, [](Ref ref) { openDebtPayment(ref); }},
+      {QStringLiteral("customer-form"), nullptr,
+       [](Ref ref) {
+         later([ref] {
+           CustomerModalForm* form = showCustomerModal(nullptr, [](CustomerModel) { return acceptEverything({}); },
+                                                       std::nullopt, ref);
+           QTimer::singleShot(0, form, [form] { detach(form->saveCustomer(), QStringLiteral("gallery blank name")); });
+         });
+       }},
   };
 }

@@ -33,5 +33,6 @@ QList<GalleryDialog> printDesignDialogs();
 QList<GalleryDialog> registerDialogs();
 // The catalogue and receivables: product-form (new), product-form:edit (the
 // first product), product-form:refused (a refused save), categories,
-// debtor-details and debt-payment (customer 2 of the demo seed).
+// debtor-details and debt-payment (customer 2 of the demo seed),
+// customer-form (saved with no name).
 QList<GalleryDialog> catalogueDialogs();

@@ -2,6 +2,7 @@
 
 #include "presentation/screens/accounts_receivable/accounts_receivable_screen.h"
 #include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
+#include "presentation/screens/customers/customer_screen.h"
 #include "presentation/screens/home/home_screen.h"
 #include "presentation/screens/payroll/employees_debt_screen.h"
 #include "presentation/screens/payroll/employees_list_screen.h"
@@ -79,6 +80,12 @@ RouteDefinition reports() {
   return d;
 }
 
+RouteDefinition clientes() {
+  RouteDefinition d = shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes"));
+  d.build = [](const RouteContext& c) { return new customers::CustomerScreen(c.ref); };
+  return d;
+}
+
 RouteDefinition cuentasPorCobrar() {
   RouteDefinition d = shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),
                             QStringLiteral("Cuentas por cobrar"));
@@ -120,7 +127,7 @@ QList<RouteDefinition> buildTable() {
       splash,
       home,
       productos(),
-      shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes")),
+      clientes(),
       cuentasPorCobrar(),
       payroll,
       payrollDebts,

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QTimer>
+#include <stdexcept>
 
 PaginatedCustomersNotifier::PaginatedCustomersNotifier(DataAccess<CustomerRepository> repository)
     : Notifier(AsyncValue<CustomerList>::loading()), repository_(repository) {
@@ -123,4 +124,70 @@ QCoro::Task<qint64> awaitAddCustomer(Ref ref, CustomerModel customer) {
   if (!guard) throw std::runtime_error("addCustomerProvider went away");
   const qint64 id = guard->state().value();
   co_return id;
+}
+
+namespace {
+
+QCoro::Task<CustomerList> readAllCustomers(DataAccess<CustomerRepository> repository) {
+  auto read = repository.run([](CustomerRepository& r) { return r.getAllClients(); });
+  const std::vector<Customer> rows = co_await std::move(read);
+  CustomerList out;
+  for (const Customer& row : rows) out.append(CustomerModel::fromRow(row));
+  co_return out;
+}
+
+QCoro::Task<bool> replaceCustomer(DataAccess<CustomerRepository> repository, CustomerModel customer) {
+  auto write = repository.run([customer](CustomerRepository& r) { return r.updateClient(customer); });
+  const bool replaced = co_await std::move(write);
+  co_return replaced;
+}
+
+QCoro::Task<int> removeCustomer(DataAccess<CustomerRepository> repository, qint64 id) {
+  auto write = repository.run([id](CustomerRepository& r) { return r.deleteClient(id); });
+  const int deleted = co_await std::move(write);
+  co_return deleted;
+}
+
+// The value of a write's holder once it is done; the holder is dropped after.
+template <class T>
+QCoro::Task<T> awaitOnce(Ref ref, const ProviderKey<FutureNotifier<T>>* provider) {
+  QPointer<FutureNotifier<T>> guard(&ref.read(*provider));
+  while (guard && guard->state().isLoading()) co_await qCoro(guard.data(), &NotifierBase::changed);
+  if (!guard) throw std::runtime_error("the write's holder went away");
+  const AsyncValue<T> result = guard->state();
+  ref.invalidate(*provider);
+  if (const AsyncError* error = result.errorOrNull()) {
+    if (error->exception) std::rethrow_exception(error->exception);
+    throw std::runtime_error(error->message.toStdString());
+  }
+  const T value = *result.valueOrNull();
+  co_return value;
+}
+
+}  // namespace
+
+const Provider<FutureNotifier<CustomerList>> customersProvider("customersProvider", [](Ref& ref) {
+  return std::make_unique<FutureNotifier<CustomerList>>(readAllCustomers(ref.read(customerRepositoryProvider)));
+});
+
+const ProviderFamily<FutureNotifier<bool>, CustomerModel> updateCustomerProvider(
+    "updateCustomerProvider", [](Ref& ref, const CustomerModel& customer) {
+      return std::make_unique<FutureNotifier<bool>>(replaceCustomer(ref.read(customerRepositoryProvider), customer));
+    });
+
+const ProviderFamily<FutureNotifier<int>, qint64> deleteCustomerProvider(
+    "deleteCustomerProvider", [](Ref& ref, const qint64& id) {
+      return std::make_unique<FutureNotifier<int>>(removeCustomer(ref.read(customerRepositoryProvider), id));
+    });
+
+QCoro::Task<bool> awaitUpdateCustomer(Ref ref, CustomerModel customer) {
+  auto wait = awaitOnce<bool>(ref, &updateCustomerProvider(customer));
+  const bool replaced = co_await std::move(wait);
+  co_return replaced;
+}
+
+QCoro::Task<int> awaitDeleteCustomer(Ref ref, qint64 id) {
+  auto wait = awaitOnce<int>(ref, &deleteCustomerProvider(id));
+  const int deleted = co_await std::move(wait);
+  co_return deleted;
 }

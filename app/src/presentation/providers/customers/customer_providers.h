@@ -1,12 +1,14 @@
 #pragma once
-// The customers for the screens: the list loaded page by page (50 by name)
-// for the customer picker and the receivables, and the insert of a new
-// customer.
+// The customers for the screens: every customer for the customers page, the
+// list loaded page by page (50 by name) for the customer picker and the
+// receivables, and the three writes (add, update, delete).
 //
 //   auto& list = ref.read(paginatedCustomersProvider);
 //   list.refresh();                       // loading, then the first page
 //   list.search(QStringLiteral("ana"));   // the whole table, page by page
 //   const qint64 id = co_await awaitAddCustomer(ref, customer);
+//   co_await awaitUpdateCustomer(ref, customer);   // whether a row was replaced
+//   ref.invalidate(customersProvider);              // the customers page reloads
 
 #include "core/state/async_notifiers.h"
 #include "core/state/notifier.h"
@@ -77,3 +79,17 @@ extern const ProviderFamily<FutureNotifier<qint64>, CustomerModel> addCustomerPr
 
 // Waits for addCustomerProvider(customer): its id, or its failure rethrown.
 QCoro::Task<qint64> awaitAddCustomer(Ref ref, CustomerModel customer);
+
+// Every customer in stored order (by id); reloaded when invalidated.
+extern const Provider<FutureNotifier<CustomerList>> customersProvider;
+
+// Replaces every column of the row with the model's id; false when there is none.
+extern const ProviderFamily<FutureNotifier<bool>, CustomerModel> updateCustomerProvider;
+// The rows deleted; customer 1 answers 0 and stays. A customer that invoices
+// or credit payments refer to is refused by the database (the error state).
+extern const ProviderFamily<FutureNotifier<int>, qint64> deleteCustomerProvider;
+
+// Wait for the write, answer its value or rethrow its failure; the write's
+// holder is dropped afterwards, so the same write asked again runs again.
+QCoro::Task<bool> awaitUpdateCustomer(Ref ref, CustomerModel customer);
+QCoro::Task<int> awaitDeleteCustomer(Ref ref, qint64 id);

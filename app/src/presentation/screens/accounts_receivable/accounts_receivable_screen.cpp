@@ -4,9 +4,11 @@
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "domain/models/billing_settings_model.h"
+#include "presentation/providers/customers/customer_providers.h"
 #include "presentation/providers/sales/invoice_provider.h"
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "presentation/screens/accounts_receivable/debtor_details.h"
+#include "presentation/screens/products/catalogue_widgets.h"
 #include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/spinner.h"
 
@@ -67,7 +69,9 @@ QPushButton* groupTabButton(const QString& label, QWidget* parent) {
 }
 
 // The debtor names come from the customers loaded so far, when they are.
-const QList<CustomerModel>* loadedCustomers(const Ref&) { return nullptr; }
+const QList<CustomerModel>* loadedCustomers(const Ref& ref) {
+  return ref.read(paginatedCustomersProvider).state().valueOrNull();
+}
 
 QCoro::Task<void> openDetails(Ref ref, DebtorSummary debtor) {
   auto task = showDebtorDetails(ref, debtor.customerId, debtor.name, debtor.amount);
@@ -106,6 +110,7 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
   back->setIcon(appIcon(AppIcon::doubleArrowLeft, t.scheme.onSurface, 22));
   back->setFlat(true);
   back->setFixedSize(40, 40);
+  back->setStyleSheet(QStringLiteral("QPushButton{border:none;min-width:0;padding:0;border-radius:20px;}"));
   back->setToolTip(QStringLiteral("Atrás"));
   connect(back, &QPushButton::clicked, this, [this] {
     if (Router* router = Router::of(this)) router->pop();
@@ -118,10 +123,7 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
 
   banner_ = new CreditDisabledBanner(this);
   column->addWidget(banner_);
-  search_ = new QLineEdit(this);
-  search_->setPlaceholderText(QStringLiteral("Buscar cliente..."));
-  search_->setMinimumHeight(44);
-  search_->addAction(appIcon(AppIcon::search, t.semantic.muted, 20), QLineEdit::LeadingPosition);
+  search_ = catalogue::searchField(QStringLiteral("Buscar cliente..."), this);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     search_text_ = text;
     refresh();
@@ -161,6 +163,8 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
   column->addWidget(body_, 1);
 
   invoices_ = ref_.listen<InvoiceNotifier>(invoiceProvider, [this](InvoiceNotifier&) { refresh(); });
+  customers_ = ref_.listen<PaginatedCustomersNotifier>(paginatedCustomersProvider,
+                                                       [this](PaginatedCustomersNotifier&) { refresh(); });
   billing_ = ref_.listen<BillingSettingsNotifier>(billingSettingsProvider, [this](BillingSettingsNotifier&) { refresh(); });
   refresh();
 }
@@ -214,10 +218,7 @@ void AccountsReceivableScreen::refresh() {
   count_->setText((group_ == DebtGroup::active ? QStringLiteral("Clientes con saldo pendiente: ")
                                                : QStringLiteral("Historial de créditos liberados: ")) +
                   QString::number(shown.size()));
-  while (QLayoutItem* item = grid_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  catalogue::clearLayout(grid_);
   if (all.isEmpty()) {
     body_->setCurrentWidget(empty_);
     return;

@@ -16,6 +16,7 @@
 #include "presentation/providers/settings/billing_preview_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/accounts_receivable/invoice_payment_dialog.h"
+#include "presentation/screens/products/catalogue_widgets.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/usecases/receivables/debt_payment.h"
@@ -57,13 +58,6 @@ QScrollArea* scrolled(QWidget* inner, QWidget* parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(inner);
   return scroll;
-}
-
-void clearLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
 }
 
 QCoro::Task<void> payInvoice(Ref ref, InvoiceModel invoice, QString name) {
@@ -212,7 +206,7 @@ void ExpandableInvoiceCard::setExpanded(bool expanded) {
 }
 
 void ExpandableInvoiceCard::fillItems() {
-  clearLayout(items_);
+  catalogue::clearLayout(items_);
   const AppTheme& t = AppTheme::current();
   const auto& value = ref_.read(invoiceItemWithProductProvider(invoice_.id)).state();
   if (value.isLoading()) {
@@ -317,7 +311,7 @@ QList<QPushButton*> DebtorDetailsDialog::reprintButtons() const {
 }
 
 void DebtorDetailsDialog::rebuildPending() {
-  clearLayout(pending_);
+  catalogue::clearLayout(pending_);
   const QList<InvoiceModel> open = pendingInvoicesOf(ref_.read(invoiceProvider).state().invoices, customerId_);
   pendingEmpty_->setVisible(open.isEmpty());
   for (const InvoiceModel& inv : open) pending_->addWidget(new ExpandableInvoiceCard(ref_, inv, name_, this));
@@ -326,7 +320,7 @@ void DebtorDetailsDialog::rebuildPending() {
 QCoro::Task<void> DebtorDetailsDialog::loadHistory() {
   QPointer<DebtorDetailsDialog> self(this);
   const quint64 round = ++historyRound_;
-  clearLayout(history_);
+  catalogue::clearLayout(history_);
   historyMessage_->setStyleSheet(QString());
   historyMessage_->setText(QStringLiteral("Cargando..."));
   historyMessage_->show();

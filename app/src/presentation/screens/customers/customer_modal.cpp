@@ -5,21 +5,20 @@
 #include "core/time/time_source.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
+#include "presentation/widgets/common/app_icons.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-const AppTheme& formTheme() { return AppTheme::current(); }
-
-std::optional<QString> textOrNone(const QLineEdit* field) {
+std::optional<QString> textOrNone(const catalogue::ProductTextField* field) {
   return field->text().isEmpty() ? std::nullopt : std::optional<QString>(field->text());
 }
 
@@ -31,60 +30,83 @@ const QStringList& CustomerModalForm::identificationTypes() {
   return types;
 }
 
-CustomerModalForm::CustomerModalForm(CustomerSaveAction onSave, std::optional<CustomerModel> customer, QWidget* parent)
-    : QFrame(parent), onSave_(std::move(onSave)), customer_(std::move(customer)) {
+CustomerModalForm::CustomerModalForm(CustomerSaveAction onSave, std::optional<CustomerModel> customer, QWidget* parent,
+                                     Ref ref)
+    : catalogue::SidePanel(QStringLiteral("Cliente"), parent), onSave_(std::move(onSave)), customer_(std::move(customer)) {
   setObjectName(QStringLiteral("CustomerModalForm"));
-  setStyleSheet(QStringLiteral("#CustomerModalForm{background:%1;}").arg(formTheme().scheme.surface.name()));
-  setFocusPolicy(Qt::StrongFocus);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(10);
-  auto* head = new QHBoxLayout;
+  setTakesFocus(true);
+  const AppTheme& t = AppTheme::current();
   auto* title = new QLabel(customer_ ? QStringLiteral("Editar Cliente") : QStringLiteral("Agregar Cliente"), this);
-  title->setStyleSheet(QStringLiteral("font-size:22px;font-weight:700;"));
-  auto* close = new QPushButton(QStringLiteral("×"), this);
-  close->setObjectName(QStringLiteral("CustomerModalClose"));
-  close->setFocusPolicy(Qt::NoFocus);
-  head->addWidget(title, 1);
-  head->addWidget(close);
-  column->addLayout(head);
-  if (customer_) column->addWidget(new QLabel(customer_->name, this));
-
-  auto field = [&](const QString& label, const QString& value) {
-    column->addWidget(new QLabel(label, this));
-    auto* edit = new QLineEdit(value, this);
-    edit->installEventFilter(this);
-    column->addWidget(edit);
-    return edit;
+  title->setProperty("textRole", "headlineSmall");
+  body()->addWidget(title);
+  if (customer_) {
+    auto* current = new QLabel(customer_->name, this);
+    current->setStyleSheet(QStringLiteral("color:%1;").arg(t.semantic.muted.name()));
+    body()->addWidget(current);
+  }
+  using Field = catalogue::ProductTextField;
+  auto field = [&](Field::Options options) {
+    auto* f = new Field(ref, std::move(options), this);
+    f->edit()->installEventFilter(this);
+    body()->addWidget(f);
+    return f;
   };
-  name_ = field(QStringLiteral("Nombre *"), customer_ ? customer_->name : QString());
+  name_ = field({.label = QStringLiteral("Nombre *"), .text = customer_ ? customer_->name : QString(), .onlyText = true});
   nameError_ = new QLabel(this);
-  nameError_->setStyleSheet(QStringLiteral("color:%1;").arg(formTheme().scheme.error.name()));
+  nameError_->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
   nameError_->hide();
-  column->addWidget(nameError_);
-  identification_ = field(QStringLiteral("Identificación"), customer_ ? customer_->identification.value_or(QString()) : QString());
-  column->addWidget(new QLabel(QStringLiteral("Tipo de identificación"), this));
+  body()->addWidget(nameError_);
+  identification_ = field({.label = QStringLiteral("Identificación"),
+                           .text = customer_ ? customer_->identification.value_or(QString()) : QString(),
+                           .onlyNumbers = true});
+  auto* typeLabel = new QLabel(QStringLiteral("Tipo de identificación"), this);
+  typeLabel->setProperty("textRole", "labelLarge");
+  body()->addWidget(typeLabel);
   type_ = new QComboBox(this);
+  type_->setMinimumHeight(44);
   type_->addItems(identificationTypes());
   if (customer_ && identificationTypes().contains(customer_->customerType)) type_->setCurrentText(customer_->customerType);
-  column->addWidget(type_);
-  phone_ = field(QStringLiteral("Teléfono"), customer_ ? customer_->phone.value_or(QString()) : QString());
-  email_ = field(QStringLiteral("Email"), customer_ ? customer_->email.value_or(QString()) : QString());
-  address_ = field(QStringLiteral("Dirección"), customer_ ? customer_->address.value_or(QString()) : QString());
-  column->addStretch(1);
-  save_ = new QPushButton((customer_ ? QStringLiteral("✓ Guardar") : QStringLiteral("✓ Agregar")) + QStringLiteral("   F2"),
-                          this);
+  body()->addWidget(type_);
+  phone_ = field({.label = QStringLiteral("Teléfono"), .text = customer_ ? customer_->phone.value_or(QString()) : QString(),
+                  .onlyNumbers = true});
+  email_ = field({.label = QStringLiteral("Email"), .text = customer_ ? customer_->email.value_or(QString()) : QString()});
+  address_ = field({.label = QStringLiteral("Dirección"),
+                    .text = customer_ ? customer_->address.value_or(QString()) : QString(),
+                    .lastField = true});
+  body()->addStretch(1);
+
+  save_ = new QPushButton(appIcon(AppIcon::check, Qt::white, 20),
+                          customer_ ? QStringLiteral("Guardar") : QStringLiteral("Agregar"), this);
   save_->setObjectName(QStringLiteral("CustomerModalSave"));
   save_->setFocusPolicy(Qt::NoFocus);
-  column->addWidget(save_);
+  save_->setMinimumHeight(56);
+  save_->setCursor(Qt::PointingHandCursor);
+  save_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;font-size:18px;border:none;"
+                                      "border-radius:14px;}")
+                           .arg(t.scheme.primary.name()));
+  // The key that saves, as a small badge inside the button.
+  auto* badgeRow = new QHBoxLayout(save_);
+  badgeRow->setContentsMargins(0, 0, 14, 0);
+  badgeRow->addStretch();
+  auto* badge = new QLabel(QStringLiteral("F2"), save_);
+  badge->setStyleSheet(QStringLiteral("color:white;background:rgba(255,255,255,60);border-radius:6px;padding:2px 6px;"
+                                      "font-size:12px;font-weight:bold;"));
+  badgeRow->addWidget(badge);
+  body()->addWidget(save_);
   connect(save_, &QPushButton::clicked, this, [this] { saveDetached(); });
-  connect(close, &QPushButton::clicked, this, [this] { ::closeDialog(this); });
   // Enter walks the fields; on the last one it saves.
-  const QList<QLineEdit*> order{name_, identification_, phone_, email_, address_};
-  for (int i = 0; i + 1 < order.size(); ++i)
-    connect(order[i], &QLineEdit::returnPressed, this, [next = order[i + 1]] { next->setFocus(); });
-  connect(address_, &QLineEdit::returnPressed, this, [this] { saveDetached(); });
+  name_->setOnSubmitted([this](QString) { identification_->edit()->setFocus(); });
+  identification_->setOnSubmitted([this](QString) { phone_->edit()->setFocus(); });
+  phone_->setOnSubmitted([this](QString) { email_->edit()->setFocus(); });
+  email_->setOnSubmitted([this](QString) { address_->edit()->setFocus(); });
+  address_->setOnSubmitted([this](QString) { saveDetached(); });
 }
+
+QLineEdit* CustomerModalForm::nameField() const { return name_->edit(); }
+QLineEdit* CustomerModalForm::identificationField() const { return identification_->edit(); }
+QLineEdit* CustomerModalForm::phoneField() const { return phone_->edit(); }
+QLineEdit* CustomerModalForm::emailField() const { return email_->edit(); }
+QLineEdit* CustomerModalForm::addressField() const { return address_->edit(); }
 
 bool CustomerModalForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
@@ -94,7 +116,7 @@ bool CustomerModalForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return QFrame::eventFilter(watched, event);
+  return catalogue::SidePanel::eventFilter(watched, event);
 }
 
 void CustomerModalForm::keyPressEvent(QKeyEvent* event) {
@@ -103,7 +125,7 @@ void CustomerModalForm::keyPressEvent(QKeyEvent* event) {
     saveDetached();
     return;
   }
-  QFrame::keyPressEvent(event);
+  catalogue::SidePanel::keyPressEvent(event);
 }
 
 void CustomerModalForm::saveDetached() { detach(saveCustomer(), QStringLiteral("CustomerModalForm::saveCustomer")); }
@@ -146,15 +168,12 @@ QCoro::Task<void> CustomerModalForm::saveCustomer() {
   if (!navigator || navigator->isInTopRoute(this)) ::closeDialog(this);
 }
 
-CustomerModalForm* showCustomerModal(QWidget* context, CustomerSaveAction onSave, std::optional<CustomerModel> customer) {
-  auto* form = new CustomerModalForm(std::move(onSave), std::move(customer));
+CustomerModalForm* showCustomerModal(QWidget* context, CustomerSaveAction onSave, std::optional<CustomerModel> customer,
+                                     Ref ref) {
+  auto* form = new CustomerModalForm(std::move(onSave), std::move(customer), nullptr, ref);
   Navigator* navigator = context ? Navigator::rootOf(context) : nullptr;
-  const int windowWidth = navigator ? navigator->width() : 1440;
-  form->setFixedWidth(windowWidth > 550 ? 480 : int(windowWidth * 0.9));
-  detach(showPopup(navigator, form, sideSheetOptions()), QStringLiteral("showCustomerModal"));
-  QPointer<CustomerModalForm> focusTarget(form);
-  QTimer::singleShot(0, form, [focusTarget] {
-    if (focusTarget) focusTarget->setFocus();
-  });
+  PopupOptions options = sideSheetOptions();
+  options.name = form->barrierLabel();
+  detach(showPopup(navigator, form, options), QStringLiteral("showCustomerModal"));
   return form;
 }

@@ -1,15 +1,18 @@
 #pragma once
-// The customer form: a panel along the right edge that builds a
-// CustomerModel from its fields and hands it to the caller's save action.
-// It closes itself after a successful save; a failed save leaves it open.
+// The customer form: a side panel of the catalogue (see catalogue_widgets.h)
+// that builds a CustomerModel from its fields and hands it to the caller's
+// save action. It closes itself after a successful save; a failed save leaves
+// it open with its input. F2 saves from anywhere in the panel, Enter while the
+// panel itself holds the focus (as when it opens).
 //
 //   showCustomerModal(this, [ref](CustomerModel c) -> QCoro::Task<void> { ... });          // new
-//   showCustomerModal(this, save, customer);                                               // edit
+//   showCustomerModal(this, save, customer, ref);                                          // edit
 
+#include "core/state/provider_container.h"
 #include "domain/models/customer_model.h"
+#include "presentation/screens/products/catalogue_widgets.h"
 
 #include <QCoro/QCoroTask>
-#include <QFrame>
 #include <functional>
 #include <optional>
 
@@ -20,22 +23,24 @@ class QPushButton;
 
 using CustomerSaveAction = std::function<QCoro::Task<void>(CustomerModel)>;
 
-class CustomerModalForm : public QFrame {
+class CustomerModalForm : public catalogue::SidePanel {
   Q_OBJECT
 public:
   static const QStringList& identificationTypes();  // "Cédula Fisica", "Cédula Juridica", "Pasaporte"
 
-  CustomerModalForm(CustomerSaveAction onSave, std::optional<CustomerModel> customer, QWidget* parent = nullptr);
+  // `ref` feeds the fields' floating copies; without one they stay off.
+  CustomerModalForm(CustomerSaveAction onSave, std::optional<CustomerModel> customer, QWidget* parent = nullptr,
+                    Ref ref = {});
 
   // Validates, builds the model and awaits the save action; a second call
   // while one runs does nothing. The failure of the action passes on.
   QCoro::Task<void> saveCustomer();
 
-  QLineEdit* nameField() const { return name_; }
-  QLineEdit* identificationField() const { return identification_; }
-  QLineEdit* phoneField() const { return phone_; }
-  QLineEdit* emailField() const { return email_; }
-  QLineEdit* addressField() const { return address_; }
+  QLineEdit* nameField() const;
+  QLineEdit* identificationField() const;
+  QLineEdit* phoneField() const;
+  QLineEdit* emailField() const;
+  QLineEdit* addressField() const;
   QComboBox* typeBox() const { return type_; }
   QLabel* nameError() const { return nameError_; }
   QPushButton* saveButton() const { return save_; }
@@ -50,12 +55,12 @@ private:
 
   CustomerSaveAction onSave_;
   std::optional<CustomerModel> customer_;
-  QLineEdit* name_;
-  QLineEdit* identification_;
+  catalogue::ProductTextField* name_;
+  catalogue::ProductTextField* identification_;
   QComboBox* type_;
-  QLineEdit* phone_;
-  QLineEdit* email_;
-  QLineEdit* address_;
+  catalogue::ProductTextField* phone_;
+  catalogue::ProductTextField* email_;
+  catalogue::ProductTextField* address_;
   QLabel* nameError_;
   QPushButton* save_;
   bool saving_ = false;
@@ -63,4 +68,4 @@ private:
 
 // Puts the form up above everything (the root navigator) and returns at once.
 CustomerModalForm* showCustomerModal(QWidget* context, CustomerSaveAction onSave,
-                                     std::optional<CustomerModel> customer = std::nullopt);
+                                     std::optional<CustomerModel> customer = std::nullopt, Ref ref = {});

@@ -55,7 +55,16 @@ QSize SidePanel::sizeHint() const {
   return QSize(panelWidth(w), host ? host->height() : 900);
 }
 
-void SidePanel::paintEvent(QPaintEvent*) {}
+void SidePanel::paintEvent(QPaintEvent*) {
+  // The sheet's surface, its left corners curved (the right ones run off the edge).
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRect sheet = sheet_->geometry();
+  if (entrance_) painter.setOpacity(entrance_->currentValue().toReal());
+  QPainterPath path;
+  path.addRoundedRect(QRectF(sheet.adjusted(0, 0, 24, 0)), 24, 24);
+  painter.fillPath(path, AppTheme::current().scheme.surface);
+}
 
 void SidePanel::resizeEvent(QResizeEvent*) { place(entrance_ ? entrance_->currentValue().toReal() : 1.0); }
 
@@ -63,6 +72,7 @@ void SidePanel::place(qreal progress) {
   // Offset (e − 1) × 200 with e the eased progress; the opacity is the plain progress.
   const qreal eased = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(progress);
   sheet_->setGeometry(int((eased - 1) * 200), 0, width(), height());
+  update();
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(sheet_->graphicsEffect());
   if (progress >= 1) {
     if (effect) sheet_->setGraphicsEffect(nullptr);
@@ -77,13 +87,6 @@ void SidePanel::place(qreal progress) {
 
 void SidePanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  const AppTheme& theme = AppTheme::current();
-  sheet_->setAutoFillBackground(false);
-  sheet_->setStyleSheet(QStringLiteral("#catalogueSheet{background:%1;border-top-left-radius:24px;"
-                                       "border-bottom-left-radius:24px;}")
-                            .arg(theme.scheme.surface.name()));
-  sheet_->setObjectName(QStringLiteral("catalogueSheet"));
-  sheet_->setAttribute(Qt::WA_StyledBackground);
   if (!entered_) {
     entered_ = true;
     entrance_ = new QVariantAnimation(this);
@@ -223,6 +226,25 @@ ActionButton::ActionButton(const QString& label, AppIcon icon, const QColor& col
 void showAccessDenied() {
   if (SnackBarHost* host = SnackBarHost::current()) host->clear();
   showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso."), SnackBarRole::error, 2000);
+}
+
+}  // namespace catalogue
+
+namespace catalogue {
+
+QLineEdit* searchField(const QString& hint, QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  field->setPlaceholderText(hint);
+  field->setMinimumHeight(44);
+  field->addAction(appIcon(AppIcon::search, AppTheme::current().semantic.muted, 20), QLineEdit::LeadingPosition);
+  return field;
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
 }
 
 }  // namespace catalogue

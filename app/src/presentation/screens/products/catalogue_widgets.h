@@ -19,6 +19,7 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -123,5 +124,10 @@ private:
 
 // Removes the notes on screen and shows "Acceso denegado: No tienes permiso."
 void showAccessDenied();
+
+// The search field of these pages: a search icon and the hint.
+QLineEdit* searchField(const QString& hint, QWidget* parent);
+// Takes every item out of `layout`, deleting its widget later.
+void clearLayout(QLayout* layout);
 
 }  // namespace catalogue

@@ -121,10 +121,7 @@ QList<CategoryCard*> CategoriesList::cards() const {
 }
 
 void CategoriesList::rebuild() {
-  while (QLayoutItem* item = cards_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(cards_);
   const CategoryList& list = ref_.read(categoriesProvider).state();
   empty_->setVisible(list.isEmpty());
   const bool canEdit = can(ref_, "categorias.editar");

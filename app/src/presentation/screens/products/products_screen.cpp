@@ -99,6 +99,7 @@ StockBadge::StockBadge(qint64 stock, QWidget* parent) : QLabel(QString::number(s
   tint.setAlphaF(0.15);
   setAlignment(Qt::AlignCenter);
   setMinimumWidth(48);
+  setFixedHeight(28);
   setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:4px 10px;font-weight:bold;}")
                     .arg(colour_.name(), tint.name(QColor::HexArgb)));
 }
@@ -164,10 +165,7 @@ void ProductsTable::setProducts(QList<domain::Product> products) {
 }
 
 void ProductsTable::rebuild() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(rows_);
   const AppTheme& t = AppTheme::current();
   const bool canEdit = can(ref_, "productos.editar");
   const bool canDelete = can(ref_, "productos.eliminar");
@@ -194,7 +192,7 @@ void ProductsTable::rebuild() {
     badgeRow->setContentsMargins(0, 0, 0, 0);
     auto* badge = new StockBadge(p.stock, badgeCell);
     badge->setObjectName(QStringLiteral("stockBadge"));
-    badgeRow->addWidget(badge);
+    badgeRow->addWidget(badge, 0, Qt::AlignVCenter);
     badgeRow->addStretch();
     cells->addWidget(badgeCell);
     auto* actions = new QWidget(row);
@@ -302,11 +300,8 @@ ProductsScreen::ProductsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   header->addWidget(newProduct_);
   column->addLayout(header);
 
-  search_ = new QLineEdit(this);
+  search_ = catalogue::searchField(QStringLiteral("Buscar por nombre, código o categoría..."), this);
   search_->setObjectName(QStringLiteral("productSearch"));
-  search_->setPlaceholderText(QStringLiteral("Buscar por nombre, código o categoría..."));
-  search_->addAction(appIcon(AppIcon::search, AppTheme::current().semantic.muted, 20), QLineEdit::LeadingPosition);
-  search_->setMinimumHeight(44);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     query_ = text;
     refresh();

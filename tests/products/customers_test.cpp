@@ -1,0 +1,163 @@
+// Customers: the writes' holders, the paged list's refresh, the customers
+// page and the customer form offscreen.
+
+#include "catalogue_fixture.h"
+
+#include "core/async/detach.h"
+#include "infrastructure/domain/repositories/customer_repository.h"
+#include "presentation/providers/customers/customer_providers.h"
+#include "presentation/screens/customers/customer_modal.h"
+#include "presentation/screens/customers/customer_screen.h"
+#include "presentation/ui/app_root_view.h"
+#include "presentation/ui/snack_bar_host.h"
+#include "support/event_loop.h"
+#include "support/test_engine.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using testing_support::runTask;
+using testing_support::waitUntil;
+
+namespace {
+
+CustomerModel customer(qint64 id, const QString& name, std::optional<QString> phone = std::nullopt) {
+  CustomerModel c;
+  c.id = id;
+  c.name = name;
+  c.identification = QStringLiteral("1-1234-0567");
+  c.phone = std::move(phone);
+  c.email = QStringLiteral("a@b.cr");
+  c.customerType = QStringLiteral("Cédula Fisica");
+  c.createdAt = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
+  return c;
+}
+
+class CustomersTest : public CatalogueTest {
+protected:
+  ~CustomersTest() override {
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testing_support::drainEvents();
+  }
+  void add(const CustomerModel& c) {
+    run([c](AppDatabase& d) { return CustomerRepository(d).addClient(c); });
+  }
+  void mount(QStringList keys) {
+    signIn(std::move(keys));
+    root = std::make_unique<AppRootView>(ref(), QStringLiteral("/clientes"));
+    root->resize(1440, 900);
+    root->show();
+    ASSERT_TRUE(waitUntil([&] { return screen() && !screen()->cards().isEmpty(); }));
+  }
+  customers::CustomerScreen* screen() const { return root ? root->findChild<customers::CustomerScreen*>() : nullptr; }
+  QStringList shownNames() const {
+    QStringList names;
+    for (auto* c : screen()->cards()) names << c->customer().name;
+    return names;
+  }
+
+  testing_support::TestEngine platform;
+  std::unique_ptr<AppRootView> root;
+};
+
+TEST_F(CustomersTest, WritesThroughTheirHoldersAndCustomerOneStays) {
+  add(customer(2, QStringLiteral("Ana"), QStringLiteral("8888")));
+  CustomerModel edited = customer(2, QStringLiteral("Ana María"));
+  edited.email.reset();
+  EXPECT_TRUE(runTask(awaitUpdateCustomer(ref(), edited)));
+  // The whole row is replaced: the emptied phone and e-mail are gone.
+  EXPECT_EQ(count(QStringLiteral("customers"),
+                  QStringLiteral("id = 2 AND name = 'Ana María' AND phone IS NULL AND email IS NULL")),
+            1);
+  EXPECT_FALSE(runTask(awaitUpdateCustomer(ref(), customer(99, QStringLiteral("Nadie")))));
+  EXPECT_EQ(runTask(awaitDeleteCustomer(ref(), 1)), 0);
+  EXPECT_EQ(count(QStringLiteral("customers"), QStringLiteral("id = 1")), 1);
+  EXPECT_EQ(runTask(awaitDeleteCustomer(ref(), 2)), 1);
+  // The same write asked again runs again.
+  add(customer(2, QStringLiteral("Ana")));
+  EXPECT_EQ(runTask(awaitDeleteCustomer(ref(), 2)), 1);
+}
+
+TEST_F(CustomersTest, ARefreshDuringALoadPublishesLoadingThenAFreshFirstPage) {
+  for (int i = 2; i <= 60; ++i) add(customer(i, QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0'))));
+  PaginatedCustomersNotifier& list = ref().read(paginatedCustomersProvider);
+  ASSERT_TRUE(waitUntil([&] { return list.state().hasValue(); }));
+  EXPECT_EQ(list.state().valueOrNull()->size(), 50);
+  detach(list.loadMore(), QStringLiteral("test"));
+  EXPECT_TRUE(list.isLoadingPage());
+  list.refresh();
+  EXPECT_TRUE(list.state().isLoading());
+  ASSERT_TRUE(waitUntil([&] { return list.state().hasValue() && !list.isLoadingPage(); }));
+  // The page that was on its way is dropped: a first page, not 60 customers.
+  EXPECT_EQ(list.state().valueOrNull()->size(), 50);
+  EXPECT_TRUE(list.hasMore());
+}
+
+TEST_F(CustomersTest, PageListsSearchesByNameAndGuardsCustomerOne) {
+  add(customer(2, QStringLiteral("Ana Mora")));
+  add(customer(3, QStringLiteral("Soda El Rincón")));
+  mount({QStringLiteral("clientes.editar")});
+  EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("Consumidor final"), QStringLiteral("Ana Mora"),
+                                       QStringLiteral("Soda El Rincón")}));
+  customers::CustomerCard* walkIn = screen()->cards().front();
+  EXPECT_EQ(walkIn->editButton(), nullptr);
+  EXPECT_EQ(walkIn->deleteButton(), nullptr);
+  EXPECT_EQ(walkIn->typeBadge()->text(), QStringLiteral("consumer_final"));
+  EXPECT_EQ(screen()->cards()[1]->deleteButton()->toolTip(), QStringLiteral("Sin permiso"));
+
+  const struct {
+    const char* search;
+    QStringList names;
+  } searches[] = {{"ANA", {QStringLiteral("Ana Mora")}}, {"1-1234", {}}, {"rincón", {QStringLiteral("Soda El Rincón")}}};
+  for (const auto& s : searches) {
+    screen()->searchField()->setText(QString::fromUtf8(s.search));
+    if (s.names.isEmpty()) {
+      EXPECT_EQ(screen()->messageLabel()->text(), QStringLiteral("No se encontraron clientes")) << s.search;
+    } else {
+      EXPECT_EQ(shownNames(), s.names) << s.search;
+    }
+    EXPECT_TRUE(screen()->clearButton()->isVisibleTo(screen()));
+  }
+  screen()->clearButton()->click();
+  EXPECT_EQ(screen()->cards().size(), 3);
+
+  // Without "clientes.agregar": only the denied message.
+  screen()->newCustomerButton()->click();
+  EXPECT_EQ(root->snackBarHost()->currentBar()->message, QStringLiteral("Acceso denegado: No tienes permiso."));
+  testing_support::drainEvents();
+  EXPECT_EQ(root->findChild<CustomerModalForm*>(), nullptr);
+}
+
+TEST_F(CustomersTest, TheFormAddsWithAMillisecondIdAndRefusesABlankName) {
+  mount({QStringLiteral("clientes.agregar")});
+  screen()->newCustomerButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return root->findChild<CustomerModalForm*>() != nullptr; }));
+  QPointer<CustomerModalForm> form = root->findChild<CustomerModalForm*>();
+  form->nameField()->setText(QStringLiteral("   "));
+  runTask(form->saveCustomer());
+  EXPECT_EQ(form->nameError()->text(), QStringLiteral("El nombre es obligatorio"));
+  EXPECT_TRUE(form->nameError()->isVisibleTo(form));
+  EXPECT_EQ(count(QStringLiteral("customers")), 1);
+
+  // Typed as a cashier types: the filters drop what the fields refuse.
+  QTest::keyClicks(form->identificationField(), QStringLiteral("1-2.345"));
+  EXPECT_EQ(form->identificationField()->text(), QStringLiteral("12.34"));
+  form->nameField()->setText(QStringLiteral(" Beto "));
+  form->addressField()->setText(QStringLiteral("  "));
+  const qint64 before = QDateTime::currentMSecsSinceEpoch();
+  runTask(form->saveCustomer());
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return form.isNull() && screen()->cards().size() == 2;
+  }));
+  const CustomerModel beto = screen()->cards().last()->customer();
+  EXPECT_EQ(beto.name, QStringLiteral("Beto"));
+  EXPECT_GE(beto.id, before);
+  EXPECT_EQ(beto.address, QStringLiteral("  "));
+  EXPECT_EQ(beto.identification, QStringLiteral("12.34"));
+}
+
+}  // namespace

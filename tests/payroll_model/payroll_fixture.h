@@ -41,6 +41,9 @@ protected:
     clock_.setNow(QDateTime(QDate(2026, 1, 7), QTime(9, 0)));
     PrintHelperTest::SetUp();
     ASSERT_TRUE(server.start());
+    // The mail goes over a real socket: its delays run on the wall clock, like
+    // the transport's time limit, while the test drives its own clock ahead.
+    server.setTimeSource(&TimeSource::system());
     cloud_.emplace(server);
     InstallationId::set(QStringLiteral("inst-7"));
     server.function("sendReportEmail", [this](const json& data, const fake_cloud::HttpRequest&) {

@@ -98,7 +98,9 @@ QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, Ht
 
   auto timedOut = std::make_shared<bool>(false);
   QNetworkReply* raw = reply.get();
-  TimeSource& clock = time ? *time : TimeSource::current();
+  // Real I/O waits on the wall clock unless the caller names a clock: a test
+  // clock jumping ahead must not cut off a reply that is still on its way.
+  TimeSource& clock = time ? *time : TimeSource::system();
   TimerHandle limit = clock.singleShot(timeout.count(), raw, [timedOut, raw] {
     *timedOut = true;
     raw->abort();

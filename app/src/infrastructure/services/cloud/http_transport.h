@@ -55,7 +55,7 @@ class HttpTransportError : public std::runtime_error {
 };
 
 // `network` must outlive the exchange. The limit runs on `time` (none:
-// TimeSource::current()). Throws HttpTimeoutError or HttpTransportError.
+// the wall clock, TimeSource::system()). Throws HttpTimeoutError or HttpTransportError.
 QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, HttpRequestData request,
                                               std::chrono::milliseconds timeout, TimeSource* time = nullptr);
 

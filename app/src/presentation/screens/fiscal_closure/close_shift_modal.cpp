@@ -44,15 +44,7 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   column->setContentsMargins(24, 22, 24, 18);
   column->setSpacing(12);
 
-  auto* head = new QHBoxLayout;
-  auto* glyph = new QLabel(this);
-  glyph->setPixmap(appIconPixmap(AppIcon::badge, t.scheme.primary, 26));
-  head->addWidget(glyph);
-  head->addWidget(registerLabel(QStringLiteral("Arqueo de Turno #%1").arg(shift_.id), "titleLarge", this, {}, true));
-  auto* bar = new QFrame(this);
-  bar->setFixedSize(1, 22);
-  bar->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
-  head->addWidget(bar);
+  QHBoxLayout* head = countModalHead(this, AppIcon::badge, QStringLiteral("Arqueo de Turno #%1").arg(shift_.id));
   head->addWidget(registerLabel(QStringLiteral("Inicio: "), "bodyMedium", this, t.semantic.muted));
   head->addWidget(registerLabel(QLocale(QLocale::English, QLocale::UnitedStates)
                                     .toString(shift_.startTime, QStringLiteral("dd/MM/yyyy - hh:mm a")),

@@ -46,15 +46,7 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   column->setContentsMargins(24, 22, 24, 18);
   column->setSpacing(12);
 
-  auto* head = new QHBoxLayout;
-  auto* glyph = new QLabel(this);
-  glyph->setPixmap(appIconPixmap(AppIcon::receiptLong, t.scheme.primary, 26));
-  head->addWidget(glyph);
-  head->addWidget(registerLabel(QStringLiteral("Detalle de cierre de caja"), "titleLarge", this, {}, true));
-  auto* bar = new QFrame(this);
-  bar->setFixedSize(1, 22);
-  bar->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
-  head->addWidget(bar);
+  QHBoxLayout* head = countModalHead(this, AppIcon::receiptLong, QStringLiteral("Detalle de cierre de caja"));
   start_ = registerLabel(QString(), "bodyMedium", this, t.semantic.muted);
   head->addWidget(start_);
   head->addStretch(1);

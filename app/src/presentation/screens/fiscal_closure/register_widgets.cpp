@@ -6,6 +6,7 @@
 #include "presentation/ui/dialogs.h"
 #include "presentation/widgets/common/app_icons.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -248,4 +249,18 @@ void LockableCountModal::keyPressEvent(QKeyEvent* event) {
     return;
   }
   RegisterDialogFrame::keyPressEvent(event);
+}
+
+QHBoxLayout* countModalHead(QWidget* owner, AppIcon icon, const QString& title) {
+  const AppTheme& t = AppTheme::current();
+  auto* head = new QHBoxLayout;
+  auto* glyph = new QLabel(owner);
+  glyph->setPixmap(appIconPixmap(icon, t.scheme.primary, 26));
+  head->addWidget(glyph);
+  head->addWidget(registerLabel(title, "titleLarge", owner, {}, true));
+  auto* bar = new QFrame(owner);
+  bar->setFixedSize(1, 22);
+  bar->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
+  head->addWidget(bar);
+  return head;
 }

@@ -23,6 +23,11 @@ QColor tint(QColor color, int alpha);
 QLabel* registerLabel(const QString& text, const char* role, QWidget* parent, QColor color = {}, bool bold = false);
 // Every label text under `root`, in creation order (tests and pictures read them).
 QStringList labelTexts(const QWidget* root);
+
+class QHBoxLayout;
+// The head row of a count modal: the icon, the title and a hairline divider;
+// the caller adds what follows the divider.
+QHBoxLayout* countModalHead(QWidget* owner, AppIcon icon, const QString& title);
 // The signed-in user's name, when there is one.
 std::optional<QString> signedInUsername(Ref ref);
 // The visibility of the register's amounts for the signed-in user.

@@ -1,6 +1,7 @@
 #include "presentation/screens/reports/report_table_actions.h"
 
 #include "core/async/detach.h"
+#include "core/time/time_source.h"
 #include "infrastructure/services/printer/helpers/report_printer_helper.h"
 #include "presentation/providers/settings/closing_settings_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
@@ -41,7 +42,7 @@ QString tableFileName(const ReportTable& table) {
 }
 
 QByteArray tablePdf(const ReportPrintRequest& request) {
-  return doc::renderPdf(ReportPrinterHelper::tableReportPdf(request, QDateTime::currentDateTime()));
+  return doc::renderPdf(ReportPrinterHelper::tableReportPdf(request, TimeSource::current().localNow()));
 }
 
 // Prints on the inventory printer and paper; the helper reports its own

@@ -1,4 +1,5 @@
 #include "infrastructure/services/printer/helpers/report_printer_helper.h"
+#include "core/time/time_source.h"
 
 #include "infrastructure/services/printer/print_hand_off.h"
 #include "infrastructure/services/printer/sunmi_printer_service.h"
@@ -78,7 +79,7 @@ QCoro::Task<void> ReportPrinterHelper::printReport(PrintContext context, ReportP
   if (!context.mounted()) co_return;
   std::optional<doc::Document> document;
   try {
-    document = tableReportPdf(request, QDateTime::currentDateTime());
+    document = tableReportPdf(request, TimeSource::current().localNow());
   } catch (const std::exception& e) {
     context.showError(QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(e.what()));
     co_return;

@@ -190,6 +190,54 @@ QCoro::Task<int> seedTask(AppDatabase* db) {
   co_return 0;
 }
 
+// Closings #4 to #6 of the days before, closed: one short in cash, one over,
+// one balanced, with their counted lines, a shift each and a movement.
+void seedPastClosings(AppDatabase& d, QDate today, const RegisterDayIds& ids) {
+  struct Past {
+    qint64 id;
+    int daysAgo;
+    const char* status;
+    double cashCounted;
+    const char* note;
+  };
+  const Past past[] = {{4, 3, "ok", 42000.0, nullptr},
+                       {5, 2, "faltante", 41500.0, "Faltaron 500 en efectivo al contar."},
+                       {6, 1, "sobrante", 42250.0, nullptr}};
+  for (const Past& p : past) {
+    const QDate day = today.addDays(-p.daysAgo);
+    const QDateTime start(day, QTime(7, 0)), end(day, QTime(19, 30));
+    d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, end_date_time, opening_amount, status,"
+                                  " balance_status) VALUES (?, ?, ?, 30000.0, 'closed', ?)"),
+                   {p.id, SqlValue(start), SqlValue(end), QString::fromUtf8(p.status)}, {QStringLiteral("fiscal_closures")},
+                   WriteKind::Insert);
+    const SqlValue note = p.note ? SqlValue(QString::fromUtf8(p.note)) : SqlValue();
+    const struct {
+      const char* method;
+      double expected, counted;
+    } lines[] = {{"Efectivo", 42000.0, p.cashCounted}, {"Tarjeta", 15000.0, 15000.0}, {"Transferencia", 0.0, 0.0}};
+    for (const auto& l : lines)
+      d.customUpdate(QStringLiteral("INSERT INTO fiscal_closure_details (closure_id, payment_method, expected_amount,"
+                                    " counted_amount, difference, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                     {p.id, QString::fromUtf8(l.method), l.expected, l.counted, l.counted - l.expected, note, SqlValue(end)},
+                     {QStringLiteral("fiscal_closure_details")}, WriteKind::Insert);
+    d.customUpdate(QStringLiteral("INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, end_time, opening_amount,"
+                                  " difference, status, observations) VALUES (?, ?, ?, ?, 30000.0, ?, 'closed', ?)"),
+                   {p.id, ids.user, SqlValue(start), SqlValue(end), p.cashCounted - 42000.0, note},
+                   {QStringLiteral("work_shifts")}, WriteKind::Insert);
+    const qint64 shift = d.customSelect(QStringLiteral("SELECT MAX(id) FROM work_shifts")).front().at(0).toInteger();
+    for (const auto& l : lines)
+      if (l.expected != 0.0)
+        d.customUpdate(QStringLiteral("INSERT INTO work_shift_details (work_shift_id, payment_method, expected_amount,"
+                                      " counted_amount, difference) VALUES (?, ?, ?, ?, ?)"),
+                       {shift, QString::fromUtf8(l.method), l.expected, l.counted, l.counted - l.expected},
+                       {QStringLiteral("work_shift_details")}, WriteKind::Insert);
+    d.customUpdate(QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description,"
+                                  " created_at, work_shift_id) VALUES (?, ?, ?, -2500.0, 'withdraw', 'Compra de hielo', ?, ?)"),
+                   {p.id, ids.cash, ids.user, SqlValue(QDateTime(day, QTime(13, 0))), shift},
+                   {QStringLiteral("cash_movements")}, WriteKind::Insert);
+  }
+}
+
 QCoro::Task<int> registerDayTask(AppDatabase* db) {
   co_await db->transaction([](AppDatabase& d) {
     GeneralSettingsTableCompanion settings;
@@ -197,7 +245,9 @@ QCoro::Task<int> registerDayTask(AppDatabase* db) {
     settings.onboardingTourStatus = qint64(1);
     settings.businessName = QStringLiteral("Panadería La Espiga");
     d.update(settings, Where::eq(GeneralSettingsTableTable::id(), qint64(1)));
-    return seedRegisterDay(d, QDate::currentDate()).closing;
+    const RegisterDayIds ids = seedRegisterDay(d, QDate::currentDate());
+    seedPastClosings(d, QDate::currentDate(), ids);
+    return ids.closing;
   });
   co_return 0;
 }

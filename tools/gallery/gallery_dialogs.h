@@ -28,8 +28,10 @@ QList<GalleryDialog> wizardDialogs();
 // ":0" … ":3" to open one of its panels.
 QList<GalleryDialog> printDesignDialogs();
 
-// The register: closure-count (the register day counted 250 short in cash)
-// and closure-count-confirm (its confirmation).
+// The register: closure-count (the register day counted 250 short in cash),
+// closure-count-confirm (its confirmation), closure-movements (the "Ingresos"
+// chip), movement-detail (the marked withdrawal), previous-closure and
+// previous-closure-shifts (closing #5, short 500) and accumulated-invoices.
 QList<GalleryDialog> registerDialogs();
 // The catalogue and receivables: product-form (new), product-form:edit (the
 // first product), product-form:refused (a refused save), categories,

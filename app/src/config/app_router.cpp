@@ -2,6 +2,7 @@
 
 #include "presentation/screens/accounts_receivable/accounts_receivable_screen.h"
 #include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
+#include "presentation/screens/fiscal_closure/fiscal_previous/fiscal_closure_previous_screen.h"
 #include "presentation/screens/customers/customer_screen.h"
 #include "presentation/screens/home/home_screen.h"
 #include "presentation/screens/payroll/employees_debt_screen.h"
@@ -136,8 +137,9 @@ QList<RouteDefinition> buildTable() {
       register_(shell(caja, QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja"))),
       register_(shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"),
                       caja)),
-      shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
-            QStringLiteral("Cierres anteriores"), caja),
+      built(shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
+                  QStringLiteral("Cierres anteriores"), caja),
+            [](const RouteContext& c) { return new FiscalClosurePreviousScreen(c.ref); }),
       reports(),
       shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
       built(shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),

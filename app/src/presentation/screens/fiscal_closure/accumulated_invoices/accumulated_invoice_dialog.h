@@ -12,6 +12,7 @@
 #include <optional>
 
 class AppButton;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,7 +56,6 @@ ClosureMovements::ClosureMovements(Ref ref, QWidget* parent) : QWidget(parent), 
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
   list_ = new QWidget(area);
   listColumn_ = new QVBoxLayout(list_);
   listColumn_->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -75,7 +74,6 @@ ClosureMovementsModal::ClosureMovementsModal(Ref ref, MovementEntries entries, Q
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
   list_ = new QWidget(area);
   listColumn_ = new QVBoxLayout(list_);
   listColumn_->setContentsMargins(0, 0, 0, 0);

@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -311,7 +310,6 @@ FiscalClosurePreviousScreen::FiscalClosurePreviousScreen(Ref ref, QWidget* paren
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
   area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
   auto* list = new QWidget(area);
   cardsColumn_ = new QVBoxLayout(list);
   cardsColumn_->setContentsMargins(0, 0, 8, 0);

@@ -448,23 +448,26 @@ QStringList PreviousClosureDetailDialog::tabLabels() const {
 }
 
 PreviousClosureDetailInfo* PreviousClosureDetailDialog::info() const {
-  return summary_->findChild<PreviousClosureDetailInfo*>();
+  for (auto* w : summary_->findChildren<PreviousClosureDetailInfo*>())
+    if (!w->isHidden()) return w;
+  return nullptr;
 }
 PreviousClosureDetailTable* PreviousClosureDetailDialog::table() const {
-  return summary_->findChild<PreviousClosureDetailTable*>();
+  for (auto* w : summary_->findChildren<PreviousClosureDetailTable*>())
+    if (!w->isHidden()) return w;
+  return nullptr;
 }
 
 QStringList PreviousClosureDetailDialog::movementTexts() const {
-  const auto panels = summary_->findChildren<MovementsPanel*>();
-  for (auto* p : panels)
-    if (!p->isHidden()) return p->texts();
+  // Local classes carry no meta-object: found by name, checked by type.
+  for (QWidget* w : summary_->findChildren<QWidget*>(QStringLiteral("MovementsPanel")))
+    if (auto* p = dynamic_cast<MovementsPanel*>(w); p && !p->isHidden()) return p->texts();
   return {};
 }
 
 QStringList PreviousClosureDetailDialog::shiftTexts() const {
-  const auto tabs = shifts_->findChildren<ShiftsListTab*>();
-  for (auto* s : tabs)
-    if (!s->isHidden()) return s->texts();
+  for (QWidget* w : shifts_->findChildren<QWidget*>(QStringLiteral("ShiftsListTab")))
+    if (auto* s = dynamic_cast<ShiftsListTab*>(w); s && !s->isHidden()) return s->texts();
   return {};
 }
 

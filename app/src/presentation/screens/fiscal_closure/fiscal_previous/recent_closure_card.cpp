@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,7 +109,6 @@ RecentClosureCard::RecentClosureCard(Ref ref, std::function<void()> onViewAll, Q
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
   area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
   list_ = new QWidget(area);
   listColumn_ = new QVBoxLayout(list_);
   listColumn_->setContentsMargins(0, 0, 0, 0);

@@ -124,13 +124,7 @@ QCoro::Task<void> AccumulatedInvoiceDialog::show(Ref ref, qint64 closureId) {
 
 void AccumulatedInvoiceDialog::rebuildList() {
   const AppTheme& t = AppTheme::current();
-  while (QLayoutItem* item = listColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(listColumn_);
   listed_.clear();
   listHeader_ = nullptr;
   Invoices invoices;

@@ -27,10 +27,7 @@ ClosureMovements::ClosureMovements(Ref ref, QWidget* parent) : QWidget(parent), 
   column->setContentsMargins(18, 16, 18, 16);
   column->setSpacing(12);
   auto* head = new QHBoxLayout;
-  auto* bar = new QWidget(this);
-  bar->setFixedSize(4, 22);
-  bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(t.scheme.primary.name()));
-  head->addWidget(bar);
+  head->addWidget(accentBar(this));
   title_ = registerLabel(QString(), "titleMedium", this, {}, true);
   title_->setMinimumWidth(40);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -51,16 +48,11 @@ ClosureMovements::ClosureMovements(Ref ref, QWidget* parent) : QWidget(parent), 
   italic.setItalic(true);
   empty_->setFont(italic);
   column->addWidget(empty_, 1);
-  auto* area = new QScrollArea(this);
-  area->setWidgetResizable(true);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  list_ = new QWidget(area);
+  list_ = new QWidget;
   listColumn_ = new QVBoxLayout(list_);
   listColumn_->setContentsMargins(0, 0, 0, 0);
   listColumn_->setSpacing(10);
-  area->setWidget(list_);
+  QScrollArea* area = verticalScrollArea(this, list_);
   scroll_ = area;
   column->addWidget(area, 1);
 
@@ -94,13 +86,7 @@ void ClosureMovements::rebuild() {
                                   ref_.read(cashMovementProvider).state().valueOrNull(), shift);
   title_->setText(movementsPanelTitle(shiftView));
 
-  while (QLayoutItem* item = listColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(listColumn_);
   for (const auto& e : entries_) listColumn_->addWidget(new MovementItem(ref_, e, list_));
   listColumn_->addStretch(1);
   const bool any = !entries_.empty();

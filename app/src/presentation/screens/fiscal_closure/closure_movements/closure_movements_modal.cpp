@@ -20,12 +20,7 @@ ClosureMovementsModal::ClosureMovementsModal(Ref ref, MovementEntries entries, Q
   column->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->addWidget(registerLabel(QStringLiteral("Detalle de Movimientos"), "titleLarge", this, {}, true), 1);
-  auto* close = new QToolButton(this);
-  close->setIcon(appIcon(AppIcon::close, t.semantic.muted, 20));
-  close->setToolTip(QStringLiteral("Cerrar"));
-  close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, [this] { closeDialog(this); });
-  head->addWidget(close);
+  head->addWidget(closeIconButton(this));
   column->addLayout(head);
   column->addWidget(registerLabel(QStringLiteral("Filtrar por tipo:"), "labelLarge", this, t.semantic.muted, true));
   auto* chipsArea = new QScrollArea(this);
@@ -70,15 +65,11 @@ ClosureMovementsModal::ClosureMovementsModal(Ref ref, MovementEntries entries, Q
   emptyColumn->addWidget(none, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
   boxColumn->addWidget(empty_, 1);
-  auto* area = new QScrollArea(box);
-  area->setWidgetResizable(true);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_ = new QWidget(area);
+  list_ = new QWidget;
   listColumn_ = new QVBoxLayout(list_);
   listColumn_->setContentsMargins(0, 0, 0, 0);
   listColumn_->setSpacing(8);
-  area->setWidget(list_);
+  QScrollArea* area = verticalScrollArea(box, list_);
   scroll_ = area;
   boxColumn->addWidget(area, 1);
   column->addWidget(box, 1);
@@ -113,13 +104,7 @@ void ClosureMovementsModal::styleChips() {
 
 void ClosureMovementsModal::rebuild() {
   styleChips();
-  while (QLayoutItem* item = listColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(listColumn_);
   const MovementEntries shown = filterMovementEntries(entries_, selected_);
   for (const auto& e : shown) listColumn_->addWidget(new MovementItem(ref_, e, list_));
   listColumn_->addStretch(1);

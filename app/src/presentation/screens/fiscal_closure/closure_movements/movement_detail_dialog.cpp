@@ -23,13 +23,6 @@
 
 namespace {
 
-QLabel* iconLabel(AppIcon icon, QColor color, int size, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setPixmap(appIconPixmap(icon, color, size, parent->devicePixelRatioF()));
-  l->setFixedSize(size, size);
-  return l;
-}
-
 QString boxStyle(const QString& name) {
   const AppTheme& t = AppTheme::current();
   return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
@@ -270,12 +263,7 @@ MovementDetailDialog::MovementDetailDialog(Ref ref, std::shared_ptr<MovementEntr
   head->addWidget(registerLabel(deposit ? QStringLiteral("Ingreso de efectivo") : QStringLiteral("Retiro de efectivo"),
                                 "titleLarge", this, {}, true),
                   1);
-  auto* close = new QToolButton(this);
-  close->setIcon(appIcon(AppIcon::close, t.semantic.muted, 20));
-  close->setToolTip(QStringLiteral("Cerrar"));
-  close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, [this] { closeDialog(this); });
-  head->addWidget(close);
+  head->addWidget(closeIconButton(this));
   column->addLayout(head);
 
   auto* box = new QFrame(this);

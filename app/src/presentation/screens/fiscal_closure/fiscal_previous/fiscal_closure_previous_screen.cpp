@@ -282,10 +282,7 @@ FiscalClosurePreviousScreen::FiscalClosurePreviousScreen(Ref ref, QWidget* paren
     return;
   }
   auto* subtitleRow = new QHBoxLayout;
-  auto* bar = new QWidget(this);
-  bar->setFixedSize(4, 22);
-  bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(t.scheme.primary.name()));
-  subtitleRow->addWidget(bar);
+  subtitleRow->addWidget(accentBar(this));
   subtitle_ = registerLabel(QString(), "titleMedium", this, {}, true);
   subtitleRow->addWidget(subtitle_);
   subtitleIcon_ = new QLabel(this);
@@ -306,15 +303,11 @@ FiscalClosurePreviousScreen::FiscalClosurePreviousScreen(Ref ref, QWidget* paren
   spinRow->addWidget(new Spinner(28, 3, t.scheme.primary, spinner_));
   spinRow->addStretch(1);
   listColumn->addWidget(spinner_, 1);
-  auto* area = new QScrollArea(listPanel);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* list = new QWidget(area);
+  auto* list = new QWidget;
   cardsColumn_ = new QVBoxLayout(list);
   cardsColumn_->setContentsMargins(0, 0, 8, 0);
   cardsColumn_->setSpacing(16);
-  area->setWidget(list);
+  QScrollArea* area = verticalScrollArea(listPanel, list);
   scroll_ = area;
   listColumn->addWidget(area, 1);
   body->addWidget(listPanel, 3);
@@ -340,13 +333,7 @@ void FiscalClosurePreviousScreen::rebuild() {
   subtitleIcon_->setPixmap(appIconPixmap(filter.isApplied() ? AppIcon::tune : AppIcon::calendar, t.scheme.primary, 20,
                                          devicePixelRatioF()));
   const bool detailLoading = ref_.read(fiscalClosureDetailProvider).state().isLoading;
-  while (QLayoutItem* item = cardsColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(cardsColumn_);
   cards_.clear();
   if (shown.isEmpty()) {
     empty_->setText(filter.isApplied() ? QStringLiteral("No hay cierres para los filtros aplicados 🔍")

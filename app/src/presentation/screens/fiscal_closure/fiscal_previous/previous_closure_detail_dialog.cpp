@@ -28,12 +28,6 @@ namespace {
 
 QString stamp(const QDateTime& at) { return formatDateTime(at, u"dd/MM/yyyy - hh:mm a"); }
 
-QLabel* iconOf(AppIcon which, QColor color, int size, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setPixmap(appIconPixmap(which, color, size, parent->devicePixelRatioF()));
-  return l;
-}
-
 QWidget* centredSpinner(QWidget* parent, int height = 0) {
   auto* box = new QWidget(parent);
   if (height) box->setFixedHeight(height);
@@ -68,17 +62,6 @@ QFrame* raisedCard(const QString& name, QWidget* parent) {
   return card;
 }
 
-void clear(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    if (QLayout* inner = item->layout()) clear(inner);
-    delete item;
-  }
-}
-
 // "INGRESOS Y RETIROS": the closing's movements, asked anew at every build.
 class MovementsPanel : public QWidget {
 public:
@@ -103,7 +86,7 @@ private:
     const std::vector<CashMovementModel> movements = co_await std::move(reading);
     if (!self) co_return;
     QWidget* card = body_->parentWidget();
-    clear(body_);
+    clearLayout(body_);
     if (movements.empty()) {
       auto* none = registerLabel(QStringLiteral("Sin movimientos registrados"), "bodyMedium", card,
                                  AppTheme::current().semantic.muted);
@@ -112,11 +95,7 @@ private:
       texts_ << none->text();
       co_return;
     }
-    auto* area = new QScrollArea(card);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget(area);
+    auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     for (std::size_t i = 0; i < movements.size(); ++i) {
@@ -126,8 +105,7 @@ private:
       column->addWidget(tile);
     }
     column->addStretch(1);
-    area->setWidget(list);
-    body_->addWidget(area, 1);
+    body_->addWidget(verticalScrollArea(card, list), 1);
   }
 
   Ref ref_;
@@ -154,7 +132,7 @@ public:
     who->addWidget(registerLabel(entry.cashierLabel, "titleSmall", this, {}, true));
     const QString span = stamp(s.startTime) + QStringLiteral("  ➔  ") + (open ? QStringLiteral("Activo") : stamp(*s.endTime));
     auto* when = new QHBoxLayout;
-    when->addWidget(iconOf(AppIcon::schedule, t.semantic.muted, 14, this));
+    when->addWidget(iconLabel(AppIcon::schedule, t.semantic.muted, 14, this));
     when->addWidget(registerLabel(span, "bodySmall", this, t.semantic.muted), 1);
     who->addLayout(when);
     head->addLayout(who, 1);
@@ -216,7 +194,7 @@ public:
     }
     if (!observation.trimmed().isEmpty()) {
       auto* note = new QHBoxLayout;
-      note->addWidget(iconOf(AppIcon::edit, t.semantic.muted, 14, more_), 0, Qt::AlignTop);
+      note->addWidget(iconLabel(AppIcon::edit, t.semantic.muted, 14, more_), 0, Qt::AlignTop);
       auto* text = registerLabel(observation, "bodySmall", more_, t.semantic.muted);
       QFont f = text->font();
       f.setItalic(true);
@@ -268,7 +246,7 @@ private:
       failure = currentExceptionText();
     }
     if (!self) co_return;
-    clear(column_);
+    clearLayout(column_);
     if (!failure.isNull()) {
       auto* l = registerLabel(QStringLiteral("Error al cargar turnos: ") + failure, "bodyMedium", this, t.scheme.error);
       l->setAlignment(Qt::AlignCenter);
@@ -277,7 +255,7 @@ private:
     }
     if (shifts.empty()) {
       column_->addStretch(1);
-      column_->addWidget(iconOf(AppIcon::personOff, t.semantic.muted, 56, this), 0, Qt::AlignHCenter);
+      column_->addWidget(iconLabel(AppIcon::personOff, t.semantic.muted, 56, this), 0, Qt::AlignHCenter);
       column_->addSpacing(12);
       column_->addWidget(registerLabel(QStringLiteral("No hay turnos asociados a este cierre."), "bodyMedium", this,
                                        t.semantic.muted),
@@ -285,17 +263,13 @@ private:
       column_->addStretch(1);
       co_return;
     }
-    auto* area = new QScrollArea(this);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    auto* list = new QWidget(area);
+    auto* list = new QWidget;
     auto* cards = new QVBoxLayout(list);
     cards->setContentsMargins(0, 24, 0, 0);
     cards->setSpacing(16);
     for (const ShiftWithDetails& s : shifts) cards->addWidget(new ShiftCard(ref_, s, list));
     cards->addStretch(1);
-    area->setWidget(list);
-    column_->addWidget(area, 1);
+    column_->addWidget(verticalScrollArea(this, list), 1);
   }
 
   Ref ref_;
@@ -312,7 +286,7 @@ QWidget* movementTile(Ref ref, const CashMovementModel& movement, QWidget* paren
   tile->setObjectName(QStringLiteral("movementTile"));
   auto* row = new QHBoxLayout(tile);
   row->setContentsMargins(4, 8, 4, 8);
-  row->addWidget(iconOf(deposit ? AppIcon::arrowUpward : AppIcon::arrowDownward, color, 22, tile), 0, Qt::AlignTop);
+  row->addWidget(iconLabel(deposit ? AppIcon::arrowUpward : AppIcon::arrowDownward, color, 22, tile), 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
   const QString method = movement.methodName.isEmpty() ? QStringLiteral("Desconocido") : movement.methodName;
@@ -402,7 +376,7 @@ QCoro::Task<void> PreviousClosureDetailDialog::firstLoad() {
 
 void PreviousClosureDetailDialog::rebuildSummary() {
   auto* column = static_cast<QVBoxLayout*>(summary_->layout());
-  clear(column);
+  clearLayout(column);
   column->addSpacing(12);
   if (loading_) {
     column->addWidget(centredSpinner(summary_, 100));
@@ -428,7 +402,7 @@ void PreviousClosureDetailDialog::rebuildSummary() {
 
 void PreviousClosureDetailDialog::rebuildShifts() {
   auto* column = static_cast<QVBoxLayout*>(shifts_->layout());
-  clear(column);
+  clearLayout(column);
   column->addWidget(new ShiftsListTab(ref_, closure_.id, shifts_), 1);
 }
 

@@ -33,19 +33,13 @@ QColor differenceColor(double difference) {
   return t.scheme.onSurface;
 }
 
-QLabel* icon(AppIcon which, QColor color, int size, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setPixmap(appIconPixmap(which, color, size, parent->devicePixelRatioF()));
-  return l;
-}
-
 // One half of a two-column info row.
 QWidget* infoHalf(AppIcon which, const QString& label, QWidget* value, QWidget* parent) {
   const AppTheme& t = AppTheme::current();
   auto* half = new QWidget(parent);
   auto* row = new QHBoxLayout(half);
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(icon(which, t.semantic.muted, 20, half), 0, Qt::AlignVCenter);
+  row->addWidget(iconLabel(which, t.semantic.muted, 20, half), 0, Qt::AlignVCenter);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
   column->addWidget(registerLabel(label.toUpper(), "labelSmall", half, t.semantic.muted, true));
@@ -91,7 +85,7 @@ PreviousClosureDetailInfo::PreviousClosureDetailInfo(Ref ref, FiscalClosureModel
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
   auto* head = new QHBoxLayout;
-  head->addWidget(icon(AppIcon::receiptLong, t.scheme.primary, 26, this));
+  head->addWidget(iconLabel(AppIcon::receiptLong, t.scheme.primary, 26, this));
   head->addWidget(registerLabel(QStringLiteral("Cierre #") + QString::number(closure.id), "headlineSmall", this, {}, true));
   head->addStretch(1);
   const QColor sc = statusColor(closure.balanceStatus);
@@ -117,7 +111,7 @@ PreviousClosureDetailInfo::PreviousClosureDetailInfo(Ref ref, FiscalClosureModel
     box->setStyleSheet(QStringLiteral("#observationBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
                            .arg(tint(t.scheme.primary, 15).name(QColor::HexArgb), tint(t.scheme.primary, 51).name(QColor::HexArgb)));
     auto* caption = new QHBoxLayout;
-    caption->addWidget(icon(AppIcon::edit, t.scheme.primary, 16, box));
+    caption->addWidget(iconLabel(AppIcon::edit, t.scheme.primary, 16, box));
     caption->addWidget(registerLabel(QStringLiteral("OBSERVACIONES"), "labelSmall", box, t.scheme.primary, true), 1);
     boxColumn->addLayout(caption);
     observation_ = registerLabel(note, "bodyMedium", box, t.semantic.muted);
@@ -125,7 +119,7 @@ PreviousClosureDetailInfo::PreviousClosureDetailInfo(Ref ref, FiscalClosureModel
     box->setStyleSheet(QStringLiteral("#observationBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
                            .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
     auto* line = new QHBoxLayout;
-    line->addWidget(icon(AppIcon::info, t.semantic.muted, 16, box));
+    line->addWidget(iconLabel(AppIcon::info, t.semantic.muted, 16, box));
     observation_ = registerLabel(QStringLiteral("Sin observaciones registradas."), "bodyMedium", box, t.semantic.muted);
     QFont f = observation_->font();
     f.setItalic(true);
@@ -179,10 +173,7 @@ PreviousClosureDetailTable::PreviousClosureDetailTable(Ref ref, std::vector<Fisc
                           QStringLiteral("Diferencia")};
   for (int i = 0; i < 4; ++i) header->addWidget(cell(heads[i], t.semantic.muted, false, true, card), stretches[i]);
   cardColumn->addLayout(header);
-  auto* area = new QScrollArea(card);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  auto* body = new QWidget(area);
+  auto* body = new QWidget;
   auto* bodyColumn = new QVBoxLayout(body);
   bodyColumn->setContentsMargins(0, 4, 0, 4);
   for (const auto& r : shown) {
@@ -195,8 +186,7 @@ PreviousClosureDetailTable::PreviousClosureDetailTable(Ref ref, std::vector<Fisc
     shown_ << r.paymentMethod;
   }
   bodyColumn->addStretch(1);
-  area->setWidget(body);
-  cardColumn->addWidget(area, 1);
+  cardColumn->addWidget(verticalScrollArea(card, body), 1);
   const DetailTotals totals = detailTotals(rows);
   auto* bar = new QFrame(card);
   bar->setObjectName(QStringLiteral("totalsBar"));

@@ -84,10 +84,7 @@ RecentClosureCard::RecentClosureCard(Ref ref, std::function<void()> onViewAll, Q
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(18, 14, 18, 14);
   auto* head = new QHBoxLayout;
-  auto* bar = new QWidget(this);
-  bar->setFixedSize(4, 22);
-  bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(t.scheme.primary.name()));
-  head->addWidget(bar);
+  head->addWidget(accentBar(this));
   head->addWidget(registerLabel(QStringLiteral("Cierres recientes"), "titleMedium", this, {}, true), 1);
   viewAll_ = new QPushButton(QStringLiteral("Ver todos"), this);
   viewAll_->setIcon(appIcon(AppIcon::history, t.scheme.primary, 18));
@@ -105,29 +102,19 @@ RecentClosureCard::RecentClosureCard(Ref ref, std::function<void()> onViewAll, Q
   empty_->setFont(f);
   empty_->setAlignment(Qt::AlignCenter);
   column->addWidget(empty_, 1);
-  auto* area = new QScrollArea(this);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  list_ = new QWidget(area);
+  list_ = new QWidget;
   listColumn_ = new QVBoxLayout(list_);
   listColumn_->setContentsMargins(0, 0, 0, 0);
   listColumn_->setSpacing(12);
-  area->setWidget(list_);
-  column->addWidget(area, 1);
+  scroll_ = verticalScrollArea(this, list_);
+  column->addWidget(scroll_, 1);
   subscription_ = ref_.listen<StreamNotifier<std::vector<FiscalClosureModel>>>(recentClosuresProvider,
                                                                                [this](auto&) { rebuild(); });
   rebuild();
 }
 
 void RecentClosureCard::rebuild() {
-  while (QLayoutItem* item = listColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(listColumn_);
   rows_.clear();
   std::vector<FiscalClosureModel> closures;
   if (const auto* list = ref_.read(recentClosuresProvider).state().valueOrNull()) closures = *list;
@@ -139,7 +126,7 @@ void RecentClosureCard::rebuild() {
   listColumn_->addStretch(1);
   viewAll_->setVisible(!closures.empty());
   empty_->setVisible(closures.empty());
-  list_->parentWidget()->parentWidget()->setVisible(!closures.empty());
+  scroll_->setVisible(!closures.empty());
 }
 
 QStringList RecentClosureCard::rowTitles() const {

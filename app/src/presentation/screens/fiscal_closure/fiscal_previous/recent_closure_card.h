@@ -31,6 +31,7 @@ private:
   QPushButton* viewAll_;
   QLabel* empty_;
   QWidget* list_;
+  QWidget* scroll_;
   QVBoxLayout* listColumn_;
   QList<QWidget*> rows_;
   ProviderSubscription subscription_;

@@ -47,6 +47,14 @@ protected:
     settle();
     return section;
   }
+  // The billing card with no printer stored: the Bluetooth panel.
+  PrinterSection* openBillingWithoutPrinter() {
+    loaded();
+    exec(QStringLiteral("UPDATE billing_settings SET printer_name = '', printer_mac_address = NULL"));
+    container.reset();
+    loaded();
+    return open(QStringLiteral("/ajustes/facturacion"));
+  }
   void loaded() {
     waitUntil([&] {
       return ref().read(billingSettingsProvider).record() && ref().read(closingSettingsProvider).record() &&
@@ -115,11 +123,7 @@ TEST_F(PrinterSectionsTest, WithoutPrintersEachFamilySaysSo) {
 }
 
 TEST_F(PrinterSectionsTest, BluetoothScanListsNamedDevicesOnceAndLinksAndUnlinks) {
-  loaded();
-  exec(QStringLiteral("UPDATE billing_settings SET printer_name = '', printer_mac_address = NULL"));
-  container.reset();
-  loaded();
-  PrinterSection* section = open(QStringLiteral("/ajustes/facturacion"));
+  PrinterSection* section = openBillingWithoutPrinter();
   ASSERT_NE(section, nullptr);
   ASSERT_EQ(section->connectionType(), QStringLiteral("bluetooth"));
   // Unsupported: the note and no scan.
@@ -321,11 +325,7 @@ TEST_F(PrinterSectionsTest, APrinterListThatNeverAnswersIsGivenUpAfterTenSeconds
 }
 
 TEST_F(PrinterSectionsTest, ClosingTheSectionDuringAScanEndsTheSubscriptionQuietly) {
-  loaded();
-  exec(QStringLiteral("UPDATE billing_settings SET printer_name = '', printer_mac_address = NULL"));
-  container.reset();
-  loaded();
-  PrinterSection* section = open(QStringLiteral("/ajustes/facturacion"));
+  PrinterSection* section = openBillingWithoutPrinter();
   ASSERT_NE(section, nullptr);
   ASSERT_EQ(section->connectionType(), QStringLiteral("bluetooth"));
   platform.setBleSupported(true);

@@ -11,10 +11,6 @@
 
 namespace {
 
-QString textOf(const nlohmann::ordered_json& j, const char* key, const char* fallback) {
-  return QString::fromStdString(j.value(key, std::string(fallback)));
-}
-
 QStringList textsOf(const nlohmann::ordered_json& list) {
   QStringList out;
   for (const auto& item : list) out << QString::fromStdString(item.get<std::string>());
@@ -41,11 +37,11 @@ doc::Document tableReportDocument(const DocgenRequest& r) {
   const nlohmann::ordered_json& j = r.fixture;
   ReportPrintRequest request;
   request.paperSize = r.paper;
-  request.businessName = textOf(j, "businessName", "Panadería La Espiga");
-  request.address = textOf(j, "address", "Avenida Central, San José");
-  request.phone = textOf(j, "phone", "2222-3333");
-  request.title = textOf(j, "title", "Reporte de Inventario");
-  request.subtitle = textOf(j, "subtitle", "Generado el 2026-03-05 14:07:09");
+  request.businessName = fixtureText(j, "businessName", "Panadería La Espiga");
+  request.address = fixtureText(j, "address", "Avenida Central, San José");
+  request.phone = fixtureText(j, "phone", "2222-3333");
+  request.title = fixtureText(j, "title", "Reporte de Inventario");
+  request.subtitle = fixtureText(j, "subtitle", "Generado el 2026-03-05 14:07:09");
   request.headings = j.contains("columns") ? textsOf(j["columns"])
                                            : QStringList{"Producto", "Categoría", "Stock", "Costo", "Valor", "Estado"};
   if (j.contains("rows")) {

@@ -1,5 +1,7 @@
 #include "demo_seed.h"
 
+#include "gallery_dialogs.h"
+
 #include "infrastructure/database/seeds/register_day_seed.h"
 
 #include "infrastructure/database/database_records.h"
@@ -183,6 +185,7 @@ void seed(AppDatabase& d) {
                                           QStringLiteral("Cambio adicional"), opening.addSecs(30 * 60)));
   d.insert(CashMovementsCompanion::insert(closureId, -3500.0, QStringLiteral("withdraw"), {}, cash, userId,
                                           QStringLiteral("Compra de hielo"), opening.addSecs(120 * 60)));
+  seedProductionDemo(d, now);
 }
 
 QCoro::Task<int> seedTask(AppDatabase* db) {

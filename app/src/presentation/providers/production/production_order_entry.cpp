@@ -137,6 +137,12 @@ Prefill prefill(const ProductionOrderWithItems& order, const ProductionCalibrati
   return out;
 }
 
+ProductionMassTypeCalibration reprintMassType(const ProductionCalibration* calibration, const QString& massTypeId) {
+  if (calibration)
+    if (const ProductionMassTypeCalibration* found = calibration->massType(massTypeId)) return *found;
+  return ProductionMassTypeCalibration{massTypeId, massTypeDisplayName(massTypeId), 0.5, {}};
+}
+
 QString droppedMessage(int dropped) {
   if (dropped == 1) return QStringLiteral("1 producto ya no está calibrado en esta masa y se quitó del pedido.");
   return QString::number(dropped) +
@@ -338,13 +344,13 @@ QCoro::Task<PrintOutcome> registerProductionOrder(Ref ref, ProductionOrderDraft 
 }
 
 QCoro::Task<PrintOutcome> reprintProductionOrder(Ref ref, ProductionOrderWithItems order) {
-  auto& active = ref.read(activeProductionCalibrationProvider);
-  auto loading = untilLoaded(&active);
+  auto& holder = ref.read(activeProductionCalibrationProvider);
+  auto loading = untilLoaded(&holder);
   co_await std::move(loading);
   const QString massTypeId = order.order.massTypeId;
-  ProductionMassTypeCalibration massType{massTypeId, massTypeDisplayName(massTypeId), 0.5, {}};
-  if (const auto* value = ref.read(activeProductionCalibrationProvider).state().valueOrNull(); value && *value)
-    if (const ProductionMassTypeCalibration* found = (*value)->calibration.massType(massTypeId)) massType = *found;
+  const auto* active = ref.read(activeProductionCalibrationProvider).state().valueOrNull();
+  const ProductionMassTypeCalibration massType =
+      production_entry::reprintMassType(active && *active ? &(*active)->calibration : nullptr, massTypeId);
   auto reading = recipeOrNone(ref, massTypeId);
   std::optional<Recipe> recipe = co_await std::move(reading);
   QHash<qint64, QString> names;

@@ -102,6 +102,9 @@ struct Prefill {
 };
 Prefill prefill(const ProductionOrderWithItems& order, const ProductionCalibration* calibration,
                 const QHash<qint64, QString>& catalogueNames);
+// The mass type a reprint uses: the calibration's, or, when it is gone, one
+// under its display name with a 0.5 kg step and no products.
+ProductionMassTypeCalibration reprintMassType(const ProductionCalibration* calibration, const QString& massTypeId);
 // "1 producto ya no está calibrado…" / "n productos ya no están calibrados…".
 QString droppedMessage(int dropped);
 

@@ -7,6 +7,7 @@
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/providers/production/production_order_provider.h"
 #include "presentation/screens/production/production_detail_dialog.h"
+#include "presentation/screens/production/production_screen.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/css_color.h"
@@ -180,11 +181,8 @@ ProductionHistoryScreen::ProductionHistoryScreen(Ref ref, QWidget* parent) : QWi
   column->setContentsMargins(24, 20, 24, 20);
   column->setSpacing(14);
   auto* bar = new QHBoxLayout;
-  auto* back = new QPushButton(this);
+  auto* back = productionBackButton(this);
   back->setObjectName(QStringLiteral("historyBack"));
-  back->setIcon(appIcon(AppIcon::doubleArrowLeft, t.scheme.onSurface, 22));
-  back->setFlat(true);
-  back->setCursor(Qt::PointingHandCursor);
   connect(back, &QPushButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::of(this)) nav->pop();
   });

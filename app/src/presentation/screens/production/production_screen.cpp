@@ -34,6 +34,19 @@ QColor faded(QColor c, qreal alpha) {
 
 }  // namespace
 
+QPushButton* productionBackButton(QWidget* parent) {
+  const AppTheme& t = AppTheme::current();
+  auto* back = new QPushButton(parent);
+  back->setIcon(appIcon(AppIcon::arrowBack, t.scheme.onSurface, 22));
+  back->setIconSize(QSize(22, 22));
+  back->setCursor(Qt::PointingHandCursor);
+  back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 20px; "
+                                     "min-width: 40px; max-width: 40px; min-height: 40px; max-height: 40px; padding: 0; }"
+                                     "QPushButton:hover { background: %1; }")
+                          .arg(cssColor(t.semantic.subtleFill)));
+  return back;
+}
+
 // ---- option card ---------------------------------------------------------------------------
 
 ProductionOptionCard::ProductionOptionCard(ProductionOption option, QWidget* parent)
@@ -300,12 +313,8 @@ ProductionScreen::ProductionScreen(Ref ref, QWidget* parent) : QWidget(parent), 
 
   auto* bar = new QHBoxLayout;
   bar->setSpacing(8);
-  auto* back = new QPushButton(this);
+  auto* back = productionBackButton(this);
   back->setObjectName(QStringLiteral("productionBack"));
-  back->setIcon(appIcon(AppIcon::arrowBack, t.scheme.onSurface, 22));
-  back->setFlat(true);
-  back->setFixedSize(40, 40);
-  back->setCursor(Qt::PointingHandCursor);
   connect(back, &QPushButton::clicked, this, [this] { goHome(); });
   bar->addWidget(back);
   title_ = new QLabel(QStringLiteral("Producción"), this);
@@ -316,7 +325,7 @@ ProductionScreen::ProductionScreen(Ref ref, QWidget* parent) : QWidget(parent), 
   calibrations->setIcon(appIcon(AppIcon::tune, t.scheme.primary, 18));
   calibrations->setCursor(Qt::PointingHandCursor);
   calibrations->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: 1px solid %2; "
-                                             "border-radius: 10px; padding: 8px 14px; background: transparent; }"
+                                             "border-radius: 10px; padding: 0 14px; background: transparent; min-height: 40px; max-height: 40px; }"
                                              "QPushButton:hover { background: %3; }")
                                   .arg(cssColor(t.scheme.primary), cssColor(faded(t.scheme.primary, 0.4)),
                                        cssColor(faded(t.scheme.primary, 0.08))));

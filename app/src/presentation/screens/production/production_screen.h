@@ -22,6 +22,9 @@ class QStackedWidget;
 class QVBoxLayout;
 class ProductionHistoryGrid;
 
+// The back arrow of the production pages.
+QPushButton* productionBackButton(QWidget* parent);
+
 struct ProductionOption {
   QString title;
   QString description;

@@ -169,7 +169,7 @@ QList<GalleryDialog> productionDialogs() {
                 openOrder(ref, [](NewProductionOrderDialog* d) {
                   d->searchField()->setText(QStringLiteral("3"));
                   addThroughEntry(d, 3, 2);
-                  later(120, [d = QPointer<NewProductionOrderDialog>(d)] {
+                  later(400, [d = QPointer<NewProductionOrderDialog>(d)] {
                     if (!d) return;
                     d->searchField()->setText(QStringLiteral("empanada"));
                     addThroughEntry(d, 4, 2);

@@ -43,9 +43,9 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 
 QString inputStyle() {
   const AppTheme& t = AppTheme::current();
-  return QStringLiteral("QLineEdit, QComboBox { background: %1; border: 1px solid %2; border-radius: 10px; "
+  return QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; "
                         "padding: 8px 10px; font-size: 14px; }"
-                        "QLineEdit:focus, QComboBox:focus { border: 2px solid %3; }")
+                        "QLineEdit:focus { border: 2px solid %3; }")
       .arg(cssColor(t.scheme.surface), cssColor(t.semantic.hairline), cssColor(t.scheme.primary));
 }
 
@@ -307,14 +307,9 @@ void NewProductionOrderDialog::rebuildItems() {
     chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
                                                  .arg(cssColor(chipTint)));
     line->addWidget(chip);
-    auto* remove = new QPushButton(row);
+    auto* remove = productionIconButton(AppIcon::close, t.scheme.error, 30, row);
     remove->setObjectName(QStringLiteral("itemRemove"));
     remove->setToolTip(QStringLiteral("Quitar"));
-    remove->setIcon(appIcon(AppIcon::close, t.scheme.error, 18));
-    remove->setFlat(true);
-    remove->setFixedSize(30, 30);
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setFocusPolicy(Qt::NoFocus);
     connect(remove, &QPushButton::clicked, this, [this, id] { removeItem(id); });
     line->addWidget(remove);
     rowColumn->addLayout(line);

@@ -125,21 +125,21 @@ ProductionDetailDialog::ProductionDetailDialog(Ref ref, ProductionOrderWithItems
   auto* footer = new QHBoxLayout;
   footer->setSpacing(10);
   footer->addStretch(1);
-  auto addButton = [&](const QString& label, AppButtonVariant variant, AppIcon icon, std::function<void()> action) {
-    auto* b = new AppButton(label, variant, appIcon(icon, variant == AppButtonVariant::primary ? QColor(Qt::white) : t.scheme.primary, 18), this);
+  auto addButton = [&](const QString& label, AppButtonVariant variant, std::function<void()> action) {
+    auto* b = new AppButton(label, variant, this);
     b->setOnPressed(std::move(action));
     footer->addWidget(b);
     buttons_ << b;
   };
   QPointer<ProductionDetailDialog> self(this);
-  addButton(QStringLiteral("Reimprimir"), AppButtonVariant::secondary, AppIcon::print, [self] {
+  addButton(QStringLiteral("Reimprimir"), AppButtonVariant::secondary, [self] {
     if (self) detach(self->reprint(), QStringLiteral("production order reprint"));
   });
   if (isPendingReview(o)) {
-    addButton(QStringLiteral("Editar"), AppButtonVariant::secondary, AppIcon::edit, [self] {
+    addButton(QStringLiteral("Editar"), AppButtonVariant::secondary, [self] {
       if (self) self->edit();
     });
-    addButton(QStringLiteral("Revisar resultado"), AppButtonVariant::primary, AppIcon::checkCircle, [self] {
+    addButton(QStringLiteral("Revisar resultado"), AppButtonVariant::primary, [self] {
       if (self) detach(self->reviewResult(), QStringLiteral("production order review"));
     });
   }
@@ -327,7 +327,7 @@ ProductionCloseDialog::ProductionCloseDialog(double calculatedKg, double recomme
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 16px; "
-                                       "padding: 6px 16px; font-size: 13px; font-weight: 600; color: %3; }"
+                                       "padding: 0 16px; font-size: 13px; font-weight: 600; color: %3; min-height: 32px; max-height: 32px; }"
                                        "QPushButton:checked { background: %4; border: 2px solid %5; color: %5; }")
                             .arg(cssColor(t.scheme.surface), cssColor(t.semantic.hairline), cssColor(t.scheme.onSurface),
                                  cssColor(tint), cssColor(t.scheme.primary)));

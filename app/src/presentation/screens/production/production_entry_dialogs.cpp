@@ -40,6 +40,22 @@ QPushButton* productionRoundButton(AppIcon icon, const QColor& color, int diamet
   return button;
 }
 
+QPushButton* productionIconButton(AppIcon icon, const QColor& color, int size, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setIcon(appIcon(icon, color, 20));
+  button->setIconSize(QSize(20, 20));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setFixedSize(size, size);
+  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: %1px; padding: 0; "
+                                       "min-width: %2px; max-width: %2px; min-height: %2px; max-height: %2px; }"
+                                       "QPushButton:hover { background: %3; }")
+                            .arg(size / 2)
+                            .arg(size)
+                            .arg(cssColor(AppTheme::current().semantic.subtleFill)));
+  return button;
+}
+
 QHBoxLayout* productionDialogHeader(QWidget* dialog, AppIcon icon, const QString& title, const QString& subtitle) {
   const AppTheme& t = AppTheme::current();
   auto* header = new QHBoxLayout;
@@ -53,13 +69,8 @@ QHBoxLayout* productionDialogHeader(QWidget* dialog, AppIcon icon, const QString
   titles->addWidget(heading);
   if (!subtitle.isEmpty()) titles->addWidget(styledLabel(subtitle, {t.semantic.muted, 13}, dialog));
   header->addLayout(titles, 1);
-  auto* close = new QPushButton(dialog);
+  auto* close = productionIconButton(AppIcon::close, t.semantic.muted, 36, dialog);
   close->setObjectName(QStringLiteral("dialogClose"));
-  close->setIcon(appIcon(AppIcon::close, t.semantic.muted, 20));
-  close->setFlat(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setFocusPolicy(Qt::NoFocus);
-  close->setFixedSize(36, 36);
   QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { closeDialog(dialog); });
   header->addWidget(close, 0, Qt::AlignTop);
   return header;

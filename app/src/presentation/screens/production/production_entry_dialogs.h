@@ -35,6 +35,8 @@ QCoro::Task<std::optional<ProductionBreakdown>> showProductionSubProductBreakdow
 
 // A round button with a white icon (the steppers' minus and plus).
 QPushButton* productionRoundButton(AppIcon icon, const QColor& color, int diameter, QWidget* parent);
+// A small icon button without a frame (close, remove), `size` square.
+QPushButton* productionIconButton(AppIcon icon, const QColor& color, int size, QWidget* parent);
 // A dialog's head row: the icon on a tinted square, the title over the
 // subtitle (none when empty), and a close button that dismisses the dialog.
 // The title label is named "dialogTitle".

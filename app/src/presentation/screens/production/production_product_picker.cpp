@@ -35,7 +35,6 @@ QCoro::Task<void> storeNewProduct(Ref ref, QVariantMap values, std::shared_ptr<s
 ProductionProductPicker::ProductionProductPicker(Ref ref, QSet<qint64> excludeIds, QWidget* parent)
     : ProductionDialogSurface(kPickerWidth, parent), ref_(ref), excludeIds_(std::move(excludeIds)) {
   setObjectName(QStringLiteral("productionProductPicker"));
-  setMaximumHeight(560);
   const AppTheme& t = AppTheme::current();
   QVBoxLayout* column = this->column();
   column->addLayout(productionDialogHeader(this, AppIcon::inventory, QStringLiteral("Seleccionar producto"),
@@ -53,7 +52,7 @@ ProductionProductPicker::ProductionProductPicker(Ref ref, QSet<qint64> excludeId
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  scroll->setMinimumHeight(260);
+  scroll->setFixedHeight(340);  // the picker stays within 560 high
   listHost_ = new QWidget;
   list_ = new QVBoxLayout(listHost_);
   list_->setContentsMargins(0, 0, 4, 0);

@@ -634,8 +634,8 @@ QCoro::Task<void> NewProductionOrderDialog::registerOrder() {
     }
     throw;
   }
-  if (!self) co_return;
-  closeDialog(self.data());
+  // Stored: the outcome is told even when the dialog was dismissed meanwhile.
+  if (self) closeDialog(self.data());
   showSnackBar(productionRegistrationMessage(editing, outcome.handedOver()),
                outcome.handedOver() ? SnackBarRole::neutral : SnackBarRole::error, 4000);
 }

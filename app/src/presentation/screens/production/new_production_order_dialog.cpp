@@ -265,10 +265,7 @@ void NewProductionOrderDialog::fillMassTypes() {
 
 void NewProductionOrderDialog::rebuildItems() {
   const AppTheme& t = AppTheme::current();
-  while (QLayoutItem* item = itemsList_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearProductionLayout(itemsList_);
   if (items_.isEmpty()) {
     auto* none = styledLabel(QStringLiteral("Sin productos agregados todavía."), {t.semantic.muted, 13}, itemsHost_);
     none->setAlignment(Qt::AlignCenter);
@@ -377,12 +374,8 @@ void NewProductionOrderDialog::showOrUpdateResults() {
     results_->setObjectName(QStringLiteral("orderResults"));
     results_->setStyleSheet(QStringLiteral("#orderResults { background: %1; border: 1px solid %2; border-radius: 12px; }")
                                 .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
-    auto* scroll = new QScrollArea(results_);
+    auto* scroll = productionScrollArea(results_);
     scroll->setObjectName(QStringLiteral("orderResultsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* frameColumn = new QVBoxLayout(results_);
     frameColumn->setContentsMargins(1, 1, 1, 1);
     frameColumn->addWidget(scroll);

@@ -66,11 +66,7 @@ ProductionDetailDialog::ProductionDetailDialog(Ref ref, ProductionOrderWithItems
   column->addLayout(header);
   column->addSpacing(10);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* scroll = productionScrollArea(this);
   auto* body = new QWidget;
   auto* bodyColumn = new QVBoxLayout(body);
   bodyColumn->setContentsMargins(0, 0, 6, 0);
@@ -153,16 +149,7 @@ ProductionDetailDialog::ProductionDetailDialog(Ref ref, ProductionOrderWithItems
 
 void ProductionDetailDialog::rebuildProducts() {
   const AppTheme& t = AppTheme::current();
-  while (QLayoutItem* item = productsList_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    if (item->layout()) {
-      while (QLayoutItem* inner = item->layout()->takeAt(0)) {
-        if (inner->widget()) inner->widget()->deleteLater();
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  clearProductionLayout(productsList_);
   QHash<qint64, QString> names;
   for (const domain::Product& p : ref_.read(productsProvider).state()) names.insert(p.id, p.name);
   for (const ProductionOrderItemRow& item : order_.items) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -54,6 +55,24 @@ QPushButton* productionIconButton(AppIcon icon, const QColor& color, int size, Q
                             .arg(size)
                             .arg(cssColor(AppTheme::current().semantic.subtleFill)));
   return button;
+}
+
+QScrollArea* productionScrollArea(QWidget* parent, QWidget* content) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  if (content) scroll->setWidget(content);
+  return scroll;
+}
+
+void clearProductionLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    if (item->layout()) clearProductionLayout(item->layout());
+    delete item;
+  }
 }
 
 QHBoxLayout* productionDialogHeader(QWidget* dialog, AppIcon icon, const QString& title, const QString& subtitle) {

@@ -25,7 +25,9 @@ class AppButton;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QLayout;
 class QPushButton;
+class QScrollArea;
 
 QCoro::Task<std::optional<double>> showProductionQuantityDialog(Ref ref, bool allowFraction, QString productName,
                                                                 double initialQuantity = 1);
@@ -37,6 +39,11 @@ QCoro::Task<std::optional<ProductionBreakdown>> showProductionSubProductBreakdow
 QPushButton* productionRoundButton(AppIcon icon, const QColor& color, int diameter, QWidget* parent);
 // A small icon button without a frame (close, remove), `size` square.
 QPushButton* productionIconButton(AppIcon icon, const QColor& color, int size, QWidget* parent);
+// A frameless, see-through scroll area that scrolls only up and down, over
+// `content` (null: set it later).
+QScrollArea* productionScrollArea(QWidget* parent, QWidget* content = nullptr);
+// Empties a layout that is rebuilt: its widgets go (later), nested layouts too.
+void clearProductionLayout(QLayout* layout);
 // A dialog's head row: the icon on a tinted square, the title over the
 // subtitle (none when empty), and a close button that dismisses the dialog.
 // The title label is named "dialogTitle".

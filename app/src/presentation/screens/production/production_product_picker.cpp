@@ -47,11 +47,7 @@ ProductionProductPicker::ProductionProductPicker(Ref ref, QSet<qint64> excludeId
   search_->setMinimumHeight(42);
   column->addWidget(search_);
   column->addSpacing(12);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* scroll = productionScrollArea(this);
   scroll->setFixedHeight(340);  // the picker stays within 560 high
   listHost_ = new QWidget;
   list_ = new QVBoxLayout(listHost_);
@@ -76,10 +72,7 @@ void ProductionProductPicker::showEvent(QShowEvent* event) {
 
 void ProductionProductPicker::rebuild() {
   const AppTheme& t = AppTheme::current();
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearProductionLayout(list_);
   actions_.clear();
   texts_.clear();
   const QList<domain::Product> offered =

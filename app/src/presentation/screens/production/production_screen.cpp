@@ -6,6 +6,7 @@
 #include "presentation/providers/production/production_order_provider.h"
 #include "presentation/screens/production/new_production_order_dialog.h"
 #include "presentation/screens/production/production_detail_dialog.h"
+#include "presentation/screens/production/production_entry_dialogs.h"
 #include "presentation/screens/production/production_history.h"
 #include "presentation/screens/production/production_pages.h"
 #include "presentation/ui/navigator.h"
@@ -339,11 +340,7 @@ ProductionScreen::ProductionScreen(Ref ref, QWidget* parent) : QWidget(parent), 
                            .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
   auto* panelColumn = new QVBoxLayout(panel);
   panelColumn->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(panel);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* scroll = productionScrollArea(panel);
   auto* content = new QWidget;
   auto* list = new QVBoxLayout(content);
   list->setContentsMargins(24, 24, 24, 24);

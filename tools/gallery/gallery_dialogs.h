@@ -37,8 +37,6 @@ QList<GalleryDialog> registerDialogs();
 // customer-form (saved with no name).
 QList<GalleryDialog> catalogueDialogs();
 
-class AppDatabase;
-class QDateTime;
 class QWidget;
 
 // The production area: production-order (new), production-order:search (the
@@ -48,9 +46,6 @@ class QWidget;
 // :create, nothing matching), production-detail (pending) and
 // production-detail:reviewed, production-close (left over, 0,8 typed).
 QList<GalleryDialog> productionDialogs();
-// The demo seed's production part: a calibration over the demo products and
-// five orders of the last days, two reviewed.
-void seedProductionDemo(AppDatabase& db, const QDateTime& now);
 // `--push history|calibration|recipes`: the page the production screen
 // pushes; false when the route shows no production screen or the name is unknown.
 bool pushProductionPage(QWidget* root, const QString& name);

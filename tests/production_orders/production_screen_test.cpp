@@ -5,6 +5,7 @@
 #include "production_orders_ui_fixture.h"
 
 #include "domain/production/production_mass_calculator.h"
+#include "config/app_router.h"
 #include "presentation/providers/production/production_order_provider.h"
 #include "presentation/screens/production/production_detail_dialog.h"
 #include "presentation/screens/production/production_history.h"
@@ -73,6 +74,18 @@ TEST_F(ProductionScreenTest, FourOrdersShowWithoutSeeAllAndAFifthBringsIt) {
   screen->findChild<QPushButton*>(QStringLiteral("openCalibrations"))->click();
   EXPECT_EQ(navigator_->pages().size(), 2);
   EXPECT_EQ(navigator_->topPage()->name(), QStringLiteral("/produccion"));
+}
+
+TEST_F(ProductionScreenTest, TheRouteShowsThePageAndItsBackArrowGoesHome) {
+  Router router(ref(), navigator_);
+  router.go(QStringLiteral("/produccion"));
+  testing_support::pumpEvents();
+  ProductionScreen* screen = window_.findChild<ProductionScreen*>();
+  ASSERT_NE(screen, nullptr);
+  screen->openHistory();  // a pushed page, then the arrow of the page below
+  navigator_->popAllPopups();
+  screen->findChild<QPushButton*>(QStringLiteral("productionBack"))->click();
+  EXPECT_EQ(router.currentPath(), QStringLiteral("/inicio"));
 }
 
 TEST_F(ProductionScreenTest, AWindowUnderEightHundredHighUsesTheCompactForm) {

@@ -38,3 +38,16 @@ QList<GalleryDialog> registerDialogs();
 // debtor-details and debt-payment (customer 2 of the demo seed),
 // customer-form (saved with no name).
 QList<GalleryDialog> catalogueDialogs();
+
+class QWidget;
+
+// The production area: production-order (new), production-order:search (the
+// results under the field), production-order:items (two products added, one
+// through its sub-products), production-order:edit (the newest pending
+// order), production-quantity, production-breakdown, production-picker (and
+// :create, nothing matching), production-detail (pending) and
+// production-detail:reviewed, production-close (left over, 0,8 typed).
+QList<GalleryDialog> productionDialogs();
+// `--push history|calibration|recipes`: the page the production screen
+// pushes; false when the route shows no production screen or the name is unknown.
+bool pushProductionPage(QWidget* root, const QString& name);

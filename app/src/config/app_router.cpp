@@ -12,6 +12,7 @@
 #include "presentation/screens/ventas/ventas_screen.h"
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
+#include "presentation/screens/production/production_screen.h"
 #include "presentation/screens/products/products_screen.h"
 #include "presentation/screens/settings/appearance_settings_screen.h"
 #include "presentation/screens/settings/billing_settings_screen.h"
@@ -141,7 +142,8 @@ QList<RouteDefinition> buildTable() {
                   QStringLiteral("Cierres anteriores"), caja),
             [](const RouteContext& c) { return new FiscalClosurePreviousScreen(c.ref); }),
       reports(),
-      shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
+      built(shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
+            [](const RouteContext& c) { return new ProductionScreen(c.ref); }),
       built(shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
             [](const RouteContext& c) { return new SettingsScreen(c.ref); }),
       shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),

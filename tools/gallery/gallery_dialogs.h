@@ -36,3 +36,7 @@ QList<GalleryDialog> registerDialogs();
 // debtor-details and debt-payment (customer 2 of the demo seed),
 // customer-form (saved with no name).
 QList<GalleryDialog> catalogueDialogs();
+
+// Users and roles: user-form (new), user-form:edit (the admin), role-form
+// (editing "Vendedor"), permissions:role and permissions:user (role 3).
+QList<GalleryDialog> accessDialogs();

@@ -12,6 +12,8 @@
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
 #include "presentation/screens/products/products_screen.h"
+#include "presentation/screens/settings/access/roles_screen.h"
+#include "presentation/screens/settings/access/users_screen.h"
 #include "presentation/screens/settings/appearance_settings_screen.h"
 #include "presentation/screens/settings/billing_settings_screen.h"
 #include "presentation/screens/settings/cash_settings_screen.h"
@@ -142,8 +144,10 @@ QList<RouteDefinition> buildTable() {
       shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
       built(shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
             [](const RouteContext& c) { return new SettingsScreen(c.ref); }),
-      shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),
-      shell(QStringLiteral("/ajustes/roles"), QStringLiteral("RolesScreen"), QStringLiteral("Roles"), ajustes),
+      built(shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),
+            [](const RouteContext& c) { return new UsersScreen(c.ref); }),
+      built(shell(QStringLiteral("/ajustes/roles"), QStringLiteral("RolesScreen"), QStringLiteral("Roles"), ajustes),
+            [](const RouteContext& c) { return new RolesScreen(c.ref); }),
       built(shell(QStringLiteral("/ajustes/facturacion"), QStringLiteral("BillingSettingsScreen"),
                   QStringLiteral("Facturación"), ajustes, {QStringLiteral("section")}),
             [](const RouteContext& c) {

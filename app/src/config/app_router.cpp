@@ -15,6 +15,7 @@
 #include "presentation/screens/settings/access/roles_screen.h"
 #include "presentation/screens/settings/access/users_screen.h"
 #include "presentation/screens/settings/appearance_settings_screen.h"
+#include "presentation/screens/settings/backup/backup_screen.h"
 #include "presentation/screens/settings/billing_settings_screen.h"
 #include "presentation/screens/settings/cash_settings_screen.h"
 #include "presentation/screens/settings/general_settings_screen.h"
@@ -158,7 +159,8 @@ QList<RouteDefinition> buildTable() {
       built(shell(QStringLiteral("/ajustes/inventario"), QStringLiteral("InventorySettingsScreen"),
                   QStringLiteral("Inventario"), ajustes),
             [](const RouteContext& c) { return new InventorySettingsScreen(c.ref); }),
-      shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"), ajustes),
+      built(shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"), ajustes),
+            [](const RouteContext& c) { return new BackupScreen(c.ref); }),
       shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"), QStringLiteral("App móvil"),
             ajustes),
       built(shell(QStringLiteral("/ajustes/interfaz"), QStringLiteral("AppearanceSettingsScreen"),

@@ -12,6 +12,7 @@
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
 #include "presentation/screens/products/products_screen.h"
+#include "presentation/screens/settings/about/about_screen.h"
 #include "presentation/screens/settings/access/roles_screen.h"
 #include "presentation/screens/settings/access/users_screen.h"
 #include "presentation/screens/settings/appearance_settings_screen.h"
@@ -169,7 +170,8 @@ QList<RouteDefinition> buildTable() {
       built(shell(QStringLiteral("/ajustes/generales"), QStringLiteral("GeneralSettingsScreen"),
                   QStringLiteral("Generales"), ajustes),
             [](const RouteContext& c) { return new GeneralSettingsScreen(c.ref); }),
-      shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"), ajustes),
+      built(shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"), ajustes),
+            [](const RouteContext& c) { return new AboutScreen(c.ref); }),
       ventas(),
   };
 }

@@ -7,6 +7,7 @@
 #include "infrastructure/domain/repositories/backup_repository.h"
 #include "infrastructure/services/backup/auto_backup_service.h"
 #include "infrastructure/services/backup/backup_service.h"
+#include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/layout/exit_sequence.h"
 #include "presentation/screens/settings/backup/backup_screen.h"
 #include "presentation/screens/settings/settings_widgets.h"
@@ -35,6 +36,7 @@ protected:
 
   BackupScreen* page(int width = 1700) {
     signIn(QStringLiteral("admin"));
+    testing_support::runTask(untilLoaded(&ref().read(generalSettingsProvider)));
     show(QStringLiteral("/ajustes/respaldo"), {width, 900});
     return find<BackupScreen>(QStringLiteral("BackupScreen"));
   }

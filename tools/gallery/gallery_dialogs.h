@@ -38,5 +38,6 @@ QList<GalleryDialog> registerDialogs();
 QList<GalleryDialog> catalogueDialogs();
 
 // Users and roles: user-form (new), user-form:edit (the admin), role-form
-// (editing "Vendedor"), permissions:role and permissions:user (role 3).
+// (editing "Vendedor"), permissions:role and permissions:user (role 3);
+// mobile-token (a business token and three sample phones, on /ajustes/app-movil).
 QList<GalleryDialog> accessDialogs();

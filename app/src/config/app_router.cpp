@@ -17,6 +17,7 @@
 #include "presentation/screens/settings/access/users_screen.h"
 #include "presentation/screens/settings/appearance_settings_screen.h"
 #include "presentation/screens/settings/backup/backup_screen.h"
+#include "presentation/screens/settings/mobile/mobile_app_settings_screen.h"
 #include "presentation/screens/settings/billing_settings_screen.h"
 #include "presentation/screens/settings/cash_settings_screen.h"
 #include "presentation/screens/settings/general_settings_screen.h"
@@ -162,8 +163,9 @@ QList<RouteDefinition> buildTable() {
             [](const RouteContext& c) { return new InventorySettingsScreen(c.ref); }),
       built(shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"), ajustes),
             [](const RouteContext& c) { return new BackupScreen(c.ref); }),
-      shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"), QStringLiteral("App móvil"),
-            ajustes),
+      built(shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"), QStringLiteral("App móvil"),
+                  ajustes),
+            [](const RouteContext& c) { return new MobileAppSettingsScreen(c.ref); }),
       built(shell(QStringLiteral("/ajustes/interfaz"), QStringLiteral("AppearanceSettingsScreen"),
                   QStringLiteral("Interfaz"), ajustes),
             [](const RouteContext& c) { return new AppearanceSettingsScreen(c.ref); }),

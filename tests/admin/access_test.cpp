@@ -316,6 +316,52 @@ TEST_F(AccessTest, AUserThatInvoicesReferToIsNotDeletedAndTheRefusalIsLogged) {
   EXPECT_NE(note(), QStringLiteral("Usuario eliminado correctamente"));
 }
 
+TEST_F(AccessTest, RolesAreNeverDeletedAndTheRoleFormChecksItsSteps) {
+  signIn(QStringLiteral("vendedor"));
+  show(QStringLiteral("/ajustes/roles"));
+  auto* page = find<RolesScreen>(QStringLiteral("RolesScreen"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 3; }));
+  page->cards().front()->deleteButton()->click();
+  EXPECT_EQ(note(), QStringLiteral("Acceso denegado: No tienes permiso."));
+
+  root_.reset();
+  signIn(QStringLiteral("admin"));
+  show(QStringLiteral("/ajustes/roles"));
+  page = find<RolesScreen>(QStringLiteral("RolesScreen"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 3; }));
+  page->cards().front()->deleteButton()->click();
+  EXPECT_EQ(note(), QStringLiteral("Función de eliminar aún no implementada en backend"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM roles")).toInteger(), 3);
+
+  page->addButton()->click();
+  settle();
+  auto* form = shownWidget<RoleModalForm>();
+  ASSERT_NE(form, nullptr);
+  SnackBarHost::current()->clear();
+  form->permissionsButton()->click();
+  settle();
+  EXPECT_EQ(note(), QStringLiteral("Primero guarda el rol antes de asignar permisos."));
+  form->nameField()->setText(QStringLiteral("   "));
+  SnackBarHost::current()->clear();
+  form->saveButton()->click();
+  settle();
+  EXPECT_EQ(note(), QStringLiteral("El nombre del rol es obligatorio."));
+  form->nameField()->setText(QStringLiteral("  Cajero de noche "));
+  form->saveButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return shownWidget<RoleModalForm>() == nullptr; }));
+  settle();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM roles WHERE name = 'Cajero de noche'")).toInteger(), 1);
+  auto shownDescription = [&]() -> QString {
+    for (RoleCard* card : page->cards())
+      if (card->isVisible() && card->role().name == QStringLiteral("Cajero de noche"))
+        return card->findChild<QLabel*>(QStringLiteral("roleDescription"))->text();
+    return {};
+  };
+  EXPECT_TRUE(waitUntil([&] { return shownDescription() == QStringLiteral("Sin descripción"); }));
+}
+
 TEST_F(AccessTest, AUserMadeHereSignsInWithTheRightsOfItsRole) {
   useRealSignIn();
   runVirtual(ref().read(authProvider).login(QStringLiteral("admin"), kAdminPassword));

@@ -120,10 +120,10 @@ bool adminRowNeedsUnlock(const AuthState& auth, const QString& rowName);
 // What the user form holds when it saves.
 struct UserFormInput {
   bool isEdit = false;
-  std::optional<qint64> userId;  // set once an edited user is loaded
-  QString name;
-  QString password;
-  std::optional<qint64> roleId;
+  std::optional<qint64> userId{};  // set once an edited user is loaded
+  QString name{};
+  QString password{};
+  std::optional<qint64> roleId{};
   bool active = true;
 };
 

@@ -124,15 +124,7 @@ AboutScreen::AboutScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   outer->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(12, 10, 12, 10);
-  auto* back = new QToolButton(this);
-  back->setIcon(appIcon(AppIcon::arrowBack, t.scheme.onSurface, 24));
-  back->setIconSize(QSize(24, 24));
-  back->setAutoRaise(true);
-  back->setCursor(Qt::PointingHandCursor);
-  connect(back, &QToolButton::clicked, this, [this] {
-    Router* router = Router::of(this);
-    if (router && !router->pop()) router->go(QStringLiteral("/ajustes"));
-  });
+  auto* back = settingsBackButton(this);
   bar->addWidget(back);
   auto* title = new QLabel(QStringLiteral("Acerca de"), this);
   title->setProperty("textRole", "titleLarge");

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace access_ui {
 
@@ -63,6 +64,25 @@ QPushButton* saveButton(const QString& label, QWidget* parent) {
                                   "border-radius:12px;}")
                        .arg(t.scheme.primary.name()));
   return b;
+}
+
+QPushButton* permissionsButton(const QString& label, QWidget* parent) {
+  const AppTheme& t = AppTheme::current();
+  auto* b = new QPushButton(appIcon(AppIcon::lock, t.scheme.primary, 18), label, parent);
+  b->setMinimumHeight(42);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:10px;background:transparent;"
+                                  "font-weight:bold;}")
+                       .arg(t.scheme.primary.name()));
+  return b;
+}
+
+FormFooter addFormFooter(catalogue::SidePanel* panel, const QString& errorName, const QString& saveLabel) {
+  panel->body()->addStretch(1);
+  FormFooter f{errorLabel(panel, errorName), saveButton(saveLabel, panel)};
+  panel->body()->addWidget(f.error);
+  panel->body()->addWidget(f.save);
+  return f;
 }
 
 QLabel* errorLabel(QWidget* parent, const QString& objectName) {

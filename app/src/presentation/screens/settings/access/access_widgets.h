@@ -32,6 +32,14 @@ QCoro::Task<std::any> openFormPanel(catalogue::SidePanel* panel);
 
 // The bold filled save button at the bottom of the forms.
 QPushButton* saveButton(const QString& label, QWidget* parent);
+// The outlined button of the forms that opens the permission editor.
+QPushButton* permissionsButton(const QString& label, QWidget* parent);
+// The foot of a form: a stretch, the red note of a failed save and the save button.
+struct FormFooter {
+  QLabel* error;
+  QPushButton* save;
+};
+FormFooter addFormFooter(catalogue::SidePanel* panel, const QString& errorName, const QString& saveLabel);
 // A red note under a field, hidden while empty.
 QLabel* errorLabel(QWidget* parent, const QString& objectName);
 

@@ -158,7 +158,6 @@ void RolesScreen::refresh() {
 RoleModalForm::RoleModalForm(Ref ref, bool isEdit, std::optional<RoleModel> role, QWidget* parent)
     : catalogue::SidePanel(QStringLiteral("Rol"), parent), ref_(ref), isEdit_(isEdit), role_(std::move(role)) {
   setObjectName(QStringLiteral("RoleModalForm"));
-  const AppTheme& t = AppTheme::current();
   auto* title = new QLabel(isEdit ? QStringLiteral("Editar rol") : QStringLiteral("Agregar rol"), this);
   title->setProperty("textRole", "headlineSmall");
   body()->addWidget(title);
@@ -170,21 +169,15 @@ RoleModalForm::RoleModalForm(Ref ref, bool isEdit, std::optional<RoleModel> role
       ref, {.label = QStringLiteral("Descripción (opcional)"), .text = role_ ? role_->description.value_or(QString()) : QString()},
       this);
   body()->addWidget(description_);
-  permissions_ = new QPushButton(appIcon(AppIcon::lock, t.scheme.primary, 18), QStringLiteral("Asignar Permisos"), this);
-  permissions_->setMinimumHeight(42);
-  permissions_->setCursor(Qt::PointingHandCursor);
-  permissions_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:10px;background:"
-                                             "transparent;font-weight:bold;}")
-                                  .arg(t.scheme.primary.name()));
+  permissions_ = access_ui::permissionsButton(QStringLiteral("Asignar Permisos"), this);
   connect(permissions_, &QPushButton::clicked, this,
           [this] { detach(assignPermissions(), QStringLiteral("RoleModalForm::assignPermissions")); });
   body()->addWidget(permissions_);
-  body()->addStretch(1);
-  error_ = access_ui::errorLabel(this, QStringLiteral("roleSaveError"));
-  body()->addWidget(error_);
-  save_ = access_ui::saveButton(isEdit ? QStringLiteral("Guardar cambios") : QStringLiteral("Guardar rol"), this);
+  const access_ui::FormFooter footer = access_ui::addFormFooter(
+      this, QStringLiteral("roleSaveError"), isEdit ? QStringLiteral("Guardar cambios") : QStringLiteral("Guardar rol"));
+  error_ = footer.error;
+  save_ = footer.save;
   connect(save_, &QPushButton::clicked, this, [this] { detach(save(), QStringLiteral("RoleModalForm::save")); });
-  body()->addWidget(save_);
 }
 
 QCoro::Task<void> RoleModalForm::save() {

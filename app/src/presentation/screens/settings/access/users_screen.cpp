@@ -290,11 +290,11 @@ UserModalForm::UserModalForm(Ref ref, bool isEdit, QString userName, QWidget* pa
   body()->addWidget(title);
   body()->addSpacing(8);
   using Field = catalogue::ProductTextField;
-  name_ = new Field(ref, {.label = QStringLiteral("Nombre de usuario")}, this);
+  name_ = new Field(ref, {.label = QStringLiteral("Nombre de usuario"), .text = {}}, this);
   body()->addWidget(name_);
   nameError_ = access_ui::errorLabel(this, QStringLiteral("userNameError"));
   body()->addWidget(nameError_);
-  password_ = new Field(ref, {.label = isEdit ? QStringLiteral("Nueva contraseña (opcional)") : QStringLiteral("Contraseña")},
+  password_ = new Field(ref, {.label = isEdit ? QStringLiteral("Nueva contraseña (opcional)") : QStringLiteral("Contraseña"), .text = {}},
                         this);
   QLineEdit* pw = password_->edit();
   pw->setEchoMode(QLineEdit::Password);
@@ -329,21 +329,15 @@ UserModalForm::UserModalForm(Ref ref, bool isEdit, QString userName, QWidget* pa
   active_->setOn(true);
   body()->addWidget(activeRow);
 
-  permissions_ = new QPushButton(appIcon(AppIcon::lock, t.scheme.primary, 18), QStringLiteral("Ver Permisos"), this);
-  permissions_->setMinimumHeight(42);
-  permissions_->setCursor(Qt::PointingHandCursor);
-  permissions_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:10px;background:"
-                                             "transparent;font-weight:bold;}")
-                                  .arg(t.scheme.primary.name()));
+  permissions_ = access_ui::permissionsButton(QStringLiteral("Ver Permisos"), this);
   connect(permissions_, &QPushButton::clicked, this,
           [this] { detach(viewPermissions(), QStringLiteral("UserModalForm::viewPermissions")); });
   body()->addWidget(permissions_);
-  body()->addStretch(1);
-  error_ = access_ui::errorLabel(this, QStringLiteral("userSaveError"));
-  body()->addWidget(error_);
-  save_ = access_ui::saveButton(isEdit ? QStringLiteral("Guardar cambios") : QStringLiteral("Guardar usuario"), this);
+  const access_ui::FormFooter footer = access_ui::addFormFooter(
+      this, QStringLiteral("userSaveError"), isEdit ? QStringLiteral("Guardar cambios") : QStringLiteral("Guardar usuario"));
+  error_ = footer.error;
+  save_ = footer.save;
   connect(save_, &QPushButton::clicked, this, [this] { detach(save(), QStringLiteral("UserModalForm::save")); });
-  body()->addWidget(save_);
 
   roles_ = ref_.listen<RolesNotifier>(rolesProvider, [this](RolesNotifier&) { fillRoles(); });
   fillRoles();

@@ -453,16 +453,7 @@ BackupScreen::BackupScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   column->setContentsMargins(24, 16, 24, 16);
   column->setSpacing(12);
   auto* header = new QHBoxLayout;
-  auto* back = new QToolButton(this);
-  back->setIcon(appIcon(AppIcon::arrowBack, t.scheme.onSurface, 24));
-  back->setIconSize(QSize(24, 24));
-  back->setAutoRaise(true);
-  back->setCursor(Qt::PointingHandCursor);
-  back->setToolTip(QStringLiteral("Volver a Ajustes"));
-  connect(back, &QToolButton::clicked, this, [this] {
-    Router* router = Router::of(this);
-    if (router && !router->pop()) router->go(QStringLiteral("/ajustes"));
-  });
+  auto* back = settingsBackButton(this);
   header->addWidget(back);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);

@@ -239,16 +239,7 @@ MobileAppSettingsScreen::MobileAppSettingsScreen(Ref ref, QWidget* parent) : QWi
   outer->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(12, 10, 12, 10);
-  auto* back = new QToolButton(this);
-  back->setIcon(appIcon(AppIcon::arrowBack, t.scheme.onSurface, 24));
-  back->setIconSize(QSize(24, 24));
-  back->setAutoRaise(true);
-  back->setCursor(Qt::PointingHandCursor);
-  back->setToolTip(QStringLiteral("Volver a Ajustes"));
-  connect(back, &QToolButton::clicked, this, [this] {
-    Router* router = Router::of(this);
-    if (router && !router->pop()) router->go(QStringLiteral("/ajustes"));
-  });
+  auto* back = settingsBackButton(this);
   bar->addWidget(back);
   auto* title = new QLabel(QStringLiteral("Vincular App Móvil"), this);
   title->setProperty("textRole", "titleLarge");

@@ -51,3 +51,7 @@ QList<GalleryDialog> productionDialogs();
 // `--push history|calibration|recipes`: the page the production screen
 // pushes; false when the route shows no production screen or the name is unknown.
 bool pushProductionPage(QWidget* root, const QString& name);
+// Users and roles: user-form (new), user-form:edit (the admin), role-form
+// (editing "Vendedor"), permissions:role and permissions:user (role 3);
+// mobile-token (a business token and three sample phones, on /ajustes/app-movil).
+QList<GalleryDialog> accessDialogs();

@@ -195,7 +195,8 @@ void showOverlay(Ref ref, const QString& kind) {
 
 // Every dialog --dialog knows, by name.
 QList<GalleryDialog> galleryDialogs() {
-  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() + productionDialogs();
+  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() + productionDialogs() +
+         accessDialogs();
 }
 
 const GalleryDialog* findDialog(const QString& name) {

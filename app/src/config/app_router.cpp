@@ -14,7 +14,12 @@
 #include "presentation/screens/placeholder/placeholder_screen.h"
 #include "presentation/screens/production/production_screen.h"
 #include "presentation/screens/products/products_screen.h"
+#include "presentation/screens/settings/about/about_screen.h"
+#include "presentation/screens/settings/access/roles_screen.h"
+#include "presentation/screens/settings/access/users_screen.h"
 #include "presentation/screens/settings/appearance_settings_screen.h"
+#include "presentation/screens/settings/backup/backup_screen.h"
+#include "presentation/screens/settings/mobile/mobile_app_settings_screen.h"
 #include "presentation/screens/settings/billing_settings_screen.h"
 #include "presentation/screens/settings/cash_settings_screen.h"
 #include "presentation/screens/settings/general_settings_screen.h"
@@ -146,8 +151,10 @@ QList<RouteDefinition> buildTable() {
             [](const RouteContext& c) { return new ProductionScreen(c.ref); }),
       built(shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
             [](const RouteContext& c) { return new SettingsScreen(c.ref); }),
-      shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),
-      shell(QStringLiteral("/ajustes/roles"), QStringLiteral("RolesScreen"), QStringLiteral("Roles"), ajustes),
+      built(shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),
+            [](const RouteContext& c) { return new UsersScreen(c.ref); }),
+      built(shell(QStringLiteral("/ajustes/roles"), QStringLiteral("RolesScreen"), QStringLiteral("Roles"), ajustes),
+            [](const RouteContext& c) { return new RolesScreen(c.ref); }),
       built(shell(QStringLiteral("/ajustes/facturacion"), QStringLiteral("BillingSettingsScreen"),
                   QStringLiteral("Facturación"), ajustes, {QStringLiteral("section")}),
             [](const RouteContext& c) {
@@ -158,16 +165,19 @@ QList<RouteDefinition> buildTable() {
       built(shell(QStringLiteral("/ajustes/inventario"), QStringLiteral("InventorySettingsScreen"),
                   QStringLiteral("Inventario"), ajustes),
             [](const RouteContext& c) { return new InventorySettingsScreen(c.ref); }),
-      shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"), ajustes),
-      shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"), QStringLiteral("App móvil"),
-            ajustes),
+      built(shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"), ajustes),
+            [](const RouteContext& c) { return new BackupScreen(c.ref); }),
+      built(shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"), QStringLiteral("App móvil"),
+                  ajustes),
+            [](const RouteContext& c) { return new MobileAppSettingsScreen(c.ref); }),
       built(shell(QStringLiteral("/ajustes/interfaz"), QStringLiteral("AppearanceSettingsScreen"),
                   QStringLiteral("Interfaz"), ajustes),
             [](const RouteContext& c) { return new AppearanceSettingsScreen(c.ref); }),
       built(shell(QStringLiteral("/ajustes/generales"), QStringLiteral("GeneralSettingsScreen"),
                   QStringLiteral("Generales"), ajustes),
             [](const RouteContext& c) { return new GeneralSettingsScreen(c.ref); }),
-      shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"), ajustes),
+      built(shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"), ajustes),
+            [](const RouteContext& c) { return new AboutScreen(c.ref); }),
       ventas(),
   };
 }

@@ -54,6 +54,8 @@ bool UserRepository::updateUser(const UserModel& user, bool passwordChanged, std
     // Every right is tied to the name "admin": it must stay where it is.
     if (existing->username == kAdmin && name != kAdmin)
       throw UserWriteError(QString::fromUtf8(user_messages::kAdminRename));
+    if (existing->username == kAdmin && !user.isActive)
+      throw UserWriteError(QString::fromUtf8(user_messages::kAdminDeactivate));
     if (dao_.nameTakenByOther(name, user.id)) throw UserWriteError(QString::fromUtf8(user_messages::kNameTaken));
     UsersCompanion c;
     c.username = name;

@@ -24,6 +24,7 @@ class UserWriteError : public std::runtime_error {
 namespace user_messages {
 inline const char* const kNameTaken = "Ya existe un usuario con ese nombre.";
 inline const char* const kAdminRename = "El usuario \"admin\" no se puede renombrar.";
+inline const char* const kAdminDeactivate = "El usuario \"admin\" no se puede desactivar.";
 }  // namespace user_messages
 
 class UserRepository {
@@ -42,7 +43,7 @@ class UserRepository {
   qint64 createUser(const UserModel& user, std::optional<qint64> roleId = std::nullopt);
   // Writes name, active flag and, only when `passwordChanged`, the hash of
   // `user.password`; created_at is kept. With a role, replaces the user's role
-  // links, all in one transaction. "admin" cannot be renamed; a name another
+  // links, all in one transaction. "admin" cannot be renamed or deactivated; a name another
   // user has is refused. False when no row has the id.
   bool updateUser(const UserModel& user, bool passwordChanged, std::optional<qint64> roleId = std::nullopt);
   // Sets the password of the user named exactly "admin" (nothing when there is none).

@@ -32,6 +32,15 @@ QCoro::Task<void> UserNotifier::updateAdminPassword(QString password) {
   co_await std::move(reload);
 }
 
+QCoro::Task<void> UserNotifier::deleteUser(qint64 userId) {
+  QPointer<UserNotifier> self(this);
+  QCoro::Task<int> write = repository_.run([userId](UserRepository& r) { return r.deleteUser(userId); });
+  co_await std::move(write);
+  if (!self) co_return;
+  QCoro::Task<void> reload = loadUsers();
+  co_await std::move(reload);
+}
+
 const Provider<UserNotifier> userProvider("userProvider", [](Ref& ref) {
   return std::make_unique<UserNotifier>(ref.read(userRepositoryProvider));
 });

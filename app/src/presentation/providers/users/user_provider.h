@@ -31,6 +31,9 @@ public:
   // "admin", then reloads the list (also when no row changed). A failed write
   // is passed on and the list is not reloaded.
   QCoro::Task<void> updateAdminPassword(QString password);
+  // Deletes the user, then reloads the list. A refused delete (a user that
+  // invoices, shifts or cash movements refer to) is passed on, no reload.
+  QCoro::Task<void> deleteUser(qint64 userId);
 
 private:
   DataAccess<UserRepository> repository_;

@@ -188,6 +188,20 @@ QString SettingsPage::message() const { return message_->isHidden() ? QString() 
 
 bool SettingsPage::showsContent() const { return !scroll_->isHidden(); }
 
+QToolButton* settingsBackButton(QWidget* page, const QString& tooltip) {
+  auto* back = new QToolButton(page);
+  back->setIcon(appIcon(AppIcon::arrowBack, AppTheme::current().scheme.onSurface, 24));
+  back->setIconSize(QSize(24, 24));
+  back->setAutoRaise(true);
+  back->setCursor(Qt::PointingHandCursor);
+  back->setToolTip(tooltip);
+  QObject::connect(back, &QToolButton::clicked, page, [page] {
+    Router* router = Router::of(page);
+    if (router && !router->pop()) router->go(QStringLiteral("/ajustes"));
+  });
+  return back;
+}
+
 void SettingsPage::goBack() {
   Router* router = Router::of(this);
   if (!router) return;

@@ -18,6 +18,7 @@
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
+class QToolButton;
 class QVBoxLayout;
 class QGraphicsOpacityEffect;
 
@@ -155,6 +156,9 @@ SettingsSectionFrame settingsSectionFrame(QWidget* section);
 
 // A thin divider line.
 QFrame* settingsDivider(QWidget* parent);
+// The back arrow of a settings page with its own bar: the previous page, or
+// the hub when there is none.
+QToolButton* settingsBackButton(QWidget* page, const QString& tooltip = QStringLiteral("Volver a Ajustes"));
 // The "Ajustes disponibles" heading of the billing, cash and inventory pages.
 QLabel* settingsHeading(const QString& text, QWidget* parent);
 

@@ -19,6 +19,7 @@
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/onboarding/onboarding_tour_overlay.h"
+#include "presentation/screens/settings/mobile/mobile_device_request_layer.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/startup/startup_crash_page.h"
 #include "infrastructure/database/app_database.h"
@@ -352,6 +353,7 @@ void AppStartup::mountInterface() {
   root_ = root;
   // The tour is the first layer: the device prompts and the support chat go above it.
   OnboardingTourOverlay::install(container_->ref(), root);
+  MobileDeviceRequestLayer::install(container_->ref(), root);
   if (!options_.view) {
     root->show();
     return;

@@ -1,0 +1,433 @@
+#include "presentation/screens/settings/access/users_screen.h"
+
+#include "config/app_router.h"
+#include "core/async/detach.h"
+#include "core/design/app_theme.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "presentation/providers/auth/auth_provider.h"
+#include "presentation/providers/users/user_provider.h"
+#include "presentation/screens/security/admin_unlock_dialog.h"
+#include "presentation/screens/settings/access/access_widgets.h"
+#include "presentation/screens/settings/access/permission_modal.h"
+#include "presentation/screens/settings/settings_widgets.h"
+#include "presentation/ui/dialogs.h"
+#include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_dialog.h"
+#include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/spinner.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool can(const Ref& ref, const char* key) { return ref.read(authProvider).state().can(QString::fromLatin1(key)); }
+
+QLabel* cell(const QString& text, QWidget* parent, const QString& style = {}) {
+  auto* l = new QLabel(text, parent);
+  if (!style.isEmpty()) l->setStyleSheet(style);
+  return l;
+}
+
+QToolButton* rowButton(AppIcon icon, const QColor& colour, const QString& tip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setFixedSize(34, 34);
+  b->setAutoRaise(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setIcon(appIcon(icon, colour, 18));
+  b->setIconSize(QSize(18, 18));
+  b->setToolTip(tip);
+  return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- table
+
+UsersTable::UsersTable(const std::vector<UserWithRoleModel>& users, std::function<void(QString)> onEdit,
+                       std::function<void(qint64)> onDelete, QWidget* parent)
+    : QWidget(parent) {
+  const AppTheme& t = AppTheme::current();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* head = new QHBoxLayout;
+  head->setContentsMargins(16, 10, 16, 10);
+  const QString headStyle = QStringLiteral("font-weight:bold;color:%1;").arg(t.semantic.muted.name());
+  head->addWidget(cell(QStringLiteral("Usuario"), this, headStyle), 2);
+  head->addWidget(cell(QStringLiteral("Rol"), this, headStyle), 1);
+  head->addWidget(cell(QStringLiteral("Estado"), this, headStyle), 1);
+  head->addWidget(cell(QStringLiteral("Acciones"), this, headStyle), 1);
+  column->addLayout(head);
+  column->addWidget(settingsDivider(this));
+  if (users.empty()) {
+    auto* empty = new QWidget(this);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    auto* icon = new QLabel(empty);
+    icon->setPixmap(appIconPixmap(AppIcon::people, t.semantic.muted, 48));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(icon);
+    auto* text = cell(QStringLiteral("Aún no hay usuarios registrados"), empty,
+                      QStringLiteral("color:%1;").arg(t.semantic.muted.name()));
+    text->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(text);
+    column->addWidget(empty);
+    column->addStretch();
+    return;
+  }
+  int index = 0;
+  for (const UserWithRoleModel& u : users) {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("userRow"));
+    row->setAttribute(Qt::WA_StyledBackground);
+    QColor shade = t.scheme.primary;
+    shade.setAlphaF(0.04);
+    row->setStyleSheet(QStringLiteral("#userRow{background:%1;}")
+                           .arg(index++ % 2 ? shade.name(QColor::HexArgb) : QStringLiteral("transparent")));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 8, 16, 8);
+    const QString name = u.user.username;
+    auto* nameButton = new QPushButton(name, row);
+    nameButton->setFlat(true);
+    nameButton->setCursor(Qt::PointingHandCursor);
+    nameButton->setStyleSheet(QStringLiteral("QPushButton{font-weight:bold;text-align:left;border:none;}"));
+    connect(nameButton, &QPushButton::clicked, this, [onEdit, name] { onEdit(name); });
+    line->addWidget(nameButton, 2);
+    line->addWidget(cell(u.roleName.value_or(QStringLiteral("Sin rol")), row,
+                         QStringLiteral("color:%1;").arg(t.semantic.muted.name())),
+                    1);
+    const QColor stateColour = u.user.isActive ? t.semantic.success : t.scheme.error;
+    QColor stateFill = stateColour;
+    stateFill.setAlphaF(0.12);
+    auto* badgeHolder = new QWidget(row);
+    auto* badgeRow = new QHBoxLayout(badgeHolder);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    badgeRow->addWidget(cell(u.user.isActive ? QStringLiteral("Activo") : QStringLiteral("Inactivo"), badgeHolder,
+                             QStringLiteral("color:%1;background:%2;border-radius:8px;padding:2px 10px;font-weight:bold;")
+                                 .arg(stateColour.name(), stateFill.name(QColor::HexArgb))));
+    badgeRow->addStretch();
+    line->addWidget(badgeHolder, 1);
+    auto* actions = new QWidget(row);
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    auto* edit = rowButton(AppIcon::edit, t.scheme.primary, QStringLiteral("Editar usuario"), actions);
+    edit->setObjectName(QStringLiteral("edit:") + name);
+    connect(edit, &QToolButton::clicked, this, [onEdit, name] { onEdit(name); });
+    actionRow->addWidget(edit);
+    const bool protectedRow = isProtectedUserRow(u.user);
+    auto* remove = rowButton(AppIcon::trash, protectedRow ? t.semantic.muted : t.scheme.error,
+                             protectedRow ? QStringLiteral("No se puede eliminar") : QStringLiteral("Eliminar usuario"),
+                             actions);
+    remove->setObjectName(QStringLiteral("delete:") + name);
+    remove->setEnabled(!protectedRow);
+    const qint64 id = u.user.id;
+    connect(remove, &QToolButton::clicked, this, [onDelete, id] { onDelete(id); });
+    actionRow->addWidget(remove);
+    actionRow->addStretch();
+    line->addWidget(actions, 1);
+    column->addWidget(row);
+  }
+  column->addStretch();
+}
+
+QToolButton* UsersTable::editButton(const QString& userName) const {
+  return findChild<QToolButton*>(QStringLiteral("edit:") + userName);
+}
+QToolButton* UsersTable::deleteButton(const QString& userName) const {
+  return findChild<QToolButton*>(QStringLiteral("delete:") + userName);
+}
+
+// ---------------------------------------------------------------- page
+
+UsersScreen::UsersScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
+  setObjectName(QStringLiteral("UsersScreen"));
+  const AppTheme& t = AppTheme::current();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(28, 20, 28, 20);
+  column->setSpacing(16);
+  QHBoxLayout* header = access_ui::pageHeader(this, QStringLiteral("Usuarios"), QStringLiteral("/ajustes"));
+  roles_ = new QPushButton(QStringLiteral("Roles y permisos"), this);
+  connect(roles_, &QPushButton::clicked, this, [this] {
+    if (!can(ref_, "roles.gestionar")) return access_ui::showAccessDenied();
+    if (Router* router = Router::of(this)) router->go(QStringLiteral("/ajustes/roles"));
+  });
+  header->addWidget(roles_);
+  add_ = new QPushButton(QStringLiteral("Agregar usuario"), this);
+  connect(add_, &QPushButton::clicked, this, [this] { detach(addUser(), QStringLiteral("UsersScreen::add")); });
+  header->addWidget(add_);
+  column->addLayout(header);
+
+  auto* card = new QFrame(this);
+  card->setObjectName(QStringLiteral("usersCard"));
+  card->setStyleSheet(QStringLiteral("#usersCard{background:%1;border:1px solid %2;border-radius:16px;}")
+                          .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name(QColor::HexArgb)));
+  auto* cardColumn = new QVBoxLayout(card);
+  cardColumn->setContentsMargins(0, 8, 0, 8);
+  body_ = new QStackedWidget(card);
+  loading_ = new QWidget(body_);
+  auto* loadingColumn = new QVBoxLayout(loading_);
+  loadingColumn->addWidget(new Spinner(36, 4, t.scheme.primary, loading_), 0, Qt::AlignCenter);
+  message_ = new QLabel(body_);
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+  message_->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
+  tableHolder_ = new QWidget(body_);
+  tableColumn_ = new QVBoxLayout(tableHolder_);
+  tableColumn_->setContentsMargins(0, 0, 0, 0);
+  body_->addWidget(loading_);
+  body_->addWidget(message_);
+  body_->addWidget(tableHolder_);
+  cardColumn->addWidget(body_);
+  column->addWidget(card, 1);
+
+  users_ = ref_.listen<UserNotifier>(userProvider, [this](UserNotifier&) { refresh(); });
+  auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) {
+    refreshRights();
+    refresh();
+  });
+  refreshRights();
+  refresh();
+}
+
+void UsersScreen::refreshRights() {
+  access_ui::styleRightButton(roles_, AppIcon::settings, can(ref_, "roles.gestionar"));
+  access_ui::styleRightButton(add_, AppIcon::add, can(ref_, "usuarios.crear"));
+}
+
+void UsersScreen::refresh() {
+  const AsyncValue<std::vector<UserWithRoleModel>>& value = ref_.read(userProvider).state();
+  if (value.isLoading()) {
+    body_->setCurrentWidget(loading_);
+    return;
+  }
+  if (const AsyncError* e = value.errorOrNull()) {
+    message_->setText(QStringLiteral("Error al cargar usuarios: ") + e->message);
+    body_->setCurrentWidget(message_);
+    return;
+  }
+  if (table_) table_->deleteLater();
+  QPointer<UsersScreen> self(this);
+  table_ = new UsersTable(
+      value.value(), [self](QString name) { if (self) detach(self->editUser(name), QStringLiteral("UsersScreen::edit")); },
+      [self](qint64 id) { if (self) detach(self->deleteUser(id), QStringLiteral("UsersScreen::delete")); }, tableHolder_);
+  tableColumn_->addWidget(table_);
+  body_->setCurrentWidget(tableHolder_);
+}
+
+QCoro::Task<void> UsersScreen::addUser() {
+  if (!can(ref_, "usuarios.crear")) {
+    access_ui::showAccessDenied();
+    co_return;
+  }
+  Ref ref = ref_;
+  QCoro::Task<void> shown = showUserModal(ref, false);
+  co_await std::move(shown);
+  detach(ref.read(userProvider).loadUsers(), QStringLiteral("UsersScreen::reload"));
+}
+
+QCoro::Task<void> UsersScreen::editUser(QString userName) {
+  if (!can(ref_, "usuarios.editar")) {
+    access_ui::showAccessDenied();
+    co_return;
+  }
+  Ref ref = ref_;
+  QPointer<UsersScreen> self(this);
+  // Every right hangs on "admin": only the admin or support edits that row
+  // without borrowing the admin's rights.
+  if (adminRowNeedsUnlock(ref.read(authProvider).state(), userName)) {
+    QCoro::Task<bool> unlock = requestAdminSession(ref, QStringLiteral("Usuarios"));
+    const bool opened = co_await std::move(unlock);
+    if (!opened || !self) co_return;
+  }
+  QCoro::Task<void> shown = showUserModal(ref, true, userName);
+  co_await std::move(shown);
+  detach(ref.read(userProvider).loadUsers(), QStringLiteral("UsersScreen::reload"));
+}
+
+QCoro::Task<void> UsersScreen::deleteUser(qint64 userId) {
+  if (!can(ref_, "usuarios.eliminar")) {
+    access_ui::showAccessDenied();
+    co_return;
+  }
+  Ref ref = ref_;
+  QPointer<UsersScreen> self(this);
+  AppDialog::Options o;
+  o.title = QStringLiteral("Confirmar eliminación");
+  o.message = QStringLiteral("¿Deseas eliminar este usuario?");
+  o.confirmLabel = QStringLiteral("Eliminar");
+  o.icon = AppIcon::trash;
+  o.iconColor = AppTheme::current().scheme.error;
+  QCoro::Task<std::optional<bool>> asking = AppDialog::confirm(ref, o);
+  const std::optional<bool> answer = co_await std::move(asking);
+  if (answer != true) co_return;
+  try {
+    QCoro::Task<void> removing = ref.read(userProvider).deleteUser(userId);
+    co_await std::move(removing);
+  } catch (...) {
+    // A user that invoices, shifts or movements refer to stays; it can be deactivated.
+    LocalLogService::log(user_form::kDeleteFailedLog, AsyncError::current().message);
+    co_return;
+  }
+  if (self && self->isVisible()) showSnackBar(QStringLiteral("Usuario eliminado correctamente"), SnackBarRole::error, 3000);
+}
+
+// ---------------------------------------------------------------- form
+
+UserModalForm::UserModalForm(Ref ref, bool isEdit, QString userName, QWidget* parent)
+    : catalogue::SidePanel(QStringLiteral("Usuario"), parent), ref_(ref), isEdit_(isEdit) {
+  setObjectName(QStringLiteral("UserModalForm"));
+  const AppTheme& t = AppTheme::current();
+  input_.isEdit = isEdit;
+  auto* title = new QLabel(isEdit ? QStringLiteral("Editar usuario") : QStringLiteral("Agregar usuario"), this);
+  title->setProperty("textRole", "headlineSmall");
+  body()->addWidget(title);
+  body()->addSpacing(8);
+  using Field = catalogue::ProductTextField;
+  name_ = new Field(ref, {.label = QStringLiteral("Nombre de usuario"), .text = {}}, this);
+  body()->addWidget(name_);
+  nameError_ = access_ui::errorLabel(this, QStringLiteral("userNameError"));
+  body()->addWidget(nameError_);
+  password_ = new Field(ref, {.label = isEdit ? QStringLiteral("Nueva contraseña (opcional)") : QStringLiteral("Contraseña"), .text = {}},
+                        this);
+  QLineEdit* pw = password_->edit();
+  pw->setEchoMode(QLineEdit::Password);
+  pw->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText);
+  pw->setStyleSheet(QStringLiteral("lineedit-password-character:8226;"));
+  // Digits only: anything else is dropped as it is typed.
+  connect(pw, &QLineEdit::textEdited, pw, [pw](const QString& typed) {
+    QString kept;
+    for (QChar c : typed)
+      if (c.isDigit() && c.unicode() < 128) kept += c;
+    if (kept != typed) pw->setText(kept);
+  });
+  body()->addWidget(password_);
+
+  auto* roleLabel = new QLabel(QStringLiteral("Rol"), this);
+  roleLabel->setProperty("textRole", "labelLarge");
+  body()->addWidget(roleLabel);
+  role_ = new QComboBox(this);
+  role_->setMinimumHeight(44);
+  role_->setPlaceholderText(QStringLiteral("Seleccionar rol..."));
+  body()->addWidget(role_);
+  roleMessage_ = new QLabel(this);
+  roleMessage_->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
+  roleMessage_->hide();
+  body()->addWidget(roleMessage_);
+  connect(role_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0) input_.roleId = role_->itemData(index).toLongLong();
+  });
+
+  auto* activeRow = new SettingsSwitchRow(QStringLiteral("Activo"), QString(), this);
+  active_ = activeRow->toggle();
+  active_->setOn(true);
+  body()->addWidget(activeRow);
+
+  permissions_ = access_ui::permissionsButton(QStringLiteral("Ver Permisos"), this);
+  connect(permissions_, &QPushButton::clicked, this,
+          [this] { detach(viewPermissions(), QStringLiteral("UserModalForm::viewPermissions")); });
+  body()->addWidget(permissions_);
+  const access_ui::FormFooter footer = access_ui::addFormFooter(
+      this, QStringLiteral("userSaveError"), isEdit ? QStringLiteral("Guardar cambios") : QStringLiteral("Guardar usuario"));
+  error_ = footer.error;
+  save_ = footer.save;
+  connect(save_, &QPushButton::clicked, this, [this] { detach(save(), QStringLiteral("UserModalForm::save")); });
+
+  roles_ = ref_.listen<RolesNotifier>(rolesProvider, [this](RolesNotifier&) { fillRoles(); });
+  fillRoles();
+  if (isEdit && !userName.isEmpty()) detach(load(userName), QStringLiteral("UserModalForm::load"));
+}
+
+void UserModalForm::fillRoles() {
+  const AsyncValue<std::vector<RoleModel>>& value = ref_.read(rolesProvider).state();
+  if (const AsyncError* e = value.errorOrNull()) {
+    role_->hide();
+    permissions_->hide();
+    roleMessage_->setText(QStringLiteral("Error: ") + e->message);
+    roleMessage_->show();
+    return;
+  }
+  const auto* roles = value.valueOrNull();
+  if (!roles) return;
+  const std::optional<qint64> selected = input_.roleId;
+  const QSignalBlocker block(role_);
+  role_->clear();
+  for (const RoleModel& r : *roles) role_->addItem(r.name, r.id);
+  role_->setCurrentIndex(selected ? role_->findData(*selected) : -1);
+}
+
+QCoro::Task<void> UserModalForm::load(QString userName) {
+  QPointer<UserModalForm> self(this);
+  Ref ref = ref_;
+  QCoro::Task<std::optional<LoadedUser>> reading = loadUserForForm(ref, userName);
+  const std::optional<LoadedUser> loaded = co_await std::move(reading);
+  if (!self || !loaded) co_return;
+  input_.userId = loaded->user.id;
+  input_.roleId = loaded->roleId;
+  name_->setText(loaded->user.username);
+  active_->setOn(loaded->user.isActive);
+  password_->setText(user_form::kMasked);
+  fillRoles();
+  // The admin keeps his name and stays active: every right hangs on it.
+  if (loaded->user.username == QStringLiteral("admin")) {
+    name_->setFieldEnabled(false);
+    active_->setOn(true);
+    active_->setEnabled(false);
+  }
+}
+
+QCoro::Task<void> UserModalForm::save() {
+  if (saving_) co_return;
+  QPointer<UserModalForm> self(this);
+  nameError_->hide();
+  password_->setError(std::nullopt);
+  error_->hide();
+  UserFormInput input = input_;
+  input.name = name_->text();
+  input.password = password_->text();
+  input.active = active_->isChecked();
+  saving_ = true;
+  QCoro::Task<UserSaveOutcome> saving = saveUserForm(ref_, input);
+  const UserSaveOutcome outcome = co_await std::move(saving);
+  if (!self) co_return;
+  saving_ = false;
+  if (outcome.passwordError) password_->setError(outcome.passwordError);
+  if (outcome.nameError) {
+    nameError_->setText(*outcome.nameError);
+    nameError_->show();
+  }
+  if (outcome.error) {
+    error_->setText(*outcome.error);
+    error_->show();
+  }
+  if (!outcome.saved) co_return;
+  detach(ref_.read(userProvider).loadUsers(), QStringLiteral("UserModalForm::reload"));
+  closeDialog(this);
+}
+
+QCoro::Task<void> UserModalForm::viewPermissions() {
+  if (!input_.roleId) {
+    showSnackBar(QStringLiteral("Asigna un rol antes de ver los permisos."), SnackBarRole::warning, 3000);
+    co_return;
+  }
+  Ref ref = ref_;
+  const qint64 roleId = *input_.roleId;
+  const std::optional<qint64> userId = input_.userId;
+  const QString roleName = role_->currentText();
+  QCoro::Task<PermissionMarks> reading = readRoleMarks(ref, roleId);
+  PermissionMarks marks = co_await std::move(reading);
+  QCoro::Task<void> shown = showUserPermissionModal(ref, userId, std::move(marks), roleName);
+  co_await std::move(shown);
+}
+
+QCoro::Task<void> showUserModal(Ref ref, bool isEdit, QString userName) {
+  auto* form = new UserModalForm(ref, isEdit, userName);
+  QCoro::Task<std::any> shown = access_ui::openFormPanel(form);
+  co_await std::move(shown);
+}

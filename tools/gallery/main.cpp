@@ -47,6 +47,7 @@
 #include "tour_preview.h"
 #include "update_dialog_gallery.h"
 #include "support_chat_gallery.h"
+#include "remote_support_gallery.h"
 #include "core/design/app_theme.h"
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
@@ -196,7 +197,7 @@ void showOverlay(Ref ref, const QString& kind) {
 
 // Every dialog --dialog knows, by name.
 QList<GalleryDialog> galleryDialogs() {
-  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs();
+  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() + remoteSupportDialogs();
 }
 
 const GalleryDialog* findDialog(const QString& name) {

@@ -30,6 +30,14 @@ void FakeSupportChat::attach(FakeCloudServer& server) {
                   [this](const ordered_json& data, const HttpRequest&) { return action(data); });
   server.function(QStringLiteral("redeemSupportAccessCode"),
                   [this](const ordered_json& data, const HttpRequest&) { return redeem(data); });
+  server.function(QStringLiteral("requestSupport"),
+                  [this](const ordered_json& data, const HttpRequest&) { return requestSupport(data); });
+  server.function(QStringLiteral("getSupportRequestStatus"),
+                  [this](const ordered_json& data, const HttpRequest&) { return requestStatus(data); });
+  server.function(QStringLiteral("updateSupportContact"), [this](const ordered_json& data, const HttpRequest&) {
+    contactUpdates_.push_back(data);
+    return HttpResponse::callableResult(ordered_json{{"ok", true}});
+  });
 }
 
 QString FakeSupportChat::chatPath(const QString& chatId) const { return QStringLiteral("support_chats/") + chatId; }
@@ -137,6 +145,22 @@ HttpResponse FakeSupportChat::redeem(const ordered_json& data) {
     return HttpResponse::callableError(QStringLiteral("permission-denied"), QString::fromUtf8(kCodeRefused));
   }
   return HttpResponse::callableResult(found->second);
+}
+
+HttpResponse FakeSupportChat::requestSupport(const ordered_json& data) {
+  remoteRequests_.push_back(data);
+  ordered_json answer = ordered_json::object();
+  if (!omitRemoteRequestId) answer["requestId"] = QStringLiteral("req-%1").arg(remoteRequests_.size()).toStdString();
+  if (!omitRequestNumber) answer["number"] = nextRequestNumber++;
+  return HttpResponse::callableResult(answer);
+}
+
+HttpResponse FakeSupportChat::requestStatus(const ordered_json&) {
+  ++statusCalls_;
+  if (statuses.empty()) return HttpResponse::callableResult(ordered_json{{"status", "pending"}});
+  const ordered_json next = statuses.front();
+  if (statuses.size() > 1) statuses.erase(statuses.begin());
+  return HttpResponse::callableResult(next);
 }
 
 void FakeSupportChat::take(const QString& chatId, const QString& agentName) {

@@ -42,6 +42,18 @@ class FakeSupportChat : public FakeCloudServer::Service {
   std::map<QString, nlohmann::ordered_json> accessCodes;
   static constexpr const char* kCodeRefused = "El código no es válido o ya venció.";
 
+  // Remote assistance: "requestSupport" answers {"requestId": "req-N",
+  // "number": nextRequestNumber} (none of them when omitted); each
+  // "getSupportRequestStatus" takes the head of `statuses` (the last one stays),
+  // {"status": "pending"} when empty; "updateSupportContact" records the contact.
+  int nextRequestNumber = 1;
+  bool omitRemoteRequestId = false;
+  bool omitRequestNumber = false;
+  std::vector<nlohmann::ordered_json> statuses;
+  const std::vector<nlohmann::ordered_json>& remoteRequests() const { return remoteRequests_; }
+  const std::vector<nlohmann::ordered_json>& contactUpdates() const { return contactUpdates_; }
+  int statusCalls() const { return statusCalls_; }
+
   // Every "supportChatClient" payload, in arrival order.
   const std::vector<nlohmann::ordered_json>& actions() const { return actions_; }
   int actionCount(const QString& action) const;
@@ -68,6 +80,8 @@ class FakeSupportChat : public FakeCloudServer::Service {
   HttpResponse start(const nlohmann::ordered_json& data, const HttpRequest& request);
   HttpResponse action(const nlohmann::ordered_json& data);
   HttpResponse redeem(const nlohmann::ordered_json& data);
+  HttpResponse requestSupport(const nlohmann::ordered_json& data);
+  HttpResponse requestStatus(const nlohmann::ordered_json& data);
   void update(const QString& chatId, const CloudMap& fields);
   QString chatPath(const QString& chatId) const;
 
@@ -76,6 +90,9 @@ class FakeSupportChat : public FakeCloudServer::Service {
   std::vector<nlohmann::ordered_json> actions_;
   std::vector<nlohmann::ordered_json> starts_;
   QString lastChatId_;
+  std::vector<nlohmann::ordered_json> remoteRequests_;
+  std::vector<nlohmann::ordered_json> contactUpdates_;
+  int statusCalls_ = 0;
   int chats_ = 0;
   int messages_ = 0;
   qint64 lastMessageMs_ = 0;

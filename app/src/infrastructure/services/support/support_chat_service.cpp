@@ -175,7 +175,8 @@ bool SupportChatStream::isActive() const { return documents_->isActive(); }
 QString SupportChatService::chatPath(const QString& chatId) { return chatsCollection() + QLatin1Char('/') + chatId; }
 
 QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json data, qint64 limitMs,
-                                              QString otherFailure) {
+                                              QString otherFailure, std::optional<QString> timeoutText) {
+  const QString noAnswer = timeoutText.value_or(SupportChatService::kNoAnswer);
   ordered_json payload = ordered_json::object();
   const std::optional<QString> clientId = InstallationId::current();
   payload["clientId"] = clientId ? ordered_json(clientId->toStdString()) : ordered_json(nullptr);
@@ -188,14 +189,14 @@ QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json dat
     // The client's own limit runs on the wall clock; this one on the app's clock.
     QCoro::Task<std::optional<ordered_json>> capped = within(std::move(call), limitMs, TimeSource::current());
     std::optional<ordered_json> result = co_await std::move(capped);
-    if (!result) throw SupportException(SupportChatService::kNoAnswer);
+    if (!result) throw SupportException(noAnswer);
     co_return std::move(*result);
   } catch (const SupportException&) {
     throw;
   } catch (const CallableFunctionException& error) {
     throw SupportException(error.message());
   } catch (const HttpTimeoutError&) {
-    throw SupportException(SupportChatService::kNoAnswer);
+    throw SupportException(noAnswer);
   } catch (...) {
     throw SupportException(otherFailure);
   }

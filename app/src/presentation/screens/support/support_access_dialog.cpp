@@ -100,7 +100,7 @@ SupportAccessDialog::SupportAccessDialog(Ref ref, QWidget* parent) : QFrame(pare
   error_ = new QLabel(this);
   error_->setObjectName(QStringLiteral("supportCodeError"));
   error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("font-size:12.5px;color:%1;").arg(cssColor(t.scheme.error)));
+  error_->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(cssColor(t.scheme.error)));
   error_->setMaximumHeight(error_->fontMetrics().lineSpacing() * 3 + 4);
   error_->hide();
   col->addWidget(error_);

@@ -15,6 +15,7 @@
 
 #include "core/design/app_theme.h"
 #include "presentation/providers/support/support_chat_provider.h"
+#include "presentation/screens/support/chat/remote_request_card.h"
 #include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/css_color.h"
 
@@ -258,7 +259,7 @@ Bubble::Bubble(const QString& text, bool own, std::optional<QDateTime> at, std::
   inner->addWidget(body);
   auto* foot = new QLabel(box);
   foot->setObjectName(QStringLiteral("bubbleTime"));
-  foot->setStyleSheet(QStringLiteral("font-size:10.5px;"));
+  foot->setStyleSheet(QStringLiteral("font-size:10px;"));
   if (pending) {
     foot->setPixmap(appIconPixmap(AppIcon::schedule, fg, 12, devicePixelRatioF()));
   } else if (at) {
@@ -409,7 +410,7 @@ PinnedTopic::PinnedTopic(const SupportChat& chat, QWidget* parent) : QFrame(pare
   problem->setObjectName(QStringLiteral("topicProblem"));
   problem->setWordWrap(true);
   problem->setTextFormat(Qt::PlainText);
-  problem->setStyleSheet(QStringLiteral("font-size:12.5px;color:%1;").arg(cssColor(t.scheme.onSurface)));
+  problem->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(cssColor(t.scheme.onSurface)));
   // At most three lines.
   QString shown = chat.problem;
   const QFontMetrics fm(problem->font());
@@ -479,28 +480,9 @@ void ChatField::setText(const QString& text) {
 void ChatField::setEnabledField(bool enabled) { input()->setEnabled(enabled); }
 QWidget* ChatField::input() const { return line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(area_); }
 
-namespace {
-// The technician's request to connect, shown as a plain card.
-QWidget* requestCard(const SupportChatMessage& message, QWidget* parent) {
-  const AppTheme& t = theme();
-  auto* card = new QFrame(parent);
-  card->setObjectName(QStringLiteral("remoteRequestCard"));
-  card->setStyleSheet(QStringLiteral("#remoteRequestCard{background:%1;border:1px solid %2;border-radius:12px;}"
-                                     " QLabel{background:transparent;color:%3;}")
-                          .arg(rgba(t.scheme.primary, 0.06), rgba(t.scheme.primary, 0.35), cssColor(t.scheme.onSurface)));
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(12, 10, 12, 10);
-  auto* text = new QLabel(message.text, card);
-  text->setWordWrap(true);
-  text->setTextFormat(Qt::PlainText);
-  col->addWidget(text);
-  return card;
-}
-}  // namespace
-
-QWidget* messageItem(const SupportChatMessage& message, const std::optional<SupportChat>&, bool, bool showName,
-                     QWidget* parent) {
-  if (message.type == QLatin1String("remote_request")) return requestCard(message, parent);
+QWidget* messageItem(Ref ref, const SupportChatMessage& message, const std::optional<SupportChat>& chat, bool readOnly,
+                     bool showName, QWidget* parent) {
+  if (message.type == QLatin1String("remote_request")) return new RemoteRequestCard(ref, message, chat, readOnly, parent);
   if (message.by == QLatin1String("system")) return new SystemNote(message, parent);
   std::optional<QString> name;
   if (showName) name = message.name.value_or(QStringLiteral("Soporte Tallora"));

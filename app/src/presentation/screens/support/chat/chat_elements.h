@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/state/provider_container.h"
 #include "core/time/time_source.h"
 #include "infrastructure/services/support/support_chat.h"
 
@@ -176,7 +177,7 @@ class ChatField : public QWidget {
 };
 
 // The message's element: the remote-request card, a note or a bubble.
-QWidget* messageItem(const SupportChatMessage& message, const std::optional<SupportChat>& chat, bool readOnly,
+QWidget* messageItem(Ref ref, const SupportChatMessage& message, const std::optional<SupportChat>& chat, bool readOnly,
                      bool showName, QWidget* parent);
 
 }  // namespace support_chat

@@ -65,7 +65,7 @@ QWidget* infoRow(AppIcon icon, const QString& text, QWidget* parent) {
   auto* glyph = new QLabel(row);
   glyph->setPixmap(appIconPixmap(icon, theme().semantic.muted, 16, row->devicePixelRatioF()));
   h->addWidget(glyph, 0, Qt::AlignTop);
-  h->addWidget(label(text, QStringLiteral("font-size:12.5px;color:%1;").arg(cssColor(theme().semantic.muted)), row), 1);
+  h->addWidget(label(text, QStringLiteral("font-size:12px;color:%1;").arg(cssColor(theme().semantic.muted)), row), 1);
   return row;
 }
 
@@ -204,14 +204,14 @@ void ConversationView::rebuild() {
     switch (row.kind) {
       case ChatRow::Kind::divider: {
         auto* d = label(dayLabel(row.at, now),
-                        QStringLiteral("color:%1;font-size:11.5px;padding:6px;").arg(cssColor(theme().semantic.muted)), list_);
+                        QStringLiteral("color:%1;font-size:11px;padding:6px;").arg(cssColor(theme().semantic.muted)), list_);
         d->setObjectName(QStringLiteral("dayDivider"));
         d->setAlignment(Qt::AlignCenter);
         rows_->addWidget(d);
         break;
       }
       case ChatRow::Kind::message:
-        rows_->addWidget(messageItem(*row.message, chat, readOnly_, row.showName, list_));
+        rows_->addWidget(messageItem(ref_, *row.message, chat, readOnly_, row.showName, list_));
         break;
       case ChatRow::Kind::pending:
         rows_->addWidget(new Bubble(row.text, true, std::nullopt, std::nullopt, true, list_));
@@ -346,7 +346,7 @@ IntroForm::IntroForm(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move
   auto* icon = new QLabel(errorRow_);
   icon->setPixmap(appIconPixmap(AppIcon::error, t.scheme.error, 16, devicePixelRatioF()));
   er->addWidget(icon, 0, Qt::AlignTop);
-  error_ = label({}, QStringLiteral("color:%1;font-size:12.5px;").arg(cssColor(t.scheme.error)), errorRow_);
+  error_ = label({}, QStringLiteral("color:%1;font-size:12px;").arg(cssColor(t.scheme.error)), errorRow_);
   error_->setObjectName(QStringLiteral("introError"));
   er->addWidget(error_, 1);
   errorRow_->hide();
@@ -521,7 +521,7 @@ void HistoryView::show(const std::vector<SupportChat>& chats) {
     texts->addWidget(title);
     const QString subtitle = historySubtitle(chat);
     auto* sub = new QLabel(subtitle, row);
-    sub->setStyleSheet(QStringLiteral("font-size:11.5px;color:%1;background:transparent;").arg(cssColor(t.semantic.muted)));
+    sub->setStyleSheet(QStringLiteral("font-size:11px;color:%1;background:transparent;").arg(cssColor(t.semantic.muted)));
     texts->addWidget(sub);
     h->addLayout(texts, 1);
     const QString chipText = statusChip(chat.status);
@@ -560,9 +560,9 @@ MissedCard::MissedCard(Ref, QString chatId, QWidget* parent) : QFrame(parent), c
   col->setContentsMargins(14, 12, 14, 10);
   col->setSpacing(8);
   col->addWidget(label(QStringLiteral("No se encontró un técnico disponible en este momento"),
-                       QStringLiteral("font-weight:700;font-size:13.5px;color:%1;").arg(cssColor(t.scheme.onSurface)), this));
+                       QStringLiteral("font-weight:700;font-size:13px;color:%1;").arg(cssColor(t.scheme.onSurface)), this));
   col->addWidget(label(QStringLiteral("Déjenos sus datos y nos pondremos en contacto con usted lo más pronto posible."),
-                       QStringLiteral("font-size:12.5px;color:%1;").arg(cssColor(t.semantic.muted)), this));
+                       QStringLiteral("font-size:12px;color:%1;").arg(cssColor(t.semantic.muted)), this));
   auto* row = new QHBoxLayout;
   contact_ = new QLineEdit(this);
   contact_->setObjectName(QStringLiteral("contactField"));
@@ -634,11 +634,11 @@ ClosedCard::ClosedCard(Ref ref, SupportChat chat, QWidget* parent)
   const bool agent = chat_.agentName.has_value();
   title_ = label(chat_.contactLeft && !agent ? QStringLiteral("¡Gracias! Le contactaremos lo más pronto posible.")
                                               : QStringLiteral("La conversación ha finalizado"),
-                 QStringLiteral("font-weight:700;font-size:13.5px;color:%1;").arg(cssColor(t.scheme.onSurface)), this);
+                 QStringLiteral("font-weight:700;font-size:13px;color:%1;").arg(cssColor(t.scheme.onSurface)), this);
   title_->setAlignment(Qt::AlignCenter);
   col->addWidget(title_);
   question_ = label(QStringLiteral("¿Cómo calificaría la atención recibida?"),
-                    QStringLiteral("font-size:12.5px;color:%1;").arg(cssColor(t.semantic.muted)), this);
+                    QStringLiteral("font-size:12px;color:%1;").arg(cssColor(t.semantic.muted)), this);
   question_->setAlignment(Qt::AlignCenter);
   col->addWidget(question_);
   stars_ = new QWidget(this);
@@ -658,7 +658,7 @@ ClosedCard::ClosedCard(Ref ref, SupportChat chat, QWidget* parent)
   sr->addStretch(1);
   col->addWidget(stars_);
   thanks_ = label(QStringLiteral("¡Gracias por su calificación!"),
-                  QStringLiteral("font-size:12.5px;color:%1;").arg(cssColor(t.semantic.success)), this);
+                  QStringLiteral("font-size:12px;color:%1;").arg(cssColor(t.semantic.success)), this);
   thanks_->setAlignment(Qt::AlignCenter);
   col->addWidget(thanks_);
   auto* again = filledButton(QStringLiteral("Nueva conversación"), this);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "cloud/cloud_test_support.h"
 #include "core/session/installation_id.h"
 #include "core/state/provider_container.h"
 #include "core/time/virtual_time_source.h"
@@ -31,37 +32,13 @@ namespace support_chat_test {
 
 using testing_support::runTask;
 
+using cloud_test::Running;
 // A task started now and watched while the test drives the clock.
 template <class T>
-struct Running {
-  bool done = false;
-  std::optional<T> value;
-  std::exception_ptr error;
-};
-
-template <class T>
-QCoro::Task<void> watchTask(QCoro::Task<T> task, std::shared_ptr<Running<T>> state) {
-  try {
-    T value = co_await std::move(task);
-    state->value = std::move(value);
-  } catch (...) {
-    state->error = std::current_exception();
-  }
-  state->done = true;
-}
-
-inline QCoro::Task<bool> asTrue(QCoro::Task<void> task) {
-  co_await std::move(task);
-  co_return true;
-}
-
-template <class T>
 std::shared_ptr<Running<T>> startTask(QCoro::Task<T> task) {
-  auto state = std::make_shared<Running<T>>();
-  detach(watchTask<T>(std::move(task), state), QStringLiteral("test"));
-  return state;
+  return cloud_test::start<T>(std::move(task));
 }
-inline std::shared_ptr<Running<bool>> startTask(QCoro::Task<void> task) { return startTask<bool>(asTrue(std::move(task))); }
+inline std::shared_ptr<Running<bool>> startTask(QCoro::Task<void> task) { return cloud_test::start(std::move(task)); }
 
 // The message of the SupportException a task fails with; empty when none.
 template <class T>

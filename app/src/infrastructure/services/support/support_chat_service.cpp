@@ -1,13 +1,12 @@
 #include "infrastructure/services/support/support_chat_service.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <algorithm>
 #include <coroutine>
 #include <deque>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/async/async_lock.h"
 #include "core/async/within.h"
 #include "core/session/installation_id.h"
 #include "infrastructure/services/cloud/callable_function_client.h"
@@ -29,48 +28,11 @@ const QString SupportChatService::kNoRequestId = QStringLiteral("No se pudo inic
 namespace {
 
 // Every read-modify-write of the pending-close queue runs under this lock, so a
-// retry and a new queued id cannot overwrite each other. Never held across a
-// network call.
-struct QueueLock {
-  bool held = false;
-  std::deque<std::coroutine_handle<>> waiters;
-};
-
-QueueLock& queueLock() {
-  static QueueLock lock;
+// retry and a new queued id cannot overwrite each other.
+AsyncLock& queueLock() {
+  static AsyncLock lock;
   return lock;
 }
-
-struct LockAwaiter {
-  QueueLock* lock;
-  bool await_ready() const noexcept {
-    if (lock->held) return false;
-    lock->held = true;
-    return true;
-  }
-  void await_suspend(std::coroutine_handle<> h) { lock->waiters.push_back(h); }
-  void await_resume() const noexcept {}
-};
-
-// Hands the lock to the next waiter (resumed on the next turn of the loop).
-class LockGuard {
- public:
-  explicit LockGuard(QueueLock* lock) : lock_(lock) {}
-  ~LockGuard() {
-    if (lock_->waiters.empty()) {
-      lock_->held = false;
-      return;
-    }
-    std::coroutine_handle<> next = lock_->waiters.front();
-    lock_->waiters.pop_front();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
-  }
-  LockGuard(const LockGuard&) = delete;
-  LockGuard& operator=(const LockGuard&) = delete;
-
- private:
-  QueueLock* lock_;
-};
 
 QString chatsCollection() { return QStringLiteral("support_chats"); }
 
@@ -339,8 +301,8 @@ QCoro::Task<bool> SupportChatService::closeOrQueue(QString chatId) {
   } catch (...) {
   }
   {
-    co_await LockAwaiter{&queueLock()};
-    LockGuard guard(&queueLock());
+    co_await queueLock().acquire();
+    AsyncLock::Guard guard(queueLock());
     QCoro::Task<QStringList> reading = pendingCloses();
     QStringList ids = co_await std::move(reading);
     if (!ids.contains(chatId)) {
@@ -357,8 +319,8 @@ QCoro::Task<void> SupportChatService::retryPendingCloses() {
   ServiceCallLog::record(QStringLiteral("SupportChatService::retryPendingCloses"));
   QStringList queued;
   {
-    co_await LockAwaiter{&queueLock()};
-    LockGuard guard(&queueLock());
+    co_await queueLock().acquire();
+    AsyncLock::Guard guard(queueLock());
     QCoro::Task<QStringList> reading = pendingCloses();
     queued = co_await std::move(reading);
   }
@@ -374,8 +336,8 @@ QCoro::Task<void> SupportChatService::retryPendingCloses() {
     } catch (...) {
     }
   }
-  co_await LockAwaiter{&queueLock()};
-  LockGuard guard(&queueLock());
+  co_await queueLock().acquire();
+  AsyncLock::Guard guard(queueLock());
   QCoro::Task<QStringList> reading = pendingCloses();
   QStringList fresh = co_await std::move(reading);
   for (const QString& id : settled) fresh.removeAll(id);

@@ -294,14 +294,8 @@ void RemoteSupportDialog::rebuild() {
   // Keep typed text across a rebuild of the same stage.
   const QString typedId = idField_ ? idField_->text() : QString();
   const QString typedContact = contactField_ ? contactField_->text() : QString();
-  while (QLayoutItem* item = body_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  while (QLayoutItem* item = buttonRow_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  support_chat::clearLayout(body_);
+  support_chat::clearLayout(buttonRow_);
   idField_ = nullptr;
   contactField_ = nullptr;
   steps_.clear();

@@ -18,6 +18,7 @@
 
 struct SupportChatUiState;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QVariantAnimation;
@@ -70,6 +71,9 @@ QString endQuestion(const QString& status);
 QString endConfirmLabel(const QString& status);
 
 // ---- elements --------------------------------------------------------------------
+
+// Deletes every item of `layout` with its widget.
+void clearLayout(QLayout* layout);
 
 class AgentAvatar : public QWidget {
   Q_OBJECT

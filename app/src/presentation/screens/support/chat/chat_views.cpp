@@ -187,17 +187,11 @@ void ConversationView::rebuild() {
   const std::vector<SupportChatMessage>& list = messages.valueOrNull() ? *messages.valueOrNull() : empty;
 
   // Top: pinned topic and waiting banner.
-  while (QLayoutItem* item = top_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(top_);
   if (chat && !chat->problem.isEmpty()) top_->addWidget(new PinnedTopic(*chat, this));
   if (!readOnly_ && chat && chat->status == QLatin1String("waiting")) top_->addWidget(new WaitingBanner(chat->expiresAt, this));
 
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(rows_);
   rows_->addStretch(1);
   const QDateTime now = TimeSource::current().now();
   for (const ChatRow& row : conversationRows(list, chat, pending_, readOnly_, agentTyping)) {
@@ -245,10 +239,7 @@ void ConversationView::rebuildBottom() {
   if (key == bottomKey_) return;
   bottomKey_ = key;
   auto* col = static_cast<QVBoxLayout*>(bottom_->layout());
-  while (QLayoutItem* item = col->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(col);
   input_ = nullptr;
   send_ = nullptr;
   if (key == QLatin1String("input")) {
@@ -474,10 +465,7 @@ QCoro::Task<void> HistoryView::load() {
   } catch (...) {
   }
   if (!self) co_return;
-  while (QLayoutItem* item = col_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(col_);
   const AppTheme& t = theme();
   if (!chats || chats->empty()) {
     col_->addStretch(1);

@@ -1,5 +1,7 @@
 #include "presentation/screens/support/chat/remote_request_card.h"
 
+#include "presentation/screens/support/chat/chat_elements.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHash>
@@ -112,10 +114,7 @@ QPushButton* RemoteRequestCard::action(const QString& text) const {
 void RemoteRequestCard::refresh() {
   const AppTheme& t = theme();
   auto* ac = static_cast<QVBoxLayout*>(actionsBox_->layout());
-  while (QLayoutItem* item = ac->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(ac);
   errorLabel_->setText(error_);
   errorLabel_->setVisible(!error_.isEmpty());
   const QString remote = chat_ ? chat_->remote.value_or(QString()) : QString();

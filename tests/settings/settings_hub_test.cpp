@@ -45,7 +45,7 @@ TEST_F(SettingsHubTest, LockedTilesShowTheirReasonAndDoNothing) {
 
   // The support tile asks for the chat; an open tile goes to its page.
   hub->grid()->card(QStringLiteral("Soporte"))->tap();
-  EXPECT_EQ(ref().read(supportChatProvider).openRequests(), 1);
+  EXPECT_EQ(ref().read(supportChatProvider).state().mode, ChatWindowMode::open);
   hub->grid()->card(QStringLiteral("Caja"))->tap();
   settle();
   EXPECT_EQ(location(), QStringLiteral("/ajustes/caja"));

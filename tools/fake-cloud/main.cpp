@@ -18,6 +18,7 @@
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/fake_cloud/fake_document_store.h"
 #include "support/fake_cloud/fake_identity_service.h"
+#include "support/fake_cloud/fake_support_chat.h"
 
 using fake_cloud::FakeCloudServer;
 using fake_cloud::HttpRequest;
@@ -98,8 +99,39 @@ int main(int argc, char** argv) {
   }
 
   FakeCloudServer server;
-  server.addService<fake_cloud::FakeIdentityService>();
+  auto& identity = server.addService<fake_cloud::FakeIdentityService>();
   auto& store = server.addService<fake_cloud::FakeDocumentStore>(QString::fromLatin1(kProjectId));
+  // The support service, and the technician's side of a chat for manual runs:
+  // GET /__admin/support?action=take|write|typing|remote|close|expire&chat=<id>[&text=…][&name=…]
+  auto& support = server.addService<fake_cloud::FakeSupportChat>(store, &identity);
+  server.route(QStringLiteral("/__admin/support"), [&support](const HttpRequest& request) {
+    QString chat = request.queryValue(QStringLiteral("chat"));
+    if (chat.isEmpty()) chat = support.lastChatId();
+    const QString action = request.queryValue(QStringLiteral("action"));
+    const QString text = request.queryValue(QStringLiteral("text"));
+    const QString name = request.queryValue(QStringLiteral("name"));
+    if (chat.isEmpty()) return HttpResponse::json(ordered_json{{"error", "no chat"}}, 404);
+    if (action == QLatin1String("take")) {
+      support.take(chat, name.isEmpty() ? QStringLiteral("Técnico") : name);
+    } else if (action == QLatin1String("write")) {
+      support.agentWrite(chat, text, name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+    } else if (action == QLatin1String("typing")) {
+      support.agentTyping(chat);
+    } else if (action == QLatin1String("remote")) {
+      if (text.isEmpty()) {
+        support.requestRemote(chat);
+      } else {
+        support.requestRemote(chat, text);
+      }
+    } else if (action == QLatin1String("close")) {
+      support.agentClose(chat);
+    } else if (action == QLatin1String("expire")) {
+      support.expire(chat);
+    } else {
+      return HttpResponse::json(ordered_json{{"error", "unknown action"}}, 400);
+    }
+    return HttpResponse::json(ordered_json{{"ok", true}, {"chat", chat.toStdString()}});
+  });
   QString key;
   QString value;
   for (const QString& spec : parser.values(functionOption)) {
@@ -143,6 +175,7 @@ int main(int argc, char** argv) {
         << fake_cloud::FakeIdentityService::kTokenPath << Qt::endl;
   out() << "  almacén de documentos:  " << server.baseUrl() << store.basePath() << Qt::endl;
   out() << "  volcado del almacén:    " << server.baseUrl() << "/__admin/documents" << Qt::endl;
+  out() << "  técnico del chat:       " << server.baseUrl() << "/__admin/support?action=take&name=Ana" << Qt::endl;
   if (parser.isSet(configOption)) {
     const QString file = parser.value(configOption);
     ordered_json config = {{"projectId", kProjectId},

@@ -46,6 +46,8 @@
 #include <QLineEdit>
 #include "tour_preview.h"
 #include "update_dialog_gallery.h"
+#include "support_chat_gallery.h"
+#include "remote_support_gallery.h"
 #include "core/design/app_theme.h"
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
@@ -196,7 +198,7 @@ void showOverlay(Ref ref, const QString& kind) {
 // Every dialog --dialog knows, by name.
 QList<GalleryDialog> galleryDialogs() {
   return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() + productionDialogs() +
-         accessDialogs();
+         accessDialogs() + remoteSupportDialogs();
 }
 
 const GalleryDialog* findDialog(const QString& name) {
@@ -364,8 +366,10 @@ int main(int argc, char** argv) {
   QCommandLineOption push(QStringLiteral("push"),
                           QStringLiteral("On /produccion: the page it pushes beside the sidebar (history, calibration, recipes)."),
                           QStringLiteral("page"));
+  QCommandLineOption chat(QStringLiteral("chat"), QStringLiteral("The support chat over the page: %1.").arg(supportChatStates()),
+                          QStringLiteral("state"));
   parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas, dashboard,
-                     user, card, printers, ble, scan, push});
+                     user, card, printers, ble, scan, push, chat});
   parser.process(app);
   if (parser.value(dialog) == QLatin1String("list")) {
     for (const GalleryDialog& d : galleryDialogs()) std::printf("%s\n", qPrintable(d.name));
@@ -424,6 +428,9 @@ int main(int argc, char** argv) {
   }
 
   if (parser.isSet(user)) overrides.push_back(galleryUserBackend(parser.value(user)));
+  if (parser.isSet(chat)) {
+    for (ProviderOverride& o : supportChatGalleryOverrides()) overrides.push_back(std::move(o));
+  }
 
   int code = 0;
   ProviderContainer container(std::move(overrides));
@@ -469,6 +476,14 @@ int main(int argc, char** argv) {
     if (parser.isSet(ventas)) {
       if (!showVentasState(root, container.ref(), parser.value(ventas))) return 2;
       settle(400);
+    }
+    if (parser.isSet(chat)) {
+      if (!showSupportChat(root, container.ref(), parser.value(chat))) {
+        std::fprintf(stderr, "gallery: unknown --chat state \"%s\" (%s)\n", qPrintable(parser.value(chat)),
+                     qPrintable(supportChatStates()));
+        return 2;
+      }
+      settle(300);
     }
     const QImage image = root.grab().toImage();
     if (!image.save(parser.value(out), "PNG")) {

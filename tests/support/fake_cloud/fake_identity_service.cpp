@@ -24,9 +24,21 @@ bool FakeIdentityService::keyAccepted(const HttpRequest& request) const {
   return apiKey.isEmpty() || request.queryValue(QStringLiteral("key")) == apiKey;
 }
 
-QString FakeIdentityService::nextIdToken() {
+QString FakeIdentityService::nextIdToken(const QString& uid) {
   lastIdToken_ = QStringLiteral("id-token-%1").arg(++issued_);
+  idTokenUids_[lastIdToken_] = uid;
   return lastIdToken_;
+}
+
+QString FakeIdentityService::uidOfIdToken(const QString& idToken) const {
+  auto found = idTokenUids_.find(idToken);
+  return found == idTokenUids_.end() ? QString() : found->second;
+}
+
+QString FakeIdentityService::uidOfRequest(const HttpRequest& request) const {
+  const QByteArray auth = request.header("Authorization");
+  if (!auth.startsWith("Bearer ")) return {};
+  return uidOfIdToken(QString::fromUtf8(auth.mid(7)));
 }
 
 HttpResponse FakeIdentityService::signUp(const HttpRequest& request) {
@@ -37,7 +49,7 @@ HttpResponse FakeIdentityService::signUp(const HttpRequest& request) {
   lastRefreshToken_ = QStringLiteral("refresh-%1").arg(signUps_);
   refreshTokens_[lastRefreshToken_] = uid;
   ordered_json answer = {{"kind", "identitytoolkit#SignupNewUserResponse"},
-                         {"idToken", nextIdToken().toStdString()},
+                         {"idToken", nextIdToken(uid).toStdString()},
                          {"refreshToken", lastRefreshToken_.toStdString()},
                          {"localId", uid.toStdString()}};
   if (lifetime) answer["expiresIn"] = lifetime->toStdString();
@@ -65,7 +77,7 @@ HttpResponse FakeIdentityService::refresh(const HttpRequest& request) {
   lastRefreshToken_ = next;
   ordered_json answer = {{"access_token", "unused"},
                          {"token_type", "Bearer"},
-                         {"id_token", nextIdToken().toStdString()},
+                         {"id_token", nextIdToken(uid).toStdString()},
                          {"refresh_token", next.toStdString()},
                          {"user_id", uid.toStdString()}};
   if (lifetime) answer["expires_in"] = lifetime->toStdString();

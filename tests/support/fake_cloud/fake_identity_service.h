@@ -31,12 +31,16 @@ class FakeIdentityService : public FakeCloudServer::Service {
   const QString& lastRefreshToken() const { return lastRefreshToken_; }
   // Registers a refresh token (as if signed up earlier) for `uid`.
   void addRefreshToken(const QString& refreshToken, const QString& uid) { refreshTokens_[refreshToken] = uid; }
+  // The user an id token was issued to; empty for an unknown token.
+  QString uidOfIdToken(const QString& idToken) const;
+  // The user behind a request's "Authorization: Bearer …"; empty without one.
+  QString uidOfRequest(const HttpRequest& request) const;
 
  private:
   HttpResponse signUp(const HttpRequest& request);
   HttpResponse refresh(const HttpRequest& request);
   bool keyAccepted(const HttpRequest& request) const;
-  QString nextIdToken();
+  QString nextIdToken(const QString& uid);
 
   int signUps_ = 0;
   int refreshes_ = 0;
@@ -44,6 +48,7 @@ class FakeIdentityService : public FakeCloudServer::Service {
   QString lastIdToken_;
   QString lastRefreshToken_;
   std::map<QString, QString> refreshTokens_;  // refresh token → uid
+  std::map<QString, QString> idTokenUids_;    // id token → uid
 };
 
 }  // namespace fake_cloud

@@ -71,6 +71,29 @@ InstallConfig InstallConfig::loadFile(const QString& path) {
   if (auto v = text(path, json, "supportPhoneLink", "supportPhoneLink")) config.supportPhoneLink = *v;
   if (auto v = text(path, json, "supportEmail", "supportEmail")) config.supportEmail = *v;
   if (auto v = text(path, json, "messagingChatUrl", "messagingChatUrl")) config.messagingChatUrl = *v;
+  const auto rustDesk = json.find("rustDesk");
+  if (rustDesk != json.end() && !rustDesk->is_null()) {
+    if (!rustDesk->is_object()) fail(path, "\"rustDesk\" must be an object");
+    if (auto v = text(path, *rustDesk, "version", "rustDesk.version")) config.rustDeskVersion = *v;
+    if (auto v = text(path, *rustDesk, "host", "rustDesk.host")) config.rustDeskHost = *v;
+    if (auto v = text(path, *rustDesk, "key", "rustDesk.key")) config.rustDeskKey = *v;
+    const auto asset = [&](const char* name, InstallConfig::RustDeskAssetConfig& into) {
+      const auto found = rustDesk->find(name);
+      if (found == rustDesk->end() || found->is_null()) return;
+      const std::string where = std::string("rustDesk.") + name;
+      if (!found->is_object()) fail(path, "\"" + where + "\" must be an object");
+      if (auto v = text(path, *found, "url", (where + ".url").c_str())) into.url = *v;
+      if (auto v = text(path, *found, "sha256", (where + ".sha256").c_str())) into.sha256 = *v;
+      const auto size = found->find("sizeBytes");
+      if (size != found->end() && !size->is_null()) {
+        if (!size->is_number_integer() || size->get<qint64>() < 0) fail(path, "\"" + where + ".sizeBytes\" must be a whole number");
+        into.sizeBytes = size->get<qint64>();
+      }
+    };
+    asset("windows", config.rustDeskWindows);
+    asset("macosArm64", config.rustDeskMacArm64);
+    asset("macosX64", config.rustDeskMacX64);
+  }
   const auto endpoints = json.find("endpoints");
   if (endpoints != json.end() && !endpoints->is_null()) {
     if (!endpoints->is_object()) fail(path, "\"endpoints\" must be an object");

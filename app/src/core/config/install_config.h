@@ -12,7 +12,10 @@
 //     "microsoftStoreProductId": "…",
 //     "initialAdminPassword": "…",
 //     "supportPhoneDisplay": "+506 …", "supportPhoneLink": "506…",
-//     "supportEmail": "…", "messagingChatUrl": "https://wa.me"
+//     "supportEmail": "…", "messagingChatUrl": "https://wa.me",
+//     "rustDesk": { "version": "1.5.0", "host": "…", "key": "…",
+//                   "windows": { "url": "https://…", "sha256": "…", "sizeBytes": 25887600 },
+//                   "macosArm64": { … }, "macosX64": { … } }
 //   }
 //
 // A key that is missing, null or the empty text is absent. Unknown keys are
@@ -59,6 +62,21 @@ struct InstallConfig {
   QString supportPhoneLink = QStringLiteral("50640000000");
   QString supportEmail = QStringLiteral("soporte@tallora.app");
   QString messagingChatUrl = QStringLiteral("https://wa.me");
+
+  // Remote assistance's RustDesk, used when the update manifest gives none:
+  // the published installers (addresses and digests as the installation sets
+  // them) and the support team's ID/relay server with its public key.
+  struct RustDeskAssetConfig {
+    QString url;
+    QString sha256;
+    qint64 sizeBytes = 0;
+  };
+  QString rustDeskVersion = QStringLiteral("1.5.0");
+  RustDeskAssetConfig rustDeskWindows{{}, {}, 25'887'600};
+  RustDeskAssetConfig rustDeskMacArm64{{}, {}, 29'874'038};
+  RustDeskAssetConfig rustDeskMacX64{{}, {}, 36'878'402};
+  QString rustDeskHost;
+  QString rustDeskKey;
   // The file these values were read from, and where changes are written.
   QString path;
 

@@ -6,6 +6,8 @@
 #include "core/time/time_source.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/screens/login/login_dialog.h"
+#include "presentation/screens/support/support_access_dialog.h"
+#include "presentation/screens/support/support_fab.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/screens/home/dashboard/dashboard_header.h"
 #include "presentation/screens/home/dashboard/ventas_table.h"
@@ -20,6 +22,9 @@ HomeScreen::HomeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(new MainContent(ref_, this));
+  // Floating over the dashboard: the support button and the support session banner.
+  supportFab_ = new SupportFab(ref_, this);
+  supportBanner_ = new SupportSessionBanner(ref_, this);
   hadSupportSession_ = ref_.read(authProvider).state().supportSessionUntil.has_value();
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier& n) {
     const bool ended = hadSupportSession_ && !n.state().currentUser;
@@ -62,6 +67,14 @@ QCoro::Task<void> HomeScreen::afterSupportSession() {
   } else {
     router->go(QStringLiteral("/inicio"));
   }
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  supportFab_->move(width() - 56 - supportFab_->width(), height() - 65 - supportFab_->height());
+  supportFab_->raise();
+  supportBanner_->move((width() - supportBanner_->width()) / 2, 10);
+  supportBanner_->raise();
 }
 
 void HomeScreen::paintEvent(QPaintEvent*) {

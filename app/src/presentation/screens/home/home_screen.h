@@ -8,6 +8,9 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class SupportFab;
+class SupportSessionBanner;
+
 class HomeScreen : public QWidget {
   Q_OBJECT
 public:
@@ -21,6 +24,7 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   QCoro::Task<void> signInCheck();
@@ -30,6 +34,8 @@ private:
   bool checked_ = false;
   bool hadSupportSession_ = false;
   ProviderSubscription auth_;
+  SupportFab* supportFab_ = nullptr;
+  SupportSessionBanner* supportBanner_ = nullptr;
 };
 
 class DashboardHeader;

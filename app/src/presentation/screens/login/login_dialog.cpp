@@ -17,6 +17,8 @@
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/fiscal_closure/register_close_ui.h"
 #include "presentation/screens/setup/setup_wizard_dialog.h"
+#include "presentation/screens/support/support_access_dialog.h"
+#include "presentation/screens/support/support_fab.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/snack_bar_host.h"
@@ -44,7 +46,7 @@ namespace {
 
 int showingCount = 0;
 
-// ---- default hooks: the register's modals; support access is a placeholder for now
+// ---- default hooks: the register's modals and the support-access dialog
 
 // The shift left open by an unfinished close, counted in its own modal.
 QCoro::Task<bool> closeLeftShift(Ref ref, qint64 shiftId) {
@@ -58,25 +60,13 @@ QCoro::Task<bool> closeLeftShift(Ref ref, qint64 shiftId) {
   co_return closed;
 }
 
-QCoro::Task<bool> placeholderSupportAccess(Ref ref) {
-  AppDialog::Options o;
-  o.title = QStringLiteral("Acceso de soporte");
-  o.message = QStringLiteral("El acceso de soporte no está disponible en esta versión.");
-  o.confirmLabel = QStringLiteral("Entendido");
-  o.cancelLabel = std::nullopt;
-  o.icon = AppIcon::info;
-  QCoro::Task<std::optional<bool>> notice = AppDialog::confirm(ref, o);
-  co_await std::move(notice);
-  co_return false;
-}
-
 LoginFlowHooks defaultHooks() {
   LoginFlowHooks h;
   h.findOpenShift = [](Ref ref) { return SignInFlow::findOpenShiftInDatabase(ref); };
   h.closeShift = [](Ref ref, qint64 shiftId) { return closeLeftShift(ref, shiftId); };
   h.finishClosing = [](Ref ref) { return showClosureDetailModal(ref, /*isRecovery=*/true); };
   h.openSetupWizard = [](Ref ref) { openSetupWizard(ref); };
-  h.supportAccess = [](Ref ref) { return placeholderSupportAccess(ref); };
+  h.supportAccess = [](Ref ref) { return SupportAccessDialog::show(ref); };
   return h;
 }
 
@@ -422,6 +412,8 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   connect(support_, &QPushButton::clicked, this,
           [this] { detach(supportAccess(), QStringLiteral("LoginDialog::supportAccess")); });
 
+  new SupportFab(ref_, this);  // placed in resizeEvent
+
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { rebuildUsers(); });
   settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) {
     refreshNotice();
@@ -689,6 +681,15 @@ QCoro::Task<void> LoginDialog::supportAccess() {
   QCoro::Task<bool> access = hooks().supportAccess(ref_);
   const bool opened = co_await std::move(access);
   if (opened && self) closeDialog(this, true);
+}
+
+void LoginDialog::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The floating button's usual place, moved in by 40 and 45.
+  if (auto* fab = findChild<SupportFab*>(QString(), Qt::FindDirectChildrenOnly)) {
+    fab->move(width() - 16 - 40 - fab->width(), height() - 16 - 45 - fab->height());
+    fab->raise();
+  }
 }
 
 void LoginDialog::keyPressEvent(QKeyEvent* event) {

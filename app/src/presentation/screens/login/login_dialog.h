@@ -85,6 +85,7 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   QCoro::Task<void> loadDefaultPassword();

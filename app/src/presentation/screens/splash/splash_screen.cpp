@@ -13,6 +13,7 @@
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "presentation/providers/settings/closing_settings_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/providers/support/support_chat_provider.h"
 #include "presentation/screens/log_viewer/hidden_log_viewer.h"
 #include "presentation/screens/update/update_dialog.h"
 #include "presentation/widgets/shell/shell_icons.h"
@@ -35,7 +36,9 @@ SplashHooks defaultHooks() {
   h.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) { return UpdateDialog::showIfAvailable(ref, std::move(u)); };
   h.warmUpPrinter = [](Ref) { return BillingPrinterHelper::warmUp(); };
   h.reportVersion = [](QString id) { return AppVersionService::reportToServer(id); };
-  h.openSupportChat = [](Ref) { Console::print(QStringLiteral("ℹ️ [Splash] El chat de soporte aún no está disponible.")); };
+  h.openSupportChat = [](Ref ref) {
+    detach(ref.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open"));
+  };
   // QUuid draws version-4 identifiers from the system's secure generator.
   h.newInstallationId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
   return h;

@@ -16,6 +16,7 @@
 #include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/log/perf_log_service.h"
 #include "infrastructure/services/support/support_chat_service.h"
+#include "presentation/screens/support/chat/support_chat_layer.h"
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/onboarding/onboarding_tour_overlay.h"
@@ -24,6 +25,7 @@
 #include "presentation/ui/startup/startup_crash_page.h"
 #include "infrastructure/database/app_database.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLayout>
 #include <QWidget>
@@ -354,6 +356,9 @@ void AppStartup::mountInterface() {
   // The tour is the first layer: the device prompts and the support chat go above it.
   OnboardingTourOverlay::install(container_->ref(), root);
   MobileDeviceRequestLayer::install(container_->ref(), root);
+  // The support chat is the outermost layer, over the navigator and every dialog.
+  SupportChatLayer::install(container_->ref(), root);
+  AlertSound::setPlayer([] { QApplication::beep(); });
   if (!options_.view) {
     root->show();
     return;

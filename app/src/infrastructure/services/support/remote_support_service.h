@@ -1,0 +1,100 @@
+#pragma once
+// Remote assistance by the support team through RustDesk, a remote-desktop
+// application outside this program: its configuration (from the update
+// manifest, else the installation's), finding and opening it on this Mac or
+// sending the user to its download in the browser, the assistance request with
+// its follow-up, and redeeming a support-access code. Static; UI thread only.
+//
+//   RustDeskConfig config = co_await RemoteSupportService::loadConfig();   // never fails
+//   if (auto path = RemoteSupportService::macInstalledPath()) co_await RemoteSupportService::openMacRustDesk(*path);
+//   RemoteSupportRequest r = co_await RemoteSupportService::sendRequest(chatId, {}, {}, id);   // SupportException
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+
+struct InstallConfig;
+
+struct RustDeskAsset {
+  QString url;
+  std::optional<QString> sha256;     // read and kept; the browser downloads, nothing here verifies
+  std::optional<qint64> sizeBytes;
+
+  // None when `value` is not an object or its "url" is not a string. Throws
+  // std::invalid_argument for a "sha256" or "sizeBytes" of another kind.
+  static std::optional<RustDeskAsset> fromJson(const nlohmann::ordered_json& value);
+  bool operator==(const RustDeskAsset&) const = default;
+};
+
+struct RustDeskConfig {
+  QString version;
+  RustDeskAsset windows;
+  RustDeskAsset macosArm64;
+  RustDeskAsset macosX64;
+  QString host;  // the support team's ID/relay server
+  QString key;   // its public key
+
+  bool hasOwnServer() const { return !host.isEmpty() && !key.isEmpty(); }
+  // The installation's values (version and sizes have defaults).
+  static RustDeskConfig builtIn(const InstallConfig& config);
+  bool operator==(const RustDeskConfig&) const = default;
+};
+
+struct RemoteSupportRequest {
+  QString id;
+  std::optional<qint64> number;
+};
+
+struct RemoteSupportStatus {
+  bool hasContact = false;
+  QString status;  // "pending" when the answer has none
+};
+
+// What remote assistance asks of the machine: the environment, whether a
+// folder exists and the processor. The app reads the real ones; tests play a Mac.
+struct RemoteSupportHost {
+  std::function<std::optional<QString>(const QString& name)> environment;
+  QString fileSystemRoot;   // prefixed to every folder checked ("" for "/")
+  QString cpuArchitecture;  // "arm64" on Apple processors
+
+  static const RemoteSupportHost& current();
+  static void set(RemoteSupportHost host);
+  static void reset();
+};
+
+class RemoteSupportService {
+ public:
+  static constexpr qint64 kManifestLimitMs = 6000;
+  static constexpr qint64 kStatusLimitMs = 10000;
+  static constexpr qint64 kDefaultSessionMinutes = 60;
+  // A session longer than a day is clamped: timers cannot hold much more.
+  static constexpr qint64 kMinSessionMinutes = 1;
+  static constexpr qint64 kMaxSessionMinutes = 1440;
+  static constexpr const char* kAppPath = "/Applications/RustDesk.app";
+
+  static const QString kCodeNotVerified;    // "No se pudo verificar el código. …"
+  static const QString kNotRegistered;      // "No se pudo registrar la solicitud."
+  static const QString kRequestNotSent;     // "No se pudo enviar la solicitud. …"
+  static const QString kContactNotSent;     // "No se pudieron enviar sus datos. …"
+  static const QString kBrowserNotOpened;   // "No se pudo abrir el navegador para descargar RustDesk."
+  static const QString kConfigFallbackLog;  // "ℹ️ [Asistencia] No se pudo leer la configuración de RustDesk; uso la incluida"
+
+  // The manifest's "rustdesk" part, else the built-in configuration. Never fails.
+  static QCoro::Task<RustDeskConfig> loadConfig();
+  // Reads the manifest's root object (also for tests); throws on a bad "rustdesk".
+  static RustDeskConfig readConfig(const nlohmann::ordered_json& root, const RustDeskConfig& builtIn);
+  // "/Applications/RustDesk.app", else the same inside the user's own home.
+  static std::optional<QString> macInstalledPath();
+  static QCoro::Task<bool> openMacRustDesk(QString path);
+  // Opens the disk image for this Mac's processor in the browser; SupportException.
+  static QCoro::Task<void> prepareMac(RustDeskConfig config);
+  static QCoro::Task<RemoteSupportRequest> sendRequest(std::optional<QString> chatRequestId, QString contact,
+                                                       QString message, QString rustDeskId);
+  // None on any failure.
+  static QCoro::Task<std::optional<RemoteSupportStatus>> getStatus(QString requestId);
+  static QCoro::Task<void> updateContact(QString requestId, QString contact);
+  // Minutes granted for `code` (60 when the answer has none), clamped to 1..1440.
+  static QCoro::Task<qint64> redeemAccessCode(QString code);
+};

@@ -1,0 +1,65 @@
+#pragma once
+// Remote assistance against the fake cloud: the support chat's fixture, an
+// installation config naming the fake host as the update host and the
+// built-in RustDesk values, and a Mac played on a temp folder.
+
+#include <QDir>
+#include <QFile>
+#include <nlohmann/json.hpp>
+
+#include "infrastructure/services/support/remote_support_service.h"
+#include "presentation/providers/support/remote_support_flow.h"
+#include "support_chat/support_chat_fixture.h"
+
+namespace remote_support_test {
+
+using namespace support_chat_test;
+
+template <class T>
+QCoro::Task<void> asVoid(QCoro::Task<T> task) {
+  co_await std::move(task);
+}
+
+inline const QString kBuiltInHost = QStringLiteral("203.0.113.7");
+inline const QString kBuiltInKey = QString(43, QLatin1Char('k')) + QLatin1Char('=');
+inline const QString kBuiltInArm = QStringLiteral("https://descargas.example/rustdesk-1.5.0-aarch64.dmg");
+inline const QString kBuiltInX64 = QStringLiteral("https://descargas.example/rustdesk-1.5.0-x86_64.dmg");
+
+class RemoteSupportFixture : public SupportChatFixture {
+ protected:
+  RemoteSupportFixture() {
+    writeConfig();
+    playMac(QStringLiteral("/Users/marta"), QStringLiteral("x86_64"));
+  }
+  ~RemoteSupportFixture() override { RemoteSupportHost::reset(); }
+
+  void writeConfig() {
+    nlohmann::ordered_json config = {
+        {"updateHost", server.baseUrl().toStdString()},
+        {"rustDesk",
+         {{"host", kBuiltInHost.toStdString()},
+          {"key", kBuiltInKey.toStdString()},
+          {"macosArm64", {{"url", kBuiltInArm.toStdString()}, {"sha256", std::string(64, 'a')}}},
+          {"macosX64", {{"url", kBuiltInX64.toStdString()}, {"sha256", std::string(64, 'b')}}}}}};
+    QDir().mkpath(platform.supportDir());
+    QFile file(QDir(platform.supportDir()).filePath(QStringLiteral("install_config.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(config.dump()));
+  }
+
+  // HOME as given (none: unset), the folders below `root`, and the processor.
+  void playMac(std::optional<QString> home, QString arch) {
+    RemoteSupportHost host;
+    host.environment = [home](const QString& name) -> std::optional<QString> {
+      return name == QLatin1String("HOME") ? home : std::nullopt;
+    };
+    host.fileSystemRoot = root.path();
+    host.cpuArchitecture = std::move(arch);
+    RemoteSupportHost::set(host);
+  }
+  void installAt(const QString& path) { ASSERT_TRUE(QDir().mkpath(root.path() + path)); }
+
+  testing_support::TempDir root;
+};
+
+}  // namespace remote_support_test

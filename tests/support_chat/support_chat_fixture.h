@@ -1,0 +1,138 @@
+#pragma once
+// The support chat against the fake cloud: the identity and document store,
+// the support service with its agent script, the shared callable client under
+// the identity's token, a virtual clock, the test platform (preferences, URL
+// launcher) and the local log in a temp folder.
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "cloud/cloud_test_support.h"
+#include "core/session/installation_id.h"
+#include "core/state/provider_container.h"
+#include "core/time/virtual_time_source.h"
+#include "infrastructure/services/cloud/callable_function_client.h"
+#include "infrastructure/services/cloud/firestore_rest_client.h"
+#include "infrastructure/services/cloud/rest_auth_session.h"
+#include "infrastructure/services/log/local_log_service.h"
+#include "infrastructure/services/support/support_chat_service.h"
+#include "presentation/providers/support/support_chat_provider.h"
+#include "support/async_test.h"
+#include "support/event_loop.h"
+#include "support/fake_cloud/fake_cloud_server.h"
+#include "support/fake_cloud/fake_document_store.h"
+#include "support/fake_cloud/fake_identity_service.h"
+#include "support/fake_cloud/fake_support_chat.h"
+#include "support/temp_dir.h"
+#include "support/test_engine.h"
+
+namespace support_chat_test {
+
+using testing_support::runTask;
+
+using cloud_test::Running;
+// A task started now and watched while the test drives the clock.
+template <class T>
+std::shared_ptr<Running<T>> startTask(QCoro::Task<T> task) {
+  return cloud_test::start<T>(std::move(task));
+}
+inline std::shared_ptr<Running<bool>> startTask(QCoro::Task<void> task) { return cloud_test::start(std::move(task)); }
+
+// The message of the SupportException a task fails with; empty when none.
+template <class T>
+QString supportFailure(QCoro::Task<T> task) {
+  try {
+    runTask(std::move(task));
+  } catch (const SupportException& error) {
+    return error.message();
+  } catch (const std::exception& error) {
+    return QStringLiteral("otro fallo: ") + QString::fromUtf8(error.what());
+  }
+  return {};
+}
+
+class SupportChatFixture : public ::testing::Test {
+ protected:
+  SupportChatFixture() {
+    TimeSource::setCurrent(&clock);
+    LocalLogService::resetForTesting();
+    runTask(LocalLogService::init(dir.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
+    identity = &server.addService<fake_cloud::FakeIdentityService>();
+    store = &server.addService<fake_cloud::FakeDocumentStore>();
+    support = &server.addService<fake_cloud::FakeSupportChat>(*store, identity);
+    server.setTimeSource(&clock);
+    store->setTimeSource(&clock);
+    server.start();
+    FirestoreRestClient::configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock});
+    RestAuthSession::configure({server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"),
+                                dir.filePath(QString::fromLatin1(RestAuthSession::kFileName)), &network, &clock});
+    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
+        server.functionsBaseUrl(), [] { return CloudIdentity::idToken(); }, &network));
+    InstallationId::set(QStringLiteral("inst-1"));
+  }
+  ~SupportChatFixture() override {
+    container.reset();
+    CallableFunctionClient::setShared(nullptr);
+    InstallationId::clear();
+    RestAuthSession::reset();
+    FirestoreRestClient::reset();
+    server.stop();
+    testing_support::drainEvents();
+    LocalLogService::resetForTesting();
+    AlertSound::setPlayer({});
+    TimeSource::setCurrent(nullptr);
+  }
+
+  // The installation's anonymous identity, as after a first start.
+  void signedUp() { runTask(RestAuthSession::init()); }
+  QString uid() const { return CloudIdentity::uid().value_or(QString()); }
+
+  Ref ref() {
+    if (!container) container = std::make_unique<ProviderContainer>();
+    return container->ref();
+  }
+  SupportChatController& controller() { return ref().read(supportChatProvider); }
+
+  QString logText() const {
+    QFile file(dir.filePath(LocalLogService::fileName()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  QStringList queue() { return runTask(SupportChatService::pendingCloses()); }
+  void setQueue(QStringList ids) { runTask(SupportChatService::_setPendingCloses(std::move(ids))); }
+
+  // Moves the virtual clock in steps, letting replies arrive between them.
+  void advance(qint64 ms, qint64 step = 250) {
+    while (ms > 0) {
+      const qint64 s = std::min(ms, step);
+      clock.advance(s);
+      ms -= s;
+      settle();
+    }
+  }
+  // Lets the loopback requests in flight finish (real time, briefly).
+  void settle(int realMs = 60) {
+    testing_support::drainEvents();
+    testing_support::waitUntil([] { return false; }, realMs);
+  }
+  template <class P>
+  bool waitFor(P pred, int realMs = 5000) {
+    return testing_support::waitUntil(std::move(pred), realMs);
+  }
+
+  // "/supportChatClient" as the faults name it.
+  static QString actionsPath() { return QStringLiteral("/supportChatClient"); }
+
+  VirtualTimeSource clock;
+  testing_support::TempDir dir;
+  testing_support::TestEngine platform;
+  QNetworkAccessManager network;
+  fake_cloud::FakeCloudServer server;
+  fake_cloud::FakeIdentityService* identity = nullptr;
+  fake_cloud::FakeDocumentStore* store = nullptr;
+  fake_cloud::FakeSupportChat* support = nullptr;
+  std::unique_ptr<ProviderContainer> container;
+};
+
+}  // namespace support_chat_test

@@ -195,7 +195,8 @@ void showOverlay(Ref ref, const QString& kind) {
 
 // Every dialog --dialog knows, by name.
 QList<GalleryDialog> galleryDialogs() {
-  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs();
+  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() +
+         productionPageDialogs();
 }
 
 const GalleryDialog* findDialog(const QString& name) {

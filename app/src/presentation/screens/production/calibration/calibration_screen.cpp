@@ -487,7 +487,7 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   bannerButton_->setCursor(Qt::PointingHandCursor);
   bannerButton_->setFixedHeight(38);
   bannerButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
-                                              "padding: 8px 16px; font-weight: 700; }")
+                                              "padding: 0 16px; min-height: 0; font-weight: 700; }")
                                    .arg(t.scheme.onPrimary.name(QColor::HexArgb), t.scheme.primary.name(QColor::HexArgb)));
   connect(bannerButton_, &QPushButton::clicked, this, [this] { detach(saveDraft(), QStringLiteral("calibration save")); });
   bannerRow->addWidget(bannerButton_, 0, Qt::AlignVCenter);
@@ -663,7 +663,7 @@ void CalibrationScreen::rebuildCards() {
     edit->setObjectName(QStringLiteral("massTypeEdit"));
     edit->setFlat(true);
     edit->setCursor(Qt::PointingHandCursor);
-    edit->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; }")
+    edit->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; min-height: 0; }")
                             .arg(t.scheme.primary.name(QColor::HexArgb)));
     connect(edit, &QPushButton::clicked, this, [self, id] {
       if (self) detach(self->openMassTypeDetail(id), QStringLiteral("calibration detail"));
@@ -961,7 +961,7 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
       auto* button = new QPushButton(QStringLiteral("Restaurar"), list);
       button->setFlat(true);
       button->setCursor(Qt::PointingHandCursor);
-      button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; }")
+      button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; min-height: 0; }")
                                  .arg(t.scheme.primary.name(QColor::HexArgb)));
       const qint64 id = row.id;
       const QString version = row.version;

@@ -156,8 +156,9 @@ TEST_F(CalibrationScreenTest, TheLeaveQuestionDiscardsOrKeepsTheDraft) {
   c.coefficientKg = 0.3;
   page->updateCoefficient(QStringLiteral("danesa"), c);
 
-  // A tap outside the question keeps the page and its draft.
-  QTest::mouseClick(page->backButton(), Qt::LeftButton);
+  // Any request to close the page (here the navigator's own pop) asks; a tap
+  // outside the question keeps the page and its draft.
+  EXPECT_FALSE(navigator_->pop());
   AppDialog* question = waitForTop<AppDialog>();
   EXPECT_EQ(question->confirmButton()->text(), QStringLiteral("Guardar"));
   EXPECT_EQ(question->cancelButton()->text(), QStringLiteral("Descartar"));

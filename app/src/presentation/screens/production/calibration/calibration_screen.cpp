@@ -454,12 +454,9 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   back_->setFlat(true);
   back_->setCursor(Qt::PointingHandCursor);
   back_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 6px; }"));
+  // Closing goes through the navigator, which asks allowsPop first.
   connect(back_, &QPushButton::clicked, this, [this] {
-    if (hasUnsavedChanges()) {
-      detach(confirmExitWithUnsavedChanges(), QStringLiteral("calibration leave"));
-    } else if (Navigator* nav = Navigator::of(this)) {
-      nav->pop();
-    }
+    if (Navigator* nav = Navigator::of(this)) nav->pop();
   });
   bar->addWidget(back_);
   bar->addWidget(plainLabel(QStringLiteral("Calibraciones"), textLabelStyle(t.scheme.onSurface, 24, 800), this), 1);
@@ -544,6 +541,12 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
 }
 
 CalibrationScreen::~CalibrationScreen() { clearGuard(); }
+
+bool CalibrationScreen::allowsPop() {
+  if (!hasUnsavedChanges()) return true;
+  if (!asking_) detach(confirmExitWithUnsavedChanges(), QStringLiteral("calibration leave"));
+  return false;
+}
 
 QString CalibrationScreen::messageText() const { return message_->text(); }
 bool CalibrationScreen::isBannerShown() const { return !banner_->isHidden(); }
@@ -814,9 +817,13 @@ QCoro::Task<bool> CalibrationScreen::confirmProceedIfUnsaved() {
 
 QCoro::Task<void> CalibrationScreen::confirmExitWithUnsavedChanges() {
   QPointer<CalibrationScreen> self(this);
+  asking_ = true;
   auto asking = confirmProceedIfUnsaved();
   const bool leave = co_await std::move(asking);
-  if (!leave || !self) co_return;
+  if (!self) co_return;
+  asking_ = false;
+  if (!leave) co_return;
+  // A yes leaves no unsaved edits (saved or discarded), so the navigator lets the page go.
   if (Navigator* nav = Navigator::of(this)) nav->pop();
 }
 

@@ -15,6 +15,7 @@
 #include "core/state/provider_container.h"
 #include "domain/production/calibration_draft.h"
 #include "infrastructure/database/tables/production/production_calibrations_table.h"
+#include "presentation/ui/navigator.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -63,7 +64,7 @@ class CalibrationActionRow : public QFrame {
   bool hovered_ = false;
 };
 
-class CalibrationScreen : public QWidget {
+class CalibrationScreen : public QWidget, public PopGuardedPage {
   Q_OBJECT
  public:
   explicit CalibrationScreen(Ref ref, QWidget* parent = nullptr);
@@ -84,6 +85,8 @@ class CalibrationScreen : public QWidget {
   QString versionText() const;
   // The catalogue name, or "Producto #" and the id.
   QString productName(qint64 productId) const;
+  // With unsaved edits: no, and the leave question starts (the page closes on its yes).
+  bool allowsPop() override;
 
   // The operations of the page (public for the actions and the tests).
   void updateCoefficient(const QString& massTypeId, const ProductionCoefficient& coefficient);
@@ -113,6 +116,7 @@ class CalibrationScreen : public QWidget {
   CalibrationDraft draft_;
   bool saving_ = false;
   bool guardRegistered_ = false;
+  bool asking_ = false;  // the leave question is open
   QString mode_ = QStringLiteral("loading");
   QHash<qint64, QString> names_;
 

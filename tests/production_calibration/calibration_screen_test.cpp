@@ -1,11 +1,9 @@
 // The calibration page offscreen over a temp database: the draft with its
 // banner and leave question, the coefficient dialog, the files and versions.
-// With TALLORA_PRODUCTION_PNG_DIR set, the page is also saved as PNGs there.
 
-#include "../production_model/production_data_fixture.h"
 #include "../production_model/production_model_samples.h"
+#include "production_page_fixture.h"
 
-#include "core/design/app_theme.h"
 #include "core/io/file_bytes.h"
 #include "domain/production/production_mass_calculator.h"
 #include "infrastructure/database/daos/production_calibrations_dao.h"
@@ -25,7 +23,6 @@
 #include <engine/channels.h>
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,20 +33,12 @@ namespace {
 using namespace production_samples;
 namespace channels = engine::channels;
 
-class CalibrationScreenTest : public ProductionDataTest {
+class CalibrationScreenTest : public ProductionPageTest {
  protected:
   CalibrationScreenTest() {
-    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
-    window_.resize(1440, 900);
-    navigator_ = new Navigator(&window_, &appNavigatorKey);
-    navigator_->resize(window_.size());
-    snackBars_ = new SnackBarHost(&window_);
-    navigator_->pushPage(QStringLiteral("/produccion"), new QWidget);
-    window_.show();
     ref().read(productsProvider);
     waitUntil([&] { return ref().read(productsProvider).state().size() == 3; });
   }
-  ~CalibrationScreenTest() override { navigator_->popAllPopups(); }
 
   // The page pushed over the production page, once it shows a calibration.
   CalibrationScreen* open(const QString& version) {
@@ -57,20 +46,6 @@ class CalibrationScreenTest : public ProductionDataTest {
     navigator_->pushPage(QStringLiteral("/produccion/calibraciones"), page);
     waitUntil([&] { return page->draft().base() && page->draft().base()->calibrationVersion == version; });
     return page;
-  }
-  template <class W>
-  W* top() {
-    auto* popup = qobject_cast<PopupRoute*>(navigator_->topRoute());
-    return popup ? qobject_cast<W*>(popup->content()) : nullptr;
-  }
-  template <class W>
-  W* waitForTop() {
-    waitUntil([&] { return top<W>() != nullptr; });
-    return top<W>();
-  }
-  QString snackText() {
-    const SnackBar* bar = snackBars_->currentBar();
-    return bar ? bar->message : QString();
   }
   bool guardHeld() { return bool(ref().read(unsavedChangesGuardProvider).state()); }
   ProductionCoefficient danesa(CalibrationScreen* page, qint64 productId) {
@@ -80,17 +55,6 @@ class CalibrationScreenTest : public ProductionDataTest {
     return run([](AppDatabase& d) { return ProductionCalibrationsDao(d).getAllVersions(); });
   }
   QString file(const char* name) { return platform.tempDir() + QLatin1Char('/') + QString::fromLatin1(name); }
-  void snapshot(const char* name) {
-    const QString dir = qEnvironmentVariable("TALLORA_PRODUCTION_PNG_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    testing_support::pumpEvents();
-    window_.grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-  }
-
-  QWidget window_;
-  Navigator* navigator_ = nullptr;
-  SnackBarHost* snackBars_ = nullptr;
 };
 
 TEST_F(CalibrationScreenTest, AnEditAndItsUndoShowAndHideTheBannerAndTheGuard) {

@@ -1,11 +1,8 @@
 // The recipe list and its writes on a temp database, then the recipe page and
-// the recipe form offscreen. With TALLORA_PRODUCTION_PNG_DIR set, they are
-// also saved as PNGs there.
+// the recipe form offscreen.
 
-#include "../production_model/production_data_fixture.h"
-#include "../production_model/production_model_samples.h"
+#include "../production_calibration/production_page_fixture.h"
 
-#include "core/design/app_theme.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/domain/repositories/recipe_repository.h"
 #include "presentation/providers/catalog/products_provider.h"
@@ -19,15 +16,12 @@
 #include "presentation/widgets/common/app_dialog.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
-
-using namespace production_samples;
 
 Recipe bookRecipe(const char* name, QList<RecipeIngredient> ingredients = {}) {
   Recipe r;
@@ -44,19 +38,8 @@ RecipeIngredient item(const char* name, double quantity = 1) {
   return RecipeIngredient{QString::fromUtf8(name), quantity, QStringLiteral("kg"), false, false};
 }
 
-class RecipeBookTest : public ProductionDataTest {
+class RecipeBookTest : public ProductionPageTest {
  protected:
-  RecipeBookTest() {
-    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
-    window_.resize(1440, 900);
-    navigator_ = new Navigator(&window_, &appNavigatorKey);
-    navigator_->resize(window_.size());
-    snackBars_ = new SnackBarHost(&window_);
-    navigator_->pushPage(QStringLiteral("/produccion"), new QWidget);
-    window_.show();
-  }
-  ~RecipeBookTest() override { navigator_->popAllPopups(); }
-
   std::vector<Recipe> stored() {
     return run([](AppDatabase& d) { return RecipeRepository(d).getAllRecipes(); });
   }
@@ -67,27 +50,6 @@ class RecipeBookTest : public ProductionDataTest {
     waitUntil([&] { return page->mode() != QLatin1String("loading"); });
     return page;
   }
-  template <class W>
-  W* waitForTop() {
-    W* found = nullptr;
-    waitUntil([&] {
-      auto* popup = qobject_cast<PopupRoute*>(navigator_->topRoute());
-      found = popup ? qobject_cast<W*>(popup->content()) : nullptr;
-      return found != nullptr;
-    });
-    return found;
-  }
-  void snapshot(const char* name) {
-    const QString dir = qEnvironmentVariable("TALLORA_PRODUCTION_PNG_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    testing_support::pumpEvents();
-    window_.grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-  }
-
-  QWidget window_;
-  Navigator* navigator_ = nullptr;
-  SnackBarHost* snackBars_ = nullptr;
 };
 
 TEST_F(RecipeBookTest, WritesReloadTheListOnlyAfterTheyStored) {

@@ -91,12 +91,8 @@ CalibrationCoefficientDialog::CalibrationCoefficientDialog(ProductionCoefficient
   titles->addWidget(styledLabel(isNew ? QStringLiteral("Nuevo producto en esta masa") : QStringLiteral("Editar coeficiente"),
                                 {t.semantic.muted, 13}, this));
   header->addLayout(titles, 1);
-  close_ = new QPushButton(this);
+  close_ = flatIconButton(AppIcon::close, t.semantic.muted, 20, this);
   close_->setObjectName(QStringLiteral("coefficientClose"));
-  close_->setFlat(true);
-  close_->setCursor(Qt::PointingHandCursor);
-  close_->setIcon(appIcon(AppIcon::close, t.semantic.muted, 20));
-  close_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 6px; }"));
   connect(close_, &QPushButton::clicked, this, [this] { closeDialog(this); });
   header->addWidget(close_, 0, Qt::AlignTop);
   column->addLayout(header);
@@ -181,13 +177,7 @@ CalibrationCoefficientDialog::CalibrationCoefficientDialog(ProductionCoefficient
   fields->addWidget(inlineRow_);
   fields->addStretch(1);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  scroll->setWidget(body);
-  column->addWidget(scroll, 1);
+  column->addWidget(transparentScroll(body, this), 1);
   column->addSpacing(16);
 
   auto* footer = new QHBoxLayout;

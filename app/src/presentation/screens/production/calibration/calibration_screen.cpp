@@ -49,37 +49,6 @@ constexpr int kRowsOnCard = 6;
 // 1.0, 0.125: at least one decimal.
 QString coefficientText(double kg) { return shortestDouble(kg); }
 
-QString textLabelStyle(const QColor& color, qreal size, int weight, bool italic = false) {
-  return QStringLiteral("color: %1; font-size: %2px; font-weight: %3; font-style: %4; background: transparent;")
-      .arg(color.name(QColor::HexArgb))
-      .arg(size)
-      .arg(weight)
-      .arg(italic ? QStringLiteral("italic") : QStringLiteral("normal"));
-}
-
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setStyleSheet(style);
-  return l;
-}
-
-// A frame that runs an action on a click inside it.
-class TapFrame : public QFrame {
- public:
-  TapFrame(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
-
 struct StatusLook {
   QString label;
   QColor color;
@@ -127,31 +96,23 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     header->addWidget(iconTile(AppIcon::bakery, t.scheme.primary, 36, 20, false, this));
-    header->addWidget(plainLabel(massTypeDisplayName(massTypeId_), textLabelStyle(t.scheme.onSurface, 20, 700), this), 1);
+    header->addWidget(textLabel(massTypeDisplayName(massTypeId_), {t.scheme.onSurface, 20, 700}, this), 1);
     auto* add = new AppButton(QStringLiteral("Agregar"), AppButtonVariant::tertiary, appIcon(AppIcon::add, t.scheme.primary, 18),
                               this);
     add->setObjectName(QStringLiteral("massTypeDetailAdd"));
     add->setOnPressed([this] { detach(addProduct(), QStringLiteral("calibration add product")); });
     header->addWidget(add);
-    auto* close = new QPushButton(this);
+    QPushButton* close = flatIconButton(AppIcon::close, t.semantic.muted, 20, this);
     close->setObjectName(QStringLiteral("massTypeDetailClose"));
-    close->setFlat(true);
-    close->setIcon(appIcon(AppIcon::close, t.semantic.muted, 20));
-    close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 6px; }"));
     connect(close, &QPushButton::clicked, this, [this] { closeDialog(this); });
     header->addWidget(close);
     column()->addLayout(header);
     column()->addSpacing(12);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setMinimumHeight(420);
     host_ = new QWidget;
     auto* hostColumn = new QVBoxLayout(host_);
     hostColumn->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(host_);
+    QScrollArea* scroll = transparentScroll(host_, this);
+    scroll->setMinimumHeight(420);
     column()->addWidget(scroll, 1);
     rebuild();
   }
@@ -198,7 +159,7 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
     glyph->setStyleSheet(QStringLiteral("background: transparent;"));
     if (pending) {
       glyph->setText(QStringLiteral("?"));
-      glyph->setStyleSheet(textLabelStyle(t.scheme.error, 18, 800));
+      applyLabelStyle(glyph, {t.scheme.error, 18, 800});
     } else {
       glyph->setPixmap(appIconPixmap(c.unit == u"lata" ? AppIcon::inventory : AppIcon::bakery, t.scheme.primary, 20,
                                      devicePixelRatioF()));
@@ -206,22 +167,22 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
     row->addWidget(glyph);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* name = plainLabel(screen_ ? screen_->productName(id) : QString(), textLabelStyle(t.scheme.onSurface, 14, 700), frame);
+    QLabel* name = textLabel(screen_ ? screen_->productName(id) : QString(), {t.scheme.onSurface, 14, 700}, frame);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name);
     if (pending) {
-      texts->addWidget(plainLabel(QStringLiteral("Sin coeficiente todavía"), textLabelStyle(t.scheme.error, 12, 600), frame));
+      texts->addWidget(textLabel(QStringLiteral("Sin coeficiente todavía"), {t.scheme.error, 12, 600}, frame));
     } else {
       QString detail = coefficientText(*c.coefficientKg) + QStringLiteral(" kg / ") + c.unit;
       if (c.allowFraction) detail += QStringLiteral(" · admite fracciones");
-      QLabel* line = plainLabel(detail, textLabelStyle(t.semantic.muted, 12, 400), frame);
+      QLabel* line = textLabel(detail, {t.semantic.muted, 12, 400}, frame);
       line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       texts->addWidget(line);
     }
     row->addLayout(texts, 1);
     if (!pending) {
       const StatusLook look = statusLook(c.status);
-      QLabel* chip = plainLabel(look.label, textLabelStyle(look.color, 11, 600), frame);
+      QLabel* chip = textLabel(look.label, {look.color, 11, 600}, frame);
       chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
                                                    .arg(rgbaCss(look.color, 0.12)));
       row->addWidget(chip);
@@ -261,7 +222,7 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
     const ProductionMassTypeCalibration* m =
         screen_ && screen_->draft().draft() ? screen_->draft().draft()->massType(massTypeId_) : nullptr;
     if (!m || m->products.isEmpty()) {
-      col->addWidget(plainLabel(QStringLiteral("Sin productos configurados todavía."), textLabelStyle(t.semantic.muted, 14, 400), body_));
+      col->addWidget(textLabel(QStringLiteral("Sin productos configurados todavía."), {t.semantic.muted, 14, 400}, body_));
     } else {
       QList<ProductionCoefficient> set, pending;
       for (const ProductionCoefficient& c : m->products) (c.coefficientKg ? set : pending) << c;
@@ -271,8 +232,8 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
         auto* warn = new QLabel(body_);
         warn->setPixmap(appIconPixmap(AppIcon::warning, t.scheme.error, 16, devicePixelRatioF()));
         heading->addWidget(warn);
-        QLabel* caption = plainLabel(QStringLiteral("PENDIENTES DE CALIBRACIÓN"),
-                                     textLabelStyle(t.scheme.error, 12, 700) + QStringLiteral(" letter-spacing: 0.5px;"), body_);
+        QLabel* caption = textLabel(QStringLiteral("PENDIENTES DE CALIBRACIÓN"), {t.scheme.error, 12, 700}, body_);
+        caption->setStyleSheet(caption->styleSheet() + QStringLiteral(" letter-spacing: 0.5px;"));
         caption->setObjectName(QStringLiteral("pendingHeading"));
         heading->addWidget(caption, 1);
         col->addSpacing(6);
@@ -296,24 +257,19 @@ class InvalidCalibrationDialog : public ProductionDialogSurface {
   explicit InvalidCalibrationDialog(const QStringList& errors) : ProductionDialogSurface(400) {
     setObjectName(QStringLiteral("invalidCalibrationDialog"));
     const AppTheme& t = AppTheme::current();
-    column()->addWidget(plainLabel(QStringLiteral("Calibración inválida"), textLabelStyle(t.scheme.onSurface, 20, 700), this));
+    column()->addWidget(textLabel(QStringLiteral("Calibración inválida"), {t.scheme.onSurface, 20, 700}, this));
     column()->addSpacing(12);
     auto* body = new QWidget;
     auto* lines = new QVBoxLayout(body);
     lines->setContentsMargins(0, 0, 6, 0);
     lines->setSpacing(4);
     for (const QString& e : errors) {
-      QLabel* l = plainLabel(e, textLabelStyle(t.scheme.onSurface, 13, 400), body);
+      QLabel* l = textLabel(e, {t.scheme.onSurface, 13, 400}, body);
       l->setWordWrap(true);
       lines->addWidget(l);
     }
     lines->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(body);
+    QScrollArea* scroll = transparentScroll(body, this);
     scroll->setFixedHeight(std::min(360, body->sizeHint().height() + 8));
     column()->addWidget(scroll);
     column()->addSpacing(16);
@@ -342,9 +298,9 @@ QWidget* actionsPanel(CalibrationScreen* screen, QList<CalibrationActionRow*>* r
   gear->setPixmap(appIconPixmap(AppIcon::settings, Qt::white, 18, panel->devicePixelRatioF()));
   gear->setStyleSheet(QStringLiteral("background: transparent;"));
   heading->addWidget(gear);
-  heading->addWidget(plainLabel(QStringLiteral("ACCIONES"),
-                                textLabelStyle(Qt::white, 13, 800) + QStringLiteral(" letter-spacing: 1px;"), panel),
-                     1);
+  QLabel* title = textLabel(QStringLiteral("ACCIONES"), {Qt::white, 13, 800}, panel);
+  title->setStyleSheet(title->styleSheet() + QStringLiteral(" letter-spacing: 1px;"));
+  heading->addWidget(title, 1);
   col->addLayout(heading);
   QPointer<CalibrationScreen> s(screen);
   const auto run = [s](QCoro::Task<void> (CalibrationScreen::*method)(), const char* where) {
@@ -394,8 +350,8 @@ CalibrationActionRow::CalibrationActionRow(AppIcon icon, const QString& title, c
   row->addWidget(iconTile(icon, accent, 36, 20, true, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(plainLabel(title, textLabelStyle(QColor(0x21, 0x21, 0x21), 14, 700), this));
-  QLabel* desc = plainLabel(description, textLabelStyle(QColor(0x61, 0x61, 0x61), 12, 400), this);
+  texts->addWidget(textLabel(title, {QColor(0x21, 0x21, 0x21), 14, 700}, this));
+  QLabel* desc = textLabel(description, {QColor(0x61, 0x61, 0x61), 12, 400}, this);
   desc->setWordWrap(true);
   desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 4);
   texts->addWidget(desc);
@@ -446,20 +402,9 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* bar = new QHBoxLayout;
+  // The back arrow pops through the navigator, which asks allowsPop first.
+  QHBoxLayout* bar = pageTitleBar(this, QStringLiteral("Calibraciones"), &back_);
   bar->setContentsMargins(24, 20, 24, 12);
-  back_ = new QPushButton(this);
-  back_->setObjectName(QStringLiteral("calibrationBack"));
-  back_->setIcon(appIcon(AppIcon::arrowBack, t.scheme.onSurface, 22));
-  back_->setFlat(true);
-  back_->setCursor(Qt::PointingHandCursor);
-  back_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 6px; }"));
-  // Closing goes through the navigator, which asks allowsPop first.
-  connect(back_, &QPushButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->pop();
-  });
-  bar->addWidget(back_);
-  bar->addWidget(plainLabel(QStringLiteral("Calibraciones"), textLabelStyle(t.scheme.onSurface, 24, 800), this), 1);
   column->addLayout(bar);
 
   banner_ = new QFrame(this);
@@ -474,7 +419,7 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   info->setStyleSheet(QStringLiteral("background: transparent;"));
   bannerRow->addWidget(info);
   bannerRow->addWidget(
-      plainLabel(QStringLiteral("Tenés cambios sin guardar"), textLabelStyle(t.scheme.onPrimary, 15, 700), banner_), 1);
+      textLabel(QStringLiteral("Tenés cambios sin guardar"), {t.scheme.onPrimary, 15, 700}, banner_), 1);
   bannerSpinner_ = new Spinner(18, 2, t.scheme.primary, banner_);
   bannerSpinner_->hide();
   bannerRow->addWidget(bannerSpinner_);
@@ -482,24 +427,15 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   bannerButton_->setObjectName(QStringLiteral("bannerSave"));
   bannerButton_->setIcon(appIcon(AppIcon::check, t.scheme.primary, 18));
   bannerButton_->setCursor(Qt::PointingHandCursor);
-  bannerButton_->setFixedHeight(38);
   bannerButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
-                                              "padding: 0 16px; min-height: 0; font-weight: 700; }")
+                                              "padding: 0 16px; min-height: 36px; max-height: 36px; font-weight: 700; }")
                                    .arg(t.scheme.onPrimary.name(QColor::HexArgb), t.scheme.primary.name(QColor::HexArgb)));
   connect(bannerButton_, &QPushButton::clicked, this, [this] { detach(saveDraft(), QStringLiteral("calibration save")); });
   bannerRow->addWidget(bannerButton_, 0, Qt::AlignVCenter);
   banner_->hide();
   column->addWidget(banner_);
 
-  stack_ = new QStackedWidget(this);
-  auto* loading = new QWidget(stack_);
-  auto* loadingColumn = new QVBoxLayout(loading);
-  loadingColumn->addWidget(new Spinner(32, 3, t.scheme.primary, loading), 0, Qt::AlignCenter);
-  stack_->addWidget(loading);
-  message_ = new QLabel(stack_);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  stack_->addWidget(message_);
+  stack_ = new PageStateStack(this);
 
   auto* content = new QWidget(stack_);
   auto* split = new QHBoxLayout(content);
@@ -517,7 +453,7 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   auto* verified = new QLabel(left);
   verified->setPixmap(appIconPixmap(AppIcon::checkCircle, t.semantic.muted, 18, devicePixelRatioF()));
   versionRow->addWidget(verified);
-  version_ = plainLabel(QString(), textLabelStyle(t.semantic.muted, 14, 500), left);
+  version_ = textLabel(QString(), {t.semantic.muted, 14, 500}, left);
   versionRow->addWidget(version_, 1);
   leftColumn->addLayout(versionRow);
   cards_ = new QGridLayout;
@@ -548,7 +484,7 @@ bool CalibrationScreen::allowsPop() {
   return false;
 }
 
-QString CalibrationScreen::messageText() const { return message_->text(); }
+QString CalibrationScreen::messageText() const { return stack_->message(); }
 bool CalibrationScreen::isBannerShown() const { return !banner_->isHidden(); }
 QString CalibrationScreen::versionText() const { return version_->text(); }
 
@@ -565,26 +501,11 @@ QStringList CalibrationScreen::cardTexts(const QString& massTypeId) const {
 }
 
 void CalibrationScreen::onActive() {
-  const AppTheme& t = AppTheme::current();
-  const auto& state = ref_.read(activeProductionCalibrationProvider).state();
-  if (const AsyncError* e = state.errorOrNull()) {
-    mode_ = QStringLiteral("error");
-    message_->setText(QStringLiteral("Error: ") + e->message);
-    message_->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.error.name(QColor::HexArgb)));
-    stack_->setCurrentIndex(1);
-    return;
-  }
-  const auto* value = state.valueOrNull();
-  if (!value) {
-    mode_ = QStringLiteral("loading");
-    stack_->setCurrentIndex(0);
-    return;
-  }
+  const auto* value = stack_->showAsync(ref_.read(activeProductionCalibrationProvider).state(), &mode_);
+  if (!value) return;
   if (!*value) {
     mode_ = QStringLiteral("empty");
-    message_->setText(QStringLiteral("No hay ninguna calibración activa."));
-    message_->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(t.semantic.muted.name(QColor::HexArgb)));
-    stack_->setCurrentIndex(1);
+    stack_->showMessage(QStringLiteral("No hay ninguna calibración activa."), AppTheme::current().semantic.muted);
     return;
   }
   mode_ = QStringLiteral("calibration");
@@ -651,9 +572,9 @@ void CalibrationScreen::rebuildCards() {
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(iconTile(AppIcon::bakery, accent, 32, 18, false, card));
-    heading->addWidget(plainLabel(massTypeDisplayName(m.id), textLabelStyle(t.scheme.onSurface, 15, 700), card), 1);
+    heading->addWidget(textLabel(massTypeDisplayName(m.id), {t.scheme.onSurface, 15, 700}, card), 1);
     if (pending > 0) {
-      QLabel* chip = plainLabel(QString::number(pending) + QStringLiteral(" pend."), textLabelStyle(t.semantic.warning, 11, 700), card);
+      QLabel* chip = textLabel(QString::number(pending) + QStringLiteral(" pend."), {t.semantic.warning, 11, 700}, card);
       chip->setObjectName(QStringLiteral("pendingChip"));
       chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
                                                    .arg(rgbaCss(t.semantic.warning, 0.14)));
@@ -680,7 +601,7 @@ void CalibrationScreen::rebuildCards() {
     col->addWidget(divider);
     if (m.products.isEmpty()) {
       col->addStretch(1);
-      col->addWidget(plainLabel(QStringLiteral("Sin productos configurados todavía."), textLabelStyle(t.semantic.muted, 13, 400), card),
+      col->addWidget(textLabel(QStringLiteral("Sin productos configurados todavía."), {t.semantic.muted, 13, 400}, card),
                      0, Qt::AlignCenter);
     } else {
       for (int p = 0; p < m.products.size() && p < kRowsOnCard; ++p) {
@@ -692,20 +613,18 @@ void CalibrationScreen::rebuildCards() {
         row->setObjectName(QStringLiteral("massTypeCardProductRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 5, 4, 5);
-        QLabel* name = plainLabel(productName(productId), textLabelStyle(t.scheme.onSurface, 13, 600), row);
+        QLabel* name = textLabel(productName(productId), {t.scheme.onSurface, 13, 600}, row);
         name->setMinimumWidth(0);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(name, 1);
         if (c.coefficientKg)
-          line->addWidget(plainLabel(coefficientText(*c.coefficientKg) + QStringLiteral(" kg/") + c.unit,
-                                     textLabelStyle(t.semantic.muted, 13, 400), row));
+          line->addWidget(textLabel(coefficientText(*c.coefficientKg) + QStringLiteral(" kg/") + c.unit, {t.semantic.muted, 13, 400}, row));
         else
-          line->addWidget(plainLabel(QStringLiteral("Pendiente"), textLabelStyle(t.scheme.error, 13, 700), row));
+          line->addWidget(textLabel(QStringLiteral("Pendiente"), {t.scheme.error, 13, 700}, row));
         col->addWidget(row);
       }
       if (m.products.size() > kRowsOnCard) {
-        QLabel* more = plainLabel(QStringLiteral("y %1 más — tocá \"Editar\" para verlos todos").arg(m.products.size() - kRowsOnCard),
-                                  textLabelStyle(t.semantic.muted, 12, 400, true), card);
+        QLabel* more = textLabel(QStringLiteral("y %1 más — tocá \"Editar\" para verlos todos").arg(m.products.size() - kRowsOnCard), {t.semantic.muted, 12, 400, true}, card);
         col->addWidget(more);
       }
     }
@@ -939,7 +858,7 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
   auto* surface = new Surface;
   outer->addWidget(surface);
   QVBoxLayout* col = surface->body();
-  col->addWidget(plainLabel(QStringLiteral("Versiones de calibración"), textLabelStyle(t.scheme.onSurface, 20, 700), surface));
+  col->addWidget(textLabel(QStringLiteral("Versiones de calibración"), {t.scheme.onSurface, 20, 700}, surface));
   col->addSpacing(12);
   auto* list = new QWidget;
   auto* lines = new QVBoxLayout(list);
@@ -957,12 +876,12 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
     if (row.isActive)
       lead->setPixmap(appIconPixmap(AppIcon::checkCircle, t.semantic.success, 22, devicePixelRatioF()));
     else
-      lead->setText(QStringLiteral("○")), lead->setStyleSheet(textLabelStyle(t.semantic.muted, 20, 400));
+      lead->setText(QStringLiteral("○")), applyLabelStyle(lead, {t.semantic.muted, 20, 400});
     line->addWidget(lead);
     auto* words = new QVBoxLayout;
     words->setSpacing(1);
-    words->addWidget(plainLabel(texts.title, textLabelStyle(t.scheme.onSurface, 14, 600), list));
-    words->addWidget(plainLabel(texts.subtitle, textLabelStyle(t.semantic.muted, 12, 400), list));
+    words->addWidget(textLabel(texts.title, {t.scheme.onSurface, 14, 600}, list));
+    words->addWidget(textLabel(texts.subtitle, {t.semantic.muted, 12, 400}, list));
     line->addLayout(words, 1);
     if (!row.isActive) {
       auto* button = new QPushButton(QStringLiteral("Restaurar"), list);
@@ -980,12 +899,7 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
     lines->addLayout(line);
   }
   lines->addStretch(1);
-  auto* scroll = new QScrollArea(surface);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  scroll->setWidget(list);
+  QScrollArea* scroll = transparentScroll(list, surface);
   scroll->setFixedHeight(400);
   col->addWidget(scroll);
   col->addSpacing(12);

@@ -30,7 +30,7 @@ class AppButton;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
+class PageStateStack;
 class QVBoxLayout;
 
 namespace calibration_screen_texts {
@@ -124,8 +124,7 @@ class CalibrationScreen : public QWidget, public PopGuardedPage {
   QFrame* banner_ = nullptr;
   QPushButton* bannerButton_ = nullptr;
   QWidget* bannerSpinner_ = nullptr;
-  QStackedWidget* stack_ = nullptr;
-  QLabel* message_ = nullptr;
+  PageStateStack* stack_ = nullptr;
   QLabel* version_ = nullptr;
   QGridLayout* cards_ = nullptr;
   QHash<QString, QWidget*> cardByMassType_;

@@ -1,12 +1,16 @@
 #include "presentation/screens/production/calibration/production_controls.h"
 
 #include "core/design/app_theme.h"
-#include "presentation/screens/production/production_dialog_parts.h"
+#include "presentation/ui/navigator.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/spinner.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 QColor blendColor(const QColor& over, const QColor& base, qreal amount) {
@@ -22,12 +26,16 @@ QString rgbaCss(const QColor& color, qreal alpha) {
       .arg(QString::number(color.alphaF() * alpha, 'f', 3));
 }
 
-QLabel* sectionCaption(const QString& text, QWidget* parent) {
+QLabel* textLabel(const QString& text, const LabelStyle& style, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 0.5px; "
-                                      "background: transparent;")
-                           .arg(AppTheme::current().semantic.muted.name(QColor::HexArgb)));
+  applyLabelStyle(label, style);
+  return label;
+}
+
+QLabel* sectionCaption(const QString& text, QWidget* parent) {
+  QLabel* label = textLabel(text, {AppTheme::current().semantic.muted, 12, 700}, parent);
+  label->setStyleSheet(label->styleSheet() + QStringLiteral(" letter-spacing: 0.5px;"));
   return label;
 }
 
@@ -62,3 +70,65 @@ QWidget* switchRow(const QString& title, const QString& subtitle, bool on, QChec
   if (subtitleLabel) *subtitleLabel = sub;
   return row;
 }
+
+QScrollArea* transparentScroll(QWidget* body, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll->setWidget(body);
+  return scroll;
+}
+
+QPushButton* flatIconButton(AppIcon icon, const QColor& color, int size, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setFlat(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setIcon(appIcon(icon, color, size));
+  b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px; min-height: 0; "
+                                  "min-width: 0; }"));
+  return b;
+}
+
+QHBoxLayout* pageTitleBar(QWidget* page, const QString& title, QPushButton** back) {
+  const AppTheme& t = AppTheme::current();
+  auto* bar = new QHBoxLayout;
+  QPushButton* arrow = flatIconButton(AppIcon::arrowBack, t.scheme.onSurface, 22, page);
+  QObject::connect(arrow, &QPushButton::clicked, page, [page] {
+    if (Navigator* nav = Navigator::of(page)) nav->pop();
+  });
+  bar->addWidget(arrow);
+  bar->addWidget(textLabel(title, {t.scheme.onSurface, 24, 800}, page), 1);
+  if (back) *back = arrow;
+  return bar;
+}
+
+TapFrame::TapFrame(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+PageStateStack::PageStateStack(QWidget* parent) : QStackedWidget(parent) {
+  auto* loading = new QWidget(this);
+  auto* column = new QVBoxLayout(loading);
+  column->addWidget(new Spinner(32, 3, AppTheme::current().scheme.primary, loading), 0, Qt::AlignCenter);
+  addWidget(loading);
+  message_ = new QLabel(this);
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+  addWidget(message_);
+}
+
+QString PageStateStack::message() const { return message_->text(); }
+
+void PageStateStack::showMessage(const QString& text, const QColor& color) {
+  message_->setText(text);
+  message_->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(color.name(QColor::HexArgb)));
+  setCurrentIndex(1);
+}
+
+QColor PageStateStack::errorColor() { return AppTheme::current().scheme.error; }

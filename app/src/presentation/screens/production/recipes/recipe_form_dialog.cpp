@@ -24,25 +24,6 @@
 
 namespace {
 
-QLabel* formLabel(const QString& text, const QColor& color, qreal size, int weight, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                       .arg(color.name(QColor::HexArgb))
-                       .arg(size)
-                       .arg(weight));
-  return l;
-}
-
-QPushButton* iconButton(AppIcon icon, const QColor& color, int size, QWidget* parent) {
-  auto* b = new QPushButton(parent);
-  b->setFlat(true);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setIcon(appIcon(icon, color, size));
-  b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px; min-height: 0; min-width: 0; }"));
-  return b;
-}
-
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -54,16 +35,6 @@ void clearLayout(QLayout* layout) {
     if (QLayout* l = item->layout()) clearLayout(l);
     delete item;
   }
-}
-
-QScrollArea* bodyScroll(QWidget* body, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  scroll->setWidget(body);
-  return scroll;
 }
 
 QFrame* framedRow(const QString& name, QWidget* parent) {
@@ -78,25 +49,9 @@ QFrame* emptyBox(const QString& text, QWidget* parent) {
   QFrame* box = framedRow(QStringLiteral("recipeEmptyBox"), parent);
   auto* line = new QHBoxLayout(box);
   line->setContentsMargins(12, 14, 12, 14);
-  line->addWidget(formLabel(text, AppTheme::current().semantic.muted, 13, 400, box), 1, Qt::AlignCenter);
+  line->addWidget(textLabel(text, {AppTheme::current().semantic.muted, 13, 400}, box), 1, Qt::AlignCenter);
   return box;
 }
-
-// A frame that runs an action on a click inside it.
-class TappableRow : public QFrame {
- public:
-  TappableRow(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 
 // Surfaces with their button rows: the small dialogs of the form.
 class SmallDialog : public ProductionDialogSurface {
@@ -110,7 +65,7 @@ class StepDialog : public SmallDialog {
   StepDialog() : SmallDialog(360) {
     setObjectName(QStringLiteral("recipeStepDialog"));
     const AppTheme& t = AppTheme::current();
-    column()->addWidget(formLabel(QStringLiteral("Paso"), t.scheme.onSurface, 18, 700, this));
+    column()->addWidget(textLabel(QStringLiteral("Paso"), {t.scheme.onSurface, 18, 700}, this));
     column()->addSpacing(10);
     field_ = new QPlainTextEdit(this);
     field_->setObjectName(QStringLiteral("recipeStepField"));
@@ -139,18 +94,18 @@ class MassTypePickerDialog : public SmallDialog {
   explicit MassTypePickerDialog(const QList<ProductionMassTypeCalibration>& massTypes) : SmallDialog(312) {
     setObjectName(QStringLiteral("recipeMassTypePicker"));
     const AppTheme& t = AppTheme::current();
-    column()->addWidget(formLabel(QStringLiteral("Elegir tipo de masa"), t.scheme.onSurface, 18, 700, this));
+    column()->addWidget(textLabel(QStringLiteral("Elegir tipo de masa"), {t.scheme.onSurface, 18, 700}, this));
     column()->addSpacing(10);
     for (const ProductionMassTypeCalibration& m : massTypes) {
       const QString id = m.id;
-      auto* row = new TappableRow([this, id] { closeDialog(this, id); }, this);
+      auto* row = new TapFrame([this, id] { closeDialog(this, id); }, this);
       row->setObjectName(QStringLiteral("massTypeChoice"));
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(8, 8, 8, 8);
       auto* icon = new QLabel(row);
       icon->setPixmap(appIconPixmap(AppIcon::bakery, t.scheme.primary, 18, devicePixelRatioF()));
       line->addWidget(icon);
-      line->addWidget(formLabel(m.name, t.scheme.onSurface, 14, 500, row), 1);
+      line->addWidget(textLabel(m.name, {t.scheme.onSurface, 14, 500}, row), 1);
       column()->addWidget(row);
     }
     column()->addSpacing(10);
@@ -195,12 +150,12 @@ RadioChoiceTile::RadioChoiceTile(const QString& value, const QString& label, App
   auto* line = new QHBoxLayout(this);
   line->setContentsMargins(10, 8, 10, 8);
   line->setSpacing(6);
-  line->addWidget(formLabel(selected ? QStringLiteral("◉") : QStringLiteral("○"), selected ? primary : muted, 15, 400, this));
+  line->addWidget(textLabel(selected ? QStringLiteral("◉") : QStringLiteral("○"), {selected ? primary : muted, 15, 400}, this));
   auto* glyph = new QLabel(this);
   glyph->setPixmap(appIconPixmap(icon, selected ? primary : muted, 15, devicePixelRatioF()));
   glyph->setStyleSheet(QStringLiteral("background: transparent;"));
   line->addWidget(glyph);
-  QLabel* text = formLabel(label, selected ? primary : t.scheme.onSurface, 12.5, 600, this);
+  QLabel* text = textLabel(label, {selected ? primary : t.scheme.onSurface, 12.5, 600}, this);
   text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   line->addWidget(text, 1);
 }
@@ -225,7 +180,7 @@ IngredientFlagChip::IngredientFlagChip(const QString& label, bool value, std::fu
   line->setContentsMargins(10, 8, 10, 8);
   line->setSpacing(6);
   const QColor boxColor = !enabled ? t.semantic.hairline : (on ? primary : t.semantic.muted);
-  line->addWidget(formLabel(on ? QStringLiteral("☑") : QStringLiteral("☐"), boxColor, 16, 400, this));
+  line->addWidget(textLabel(on ? QStringLiteral("☑") : QStringLiteral("☐"), {boxColor, 16, 400}, this));
   QColor labelColor = !enabled ? t.semantic.muted : (on ? primary : t.scheme.onSurface);
   if (!enabled) labelColor.setAlphaF(0.5);
   auto* text = new QLabel(label, this);
@@ -269,8 +224,7 @@ IngredientDialog::IngredientDialog(std::optional<RecipeIngredient> existing, con
   const AppTheme& t = AppTheme::current();
   QVBoxLayout* col = column();
   col->setSpacing(10);
-  col->addWidget(formLabel(existing ? QStringLiteral("Editar ingrediente") : QStringLiteral("Ingrediente"), t.scheme.onSurface,
-                           18, 700, this));
+  col->addWidget(textLabel(existing ? QStringLiteral("Editar ingrediente") : QStringLiteral("Ingrediente"), {t.scheme.onSurface, 18, 700}, this));
   name_ = formField(QStringLiteral("Ej: Harina"), AppIcon::bakery, this);
   name_->setObjectName(QStringLiteral("ingredientName"));
   name_->setText(form_.name);
@@ -286,7 +240,7 @@ IngredientDialog::IngredientDialog(std::optional<RecipeIngredient> existing, con
   quantity_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   q->addWidget(quantity_, 1);
   if (form_.perKilo) {
-    q->addWidget(formLabel(QStringLiteral("x KG"), t.semantic.muted, 13, 600, quantityRow_));
+    q->addWidget(textLabel(QStringLiteral("x KG"), {t.semantic.muted, 13, 600}, quantityRow_));
   } else {
     unit_ = new QComboBox(quantityRow_);
     unit_->setObjectName(QStringLiteral("ingredientUnit"));
@@ -357,11 +311,10 @@ RecipeFormDialog::RecipeFormDialog(Ref ref, std::optional<Recipe> existing, QWid
   header->addWidget(iconTile(AppIcon::receiptLong, t.scheme.primary, 40, 22, false, this));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(formLabel(form_.existing() ? QStringLiteral("Editar receta") : QStringLiteral("Nueva receta"),
-                              t.scheme.onSurface, 18, 700, this));
-  titles->addWidget(formLabel(QStringLiteral("Ingredientes, procedimiento y observaciones"), t.semantic.muted, 13, 400, this));
+  titles->addWidget(textLabel(form_.existing() ? QStringLiteral("Editar receta") : QStringLiteral("Nueva receta"), {t.scheme.onSurface, 18, 700}, this));
+  titles->addWidget(textLabel(QStringLiteral("Ingredientes, procedimiento y observaciones"), {t.semantic.muted, 13, 400}, this));
   header->addLayout(titles, 1);
-  close_ = iconButton(AppIcon::close, t.semantic.muted, 20, this);
+  close_ = flatIconButton(AppIcon::close, t.semantic.muted, 20, this);
   close_->setObjectName(QStringLiteral("recipeFormClose"));
   connect(close_, &QPushButton::clicked, this, [this] { closeDialog(this); });
   header->addWidget(close_, 0, Qt::AlignTop);
@@ -382,7 +335,7 @@ RecipeFormDialog::RecipeFormDialog(Ref ref, std::optional<Recipe> existing, QWid
   new QVBoxLayout(choicesHost_);
   choicesHost_->layout()->setContentsMargins(0, 0, 0, 0);
   col->addWidget(choicesHost_);
-  linkRow_ = new TappableRow([this] { detach(chooseLink(), QStringLiteral("recipe link")); }, body);
+  linkRow_ = new TapFrame([this] { detach(chooseLink(), QStringLiteral("recipe link")); }, body);
   linkRow_->setObjectName(QStringLiteral("recipeLinkRow"));
   linkRow_->setStyleSheet(QStringLiteral("#recipeLinkRow { border: 1px solid %1; border-radius: 10px; }").arg(t.semantic.hairline.name(QColor::HexArgb)));
   auto* linkLine = new QHBoxLayout(linkRow_);
@@ -394,7 +347,7 @@ RecipeFormDialog::RecipeFormDialog(Ref ref, std::optional<Recipe> existing, QWid
   linkText_ = new QLabel(linkRow_);
   linkText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   linkLine->addWidget(linkText_, 1);
-  linkClear_ = iconButton(AppIcon::close, t.semantic.muted, 16, linkRow_);
+  linkClear_ = flatIconButton(AppIcon::close, t.semantic.muted, 16, linkRow_);
   linkClear_->setObjectName(QStringLiteral("recipeLinkClear"));
   connect(linkClear_, &QPushButton::clicked, this, [this] {
     form_.productId.reset();
@@ -442,7 +395,7 @@ RecipeFormDialog::RecipeFormDialog(Ref ref, std::optional<Recipe> existing, QWid
   observations_->setFixedHeight(observations_->fontMetrics().lineSpacing() * 2 + 18);
   col->addWidget(observations_);
   col->addStretch(1);
-  column()->addWidget(bodyScroll(body, this), 1);
+  column()->addWidget(transparentScroll(body, this), 1);
   column()->addSpacing(14);
 
   auto* footer = new QHBoxLayout;
@@ -501,7 +454,7 @@ void RecipeFormDialog::rebuild() {
                              {QStringLiteral("producto"), QStringLiteral("Producto"), AppIcon::inventory}},
                             [this](const QString& v) { setType(v); }),
                  1);
-  row->addWidget(formLabel(QStringLiteral("|"), t.semantic.hairline, 28, 300, choicesHost_));
+  row->addWidget(textLabel(QStringLiteral("|"), {t.semantic.hairline, 28, 300}, choicesHost_));
   row->addWidget(radioGroup(QStringLiteral("scale"), QStringLiteral("TIPO DE RECETA"), form_.scaleMode,
                             {{QStringLiteral("porKilo"), QStringLiteral("Por kilo"), AppIcon::tune},
                              {QStringLiteral("personalizada"), QStringLiteral("Personalizada"), AppIcon::autoFix}},
@@ -576,7 +529,7 @@ void RecipeFormDialog::rebuildIngredients() {
   const AppTheme& t = AppTheme::current();
   for (int i = 0; i < form_.ingredients.size(); ++i) {
     const RecipeIngredient& ingredient = form_.ingredients[i];
-    auto* row = new TappableRow([this, i] { detach(editIngredient(i), QStringLiteral("recipe ingredient edit")); },
+    auto* row = new TapFrame([this, i] { detach(editIngredient(i), QStringLiteral("recipe ingredient edit")); },
                                 ingredientsHost_);
     row->setObjectName(QStringLiteral("ingredientRow"));
     row->setStyleSheet(QStringLiteral("#ingredientRow { background: %1; border: 1px solid %2; border-radius: 10px; }")
@@ -589,14 +542,14 @@ void RecipeFormDialog::rebuildIngredients() {
     connect(handle, &IngredientDragHandle::released, this, [this, i](QPoint g) { dragTo(i, g, true); });
     line->addWidget(handle);
     line->addWidget(iconTile(AppIcon::bakery, t.scheme.primary, 28, 16, false, row));
-    QLabel* name = formLabel(ingredient.name, t.scheme.onSurface, 13, 600, row);
+    QLabel* name = textLabel(ingredient.name, {t.scheme.onSurface, 13, 600}, row);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setObjectName(QStringLiteral("ingredientRowName"));
     line->addWidget(name, 1);
-    QLabel* quantity = formLabel(formatRecipeIngredientQuantity(ingredient, form_.scaleMode), t.scheme.primary, 12.5, 600, row);
+    QLabel* quantity = textLabel(formatRecipeIngredientQuantity(ingredient, form_.scaleMode), {t.scheme.primary, 12.5, 600}, row);
     quantity->setObjectName(QStringLiteral("ingredientRowQuantity"));
     line->addWidget(quantity);
-    QPushButton* remove = iconButton(AppIcon::trash, t.scheme.error, 18, row);
+    QPushButton* remove = flatIconButton(AppIcon::trash, t.scheme.error, 18, row);
     remove->setObjectName(QStringLiteral("ingredientRowDelete"));
     connect(remove, &QPushButton::clicked, this, [this, i] { removeIngredient(i); });
     line->addWidget(remove);
@@ -618,16 +571,16 @@ void RecipeFormDialog::rebuildSteps() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 6, 6, 6);
     line->setSpacing(10);
-    QLabel* number = formLabel(QString::number(i + 1), t.scheme.primary, 12, 700, row);
+    QLabel* number = textLabel(QString::number(i + 1), {t.scheme.primary, 12, 700}, row);
     number->setFixedSize(24, 24);
     number->setAlignment(Qt::AlignCenter);
     number->setStyleSheet(number->styleSheet() + QStringLiteral(" background: %1; border-radius: 12px;").arg(rgbaCss(t.scheme.primary, 0.12)));
     line->addWidget(number);
-    QLabel* text = formLabel(form_.instructions[i], t.scheme.onSurface, 13, 400, row);
+    QLabel* text = textLabel(form_.instructions[i], {t.scheme.onSurface, 13, 400}, row);
     text->setObjectName(QStringLiteral("stepRowText"));
     text->setWordWrap(true);
     line->addWidget(text, 1);
-    QPushButton* remove = iconButton(AppIcon::trash, t.scheme.error, 18, row);
+    QPushButton* remove = flatIconButton(AppIcon::trash, t.scheme.error, 18, row);
     connect(remove, &QPushButton::clicked, this, [this, i] { removeStep(i); });
     line->addWidget(remove);
     host->addWidget(row);

@@ -30,19 +30,8 @@ namespace {
 constexpr int kGap = 16;
 constexpr int kIngredientsOnCard = 4;
 
-QLabel* recipeLabel(const QString& text, const QColor& color, qreal size, int weight, bool italic, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; font-style: %4; background: transparent;")
-                       .arg(color.name(QColor::HexArgb))
-                       .arg(size)
-                       .arg(weight)
-                       .arg(italic ? QStringLiteral("italic") : QStringLiteral("normal")));
-  return l;
-}
-
 QLabel* pill(const QString& text, const QColor& color, QWidget* parent) {
-  QLabel* l = recipeLabel(text, color, 11, 600, false, parent);
+  QLabel* l = textLabel(text, {color, 11, 600, false}, parent);
   l->setStyleSheet(l->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;").arg(rgbaCss(color, 0.12)));
   return l;
 }
@@ -53,10 +42,10 @@ QPushButton* actionChip(AppIcon icon, const QColor& color, const QString& tip, s
   b->setIcon(appIcon(icon, color, 20));
   b->setToolTip(tip);
   b->setAccessibleName(tip);
-  b->setFixedSize(36, 32);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; min-height: 0; "
-                                  "min-width: 0; padding: 0; }")
+  // The style sheet's sizes, not setFixedSize: the sheet would reset the minimum.
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; min-height: 32px; "
+                                  "max-height: 32px; min-width: 36px; max-width: 36px; padding: 0; }")
                        .arg(rgbaCss(color, 0.12)));
   QObject::connect(b, &QPushButton::clicked, parent, [action] { if (action) action(); });
   return b;
@@ -96,7 +85,7 @@ RecipeCard::RecipeCard(Recipe recipe, bool even, std::function<void()> onPrint, 
   auto* heading = new QHBoxLayout;
   heading->setSpacing(10);
   heading->addWidget(iconTile(masa ? AppIcon::bakery : AppIcon::inventory, accent, 34, 20, false, this));
-  QLabel* name = recipeLabel(recipe_.name, t.scheme.onSurface, 15, 700, false, this);
+  QLabel* name = textLabel(recipe_.name, {t.scheme.onSurface, 15, 700, false}, this);
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   name->setText(name->fontMetrics().elidedText(recipe_.name, Qt::ElideRight, 200));
   heading->addWidget(name, 1);
@@ -109,23 +98,21 @@ RecipeCard::RecipeCard(Recipe recipe, bool even, std::function<void()> onPrint, 
   col->addLayout(pills);
   col->addSpacing(4);
   if (recipe_.ingredients.isEmpty()) {
-    col->addWidget(recipeLabel(QStringLiteral("Sin ingredientes cargados."), t.semantic.muted, 12, 400, true, this));
+    col->addWidget(textLabel(QStringLiteral("Sin ingredientes cargados."), {t.semantic.muted, 12, 400, true}, this));
   } else {
     for (int i = 0; i < recipe_.ingredients.size() && i < kIngredientsOnCard; ++i) {
       const RecipeIngredient& ingredient = recipe_.ingredients[i];
       auto* line = new QHBoxLayout;
       line->setSpacing(6);
-      line->addWidget(recipeLabel(QStringLiteral("•"), accent, 12, 700, false, this));
-      QLabel* n = recipeLabel(ingredient.name, t.scheme.onSurface, 12.5, 400, false, this);
+      line->addWidget(textLabel(QStringLiteral("•"), {accent, 12, 700, false}, this));
+      QLabel* n = textLabel(ingredient.name, {t.scheme.onSurface, 12.5, 400, false}, this);
       n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       line->addWidget(n, 1);
-      line->addWidget(recipeLabel(formatRecipeIngredientQuantity(ingredient, recipe_.scaleMode), t.semantic.muted, 11.5, 400,
-                                  false, this));
+      line->addWidget(textLabel(formatRecipeIngredientQuantity(ingredient, recipe_.scaleMode), {t.semantic.muted, 11.5, 400, false}, this));
       col->addLayout(line);
     }
     if (recipe_.ingredients.size() > kIngredientsOnCard)
-      col->addWidget(recipeLabel(QStringLiteral("y %1 más...").arg(recipe_.ingredients.size() - kIngredientsOnCard),
-                                 t.semantic.muted, 11, 400, true, this));
+      col->addWidget(textLabel(QStringLiteral("y %1 más...").arg(recipe_.ingredients.size() - kIngredientsOnCard), {t.semantic.muted, 11, 400, true}, this));
   }
   col->addStretch(1);
   auto* divider = new QFrame(this);
@@ -178,24 +165,12 @@ RecipeScreen::RecipeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 20, 24, 20);
   column->setSpacing(14);
-  auto* bar = new QHBoxLayout;
-  back_ = new QPushButton(this);
-  back_->setObjectName(QStringLiteral("recipesBack"));
-  back_->setIcon(appIcon(AppIcon::arrowBack, t.scheme.onSurface, 22));
-  back_->setFlat(true);
-  back_->setCursor(Qt::PointingHandCursor);
-  back_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 6px; }"));
-  connect(back_, &QPushButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->pop();
-  });
-  bar->addWidget(back_);
-  bar->addWidget(recipeLabel(QStringLiteral("Recetas"), t.scheme.onSurface, 24, 800, false, this), 1);
+  QHBoxLayout* bar = pageTitleBar(this, QStringLiteral("Recetas"), &back_);
   new_ = new QPushButton(appIcon(AppIcon::add, t.scheme.onPrimary, 18), QStringLiteral("Nueva receta"), this);
   new_->setObjectName(QStringLiteral("recipesNew"));
   new_->setCursor(Qt::PointingHandCursor);
-  new_->setFixedHeight(40);
   new_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
-                                     "padding: 0 16px; min-height: 0; font-weight: 700; }")
+                                     "padding: 0 16px; min-height: 40px; max-height: 40px; font-weight: 700; }")
                           .arg(t.scheme.primary.name(QColor::HexArgb), t.scheme.onPrimary.name(QColor::HexArgb)));
   connect(new_, &QPushButton::clicked, this, [this] { detach(createRecipe(), QStringLiteral("recipes new")); });
   bar->addWidget(new_);
@@ -209,15 +184,7 @@ RecipeScreen::RecipeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
   column->addWidget(search_);
 
-  stack_ = new QStackedWidget(this);
-  auto* loading = new QWidget(stack_);
-  auto* loadingColumn = new QVBoxLayout(loading);
-  loadingColumn->addWidget(new Spinner(32, 3, t.scheme.primary, loading), 0, Qt::AlignCenter);
-  stack_->addWidget(loading);
-  message_ = new QLabel(stack_);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  stack_->addWidget(message_);
+  stack_ = new PageStateStack(this);
   auto* none = new QWidget(stack_);
   auto* noneColumn = new QVBoxLayout(none);
   noneColumn->addStretch(1);
@@ -225,18 +192,13 @@ RecipeScreen::RecipeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   crossed->setPixmap(appIconPixmap(AppIcon::search, t.semantic.muted, 40, devicePixelRatioF()));
   crossed->setAlignment(Qt::AlignCenter);
   noneColumn->addWidget(crossed);
-  noMatch_ = recipeLabel(QString(), t.semantic.muted, 15, 400, false, none);
+  noMatch_ = textLabel(QString(), {t.semantic.muted, 15, 400, false}, none);
   noMatch_->setAlignment(Qt::AlignCenter);
   noneColumn->addWidget(noMatch_);
   noneColumn->addStretch(1);
   stack_->addWidget(none);
-  auto* scroll = new QScrollArea(stack_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid_ = new QWidget(scroll);
-  scroll->setWidget(grid_);
-  stack_->addWidget(scroll);
+  grid_ = new QWidget;
+  stack_->addWidget(transparentScroll(grid_, stack_));
   column->addWidget(stack_, 1);
 
   recipes_ = ref_.listen<FutureNotifier<std::vector<Recipe>>>(recipesProvider, [this](auto&) { refresh(); }, true);
@@ -245,34 +207,19 @@ RecipeScreen::RecipeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
 
 QString RecipeScreen::messageText() const {
   if (mode_ == u"none") return noMatch_->text();
-  return message_->text();
+  return stack_->message();
 }
 
 void RecipeScreen::refresh() {
-  const AppTheme& t = AppTheme::current();
   for (RecipeCard* c : cards_) c->deleteLater();
   cards_.clear();
-  const auto& state = ref_.read(recipesProvider).state();
-  if (const AsyncError* e = state.errorOrNull()) {
-    mode_ = QStringLiteral("error");
-    message_->setText(QStringLiteral("Error: ") + e->message);
-    message_->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.error.name(QColor::HexArgb)));
+  const auto* all = stack_->showAsync(ref_.read(recipesProvider).state(), &mode_);
+  if (!all || all->empty()) {
     search_->hide();
-    stack_->setCurrentIndex(1);
-    return;
-  }
-  const auto* all = state.valueOrNull();
-  if (!all) {
-    mode_ = QStringLiteral("loading");
-    stack_->setCurrentIndex(0);
-    return;
-  }
-  if (all->empty()) {
-    mode_ = QStringLiteral("empty");
-    message_->setText(QStringLiteral("No hay recetas todavía."));
-    message_->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(t.semantic.muted.name(QColor::HexArgb)));
-    search_->hide();
-    stack_->setCurrentIndex(1);
+    if (all) {
+      mode_ = QStringLiteral("empty");
+      stack_->showMessage(QStringLiteral("No hay recetas todavía."), AppTheme::current().semantic.muted);
+    }
     return;
   }
   search_->show();
@@ -319,20 +266,16 @@ void RecipeScreen::printRecipe(const Recipe& recipe) {
 }
 
 QCoro::Task<void> RecipeScreen::createRecipe() {
-  const Ref ref = ref_;
-  auto showing = showRecipeFormDialog(ref, std::nullopt);
-  const std::optional<Recipe> made = co_await std::move(showing);
-  if (!made) co_return;
-  auto saving = ref.read(recipeNotifierProvider).save(*made);
-  co_await std::move(saving);
+  auto editing = editRecipe(std::nullopt);
+  co_await std::move(editing);
 }
 
-QCoro::Task<void> RecipeScreen::editRecipe(Recipe recipe) {
+QCoro::Task<void> RecipeScreen::editRecipe(std::optional<Recipe> recipe) {
   const Ref ref = ref_;
-  auto showing = showRecipeFormDialog(ref, recipe);
-  const std::optional<Recipe> edited = co_await std::move(showing);
-  if (!edited) co_return;
-  auto saving = ref.read(recipeNotifierProvider).save(*edited);
+  auto showing = showRecipeFormDialog(ref, std::move(recipe));
+  const std::optional<Recipe> saved = co_await std::move(showing);
+  if (!saved) co_return;  // cancelled: nothing to store
+  auto saving = ref.read(recipeNotifierProvider).save(*saved);
   co_await std::move(saving);
 }
 

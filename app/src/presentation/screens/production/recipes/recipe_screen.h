@@ -13,12 +13,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
+class PageStateStack;
 
 class RecipeCard : public QFrame {
   Q_OBJECT
@@ -66,7 +67,8 @@ class RecipeScreen : public QWidget {
   QList<RecipeCard*> cards() const { return cards_; }
 
   QCoro::Task<void> createRecipe();
-  QCoro::Task<void> editRecipe(Recipe recipe);
+  // Without a recipe: a new one.
+  QCoro::Task<void> editRecipe(std::optional<Recipe> recipe);
   QCoro::Task<void> deleteRecipe(Recipe recipe);
   void printRecipe(const Recipe& recipe);
 
@@ -82,8 +84,7 @@ class RecipeScreen : public QWidget {
   QPushButton* back_ = nullptr;
   QPushButton* new_ = nullptr;
   QLineEdit* search_ = nullptr;
-  QStackedWidget* stack_ = nullptr;
-  QLabel* message_ = nullptr;
+  PageStateStack* stack_ = nullptr;
   QLabel* noMatch_ = nullptr;
   QWidget* grid_ = nullptr;
   QList<RecipeCard*> cards_;

@@ -54,10 +54,7 @@ void UnitOption::setSelected(bool selected) {
   const AppTheme& t = AppTheme::current();
   const QColor primary = t.scheme.primary;
   const QColor muted = t.semantic.muted;
-  setStyleSheet(QStringLiteral("#unitOption { background: %1; border: %2px solid %3; border-radius: 10px; }")
-                    .arg(selected ? rgbaCss(primary, 0.10) : t.scheme.surface.name(QColor::HexArgb))
-                    .arg(selected ? 2 : 1)
-                    .arg(selected ? primary.name(QColor::HexArgb) : t.semantic.hairline.name(QColor::HexArgb)));
+  setStyleSheet(choiceTileSheet(QStringLiteral("unitOption"), selected));
   radio_->setText(selected ? QStringLiteral("◉") : QStringLiteral("○"));
   radio_->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; background: transparent;")
                             .arg((selected ? primary : muted).name(QColor::HexArgb)));

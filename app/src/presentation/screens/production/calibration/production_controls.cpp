@@ -71,6 +71,15 @@ QWidget* switchRow(const QString& title, const QString& subtitle, bool on, QChec
   return row;
 }
 
+QString choiceTileSheet(const QString& objectName, bool selected) {
+  const AppTheme& t = AppTheme::current();
+  const QColor primary = t.scheme.primary;
+  return QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 10px; }")
+      .arg(objectName, selected ? rgbaCss(primary, 0.10) : t.scheme.surface.name(QColor::HexArgb))
+      .arg(selected ? 2 : 1)
+      .arg(selected ? primary.name(QColor::HexArgb) : t.semantic.hairline.name(QColor::HexArgb));
+}
+
 QScrollArea* transparentScroll(QWidget* body, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);

@@ -36,6 +36,10 @@ QLabel* iconTile(AppIcon icon, const QColor& color, int side, int iconSize, bool
 // A switch with a title and a muted subtitle beside it; the checkbox is the switch.
 QWidget* switchRow(const QString& title, const QString& subtitle, bool on, QCheckBox** box, QLabel** subtitleLabel,
                    QWidget* parent);
+// The frame of a selectable tile named `objectName`: the primary colour at
+// 10 % with a 2-wide primary border when selected, the surface with a
+// hairline border otherwise.
+QString choiceTileSheet(const QString& objectName, bool selected);
 // A vertical scroll area on a transparent background around `body`.
 QScrollArea* transparentScroll(QWidget* body, QWidget* parent);
 // A borderless icon button (close, delete, back).

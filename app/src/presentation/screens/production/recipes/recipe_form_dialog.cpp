@@ -143,10 +143,7 @@ RadioChoiceTile::RadioChoiceTile(const QString& value, const QString& label, App
   const AppTheme& t = AppTheme::current();
   const QColor primary = t.scheme.primary;
   const QColor muted = t.semantic.muted;
-  setStyleSheet(QStringLiteral("#radioChoiceTile { background: %1; border: %2px solid %3; border-radius: 10px; }")
-                    .arg(selected ? rgbaCss(primary, 0.10) : t.scheme.surface.name(QColor::HexArgb))
-                    .arg(selected ? 2 : 1)
-                    .arg(selected ? primary.name(QColor::HexArgb) : t.semantic.hairline.name(QColor::HexArgb)));
+  setStyleSheet(choiceTileSheet(QStringLiteral("radioChoiceTile"), selected));
   auto* line = new QHBoxLayout(this);
   line->setContentsMargins(10, 8, 10, 8);
   line->setSpacing(6);
@@ -172,10 +169,7 @@ IngredientFlagChip::IngredientFlagChip(const QString& label, bool value, std::fu
   const bool enabled = bool(onChange_);
   const bool on = enabled && value_;
   if (enabled) setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral("#ingredientFlagChip { background: %1; border: %2px solid %3; border-radius: 10px; }")
-                    .arg(on ? rgbaCss(primary, 0.10) : t.scheme.surface.name(QColor::HexArgb))
-                    .arg(on ? 2 : 1)
-                    .arg(on ? primary.name(QColor::HexArgb) : t.semantic.hairline.name(QColor::HexArgb)));
+  setStyleSheet(choiceTileSheet(QStringLiteral("ingredientFlagChip"), on));
   auto* line = new QHBoxLayout(this);
   line->setContentsMargins(10, 8, 10, 8);
   line->setSpacing(6);

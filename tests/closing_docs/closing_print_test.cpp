@@ -8,6 +8,7 @@
 #include "../printing/print_test_support.h"
 
 #include "infrastructure/services/printer/helpers/closing_printer_helper.h"
+#include "infrastructure/services/printer/sunmi_printer_service.h"
 #include "infrastructure/services/printer/sunmi_templates/sunmi_closure_template.h"
 #include "infrastructure/services/printer/sunmi_templates/sunmi_payroll_template.h"
 
@@ -199,7 +200,7 @@ TEST_F(ClosingPrintTest, PrinterNamesOfThePdfPath) {
     bool triesSunmi;
   };
   // Only "Sunmi", exactly, tries the built-in printer; this host has no
-  // service there, so its first operation fails and the PDF follows.
+  // service there, so binding fails on all three attempts and the PDF follows.
   const Case cases[] = {{"Sunmi", "", true},        {"sunmi", "sunmi", false}, {"Ninguna", "", false},
                         {"HP LaserJet", "HP LaserJet", false}, {"", "", false}};
   for (const Case& c : cases) {
@@ -215,7 +216,7 @@ TEST_F(ClosingPrintTest, PrinterNamesOfThePdfPath) {
     EXPECT_EQ(QFileInfo(r.outcome.filePath).fileName(), "documento.pdf") << c.printer;
     EXPECT_TRUE(r.outcome.filePath.startsWith(platform.tempDir())) << c.printer;
     EXPECT_EQ(printLines().first().startsWith(QStringLiteral("🚀")), c.triesSunmi) << c.printer;
-    EXPECT_EQ(waited, c.triesSunmi ? 1000 : 0) << c.printer;
+    EXPECT_EQ(waited, c.triesSunmi ? 2 * SunmiPrinterService::kRetryMs : 0) << c.printer;
   }
 }
 

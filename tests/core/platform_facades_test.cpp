@@ -211,9 +211,10 @@ QCoro::Task<void> printTicket(SunmiChannel sunmi) {
   co_await sunmi.cutPaper();
 }
 
-TEST_F(PlatformTest, SunmiPrintsFailWithoutAServiceAndBindingNeedsNone) {
-  // Binding and initialising answer at once without a request.
-  runTask(SunmiChannel().bindPrinter());
+TEST_F(PlatformTest, SunmiCallsFailWithoutAServiceAndInitialisingNeedsNone) {
+  // Binding asks the service, so its absence shows before any printing;
+  // initialising answers at once without a request.
+  EXPECT_THROW(runTask(SunmiChannel().bindPrinter()), engine::MissingPluginException);
   runTask(SunmiChannel().initPrinter());
   EXPECT_THROW(runTask(SunmiChannel().printText(QStringLiteral("x"))), engine::MissingPluginException);
 
@@ -228,8 +229,9 @@ TEST_F(PlatformTest, SunmiPrintsFailWithoutAServiceAndBindingNeedsNone) {
   runTask(printTicket(SunmiChannel()));
   QStringList methods;
   for (const auto& call : platform.calls(channels::kSunmiPrinter)) methods << call.method;
-  EXPECT_EQ(methods, (QStringList{"printText", "printColumns", "printSeparatorLine", "lineWrap", "cutPaper"}));
-  const QCborMap style = platform.calls(channels::kSunmiPrinter).at(0).args.toMap().value("style").toMap();
+  EXPECT_EQ(methods,
+            (QStringList{"bindPrinter", "printText", "printColumns", "printSeparatorLine", "lineWrap", "cutPaper"}));
+  const QCborMap style = platform.calls(channels::kSunmiPrinter).at(1).args.toMap().value("style").toMap();
   EXPECT_EQ(style.value("fontSize").toInteger(), 32);
   EXPECT_EQ(style.value("align").toString(), QStringLiteral("center"));
   EXPECT_TRUE(style.value("bold").toBool());

@@ -16,6 +16,7 @@
 #include "presentation/screens/settings/printing/widgets/preview/invoice_previews.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/dialogs.h"
+#include "presentation/widgets/common/keyboard_floating_field.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QApplication>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -242,6 +246,82 @@ TEST_F(DesignSectionTest, TheSettingsPagesOpenTheEditorInADialog) {
     EXPECT_TRUE(textsOf(dialog).contains(QString::fromUtf8(c.title)));
     EXPECT_TRUE(closeDialog(dialog));
     testing_support::pumpEvents(20);
+  }
+}
+
+TEST_F(DesignSectionTest, TextFieldsFloatAboveTheKeyboardAndEditTheSameText) {
+  KeyboardFloatingField::setFeatureSwitch([](const Ref&) { return true; });
+  PrintingDesignSection section(container_->ref(), QStringLiteral("billing"));
+  section.resize(1100, 800);
+  section.setLayoutWidth(1280);
+  section.show();
+  QApplication::setActiveWindow(&section);
+  struct Case {
+    int panel;
+    const char* field;
+    int limit;
+  };
+  for (const Case& c : {Case{0, "businessName", 70}, Case{0, "address", 75}, Case{3, "footer", 80}}) {
+    SCOPED_TRACE(c.field);
+    if (!section.panel(c.panel)->isExpanded()) section.togglePanelAt(c.panel);
+    QWidget* main = section.findChild<QWidget*>(QString::fromLatin1(c.field));
+    ASSERT_NE(main, nullptr);
+    auto* floating = qobject_cast<KeyboardFloatingField*>(main->parentWidget());
+    ASSERT_NE(floating, nullptr);
+    main->setFocus();
+    KeyboardInsets::instance().setBottom(300);
+    testing_support::pumpEvents(5);
+    ASSERT_TRUE(floating->isPanelShown());
+    QWidget* copy = floating->floatingControl();
+    ASSERT_NE(copy, nullptr);
+    // Typed in the copy: the panel's field, the limit and the stored design follow.
+    QTest::keyClicks(copy, QStringLiteral("ab"));
+    if (auto* e = qobject_cast<QLineEdit*>(copy))
+      e->insert(QString(c.limit + 1, u'x'));
+    else
+      static_cast<QPlainTextEdit*>(copy)->insertPlainText(QString(c.limit + 1, u'x'));
+    auto textOf = [](QWidget* w) {
+      if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+      return static_cast<QPlainTextEdit*>(w)->toPlainText();
+    };
+    EXPECT_EQ(textOf(main).size(), c.limit);
+    EXPECT_EQ(textOf(copy), textOf(main));
+    KeyboardInsets::instance().setBottom(0);
+    testing_support::pumpEvents(5);
+    EXPECT_FALSE(floating->isPanelShown());
+  }
+  KeyboardFloatingField::setFeatureSwitch({});
+  testing_support::pumpEvents(50);
+  runTask(container_->read(appDatabaseProvider).run([](AppDatabase&) { return 0; }));
+  testing_support::pumpEvents(50);
+  const BillingPreviewModel* stored = container_->read(billingPreviewProvider).record();
+  EXPECT_TRUE(stored->businessName.contains(QStringLiteral("abxxx"))) << qPrintable(stored->businessName);
+  EXPECT_EQ(stored->businessName.size(), 70);
+  EXPECT_EQ(stored->footerMessage.size(), 80);
+  EXPECT_TRUE(stored->footerMessage.contains(QStringLiteral("abxxx"))) << qPrintable(stored->footerMessage);
+}
+
+TEST_F(DesignSectionTest, PanelsCarryTheirIconsAndChevrons) {
+  PrintingDesignSection section(container_->ref(), QStringLiteral("billing"));
+  section.setLayoutWidth(1280);
+  for (int i = 0; i < 4; ++i) {
+    auto* icon = section.panel(i)->findChild<QLabel*>(QStringLiteral("panelIcon"));
+    ASSERT_NE(icon, nullptr) << i;
+    EXPECT_FALSE(icon->pixmap().isNull()) << i;
+  }
+  auto* chevron = section.panel(0)->findChild<QLabel*>(QStringLiteral("chevron"));
+  ASSERT_NE(chevron, nullptr);
+  const QImage closed = chevron->pixmap().toImage();
+  section.togglePanelAt(0);
+  EXPECT_TRUE(chevron->property("open").toBool());
+  EXPECT_NE(chevron->pixmap().toImage(), closed);  // it points the other way
+  auto* buttons = section.findChild<QWidget*>(QStringLiteral("alignmentButtons"));
+  ASSERT_NE(buttons, nullptr);
+  const auto aligns = buttons->findChildren<QToolButton*>();
+  ASSERT_EQ(aligns.size(), 3);
+  for (QToolButton* b : aligns) {
+    EXPECT_FALSE(b->icon().isNull()) << qPrintable(b->objectName());
+    EXPECT_TRUE(b->text().isEmpty()) << qPrintable(b->objectName());
   }
 }
 

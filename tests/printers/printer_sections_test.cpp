@@ -15,6 +15,9 @@
 #include "printing/pdf_tools.h"
 #include "printing/recording_viewer_launcher.h"
 
+#include <engine/channels.h>
+#include <engine/method_channel.h>
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QComboBox>
@@ -43,6 +46,14 @@ protected:
     if (section) waitUntil([&] { return section->printersLoaded(); });
     settle();
     return section;
+  }
+  // The billing card with no printer stored: the Bluetooth panel.
+  PrinterSection* openBillingWithoutPrinter() {
+    loaded();
+    exec(QStringLiteral("UPDATE billing_settings SET printer_name = '', printer_mac_address = NULL"));
+    container.reset();
+    loaded();
+    return open(QStringLiteral("/ajustes/facturacion"));
   }
   void loaded() {
     waitUntil([&] {
@@ -112,11 +123,7 @@ TEST_F(PrinterSectionsTest, WithoutPrintersEachFamilySaysSo) {
 }
 
 TEST_F(PrinterSectionsTest, BluetoothScanListsNamedDevicesOnceAndLinksAndUnlinks) {
-  loaded();
-  exec(QStringLiteral("UPDATE billing_settings SET printer_name = '', printer_mac_address = NULL"));
-  container.reset();
-  loaded();
-  PrinterSection* section = open(QStringLiteral("/ajustes/facturacion"));
+  PrinterSection* section = openBillingWithoutPrinter();
   ASSERT_NE(section, nullptr);
   ASSERT_EQ(section->connectionType(), QStringLiteral("bluetooth"));
   // Unsupported: the note and no scan.
@@ -234,8 +241,104 @@ TEST_F(PrinterSectionsTest, InventoryClearsBothFieldsAndPrintsTheSampleReport) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   if (!pdf_tools::available()) GTEST_SKIP() << "poppler tools missing";
-  const QString text = pdf_tools::text(file.readAll()).value_or(QString());
+  // The report's face joins "fi" into one glyph, which the extracted text keeps.
+  const QString text = pdf_tools::text(file.readAll()).value_or(QString()).normalized(QString::NormalizationForm_KC);
   for (const char* expected : {"Prueba de Impresión", "Ajustes > Inventario", "Reporte de inventario",
                                "Conexión configurada correctamente"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+}
+
+TEST_F(PrinterSectionsTest, WithoutASunmiServiceEachFamilySaysSoOnceAndPrintsNothing) {
+  auto viewer = std::make_shared<RecordingViewerLauncher>();
+  setPrintViewerLauncher(viewer);
+  openLog();
+  loaded();
+  exec(QStringLiteral("UPDATE billing_settings SET printer_name = 'Sunmi', printer_mac_address = NULL"));
+  exec(QStringLiteral("UPDATE closing_settings_table SET printer_name = 'Sunmi', printer_mac_address = NULL"));
+  exec(QStringLiteral("UPDATE general_settings_table SET inventory_printer_name = 'Sunmi', inventory_paper_size = 'A4'"));
+  container.reset();
+  loaded();
+  const QString noSunmi = QStringLiteral("⚠️ No se detectó hardware Sunmi en este dispositivo.");
+  const QString billingLine = QStringLiteral("⚠️ initPrinter() devolvió false para Sunmi");
+  for (const char* route : {"/ajustes/facturacion", "/ajustes/caja", "/ajustes/inventario"}) {
+    SCOPED_TRACE(route);
+    PrinterSection* section = open(QString::fromLatin1(route));
+    ASSERT_NE(section, nullptr);
+    ASSERT_EQ(section->connectionType(), QStringLiteral("sunmi"));
+    SnackBarHost::current()->clear();
+    runVirtual(section->testPrint());  // three attempts, their pauses on the virtual clock
+    settle();
+    EXPECT_EQ(note(), noSunmi);
+    EXPECT_EQ(SnackBarHost::current()->waiting(), 0);  // one note
+    const bool billing = QLatin1String(route) == QLatin1String("/ajustes/facturacion");
+    EXPECT_EQ(logText().count(billingLine), 1);  // only billing wrote it
+    if (billing) EXPECT_EQ(logText().count(QStringLiteral("🚨 [Sunmi] Imposible conectar tras 3 intentos.")), 1);
+  }
+  setPrintViewerLauncher(nullptr);
+  EXPECT_TRUE(viewer->calls.empty());
+  EXPECT_TRUE(platform.calls(engine::channels::kSunmiPrinter, QStringLiteral("printText")).isEmpty());
+}
+
+TEST_F(PrinterSectionsTest, APrinterListThatNeverAnswersIsGivenUpAfterTenSeconds) {
+  openLog();
+  loaded();
+  exec(QStringLiteral("UPDATE billing_settings SET printer_name = 'Epson', printer_mac_address = NULL"));
+  exec(QStringLiteral("UPDATE closing_settings_table SET printer_name = 'Epson', printer_mac_address = NULL"));
+  container.reset();
+  loaded();
+  // The list request arrives and is never answered.
+  auto unanswered = std::make_shared<std::vector<engine::MethodResult>>();
+  engine::MethodChannel(platform.hostMessenger(), QString::fromLatin1(engine::channels::kPrinting))
+      .setMethodCallHandler([unanswered](const engine::MethodCall&, engine::MethodResult result) {
+        unanswered->push_back(std::move(result));
+      });
+  const QString gaveUp = QStringLiteral("❌ Error cargando impresoras sistema: ");
+  struct Case {
+    const char* route;
+    const char* empty;
+    bool logged;
+  };
+  for (const Case& c : {Case{"/ajustes/facturacion", "No se encontraron impresoras disponibles en el sistema operativo.", true},
+                        Case{"/ajustes/caja", "No se encontraron impresoras disponibles en el sistema.", false}}) {
+    SCOPED_TRACE(c.route);
+    const qsizetype before = logText().count(gaveUp);
+    show(QString::fromLatin1(c.route));
+    SettingsAccordion* accordion = nullptr;
+    if (auto* b = find<BillingSettingsScreen>()) accordion = b->accordion();
+    if (auto* k = find<CashSettingsScreen>()) accordion = k->accordion();
+    ASSERT_NE(accordion, nullptr);
+    accordion->open(c.logged ? 1 : 2);
+    settle();
+    PrinterSection* section = find<PrinterSection>();
+    ASSERT_NE(section, nullptr);
+    advance(9900);
+    EXPECT_FALSE(section->printersLoaded());
+    advance(200);
+    ASSERT_TRUE(section->printersLoaded());
+    settle();
+    auto* box = find<PrinterSection>()->findChild<QLabel*>(QStringLiteral("noPrinters"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QString::fromUtf8(c.empty));
+    EXPECT_EQ(logText().count(gaveUp) - before, c.logged ? 1 : 0);  // cash tells only the console
+  }
+  EXPECT_EQ(unanswered->size(), 2u);
+}
+
+TEST_F(PrinterSectionsTest, ClosingTheSectionDuringAScanEndsTheSubscriptionQuietly) {
+  PrinterSection* section = openBillingWithoutPrinter();
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->connectionType(), QStringLiteral("bluetooth"));
+  platform.setBleSupported(true);
+  runVirtual(section->startScan());
+  ASSERT_TRUE(section->isScanning());
+  ASSERT_TRUE(platform.scanResultsListened());
+  SnackBarHost::current()->clear();
+  root_.reset();  // the page, and the section with it, closes mid-scan
+  settle();
+  EXPECT_FALSE(platform.scanResultsListened());
+  platform.emitScanResults(QCborArray{device("01", "TM-20")});
+  advance(5000);
+  settle();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT printer_name FROM billing_settings")).toText(), QString());
+  EXPECT_TRUE(scalar(QStringLiteral("SELECT printer_mac_address FROM billing_settings")).isNull());
 }

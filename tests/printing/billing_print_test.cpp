@@ -13,6 +13,7 @@
 #include "infrastructure/services/printer/helpers/billing_printer_helper.h"
 #include "infrastructure/services/printer/helpers/payment_pdf.h"
 #include "infrastructure/services/printer/print_hand_off.h"
+#include "infrastructure/services/printer/sunmi_printer_service.h"
 #include "infrastructure/services/printer/sunmi_templates/sunmi_invoice_template.h"
 
 #include <engine/channels.h>
@@ -127,7 +128,7 @@ TEST_F(BillingPrintTest, RoutingTable) {
     bool triesSunmi;
   };
   // Only "Sunmi", exactly, tries the built-in printer; on this host it has no
-  // service, so the ticket's first operation fails and the PDF follows.
+  // service, so binding fails on all three attempts and the PDF follows.
   const Case cases[] = {{"Sunmi", true},  {"sunmi", false}, {"SUNMI", false}, {" Sunmi", false},
                         {"Ninguna", false}, {"None", false},  {"HP LaserJet", false}};
   for (const Case& c : cases) {
@@ -138,12 +139,12 @@ TEST_F(BillingPrintTest, RoutingTable) {
     EXPECT_EQ(r.pdfAttempts, 1) << c.printer;
     EXPECT_EQ(viewer->calls.size(), 1u) << c.printer;
     EXPECT_EQ(QFileInfo(r.outcome.filePath).fileName(), "documento.pdf") << c.printer;
-    EXPECT_EQ(waited, c.triesSunmi ? 1000 : 0) << c.printer;
+    EXPECT_EQ(waited, c.triesSunmi ? 2 * SunmiPrinterService::kRetryMs : 0) << c.printer;
   }
   const QStringList print = logLines(QStringLiteral("[Print]"));
   ASSERT_EQ(print.size(), 2);  // only the one "Sunmi" case wrote any
   EXPECT_EQ(print[0], QStringLiteral("🚀 [Print] Intentando impresión nativa Sunmi..."));
-  EXPECT_TRUE(print[1].startsWith(QStringLiteral("⚠️ [Print] Falló Sunmi: "))) << print[1].toStdString();
+  EXPECT_EQ(print[1], QStringLiteral("⚠️ [Print] Hardware Sunmi no detectado. Pasando a Plan B (PDF)."));
   EXPECT_TRUE(console.contains(print[1]));
 }
 

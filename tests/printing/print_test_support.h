@@ -30,6 +30,7 @@ namespace print_test {
 inline QStringList sunmiTranscript(const testing_support::TestEngine& platform) {
   QStringList out;
   for (const auto& call : platform.calls(engine::channels::kSunmiPrinter)) {
+    if (call.method == u"bindPrinter") continue;  // the connection, not the ticket
     const QCborMap args = call.args.toMap();
     auto styled = [](const QCborMap& style) {
       return QStringLiteral("%1%2%3")

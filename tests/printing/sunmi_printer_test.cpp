@@ -44,7 +44,8 @@ class SunmiPrinterTest : public ::testing::Test {
   testing_support::TestEngine platform;
 };
 
-TEST_F(SunmiPrinterTest, WithoutAPrinterServiceTheConnectionStillSucceedsAfterOneSecond) {
+TEST_F(SunmiPrinterTest, ABoundServiceConnectsAfterOneSecond) {
+  platform.enableSunmiRecorder();
   qint64 waited = 0;
   EXPECT_TRUE(drive(SunmiPrinterService::initPrinter(), &waited));
   EXPECT_EQ(waited, 1000);
@@ -52,6 +53,21 @@ TEST_F(SunmiPrinterTest, WithoutAPrinterServiceTheConnectionStillSucceedsAfterOn
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.front(), QStringLiteral("🖨️ [Sunmi] Intento 1 de 3: Conectando..."));
   EXPECT_EQ(lines.back(), QStringLiteral("✅ [Sunmi] Conexión establecida exitosamente (Intento 1)."));
+}
+
+TEST_F(SunmiPrinterTest, WithoutAPrinterServiceEveryAttemptFailsAndItAnswersFalse) {
+  qint64 waited = 0;
+  EXPECT_FALSE(drive(SunmiPrinterService::initPrinter(), &waited));
+  EXPECT_EQ(waited, 2 * SunmiPrinterService::kRetryMs);  // binding fails at once; a pause after the first two
+  const QStringList lines = logLines();
+  EXPECT_EQ(lines.filter(QStringLiteral("🔥 [Sunmi] Error crítico en intento ")).size(), 3);
+  EXPECT_TRUE(lines.filter(QStringLiteral("Conexión establecida")).isEmpty());
+  EXPECT_EQ(lines.back(), QStringLiteral("🚨 [Sunmi] Imposible conectar tras 3 intentos."));
+
+  // A service that refuses to bind counts as absent too.
+  platform.enableSunmiRecorder();
+  platform.answerError(engine::channels::kSunmiPrinter, QStringLiteral("bindPrinter"), "no-printer", "sin impresora");
+  EXPECT_FALSE(drive(SunmiPrinterService::initPrinter()));
 }
 
 TEST_F(SunmiPrinterTest, TheTestTicketPrintsItsLinesThenFeedsCutsAndReinitialises) {

@@ -40,7 +40,7 @@ protected:
     setReportTableOutput({record("email"), record("export"), record("print")});
   }
   ~ReportsScreenTest() override {
-    setReportTableOutput({});
+    setReportTableOutput(defaultReportTableOutput());
     widget_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing_support::drainEvents();

@@ -95,6 +95,8 @@ public:
   void setBleSupported(bool supported) { bleSupported_ = supported; }
   // Sends a scan-results event (the whole list so far) to the listener.
   void emitScanResults(const QCborArray& results);
+  // Someone listens to the scan results (the subscription was not cancelled).
+  bool scanResultsListened() const { return bleSink_.has_value(); }
 
 private:
   using Fake = std::function<void(const engine::MethodCall&, const engine::MethodResult&)>;

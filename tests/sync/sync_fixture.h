@@ -1,7 +1,8 @@
 #pragma once
 // A sales fixture (real checkout and void on a temp database) with the fake
 // cloud: identity signed up, the business claimed, cloud sync on for
-// "negocio1", a register open with "Efectivo" and "Tarjeta de crédito".
+// "negocio1", a register open with "Efectivo" and "Tarjeta de crédito";
+// preferences in memory and a closing notice that answers and is recorded.
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,11 @@
 #include "presentation/providers/sales/cart_provider.h"
 #include "presentation/providers/sales/invoice_provider.h"
 #include "presentation/providers/sales/payment_method_provider.h"
+#include "infrastructure/services/cloud/cloud_sync_queues.h"
+#include "infrastructure/services/preferences/safe_shared_preferences.h"
 #include "sales/sales_fixture.h"
+#include "support/fake_cloud/scoped_shared_client.h"
+#include "support/test_engine.h"
 
 namespace sync_test {
 
@@ -23,8 +28,12 @@ constexpr const char* kBusiness = "negocio1";
 
 class SyncTest : public SalesTest, public cloud_test::CloudFixture {
  protected:
-  SyncTest() {
+  SyncTest() : functions_(server) {
     CloudSyncService::resetForTesting();
+    server.function("notifyClosureClosed", [this](const ordered_json& data, const fake_cloud::HttpRequest&) {
+      notices.push_back(data);
+      return fake_cloud::HttpResponse::callableResult({{"ok", true}});
+    });
     signedUp();
     // Claimed already, so the next commit a test breaks is the sale's.
     runTask(CloudSyncService::_claimBusiness(QString::fromLatin1(kBusiness), *CloudIdentity::uid()));
@@ -67,11 +76,28 @@ class SyncTest : public SalesTest, public cloud_test::CloudFixture {
     p.stock = 50;
     return p;
   }
+  // A preference text as stored; none when absent.
+  std::optional<QString> pref(const QString& key) {
+    const SharedPreferencesInstance prefs = runTask(SafeSharedPreferences::getInstance());
+    const QVariant value = prefs.values.value(key);
+    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+  }
+  void setPref(const QString& key, const QString& text) {
+    runTask(runTask(SafeSharedPreferences::getInstance()).store.setString(key, text));
+  }
+  // A queue decoded; {} when absent.
+  ordered_json queue(const QString& key) {
+    const std::optional<QString> text = pref(key);
+    return text ? ordered_json::parse(text->toStdString()) : ordered_json::object();
+  }
   void pass() {
     SyncManager manager(db());
     runTask(manager.processPendingSales());
   }
 
+  testing_support::TestEngine platform;
+  fake_cloud::ScopedSharedClient functions_;
+  std::vector<ordered_json> notices;
   qint64 cash_ = 0;
   qint64 card_ = 0;
   qint64 closure_ = 0;

@@ -143,3 +143,59 @@ TEST_F(SyncTest, BatchGroupsByClosingAndAnAllExistingBatchSendsNoClosingWrite) {
   EXPECT_EQ((*again[0].json)["writes"].size(), 2u) << "the sale documents only";
   EXPECT_EQ(store->field(noClosing, "cantidadFacturas"), ordered_json::parse(R"({"integerValue":"2"})"));
 }
+
+TEST_F(SyncTest, AReversalThatFailsIsQueuedAndThePassResendsItOnce) {
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool applied;  // the failed commit landed all the same
+  };
+  const std::vector<Case> cases = {
+      {"network down", Fault::drop(), false},
+      {"applied, answer lost", Fault::applyThenDrop(), true},
+  };
+  int failures = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 id = sell(1, cash_, QStringLiteral("Efectivo"));
+    ASSERT_TRUE(waitFor([&] { return synced(id); }));
+    const int before = std::stoi(closingField("cantidadFacturas")["integerValue"].get<std::string>());
+    const QString key = QString::number(id);
+    server.setFault(store->basePath() + ":commit", Fault(c.fault).times(1));
+    runTask(ref().read(invoiceProvider).voidInvoiceWithReversal(id, 1));
+    ++failures;
+    ASSERT_TRUE(waitFor([&] { return logText().count(CloudSyncService::kVoidFailed) == failures; }));
+    EXPECT_EQ(std::stoi(closingField("cantidadFacturas")["integerValue"].get<std::string>()),
+              c.applied ? before - 1 : before);
+    const ordered_json entry = queue(cloud_queue::kVoidReversals)[key.toStdString()];
+    EXPECT_EQ(entry["businessId"], kBusiness);
+    EXPECT_EQ(entry["closureId"], std::to_string(closure_));
+    EXPECT_EQ(entry["total"], 1000.0);
+    EXPECT_EQ(entry["payments"], ordered_json::parse(R"([{"method":"Efectivo","amount":1000.0}])"));
+
+    pass();
+    EXPECT_EQ(std::stoi(closingField("cantidadFacturas")["integerValue"].get<std::string>()), before - 1);
+    EXPECT_EQ(closingField("pagos_efectivo"), ordered_json::parse(R"({"doubleValue":0.0})"));
+    EXPECT_FALSE(queue(cloud_queue::kVoidReversals).contains(key.toStdString()));
+  }
+}
+
+TEST_F(SyncTest, AVoidWhileTheLiveMirrorIsDelayedIsReversedOnceItLands) {
+  server.setFault(store->basePath() + ":commit", Fault::delay(3000).times(1));
+  const qint64 id = sell(2, cash_, QStringLiteral("Efectivo"));
+  ASSERT_TRUE(waitFor([&] { return CloudSyncService::liveMirrors().contains(id); }));
+  runTask(ref().read(invoiceProvider).voidInvoiceWithReversal(id, 1));
+  ASSERT_TRUE(waitFor([&] { return queue(cloud_queue::kVoidReversals).contains(std::to_string(id)); }));
+  pass();  // leaves the running mirror alone
+  EXPECT_FALSE(store->contains(saleDoc(id)));
+
+  clock.advance(3000);
+  ASSERT_TRUE(waitFor([&] {
+    return store->field(saleDoc(id), "anulada") == ordered_json::parse(R"({"booleanValue":true})");
+  }));
+  ASSERT_TRUE(waitFor([&] { return !queue(cloud_queue::kVoidReversals).contains(std::to_string(id)); }));
+  EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"0"})"));
+  EXPECT_EQ(closingField("totalVenta"), ordered_json::parse(R"({"doubleValue":0.0})"));
+  pass();
+  EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"0"})")) << "counted once";
+}

@@ -10,17 +10,13 @@
 
 namespace {
 
-QString textOf(const nlohmann::ordered_json& j, const char* key, const char* fallback) {
-  return QString::fromStdString(j.value(key, std::string(fallback)));
-}
-
 doc::Document customReportDocument(const DocgenRequest& r) {
   const nlohmann::ordered_json& j = r.fixture;
   ClosingPreviewModel s;
   s.paperSize = r.paper;
-  s.businessName = textOf(j, "businessName", "Panadería La Espiga");
-  s.address = textOf(j, "address", "Avenida Central, San José");
-  s.phone = textOf(j, "phone", "2222-3333");
+  s.businessName = fixtureText(j, "businessName", "Panadería La Espiga");
+  s.address = fixtureText(j, "address", "Avenida Central, San José");
+  s.phone = fixtureText(j, "phone", "2222-3333");
   CustomReportLineList lines;
   if (j.contains("lines")) {
     for (const auto& line : j["lines"])
@@ -30,7 +26,7 @@ doc::Document customReportDocument(const DocgenRequest& r) {
              {"Tarjeta", 950500.46},           {"SINPE Móvil", 70000.0},       {"Sobrante de Caja", 1500.0},
              {"Faltante de Caja", 2750.5}};
   }
-  return PdfGeneratorService::generate(lines, textOf(j, "to", "31/03/2026"), s, textOf(j, "from", "01/03/2026"));
+  return PdfGeneratorService::generate(lines, fixtureText(j, "to", "31/03/2026"), s, fixtureText(j, "from", "01/03/2026"));
 }
 
 const DocgenRegistration registration("custom-report", "Reporte de ventas personalizado (A4 o rollo de 80 mm)",

@@ -47,6 +47,11 @@ private:
   std::vector<DocgenEntry> entries_;
 };
 
+// The fixture's text under `key`, or `fallback` when it has none.
+inline QString fixtureText(const nlohmann::ordered_json& j, const char* key, const char* fallback) {
+  return QString::fromStdString(j.value(key, std::string(fallback)));
+}
+
 struct DocgenRegistration {
   DocgenRegistration(const char* name, const char* description, DocgenBuilder build);
   DocgenRegistration(const char* name, const char* description, DocgenSyncBuilder build);

@@ -2,6 +2,7 @@
 
 #include "infrastructure/database/seeds/register_day_seed.h"
 
+#include "domain/production/production_mass_calculator.h"
 #include "infrastructure/database/database_records.h"
 #include "infrastructure/database/migrations/app_database_migrations.h"
 #include "infrastructure/database/tables/access/users_table.h"
@@ -16,6 +17,8 @@
 #include "infrastructure/database/tables/sales/invoices_table.h"
 #include "infrastructure/database/tables/sales/payment_methods_table.h"
 #include "infrastructure/database/tables/sales/payments_table.h"
+#include "infrastructure/domain/repositories/production_calibration_repository.h"
+#include "infrastructure/domain/repositories/production_order_repository.h"
 #include "presentation/providers/app_database_provider.h"
 
 #include <QCoreApplication>
@@ -24,6 +27,8 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -99,6 +104,70 @@ struct DemoSale {
   std::vector<std::pair<qint64, qint64>> lines;
   int method;
 };
+
+ProductionCoefficient demoCoefficient(qint64 productId, std::optional<double> kg, const char* unit,
+                                      bool fractions = false, QStringList subProducts = {}) {
+  ProductionCoefficient c;
+  c.productId = productId;
+  c.coefficientKg = kg;
+  c.unit = QString::fromLatin1(unit);
+  c.allowFraction = fractions;
+  c.subProducts = std::move(subProducts);
+  return c;
+}
+
+ProductionCalibration demoCalibration(const QDateTime& now) {
+  ProductionMassTypeCalibration danesa{QStringLiteral("danesa"), QStringLiteral("Pasta danesa"), 0.5, {}};
+  danesa.products = {demoCoefficient(3, 0.08, "unidad"),
+                     demoCoefficient(4, 0.12, "unidad", false, {QStringLiteral("pollo"), QStringLiteral("carne")}),
+                     demoCoefficient(7, 0.05, "unidad"), demoCoefficient(5, std::nullopt, "unidad")};
+  ProductionMassTypeCalibration salada{QStringLiteral("salada"), QStringLiteral("Masa salada"), 0.5, {}};
+  salada.products = {demoCoefficient(1, 0.35, "lata", true), demoCoefficient(2, 0.6, "lata")};
+  ProductionMassTypeCalibration dulce{QStringLiteral("dulce"), QStringLiteral("Masa dulce"), 0.5, {}};
+  dulce.products = {demoCoefficient(6, 0.2, "unidad")};
+  ProductionCalibration c;
+  c.calibrationVersion = QStringLiteral("1.0.3");
+  c.createdAt = now;
+  c.massTypes = {danesa, salada, dulce};
+  return c;
+}
+
+// A calibration over the demo products and five orders of the last days, two reviewed.
+void seedProduction(AppDatabase& d, const QDateTime& now) {
+  const ProductionCalibration calibration = demoCalibration(now.addDays(-30));
+  ProductionCalibrationRepository(d).applyNewVersion(calibration, std::nullopt, QStringLiteral("manual_edit"),
+                                                     now.addDays(-30));
+  ProductionOrderRepository orders(d);
+  const struct {
+    const char* massType;
+    QList<ProductionLineItem> lines;
+    int daysAgo;
+    const char* result;
+    std::optional<double> leftover;
+    const char* notes;
+  } placed[] = {
+      {"salada", {{1, 12}, {2, 6}}, 9, "justa", std::nullopt, nullptr},
+      {"danesa", {{3, 40}, {7, 30}, {4, 12}}, 5, "sobro", 0.8, "Sobró para 6 bollitos"},
+      {"dulce", {{6, 24}}, 2, nullptr, std::nullopt, nullptr},
+      {"salada", {{1, 8.5}}, 1, nullptr, std::nullopt, nullptr},
+      {"danesa", {{3, 60}, {4, 10}, {7, 20}}, 0, nullptr, std::nullopt, nullptr},
+  };
+  for (const auto& p : placed) {
+    const QString massTypeId = QString::fromLatin1(p.massType);
+    const ProductionMassTypeCalibration* massType = calibration.massType(massTypeId);
+    const ProductionCalculationResult result = ProductionMassCalculator().calculate(calibration, p.lines, massTypeId);
+    std::optional<ProductionSubProductBreakdowns> breakdowns;
+    for (const ProductionLineItem& line : p.lines)
+      if (line.productId == 4)
+        breakdowns = ProductionSubProductBreakdowns{
+            {4, nlohmann::ordered_json{{"pollo", line.quantity - 4}, {"carne", 4.0}}}};
+    const qint64 id = orders.createOrder(calibration.calibrationVersion, QStringLiteral("admin"), *massType, result,
+                                         breakdowns, now.addDays(-p.daysAgo).addSecs(-3600));
+    if (p.result)
+      orders.closeOrder(p.leftover, p.notes ? std::optional<QString>(QString::fromUtf8(p.notes)) : std::nullopt, id,
+                        QString::fromLatin1(p.result), std::nullopt, result.recommendedKg + p.leftover.value_or(0));
+  }
+}
 
 void seed(AppDatabase& d) {
   const QDateTime now = QDateTime::currentDateTime();
@@ -183,11 +252,60 @@ void seed(AppDatabase& d) {
                                           QStringLiteral("Cambio adicional"), opening.addSecs(30 * 60)));
   d.insert(CashMovementsCompanion::insert(closureId, -3500.0, QStringLiteral("withdraw"), {}, cash, userId,
                                           QStringLiteral("Compra de hielo"), opening.addSecs(120 * 60)));
+  seedProduction(d, now);
 }
 
 QCoro::Task<int> seedTask(AppDatabase* db) {
   co_await db->transaction([](AppDatabase& d) { seed(d); });
   co_return 0;
+}
+
+// Closings #4 to #6 of the days before, closed: one short in cash, one over,
+// one balanced, with their counted lines, a shift each and a movement.
+void seedPastClosings(AppDatabase& d, QDate today, const RegisterDayIds& ids) {
+  struct Past {
+    qint64 id;
+    int daysAgo;
+    const char* status;
+    double cashCounted;
+    const char* note;
+  };
+  const Past past[] = {{4, 3, "ok", 42000.0, nullptr},
+                       {5, 2, "faltante", 41500.0, "Faltaron 500 en efectivo al contar."},
+                       {6, 1, "sobrante", 42250.0, nullptr}};
+  for (const Past& p : past) {
+    const QDate day = today.addDays(-p.daysAgo);
+    const QDateTime start(day, QTime(7, 0)), end(day, QTime(19, 30));
+    d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, end_date_time, opening_amount, status,"
+                                  " balance_status) VALUES (?, ?, ?, 30000.0, 'closed', ?)"),
+                   {p.id, SqlValue(start), SqlValue(end), QString::fromUtf8(p.status)}, {QStringLiteral("fiscal_closures")},
+                   WriteKind::Insert);
+    const SqlValue note = p.note ? SqlValue(QString::fromUtf8(p.note)) : SqlValue();
+    const struct {
+      const char* method;
+      double expected, counted;
+    } lines[] = {{"Efectivo", 42000.0, p.cashCounted}, {"Tarjeta", 15000.0, 15000.0}, {"Transferencia", 0.0, 0.0}};
+    for (const auto& l : lines)
+      d.customUpdate(QStringLiteral("INSERT INTO fiscal_closure_details (closure_id, payment_method, expected_amount,"
+                                    " counted_amount, difference, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                     {p.id, QString::fromUtf8(l.method), l.expected, l.counted, l.counted - l.expected, note, SqlValue(end)},
+                     {QStringLiteral("fiscal_closure_details")}, WriteKind::Insert);
+    d.customUpdate(QStringLiteral("INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, end_time, opening_amount,"
+                                  " difference, status, observations) VALUES (?, ?, ?, ?, 30000.0, ?, 'closed', ?)"),
+                   {p.id, ids.user, SqlValue(start), SqlValue(end), p.cashCounted - 42000.0, note},
+                   {QStringLiteral("work_shifts")}, WriteKind::Insert);
+    const qint64 shift = d.customSelect(QStringLiteral("SELECT MAX(id) FROM work_shifts")).front().at(0).toInteger();
+    for (const auto& l : lines)
+      if (l.expected != 0.0)
+        d.customUpdate(QStringLiteral("INSERT INTO work_shift_details (work_shift_id, payment_method, expected_amount,"
+                                      " counted_amount, difference) VALUES (?, ?, ?, ?, ?)"),
+                       {shift, QString::fromUtf8(l.method), l.expected, l.counted, l.counted - l.expected},
+                       {QStringLiteral("work_shift_details")}, WriteKind::Insert);
+    d.customUpdate(QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description,"
+                                  " created_at, work_shift_id) VALUES (?, ?, ?, -2500.0, 'withdraw', 'Compra de hielo', ?, ?)"),
+                   {p.id, ids.cash, ids.user, SqlValue(QDateTime(day, QTime(13, 0))), shift},
+                   {QStringLiteral("cash_movements")}, WriteKind::Insert);
+  }
 }
 
 QCoro::Task<int> registerDayTask(AppDatabase* db) {
@@ -197,7 +315,9 @@ QCoro::Task<int> registerDayTask(AppDatabase* db) {
     settings.onboardingTourStatus = qint64(1);
     settings.businessName = QStringLiteral("Panadería La Espiga");
     d.update(settings, Where::eq(GeneralSettingsTableTable::id(), qint64(1)));
-    return seedRegisterDay(d, QDate::currentDate()).closing;
+    const RegisterDayIds ids = seedRegisterDay(d, QDate::currentDate());
+    seedPastClosings(d, QDate::currentDate(), ids);
+    return ids.closing;
   });
   co_return 0;
 }

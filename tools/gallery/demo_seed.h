@@ -1,8 +1,9 @@
 #pragma once
 // The "demo" seed of the gallery: a fresh database in a temp folder with a
 // small bakery's data (categories, products, customers, payment methods, an
-// open register with a few sales and cash movements), written through the
-// tables' insert records. The returned overrides point the app's database at it.
+// open register with a few sales and cash movements, a production calibration
+// over the products with five orders of the last days), written through the
+// tables' insert records and the production repositories. The returned overrides point the app's database at it.
 
 #include "core/state/provider.h"
 

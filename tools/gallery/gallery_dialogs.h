@@ -28,8 +28,10 @@ QList<GalleryDialog> wizardDialogs();
 // ":0" … ":3" to open one of its panels.
 QList<GalleryDialog> printDesignDialogs();
 
-// The register: closure-count (the register day counted 250 short in cash)
-// and closure-count-confirm (its confirmation).
+// The register: closure-count (the register day counted 250 short in cash),
+// closure-count-confirm (its confirmation), closure-movements (the "Ingresos"
+// chip), movement-detail (the marked withdrawal), previous-closure and
+// previous-closure-shifts (closing #5, short 500) and accumulated-invoices.
 QList<GalleryDialog> registerDialogs();
 // The catalogue and receivables: product-form (new), product-form:edit (the
 // first product), product-form:refused (a refused save), categories,
@@ -41,3 +43,16 @@ QList<GalleryDialog> catalogueDialogs();
 // (recipes-page, -search with no match, -form, -ingredient), pushed beside
 // the sidebar of the route shown.
 QList<GalleryDialog> productionPageDialogs();
+
+class QWidget;
+
+// The production area: production-order (new), production-order:search (the
+// results under the field), production-order:items (two products added, one
+// through its sub-products), production-order:edit (the newest pending
+// order), production-quantity, production-breakdown, production-picker (and
+// :create, nothing matching), production-detail (pending) and
+// production-detail:reviewed, production-close (left over, 0,8 typed).
+QList<GalleryDialog> productionDialogs();
+// `--push history|calibration|recipes`: the page the production screen
+// pushes; false when the route shows no production screen or the name is unknown.
+bool pushProductionPage(QWidget* root, const QString& name);

@@ -6,7 +6,7 @@
 //           [--overlay confirm|backup|snackbar|notifications|calibration-diff|calibration-adjust]
 //           [--dashboard closed|conflict|open[:panel|:opening]]
 //           [--dialog <name>] [--tour step:mode] [--user name[:key,key]]
-//           [--card n] [--printers a,b] [--ble id=name,id=name] [--scan]
+//           [--card n] [--printers a,b] [--ble id=name,id=name] [--scan] [--push page]
 //
 // --seed demo fills the temp database with a small bakery's data, --seed
 // register-day with the worked register day (closing #7 open; see
@@ -196,7 +196,7 @@ void showOverlay(Ref ref, const QString& kind) {
 // Every dialog --dialog knows, by name.
 QList<GalleryDialog> galleryDialogs() {
   return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() +
-         productionPageDialogs();
+         productionDialogs() + productionPageDialogs();
 }
 
 const GalleryDialog* findDialog(const QString& name) {
@@ -361,8 +361,11 @@ int main(int argc, char** argv) {
   QCommandLineOption ble(QStringLiteral("ble"), QStringLiteral("Bluetooth devices a scan finds: id=name,id=name."),
                          QStringLiteral("devices"));
   QCommandLineOption scan(QStringLiteral("scan"), QStringLiteral("Start a Bluetooth scan in the open printer card."));
+  QCommandLineOption push(QStringLiteral("push"),
+                          QStringLiteral("On /produccion: the page it pushes beside the sidebar (history, calibration, recipes)."),
+                          QStringLiteral("page"));
   parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas, dashboard,
-                     user, card, printers, ble, scan});
+                     user, card, printers, ble, scan, push});
   parser.process(app);
   if (parser.value(dialog) == QLatin1String("list")) {
     for (const GalleryDialog& d : galleryDialogs()) std::printf("%s\n", qPrintable(d.name));
@@ -445,6 +448,14 @@ int main(int argc, char** argv) {
       settle(300);
       if (parser.isSet(scan) && !startPrinterScan(&root)) {
         std::fprintf(stderr, "gallery: no printer card open to scan in\n");
+        return 2;
+      }
+    }
+    if (parser.isSet(push)) {
+      settle(100);
+      if (!pushProductionPage(&root, parser.value(push))) {
+        std::fprintf(stderr, "gallery: cannot push \"%s\" on %s\n", qPrintable(parser.value(push)),
+                     qPrintable(parser.value(route)));
         return 2;
       }
     }

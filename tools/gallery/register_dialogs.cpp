@@ -3,9 +3,51 @@
 #include "gallery_dialogs.h"
 
 #include "core/async/detach.h"
+#include "core/time/time_source.h"
+#include "presentation/providers/register/fiscal_closure_provider.h"
+#include "presentation/screens/fiscal_closure/accumulated_invoices/accumulated_invoice_dialog.h"
 #include "presentation/screens/fiscal_closure/closing_dialogs.h"
 #include "presentation/screens/fiscal_closure/closure_detail_modal.h"
+#include "presentation/screens/fiscal_closure/closure_movements/closure_movements.h"
+#include "presentation/screens/fiscal_closure/closure_movements/closure_movements_modal.h"
+#include "presentation/screens/fiscal_closure/fiscal_previous/previous_closure_detail_dialog.h"
 #include "presentation/ui/dialogs.h"
+
+#include <QApplication>
+
+namespace {
+
+// The movements panel of the rendered page, once it has its entries.
+QCoro::Task<void> openFromPanel(QString chip, bool detail) {
+  co_await TimeSource::current().sleep(400);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* panel = top->findChild<ClosureMovements*>();
+    if (!panel) continue;
+    if (!detail) {
+      panel->openFilterModal();
+      if (auto* modal = top->findChild<ClosureMovementsModal*>()) modal->selectFilter(chip);
+      co_return;
+    }
+    for (auto* row : panel->rows())
+      if (row->entry().type == QLatin1String("retiro")) {
+        detach(row->showDetailDialog(), QStringLiteral("gallery dialog"));
+        co_return;
+      }
+  }
+}
+
+// A past closing read from the database, in its detail dialog on `tab`.
+QCoro::Task<void> showPastClosing(Ref ref, qint64 id, int tab) {
+  auto reading = ref.read(fiscalClosureProvider).getClosureById(id);
+  const std::optional<FiscalClosureModel> closing = co_await std::move(reading);
+  if (!closing) co_return;
+  auto* dialog = new PreviousClosureDetailDialog(ref, *closing);
+  dialog->selectTab(tab);
+  auto shown = showDialog<bool>(ref, dialog);
+  co_await std::move(shown);
+}
+
+}  // namespace
 
 QList<GalleryDialog> registerDialogs() {
   QList<GalleryDialog> out;
@@ -19,6 +61,21 @@ QList<GalleryDialog> registerDialogs() {
               }});
   out.append({QStringLiteral("closure-count-confirm"), {}, [](Ref ref) {
                 detach(showConfirmFiscalClosureDialog(ref, false, -25000), QStringLiteral("gallery dialog"));
+              }});
+  // "Detalle de Movimientos" on its "Ingresos" chip.
+  out.append({QStringLiteral("closure-movements"), {}, [](Ref ref) {
+                Q_UNUSED(ref);
+                detach(openFromPanel(QStringLiteral("Ingresos"), false), QStringLiteral("gallery dialog"));
+              }});
+  // The withdrawal marked as a personal expense, opened from the panel.
+  out.append({QStringLiteral("movement-detail"), {}, [](Ref ref) {
+                Q_UNUSED(ref);
+                detach(openFromPanel(QString(), true), QStringLiteral("gallery dialog"));
+              }});
+  out.append({QStringLiteral("previous-closure"), {}, [](Ref ref) { detach(showPastClosing(ref, 5, 0), QStringLiteral("gallery dialog")); }});
+  out.append({QStringLiteral("previous-closure-shifts"), {}, [](Ref ref) { detach(showPastClosing(ref, 5, 1), QStringLiteral("gallery dialog")); }});
+  out.append({QStringLiteral("accumulated-invoices"), {}, [](Ref ref) {
+                detach(AccumulatedInvoiceDialog::show(ref, 7), QStringLiteral("gallery dialog"));
               }});
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include "presentation/screens/accounts_receivable/accounts_receivable_screen.h"
 #include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
+#include "presentation/screens/fiscal_closure/fiscal_previous/fiscal_closure_previous_screen.h"
 #include "presentation/screens/customers/customer_screen.h"
 #include "presentation/screens/home/home_screen.h"
 #include "presentation/screens/payroll/employees_debt_screen.h"
@@ -11,6 +12,7 @@
 #include "presentation/screens/ventas/ventas_screen.h"
 #include "presentation/screens/layout/main_layout.h"
 #include "presentation/screens/placeholder/placeholder_screen.h"
+#include "presentation/screens/production/production_screen.h"
 #include "presentation/screens/products/products_screen.h"
 #include "presentation/screens/settings/appearance_settings_screen.h"
 #include "presentation/screens/settings/billing_settings_screen.h"
@@ -136,10 +138,12 @@ QList<RouteDefinition> buildTable() {
       register_(shell(caja, QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja"))),
       register_(shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"),
                       caja)),
-      shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
-            QStringLiteral("Cierres anteriores"), caja),
+      built(shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
+                  QStringLiteral("Cierres anteriores"), caja),
+            [](const RouteContext& c) { return new FiscalClosurePreviousScreen(c.ref); }),
       reports(),
-      shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
+      built(shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
+            [](const RouteContext& c) { return new ProductionScreen(c.ref); }),
       built(shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
             [](const RouteContext& c) { return new SettingsScreen(c.ref); }),
       shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),

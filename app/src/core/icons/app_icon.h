@@ -79,4 +79,13 @@ enum class AppIcon {
   coin,
   swapHoriz,
   keyboardReturn,
+  // The print design editor's panels and buttons.
+  accountBalance,
+  summarize,
+  notes,
+  formatAlignLeft,
+  formatAlignCenter,
+  formatAlignRight,
+  expandLess,
+  save,
 };

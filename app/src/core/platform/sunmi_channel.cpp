@@ -29,7 +29,7 @@ QCoro::Task<void> done() { co_return; }
 
 }  // namespace
 
-QCoro::Task<void> SunmiChannel::bindPrinter() const { return done(); }
+QCoro::Task<void> SunmiChannel::bindPrinter() const { return send(channel_, QStringLiteral("bindPrinter"), {}); }
 QCoro::Task<void> SunmiChannel::initPrinter() const { return done(); }
 
 // Coroutines, so that a refused style fails the returned task rather than the call.

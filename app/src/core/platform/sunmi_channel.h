@@ -1,11 +1,13 @@
 #pragma once
 // The built-in thermal printer of Sunmi terminals, over the channel
-// "tallora/sunmi_printer". This host registers no service there, so every
-// printing call fails with MissingPluginException and printing falls back to
-// the PDF path; tests register a recording fake on the channel.
+// "tallora/sunmi_printer". This host registers no service there, so binding
+// and every printing call fail with MissingPluginException and printing falls
+// back to the PDF path; tests register a recording fake on the channel.
 //
-// bindPrinter and initPrinter answer at once without a request (the device
-// needs none) and have no result. Messages of the printing calls (each → null):
+// bindPrinter is one request with no arguments, so a missing service shows
+// before anything is printed; initPrinter answers at once without a request
+// (the device needs none). Neither has a result. Messages (each → null):
+//   bindPrinter
 //   printText          {text, style}
 //   printColumns       {columns: [{text, width: integer weight, style}…]}
 //   printSeparatorLine

@@ -17,6 +17,12 @@ std::vector<CashMovement> CashMovementDao::getByWorkShift(qint64 workShiftId) {
       .get();
 }
 
+std::optional<CashMovement> CashMovementDao::getById(qint64 id) {
+  auto rows = db_.selectFrom<CashMovement>().where(Where::eq(CashMovementsTable::id(), id)).get();
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
 CashMovement CashMovementDao::insertMovement(qint64 closureId, std::optional<QString> description,
                                              bool personalExpense, std::optional<qint64> methodId, const QString& type,
                                              double amount, qint64 userId, std::optional<qint64> workShiftId) {

@@ -15,6 +15,7 @@ class CashMovementDao {
   // Newest first.
   std::vector<CashMovement> getByClosure(qint64 closureId);
   std::vector<CashMovement> getByWorkShift(qint64 workShiftId);
+  std::optional<CashMovement> getById(qint64 id);
   // Stored at the current local time; returns the row as stored.
   CashMovement insertMovement(qint64 closureId, std::optional<QString> description, bool personalExpense,
                               std::optional<qint64> methodId, const QString& type, double amount, qint64 userId,

@@ -54,3 +54,9 @@ CashMovementModel CashMovementRepository::addMovement(qint64 closureId, std::opt
 int CashMovementRepository::setPersonalExpense(qint64 movementId, bool personalExpense) {
   return dao_.setPersonalExpense(movementId, personalExpense);
 }
+
+std::optional<CashMovementModel> CashMovementRepository::getMovementById(qint64 id) {
+  const auto row = dao_.getById(id);
+  if (!row) return std::nullopt;
+  return toModel(*row, methodNameOf(row->methodId, db_.member<PaymentMethodDao>().getAllMethods()));
+}

@@ -23,6 +23,8 @@ class CashMovementRepository {
                                 std::optional<qint64> methodId, const QString& type, double amount, qint64 userId,
                                 std::optional<qint64> workShiftId);
   int setPersonalExpense(qint64 movementId, bool personalExpense);
+  // As stored, with its method's name; none when it is gone.
+  std::optional<CashMovementModel> getMovementById(qint64 id);
 
  private:
   AppDatabase& db_;

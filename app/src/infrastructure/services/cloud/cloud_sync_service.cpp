@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/console/console.h"
+#include "infrastructure/services/cloud/cloud_sync_queues.h"
 #include "infrastructure/services/cloud/firestore_rest_client.h"
 #include "infrastructure/services/cloud/rest_auth_session.h"
 #include "infrastructure/services/cloud/service_call_log.h"
@@ -14,6 +15,7 @@
 #include <stdexcept>
 
 using namespace std::chrono_literals;
+using nlohmann::ordered_json;
 
 const QString CloudSyncService::kSaleUploaded = QStringLiteral("☁️ Venta #");
 const QString CloudSyncService::kSaleSyncFailed = QStringLiteral("⚠️ Error sincronizando venta en CloudSyncService");
@@ -159,11 +161,6 @@ QVariantList CloudSyncService::paymentRecords(const std::vector<CloudPayment>& p
   return records;
 }
 
-QCoro::Task<void> CloudSyncService::flushPending() {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::flushPending"));
-  co_return;
-}
-
 namespace {
 
 QCoro::Task<void> commitSale(QString businessId, QString userName, QString closureId, int hour, qint64 invoiceId,
@@ -247,8 +244,9 @@ QCoro::Task<SaleSyncOutcome> CloudSyncService::syncSale(QString businessId, QStr
 namespace {
 
 // One reversal: read the sale document with its update time, decrement what
-// it recorded, mark it voided, all only while it is unchanged.
-QCoro::Task<void> reverseSale(QString businessId, QString closureId, qint64 invoiceId, QVariantList payments,
+// it recorded, mark it voided, all only while it is unchanged. Answers false
+// while the sale's live mirror has yet to land (the reversal then waits).
+QCoro::Task<bool> reverseSale(QString businessId, QString closureId, qint64 invoiceId, QVariantList payments,
                               double total) {
   const QString key = CloudSyncService::closingKey(closureId);
   const QString salePath = salesCollection(businessId, key) + QLatin1Char('/') + QString::number(invoiceId);
@@ -261,13 +259,13 @@ QCoro::Task<void> reverseSale(QString businessId, QString closureId, qint64 invo
         state().voidedWhileLive[invoiceId] = [businessId, closureId, invoiceId, payments, total] {
           return CloudSyncService::syncVoidInvoice(businessId, closureId, invoiceId, payments, total);
         };
-        co_return;
+        co_return false;
       }
       LocalLogService::log(QStringLiteral("☁️ [Internal] Factura #") + QString::number(invoiceId) +
                            CloudSyncService::kVoidMissing);
-      co_return;
+      co_return true;
     }
-    if (doc->fields.value(QStringLiteral("anulada")).toBool()) co_return;  // already reversed
+    if (doc->fields.value(QStringLiteral("anulada")).toBool()) co_return true;  // already reversed
 
     // What the document recorded; the amounts handed in only where it lacks them.
     const CloudValue& storedTotal = doc->fields.value(QStringLiteral("total"));
@@ -299,7 +297,7 @@ QCoro::Task<void> reverseSale(QString businessId, QString closureId, qint64 invo
     }
     if (!changedMeanwhile) {
       LocalLogService::log(CloudSyncService::kVoidApplied);
-      co_return;
+      co_return true;
     }
   }
   throw std::runtime_error("el documento de la venta cambió durante la reversión");
@@ -316,14 +314,36 @@ QCoro::Task<void> CloudSyncService::syncVoidInvoice(std::optional<QString> busin
     LocalLogService::log(QStringLiteral("☁️ [Internal] Abortando reversión: BusinessId nulo o vacío."));
     co_return;
   }
+  // Queued until the cloud holds it, so a reversal that fails is resent by
+  // the upload pass.
+  const QString key = QString::number(invoiceId);
+  ordered_json recorded = ordered_json::array();
+  for (const QVariant& p : payments) {
+    const QVariantMap payment = p.toMap();
+    recorded.push_back({{"method", payment.value(QStringLiteral("method")).toString().toStdString()},
+                        {"amount", payment.value(QStringLiteral("amount")).toDouble()}});
+  }
+  auto save = cloud_queue::save(cloud_queue::kVoidReversals, key,
+                                ordered_json{{"businessId", businessId->toStdString()},
+                                             {"closureId", closureId.toStdString()},
+                                             {"total", total},
+                                             {"payments", std::move(recorded)}});
+  co_await std::move(save);
+  const std::function<void()> release = _track();
   if (!CloudIdentity::uid()) {
     LocalLogService::log(QStringLiteral("☁️ [Internal] Abortando reversión: sin uid de Firebase Auth."));
+    release();
     co_return;
   }
   QString error;
+  bool settled = false;
   try {
     auto reversal = reverseSale(*businessId, closureId, invoiceId, payments, total);
-    co_await std::move(reversal);
+    settled = co_await std::move(reversal);
+    if (settled) {
+      auto remove = cloud_queue::remove(cloud_queue::kVoidReversals, key);
+      co_await std::move(remove);
+    }
   } catch (...) {
     error = errorText();
   }
@@ -331,6 +351,7 @@ QCoro::Task<void> CloudSyncService::syncVoidInvoice(std::optional<QString> busin
     LocalLogService::log(kVoidFailed, error);
     Console::print(QStringLiteral("⚠️ Error revirtiendo venta anulada: ") + error);
   }
+  release();
 }
 
 namespace {
@@ -420,36 +441,3 @@ QCoro::Task<QList<qint64>> CloudSyncService::syncSalesBatch(QString businessId, 
   }
   co_return done;
 }
-
-namespace {
-
-nlohmann::ordered_json& lastReport() {
-  static nlohmann::ordered_json report;
-  return report;
-}
-
-}  // namespace
-
-QCoro::Task<void> CloudSyncService::syncClosureOpened(QString, qint64, double) {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncClosureOpened"));
-  co_return;
-}
-
-QCoro::Task<void> CloudSyncService::syncCashMovement(QString, qint64, std::optional<QString>, QString, qint64, bool,
-                                                     double, QString, QString) {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncCashMovement"));
-  co_return;
-}
-
-QCoro::Task<void> CloudSyncService::syncPersonalExpenseFlag(QString, qint64, qint64, bool) {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag"));
-  co_return;
-}
-
-QCoro::Task<void> CloudSyncService::syncClosureReport(QString, qint64, nlohmann::ordered_json report) {
-  lastReport() = std::move(report);
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncClosureReport"));
-  co_return;
-}
-
-nlohmann::ordered_json CloudSyncService::lastClosureReport() { return lastReport(); }

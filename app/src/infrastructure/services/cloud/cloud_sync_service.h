@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -101,20 +102,35 @@ public:
   static QCoro::Task<void> syncVoidInvoice(std::optional<QString> businessId, QString closureId, qint64 invoiceId,
                                            QVariantList payments, double total);
 
-  // The register's mirrors. Each is started without waiting and never fails
-  // towards the caller; this form records the call (and the report's cloud
-  // form, for inspection) and sends nothing.
+  // The register's mirrors, started by the register without waiting; none
+  // fails towards the caller. Movements, personal-expense marks and closing
+  // reports are first stored in their preference queue and leave it once the
+  // cloud accepted them; openings are sent once.
   static QCoro::Task<void> syncClosureOpened(QString businessId, qint64 closureId, double openingAmount);
+  // `at` is when the movement was recorded (none: now).
   static QCoro::Task<void> syncCashMovement(QString businessId, qint64 closureId, std::optional<QString> description,
                                             QString methodName, qint64 movementId, bool personalExpense,
-                                            double amount, QString type, QString userName);
+                                            double amount, QString type, QString userName,
+                                            std::optional<QDateTime> at = std::nullopt);
   static QCoro::Task<void> syncPersonalExpenseFlag(QString businessId, qint64 closureId, qint64 movementId,
                                                    bool personalExpense);
   static QCoro::Task<void> syncClosureReport(QString businessId, qint64 closureId, nlohmann::ordered_json report);
   // The cloud form last handed to syncClosureReport (null before any).
   static nlohmann::ordered_json lastClosureReport();
 
+  // Resends of the queues (the upload pass, also with cloud sync off).
+  static QCoro::Task<void> retryPendingClosureReports();
+  static QCoro::Task<void> retryPendingCashMovements();
+  static QCoro::Task<void> retryPendingVoidReversals();
+
+  // Tells the mobile app that a register was closed: attempts after 0, 5
+  // and 20 s, then dropped. "expired" when the closing (none: now) fell on
+  // another local calendar day than today.
+  static QCoro::Task<void> _notifyClosureClosed(QString businessId, qint64 closureId, std::optional<QDateTime> closedAt);
+  // Counts one send in flight until the returned step runs (once).
+  static std::function<void()> _track();
+
   // Waits at most 8 seconds for register sends still in flight. Never fails.
   static QCoro::Task<void> flushPending();
-  static int pendingSends() { return 0; }
+  static int pendingSends();
 };

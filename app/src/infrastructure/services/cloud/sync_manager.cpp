@@ -113,6 +113,15 @@ QCoro::Task<void> SyncManager::processPendingSales() {
 
 QCoro::Task<void> SyncManager::runPass() {
   AppDatabase* db = db_;
+  // The queues go out whatever the sync switch says: they were sent with it on.
+  {
+    auto movements = CloudSyncService::retryPendingCashMovements();
+    co_await std::move(movements);
+    auto reports = CloudSyncService::retryPendingClosureReports();
+    co_await std::move(reports);
+    auto reversals = CloudSyncService::retryPendingVoidReversals();
+    co_await std::move(reversals);
+  }
   auto pendingRead = db->run([](AppDatabase& d) { return d.member<InvoiceDao>().getPendingInvoices(); });
   std::vector<Invoice> pending = co_await std::move(pendingRead);
   // A sale whose live mirror still runs is that mirror's to send.

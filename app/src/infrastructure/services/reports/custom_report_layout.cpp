@@ -1,6 +1,7 @@
 #include "infrastructure/services/reports/custom_report_layout.h"
 
 #include "core/format/number_format.h"
+#include "infrastructure/services/printer/helpers/generic_table_pdf_layout.h"
 #include "infrastructure/services/printer/sunmi_templates/sunmi_report_template.h"
 
 #include <QRegularExpression>
@@ -8,11 +9,11 @@
 
 namespace {
 
-const QColor kPurple(0x51, 0x2D, 0xA8);
-const QColor kLightGrey(0xF5, 0xF5, 0xF5);
-const QColor kBorderGrey(0xBD, 0xBD, 0xBD);
-const QColor kHeaderGrey(0xEE, 0xEE, 0xEE);
-const QColor kTextGrey(0x61, 0x61, 0x61);
+const QColor& kPurple = GenericTablePdfLayout::pdfPurple;
+const QColor& kLightGrey = GenericTablePdfLayout::pdfGreyLight;
+const QColor& kBorderGrey = GenericTablePdfLayout::pdfGreyBorder;
+const QColor& kHeaderGrey = GenericTablePdfLayout::pdfGreyHeader;
+const QColor& kTextGrey = GenericTablePdfLayout::pdfGreyText;
 const QColor kGeneratedGrey(0x9E, 0x9E, 0x9E);
 const QColor kRed(0xF4, 0x43, 0x36);
 const QString kFont = QStringLiteral("Open Sans");  // both faces

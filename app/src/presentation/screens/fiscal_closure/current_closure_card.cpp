@@ -103,21 +103,6 @@ QWidget* movementRow(const MovementTotals& totals, bool compact, QWidget* parent
   return row;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    // Later: the widget may be the one whose signal is running.
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    else if (QLayout* l = item->layout()) {
-      clearLayout(l);  // the item is the nested layout itself
-    }
-    delete item;
-  }
-}
-
 }  // namespace
 
 CurrentClosureCard::CurrentClosureCard(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {

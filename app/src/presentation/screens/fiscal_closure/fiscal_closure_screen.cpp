@@ -7,7 +7,9 @@
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/register/cash_movement_provider.h"
 #include "presentation/providers/register/fiscal_closure_provider.h"
+#include "presentation/screens/fiscal_closure/closure_movements/closure_movements.h"
 #include "presentation/screens/fiscal_closure/current_closure_card.h"
+#include "presentation/screens/fiscal_closure/fiscal_previous/recent_closure_card.h"
 #include "presentation/screens/fiscal_closure/register_widgets.h"
 #include "presentation/widgets/common/spinner.h"
 
@@ -126,14 +128,12 @@ FiscalClosureScreen::FiscalClosureScreen(Ref ref, QWidget* parent) : QWidget(par
   card_ = new CurrentClosureCard(ref_, left_);
   leftColumn->addWidget(card_, 1);
   row->addWidget(left_, 3);
-  // The movements panel's place.
-  right_ = new QWidget(mainRow_);
-  right_->setObjectName(QStringLiteral("closureMovementsSlot"));
-  row->addWidget(right_, 2);
+  movements_ = new ClosureMovements(ref_, mainRow_);
+  row->addWidget(movements_, 2);
 
-  // The recent closings' place.
-  recent_ = new QWidget(body_);
-  recent_->setObjectName(QStringLiteral("recentClosuresSlot"));
+  recent_ = new RecentClosureCard(ref_, [this] {
+    if (Router* r = Router::of(this) ? Router::of(this) : appRouter()) r->go(kPrevious);
+  }, body_);
   hiddenHistory_ = registerLabel(QStringLiteral("Historial oculto (Permisos restringidos)"), "bodySmall", body_,
                                  t.semantic.muted);
   hiddenHistory_->setAlignment(Qt::AlignCenter);
@@ -173,14 +173,9 @@ void FiscalClosureScreen::refresh() {
   notice_->setVisible(!notice.isEmpty());
   card_->setVisible(notice.isEmpty());
   if (notice.isEmpty()) {
-    // The movements of the open closing only (a placeholder id 0 without one).
+    // The movements of the open closing only (the panel asks for them).
     const std::optional<FiscalClosureModel>& open = ref_.read(fiscalClosureProvider).state().openClosure;
     const qint64 openId = open ? open->id : 0;
-    // One load per new closing.
-    if (openId != 0 && openId != loadedMovementsOf_) {
-      loadedMovementsOf_ = openId;
-      detach(ref_.read(cashMovementProvider).loadMovements(openId), QStringLiteral("FiscalClosureScreen::loadMovements"));
-    }
     std::vector<CashMovementModel> movements;
     if (const auto* all = ref_.read(cashMovementProvider).state().valueOrNull()) {
       for (const CashMovementModel& m : *all)

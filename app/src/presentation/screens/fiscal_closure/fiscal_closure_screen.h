@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <vector>
 
+class ClosureMovements;
 class CurrentClosureCard;
+class RecentClosureCard;
 class QLabel;
 class QPushButton;
 
@@ -38,6 +40,8 @@ public:
   const RegisterBodyLayout& bodyLayout() const { return layout_; }
   bool isBlocked() const { return blocked_; }
   CurrentClosureCard* card() const { return card_; }
+  ClosureMovements* movements() const { return movements_; }
+  RecentClosureCard* recentCard() const { return recent_; }
   QWidget* mainRow() const { return mainRow_; }
   QWidget* shield() const { return shield_; }
   QString leftText() const;  // the notice in place of the card; empty with the card
@@ -57,13 +61,12 @@ private:
   QWidget* left_;
   QLabel* notice_;
   CurrentClosureCard* card_;
-  QWidget* right_;
-  QWidget* recent_;
+  ClosureMovements* movements_;
+  RecentClosureCard* recent_;
   QLabel* hiddenHistory_;
   QWidget* shield_;
   QWidget* blocker_;
   RegisterBodyLayout layout_;
   bool blocked_ = false;
-  qint64 loadedMovementsOf_ = 0;
   std::vector<ProviderSubscription> subscriptions_;
 };

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
 
 QColor toneColor(AmountTone tone) {
   const AppTheme& t = AppTheme::current();
@@ -263,4 +265,52 @@ QHBoxLayout* countModalHead(QWidget* owner, AppIcon icon, const QString& title) 
   bar->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
   head->addWidget(bar);
   return head;
+}
+
+QLabel* iconLabel(AppIcon icon, QColor color, int size, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setPixmap(appIconPixmap(icon, color, size, parent ? parent->devicePixelRatioF() : 1.0));
+  l->setFixedSize(size, size);
+  return l;
+}
+
+QWidget* accentBar(QWidget* parent) {
+  auto* bar = new QWidget(parent);
+  bar->setFixedSize(4, 22);
+  bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(AppTheme::current().scheme.primary.name()));
+  return bar;
+}
+
+QWidget* closeIconButton(QWidget* dialog) {
+  auto* close = new QToolButton(dialog);
+  close->setIcon(appIcon(AppIcon::close, AppTheme::current().semantic.muted, 20));
+  close->setToolTip(QStringLiteral("Cerrar"));
+  close->setAutoRaise(true);
+  QObject::connect(close, &QToolButton::clicked, dialog, [dialog] { closeDialog(dialog); });
+  return close;
+}
+
+QScrollArea* verticalScrollArea(QWidget* parent, QWidget* content) {
+  auto* area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  content->setParent(area);
+  area->setWidget(content);
+  return area;
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    // Later: the widget may be the one whose signal is running.
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    } else if (QLayout* l = item->layout()) {
+      clearLayout(l);  // the item is the nested layout itself
+    }
+    delete item;
+  }
 }

@@ -15,6 +15,8 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
+class QScrollArea;
 
 QColor toneColor(AmountTone tone);
 // `color` at `alpha` (0..255).
@@ -23,6 +25,16 @@ QColor tint(QColor color, int alpha);
 QLabel* registerLabel(const QString& text, const char* role, QWidget* parent, QColor color = {}, bool bold = false);
 // Every label text under `root`, in creation order (tests and pictures read them).
 QStringList labelTexts(const QWidget* root);
+// An icon drawn in a label.
+QLabel* iconLabel(AppIcon icon, QColor color, int size, QWidget* parent);
+// The short upright bar in the primary colour before a panel's title.
+QWidget* accentBar(QWidget* parent);
+// The dialog's close icon with the tooltip "Cerrar".
+QWidget* closeIconButton(QWidget* dialog);
+// A borderless vertical scroll area around `content`, never scrolling sideways.
+QScrollArea* verticalScrollArea(QWidget* parent, QWidget* content);
+// Empties `layout`, its nested layouts too; the widgets go on the next turn.
+void clearLayout(QLayout* layout);
 
 class QHBoxLayout;
 // The head row of a count modal: the icon, the title and a hairline divider;

@@ -1,10 +1,13 @@
 #include "presentation/screens/production/production_history.h"
 
+#include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "core/time/time_source.h"
 #include "domain/production/production_display.h"
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/providers/production/production_order_provider.h"
+#include "presentation/screens/production/production_detail_dialog.h"
+#include "presentation/screens/production/production_screen.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/css_color.h"
@@ -178,11 +181,8 @@ ProductionHistoryScreen::ProductionHistoryScreen(Ref ref, QWidget* parent) : QWi
   column->setContentsMargins(24, 20, 24, 20);
   column->setSpacing(14);
   auto* bar = new QHBoxLayout;
-  auto* back = new QPushButton(this);
+  auto* back = productionBackButton(this);
   back->setObjectName(QStringLiteral("historyBack"));
-  back->setIcon(appIcon(AppIcon::doubleArrowLeft, t.scheme.onSurface, 22));
-  back->setFlat(true);
-  back->setCursor(Qt::PointingHandCursor);
   connect(back, &QPushButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::of(this)) nav->pop();
   });
@@ -248,7 +248,10 @@ void ProductionHistoryScreen::refresh() {
   }
   mode_ = QStringLiteral("list");
   if (grid_) grid_->deleteLater();
-  grid_ = new ProductionHistoryGrid(ref_, *orders, {}, listHost_);
+  const Ref ref = ref_;
+  grid_ = new ProductionHistoryGrid(ref_, *orders, [ref](const ProductionOrderWithItems& order) {
+    detach(showProductionDetailDialog(ref, order), QStringLiteral("production order detail"));
+  }, listHost_);
   static_cast<QVBoxLayout*>(listHost_->layout())->insertWidget(0, grid_);
   stack_->setCurrentIndex(2);
 }

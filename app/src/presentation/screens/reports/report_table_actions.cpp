@@ -1,19 +1,16 @@
 #include "presentation/screens/reports/report_table_actions.h"
 
 #include "core/async/detach.h"
-#include "core/time/time_source.h"
-#include "infrastructure/services/printer/helpers/report_printer_helper.h"
+#include "presentation/providers/reports/report_print_request.h"
 #include "presentation/providers/settings/closing_settings_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "core/platform/file_selector.h"
 #include "core/platform/path_provider.h"
 #include "infrastructure/services/email/email_service.h"
 #include "infrastructure/services/printer/layout/pdf_renderer.h"
-#include "infrastructure/services/printer/print_smart.h"
 #include "presentation/screens/reports/report_panel_widgets.h"
 #include "presentation/ui/snack_bar_host.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QPointer>
 #include <QSaveFile>
@@ -22,27 +19,15 @@
 namespace {
 
 ReportPrintRequest tableRequest(const Ref& ref, const ReportTable& table) {
-  ReportPrintRequest request;
-  request.headings = table.columns;
-  request.rows = QList<QStringList>(table.rows.begin(), table.rows.end());
-  request.title = table.title;
-  request.subtitle = table.subtitle;
-  if (const ClosingPreviewModel* closing = ref.read(closingSettingsProvider).record())
-    request.businessName = closing->businessName;
-  if (const GeneralSettingsModel* m = ref.read(generalSettingsProvider).record()) {
-    request.printerName = m->inventoryPrinterName.value_or(QString());
-    request.paperSize = m->inventoryPaperSize;
-  }
-  return request;
+  return reportPrintRequest(ref, table.columns, QList<QStringList>(table.rows.begin(), table.rows.end()), table.title,
+                            table.subtitle);
 }
 
 // The report's file name, safe for the temporary folder and the save dialog.
-QString tableFileName(const ReportTable& table) {
-  return safePrintFileName(ReportPrinterHelper::fileName(table.title));
-}
+QString tableFileName(const ReportTable& table) { return ReportPrinterHelper::fileName(table.title); }
 
 QByteArray tablePdf(const ReportPrintRequest& request) {
-  return doc::renderPdf(ReportPrinterHelper::tableReportPdf(request, TimeSource::current().localNow()));
+  return doc::renderPdf(ReportPrinterHelper::tableReportPdf(request));
 }
 
 // Prints on the inventory printer and paper; the helper reports its own
@@ -100,7 +85,7 @@ QCoro::Task<void> emailTable(QWidget* context, Ref ref, ReportTable table) {
 }
 
 ReportTableOutput& outputSlot() {
-  static ReportTableOutput output{emailTable, saveTable, printTable};
+  static ReportTableOutput output = defaultReportTableOutput();
   return output;
 }
 
@@ -115,6 +100,7 @@ ReportActionButtons::Action action(const ReportTableOutput::Run& run, QPointer<Q
 
 }  // namespace
 
+ReportTableOutput defaultReportTableOutput() { return {emailTable, saveTable, printTable}; }
 const ReportTableOutput& reportTableOutput() { return outputSlot(); }
 void setReportTableOutput(ReportTableOutput output) { outputSlot() = std::move(output); }
 

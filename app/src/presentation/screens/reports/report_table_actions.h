@@ -21,6 +21,9 @@ struct ReportTableOutput {
 };
 const ReportTableOutput& reportTableOutput();
 void setReportTableOutput(ReportTableOutput output);
+// Print on the inventory printer, save where the user chooses, mail to the
+// business address: what the panels use unless a test replaced it.
+ReportTableOutput defaultReportTableOutput();
 
 // Enables the buttons over `table` (built at press time), or disables all
 // three when `table` is empty. A button whose output is missing stays off.

@@ -8,7 +8,7 @@
 #include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/printer/helpers/closing_printer_helper.h"
 #include "infrastructure/services/printer/helpers/printer_test_pdf.h"
-#include "infrastructure/services/printer/helpers/report_printer_helper.h"
+#include "presentation/providers/reports/report_print_request.h"
 #include "infrastructure/services/printer/print_hand_off.h"
 #include "infrastructure/services/printer/printer_discovery.h"
 #include "infrastructure/services/printer/sunmi_printer_service.h"
@@ -220,16 +220,7 @@ private:
     }
     if (!context.mounted()) co_return;
     const SampleTableReport sample = sampleInventoryReport();
-    ReportPrintRequest request;
-    request.headings = sample.headings;
-    request.rows = sample.rows;
-    request.title = sample.title;
-    request.subtitle = sample.subtitle;
-    if (const ClosingPreviewModel* closing = ref.read(closingSettingsProvider).record()) request.businessName = closing->businessName;
-    if (const GeneralSettingsModel* m = ref.read(generalSettingsProvider).record()) {
-      request.printerName = m->inventoryPrinterName.value_or(QString());
-      request.paperSize = m->inventoryPaperSize;
-    }
+    const ReportPrintRequest request = reportPrintRequest(ref, sample.headings, sample.rows, sample.title, sample.subtitle);
     QCoro::Task<void> printing = ReportPrinterHelper::printReport(context, request);
     co_await std::move(printing);
   }

@@ -247,6 +247,25 @@ const char* outline(AppIcon icon) {
       return "M6.99 11L3 15l3.99 4v-3H14v-2H6.99v-3zM21 9l-3.99-4v3H10v2h7.01v3L21 9z";
     case AppIcon::keyboardReturn:
       return "M19 7v4H5.83l3.58-3.59L8 6l-6 6 6 6 1.41-1.41L5.83 13H21V7z";
+    case AppIcon::accountBalance:
+      return "M4 10v7h3v-7H4zm6 0v7h3v-7h-3zM2 22h19v-3H2v3zm14-12v7h3v-7h-3zm-4.5-9L2 6v2h19V6l-9.5-5z";
+    case AppIcon::summarize:
+      return "M15 3H5c-1.1 0-1.99.9-1.99 2L3 19c0 1.1.89 2 1.99 2H19c1.1 0 2-.9 2-2V9l-6-6zM8 17c-.55 0-1-.45-1-1s.45-1 "
+             "1-1 1 .45 1 1-.45 1-1 1zm0-4c-.55 0-1-.45-1-1s.45-1 1-1 1 .45 1 1-.45 1-1 1zm0-4c-.55 0-1-.45-1-1s.45-1 1-1 "
+             "1 .45 1 1-.45 1-1 1zm6 1V4.5l5.5 5.5H14z";
+    case AppIcon::notes:
+      return "M3 18h12v-2H3v2zM3 6v2h18V6H3zm0 7h18v-2H3v2z";
+    case AppIcon::formatAlignLeft:
+      return "M15 15H3v2h12v-2zm0-8H3v2h12V7zM3 13h18v-2H3v2zm0 8h18v-2H3v2zM3 3v2h18V3H3z";
+    case AppIcon::formatAlignCenter:
+      return "M7 15v2h10v-2H7zm-4 6h18v-2H3v2zm0-8h18v-2H3v2zm4-6v2h10V7H7zM3 3v2h18V3H3z";
+    case AppIcon::formatAlignRight:
+      return "M3 21h18v-2H3v2zm6-4h12v-2H9v2zm-6-4h18v-2H3v2zm6-4h12V7H9v2zM3 3v2h18V3H3z";
+    case AppIcon::expandLess:
+      return "M12 8l-6 6 1.41 1.41L12 10.83l4.59 4.58L18 14z";
+    case AppIcon::save:
+      return "M17 3H5c-1.11 0-2 .9-2 2v14c0 1.1.89 2 2 2h14c1.1 0 2-.9 2-2V7l-4-4zm-5 16c-1.66 0-3-1.34-3-3s1.34-3 3-3 3 "
+             "1.34 3 3-1.34 3-3 3zm3-10H5V5h10v4z";
   }
   return "";
 }

@@ -11,7 +11,6 @@
 #include "infrastructure/services/printer/print_context.h"
 
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QList>
 #include <QStringList>
 #include <optional>
@@ -21,7 +20,9 @@ struct ReportPrintRequest {
   QList<QStringList> rows;
   QString title;
   QString subtitle;
-  QString businessName;              // "Mi Negocio" when empty
+  QString businessName;              // "Mi Negocio" when blank
+  QString address;                   // of the A4 header; empty: left out
+  QString phone;                     // of the A4 header; empty: left out
   QString printerName;               // the inventory printer
   std::optional<QString> paperSize;  // the inventory paper; none: A4
 };
@@ -29,9 +30,15 @@ struct ReportPrintRequest {
 class ReportPrinterHelper {
 public:
   static QCoro::Task<void> printReport(PrintContext context, ReportPrintRequest request);
-  // A4 for "A4" or none, else a roll: 58 mm when the value holds "58", 44 mm
-  // when it holds "44", otherwise 80 mm.
-  static doc::Document tableReportPdf(const ReportPrintRequest& request, const QDateTime& now);
-  // The title in lower case, blanks as "_", and ".pdf".
+  // The PDF through the viewer hand-off; a build failure shows
+  // "Error al generar PDF: " while the screen is there.
+  static QCoro::Task<void> exportGenericReportPdf(PrintContext context, ReportPrintRequest request);
+  // A4 when the paper in capitals is "A4" or there is none, else one roll page:
+  // 58 mm when the value holds "58", 44 mm when it holds "44", otherwise 80 mm.
+  static doc::Document tableReportPdf(const ReportPrintRequest& request);
+  // The title in lower case, blanks as "_", ".pdf", then made safe to write
+  // ("Utilidad / Margen" gives utilidad___margen.pdf).
   static QString fileName(const QString& title);
+  // The closing settings' business name, or "Mi Negocio" when blank.
+  static QString businessNameOf(const QString& stored);
 };

@@ -16,8 +16,8 @@
 #include "presentation/providers/production/unsaved_changes_guard_provider.h"
 #include "presentation/screens/production/calibration/calibration_coefficient_dialog.h"
 #include "presentation/screens/production/calibration/production_controls.h"
-#include "presentation/screens/production/calibration/production_product_picker.h"
 #include "presentation/screens/production/calibration_diff_dialog.h"
+#include "presentation/screens/production/production_product_picker.h"
 #include "presentation/screens/production/production_dialog_parts.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
@@ -660,7 +660,7 @@ QCoro::Task<void> CalibrationScreen::addProductToMassType(QString massTypeId) {
   if (!m) co_return;
   QSet<qint64> exclude;
   for (const ProductionCoefficient& c : m->products) exclude.insert(c.productId);
-  auto picking = pickProductionProduct(ref_, exclude);
+  auto picking = showProductPickerDialog(ref_, exclude);
   const std::optional<domain::Product> product = co_await std::move(picking);
   if (!self || !product) co_return;
   ProductionCoefficient fresh;

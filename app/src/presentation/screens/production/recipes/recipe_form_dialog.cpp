@@ -7,8 +7,8 @@
 #include "domain/production/recipe_display.h"
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/providers/production/production_calibration_providers.h"
+#include "presentation/screens/production/production_product_picker.h"
 #include "presentation/screens/production/calibration/production_controls.h"
-#include "presentation/screens/production/calibration/production_product_picker.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/app_icons.h"
@@ -698,7 +698,7 @@ QCoro::Task<void> RecipeFormDialog::chooseLink() {
     if (!self || !id) co_return;
     form_.massTypeId = *id;
   } else {
-    auto picking = pickProductionProduct(ref_, {});
+    auto picking = showProductPickerDialog(ref_, {});
     const std::optional<domain::Product> product = co_await std::move(picking);
     if (!self || !product) co_return;
     form_.productId = product->id;

@@ -6,7 +6,9 @@
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/utils/print_design_rules.h"
+#include "core/design/app_theme.h"
 #include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/spinner.h"
 
 #include <QHBoxLayout>
@@ -42,10 +44,16 @@ protected:
 
 const char* const kPanelTitlesBilling[] = {"Encabezado", "Detalle de ticket", "Totales y valores", "Pie de página"};
 const char* const kPanelTitlesClosing[] = {"Encabezado", "Resumen principal", "Totales y valores", "Pie de página"};
+const AppIcon kPanelIcons[] = {AppIcon::accountBalance, AppIcon::receiptLong, AppIcon::summarize, AppIcon::notes};
+
+QPixmap chevron(bool open, const QWidget* w) {
+  return appIconPixmap(open ? AppIcon::expandLess : AppIcon::expandMore, QColor(0x61, 0x61, 0x61), 24,
+                       w->devicePixelRatioF());
+}
 
 }  // namespace
 
-PrintingExpandable::PrintingExpandable(const QString& title, std::function<PrintingPanel*()> build,
+PrintingExpandable::PrintingExpandable(AppIcon icon, const QString& title, std::function<PrintingPanel*()> build,
                                        std::function<void()> toggle, QWidget* parent)
     : QWidget(parent), build_(std::move(build)) {
   setObjectName(QStringLiteral("printingExpandable"));
@@ -55,12 +63,21 @@ PrintingExpandable::PrintingExpandable(const QString& title, std::function<Print
   auto* row = new TitleRow(std::move(toggle), this);
   row->setObjectName(QStringLiteral("titleRow"));
   auto* h = new QHBoxLayout(row);
+  auto* mark = new QLabel(row);
+  mark->setObjectName(QStringLiteral("panelIcon"));
+  mark->setPixmap(appIconPixmap(icon, AppTheme::current().scheme.primary, 22, devicePixelRatioF()));
+  mark->setFixedSize(22, 22);
   auto* name = new QLabel(title, row);
   QFont f = name->font();
   f.setBold(true);
   f.setPixelSize(16);
   name->setFont(f);
-  chevron_ = new QLabel(QStringLiteral("▾"), row);
+  chevron_ = new QLabel(row);
+  chevron_->setObjectName(QStringLiteral("chevron"));
+  chevron_->setPixmap(chevron(false, this));
+  chevron_->setProperty("open", false);
+  h->addWidget(mark);
+  h->addSpacing(6);
   h->addWidget(name, 1);
   h->addWidget(chevron_);
   layout_->addWidget(row);
@@ -69,7 +86,8 @@ PrintingExpandable::PrintingExpandable(const QString& title, std::function<Print
 
 void PrintingExpandable::setExpanded(bool expanded) {
   if (expanded == isExpanded()) return;
-  chevron_->setText(expanded ? QStringLiteral("▴") : QStringLiteral("▾"));
+  chevron_->setPixmap(chevron(expanded, this));
+  chevron_->setProperty("open", expanded);
   if (expanded) {
     content_ = build_();
     content_->setParent(this);
@@ -111,7 +129,8 @@ PrintingDesignSection::PrintingDesignSection(Ref ref, const QString& mode, QWidg
   tf.setWeight(QFont::ExtraBold);
   title->setFont(tf);
   auto* closeButton = new QToolButton(this);
-  closeButton->setText(QStringLiteral("✕"));
+  closeButton->setIcon(appIcon(AppIcon::close, QColor(0x61, 0x61, 0x61), 24));
+  closeButton->setIconSize(QSize(24, 24));
   closeButton->setToolTip(QStringLiteral("Cerrar"));
   closeButton->setAutoRaise(true);
   closeButton->setFixedSize(36, 36);
@@ -139,11 +158,15 @@ PrintingDesignSection::PrintingDesignSection(Ref ref, const QString& mode, QWidg
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* cancel = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::secondary, this);
+  const AppColorScheme& scheme = AppTheme::current().scheme;
+  auto* cancel = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::secondary,
+                               appIcon(AppIcon::arrowBack, scheme.primary, 20), this);
   cancel->setObjectName(QStringLiteral("cancel"));
-  auto* test = new AppButton(QStringLiteral("Probar"), AppButtonVariant::primary, this);
+  auto* test = new AppButton(QStringLiteral("Probar"), AppButtonVariant::primary,
+                             appIcon(AppIcon::print, scheme.onPrimary, 20), this);
   test->setObjectName(QStringLiteral("test"));
-  auto* save = new AppButton(QStringLiteral("Guardar"), AppButtonVariant::primary, this);
+  auto* save = new AppButton(QStringLiteral("Guardar"), AppButtonVariant::primary,
+                             appIcon(AppIcon::save, scheme.onPrimary, 20), this);
   save->setObjectName(QStringLiteral("save"));
   buttons->addWidget(cancel);
   buttons->addWidget(test);
@@ -222,13 +245,14 @@ void PrintingDesignSection::rebuildBody() {
   heading->setFont(hf);
   ov->addWidget(heading);
   const bool billing = editor_->isBilling();
-  using Maker = PrintingPanel* (*)(const PrintDesign&, PrintingPanel::Change);
+  using Maker = PrintingPanel* (*)(Ref, const PrintDesign&, PrintingPanel::Change);
   const Maker makers[] = {makePrintingHeaderPanel, makePrintingDetailPanel, makePrintingTotalPanel, makePrintingFooterPanel};
   for (int i = 0; i < PrintDesignEditor::kPanels; ++i) {
     const QString title = QString::fromUtf8(billing ? kPanelTitlesBilling[i] : kPanelTitlesClosing[i]);
     const Maker make = makers[i];
     panels_[i] = new PrintingExpandable(
-        title, [this, make] { return make(editor_->design(), [this](PrintDesign d) { change(std::move(d)); }); },
+        kPanelIcons[i], title,
+        [this, make] { return make(ref_, editor_->design(), [this](PrintDesign d) { change(std::move(d)); }); },
         [this, i] { togglePanel(i); }, options_);
     panels_[i]->setExpanded(editor_->openPanel() == i);
     ov->addWidget(panels_[i]);

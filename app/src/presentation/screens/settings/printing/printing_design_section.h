@@ -6,6 +6,7 @@
 //
 //   openPrintDesignDialog(ref, QStringLiteral("closing"));
 
+#include "core/icons/app_icon.h"
 #include "core/state/provider_container.h"
 #include "presentation/providers/printing/print_design_editor.h"
 
@@ -31,16 +32,17 @@ protected:
   Change change_;
 };
 
-PrintingPanel* makePrintingHeaderPanel(const PrintDesign& design, PrintingPanel::Change change);
-PrintingPanel* makePrintingDetailPanel(const PrintDesign& design, PrintingPanel::Change change);
-PrintingPanel* makePrintingTotalPanel(const PrintDesign& design, PrintingPanel::Change change);
-PrintingPanel* makePrintingFooterPanel(const PrintDesign& design, PrintingPanel::Change change);
+// The text fields float above the on-screen keyboard (KeyboardFloatingField, read through `ref`).
+PrintingPanel* makePrintingHeaderPanel(Ref ref, const PrintDesign& design, PrintingPanel::Change change);
+PrintingPanel* makePrintingDetailPanel(Ref ref, const PrintDesign& design, PrintingPanel::Change change);
+PrintingPanel* makePrintingTotalPanel(Ref ref, const PrintDesign& design, PrintingPanel::Change change);
+PrintingPanel* makePrintingFooterPanel(Ref ref, const PrintDesign& design, PrintingPanel::Change change);
 
 // One collapsible panel: icon, bold title and chevron; its content exists only while open.
 class PrintingExpandable : public QWidget {
 public:
-  PrintingExpandable(const QString& title, std::function<PrintingPanel*()> build, std::function<void()> toggle,
-                     QWidget* parent = nullptr);
+  PrintingExpandable(AppIcon icon, const QString& title, std::function<PrintingPanel*()> build,
+                     std::function<void()> toggle, QWidget* parent = nullptr);
   void setExpanded(bool expanded);
   bool isExpanded() const { return content_ != nullptr; }
   PrintingPanel* content() const { return content_; }

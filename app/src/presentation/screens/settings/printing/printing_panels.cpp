@@ -4,13 +4,17 @@
 
 #include "presentation/screens/settings/printing/printing_design_section.h"
 
+#include "core/design/app_theme.h"
 #include "presentation/utils/print_design_rules.h"
+#include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/keyboard_floating_field.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,6 +44,64 @@ QCheckBox* optionRow(QVBoxLayout* layout, QWidget* parent, const QString& label,
 void setChecked(QCheckBox* box, bool on) {
   const QSignalBlocker block(box);
   box->setChecked(on);
+}
+
+// The floating copy of a field edits the same text as the field on the panel.
+void mirrorText(QLineEdit* main, QLineEdit* copy) {
+  copy->setText(main->text());
+  const QPointer<QLineEdit> m(main);
+  QObject::connect(copy, &QLineEdit::textChanged, main, [m](const QString& t) {
+    if (m && m->text() != t) m->setText(t);
+  });
+  QObject::connect(main, &QLineEdit::textChanged, copy, [copy](const QString& t) {
+    if (copy->text() != t) copy->setText(t);
+  });
+  QObject::connect(copy, &QLineEdit::returnPressed, copy, [copy] { copy->clearFocus(); });
+}
+
+void mirrorText(QPlainTextEdit* main, QPlainTextEdit* copy) {
+  copy->setPlainText(main->toPlainText());
+  copy->moveCursor(QTextCursor::End);
+  const QPointer<QPlainTextEdit> m(main);
+  QObject::connect(copy, &QPlainTextEdit::textChanged, main, [m, copy] {
+    if (m && m->toPlainText() != copy->toPlainText()) m->setPlainText(copy->toPlainText());
+  });
+  QObject::connect(main, &QPlainTextEdit::textChanged, copy, [main, copy] {
+    if (copy->toPlainText() == main->toPlainText()) return;
+    copy->setPlainText(main->toPlainText());  // the limit cut the text
+    copy->moveCursor(QTextCursor::End);
+  });
+}
+
+// A text control inside a KeyboardFloatingField: the builder's first control
+// stays on the panel (named `name`), later ones are floating copies of it.
+template <class E>
+E* floatingEdit(Ref ref, QWidget* parent, QVBoxLayout* layout, const QString& label, const QString& name,
+                bool multiline, std::function<void(E*)> setUp) {
+  auto main = std::make_shared<QPointer<E>>();
+  auto* field = new KeyboardFloatingField(
+      std::move(ref),
+      [main, name, setUp](QWidget* p) -> QWidget* {
+        auto* e = new E(p);
+        setUp(e);
+        if (!*main) {
+          e->setObjectName(name);
+          *main = e;
+        } else {
+          mirrorText(main->data(), e);
+        }
+        return e;
+      },
+      label, multiline, parent);
+  layout->addWidget(field);
+  return main->data();
+}
+
+QLabel* iconLabel(AppIcon icon, const QColor& color, int size, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setPixmap(appIconPixmap(icon, color, size, parent->devicePixelRatioF()));
+  l->setFixedSize(size, size);
+  return l;
 }
 
 // A field takes the design's value only when it differs, so typing is not disturbed.
@@ -77,14 +139,12 @@ void wireSwitches(std::vector<SwitchRow<M>>& rows, const std::function<M()>& cur
 
 class HeaderPanel : public PrintingPanel {
 public:
-  HeaderPanel(const PrintDesign& design, Change change) : PrintingPanel(std::move(change)), design_(design) {
+  HeaderPanel(Ref ref, const PrintDesign& design, Change change)
+      : PrintingPanel(std::move(change)), ref_(std::move(ref)), design_(design) {
     auto* v = new QVBoxLayout(this);
-    business_ = field(v, QStringLiteral("Nombre del negocio"), print_design::kBusinessNameLimit);
-    phone_ = field(v, QStringLiteral("Teléfono (Opcional)"), print_design::kPhoneLimit);
-    address_ = field(v, QStringLiteral("Dirección"), print_design::kAddressLimit);
-    business_->setObjectName(QStringLiteral("businessName"));
-    phone_->setObjectName(QStringLiteral("phone"));
-    address_->setObjectName(QStringLiteral("address"));
+    business_ = field(v, QStringLiteral("Nombre del negocio"), print_design::kBusinessNameLimit, QStringLiteral("businessName"));
+    phone_ = field(v, QStringLiteral("Teléfono (Opcional)"), print_design::kPhoneLimit, QStringLiteral("phone"));
+    address_ = field(v, QStringLiteral("Dirección"), print_design::kAddressLimit, QStringLiteral("address"));
     connect(business_, &QLineEdit::textChanged, this, [this](const QString& t) { save(&t, nullptr, nullptr, nullptr); });
     connect(phone_, &QLineEdit::textChanged, this, [this](const QString& t) { save(nullptr, &t, nullptr, nullptr); });
     connect(address_, &QLineEdit::textChanged, this, [this](const QString& t) { save(nullptr, nullptr, &t, nullptr); });
@@ -94,10 +154,24 @@ public:
       frame->setObjectName(QStringLiteral("alignmentButtons"));
       auto* h = new QHBoxLayout(frame);
       h->setSpacing(0);
-      const std::pair<const char*, const char*> buttons[] = {{"left", "⯇ Izq."}, {"center", "≡ Centro"}, {"right", "Der. ⯈"}};
-      for (const auto& [value, text] : buttons) {
+      frame->setStyleSheet(QStringLiteral("#alignmentButtons { border: 1px solid #BDBDBD; border-radius: 6px; }"
+                                          "#alignmentButtons QToolButton { border: none; border-left: 1px solid #BDBDBD; "
+                                          "padding: 6px; }"
+                                          "#alignmentButtons QToolButton#left { border-left: none; }"
+                                          "#alignmentButtons QToolButton:checked { background: rgba(81, 45, 168, 36); }"));
+      const QColor primary = AppTheme::current().scheme.primary;
+      const std::tuple<const char*, AppIcon, const char*> buttons[] = {
+          {"left", AppIcon::formatAlignLeft, "Izquierda"},
+          {"center", AppIcon::formatAlignCenter, "Centro"},
+          {"right", AppIcon::formatAlignRight, "Derecha"}};
+      for (const auto& [value, icon, name] : buttons) {
         auto* b = new QToolButton(frame);
-        b->setText(QString::fromUtf8(text));
+        QIcon states;  // grey, and in the primary colour when it is the design's
+        states.addPixmap(appIconPixmap(icon, QColor(0x61, 0x61, 0x61), 20), QIcon::Normal, QIcon::Off);
+        states.addPixmap(appIconPixmap(icon, primary, 20), QIcon::Normal, QIcon::On);
+        b->setIcon(states);
+        b->setIconSize(QSize(20, 20));
+        b->setAccessibleName(QString::fromUtf8(name));
         b->setObjectName(QString::fromUtf8(value));
         b->setCheckable(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -136,12 +210,10 @@ public:
   }
 
 private:
-  QLineEdit* field(QVBoxLayout* v, const QString& label, int limit) {
+  QLineEdit* field(QVBoxLayout* v, const QString& label, int limit, const QString& name) {
     v->addWidget(new QLabel(label, this));
-    auto* e = new QLineEdit(this);
-    e->setMaxLength(limit);  // refuses further typing; no counter
-    v->addWidget(e);
-    return e;
+    // Refuses further typing; no counter.
+    return floatingEdit<QLineEdit>(ref_, this, v, label, name, false, [limit](QLineEdit* e) { e->setMaxLength(limit); });
   }
 
   // Each value not given is the design's.
@@ -159,6 +231,7 @@ private:
     change_(next);
   }
 
+  Ref ref_;
   PrintDesign design_;
   QLineEdit* business_;
   QLineEdit* phone_;
@@ -239,20 +312,32 @@ private:
 
 class FooterPanel : public PrintingPanel {
 public:
-  FooterPanel(const PrintDesign& design, Change change) : PrintingPanel(std::move(change)), design_(design) {
+  FooterPanel(Ref ref, const PrintDesign& design, Change change) : PrintingPanel(std::move(change)), design_(design) {
     const bool billing = std::holds_alternative<BillingPreviewModel>(design);
     auto* v = new QVBoxLayout(this);
     v->addWidget(smallHeading(billing ? QStringLiteral("MENSAJE DEL PIE") : QStringLiteral("OBSERVACIONES (PREVISUALIZACIÓN)"), this));
-    edit_ = new QPlainTextEdit(this);
-    edit_->setObjectName(QStringLiteral("footer"));
-    edit_->setPlaceholderText(billing ? QStringLiteral("Ej: ¡Gracias por su preferencia!")
-                                      : QStringLiteral("Escribe aquí para probar el diseño..."));
-    edit_->setFixedHeight(edit_->fontMetrics().lineSpacing() * 3 + 16);
+    const QString hint = billing ? QStringLiteral("Ej: ¡Gracias por su preferencia!")
+                                 : QStringLiteral("Escribe aquí para probar el diseño...");
+    edit_ = floatingEdit<QPlainTextEdit>(std::move(ref), this, v,
+                                         billing ? QStringLiteral("Mensaje del pie") : QStringLiteral("Observaciones"),
+                                         QStringLiteral("footer"), true, [hint](QPlainTextEdit* e) {
+                                           e->setPlaceholderText(hint);
+                                           e->setFixedHeight(e->fontMetrics().lineSpacing() * 3 + 16);
+                                         });
     if (billing) edit_->setPlainText(std::get<BillingPreviewModel>(design).footerMessage);
-    v->addWidget(edit_);
-    v->addWidget(new QLabel(billing ? QStringLiteral("Este mensaje aparecerá al final de la factura.")
+    auto* noteRow = new QHBoxLayout;
+    noteRow->addWidget(iconLabel(billing ? AppIcon::info : AppIcon::visibility, QColor(0x75, 0x75, 0x75), 16, this));
+    auto* note = new QLabel(billing ? QStringLiteral("Este mensaje aparecerá al final de la factura.")
                                     : QStringLiteral("Este texto es solo para probar el diseño, no se guarda."),
-                            this));
+                            this);
+    note->setObjectName(QStringLiteral("footerNote"));
+    QFont nf = note->font();
+    nf.setItalic(true);
+    note->setFont(nf);
+    note->setStyleSheet(QStringLiteral("color: #757575;"));
+    note->setWordWrap(true);
+    noteRow->addWidget(note, 1);
+    v->addLayout(noteRow);
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] { typed(); });
   }
 
@@ -289,7 +374,15 @@ private:
 
 }  // namespace
 
-PrintingPanel* makePrintingHeaderPanel(const PrintDesign& d, PrintingPanel::Change c) { return new HeaderPanel(d, std::move(c)); }
-PrintingPanel* makePrintingDetailPanel(const PrintDesign& d, PrintingPanel::Change c) { return new SwitchPanel(d, std::move(c), false); }
-PrintingPanel* makePrintingTotalPanel(const PrintDesign& d, PrintingPanel::Change c) { return new SwitchPanel(d, std::move(c), true); }
-PrintingPanel* makePrintingFooterPanel(const PrintDesign& d, PrintingPanel::Change c) { return new FooterPanel(d, std::move(c)); }
+PrintingPanel* makePrintingHeaderPanel(Ref r, const PrintDesign& d, PrintingPanel::Change c) {
+  return new HeaderPanel(std::move(r), d, std::move(c));
+}
+PrintingPanel* makePrintingDetailPanel(Ref, const PrintDesign& d, PrintingPanel::Change c) {
+  return new SwitchPanel(d, std::move(c), false);
+}
+PrintingPanel* makePrintingTotalPanel(Ref, const PrintDesign& d, PrintingPanel::Change c) {
+  return new SwitchPanel(d, std::move(c), true);
+}
+PrintingPanel* makePrintingFooterPanel(Ref r, const PrintDesign& d, PrintingPanel::Change c) {
+  return new FooterPanel(std::move(r), d, std::move(c));
+}

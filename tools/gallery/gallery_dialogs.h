@@ -38,6 +38,11 @@ QList<GalleryDialog> registerDialogs();
 // debtor-details and debt-payment (customer 2 of the demo seed),
 // customer-form (saved with no name).
 QList<GalleryDialog> catalogueDialogs();
+// The calibration page (calibration-page, -edited with the banner, -detail,
+// -versions, -coefficient, -leave) and the recipe book with three recipes
+// (recipes-page, -search with no match, -form, -ingredient), pushed beside
+// the sidebar of the route shown.
+QList<GalleryDialog> productionPageDialogs();
 
 class QWidget;
 

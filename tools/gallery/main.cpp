@@ -197,8 +197,8 @@ void showOverlay(Ref ref, const QString& kind) {
 
 // Every dialog --dialog knows, by name.
 QList<GalleryDialog> galleryDialogs() {
-  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() + productionDialogs() +
-         accessDialogs() + remoteSupportDialogs();
+  return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() +
+         productionDialogs() + productionPageDialogs() + accessDialogs() + remoteSupportDialogs();
 }
 
 const GalleryDialog* findDialog(const QString& name) {

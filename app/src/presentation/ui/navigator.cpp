@@ -82,6 +82,9 @@ bool Navigator::canPop() const { return routes_.size() > 1 || (topRoute() && top
 
 bool Navigator::pop(std::any result) {
   if (!canPop()) return false;
+  if (auto* page = qobject_cast<PageRoute*>(routes_.last())) {
+    if (auto* guarded = dynamic_cast<PopGuardedPage*>(page->page()); guarded && !guarded->allowsPop()) return false;
+  }
   detach(routes_.last(), int(routes_.size()) - 1, std::move(result), true);
   updateStack();
   emit routesChanged();

@@ -26,6 +26,15 @@ public:
 
 class Navigator;
 
+// A page that may refuse to be closed by pop() (a page with unsaved edits):
+// it answers false and asks the user itself, closing the page later when the
+// answer allows it.
+class PopGuardedPage {
+public:
+  virtual ~PopGuardedPage() = default;
+  virtual bool allowsPop() = 0;
+};
+
 // Names one navigator so that code without a widget at hand can reach it.
 class NavigatorKey {
 public:
@@ -56,7 +65,8 @@ public:
   // Replaces every route, popups included, by these pages (bottom first).
   void setPages(const QList<PageEntry>& pages);
 
-  // Removes the top route with `result` (empty: dismissed). The last page stays.
+  // Removes the top route with `result` (empty: dismissed). The last page
+  // stays, and so does a PopGuardedPage that refuses.
   bool pop(std::any result = {});
   bool canPop() const;
   // Pops popups until the top route is a page.

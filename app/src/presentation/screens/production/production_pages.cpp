@@ -1,12 +1,8 @@
 #include "presentation/screens/production/production_pages.h"
 
-#include "presentation/screens/placeholder/placeholder_screen.h"
+#include "presentation/screens/production/calibration/calibration_screen.h"
+#include "presentation/screens/production/recipes/recipe_screen.h"
 
-// Until their screens exist, the two pages show as placeholders.
-QWidget* productionCalibrationPage(Ref ref) {
-  return new PlaceholderScreen(ref, QStringLiteral("CalibrationScreen"), QStringLiteral("Calibraciones"), {});
-}
+QWidget* productionCalibrationPage(Ref ref) { return new CalibrationScreen(ref); }
 
-QWidget* productionRecipesPage(Ref ref) {
-  return new PlaceholderScreen(ref, QStringLiteral("RecipeScreen"), QStringLiteral("Recetas"), {});
-}
+QWidget* productionRecipesPage(Ref ref) { return new RecipeScreen(ref); }

@@ -5,6 +5,7 @@
 #include "settings/settings_pages_fixture.h"
 
 #include "core/async/detach.h"
+#include "support/event_loop.h"
 #include "presentation/providers/settings/device_requests.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/settings/mobile/mobile_app_settings_screen.h"
@@ -266,11 +267,13 @@ TEST_F(MobilePageTest, TwoColumnsOnlyAbove900) {
   MobileAppSettingsScreen* screen = page(std::nullopt);
   ASSERT_NE(screen, nullptr);
   for (auto [width, two] : std::vector<std::pair<int, bool>>{{900, false}, {901, true}, {600, false}}) {
-    // The sidebar follows the window's width too: aim until the page has it.
-    for (int i = 0; i < 4 && screen->width() != width; ++i) {
-      root_->resize(root_->width() + width - screen->width(), 900);
+    // The sidebar follows the window's width too, after its own settling on a
+    // busy machine: aim until the page has it.
+    testing_support::waitUntil([&] {
+      if (screen->width() != width) root_->resize(root_->width() + width - screen->width(), 900);
       settle();
-    }
+      return screen->width() == width;
+    });
     ASSERT_EQ(screen->width(), width);
     EXPECT_EQ(screen->twoColumns(), two) << width;
   }

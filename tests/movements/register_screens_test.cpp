@@ -118,8 +118,11 @@ TEST_F(RegisterScreensTest, ThePanelListsTheRegisterDayAndItsDialogFiltersByKind
   EXPECT_EQ(withdrawal->titleText(), QStringLiteral("Retiro de Dinero"));
   EXPECT_TRUE(withdrawal->hasChevron());
   EXPECT_TRUE(p->viewAllButton()->isVisibleTo(p));
-  for (auto* r : p->rows())
-    if (!r->entry().isCashMovement()) EXPECT_FALSE(r->hasChevron()) << r->titleText().toStdString();
+  for (auto* r : p->rows()) {
+    if (!r->entry().isCashMovement()) {
+      EXPECT_FALSE(r->hasChevron()) << r->titleText().toStdString();
+    }
+  }
 
   p->viewAllButton()->click();
   auto* modal = waitFor<ClosureMovementsModal>();

@@ -25,7 +25,7 @@ void openDesign(Ref ref, const QString& mode, int panel) {
 
 QList<GalleryDialog> printDesignDialogs() {
   QList<GalleryDialog> out;
-  for (const QString mode : {QStringLiteral("billing"), QStringLiteral("closing")}) {
+  for (const QString& mode : {QStringLiteral("billing"), QStringLiteral("closing")}) {
     for (int panel = -1; panel < PrintDesignEditor::kPanels; ++panel) {
       QString name = QStringLiteral("print-design:") + mode;
       if (panel >= 0) name += QLatin1Char(':') + QString::number(panel);

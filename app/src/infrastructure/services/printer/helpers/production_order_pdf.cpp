@@ -4,6 +4,7 @@
 #include "core/format/number_format.h"
 #include "core/time/time_source.h"
 #include "domain/production/production_display.h"
+#include "domain/production/recipe_display.h"
 #include "infrastructure/services/printer/print_context.h"
 #include "infrastructure/services/printer/print_hand_off.h"
 
@@ -60,11 +61,6 @@ QString printedAtText(const QDateTime& at) {
 }
 
 // The recipe's value column: "A gusto", or the quantity with " Aprox.".
-QString ingredientValue(const RecipeIngredient& ingredient, const QString& quantityText) {
-  if (ingredient.toTaste) return QStringLiteral("A gusto");
-  return ingredient.isApproximate ? quantityText + QStringLiteral(" Aprox.") : quantityText;
-}
-
 }  // namespace
 
 doc::PageSpec productionPageSpec(const QString& paperSize) {
@@ -140,7 +136,7 @@ doc::Document buildProductionOrderDocument(const QString& paperSize, const QList
       c.add(Spacer(3));
       c.add(Row()
                 .flex(Text(QStringLiteral("· ") + ingredient.name, style(z.body + 1)))
-                .intrinsic(Text(ingredientValue(ingredient, quantity), style(11, true)).keepWhole())
+                .intrinsic(Text(recipeIngredientValueText(ingredient, quantity), style(11, true)).keepWhole())
                 .spacing(4)
                 .crossAlign(doc::CrossAlign::Baseline));
       c.add(Spacer(3));

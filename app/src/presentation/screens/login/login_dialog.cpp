@@ -203,15 +203,20 @@ protected:
 
     const QColor ink = picked ? t.scheme.onPrimary : t.scheme.primary;
     const qreal circle = small_ ? 28 : 36;
-    const QRectF ring(box.left() + (small_ ? 8 : 10), box.center().y() - circle / 2, circle, circle);
-    QColor ringFill = ink;
-    ringFill.setAlphaF(picked ? 0.22f : 0.12f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ringFill);
-    p.drawEllipse(ring);
-    const int icon = small_ ? 16 : 20;
-    p.drawPixmap(QPointF(ring.center().x() - icon / 2.0, ring.center().y() - icon / 2.0),
-                 shellIconPixmap(ShellIcon::person, ink, icon, dpr));
+    const qreal inset = small_ ? 8 : 10;
+    // A tile too narrow for the avatar and a name shows the name alone.
+    const bool withAvatar = box.width() >= inset + circle + 8 + 56;
+    const QRectF ring(box.left() + inset, box.center().y() - circle / 2, withAvatar ? circle : 0, circle);
+    if (withAvatar) {
+      QColor ringFill = ink;
+      ringFill.setAlphaF(picked ? 0.22f : 0.12f);
+      p.setPen(Qt::NoPen);
+      p.setBrush(ringFill);
+      p.drawEllipse(ring);
+      const int icon = small_ ? 16 : 20;
+      p.drawPixmap(QPointF(ring.center().x() - icon / 2.0, ring.center().y() - icon / 2.0),
+                   shellIconPixmap(ShellIcon::person, ink, icon, dpr));
+    }
 
     const qreal badge = small_ ? 16 : 18;
     QFont f = font();
@@ -219,7 +224,11 @@ protected:
     f.setWeight(picked ? QFont::DemiBold : QFont::Medium);
     p.setFont(f);
     p.setPen(picked ? t.scheme.onPrimary : t.scheme.onSurface);
-    const QRectF textBox(ring.right() + 8, box.top(), box.right() - ring.right() - 16 - (picked ? badge : 0), box.height());
+    // The check sits in the top corner, clear of the name's line on a tall tile,
+    // so only the short tile gives up its width to it: a narrow window keeps the name.
+    const qreal reserved = picked && small_ ? badge : 0;
+    const qreal textLeft = withAvatar ? ring.right() + 8 : box.left() + inset;
+    const QRectF textBox(textLeft, box.top(), box.right() - textLeft - 8 - reserved, box.height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(textBox.width())));
 

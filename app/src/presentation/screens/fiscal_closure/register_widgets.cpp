@@ -301,16 +301,3 @@ QScrollArea* verticalScrollArea(QWidget* parent, QWidget* content) {
   return area;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    // Later: the widget may be the one whose signal is running.
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    } else if (QLayout* l = item->layout()) {
-      clearLayout(l);  // the item is the nested layout itself
-    }
-    delete item;
-  }
-}

@@ -3,6 +3,7 @@
 // action box and labelled figure, the modals' mini action button, the
 // "Oculto" lock chip, the dialogs' rounded frame and the colour of a tone.
 
+#include "presentation/widgets/common/clear_layout.h"
 #include "core/icons/app_icon.h"
 #include "core/state/provider_container.h"
 #include "presentation/usecases/closing/register_view_rules.h"
@@ -33,8 +34,6 @@ QWidget* accentBar(QWidget* parent);
 QWidget* closeIconButton(QWidget* dialog);
 // A borderless vertical scroll area around `content`, never scrolling sideways.
 QScrollArea* verticalScrollArea(QWidget* parent, QWidget* content);
-// Empties `layout`, its nested layouts too; the widgets go on the next turn.
-void clearLayout(QLayout* layout);
 
 class QHBoxLayout;
 // The head row of a count modal: the icon, the title and a hairline divider;

@@ -265,7 +265,7 @@ void NewProductionOrderDialog::fillMassTypes() {
 
 void NewProductionOrderDialog::rebuildItems() {
   const AppTheme& t = AppTheme::current();
-  clearProductionLayout(itemsList_);
+  clearLayout(itemsList_);
   if (items_.isEmpty()) {
     auto* none = styledLabel(QStringLiteral("Sin productos agregados todavía."), {t.semantic.muted, 13}, itemsHost_);
     none->setAlignment(Qt::AlignCenter);

@@ -149,7 +149,7 @@ ProductionDetailDialog::ProductionDetailDialog(Ref ref, ProductionOrderWithItems
 
 void ProductionDetailDialog::rebuildProducts() {
   const AppTheme& t = AppTheme::current();
-  clearProductionLayout(productsList_);
+  clearLayout(productsList_);
   QHash<qint64, QString> names;
   for (const domain::Product& p : ref_.read(productsProvider).state()) names.insert(p.id, p.name);
   for (const ProductionOrderItemRow& item : order_.items) {

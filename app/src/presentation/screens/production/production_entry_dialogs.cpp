@@ -67,14 +67,6 @@ QScrollArea* productionScrollArea(QWidget* parent, QWidget* content) {
   return scroll;
 }
 
-void clearProductionLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    if (item->layout()) clearProductionLayout(item->layout());
-    delete item;
-  }
-}
-
 QHBoxLayout* productionDialogHeader(QWidget* dialog, AppIcon icon, const QString& title, const QString& subtitle) {
   const AppTheme& t = AppTheme::current();
   auto* header = new QHBoxLayout;

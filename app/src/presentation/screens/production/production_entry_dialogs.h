@@ -10,6 +10,7 @@
 // Refusals (an unreadable or non-positive quantity, a zero total) keep the
 // dialog open without a message.
 
+#include "presentation/widgets/common/clear_layout.h"
 #include "core/icons/app_icon.h"
 #include "core/state/provider_container.h"
 #include "presentation/providers/production/production_order_entry.h"
@@ -42,8 +43,6 @@ QPushButton* productionIconButton(AppIcon icon, const QColor& color, int size, Q
 // A frameless, see-through scroll area that scrolls only up and down, over
 // `content` (null: set it later).
 QScrollArea* productionScrollArea(QWidget* parent, QWidget* content = nullptr);
-// Empties a layout that is rebuilt: its widgets go (later), nested layouts too.
-void clearProductionLayout(QLayout* layout);
 // A dialog's head row: the icon on a tinted square, the title over the
 // subtitle (none when empty), and a close button that dismisses the dialog.
 // The title label is named "dialogTitle".

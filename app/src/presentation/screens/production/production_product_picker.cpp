@@ -72,7 +72,7 @@ void ProductionProductPicker::showEvent(QShowEvent* event) {
 
 void ProductionProductPicker::rebuild() {
   const AppTheme& t = AppTheme::current();
-  clearProductionLayout(list_);
+  clearLayout(list_);
   actions_.clear();
   texts_.clear();
   const QList<domain::Product> offered =

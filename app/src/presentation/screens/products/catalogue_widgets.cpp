@@ -240,11 +240,5 @@ QLineEdit* searchField(const QString& hint, QWidget* parent) {
   return field;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-}
 
 }  // namespace catalogue

@@ -7,6 +7,7 @@
 //   panel->body()->addWidget(new catalogue::ProductTextField(ref, {.label = QStringLiteral("Nombre *")}));
 //   co_await catalogue::openSidePanel(panel);
 
+#include "presentation/widgets/common/clear_layout.h"
 #include "core/icons/app_icon.h"
 #include "core/state/provider_container.h"
 
@@ -127,7 +128,6 @@ void showAccessDenied();
 
 // The search field of these pages: a search icon and the hint.
 QLineEdit* searchField(const QString& hint, QWidget* parent);
-// Takes every item out of `layout`, deleting its widget later.
-void clearLayout(QLayout* layout);
+using ::clearLayout;
 
 }  // namespace catalogue

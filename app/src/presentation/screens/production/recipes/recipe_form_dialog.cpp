@@ -1,4 +1,5 @@
 #include "presentation/screens/production/recipes/recipe_form_dialog.h"
+#include "presentation/widgets/common/clear_layout.h"
 
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
@@ -23,19 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the tree at once, so lookups see only the new rows.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    if (QLayout* l = item->layout()) clearLayout(l);
-    delete item;
-  }
-}
 
 QFrame* framedRow(const QString& name, QWidget* parent) {
   auto* row = new QFrame(parent);

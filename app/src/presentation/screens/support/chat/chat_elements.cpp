@@ -133,13 +133,6 @@ QString endConfirmLabel(const QString& status) {
 
 // ---- elements --------------------------------------------------------------------
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-}
-
 void paintAgentIcon(QPainter& p, const QRectF& box, const QColor& color) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);

@@ -4,6 +4,7 @@
 // the window geometry, the header's subtitle, and the display elements
 // (bubbles, notes, the agent avatar, banners, the labelled field).
 
+#include "presentation/widgets/common/clear_layout.h"
 #include <QDateTime>
 #include <QFrame>
 #include <QSize>
@@ -72,8 +73,7 @@ QString endConfirmLabel(const QString& status);
 
 // ---- elements --------------------------------------------------------------------
 
-// Deletes every item of `layout` with its widget.
-void clearLayout(QLayout* layout);
+using ::clearLayout;
 
 class AgentAvatar : public QWidget {
   Q_OBJECT

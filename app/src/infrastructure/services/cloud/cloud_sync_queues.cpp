@@ -1,8 +1,8 @@
 #include "infrastructure/services/cloud/cloud_sync_queues.h"
 
-#include <coroutine>
-#include <deque>
 #include <stdexcept>
+
+#include "core/async/async_lock.h"
 
 #include "infrastructure/services/preferences/safe_shared_preferences.h"
 
@@ -14,38 +14,9 @@ namespace {
 
 // Queue steps read, change and write across waits of the preferences
 // service: one step at a time.
-struct StepLock {
-  bool held = false;
-  std::deque<std::coroutine_handle<>> waiters;
-};
-
-StepLock& stepLock() {
-  static StepLock lock;
+AsyncLock& stepLock() {
+  static AsyncLock lock;
   return lock;
-}
-
-// Holds a plain pointer: GCC 12 can destroy a co_await operand twice.
-struct LockAwaiter {
-  StepLock* lock;
-  bool await_ready() const noexcept {
-    if (lock->held) return false;
-    lock->held = true;
-    return true;
-  }
-  void await_suspend(std::coroutine_handle<> h) { lock->waiters.push_back(h); }
-  void await_resume() const noexcept {}
-};
-
-// Hands the lock to the next waiter, which keeps it held.
-void unlock() {
-  StepLock& lock = stepLock();
-  if (lock.waiters.empty()) {
-    lock.held = false;
-    return;
-  }
-  const std::coroutine_handle<> next = lock.waiters.front();
-  lock.waiters.pop_front();
-  next.resume();
 }
 
 ordered_json decode(const QString& text) {
@@ -66,8 +37,7 @@ QCoro::Task<std::optional<QString>> readText(QString key) {
 }  // namespace
 
 QCoro::Task<bool> edit(QString key, std::function<bool(ordered_json&)> change) {
-  LockAwaiter wait{&stepLock()};
-  co_await wait;
+  co_await stepLock().acquire();
   bool written = false;
   try {
     auto open = SafeSharedPreferences::getInstance();
@@ -82,7 +52,7 @@ QCoro::Task<bool> edit(QString key, std::function<bool(ordered_json&)> change) {
   } catch (...) {
     // A queue step never fails its send; the entry is simply not changed.
   }
-  unlock();
+  stepLock().release();
   co_return written;
 }
 

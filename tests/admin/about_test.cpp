@@ -112,4 +112,34 @@ TEST_F(PerfLogExportTest, NoDownloadsFolderOrAnUnwritableOneFails) {
   EXPECT_EQ(exportPerfLog(log(), QStringLiteral("/nonexistent/descargas"), day).result, PerfLogExport::Result::failed);
 }
 
+TEST(AboutDetails, TheSystemLineNamesTheRunningSystemAndItsVersion) {
+  const QString line = systemLine();
+  ASSERT_FALSE(line.isEmpty());
+#if defined(Q_OS_MACOS)
+  EXPECT_TRUE(line.startsWith(QStringLiteral("macOS"))) << line.toStdString();
+#else
+  EXPECT_FALSE(line.contains(QStringLiteral("macOS"))) << line.toStdString();
+#endif
+#if defined(Q_OS_LINUX)
+  // What the distribution calls itself.
+  QFile release(QStringLiteral("/etc/os-release"));
+  if (release.open(QIODevice::ReadOnly)) {
+    QString name;
+    QString version;
+    for (const QByteArray& raw : release.readAll().split('\n')) {
+      const QString entry = QString::fromUtf8(raw).trimmed();
+      const QString value = entry.section(QLatin1Char('='), 1).remove(QLatin1Char('"'));
+      if (entry.startsWith(QStringLiteral("NAME="))) name = value;
+      if (entry.startsWith(QStringLiteral("VERSION_ID="))) version = value;
+    }
+    if (!name.isEmpty()) {
+      EXPECT_TRUE(line.contains(name)) << line.toStdString();
+    }
+    if (!version.isEmpty()) {
+      EXPECT_TRUE(line.contains(version)) << line.toStdString();
+    }
+  }
+#endif
+}
+
 }  // namespace

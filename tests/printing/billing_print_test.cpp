@@ -193,6 +193,37 @@ TEST_F(BillingPrintTest, AFailedWriteIsRetriedOnceThenReportedAndLogged) {
   EXPECT_EQ(logLines(QStringLiteral("❌ Error al imprimir: ")).size(), 2);
 }
 
+TEST_F(BillingPrintTest, AFailingViewerKeepsTheReceiptAndTheMessageOffersItsFolder) {
+  viewer->answer = {LaunchResult::Status::Exited, 3, {}};
+  QObject screen;
+  for (bool notice : {true, false}) {
+    SCOPED_TRACE(notice ? "con aviso" : "sin aviso");
+    viewer->calls.clear();
+    QStringList plain;
+    QList<std::pair<QString, QString>> offered;
+    PrintContext context = PrintContext::of(&screen, [&plain](const QString& m) { plain << m; });
+    if (notice) {
+      context.showKeptPdfMessage = [&offered](const QString& m, const QString& file) {
+        offered.append({m, file});
+        return true;
+      };
+    }
+    const InvoicePrintResult r = print("Ninguna", context);
+    EXPECT_EQ(r.route, InvoicePrintResult::Route::Failed);
+    ASSERT_EQ(viewer->calls.size(), 2u);  // the retry runs the viewer again
+    const QString last = viewer->calls.back().arguments.last();
+    EXPECT_TRUE(QFileInfo::exists(last));
+    const QString message = QStringLiteral("Error impresión: el visor de PDF (%1) terminó con el código 3. El PDF quedó "
+                                           "guardado en %2").arg(viewer->calls.back().program, last);
+    if (notice) {
+      EXPECT_TRUE(plain.isEmpty());
+      EXPECT_EQ(offered, (QList<std::pair<QString, QString>>{{message, last}}));
+    } else {
+      EXPECT_EQ(plain, QStringList{message});
+    }
+  }
+}
+
 TEST_F(BillingPrintTest, AScreenThatIsGoneGetsNoMessage) {
   platform.answer(engine::channels::kPathProvider, QStringLiteral("getTemporaryDirectory"),
                   QCborValue(QStringLiteral("/proc/no-se-puede")));

@@ -1,5 +1,6 @@
 #include "recording_viewer_launcher.h"
 #include "support/async_test.h"
+#include "support/temp_dir.h"
 
 #include "infrastructure/services/printer/layout/document.h"
 #include "infrastructure/services/printer/print_smart.h"
@@ -141,6 +142,8 @@ TEST_F(PrintSmartTest, ViewerOutcomesAreReported) {
   r = runTask(printSmart(QByteArray("%PDF-1.4"), options()));
   EXPECT_EQ(r.failure, PrintOutcome::Failure::ViewerStart);
   EXPECT_TRUE(r.error.contains(QStringLiteral("No such file or directory")));
+  EXPECT_TRUE(r.error.endsWith(QStringLiteral(". El PDF quedó guardado en ") + r.filePath));
+  EXPECT_TRUE(QFileInfo::exists(r.keptFile()));
 
   viewer->answer = {LaunchResult::Status::Crashed, -1, {}};
   EXPECT_EQ(runTask(printSmart(QByteArray("%PDF-1.4"), options())).failure, PrintOutcome::Failure::ViewerExit);
@@ -148,6 +151,37 @@ TEST_F(PrintSmartTest, ViewerOutcomesAreReported) {
   viewer->answer = {LaunchResult::Status::StillRunning, 0, {}};
   EXPECT_TRUE(runTask(printSmart(QByteArray("%PDF-1.4"), options())).handedOver());
   EXPECT_EQ(logged.size(), 3);
+}
+
+TEST_F(PrintSmartTest, AViewerThatFailsLeavesThePdfAndTheMessageSaysWhere) {
+  // The system's opener as it behaves without a PDF viewer: it exits with 3.
+  const QString opener = pdfViewerCommand(QStringLiteral("x.pdf")).program;
+  testing_support::TempDir bin;
+  QFile stub(bin.filePath(opener));
+  ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+  stub.write("#!/bin/sh\nexit 3\n");
+  stub.close();
+  ASSERT_TRUE(stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  testing_support::ScopedEnv path("PATH", bin.path() + QStringLiteral(":") + qEnvironmentVariable("PATH"));
+
+  PrintSmartOptions o = options();
+  o.launcher = nullptr;  // the real process hand-off
+  const PrintOutcome r = runTask(printSmart(QByteArray("%PDF-1.4 recibo"), o));
+  EXPECT_EQ(r.failure, PrintOutcome::Failure::ViewerExit);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.message(), QStringLiteral("Error al imprimir: el visor de PDF (%1) terminó con el código 3. El PDF quedó "
+                                        "guardado en %2").arg(opener, r.filePath));
+  EXPECT_EQ(r.keptFile(), r.filePath);
+  EXPECT_EQ(readAll(r.filePath), QByteArray("%PDF-1.4 recibo"));
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_TRUE(logged[0].endsWith(r.filePath));
+
+  // Nothing was written: no file to point at.
+  o = options();
+  o.tempDir = QStringLiteral("/proc/no-se-puede");
+  const PrintOutcome unwritten = runTask(printSmart(QByteArray("%PDF-1.4"), o));
+  EXPECT_EQ(unwritten.failure, PrintOutcome::Failure::Write);
+  EXPECT_TRUE(unwritten.keptFile().isEmpty());
 }
 
 TEST_F(PrintSmartTest, ADocumentThatCannotBeLaidOutIsALayoutFailure) {

@@ -1,10 +1,11 @@
 #pragma once
 // Remote assistance against the fake cloud: the support chat's fixture, an
 // installation config naming the fake host as the update host and the
-// built-in RustDesk values, and a Mac played on a temp folder.
+// built-in RustDesk values, and a Mac (or a Linux desktop) played on a temp folder.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <nlohmann/json.hpp>
 
 #include "infrastructure/services/support/remote_support_service.h"
@@ -50,6 +51,7 @@ class RemoteSupportFixture : public SupportChatFixture {
   // HOME as given (none: unset), the folders below `root`, and the processor.
   void playMac(std::optional<QString> home, QString arch) {
     RemoteSupportHost host;
+    host.mac = true;
     host.environment = [home](const QString& name) -> std::optional<QString> {
       return name == QLatin1String("HOME") ? home : std::nullopt;
     };
@@ -57,9 +59,39 @@ class RemoteSupportFixture : public SupportChatFixture {
     host.cpuArchitecture = std::move(arch);
     RemoteSupportHost::set(host);
   }
+  // A Linux desktop below `machine` (empty: `root`) with HOME and PATH as
+  // given; programs started are recorded in `started`, not run.
+  void playLinux(QString home, QString path, QString machine = {}) {
+    RemoteSupportHost host;
+    host.mac = false;
+    host.environment = [home, path](const QString& name) -> std::optional<QString> {
+      if (name == QLatin1String("HOME")) return home;
+      if (name == QLatin1String("PATH")) return path;
+      return std::nullopt;
+    };
+    host.fileSystemRoot = machine.isEmpty() ? root.path() : machine;
+    host.startDetached = [this](const QString& program, const QStringList& arguments) {
+      started << (QStringList{program} + arguments).join(QLatin1Char(' '));
+      return true;
+    };
+    RemoteSupportHost::set(host);
+  }
+  // A runnable file (or, with `runnable` false, a plain one) at `path` on the machine in play.
+  void placeProgram(const QString& path, bool runnable = true) {
+    const QString full = RemoteSupportHost::current().fileSystemRoot + path;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(full).absolutePath()));
+    QFile file(full);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    QFile::Permissions p = QFile::ReadOwner | QFile::WriteOwner;
+    if (runnable) p |= QFile::ExeOwner;
+    ASSERT_TRUE(file.setPermissions(p));
+  }
   void installAt(const QString& path) { ASSERT_TRUE(QDir().mkpath(root.path() + path)); }
 
   testing_support::TempDir root;
+  QStringList started;
 };
 
 }  // namespace remote_support_test

@@ -138,6 +138,59 @@ TEST_F(RemoteSupportServiceTest, FindingRustDeskOnTheMac) {
   }
 }
 
+TEST_F(RemoteSupportServiceTest, FindingRustDeskOnLinux) {
+  struct Case {
+    const char* name;
+    QString path;  // the PATH
+    QStringList programs;
+    std::optional<QString> found;
+  };
+  const QString home = QStringLiteral("/home/ana");
+  const std::vector<Case> cases = {
+      {"en el PATH, antes que /usr/bin", "/home/ana/bin:/usr/bin", {"/home/ana/bin/rustdesk", "/usr/bin/rustdesk"}, "/home/ana/bin/rustdesk"},
+      {"/usr/bin con un PATH mínimo", "/bin", {"/usr/bin/rustdesk"}, "/usr/bin/rustdesk"},
+      {"/usr/local/bin sin PATH", "", {"/usr/local/bin/rustdesk"}, "/usr/local/bin/rustdesk"},
+      {"/opt/rustdesk", "/usr/bin", {"/opt/rustdesk/rustdesk"}, "/opt/rustdesk/rustdesk"},
+      {"Flatpak del sistema", "/usr/bin", {"/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk"}, "/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk"},
+      {"Flatpak del usuario", "/usr/bin", {"/home/ana/.local/share/flatpak/exports/bin/com.rustdesk.RustDesk"},
+       "/home/ana/.local/share/flatpak/exports/bin/com.rustdesk.RustDesk"},
+      {"~/.local/bin fuera del PATH", "/usr/bin", {"/home/ana/.local/bin/rustdesk"}, "/home/ana/.local/bin/rustdesk"},
+      {"AppImage en ~/Applications: la versión más nueva", "/usr/bin",
+       {"/home/ana/Applications/rustdesk-1.2.9-x86_64.AppImage", "/home/ana/Applications/RustDesk-1.10.0-x86_64.AppImage",
+        "/home/ana/Applications/otra-1.99.AppImage"},
+       "/home/ana/Applications/RustDesk-1.10.0-x86_64.AppImage"},
+      {"AppImage en ~/.local/bin", "/usr/bin", {"/home/ana/.local/bin/rustdesk-1.4.0-x86_64.AppImage"},
+       "/home/ana/.local/bin/rustdesk-1.4.0-x86_64.AppImage"},
+      {"AppImage en /opt", "/usr/bin", {"/opt/rustdesk-1.4.0-x86_64.appimage"}, "/opt/rustdesk-1.4.0-x86_64.appimage"},
+      {"AppImage en una carpeta de /opt", "/usr/bin", {"/opt/Remoto/rustdesk-1.4.0.AppImage"}, "/opt/Remoto/rustdesk-1.4.0.AppImage"},
+      {"un programa instalado gana a una AppImage", "/usr/bin", {"/home/ana/Applications/rustdesk-1.4.0.AppImage", "/usr/bin/rustdesk"},
+       "/usr/bin/rustdesk"},
+      {"en ninguna parte", "/usr/bin:/bin", {"/usr/bin/anydesk", "/home/ana/Descargas/rustdesk-1.4.0.AppImage"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir machine;
+    playLinux(home, c.path, machine.path());
+    for (const QString& program : c.programs) placeProgram(program);
+    EXPECT_EQ(RemoteSupportService::installedPath(), c.found);
+  }
+
+  // A file that may not be run does not count, wherever it lies.
+  testing_support::TempDir machine;
+  playLinux(home, QStringLiteral("/usr/bin"), machine.path());
+  placeProgram(QStringLiteral("/usr/bin/rustdesk"), false);
+  placeProgram(QStringLiteral("/home/ana/Applications/rustdesk-1.4.0.AppImage"), false);
+  EXPECT_EQ(RemoteSupportService::installedPath(), std::nullopt);
+
+  // Found: started as a program with no arguments; nothing goes to the browser.
+  placeProgram(QStringLiteral("/opt/rustdesk/rustdesk"));
+  const std::optional<QString> found = RemoteSupportService::installedPath();
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(runTask(RemoteSupportService::openRustDesk(*found)));
+  EXPECT_EQ(started, QStringList{"/opt/rustdesk/rustdesk"});
+  EXPECT_TRUE(platform.launchedUrls().isEmpty());
+}
+
 TEST_F(RemoteSupportServiceTest, WithoutRustDeskTheBrowserGetsTheImageForThisProcessor) {
   for (const auto& [arch, url] : {std::pair{QStringLiteral("arm64"), kBuiltInArm}, std::pair{QStringLiteral("x86_64"), kBuiltInX64}}) {
     playMac(QStringLiteral("/Users/marta"), arch);
@@ -319,4 +372,22 @@ TEST_F(RemoteSupportFlowTest, PreparationFailuresAndRetry) {
   EXPECT_EQ(flow.stage(), RemoteStage::manualId);
   EXPECT_TRUE(flow.installed());
   EXPECT_EQ(platform.launchedUrls().last(), QUrl::fromLocalFile("/Applications/RustDesk.app").toString());
+}
+
+TEST_F(RemoteSupportFlowTest, OnLinuxAMissingRustDeskIsExplainedAndRetryFindsItOnceInstalled) {
+  playLinux(QStringLiteral("/home/ana"), QStringLiteral("/usr/local/bin:/usr/bin"));
+  RemoteSupportFlow flow(QStringLiteral("chat-1"));
+  runTask(flow.start());
+  EXPECT_EQ(flow.stage(), RemoteStage::error);
+  EXPECT_EQ(flow.errorMessage(), RemoteSupportService::kInstallOnLinux);
+  EXPECT_TRUE(flow.errorMessage()->contains(QStringLiteral("Reintentar")));
+  EXPECT_TRUE(platform.launchedUrls().isEmpty());  // no download for another system
+  EXPECT_TRUE(started.isEmpty());
+
+  placeProgram(QStringLiteral("/home/ana/Applications/rustdesk-1.4.0-x86_64.AppImage"));
+  runTask(flow.start());
+  EXPECT_EQ(flow.stage(), RemoteStage::manualId);
+  EXPECT_TRUE(flow.installed());
+  EXPECT_EQ(started, QStringList{"/home/ana/Applications/rustdesk-1.4.0-x86_64.AppImage"});
+  EXPECT_TRUE(platform.launchedUrls().isEmpty());
 }

@@ -3,7 +3,7 @@
 //
 //   gallery --route /caja --seed demo --out caja.png [--theme purpura_grafito] [--mode dark]
 //           [--width 1440] [--height 900] [--settle-ms 400]
-//           [--overlay confirm|backup|snackbar|notifications|calibration-diff|calibration-adjust]
+//           [--overlay confirm|backup|snackbar|print-kept|notifications|calibration-diff|calibration-adjust]
 //           [--dashboard closed|conflict|open[:panel|:opening]]
 //           [--dialog <name>] [--tour step:mode] [--user name[:key,key]]
 //           [--card n] [--printers a,b] [--ble id=name,id=name] [--scan] [--push page]
@@ -57,6 +57,7 @@
 #include "presentation/screens/production/calibration_diff_dialog.h"
 #include "presentation/screens/production/production_calibration_adjust_dialog.h"
 #include "presentation/ui/app_root_view.h"
+#include "presentation/ui/kept_pdf_notice.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/widgets/common/app_dialog.h"
 #include "presentation/widgets/common/auto_backup_progress_dialog.h"
@@ -186,6 +187,10 @@ void showOverlay(Ref ref, const QString& kind) {
     detach(showAutoBackupProgressDialog(ref, [] { return pretendBackup(); }), QStringLiteral("gallery overlay"));
   } else if (kind == QLatin1String("snackbar")) {
     showSnackBar(QStringLiteral("Venta #128 guardada correctamente"), SnackBarRole::success);
+  } else if (kind == QLatin1String("print-kept")) {
+    showKeptPdfNotice(QStringLiteral("Error impresión: el visor de PDF (xdg-open) terminó con el código 3. El PDF quedó guardado en "
+                                     "/tmp/tallora-print-Xa81Qe/documento.pdf"),
+                      QStringLiteral("/tmp/tallora-print-Xa81Qe/documento.pdf"));
   } else if (kind == QLatin1String("notifications")) {
     detach(showNotificationCenter(ref), QStringLiteral("gallery overlay"));
   } else if (kind == QLatin1String("calibration-diff") || kind == QLatin1String("calibration-adjust")) {
@@ -340,7 +345,7 @@ int main(int argc, char** argv) {
                             QStringLiteral("900"));
   QCommandLineOption settleMs(QStringLiteral("settle-ms"), QStringLiteral("Time given to the page to load."),
                               QStringLiteral("ms"), QStringLiteral("400"));
-  QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar, notifications, calibration-diff or calibration-adjust over the page."),
+  QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar, print-kept, notifications, calibration-diff or calibration-adjust over the page."),
                              QStringLiteral("kind"));
   QCommandLineOption dialog(QStringLiteral("dialog"), QStringLiteral("A dialog over the page: %1.").arg(dialogNames()),
                             QStringLiteral("name"));

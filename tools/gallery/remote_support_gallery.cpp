@@ -6,7 +6,7 @@
 
 namespace {
 
-void open(Ref ref, RemoteStage stage, bool ownServer) {
+void open(Ref ref, RemoteStage stage, bool ownServer, std::optional<QString> error = std::nullopt) {
   auto* dialog = new RemoteSupportDialog(ref, QStringLiteral("muestra"));
   RustDeskConfig config;
   config.version = QStringLiteral("1.5.0");
@@ -14,7 +14,7 @@ void open(Ref ref, RemoteStage stage, bool ownServer) {
     config.host = QStringLiteral("203.0.113.7");
     config.key = QStringLiteral("OeVuKk5nlHiXp+APNn0Y3pC1Iwpwn44JGqrQCsWqmBw=");
   }
-  dialog->flow()->preview(stage, config, false, QStringLiteral("1234567890"), 7);
+  dialog->flow()->preview(stage, config, false, QStringLiteral("1234567890"), 7, std::move(error));
   PopupOptions options = dialogOptions();
   options.barrierDismissible = false;
   options.barrierColor = QColor(0, 0, 0, 140);
@@ -28,5 +28,9 @@ QList<GalleryDialog> remoteSupportDialogs() {
           GalleryDialog{QStringLiteral("remote-waiting"), nullptr, [](Ref r) { open(r, RemoteStage::waiting, true); }},
           GalleryDialog{QStringLiteral("remote-sent"), nullptr, [](Ref r) { open(r, RemoteStage::sent, true); }},
           GalleryDialog{QStringLiteral("remote-missed"), nullptr, [](Ref r) { open(r, RemoteStage::missed, true); }},
-          GalleryDialog{QStringLiteral("remote-error"), nullptr, [](Ref r) { open(r, RemoteStage::error, true); }}};
+          GalleryDialog{QStringLiteral("remote-error"), nullptr, [](Ref r) { open(r, RemoteStage::error, true); }},
+          // A Linux desktop without RustDesk: how to install it, and "Reintentar".
+          GalleryDialog{QStringLiteral("remote-linux-missing"), nullptr, [](Ref r) {
+                          open(r, RemoteStage::error, true, RemoteSupportService::kInstallOnLinux);
+                        }}};
 }

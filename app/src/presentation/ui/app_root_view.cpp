@@ -4,6 +4,7 @@
 #include "core/design/app_theme.h"
 #include "core/design/design_scale.h"
 #include "core/design/system_appearance.h"
+#include "presentation/ui/kept_pdf_notice.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/ui/snack_bar_host.h"
 
@@ -19,6 +20,7 @@ AppRootView::AppRootView(Ref ref, const QString& initialLocation, QWidget* paren
   navigator_->setObjectName(QStringLiteral("rootNavigator"));
   router_ = new Router(ref_, navigator_, this);
   snackBar_ = new SnackBarHost(this);
+  installKeptPdfNotice();  // a print whose viewer failed offers the PDF's folder
 
   // Re-style once the window has settled on a new size, not on every step of a drag.
   rescale_.setSingleShot(true);

@@ -8,18 +8,31 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 namespace {
 QPointer<SnackBarHost> g_current;
 }
 
-SnackBarHost::SnackBarHost(QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {
+SnackBarHost::SnackBarHost(QWidget* parent)
+    : QWidget(parent), label_(new QLabel(this)), actionButton_(new QPushButton(this)) {
   setObjectName(QStringLiteral("snackBarHost"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(20, 14, 20, 14);
-  layout->addWidget(label_);
+  layout->setSpacing(16);
+  layout->addWidget(label_, 1);
+  layout->addWidget(actionButton_, 0, Qt::AlignVCenter);
   label_->setWordWrap(true);
   label_->setObjectName(QStringLiteral("snackBarMessage"));
+  actionButton_->setObjectName(QStringLiteral("snackBarAction"));
+  actionButton_->setCursor(Qt::PointingHandCursor);
+  actionButton_->hide();
+  connect(actionButton_, &QPushButton::clicked, this, [this] {
+    if (!showing_) return;
+    const std::function<void()> action = showing_->action;
+    hideCurrent();
+    if (action) action();
+  });
   QWidget::hide();
   if (parent) parent->installEventFilter(this);
   g_current = this;
@@ -51,6 +64,12 @@ void SnackBarHost::showNext() {
   label_->setFont(font);
   label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(fg.name(QColor::HexArgb)));
   label_->setText(showing_->message);
+  actionButton_->setVisible(!showing_->actionLabel.isEmpty());
+  actionButton_->setText(showing_->actionLabel);
+  actionButton_->setFont(font);
+  actionButton_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %1;border-radius:6px;"
+                                              "padding:6px 12px;font-weight:bold;}")
+                                   .arg(fg.name(QColor::HexArgb)));
   place();
   QWidget::show();
   raise();

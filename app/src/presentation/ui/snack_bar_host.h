@@ -8,12 +8,14 @@
 
 #include <QPointer>
 #include <QQueue>
+#include <functional>
 #include <optional>
 #include <QWidget>
 
 #include "core/time/time_source.h"
 
 class QLabel;
+class QPushButton;
 
 enum class SnackBarRole {
   neutral,  // the theme's inverse surface
@@ -32,6 +34,8 @@ struct SnackBar {
   int durationMs = 4000;
   int width = 0;  // design pixels; 0 fits the window
   SnackBarPlacement placement = SnackBarPlacement::bottom;  // top: refusals that must not be missed
+  QString actionLabel{};           // a button at the bar's end; empty: none
+  std::function<void()> action{};  // run when it is pressed, after the bar hides
 };
 
 class SnackBarHost : public QWidget {
@@ -52,6 +56,8 @@ public:
 
   bool isShowing() const { return showing_.has_value(); }
   const SnackBar* currentBar() const { return showing_ ? &*showing_ : nullptr; }
+  // The current bar's action button (hidden when it has none).
+  QPushButton* actionButton() const { return actionButton_; }
   int waiting() const { return int(queue_.size()); }
 
   QColor backgroundFor(SnackBarRole role) const;
@@ -74,6 +80,7 @@ private:
   void place();
 
   QLabel* label_;
+  QPushButton* actionButton_;
   QQueue<SnackBar> queue_;
   std::optional<SnackBar> showing_;
   TimerHandle timer_;

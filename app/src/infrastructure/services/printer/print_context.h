@@ -12,12 +12,23 @@
 
 #include <functional>
 
+// Shows a failed print's message together with a way to open the folder of
+// the PDF it kept; false when it could not show anything.
+using KeptPdfNotice = std::function<bool(const QString& message, const QString& keptFile)>;
+
 struct PrintContext {
   QPointer<QObject> owner;                              // the calling screen
   bool hasOwner = false;                                // false: no screen was given
   std::function<void(const QString&)> showErrorMessage; // the red snack bar
   // The red snack bar for a given time; none: showErrorMessage.
   std::function<void(const QString&, int durationMs)> showTimedErrorMessage;
+  // A failure that kept its PDF; none: the application's (setKeptPdfNotice), else showErrorMessage.
+  KeptPdfNotice showKeptPdfMessage;
+
+  // The application's notice for every screen, set once when its window is
+  // built (the screens pass only their plain red message).
+  static void setKeptPdfNotice(KeptPdfNotice notice);
+  static const KeptPdfNotice& keptPdfNotice();
 
   static PrintContext of(QObject* screen, std::function<void(const QString&)> showError) {
     PrintContext c;
@@ -36,6 +47,15 @@ struct PrintContext {
     if (!mounted() || !showErrorMessage) return false;
     showErrorMessage(message);
     return true;
+  }
+  // As above; with `keptFile` (a PDF written but not opened) the notice offers its folder.
+  bool showError(const QString& message, const QString& keptFile) const {
+    if (!mounted()) return false;
+    if (!keptFile.isEmpty()) {
+      const KeptPdfNotice& notice = showKeptPdfMessage ? showKeptPdfMessage : keptPdfNotice();
+      if (notice && notice(message, keptFile)) return true;
+    }
+    return showError(message);
   }
   bool showError(const QString& message, int durationMs) const {
     if (mounted() && showTimedErrorMessage) {

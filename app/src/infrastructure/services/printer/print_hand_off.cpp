@@ -38,6 +38,6 @@ QCoro::Task<PrintOutcome> handOffPdf(doc::Document document, PrintContext contex
   options.launcher = launcherSlot();
   options.log = [](const QString& line) { LocalLogService::log(line); };
   PrintOutcome outcome = co_await printSmart(std::move(document), std::move(options));
-  if (!outcome.handedOver() && showSnackbars) context.showError(outcome.message());
+  if (!outcome.handedOver() && showSnackbars) context.showError(outcome.message(), outcome.keptFile());
   co_return outcome;
 }

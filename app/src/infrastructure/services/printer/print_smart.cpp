@@ -42,6 +42,10 @@ bool refusedChar(char32_t c) {
 
 QString PrintOutcome::message() const { return QStringLiteral("Error al imprimir: ") + error; }
 
+QString PrintOutcome::keptFile() const {
+  return failure == Failure::ViewerStart || failure == Failure::ViewerExit ? filePath : QString();
+}
+
 QString safePrintFileName(const QString& requested) {
   QString name;
   for (const char32_t c : requested.toUcs4()) {
@@ -112,24 +116,27 @@ QCoro::Task<PrintOutcome> printSmart(QByteArray pdf, PrintSmartOptions options) 
     threw = true;
     thrown = QStringLiteral("error desconocido");
   }
+  // The file stays where it was written: the message says where, so the
+  // cashier can open or print it by hand.
+  const QString kept = QStringLiteral(". El PDF quedó guardado en %1").arg(path);
   if (threw) {
     co_return failed(outcome, PrintOutcome::Failure::ViewerStart,
-                     QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, thrown), options);
+                     QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, thrown) + kept, options);
   }
   switch (launched.status) {
     case LaunchResult::Status::FailedToStart:
       co_return failed(outcome, PrintOutcome::Failure::ViewerStart,
-                       QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, launched.error),
+                       QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, launched.error) + kept,
                        options);
     case LaunchResult::Status::Crashed:
       outcome.exitCode = launched.exitCode;
       co_return failed(outcome, PrintOutcome::Failure::ViewerExit,
-                       QStringLiteral("el visor de PDF (%1) terminó de forma anormal").arg(command.program), options);
+                       QStringLiteral("el visor de PDF (%1) terminó de forma anormal").arg(command.program) + kept, options);
     case LaunchResult::Status::Exited:
       if (launched.exitCode != 0) {
         outcome.exitCode = launched.exitCode;
         co_return failed(outcome, PrintOutcome::Failure::ViewerExit,
-                         QStringLiteral("el visor de PDF (%1) terminó con el código %2").arg(command.program).arg(launched.exitCode),
+                         QStringLiteral("el visor de PDF (%1) terminó con el código %2").arg(command.program).arg(launched.exitCode) + kept,
                          options);
       }
       break;

@@ -10,7 +10,7 @@
 //   o.tempDir = co_await PathProvider().getTemporaryDirectory();
 //   o.log = [](const QString& line) { LocalLogService::log(line); };
 //   PrintOutcome r = co_await printSmart(std::move(document), std::move(o));
-//   if (!r.handedOver()) showRedSnackBar(r.message());
+//   if (!r.handedOver()) context.showError(r.message(), r.keptFile());
 //
 // Never throws: every failure comes back in the outcome (and goes to the log
 // sink and the console). Printing never undoes the operation that asked for it.
@@ -43,7 +43,10 @@ struct PrintOutcome {
 
   bool handedOver() const { return failure == Failure::None; }
   // "Error al imprimir: " and the error: the text of the screen's red message.
+  // A viewer failure's error ends with ". El PDF quedó guardado en " and the path.
   QString message() const;
+  // The PDF written but not opened (a viewer failure), kept for the user; else empty.
+  QString keptFile() const;
 };
 
 struct PrintSmartOptions {

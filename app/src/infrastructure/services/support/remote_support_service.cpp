@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QUrl>
+#include <QVersionNumber>
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -32,6 +34,11 @@ const QString RemoteSupportService::kContactNotSent =
     QStringLiteral("No se pudieron enviar sus datos. Por favor, intente nuevamente.");
 const QString RemoteSupportService::kBrowserNotOpened =
     QStringLiteral("No se pudo abrir el navegador para descargar RustDesk.");
+const QString RemoteSupportService::kInstallOnLinux = QStringLiteral(
+    "RustDesk no está instalado en este equipo y es necesario para la asistencia remota. Instálelo desde "
+    "rustdesk.com (paquete .deb para Ubuntu o Debian, .rpm para Fedora u openSUSE) o desde Flathub "
+    "(com.rustdesk.RustDesk); si prefiere la versión AppImage, guárdela en la carpeta Applications de su carpeta "
+    "personal y márquela como ejecutable. Luego seleccione \"Reintentar\".");
 const QString RemoteSupportService::kConfigFallbackLog =
     QStringLiteral("ℹ️ [Asistencia] No se pudo leer la configuración de RustDesk; uso la incluida");
 
@@ -58,6 +65,9 @@ RemoteSupportHost defaultHost() {
     return qEnvironmentVariable(key.constData());
   };
   h.cpuArchitecture = QSysInfo::currentCpuArchitecture();
+  h.startDetached = [](const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+  };
   return h;
 }
 
@@ -183,6 +193,82 @@ QCoro::Task<bool> RemoteSupportService::openMacRustDesk(QString path) {
   QCoro::Task<bool> opening = UrlLauncher().launchUrl(QUrl::fromLocalFile(path));
   const bool opened = co_await std::move(opening);
   co_return opened;
+}
+
+std::optional<QString> RemoteSupportService::installedPath() {
+  return RemoteSupportHost::current().mac ? macInstalledPath() : linuxInstalledPath();
+}
+
+QCoro::Task<bool> RemoteSupportService::openRustDesk(QString path) {
+  QCoro::Task<bool> opening = RemoteSupportHost::current().mac ? openMacRustDesk(path) : openLinuxRustDesk(path);
+  const bool opened = co_await std::move(opening);
+  co_return opened;
+}
+
+QCoro::Task<void> RemoteSupportService::prepare(RustDeskConfig config) {
+  if (!RemoteSupportHost::current().mac) throw SupportException(kInstallOnLinux);
+  QCoro::Task<void> preparing = prepareMac(std::move(config));
+  co_await std::move(preparing);
+}
+
+std::optional<QString> RemoteSupportService::linuxInstalledPath() {
+  const RemoteSupportHost& host = RemoteSupportHost::current();
+  const auto env = [&host](const char* name) {
+    return host.environment ? host.environment(QString::fromLatin1(name)).value_or(QString()) : QString();
+  };
+  const auto runnable = [&host](const QString& path) {
+    const QFileInfo file(host.fileSystemRoot + path);
+    return file.isFile() && file.isExecutable();
+  };
+  const QString program = QStringLiteral("rustdesk");
+  const QString home = env("HOME");
+  const bool hasHome = home.startsWith(QLatin1Char('/'));
+
+  QStringList commands;
+  // A relative PATH entry would depend on the folder we happen to run in.
+  for (const QString& dir : env("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    if (dir.startsWith(QLatin1Char('/'))) commands << QDir::cleanPath(dir + QLatin1Char('/') + program);
+  }
+  commands << QStringLiteral("/usr/bin/rustdesk") << QStringLiteral("/usr/local/bin/rustdesk")
+           << QStringLiteral("/opt/rustdesk/rustdesk")
+           << QStringLiteral("/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk");
+  if (hasHome) {
+    commands << home + QStringLiteral("/.local/share/flatpak/exports/bin/com.rustdesk.RustDesk")
+             << home + QStringLiteral("/.local/bin/rustdesk");
+  }
+  for (const QString& path : commands) {
+    if (runnable(path)) return path;
+  }
+
+  QStringList folders;
+  if (hasHome) folders << home + QStringLiteral("/Applications") << home + QStringLiteral("/.local/bin");
+  folders << QStringLiteral("/opt");
+  for (const QString& sub : QDir(host.fileSystemRoot + QStringLiteral("/opt")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    folders << QStringLiteral("/opt/") + sub;
+  }
+  const auto versionOf = [](const QString& name) {
+    static const QRegularExpression digits(QStringLiteral("\\d+(\\.\\d+)*"));
+    return QVersionNumber::fromString(digits.match(name).captured(0));
+  };
+  const auto byVersion = [&versionOf](const QString& a, const QString& b) {
+    const int c = QVersionNumber::compare(versionOf(a), versionOf(b));
+    return c != 0 ? c < 0 : a < b;
+  };
+  const QRegularExpression appImage(QStringLiteral("^rustdesk.*\\.appimage$"), QRegularExpression::CaseInsensitiveOption);
+  for (const QString& folder : folders) {
+    QStringList names = QDir(host.fileSystemRoot + folder).entryList(QDir::Files, QDir::Name);
+    names.removeIf([&](const QString& name) { return !appImage.match(name).hasMatch() || !runnable(folder + QLatin1Char('/') + name); });
+    if (names.isEmpty()) continue;
+    std::sort(names.begin(), names.end(), byVersion);
+    return folder + QLatin1Char('/') + names.last();
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<bool> RemoteSupportService::openLinuxRustDesk(QString path) {
+  // Only a program found in the places above is ever started, with no arguments.
+  const RemoteSupportHost& host = RemoteSupportHost::current();
+  co_return host.startDetached && host.startDetached(path, {});
 }
 
 QCoro::Task<void> RemoteSupportService::prepareMac(RustDeskConfig config) {

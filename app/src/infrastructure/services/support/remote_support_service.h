@@ -1,16 +1,19 @@
 #pragma once
 // Remote assistance by the support team through RustDesk, a remote-desktop
 // application outside this program: its configuration (from the update
-// manifest, else the installation's), finding and opening it on this Mac or
-// sending the user to its download in the browser, the assistance request with
-// its follow-up, and redeeming a support-access code. Static; UI thread only.
+// manifest, else the installation's), finding and opening it (on a Mac, else
+// the download in the browser; on Linux, else a note on how to install it),
+// the assistance request with its follow-up, and redeeming a support-access
+// code. Static; UI thread only.
 //
 //   RustDeskConfig config = co_await RemoteSupportService::loadConfig();   // never fails
-//   if (auto path = RemoteSupportService::macInstalledPath()) co_await RemoteSupportService::openMacRustDesk(*path);
+//   if (auto path = RemoteSupportService::installedPath()) co_await RemoteSupportService::openRustDesk(*path);
+//   else co_await RemoteSupportService::prepare(config);   // SupportException
 //   RemoteSupportRequest r = co_await RemoteSupportService::sendRequest(chatId, {}, {}, id);   // SupportException
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -52,12 +55,21 @@ struct RemoteSupportStatus {
   QString status;  // "pending" when the answer has none
 };
 
-// What remote assistance asks of the machine: the environment, whether a
-// folder exists and the processor. The app reads the real ones; tests play a Mac.
+// What remote assistance asks of the machine: which desktop it is, the
+// environment, whether a folder or program exists, the processor, and starting
+// a program. The app reads the real ones; tests play a Mac or a Linux desktop.
 struct RemoteSupportHost {
+#if defined(Q_OS_MACOS)
+  static constexpr bool kBuiltForMac = true;
+#else
+  static constexpr bool kBuiltForMac = false;
+#endif
+  bool mac = kBuiltForMac;  // else a Linux desktop
   std::function<std::optional<QString>(const QString& name)> environment;
-  QString fileSystemRoot;   // prefixed to every folder checked ("" for "/")
+  QString fileSystemRoot;   // prefixed to every path checked ("" for "/")
   QString cpuArchitecture;  // "arm64" on Apple processors
+  // Starts `program` on its own with an argument vector (never a shell); false when it could not.
+  std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
 
   static const RemoteSupportHost& current();
   static void set(RemoteSupportHost host);
@@ -79,17 +91,32 @@ class RemoteSupportService {
   static const QString kRequestNotSent;     // "No se pudo enviar la solicitud. …"
   static const QString kContactNotSent;     // "No se pudieron enviar sus datos. …"
   static const QString kBrowserNotOpened;   // "No se pudo abrir el navegador para descargar RustDesk."
+  static const QString kInstallOnLinux;     // "RustDesk no está instalado en este equipo …": how to install it
   static const QString kConfigFallbackLog;  // "ℹ️ [Asistencia] No se pudo leer la configuración de RustDesk; uso la incluida"
 
   // The manifest's "rustdesk" part, else the built-in configuration. Never fails.
   static QCoro::Task<RustDeskConfig> loadConfig();
   // Reads the manifest's root object (also for tests); throws on a bad "rustdesk".
   static RustDeskConfig readConfig(const nlohmann::ordered_json& root, const RustDeskConfig& builtIn);
+  // This desktop's: macInstalledPath or linuxInstalledPath, openMacRustDesk
+  // or openLinuxRustDesk; prepare: prepareMac, or on Linux the SupportException
+  // kInstallOnLinux (no Linux download is published to send the user to).
+  static std::optional<QString> installedPath();
+  static QCoro::Task<bool> openRustDesk(QString path);
+  static QCoro::Task<void> prepare(RustDeskConfig config);
+
   // "/Applications/RustDesk.app", else the same inside the user's own home.
   static std::optional<QString> macInstalledPath();
   static QCoro::Task<bool> openMacRustDesk(QString path);
   // Opens the disk image for this Mac's processor in the browser; SupportException.
   static QCoro::Task<void> prepareMac(RustDeskConfig config);
+  // The first runnable RustDesk: "rustdesk" on the PATH, in /usr/bin,
+  // /usr/local/bin or /opt/rustdesk; the Flatpak's exported command (system,
+  // then the user's); "rustdesk" in ~/.local/bin; an AppImage named "rustdesk…" in ~/Applications,
+  // ~/.local/bin, /opt or a folder of /opt (the newest version by name).
+  static std::optional<QString> linuxInstalledPath();
+  // Starts the program found above, without arguments.
+  static QCoro::Task<bool> openLinuxRustDesk(QString path);
   static QCoro::Task<RemoteSupportRequest> sendRequest(std::optional<QString> chatRequestId, QString contact,
                                                        QString message, QString rustDeskId);
   // None on any failure.

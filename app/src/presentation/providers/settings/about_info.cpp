@@ -8,8 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSysInfo>
 
 namespace about {
+
+QString systemLine() {
+  const QString pretty = QSysInfo::prettyProductName().trimmed();
+  if (!pretty.isEmpty() && pretty.compare(QLatin1String("unknown"), Qt::CaseInsensitive) != 0) return pretty;
+  return (QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion()).trimmed();
+}
 
 QString spanishDate(const QDate& date) {
   return QString::number(date.day()) + QStringLiteral(" de ") + spanishMonthName(date.month()) + QStringLiteral(" de ") +

@@ -37,6 +37,11 @@ QString moreHighlightsLine(const ReleaseNote& note);
 // The other versions in file order, at most 4, each with at most 3 highlights.
 QList<ReleaseNote> releaseHistory(const QList<ReleaseNote>& notes, const QString& installed);
 
+// The "Sistema" line: the running system's product name and version
+// ("Debian GNU/Linux 12 (bookworm)", "macOS Sonoma (14.5)"); the kernel's
+// name and version when the system does not say.
+QString systemLine();
+
 // "Tallora_rendimiento_YYYY-MM-DD.txt".
 QString perfLogExportName(const QDate& today);
 

@@ -66,8 +66,9 @@ void RemoteSupportFlow::close() {
 }
 
 void RemoteSupportFlow::preview(RemoteStage stage, RustDeskConfig config, bool installed, std::optional<QString> sentId,
-                                std::optional<qint64> caseNumber) {
+                                std::optional<qint64> caseNumber, std::optional<QString> errorMessage) {
   preview_ = true;
+  errorMessage_ = std::move(errorMessage);
   config_ = std::move(config);
   installed_ = installed;
   sentId_ = std::move(sentId);
@@ -85,13 +86,13 @@ QCoro::Task<void> RemoteSupportFlow::start() {
     RustDeskConfig config = co_await std::move(loading);
     if (!self || closed_) co_return;
     config_ = config;
-    const std::optional<QString> path = RemoteSupportService::macInstalledPath();
+    const std::optional<QString> path = RemoteSupportService::installedPath();
     installed_ = path.has_value();
     if (path) {
-      QCoro::Task<bool> opening = RemoteSupportService::openMacRustDesk(*path);
+      QCoro::Task<bool> opening = RemoteSupportService::openRustDesk(*path);
       co_await std::move(opening);  // its answer is not looked at
     } else {
-      QCoro::Task<void> preparing = RemoteSupportService::prepareMac(config);
+      QCoro::Task<void> preparing = RemoteSupportService::prepare(config);
       co_await std::move(preparing);
     }
     if (!self || closed_) co_return;

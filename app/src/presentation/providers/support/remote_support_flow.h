@@ -1,8 +1,9 @@
 #pragma once
 // The remote assistance dialog's steps without the widgets: prepare RustDesk
-// (open it, or send the user to its download), take the RustDesk ID, register
-// the request, poll its status every 3 s for at most 200 s, and leave a
-// contact when nobody took it. Time comes from the time source.
+// (open it, or send the user to its download or, on Linux, say how to install
+// it), take the RustDesk ID, register the request, poll its status every 3 s
+// for at most 200 s, and leave a contact when nobody took it. Time comes from
+// the time source.
 //
 //   RemoteSupportFlow flow(chatId);
 //   connect(&flow, &RemoteSupportFlow::changed, view, &View::refresh);
@@ -61,7 +62,7 @@ class RemoteSupportFlow : public QObject {
   void close();
   // Shows a stage with sample values and nothing running (renders).
   void preview(RemoteStage stage, RustDeskConfig config, bool installed, std::optional<QString> sentId,
-               std::optional<qint64> caseNumber);
+               std::optional<qint64> caseNumber, std::optional<QString> errorMessage = std::nullopt);
   bool isPreview() const { return preview_; }
 
  signals:

@@ -75,6 +75,7 @@ QCoro::Task<InvoicePrintResult> BillingPrinterHelper::printInvoice(PrintContext 
       co_await TimeSource::current().sleep(kRetryDelayMs);
     }
     QString error;
+    QString kept;  // this attempt's PDF, when the viewer failed on it
     std::optional<doc::Document> document;
     try {
       document = generateBillingPreviewPdf(design, input);
@@ -89,10 +90,11 @@ QCoro::Task<InvoicePrintResult> BillingPrinterHelper::printInvoice(PrintContext 
         co_return result;
       }
       error = result.outcome.error;
+      kept = result.outcome.keptFile();
     }
     sayFailure(QStringLiteral("❌ [Print] Falló intento #%1: ").arg(attempt), error);
     result.error = error;
-    if (attempt == kPdfAttempts) context.showError(QStringLiteral("Error impresión: ") + error);
+    if (attempt == kPdfAttempts) context.showError(QStringLiteral("Error impresión: ") + error, kept);
   }
   result.route = InvoicePrintResult::Route::Failed;
   co_return result;

@@ -372,7 +372,7 @@ QWidget* AboutScreen::detailsCard(const AppVersionInfo& info) {
       {QStringLiteral("Versión"), info.appVersion},
       {QStringLiteral("Compilación"), info.appBuild.isEmpty() ? QStringLiteral("—") : info.appBuild},
       {QStringLiteral("Instalado desde"), info.installSourceLabel()},
-      {QStringLiteral("Sistema"), QStringLiteral("macOS")}};
+      {QStringLiteral("Sistema"), about::systemLine()}};
   for (int i = 0; i < rows.size(); ++i) {
     if (i > 0) column->addWidget(settingsDivider(card));
     auto* row = new QHBoxLayout;

@@ -1,0 +1,15 @@
+#pragma once
+// A print whose PDF viewer could not be started or failed: the red message
+// (which says where the PDF was saved) with "Abrir carpeta", which opens the
+// folder that keeps the PDF in the system's file manager.
+//
+//   installKeptPdfNotice();   // once, with the application's window
+
+#include <QString>
+
+inline constexpr const char16_t* kOpenFolderAction = u"Abrir carpeta";
+
+// On the current snack bar host; false when there is none.
+bool showKeptPdfNotice(const QString& message, const QString& keptFile);
+// Makes it the notice of every print started from a screen.
+void installKeptPdfNotice();

@@ -108,6 +108,13 @@ TEST_F(BackupPageTest, AQuickRestoreIsShownThirteenSecondsThroughEveryStepThenOn
   QApplication::sendEvent(progress, &escape);
   settle();
   EXPECT_EQ(shownWidget<RestoreProgressDialog>(), progress);
+  // Nor a pop from code.
+  Navigator* root = appNavigatorKey.currentState();
+  ASSERT_NE(root, nullptr);
+  EXPECT_FALSE(root->pop());
+  root->popAllPopups();
+  settle();
+  EXPECT_EQ(shownWidget<RestoreProgressDialog>(), progress);
   advance(100);
   settle();
   EXPECT_EQ(shownWidget<RestoreProgressDialog>(), nullptr);
@@ -116,6 +123,8 @@ TEST_F(BackupPageTest, AQuickRestoreIsShownThirteenSecondsThroughEveryStepThenOn
   QPushButton* close = shownButton(QStringLiteral("restoredClose"));
   ASSERT_NE(close, nullptr);
   QApplication::sendEvent(close, &escape);
+  EXPECT_FALSE(root->pop());
+  root->popAllPopups();
   settle();
   EXPECT_NE(shownButton(QStringLiteral("restoredClose")), nullptr);
   EXPECT_TRUE(exitCodes.isEmpty());

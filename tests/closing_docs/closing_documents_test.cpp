@@ -374,6 +374,33 @@ TEST(ClosingShifts, CardLinesBeyondACentAndEmptyShifts) {
   EXPECT_EQ(lines[second + 2], QStringLiteral("Nota: Solo abrió"));
 }
 
+TEST(ClosingShifts, RollCardAmountsSideBySideKeepAGap) {
+  const ClosingReportData r = withShifts({shift("1", "ana", 0,
+                                                {shiftLine("Efectivo", "105850", "105850"), shiftLine("Sinpe", "9850", "9900"),
+                                                 shiftLine("Tarjeta", "1105850", "1105850.5")})});
+  for (const char* paper : {"58mm", "44mm", "80mm"}) {
+    const Laid roll(design(paper), r);
+    // Every two amounts on one line of a card stand at least 2 pt apart.
+    for (const doc::LaidOutPage& page : roll.doc.pages) {
+      const std::vector<const doc::TextItem*> texts = page.texts();
+      for (const doc::TextItem* a : texts)
+        for (const doc::TextItem* b : texts) {
+          if (a == b || std::abs(a->origin.y() - b->origin.y()) > 0.01 || a->origin.x() >= b->origin.x()) continue;
+          if (!a->text.contains(u'.') || !b->text.contains(u'.') || !a->text.at(0).isDigit() || !b->text.at(0).isDigit())
+            continue;
+          EXPECT_GE(b->origin.x() - (a->origin.x() + a->width), 2.0)
+              << paper << " " << a->text.toStdString() << " | " << b->text.toStdString();
+        }
+    }
+    if (!pdf_tools::available()) continue;
+    const std::optional<QString> text =
+        pdf_tools::text(doc::renderPdf(doc::layoutDocument(generateClosingPreviewPdf(design(paper), r))));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_FALSE(text->contains(QRegularExpression(QStringLiteral("\\d\\.\\d\\d\\d")))) << paper << "\n" << text->toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("105,850.00"))) << paper;
+  }
+}
+
 TEST(ClosingShifts, ConsolidatedSalesAreTheSumOfTheShiftsSales) {
   // Each shift's expected cash holds its own opening.
   json first = shift("1", "ana", 20000, {shiftLine("Efectivo", "50000.00", "50000.00")},

@@ -10,7 +10,12 @@
 #include "presentation/screens/payroll/widgets/employees_list/employee_form_side_sheet.h"
 #include "presentation/screens/payroll/widgets/financial_modal/add_movement_form.h"
 #include "presentation/screens/payroll/widgets/financial_modal/employee_financial_modal.h"
+#include "presentation/screens/payroll/widgets/financial_modal/past_periods_modal.h"
+#include "presentation/ui/navigator.h"
+#include "presentation/widgets/common/date_picker_dialog.h"
+#include "support/event_loop.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -93,6 +98,54 @@ TEST_F(PayrollPeopleTest, TheSalaryIsTypedAsGroupedDigits) {
   EmployeeFormSideSheet edit(ref(), all[0], [] {});
   EXPECT_EQ(edit.salaryField()->text(), QStringLiteral("280.000"));
   EXPECT_EQ(edit.exitDateText(), QStringLiteral("01/02/2026"));
+}
+
+TEST_F(PayrollPeopleTest, HireAndExitDatesArePickedOnCreateAndEditAndStored) {
+  signIn(QStringLiteral("admin"));
+  auto* navigator = new Navigator(root_.get(), &appNavigatorKey);
+  navigator->resize(root_->size());
+  auto picker = [navigator]() -> DatePickerDialog* {
+    auto* route = qobject_cast<PopupRoute*>(navigator->topRoute());
+    return route ? qobject_cast<DatePickerDialog*>(route->content()) : nullptr;
+  };
+  // Opens the field's picker and answers `day` (none: "Cancelar").
+  auto pick = [&](QPushButton* field, std::optional<QDate> day) {
+    field->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return picker() != nullptr; }));
+    DatePickerDialog* open = picker();
+    if (day) {
+      open->calendar()->setSelectedDate(*day);
+      open->acceptButton()->click();
+    } else {
+      open->cancelButton()->click();
+    }
+    ASSERT_EQ(navigator->popupCount(), 0);
+    QCoreApplication::processEvents();  // the sheet takes the answer on the next turn
+  };
+
+  EmployeeFormSideSheet sheet(ref(), std::nullopt, [] {});
+  type(sheet.nameField(), QStringLiteral("Marisol"));
+  EXPECT_EQ(sheet.exitDateText(), QString());
+  pick(sheet.entryDateField(), QDate(2025, 3, 5));
+  pick(sheet.exitDateField(), QDate(2026, 2, 1));
+  pick(sheet.exitDateField(), std::nullopt);  // dismissed: the date stays
+  ASSERT_TRUE(testing_support::waitUntil([&] { return sheet.exitDateText() == QStringLiteral("01/02/2026"); }));
+  EXPECT_EQ(sheet.entryDateText(), QStringLiteral("05/03/2025"));
+  runTask(sheet._save());
+  ASSERT_EQ(ref().read(employeesProvider).state().size(), 1u);
+  const Employee created = ref().read(employeesProvider).state().front();
+  EXPECT_EQ(created.entryDate, QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
+  EXPECT_EQ(created.exitDate, QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+  EXPECT_TRUE(created.isActive);
+
+  EmployeeFormSideSheet edit(ref(), created, [] {});
+  pick(edit.entryDateField(), QDate(2025, 4, 1));
+  pick(edit.exitDateField(), QDate(2026, 3, 15));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return edit.exitDateText() == QStringLiteral("15/03/2026"); }));
+  runTask(edit._save());
+  const Employee edited = stored(created.id);
+  EXPECT_EQ(edited.entryDate, QDateTime(QDate(2025, 4, 1), QTime(0, 0)));
+  EXPECT_EQ(edited.exitDate, QDateTime(QDate(2026, 3, 15), QTime(0, 0)));
 }
 
 TEST_F(PayrollPeopleTest, DeactivatingSetsTheExitDateAndDeletingWithMovementsIsBlocked) {
@@ -186,6 +239,56 @@ TEST_F(PayrollPeopleTest, TheFormChecksAmountsAgainstTheCurrentSalary) {
   EXPECT_EQ(form.authorizedError(), QStringLiteral("Autorización requerida"));
   type(form.amountField(), QStringLiteral("1234567890123"));
   EXPECT_EQ(form.amountField()->text().count(QRegularExpression(QStringLiteral("\\d"))), 12);
+}
+
+TEST_F(PayrollPeopleTest, AFailedStoreIsSaidAndTheNextSaveStores) {
+  signIn(QStringLiteral("admin"));
+  const Employee ana = employee(QStringLiteral("Ana"), 300000);
+  openPeriod();
+  sql(QStringLiteral("CREATE TRIGGER no_room BEFORE INSERT ON employee_movements BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+  AddMovementForm form(ref(), ana, MovementType::abono);
+  type(form.amountField(), QStringLiteral("1500"));
+  type(form.reasonField(), QStringLiteral("Reintegro"));
+  type(form.authorizedField(), QStringLiteral("Gerencia"));
+  driveVoid(form._save());
+  EXPECT_TRUE(snack().startsWith(QStringLiteral("Error: "))) << snack().toStdString();
+  EXPECT_TRUE(snack().contains(QStringLiteral("disco lleno"))) << snack().toStdString();
+  EXPECT_EQ(form.amountField()->text(), QStringLiteral("1.500"));  // the form keeps what was typed
+
+  sql(QStringLiteral("DROP TRIGGER no_room"));
+  driveVoid(form._save());
+  const auto rows = runTask(db().run([](AppDatabase& d) {
+    return d.customSelect(QStringLiteral("SELECT amount FROM employee_movements"));
+  }));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front().at(0).toReal(), 1500.0);
+}
+
+TEST_F(PayrollPeopleTest, PastPeriodsShowOnlyWhatTheCloseReportHolds) {
+  signIn(QStringLiteral("admin"));
+  const Employee ana = employee(QStringLiteral("Ana"), 300000);
+  const Employee luis = employee(QStringLiteral("Luis"), 180000);
+  const qint64 pid = openPeriod();
+  runTask(db().run([luis, pid](AppDatabase& d) {
+    return d.member<EmployeeMovementsDao>().insertMovement(
+        EmployeeMovementsCompanion::insert(luis.id, pid, 1000, MovementType::vale));
+  }));
+  runTask(ref().read(employeesProvider).deactivateEmployee(luis.id));  // left out of the close
+  closePeriod();
+  struct Case {
+    Employee who;
+    bool paid;
+  };
+  for (const Case& c : {Case{ana, true}, Case{luis, false}}) {
+    PastPeriodsModal modal(ref(), c.who);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return modal.periodCount() == 1 && !modal.headerText().isEmpty(); }));
+    EXPECT_EQ(modal.showsPaidTitle(), c.paid) << c.who.name.toStdString();
+    EXPECT_FALSE(modal.footerAmount().contains(QStringLiteral("estimado"))) << modal.footerAmount().toStdString();
+    EXPECT_EQ(modal.footerAmount().isEmpty(), !c.paid) << modal.footerAmount().toStdString();
+    if (!c.paid) {
+      EXPECT_EQ(modal.countText(), QStringLiteral("Periodo del 7/1/2026 • 1 movimientos"));
+    }
+  }
 }
 
 TEST_F(PayrollPeopleTest, SavingStoresPrintsAndWaitsTwoSeconds) {

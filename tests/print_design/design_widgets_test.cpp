@@ -5,6 +5,7 @@
 #include "support/async_test.h"
 #include "support/test_engine.h"
 
+#include "core/design/app_theme.h"
 #include "core/state/provider_container.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/schema/creation_sequence.h"
@@ -152,6 +153,52 @@ protected:
   QTemporaryDir dir_;
   std::unique_ptr<ProviderContainer> container_;
 };
+
+// The app's style sheet gives every widget its body size and text colour; the
+// section's title and the previews keep their own.
+TEST_F(DesignSectionTest, TitleAndPreviewsKeepTheirSizesAndColoursUnderTheAppTheme) {
+  applyAppTheme(AppTheme::current());
+  struct Unthemed {
+    ~Unthemed() { qApp->setStyleSheet(QString()); }
+  } unthemed;
+  const QColor purple(0x51, 0x2D, 0xA8), red(0xD3, 0x2F, 0x2F), dark(0x21, 0x21, 0x21);
+  PrintingDesignSection section(container_->ref(), QStringLiteral("billing"));
+  A4PreviewWidget a4(BillingPreviewModel{});
+  TicketPreviewWidget ticket(BillingPreviewModel{}, QStringLiteral("ticket_58"));
+  A4ClosingPreviewWidget closingA4(ClosingPreviewModel{});
+  TicketClosingPreviewWidget closingTicket(ClosingPreviewModel{}, QStringLiteral("ticket_58"));
+  struct Case {
+    QWidget* in;
+    const char* text;
+    double points;  // the document's logical pixels × 0.75
+    QColor color;
+    int weight;
+  };
+  const Case cases[] = {
+      {&section, "Diseño de factura", 16.5, QColor(), QFont::ExtraBold},
+      {&a4, "TU NEGOCIO S.A.", 21, dark, QFont::Black},
+      {&a4, "FACTURA DE VENTA", 16.5, purple, QFont::ExtraBold},
+      {&a4, "-0.50", 10.5, red, QFont::Medium},
+      {&a4, "17.41", 13.5, purple, QFont::ExtraBold},
+      {&ticket, "Descuento: -1.20", 10.5, red, QFont::Medium},
+      {&closingA4, "CIERRE DE CAJA", 13.5, purple, QFont::Bold},
+      {&closingTicket, "REPORTE DE CIERRE", 11.25, purple, QFont::Bold},
+  };
+  for (const Case& c : cases) {
+    QLabel* found = nullptr;
+    for (QLabel* l : c.in->findChildren<QLabel*>())
+      if (l->text() == QString::fromUtf8(c.text)) found = l;
+    ASSERT_NE(found, nullptr) << c.text;
+    found->ensurePolished();
+    const QFont f = found->font();
+    const double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75;
+    EXPECT_NEAR(points, c.points, 0.01) << c.text;
+    EXPECT_EQ(f.weight(), c.weight) << c.text;
+    if (c.color.isValid()) {
+      EXPECT_EQ(found->palette().color(QPalette::WindowText), c.color) << c.text;
+    }
+  }
+}
 
 TEST_F(DesignSectionTest, TabsBelow1100AndAccordion) {
   PrintingDesignSection section(container_->ref(), QStringLiteral("billing"));

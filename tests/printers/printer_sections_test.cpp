@@ -154,6 +154,21 @@ TEST_F(PrinterSectionsTest, BluetoothScanListsNamedDevicesOnceAndLinksAndUnlinks
   EXPECT_EQ(scalar(QStringLiteral("SELECT printer_mac_address FROM billing_settings")).toText(), QString());
 }
 
+TEST_F(PrinterSectionsTest, TwoScansInARowOnOneCardBothFindThePrinter) {
+  PrinterSection* section = openBillingWithoutPrinter();
+  ASSERT_NE(section, nullptr);
+  platform.setBleSupported(true);
+  for (const char* name : {"TM-20", "PT-210"}) {
+    runVirtual(section->startScan());
+    ASSERT_TRUE(platform.scanResultsListened()) << name;
+    platform.emitScanResults(QCborArray{device(name, name)});
+    settle();
+    EXPECT_TRUE(section->found().contains(FoundPrinter{QString::fromLatin1(name), QString::fromLatin1(name)})) << name;
+    advance(5000);
+    EXPECT_FALSE(section->isScanning());
+  }
+}
+
 TEST_F(PrinterSectionsTest, BillingTestPrintIsAnEightyMillimetrePdfWhateverThePaper) {
   auto viewer = std::make_shared<RecordingViewerLauncher>();
   setPrintViewerLauncher(viewer);

@@ -374,6 +374,62 @@ TEST(BillingPdf, LargeAmountsStayWholeAtTheBodySizeOnEveryPaper) {
   }
 }
 
+TEST(BillingPdf, TheA4ClosingBlockStaysTogetherAndMovedAmountsStayInTheFrame) {
+  // Ever more rows move the page break through the totals, the rule and the thanks line.
+  for (int extra = 0; extra <= 24; ++extra) {
+    BillingPdfInput in = sale();
+    in.invoice->total = 139506171.71;
+    in.items = {item("Queque de naranja con glaseado de limón", 1, 4000.0), item("Pastel de bodas", 1, 1234567.89),
+                item("Mil millones", 1, 1000000000.0)};
+    for (int i = 0; i < extra; ++i) in.items.push_back(item("Pan dulce", 2, 1500.0));
+    const doc::LaidOutDocument laid = doc::layoutDocument(generateBillingPreviewPdf(design(QStringLiteral("A4")), in));
+    const std::string where = "extra rows: " + std::to_string(extra);
+    for (const doc::LaidOutPage& page : laid.pages) {
+      const QString text = page.textLines().join(u'\n');
+      if (text.contains(QStringLiteral("¡Vuelva pronto!"))) {
+        EXPECT_TRUE(text.contains(QStringLiteral("TOTAL A PAGAR"))) << where << "\n" << text.toStdString();
+      }
+    }
+    // The table's frame on its first page: the grid's outer lines.
+    const doc::LaidOutPage& first = laid.pages.front();
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (const doc::LineItem* l : first.lines()) {
+      if (std::abs(l->width - 0.3) > 0.001) continue;
+      left = std::min({left, l->from.x(), l->to.x()});
+      right = std::max({right, l->from.x(), l->to.x()});
+      top = std::min({top, l->from.y(), l->to.y()});
+      bottom = std::max({bottom, l->from.y(), l->to.y()});
+    }
+    int billions = 0;
+    for (const doc::TextItem* t : first.texts()) {
+      if (t->text != QStringLiteral("₡1,000,000,000.00")) continue;
+      ++billions;
+      const QRectF b = t->bounds();
+      EXPECT_GE(b.left(), left) << where;
+      EXPECT_LE(b.right(), right) << where;
+      EXPECT_GE(b.top(), top) << where;
+      EXPECT_LE(b.bottom(), bottom) << where;
+    }
+    EXPECT_EQ(billions, 2) << where;  // price and amount, each moved under the row
+  }
+  if (!pdf_tools::available()) return;
+  // The same read back from the PDF, page by page, for a sale whose thanks line used to take a sheet.
+  BillingPdfInput in = sale();
+  in.items = {item("Pan dulce", 2, 1500.0), item("Empanada de piña", 3, 1250.0),
+              item("Queque de naranja con glaseado de limón", 1, 4000.0), item("Refresco natural", 1, 1750.0),
+              item("Pastel de bodas", 1, 1234567.89), item("Mil millones", 1, 1000000000.0)};
+  in.payments = {payment("Efectivo"), payment("SINPE Móvil"), payment("Transferencia bancaria SINPE (BCR cuenta corriente)")};
+  const QByteArray pdf = doc::renderPdf(doc::layoutDocument(generateBillingPreviewPdf(design(QStringLiteral("A4")), in)));
+  for (int pageNumber = 1;; ++pageNumber) {
+    const auto text = pdf_tools::text(pdf, {QStringLiteral("-f"), QString::number(pageNumber), QStringLiteral("-l"),
+                                            QString::number(pageNumber)});
+    if (!text || text->trimmed().isEmpty()) break;
+    if (text->contains(QStringLiteral("¡Vuelva pronto!"))) {
+      EXPECT_TRUE(text->contains(QStringLiteral("TOTAL A PAGAR"))) << "page " << pageNumber;
+    }
+  }
+}
+
 TEST(PaymentReceipt, ALongMethodNameWrapsBesideItsLabel) {
   PaymentReceiptInput in = abono();
   in.paymentMethod = QStringLiteral("Transferencia bancaria SINPE (BCR cuenta corriente)");

@@ -386,6 +386,25 @@ TEST_F(TourEngineTest, GuidedStepsGoBackToTheirScreenAtMostOnceASecond) {
   EXPECT_EQ(navigations, QStringList{QStringLiteral("/ventas")});
 }
 
+TEST_F(TourEngineTest, AStepsOwnGoIsNotFollowedByASecondOneNorBlocksTheNextReturn) {
+  // A router that arrives on the next turn.
+  engine->setNavigate([this](const QString& route) {
+    navigations << route;
+    time.singleShot(0, engine.get(), [this, route] {
+      path = route;
+      engine->routeChanged();
+    });
+  });
+  open(1, TourProgress{}, QStringLiteral("/inicio"));
+  startGuided();
+  EXPECT_EQ(navigations, QStringList{QStringLiteral("/productos")});
+  EXPECT_EQ(engine->path(), QStringLiteral("/productos"));
+  navigations.clear();
+  go(QStringLiteral("/clientes"));
+  frame();
+  EXPECT_EQ(navigations, QStringList{QStringLiteral("/productos")});
+}
+
 TEST_F(TourEngineTest, TheGuideTimerRepublishesOnlyWhenTheSpotMoves) {
   open(1, TourProgress{}, QStringLiteral("/productos"));
   targets.show(QStringLiteral("newProduct"), QRect(1200, 90, 180, 48));

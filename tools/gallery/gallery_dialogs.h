@@ -60,3 +60,6 @@ bool pushProductionPage(QWidget* root, const QString& name);
 // (editing "Vendedor"), permissions:role and permissions:user (role 3);
 // mobile-token (a business token and three sample phones, on /ajustes/app-movil).
 QList<GalleryDialog> accessDialogs();
+// Payroll: employee-form (a new employee, a name typed) and employee-form:date
+// (the date picker open on "Fecha de Salida").
+QList<GalleryDialog> payrollDialogs();

@@ -203,7 +203,8 @@ void showOverlay(Ref ref, const QString& kind) {
 // Every dialog --dialog knows, by name.
 QList<GalleryDialog> galleryDialogs() {
   return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() +
-         productionDialogs() + productionPageDialogs() + accessDialogs() + remoteSupportDialogs();
+         productionDialogs() + productionPageDialogs() + accessDialogs() + remoteSupportDialogs() +
+         payrollDialogs();
 }
 
 const GalleryDialog* findDialog(const QString& name) {

@@ -82,9 +82,12 @@ bool Navigator::canPop() const { return routes_.size() > 1 || (topRoute() && top
 
 bool Navigator::pop(std::any result) {
   if (!canPop()) return false;
-  if (auto* page = qobject_cast<PageRoute*>(routes_.last())) {
-    if (auto* guarded = dynamic_cast<PopGuardedPage*>(page->page()); guarded && !guarded->allowsPop()) return false;
-  }
+  QWidget* held = nullptr;
+  if (auto* page = qobject_cast<PageRoute*>(routes_.last()))
+    held = page->page();
+  else if (auto* popup = qobject_cast<PopupRoute*>(routes_.last()))
+    held = popup->content();
+  if (auto* guarded = dynamic_cast<PopGuardedPage*>(held); guarded && !guarded->allowsPop()) return false;
   detach(routes_.last(), int(routes_.size()) - 1, std::move(result), true);
   updateStack();
   emit routesChanged();
@@ -92,7 +95,8 @@ bool Navigator::pop(std::any result) {
 }
 
 void Navigator::popAllPopups() {
-  while (topRoute() && topRoute()->isPopup()) pop();
+  while (topRoute() && topRoute()->isPopup())
+    if (!pop()) break;  // a guarded popup stays, and so does what lies under it
 }
 
 void Navigator::removeRoute(Route* route, std::any result) {

@@ -28,7 +28,8 @@ class Navigator;
 
 // A page that may refuse to be closed by pop() (a page with unsaved edits):
 // it answers false and asks the user itself, closing the page later when the
-// answer allows it.
+// answer allows it. A popup's content may refuse the same way (a dialog that
+// must stay up while its work runs); its own closeDialog still closes it.
 class PopGuardedPage {
 public:
   virtual ~PopGuardedPage() = default;
@@ -66,10 +67,10 @@ public:
   void setPages(const QList<PageEntry>& pages);
 
   // Removes the top route with `result` (empty: dismissed). The last page
-  // stays, and so does a PopGuardedPage that refuses.
+  // stays, and so does a PopGuardedPage (page or popup content) that refuses.
   bool pop(std::any result = {});
   bool canPop() const;
-  // Pops popups until the top route is a page.
+  // Pops popups until the top route is a page or a guarded popup that refuses.
   void popAllPopups();
   // Removes `route` wherever it is in the stack.
   void removeRoute(Route* route, std::any result = {});

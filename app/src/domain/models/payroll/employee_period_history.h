@@ -16,6 +16,9 @@ struct PastPeriodFigures {
   double netImpactRaw = 0;
   double finalPay = 0;
   bool estimated = false;
+  // The period's stored report leaves the employee out (inactive at the
+  // close): nothing was paid to show.
+  bool absent = false;
 
   friend bool operator==(const PastPeriodFigures&, const PastPeriodFigures&) = default;
 };

@@ -43,13 +43,15 @@ QString autoBackupTriggerName(AutoBackupTrigger trigger) {
 }
 
 QCoro::Task<bool> AutoBackupService::isDue(AppDatabase* db, AutoBackupTrigger trigger) {
-  const AutoBackupSettingsTableData row = co_await readSettings(db);
+  QCoro::Task<AutoBackupSettingsTableData> reading = readSettings(db);
+  const AutoBackupSettingsTableData row = co_await std::move(reading);
   co_return dueness(row, trigger) == Due::yes;
 }
 
 QCoro::Task<BackupOutcome> AutoBackupService::runIfDue(AppDatabase* db, AutoBackupTrigger trigger) {
   try {
-    const AutoBackupSettingsTableData row = co_await readSettings(db);
+    QCoro::Task<AutoBackupSettingsTableData> reading = readSettings(db);
+    const AutoBackupSettingsTableData row = co_await std::move(reading);
     switch (dueness(row, trigger)) {
       case Due::off:
         co_return BackupOutcome::skipped();

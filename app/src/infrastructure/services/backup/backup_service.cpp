@@ -2,6 +2,7 @@
 
 #include "core/io/file_bytes.h"
 #include "core/platform/file_selector.h"
+#include "core/platform/platform.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/domain/repositories/backup_repository.h"
 
@@ -58,16 +59,34 @@ QCoro::Task<nlohmann::ordered_json> BackupService::buildBackupJson() {
   co_return document;
 }
 
+QCoro::Task<std::string> BackupService::buildBackupText() {
+  const std::int64_t now = clock_();
+  // The whole database as text can take seconds: none of it on the UI thread.
+  auto building = db_->run([now](AppDatabase& d) {
+    return BackupRepository::backupText(BackupRepository(d).buildBackupJson(now));
+  });
+  std::string text = co_await std::move(building);
+  co_return text;
+}
+
+QCoro::Task<void> BackupService::writeOnWorker(QString path, std::string text) {
+  auto writing = db_->run([path, text = std::move(text)](AppDatabase&) { writeFileBytes(path, text); });
+  co_await std::move(writing);
+}
+
 QCoro::Task<bool> BackupService::exportDatabase() {
   try {
-    auto building = buildBackupJson();
-    const Json document = co_await std::move(building);
-    const std::string text = BackupRepository::backupText(document);
+    auto building = buildBackupText();
+    std::string text = co_await std::move(building);
     const FileDialogOptions options = jsonFileDialogOptions(QString::fromUtf8(backup_messages::kSaveDialogTitle),
                                                             QStringLiteral("backup_") + getDate() + QStringLiteral(".json"));
-    auto saving = saveThroughDialog(options, text, messenger_);
-    const bool saved = co_await std::move(saving);
-    co_return saved;
+    const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
+    auto choosing = selector.getSavePath(options);
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!path) co_return false;
+    auto writing = writeOnWorker(*path, std::move(text));
+    co_await std::move(writing);
+    co_return true;
   } catch (const std::exception& e) {
     console(QString::fromUtf8(backup_messages::kExportFailed) + QString::fromUtf8(e.what()));
     throw;
@@ -75,10 +94,11 @@ QCoro::Task<bool> BackupService::exportDatabase() {
 }
 
 QCoro::Task<QString> BackupService::exportToFolder(QString folderPath) {
-  auto building = buildBackupJson();
-  const Json document = co_await std::move(building);
+  auto building = buildBackupText();
+  std::string text = co_await std::move(building);
   const QString path = folderPath + QStringLiteral("/auto_backup_") + getDate() + QStringLiteral(".json");
-  writeFileBytes(path, BackupRepository::backupText(document));
+  auto writing = writeOnWorker(path, std::move(text));
+  co_await std::move(writing);
   co_return path;
 }
 

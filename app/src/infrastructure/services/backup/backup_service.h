@@ -36,7 +36,8 @@ class BackupService {
   explicit BackupService(AppDatabase& db, engine::BinaryMessenger* messenger = nullptr, Clock clock = {});
 
   // Builds the file, asks for a place in the save dialog ("backup_" + date + ".json"
-  // proposed) and writes it there. False when the dialog was closed.
+  // proposed) and writes it there. False when the dialog was closed. The
+  // document is built, turned into text and written on the database worker.
   QCoro::Task<bool> exportDatabase();
   // Writes "<folder>/auto_backup_<yyyyMMdd_HHmm>.json" (the folder must exist); returns the path.
   QCoro::Task<QString> exportToFolder(QString folderPath);
@@ -54,6 +55,11 @@ class BackupService {
   static void setConsoleSink(ConsoleSink sink);
 
  private:
+  // The backup file's text, built on the database worker.
+  QCoro::Task<std::string> buildBackupText();
+  // Writes `text` to `path` on the database worker.
+  QCoro::Task<void> writeOnWorker(QString path, std::string text);
+
   AppDatabase* db_;
   engine::BinaryMessenger* messenger_;
   Clock clock_;

@@ -1,11 +1,12 @@
 #include "infrastructure/services/cloud/http_transport.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
+#include <coroutine>
 #include <cstring>
 #include <memory>
 
@@ -81,6 +82,25 @@ QNetworkReply* startRequest(QNetworkAccessManager* network, const HttpRequestDat
   return network->sendCustomRequest(request, method, data.body);
 }
 
+// Waits for the reply's end. The waiting coroutine is woken once, on the next
+// event-loop turn after "finished": abort() emits "finished" from inside its
+// caller (the time limit), and an aborted reply may still deliver queued
+// network events that emit it again; a coroutine woken inside that emission,
+// or woken twice, ran on after its frame was gone.
+struct ReplyFinished {
+  QNetworkReply* reply;
+  bool await_ready() const noexcept { return reply->isFinished(); }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    auto link = std::make_shared<QMetaObject::Connection>();
+    *link = QObject::connect(reply, &QNetworkReply::finished, reply, [link, waiting, reply = reply] {
+      QObject::disconnect(*link);
+      // Queued on the reply: a reply deleted first (the call dropped) wakes nothing.
+      QMetaObject::invokeMethod(reply, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    });
+  }
+  void await_resume() const noexcept {}
+};
+
 // Network-layer failures (connection, proxy, our own abort) carry codes below 200;
 // codes from 200 up describe an HTTP answer that did arrive.
 bool isNetworkLayerError(QNetworkReply::NetworkError code) {
@@ -105,7 +125,7 @@ QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, Ht
     *timedOut = true;
     raw->abort();
   });
-  if (!reply->isFinished()) co_await raw;
+  co_await ReplyFinished{raw};
   limit.cancel();
 
   if (*timedOut) throw HttpTimeoutError(timeout);

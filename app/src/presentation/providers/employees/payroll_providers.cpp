@@ -66,6 +66,10 @@ PastPeriodFigures figuresFromSnapshot(const PayrollPeriod& period, qint64 employ
         return PastPeriodFigures{record->value("baseSalary", 0.0), record->value("netImpactRaw", 0.0),
                                  record->value("finalPay", 0.0), false};
       }
+      // A report that left the employee out paid her nothing: no estimate.
+      PastPeriodFigures none;
+      none.absent = true;
+      return none;
     } catch (...) {
       // An unreadable snapshot gives the estimate below.
     }

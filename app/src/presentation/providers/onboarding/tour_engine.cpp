@@ -273,10 +273,17 @@ void TourEngine::keepOnStepScreen(TourStep step, const TourStepContent& content)
   const QStringList allowed = allowedPaths(step);
   if (allowed.isEmpty() || allowed.contains(path_) || !content.route) return;
   const qint64 now = time_.monotonicMs();
-  if (lastRedirectAt_ && now - *lastRedirectAt_ < kRedirectGapMs) return;
-  lastRedirectAt_ = now;
+  if (redirectPending_ || (lastRedirectAt_ && now - *lastRedirectAt_ < kRedirectGapMs)) return;
+  // The go waits for the next turn; a router that had already been asked to go
+  // there (the step's own "go") has arrived by then, and going again would
+  // be a second go that also blocks the next real return for a second.
+  redirectPending_ = true;
   const QString route = *content.route;
-  time_.singleShot(0, this, [this, route] {
+  time_.singleShot(0, this, [this, route, allowed] {
+    redirectPending_ = false;
+    const std::optional<QString> at = readPath_ ? readPath_() : std::nullopt;
+    if (allowed.contains(at && !at->isEmpty() ? *at : path_)) return;
+    lastRedirectAt_ = time_.monotonicMs();
     if (navigate_) navigate_(route);
   });
 }

@@ -192,6 +192,7 @@ private:
   std::optional<QRect> lastSpotRect_;
   TimerHandle guideTimer_;
   std::optional<qint64> lastRedirectAt_;  // monotonic ms
+  bool redirectPending_ = false;
   std::map<QString, qint64> firstSeenAt_;  // monotonic ms
   bool paymentTipDismissed_ = false;
   bool paymentTipShown_ = false;

@@ -93,8 +93,10 @@ public:
     // Copies: the holders may publish new records while the print runs.
     const BillingSettingsModel settings = *heldSettings;
     const BillingPreviewModel design = *heldDesign;
-    PrintContext context = PrintContext::of(view.data(), [](const QString& message) {
-      if (SalesMessageSink* sink = SalesMessageSink::current())
+    PrintContext context = PrintContext::of(view.data(), [showError = job.showError](const QString& message) {
+      if (showError)
+        showError(message);
+      else if (SalesMessageSink* sink = SalesMessageSink::current())
         sink->redSnackBar(message);
       else
         Console::print(message);

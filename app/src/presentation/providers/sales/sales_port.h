@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 struct SessionUser {
@@ -40,6 +41,10 @@ struct ReceiptPrintJob {
   InvoiceModel invoice;
   QVariantList items;
   QVariantList payments;
+  // Where the printer's red message goes when the job was asked for away
+  // from the sales screen (a reprint from the dashboard); none: the sales
+  // screen's sink.
+  std::function<void(QString)> showError;
 };
 
 class SalesPort {

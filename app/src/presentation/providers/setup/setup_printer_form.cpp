@@ -2,7 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/console/console.h"
-#include "core/platform/ble_central.h"
+#include "presentation/providers/printing/ble_printer_scan.h"
 #include "core/time/time_source.h"
 #include "infrastructure/database/app_database.h"
 #include "presentation/providers/settings/billing_settings_provider.h"
@@ -21,7 +21,8 @@ const QString SetupPrinterForm::kScanFailed = QStringLiteral("Error escaneando: 
 const QStringList SetupPrinterForm::kPaperSizes = {QStringLiteral("58mm"), QStringLiteral("80mm"), QStringLiteral("A4")};
 
 SetupPrinterForm::SetupPrinterForm(Ref ref, Save save, QObject* parent)
-    : QObject(parent), ref_(ref), save_(std::move(save)) {
+    : QObject(parent), ref_(ref), save_(std::move(save)), scan_(new BlePrinterScan(this)) {
+  connect(scan_, &BlePrinterScan::changed, this, &SetupPrinterForm::changed);
   choices_.paperSize = QStringLiteral("80mm");
   choices_.connectionType = kBluetooth;
   if (!save_) {
@@ -118,52 +119,17 @@ void SetupPrinterForm::link(const SetupBleDevice& device) {
   emit changed();
 }
 
-void SetupPrinterForm::addResults(const QList<BleScanResult>& results) {
-  bool added = false;
-  for (const BleScanResult& r : results) {
-    if (r.advName.isEmpty()) continue;
-    const bool known = std::any_of(found_.cbegin(), found_.cend(),
-                                   [&r](const SetupBleDevice& d) { return d.id == r.remoteId; });
-    if (known) continue;
-    found_.append(SetupBleDevice{r.remoteId, r.advName});
-    added = true;
-  }
-  if (added) emit changed();
-}
+const QList<SetupBleDevice>& SetupPrinterForm::foundDevices() const { return scan_->found(); }
+bool SetupPrinterForm::isScanning() const { return scan_->isScanning(); }
 
 QCoro::Task<bool> SetupPrinterForm::startScan() {
   QPointer<SetupPrinterForm> self(this);
-  BleCentral ble;
-  bool supported = false;
-  try {
-    QCoro::Task<bool> asking = ble.isSupported();
-    supported = co_await std::move(asking);
-  } catch (...) {
-    supported = false;  // no service answering counts as no Bluetooth LE
-  }
-  if (!self) co_return false;
-  if (!supported) co_return false;
-  found_.clear();
-  scanning_ = true;
-  // The old listener goes first: a channel has one listener, and ending the
-  // old one after the new one started would end the new one too.
-  scanResults_.reset();
-  scanResults_ = ble.listenScanResults([self](const QList<BleScanResult>& results) {
-    if (self) self->addResults(results);
-  });
-  emit changed();
-  try {
-    QCoro::Task<void> starting = ble.startScan(kScanMs);
-    co_await std::move(starting);
-  } catch (...) {
-    Console::print(kScanFailed + currentExceptionText());
-  }
-  if (!self) co_return true;
+  QCoro::Task<bool> scanning = scan_->start([](QString error) { Console::print(kScanFailed + error); });
+  const bool supported = co_await std::move(scanning);
+  if (!self || !supported) co_return supported;
+  // The scan's own timer, started first, ends the scanning state at the same moment.
   QCoro::Task<void> waiting = TimeSource::current().sleep(kScanMs);
   co_await std::move(waiting);
-  if (!self) co_return true;
-  scanning_ = false;
-  emit changed();
   co_return true;
 }
 

@@ -13,8 +13,7 @@
 
 #include "core/state/provider_container.h"
 #include "domain/models/billing_settings_model.h"
-
-#include <engine/event_channel.h>
+#include "presentation/utils/printer_section_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -24,13 +23,10 @@
 #include <memory>
 #include <optional>
 
-struct BleScanResult;
+class BlePrinterScan;
 
-struct SetupBleDevice {
-  QString id;    // the device's remote identifier
-  QString name;  // its advertised name
-  bool operator==(const SetupBleDevice&) const = default;
-};
+// A found device: its remote identifier and its advertised name.
+using SetupBleDevice = FoundPrinter;
 
 class SetupPrinterForm : public QObject {
   Q_OBJECT
@@ -44,7 +40,7 @@ public:
   static const QString kSaveFailed;     // "No se pudieron guardar las configuraciones."
   static const QString kScanFailed;     // console text: "Error escaneando: "
   static const QStringList kPaperSizes; // "58mm", "80mm", "A4"
-  static constexpr int kScanMs = 5000;
+  static constexpr int kScanMs = 5000;  // BlePrinterScan::kScanMs
 
   // Stores the billing settings; billingSettingsProvider's saveSettings by default.
   using Save = std::function<QCoro::Task<void>(BillingSettingsModel)>;
@@ -70,8 +66,8 @@ public:
   const QString& printerName() const { return choices_.printerName; }
   const std::optional<QString>& linkedAddress() const { return choices_.linkedAddress; }
   const std::optional<QString>& linkedName() const { return linkedName_; }
-  const QList<SetupBleDevice>& foundDevices() const { return found_; }
-  bool isScanning() const { return scanning_; }
+  const QList<SetupBleDevice>& foundDevices() const;
+  bool isScanning() const;
   const std::optional<QString>& error() const { return error_; }
   // The billing settings are still loading: "Continuar" waits.
   bool isLoading() const;
@@ -102,16 +98,13 @@ signals:
 
 private:
   void openFrom(const BillingSettingsModel& stored);
-  void addResults(const QList<BleScanResult>& results);
 
   Ref ref_;
   Save save_;
   Choices choices_;
   std::optional<QString> linkedName_;
-  QList<SetupBleDevice> found_;
+  BlePrinterScan* scan_;
   bool opened_ = false;
-  bool scanning_ = false;
   std::optional<QString> error_;
-  std::unique_ptr<engine::EventChannel::Subscription> scanResults_;
   ProviderSubscription billing_;
 };

@@ -4,9 +4,9 @@
 #include "core/design/app_theme.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/date_picker_dialog.h"
 #include "presentation/widgets/common/spinner.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
@@ -24,33 +24,6 @@ QFont weighted(qreal points, int weight) {
   f.setWeight(QFont::Weight(weight));
   return f;
 }
-
-// The picker of a date field: a calendar bounded to 2020 .. today.
-class DatePickerDialog : public QFrame {
-public:
-  explicit DatePickerDialog(QDate initial) {
-    const AppTheme& t = AppTheme::current();
-    setObjectName(QStringLiteral("reportDatePicker"));
-    setStyleSheet(QStringLiteral("#reportDatePicker{background:%1;border-radius:12px;}").arg(css(t.scheme.surface)));
-    auto* layout = new QVBoxLayout(this);
-    auto* calendar = new QCalendarWidget(this);
-    calendar->setObjectName(QStringLiteral("calendar"));
-    calendar->setMinimumDate(QDate(2020, 1, 1));
-    calendar->setMaximumDate(QDate::currentDate());
-    calendar->setSelectedDate(initial);
-    layout->addWidget(calendar);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    auto* ok = new QPushButton(QStringLiteral("Aceptar"), this);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, [this] { closeDialog(this); });
-    connect(ok, &QPushButton::clicked, this, [this, calendar] { closeDialog(this, calendar->selectedDate()); });
-    connect(calendar, &QCalendarWidget::activated, this, [this](QDate d) { closeDialog(this, d); });
-  }
-};
 
 }  // namespace
 
@@ -235,7 +208,7 @@ void CompactDateRangeRow::setDates(std::optional<QDateTime> from, std::optional<
 
 QCoro::Task<std::optional<QDate>> CompactDateRangeRow::pickDate(std::optional<QDateTime> initial) {
   const QDate day = initial ? initial->date() : QDate::currentDate();
-  auto task = showDialog<QDate>(Ref(), new DatePickerDialog(day));
+  auto task = ::pickDate(day, QDate(2020, 1, 1), QDate::currentDate());
   std::optional<QDate> picked = co_await std::move(task);
   co_return picked;
 }

@@ -3,7 +3,6 @@
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/design/app_theme.h"
-#include "core/platform/ble_central.h"
 #include "core/time/time_source.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/printer/helpers/closing_printer_helper.h"
@@ -12,6 +11,7 @@
 #include "infrastructure/services/printer/print_hand_off.h"
 #include "infrastructure/services/printer/printer_discovery.h"
 #include "infrastructure/services/printer/sunmi_printer_service.h"
+#include "presentation/providers/printing/ble_printer_scan.h"
 #include "presentation/providers/settings/billing_preview_provider.h"
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "presentation/providers/settings/closing_settings_provider.h"
@@ -233,7 +233,8 @@ private:
 // ------------------------------------------------------------------ section
 
 PrinterSection::PrinterSection(Ref ref, std::unique_ptr<PrinterSectionPolicy> policy, QWidget* parent)
-    : QWidget(parent), ref_(std::move(ref)), policy_(std::move(policy)) {
+    : QWidget(parent), ref_(std::move(ref)), policy_(std::move(policy)), scan_(new BlePrinterScan(this)) {
+  connect(scan_, &BlePrinterScan::changed, this, [this] { buildPanel(); });
   const PrinterFamily family = policy_->family();
   const bool inventory = family == PrinterFamily::inventory;
   const SettingsSectionFrame frame = settingsSectionFrame(this);
@@ -320,7 +321,7 @@ PrinterSection::PrinterSection(Ref ref, std::unique_ptr<PrinterSectionPolicy> po
   refresh();
 }
 
-PrinterSection::~PrinterSection() = default;  // the scan subscription ends with it
+PrinterSection::~PrinterSection() = default;
 
 void PrinterSection::refresh() {
   const std::optional<PrinterSectionPolicy::Stored> s = policy_->stored();
@@ -415,16 +416,16 @@ void PrinterSection::buildPanel() {
       statusRow->addWidget(remove);
     }
     panelLayout_->addWidget(status);
-    scanButton_ = new QPushButton(scanning_ ? QStringLiteral("Buscando...") : QStringLiteral("Buscar tiqueteras Bluetooth"), panel_);
+    scanButton_ = new QPushButton(scan_->isScanning() ? QStringLiteral("Buscando...") : QStringLiteral("Buscar tiqueteras Bluetooth"), panel_);
     scanButton_->setObjectName(QStringLiteral("scanPrinters"));
     scanButton_->setIcon(appIcon(AppIcon::bluetoothSearching, t.scheme.primary, 20));
-    scanButton_->setEnabled(!scanning_);
+    scanButton_->setEnabled(!scan_->isScanning());
     scanButton_->setMinimumHeight(40);
     connect(scanButton_, &QPushButton::clicked, this, [this] { detach(startScan(), QStringLiteral("PrinterSection::startScan")); });
     panelLayout_->addWidget(scanButton_);
-    if (!found_.isEmpty()) {
+    if (!scan_->found().isEmpty()) {
       panelLayout_->addWidget(new QLabel(QStringLiteral("Dispositivos cercanos (Toca para vincular):"), panel_));
-      for (const FoundPrinter& device : found_) {
+      for (const FoundPrinter& device : scan_->found()) {
         auto* row = new QPushButton(panel_);
         row->setObjectName(QStringLiteral("foundPrinter"));
         row->setProperty("deviceId", device.id);
@@ -531,59 +532,27 @@ void PrinterSection::unlink() {
          QStringLiteral("PrinterSection::unlink"));
 }
 
-void PrinterSection::addResults(const QList<BleScanResult>& results) {
-  const qsizetype before = found_.size();
-  mergeFoundPrinters(found_, results);
-  if (found_.size() != before) buildPanel();
-}
+const QList<FoundPrinter>& PrinterSection::found() const { return scan_->found(); }
+bool PrinterSection::isScanning() const { return scan_->isScanning(); }
 
 QCoro::Task<void> PrinterSection::startScan() {
   QPointer<PrinterSection> self(this);
-  BleCentral ble;
-  bool supported = false;
-  try {
-    QCoro::Task<bool> asking = ble.isSupported();
-    supported = co_await std::move(asking);
-  } catch (...) {
-    supported = false;
-  }
-  if (!self) co_return;
-  if (!supported) {
-    showSnackBar(QStringLiteral("Este dispositivo no soporta Bluetooth"), SnackBarRole::error);
-    co_return;
-  }
-  found_.clear();
-  scanning_ = true;
-  buildPanel();
-  scanResults_ = ble.listenScanResults([self](const QList<BleScanResult>& results) {
-    if (self) self->addResults(results);
-  });
-  std::optional<QString> failure;
-  try {
-    QCoro::Task<void> starting = ble.startScan(5000);
-    co_await std::move(starting);
-  } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
-  }
-  if (!self) co_return;
-  if (failure) {
-    switch (policy_->family()) {
+  const PrinterFamily family = policy_->family();
+  QCoro::Task<bool> scanning = scan_->start([family](QString error) {
+    switch (family) {
       case PrinterFamily::billing:
-        LocalLogService::log(QStringLiteral("Error escaneando BT: ") + *failure);
+        LocalLogService::log(QStringLiteral("Error escaneando BT: ") + error);
         break;
       case PrinterFamily::inventory:
-        LocalLogService::log(QStringLiteral("Error escaneando BT (inventario): ") + *failure);
+        LocalLogService::log(QStringLiteral("Error escaneando BT (inventario): ") + error);
         break;
       case PrinterFamily::cash:
-        Console::print(QStringLiteral("Error escaneando BT: ") + *failure);
+        Console::print(QStringLiteral("Error escaneando BT: ") + error);
         break;
     }
-  }
-  TimeSource::current().singleShot(5000, this, [self] {
-    if (!self) return;
-    self->scanning_ = false;
-    self->buildPanel();
   });
+  const bool supported = co_await std::move(scanning);
+  if (self && !supported) showSnackBar(QStringLiteral("Este dispositivo no soporta Bluetooth"), SnackBarRole::error);
 }
 
 QCoro::Task<void> PrinterSection::testPrint() {

@@ -12,8 +12,6 @@
 #include "infrastructure/services/printer/print_context.h"
 #include "presentation/utils/printer_section_rules.h"
 
-#include <engine/event_channel.h>
-
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
-struct BleScanResult;
+class BlePrinterScan;
 
 // What a section hands its change to: applied to the record held when the
 // write's turn comes, stored, then published.
@@ -66,8 +64,8 @@ public:
   QPushButton* scanButton() const { return scanButton_; }
   QPushButton* testButton() const { return testButton_; }
   QList<QRadioButton*> paperButtons() const { return papers_; }
-  const QList<FoundPrinter>& found() const { return found_; }
-  bool isScanning() const { return scanning_; }
+  const QList<FoundPrinter>& found() const;
+  bool isScanning() const;
   bool printersLoaded() const { return printersLoaded_; }
   const QStringList& printers() const { return printers_; }
   // Redraws from the stored record.
@@ -85,7 +83,6 @@ public:
 
 private:
   void buildPanel();
-  void addResults(const QList<BleScanResult>& results);
   QCoro::Task<void> loadPrinters();
   QCoro::Task<void> store(QCoro::Task<void> write, QString note, int durationMs, bool successColour);
 
@@ -95,9 +92,7 @@ private:
   bool typeDerived_ = false;
   QStringList printers_;
   bool printersLoaded_ = false;
-  QList<FoundPrinter> found_;
-  bool scanning_ = false;
-  std::unique_ptr<engine::EventChannel::Subscription> scanResults_;
+  BlePrinterScan* scan_;  // ends its results subscription with the section
 
   QProgressBar* progress_ = nullptr;
   QWidget* content_ = nullptr;

@@ -96,6 +96,8 @@ QCoro::Task<void> InvoiceReprintService::reprint(QPointer<QObject> view, qint64 
     const auto settings = current.generalSettings();
     const QString code = settings && settings->currencyCode ? *settings->currencyCode : QStringLiteral("CRC");
     job.currencySymbol = AppCurrencies::byCode(code).symbol;
+    // The printer's own failure message belongs where the reprint was asked for.
+    job.showError = showError;
     auto print = current.printInvoice(view, std::move(job));
     co_await std::move(print);
   } catch (...) {

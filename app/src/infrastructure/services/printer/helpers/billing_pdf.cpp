@@ -273,15 +273,17 @@ doc::Block buildA4BillingLayout(const BillingPreviewModel& design, const Billing
   if (design.showSubtotal) totals.add(Text(QStringLiteral("Subtotal: ") + t.subtotal, style(13)).right());
   if (design.showIva) totals.add(Text(QStringLiteral("IVA (13%): ") + t.tax, style(13)).right());
   totals.add(Text(QStringLiteral("TOTAL A PAGAR: ") + t.total, style(15, true, kAccent)).right());
+  // The totals, the closing rule and the thanks line are one closing block:
+  // a sheet never holds the thanks line alone.
   page.add(KeepTogether(Column{Text(QStringLiteral("Resumen de totales"), style(15, true)), Spacer(10),
                                Box(totals.spacing(4))
                                    .fill(kLightGrey)
                                    .border(kLineGrey, 0.5)
                                    .radius(6)
                                    .padding(14)
-                                   .width(320, Align::Right)}));
-  page.add(Rule().thickness(1).color(kLineGrey).margin(40, 12));
-  page.add(Text(footerText(design.footerMessage), style(13, false, kGrey)).italic().center());
+                                   .width(320, Align::Right),
+                               Rule().thickness(1).color(kLineGrey).margin(40, 12),
+                               Text(footerText(design.footerMessage), style(13, false, kGrey)).italic().center()}));
   return page;
 }
 

@@ -324,6 +324,10 @@ Block a4Observations(const QString& label, const QString& text) {
 
 // Roll table cells: narrow sides, so a 44 mm amount column holds its amount.
 constexpr Insets kTicketCell{0.5, 1, 0.5, 1};
+// Right-aligned amounts side by side: a clear gap before each cell, or on a
+// narrow roll a full amount meets the next one ("105,850.00105,850.00"). An
+// amount the narrower cell cannot hold moves under its row whole.
+constexpr Insets kTicketAmountCell{2.5, 1, 0.5, 1};
 
 Block dashedDivider() { return Rule().thickness(0.5).color(kBlack).dashed(3, 3).margin(4, 4); }
 Block solidDivider() { return Rule().thickness(0.5).color(kBlack).margin(4, 4); }
@@ -354,12 +358,13 @@ Block ticketMethodTable(const std::vector<std::array<QString, 3>>& rows, const s
 // A small-type table whose header row is underlined by a dashed line: the
 // header is a table of its own over the same columns.
 void addUnderlinedTable(Column& page, const std::vector<TableColumn>& columns, std::vector<TableCell> head,
-                        std::vector<std::vector<TableCell>> rows, double small, double spaceBelowHeader) {
+                        std::vector<std::vector<TableCell>> rows, double small, double spaceBelowHeader,
+                        Insets cell = kTicketCell) {
   Table header(columns);
-  header.style(st(small, true)).padding(kTicketCell);
+  header.style(st(small, true)).padding(cell);
   header.row(std::move(head));
   Table body(columns);
-  body.style(st(small)).padding(kTicketCell);
+  body.style(st(small)).padding(cell);
   for (auto& r : rows) body.row(std::move(r));
   page.add(header);
   page.add(Rule().thickness(0.5).color(kBlack).dashed(3, 3).margin(0.5, 1.5));
@@ -425,7 +430,7 @@ Block ticketShiftCard(const Json& shift, const TicketSizes& z) {
                        {TableColumn::weighted(1.8), TableColumn::weighted(1.1, Align::Right),
                         TableColumn::weighted(1.1, Align::Right)},
                        {QStringLiteral("Método"), QStringLiteral("Esp."), QStringLiteral("Rep.")}, std::move(rows),
-                       z.small, 0);
+                       z.small, 0, kTicketAmountCell);
     card.add(Box(table).padding(Insets{0.5, 0, 0.5, 2}));
   }
   const QString note = closingText(shift, "finalObs");

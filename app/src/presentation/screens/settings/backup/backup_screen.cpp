@@ -121,9 +121,11 @@ public:
   }
 };
 
-// "Base de Datos Restaurada": only its button, which ends the program.
-class RestoredDialog : public QFrame {
+// "Base de Datos Restaurada": only its button, which ends the program; the
+// data under it is gone, so nothing else may close it.
+class RestoredDialog : public QFrame, public PopGuardedPage {
 public:
+  bool allowsPop() override { return false; }
   explicit RestoredDialog(QWidget* parent = nullptr) : QFrame(parent) {
     const AppTheme& t = AppTheme::current();
     setObjectName(QStringLiteral("RestoredDialog"));

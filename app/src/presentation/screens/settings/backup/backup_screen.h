@@ -7,6 +7,7 @@
 #include "core/state/provider_container.h"
 #include "presentation/providers/settings/auto_backup_settings_provider.h"
 #include "presentation/providers/settings/backup_provider.h"
+#include "presentation/ui/navigator.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -81,10 +82,13 @@ private:
 
 // The restore progress: seven steps paced on the time source; only the
 // restore flow closes it.
-class RestoreProgressDialog : public QWidget {
+// Stays up while the restore runs: neither the veil, Escape nor a pop from
+// code closes it; the screen closes it when the restore has ended.
+class RestoreProgressDialog : public QWidget, public PopGuardedPage {
   Q_OBJECT
 public:
   explicit RestoreProgressDialog(QWidget* parent = nullptr);
+  bool allowsPop() override { return false; }
   QString message() const;
   QString percentage() const;
 

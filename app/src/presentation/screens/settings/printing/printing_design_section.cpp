@@ -68,10 +68,8 @@ PrintingExpandable::PrintingExpandable(AppIcon icon, const QString& title, std::
   mark->setPixmap(appIconPixmap(icon, AppTheme::current().scheme.primary, 22, devicePixelRatioF()));
   mark->setFixedSize(22, 22);
   auto* name = new QLabel(title, row);
-  QFont f = name->font();
-  f.setBold(true);
-  f.setPixelSize(16);
-  name->setFont(f);
+  // Own sheets: the app's style sheet would set every label to its body size.
+  name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
   chevron_ = new QLabel(row);
   chevron_->setObjectName(QStringLiteral("chevron"));
   chevron_->setPixmap(chevron(false, this));
@@ -124,10 +122,8 @@ PrintingDesignSection::PrintingDesignSection(Ref ref, const QString& mode, QWidg
   auto* outer = new QVBoxLayout(this);
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(editor_->title(), this);
-  QFont tf = title->font();
-  tf.setPixelSize(22);
-  tf.setWeight(QFont::ExtraBold);
-  title->setFont(tf);
+  title->setObjectName(QStringLiteral("designTitle"));
+  title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
   auto* closeButton = new QToolButton(this);
   closeButton->setIcon(appIcon(AppIcon::close, QColor(0x61, 0x61, 0x61), 24));
   closeButton->setIconSize(QSize(24, 24));
@@ -239,10 +235,7 @@ void PrintingDesignSection::rebuildBody() {
   options_ = new QWidget;
   auto* ov = new QVBoxLayout(options_);
   auto* heading = new QLabel(editor_->heading(), options_);
-  QFont hf = heading->font();
-  hf.setBold(true);
-  hf.setPixelSize(18);
-  heading->setFont(hf);
+  heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
   ov->addWidget(heading);
   const bool billing = editor_->isBilling();
   using Maker = PrintingPanel* (*)(Ref, const PrintDesign&, PrintingPanel::Change);

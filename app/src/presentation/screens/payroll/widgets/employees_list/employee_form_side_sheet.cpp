@@ -9,6 +9,8 @@
 #include "presentation/providers/employees/payroll_providers.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/date_picker_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +34,20 @@ QLineEdit* sheetField(QVBoxLayout* into, const QString& label, const QString& va
   into->addWidget(new QLabel(label, parent));
   auto* field = new QLineEdit(value, parent);
   field->setMinimumHeight(38);
+  into->addWidget(field);
+  return field;
+}
+
+// A read-only date with a calendar icon; a tap picks another.
+QPushButton* sheetDateField(QVBoxLayout* into, const QString& label, const QString& value, QWidget* parent) {
+  const AppTheme& t = AppTheme::current();
+  into->addWidget(new QLabel(label, parent));
+  auto* field = new QPushButton(appIcon(AppIcon::calendar, t.semantic.muted, 18), value, parent);
+  field->setMinimumHeight(38);
+  field->setCursor(Qt::PointingHandCursor);
+  field->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; border: 1px solid %1; "
+                                      "border-radius: 6px; background: %2; }")
+                           .arg(t.semantic.hairline.name(QColor::HexArgb), t.scheme.surface.name(QColor::HexArgb)));
   into->addWidget(field);
   return field;
 }
@@ -143,10 +159,16 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
     salary_->setProperty("lastGood", next);
   });
   salaryError_ = sheetError(f, form);
-  entry_ = sheetField(f, QStringLiteral("Fecha de Ingreso"), _formatDate(entryDate_), form);
-  exit_ = sheetField(f, QStringLiteral("Fecha de Salida"), exitDate_ ? _formatDate(*exitDate_) : QString(), form);
-  entry_->setReadOnly(true);
-  exit_->setReadOnly(true);
+  auto* dates = new QHBoxLayout;
+  auto* entryColumn = new QVBoxLayout;
+  auto* exitColumn = new QVBoxLayout;
+  entry_ = sheetDateField(entryColumn, QStringLiteral("Fecha de Ingreso"), _formatDate(entryDate_), form);
+  exit_ = sheetDateField(exitColumn, QStringLiteral("Fecha de Salida"), exitDate_ ? _formatDate(*exitDate_) : QString(), form);
+  dates->addLayout(entryColumn, 1);
+  dates->addLayout(exitColumn, 1);
+  f->addLayout(dates);
+  connect(entry_, &QPushButton::clicked, this, [this] { detach(_pickDate(true), "EmployeeForm::pickEntry"); });
+  connect(exit_, &QPushButton::clicked, this, [this] { detach(_pickDate(false), "EmployeeForm::pickExit"); });
 
   if (editing && ref_.read(authProvider).state().can(QStringLiteral("empleados.eliminar"))) {
     f->addWidget(sheetHeading(QStringLiteral("Zona de Acciones"), form));
@@ -195,6 +217,19 @@ void EmployeeFormSideSheet::setEntryDate(const QDateTime& at) {
 void EmployeeFormSideSheet::setExitDate(const QDateTime& at) {
   exitDate_ = at;
   exit_->setText(_formatDate(at));
+}
+
+QCoro::Task<void> EmployeeFormSideSheet::_pickDate(bool entry) {
+  QPointer<EmployeeFormSideSheet> self(this);
+  const QDateTime initial = entry ? entryDate_ : exitDate_.value_or(TimeSource::current().localNow());
+  auto picking = pickDate(initial.date(), QDate(2000, 1, 1), QDate(2100, 1, 1));
+  const std::optional<QDate> day = co_await std::move(picking);
+  if (!self || !day) co_return;
+  const QDateTime at(*day, QTime(0, 0));
+  if (entry)
+    setEntryDate(at);
+  else
+    setExitDate(at);
 }
 
 bool EmployeeFormSideSheet::validate() {

@@ -31,6 +31,9 @@ public:
   QLineEdit* salaryField() const { return salary_; }
   QString entryDateText() const;
   QString exitDateText() const;
+  // The date fields: a tap opens the date picker.
+  QPushButton* entryDateField() const { return entry_; }
+  QPushButton* exitDateField() const { return exit_; }
   QString nameError() const;
   QString salaryError() const;
   QPushButton* deactivateButton() const { return deactivate_; }
@@ -52,6 +55,9 @@ public:
   static QString deleteRefusalText(const QString& error);
 
 private:
+  // The picker on the held date (now for an exit date not set), 2000 to 2100;
+  // a dismissed picker changes nothing.
+  QCoro::Task<void> _pickDate(bool entry);
   QCoro::Task<void> _confirmDeactivate();
   QCoro::Task<void> _confirmDelete();
   bool validate();
@@ -65,8 +71,8 @@ private:
   QLineEdit* email_;
   QLineEdit* position_;
   QLineEdit* salary_;
-  QLineEdit* entry_;
-  QLineEdit* exit_;
+  QPushButton* entry_;
+  QPushButton* exit_;
   QLabel* nameError_;
   QLabel* salaryError_;
   QPushButton* deactivate_ = nullptr;

@@ -1,6 +1,7 @@
 #include "presentation/screens/payroll/widgets/financial_modal/add_movement_form.h"
 
 #include "core/async/detach.h"
+#include "core/console/console.h"
 #include "core/design/app_theme.h"
 #include "presentation/providers/employees/payroll_form_rules.h"
 #include "presentation/providers/employees/payroll_movement_entry.h"
@@ -224,11 +225,23 @@ QCoro::Task<void> AddMovementForm::_save() {
     detach(showPopup(nullptr, dialog, options), "AddMovementForm::wait");
     showSnackBar(QStringLiteral("Imprimiendo ticket..."), SnackBarRole::info, 1000);
   });
-  const payroll::MovementSaveOutcome outcome = co_await std::move(saving);
+  std::optional<payroll::MovementSaveOutcome> outcome;
+  QString failure;
+  try {
+    outcome = co_await std::move(saving);
+  } catch (...) {
+    failure = currentExceptionText();
+  }
   if (*wait) closeDialog(wait->data());
   if (!self) co_return;
   saving_ = false;
   waiting_ = false;
+  if (!outcome) {
+    // The store failed: say so and keep what was typed for another try.
+    Console::print(QStringLiteral("Error al registrar movimiento: ") + failure);
+    showSnackBar(QStringLiteral("Error: ") + failure, SnackBarRole::error, 4000);
+    co_return;
+  }
   if (outcome == payroll::MovementSaveOutcome::noActivePeriod) {
     showSnackBar(QString::fromUtf8(payroll::kNoActivePeriodText), SnackBarRole::error, 4000);
     co_return;

@@ -95,10 +95,10 @@ PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
   right->addWidget(scroll, 1);
   auto* footer = new QHBoxLayout;
   auto* footerTexts = new QVBoxLayout;
-  auto* paid = new QLabel(QStringLiteral("SALARIO NETO PAGADO"), this);
-  paid->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(t.semantic.muted.name()));
+  paidTitle_ = new QLabel(QStringLiteral("SALARIO NETO PAGADO"), this);
+  paidTitle_->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(t.semantic.muted.name()));
   footerLine_ = new QLabel(this);
-  footerTexts->addWidget(paid);
+  footerTexts->addWidget(paidTitle_);
   footerTexts->addWidget(footerLine_);
   footerAmount_ = new QLabel(this);
   footer->addLayout(footerTexts, 1);
@@ -124,6 +124,7 @@ void PastPeriodsModal::select(int index) {
 QString PastPeriodsModal::headerText() const { return header_->text(); }
 QString PastPeriodsModal::footerLine() const { return footerLine_->text(); }
 QString PastPeriodsModal::footerAmount() const { return footerAmount_->text(); }
+bool PastPeriodsModal::showsPaidTitle() const { return !paidTitle_->isHidden(); }
 QString PastPeriodsModal::countText() const { return count_->text(); }
 QString PastPeriodsModal::stateText() const { return state_->text(); }
 
@@ -185,6 +186,12 @@ void PastPeriodsModal::refresh() {
   movements_->addStretch();
   // The figures of the close (or their estimate).
   const PastPeriodFigures& f = h.figures;
+  paidTitle_->setHidden(f.absent);
+  if (f.absent) {
+    footerLine_->setText(QStringLiteral("No figura en el reporte de este cierre"));
+    footerAmount_->clear();
+    return;
+  }
   const std::int64_t net = payroll::toCents(f.netImpactRaw);
   footerLine_->setText(payroll::pastFooterLine(formatCurrency(ref_, f.baseSalary), f.netImpactRaw,
                                                formatCurrency(ref_, payroll::fromCents(net < 0 ? -net : net))));

@@ -1,8 +1,9 @@
 #pragma once
 // One employee's closed payroll periods: the list on the left, the selected
 // period's movements and what was paid on the right. The footer's figures
-// come from the period's stored report; without one that holds the employee
-// they are an estimate, marked " (estimado)".
+// come from the period's stored report; without a readable report they are
+// an estimate, marked " (estimado)"; a report that left the employee out
+// shows no figure.
 
 #include "core/state/provider_container.h"
 #include "infrastructure/database/tables/employees/employees_table.h"
@@ -22,6 +23,7 @@ public:
   QString headerText() const;
   QString footerLine() const;
   QString footerAmount() const;
+  bool showsPaidTitle() const;
   QString countText() const;
   QString stateText() const;
 
@@ -38,6 +40,7 @@ private:
   QVBoxLayout* movements_;
   QLabel* header_;
   QLabel* count_;
+  QLabel* paidTitle_;
   QLabel* footerLine_;
   QLabel* footerAmount_;
   QLabel* state_;

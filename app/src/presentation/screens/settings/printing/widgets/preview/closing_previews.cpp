@@ -153,7 +153,7 @@ A4ClosingPreviewWidget::A4ClosingPreviewWidget(const ClosingPreviewModel& d, QWi
 
   auto title = [&](const QString& t) {
     QLabel* l = label(t, {.size = 14, .weight = QFont::Bold}, page);
-    l->setStyleSheet(QStringLiteral("border-bottom: 2px solid %1;").arg(kPurple.name()));
+    addStyle(l, QStringLiteral("border-bottom: 2px solid %1;").arg(kPurple.name()));
     c->addWidget(l);
   };
   const Style cell{.size = 11};
@@ -181,7 +181,7 @@ A4ClosingPreviewWidget::A4ClosingPreviewWidget(const ClosingPreviewModel& d, QWi
     c->addWidget(label(QStringLiteral("Observaciones:"), {.size = 12, .weight = QFont::Bold, .color = kPurple}, page));
     QLabel* note = label(QStringLiteral("Fin del reporte de cierre de caja (Texto de ejemplo desde configuración)."),
                          {.size = 11, .italic = true}, page);
-    note->setStyleSheet(QStringLiteral("background: #F5F5F5; border: 1px solid #BDBDBD; padding: 8px;"));
+    addStyle(note, QStringLiteral("background: #F5F5F5; border: 1px solid #BDBDBD; padding: 8px;"));
     c->addWidget(note);
   }
   c->addStretch(1);

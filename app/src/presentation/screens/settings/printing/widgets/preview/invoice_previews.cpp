@@ -128,9 +128,7 @@ A4PreviewWidget::A4PreviewWidget(const BillingPreviewModel& d, QWidget* parent) 
   info->setStyleSheet(QStringLiteral("QFrame#infoBox { background: #F5F5F5; border: 1px solid #E0E0E0; }"));
   auto* ib = new QHBoxLayout(info);
   auto infoLine = [info](const QString& l, const QString& v, Qt::Alignment al) {
-    auto* lab = new QLabel(QStringLiteral("<b>%1:</b> %2").arg(l.toHtmlEscaped(), v.toHtmlEscaped()), info);
-    lab->setAlignment(al);
-    return lab;
+    return label(QStringLiteral("<b>%1:</b> %2").arg(l.toHtmlEscaped(), v.toHtmlEscaped()), {.size = 14, .align = al}, info);
   };
   auto* left = new QVBoxLayout;
   left->addWidget(infoLine(QStringLiteral("Cliente"), QStringLiteral("Cliente de Prueba"), Qt::AlignLeft));

@@ -23,12 +23,22 @@ QLabel* label(const QString& text, const Style& s, QWidget* parent) {
   f.setItalic(s.italic);
   if (s.letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing);
   l->setFont(f);
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, s.color);
-  l->setPalette(p);
+  // The app's style sheet sets every widget's colour and size; the label's
+  // own sheet wins over it, so the preview keeps the document's look.
+  // Letter spacing has no style sheet property and stays with the font.
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt; font-weight: %3; font-style: %4;%5")
+                       .arg(s.color.name(QColor::HexArgb))
+                       .arg(s.size * 0.75)
+                       .arg(s.weight)
+                       .arg(s.italic ? QStringLiteral("italic") : QStringLiteral("normal"))
+                       .arg(s.mono ? QStringLiteral(" font-family: \"%1\";").arg(f.family()) : QString()));
   l->setAlignment(s.align | Qt::AlignVCenter);
   l->setWordWrap(true);
   return l;
+}
+
+void addStyle(QWidget* widget, const QString& declarations) {
+  widget->setStyleSheet(widget->styleSheet() + QLatin1Char(' ') + declarations);
 }
 
 QWidget* line(const QString& left, const QString& right, const Style& style, const Style& valueStyle, QWidget* parent) {

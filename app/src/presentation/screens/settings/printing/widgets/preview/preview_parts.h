@@ -31,7 +31,11 @@ struct Style {
   double letterSpacing = 0;
 };
 
+// The style holds under the app's style sheet (it is the label's own sheet).
 QLabel* label(const QString& text, const Style& style, QWidget* parent = nullptr);
+// Adds style sheet declarations (a border, a background) to a widget's own
+// sheet, keeping what label() put there.
+void addStyle(QWidget* widget, const QString& declarations);
 // The label at the left end, the value at the right end.
 QWidget* line(const QString& left, const QString& right, const Style& style, const Style& valueStyle,
               QWidget* parent = nullptr);

@@ -1,0 +1,84 @@
+// A call cut off by its time limit on a test clock while the body is still
+// arriving: the caller gets the timeout once, and the reply's later network
+// events find nothing of the finished call to wake.
+
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include "core/time/virtual_time_source.h"
+#include "infrastructure/services/cloud/http_transport.h"
+#include "support/async_test.h"
+#include "support/event_loop.h"
+#include "support/fake_cloud/fake_cloud_server.h"
+
+using fake_cloud::FakeCloudServer;
+using testing_support::runTask;
+using testing_support::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Tells when the body of the latest reply began to arrive.
+class WatchedNetwork : public QNetworkAccessManager {
+ public:
+  QPointer<QNetworkReply> last;
+  bool bodyArriving = false;
+
+ protected:
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
+    QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
+    last = reply;
+    bodyArriving = false;
+    connect(reply, &QNetworkReply::readyRead, this, [this] { bodyArriving = true; });
+    return reply;
+  }
+};
+
+QCoro::Task<void> call(QNetworkAccessManager* network, HttpRequestData request, TimeSource* clock, int* timeouts,
+                       int* ends) {
+  try {
+    auto sending = sendHttpRequest(network, std::move(request), 1000ms, clock);
+    co_await std::move(sending);
+  } catch (const HttpTimeoutError&) {
+    ++*timeouts;
+  }
+  ++*ends;
+}
+
+TEST(HttpTransport, ACallAbortedMidReplyByATestClockEndsOnceAndLeavesTheManagerSound) {
+  FakeCloudServer server;
+  server.setTimeSource(&TimeSource::system());
+  ASSERT_TRUE(server.start());
+  const qint64 size = 4 * 1024 * 1024;
+  fake_cloud::DownloadOptions options;
+  options.stallAfter = size / 2;  // half the body, then the connection stays open
+  server.serveGeneratedDownload("/big", size, [](qint64, qint64 length) { return QByteArray(int(length), 'x'); },
+                                options);
+  server.serveBytes("/small", "ok", "text/plain");
+
+  VirtualTimeSource clock;
+  WatchedNetwork network;
+  HttpRequestData request;
+  request.method = "GET";
+  request.url = QUrl(server.baseUrl() + "/big");
+  int timeouts = 0, ends = 0;
+  auto running = call(&network, request, &clock, &timeouts, &ends);
+  ASSERT_TRUE(waitUntil([&] { return network.bodyArriving; }));
+  clock.advance(1000);  // the limit aborts the reply while its body comes in
+  ASSERT_TRUE(waitUntil([&] { return ends == 1; }));
+  EXPECT_EQ(timeouts, 1);
+  // What the aborted reply still has queued is delivered, then the reply goes.
+  ASSERT_TRUE(waitUntil([&] { return network.last.isNull(); }));
+  EXPECT_EQ(ends, 1);
+
+  // The same manager serves the next call.
+  request.url = QUrl(server.baseUrl() + "/small");
+  const HttpResponseData answer = runTask(sendHttpRequest(&network, request, 5s, &clock));
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "ok");
+}
+
+}  // namespace

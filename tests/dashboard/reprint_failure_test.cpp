@@ -1,0 +1,81 @@
+// A reprint asked for from the dashboard, through the application's own sales
+// port: the printer's red message comes back to the dashboard, not to a sales
+// screen that is not there.
+
+#include "../printing/print_test_support.h"
+
+#include "core/state/provider_container.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
+#include "infrastructure/database/schema/creation_sequence.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/sales/invoice_provider.h"
+#include "presentation/providers/sales/sales_port.h"
+#include "presentation/providers/settings/billing_preview_provider.h"
+#include "presentation/providers/settings/billing_settings_provider.h"
+#include "presentation/providers/settings/settings_holder.h"
+#include "presentation/usecases/dashboard/invoice_reprint_service.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using testing_support::runTask;
+
+class ReprintFailureTest : public print_test::PrintHelperTest {
+protected:
+  void SetUp() override {
+    PrintHelperTest::SetUp();
+    const QString path = dir_.path();
+    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        appDatabaseProvider.overrideWith([path](Ref&) {
+          return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
+        })});
+    runTask(untilLoaded(&ref().read(billingSettingsProvider)));
+    runTask(untilLoaded(&ref().read(billingPreviewProvider)));
+  }
+  void TearDown() override {
+    runTask(db().run([](AppDatabase&) { return 0; }));
+    container_.reset();
+    PrintHelperTest::TearDown();
+  }
+  Ref ref() const { return container_->ref(); }
+  AppDatabase& db() { return container_->read(appDatabaseProvider); }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<ProviderContainer> container_;
+};
+
+TEST_F(ReprintFailureTest, TheFailedPrintIsSaidWhereTheReprintWasAskedFor) {
+  // A temporary folder under a plain file cannot be created: both PDF attempts fail.
+  const QString blocker = platform.root() + QStringLiteral("/no-es-carpeta");
+  QFile f(blocker);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  platform.answer(engine::channels::kPathProvider, QStringLiteral("getTemporaryDirectory"), QCborValue(blocker + "/tmp"));
+  InvoiceModel sale;
+  sale.customerId = 1;
+  sale.date = QDateTime(QDate(2026, 1, 15), QTime(9, 0));
+  sale.subtotal = sale.total = 1500;
+  // A stored sale; who sold it and to whom do not matter to the print.
+  const qint64 id = runTask(db().run([sale](AppDatabase& d) {
+    d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    const qint64 stored = InvoiceNotifier::storeInvoice(d, sale, {}, 1).id;
+    d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
+    return stored;
+  }));
+
+  QObject dashboard;
+  QStringList shown;
+  drive([](QObject* view, qint64 invoiceId, Ref ref, QStringList* out) -> QCoro::Task<int> {
+    auto reprinting = InvoiceReprintService::reprint(view, invoiceId, ref, [out](QString m) { *out << m; });
+    co_await std::move(reprinting);
+    co_return 0;
+  }(&dashboard, id, ref(), &shown));
+  ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+  EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Error impresión: "))) << shown[0].toStdString();
+  EXPECT_TRUE(viewer->calls.empty());
+}
+
+}  // namespace

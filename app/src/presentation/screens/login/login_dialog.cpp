@@ -519,7 +519,8 @@ void LoginDialog::rebuildUsers() {
       password_->setFocus();
     });
   }
-  if (focusLost) {
+  // Before the dialog is shown its popup gives the focus to the first field it can take.
+  if (focusLost && isVisible()) {
     if (username_->text().isEmpty()) tiles_.first()->setFocus(Qt::OtherFocusReason);
     else password_->setFocus(Qt::OtherFocusReason);
   }

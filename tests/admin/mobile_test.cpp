@@ -264,18 +264,15 @@ TEST_F(MobilePageTest, CopyPutsExactlyTheToken) {
 }
 
 TEST_F(MobilePageTest, TwoColumnsOnlyAbove900) {
-  MobileAppSettingsScreen* screen = page(std::nullopt);
-  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(page(std::nullopt), nullptr);
+  // The page's own width decides; on its own, without the shell's sidebar
+  // (which settles after the window), it gets exactly the width it is given.
+  MobileAppSettingsScreen screen(ref());
+  screen.show();
   for (auto [width, two] : std::vector<std::pair<int, bool>>{{900, false}, {901, true}, {600, false}}) {
-    // The sidebar follows the window's width too, after its own settling on a
-    // busy machine: aim until the page has it.
-    testing_support::waitUntil([&] {
-      if (screen->width() != width) root_->resize(root_->width() + width - screen->width(), 900);
-      settle();
-      return screen->width() == width;
-    });
-    ASSERT_EQ(screen->width(), width);
-    EXPECT_EQ(screen->twoColumns(), two) << width;
+    screen.resize(width, 900);
+    ASSERT_TRUE(testing_support::waitUntil([&, width = width] { return screen.width() == width; })) << width;
+    EXPECT_EQ(screen.twoColumns(), two) << width;
   }
 }
 

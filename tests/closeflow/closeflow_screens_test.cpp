@@ -14,6 +14,7 @@
 #include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
 #include "presentation/screens/fiscal_closure/register_close_ui.h"
 #include "presentation/screens/fiscal_closure/register_count_table.h"
+#include "presentation/usecases/closing/register_close_flow.h"
 #include "presentation/screens/login/login_dialog.h"
 #include "presentation/screens/security/admin_unlock_dialog.h"
 #include "presentation/ui/app_root_view.h"
@@ -241,11 +242,22 @@ TEST_F(RegisterScreensTest, TheCountOfTheRegisterDayClosesTheRegister) {
   ASSERT_NE(confirm, nullptr);
   EXPECT_EQ(confirm->titleLabel()->text(), QStringLiteral("Faltante de $250.00"));
   confirm->confirmButton()->click();
-  advance(300);
+  // Until it goes, the modal keeps the count it stored on screen.
+  QPointer<ClosureDetailModal> alive(modal);
+  QStringList shownStates;
+  const auto watchState = [&] {
+    if (alive && !alive->stateText().isEmpty()) shownStates << alive->stateText();
+  };
+  for (int i = 0; i < 3; ++i) {
+    advance(100);
+    watchState();
+  }
   ASSERT_TRUE(waitUntil([&] {
     advance(100);
+    watchState();
     return finished;
   }, 20000));
+  EXPECT_TRUE(shownStates.isEmpty()) << shownStates.join(QStringLiteral(", ")).toStdString();
   EXPECT_EQ(answer, true);
   EXPECT_EQ(status(QStringLiteral("fiscal_closures"), 7), QStringLiteral("closed"));
   EXPECT_EQ(scalar(QStringLiteral("SELECT balance_status FROM fiscal_closures WHERE id = 7")).toText(),
@@ -469,6 +481,63 @@ TEST_F(RegisterScreensTest, TheShiftModalLocksCashiersOnlyAndStoresTheCountedCas
   EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT reported_cash FROM work_shifts WHERE id = ?"), {own}).toReal(), 5200);
   EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT difference FROM work_shifts WHERE id = ?"), {own}).toReal(), 200);
   EXPECT_FALSE(storedClosingFlag());
+}
+
+// The close is stored, then clearing the closing-in-progress flag fails: the
+// close is shown as done and no second confirmation stores another count.
+TEST_F(RegisterScreensTest, AStoredShiftCloseIsNeverOfferedAgainWhenTheFlagWriteFails) {
+  const RegisterDayIds ids = seedDay(true);
+  general(QStringLiteral("block_closing_exit = 1"));
+  const qint64 own = openShift(ids.closing, ids.user, 7, 5000);
+  const WorkShiftModel shift = *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
+  signIn(ids.user, QStringLiteral("cajero"), kAllKeys);
+  mount();
+  auto* modal = open<CloseShiftModal>(showCloseShiftModal(ref(), shift));
+  advance(300);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return modal->totalsLoaded() && storedClosingFlag();
+  }));
+  sql(QStringLiteral("CREATE TRIGGER fail_flag BEFORE UPDATE ON general_settings_table "
+                     "WHEN NEW.is_closing_in_process = 0 BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+  QLineEdit* cash = modal->table()->field(QStringLiteral("Efectivo"));
+  type(cash, QStringLiteral("5000"));
+  modal->confirmButton()->click();
+  pump();
+  ASSERT_NE(popup<ShiftClosureSummaryDialog>(), nullptr);
+  popup<ShiftClosureSummaryDialog>()->confirmButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return status(QStringLiteral("work_shifts"), own) == QStringLiteral("closed") && !modal->confirmButton()->isEnabled() &&
+           snack() == QStringLiteral("Turno cerrado correctamente");
+  }, 20000));
+  const qint64 details = scalar(QStringLiteral("SELECT COUNT(*) FROM work_shift_details")).toInteger();
+  // Enter in the count field is the other way to confirm: nothing is offered.
+  press(cash, Qt::Key_Return);
+  pump();
+  EXPECT_EQ(popup<ShiftClosureSummaryDialog>(), nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    advance(100);
+    return finished;
+  }, 20000));
+  EXPECT_EQ(answer, true);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM work_shift_details")).toInteger(), details);
+  EXPECT_TRUE(storedClosingFlag());
+}
+
+// A note of work starting shows when the work starts, not behind the notes
+// of what was done before it; the notes of results wait their turn.
+TEST_F(RegisterScreensTest, TheNoteOfTheGlobalCloseShowsBeforeItsWork) {
+  seedDay(true);
+  signIn(1, QStringLiteral("admin"));
+  mount();
+  RegisterCloseUi ui(ref(), screen());
+  showSnackBar(QStringLiteral("Turno cerrado correctamente"), SnackBarRole::success, 2000, 400);
+  ui.message(QStringLiteral("Generando reporte global y enviando correo..."), CloseFlowMessage::progress, 2000);
+  EXPECT_EQ(snack(), QStringLiteral("Generando reporte global y enviando correo..."));
+  ui.message(QString::fromUtf8(RegisterCloseFlow::kDayFinished), CloseFlowMessage::success, 4000);
+  EXPECT_EQ(snack(), QStringLiteral("Generando reporte global y enviando correo..."));
+  EXPECT_EQ(root->snackBarHost()->waiting(), 1);
 }
 
 TEST_F(RegisterScreensTest, FailedShiftTotalsNeverConfirmUntilARetryLoadsThem) {

@@ -5,10 +5,12 @@
 #include "core/console/console.h"
 #include "core/time/virtual_time_source.h"
 #include "domain/models/customer_model.h"
+#include "infrastructure/database/daos/payment_method_dao.h"
 #include "infrastructure/database/tables/catalog/products_table.h"
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/providers/sales/cart_provider.h"
 #include "presentation/providers/sales/sale_key_buffer.h"
+#include "presentation/providers/sales/ventas_rules.h"
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "presentation/screens/ventas/quantity_dialog.h"
 #include "presentation/screens/ventas/ventas_screen.h"
@@ -22,8 +24,11 @@
 #include "support/test_engine.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -441,4 +446,187 @@ TEST_F(CounterScreenTest, AClickOnTheCustomersNameOpensThePicker) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return popup<SelectCustomerDialog>() == nullptr;
   }));
+}
+
+namespace {
+
+struct HandOverCase {
+  const char* name;
+  QList<int> keys;         // Qt::Key_Down / Key_Up, or 0 for the next character of `chars`
+  const char* chars;
+  const char* field;       // the amount field once the dialog has the keys
+  int method;              // 0-based among the visible methods
+  double received = -1;    // stored by Enter; -1: a part payment of what the field shows
+  double change = 0;
+  QList<int> gaps = {0, 5, 10, 20, 30};  // ms after F2 of the first key; -1: in F2's own turn
+};
+
+}  // namespace
+
+// Keys right after F2 at a cashier's speed, 10 ms apart: each one is queued on
+// the event loop at its virtual moment, behind whatever the dialog queued
+// before it (0 ms: in the turn that makes the first choice), or, for a burst
+// already waiting when F2 is handled, in F2's own turn. Whatever the timing,
+// the field shows what was typed and the payment stored is what it shows.
+TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment) {
+  product(1, QStringLiteral("Pan"), 1500, 50, true);
+  product(2, QStringLiteral("Leche"), 600, 50, true);
+  run([](AppDatabase& d) {
+    d.customStatement(QStringLiteral("DELETE FROM payment_methods"));
+    for (const PaymentMethodModel& m : {PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true},
+                                        PaymentMethodModel{0, QStringLiteral("Tarjeta"), true, false},
+                                        PaymentMethodModel{0, QStringLiteral("SINPE"), true, false}})
+      d.member<PaymentMethodDao>().insertPaymentMethod(m);
+    return 0;
+  });
+  openRegister();
+  VentasClockGuard clock;
+  mount();
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
+  const QList<domain::Product> products = ref().read(productsProvider).state();
+
+  const HandOverCase cases[] = {
+      {"digits", {0, 0, 0, 0, 0}, "10000", "10000", 0, 10000, 6400},
+      {"point", {0, 0, 0, 0, 0, 0}, "4000.5", "4000.5", 0, 4000.5, 400.5},
+      {"arrow then digits", {Qt::Key_Down, 0, 0, 0, 0}, "3600", "3600", 1, 3600, 0},
+      {"digits, comma and arrows before the dialog", {0, 0, 0, 0, Qt::Key_Down, Qt::Key_Down}, "12,5", "12.5", 2, -1, 0,
+       {-1}},
+      {"a burst of digits before the dialog", {0, 0, 0, 0, 0}, "10000", "10000", 0, 10000, 6400, {-1}},
+  };
+  auto sendToFocus = [this](int key, const QString& text) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(focused(), &down);
+  };
+  auto queueToFocus = [sendToFocus](int key, const QString& text) {
+    QMetaObject::invokeMethod(qApp, [=] { sendToFocus(key, text); }, Qt::QueuedConnection);
+  };
+  // One virtual millisecond: due timers fire, then what is queued runs.
+  auto tick = [&](int ms) {
+    for (int i = 0; i < ms; ++i) {
+      clock.time.advance(1);
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+  };
+  for (const HandOverCase& c : cases) {
+    for (int gap : c.gaps) {
+      const QString label = QStringLiteral("%1 after %2 ms").arg(QString::fromUtf8(c.name)).arg(gap);
+      ref().read(cartProvider).clearCart();
+      ref().read(cartProvider).addProductMultiple(products[0], 2);
+      ref().read(cartProvider).addProduct(products[1]);
+      ASSERT_TRUE(waitUntil([&] { return field()->hasFocus(); })) << label.toStdString();
+      press(field(), Qt::Key_F2);
+      const QString chars = QString::fromUtf8(c.chars);
+      int next = 0;
+      for (int i = 0; i < c.keys.size(); ++i) {
+        const QString text = c.keys[i] ? QString() : QString(chars[next++]);
+        const int key = c.keys[i]                           ? c.keys[i]
+                        : text == QStringLiteral(",")       ? int(Qt::Key_Comma)
+                        : text == QStringLiteral(".")       ? int(Qt::Key_Period)
+                                                            : Qt::Key_0 + text.toInt();
+        const int at = gap + 10 * i;
+        if (gap < 0) sendToFocus(key, text);
+        else if (at == 0) queueToFocus(key, text);
+        else clock.time.singleShot(at, nullptr, [=] { queueToFocus(key, text); });
+      }
+      tick(std::max(gap, 0) + 10 * int(c.keys.size()) + 1);
+      PaymentDialogContainer* payment = nullptr;
+      ASSERT_TRUE(waitUntil([&] {
+        payment = popup<PaymentDialogContainer>();
+        return payment && payment->content() && !payment->content()->handingOver();
+      })) << label.toStdString();
+      testing_support::drainEvents();
+      QLineEdit* amount = payment->content()->amountField();
+      EXPECT_EQ(amount->text(), QString::fromUtf8(c.field)) << label.toStdString();
+      const QList<PaymentMethodModel> visible = payment->session()->visibleMethods();
+      EXPECT_EQ(payment->session()->selectedMethodId(), visible[c.method].id) << label.toStdString();
+      clock.time.advance(PaymentDialogContent::kReadyMs);
+      const qint64 invoices = count(QStringLiteral("invoices"));
+      sendToFocus(Qt::Key_Return, QString());
+      if (c.received < 0) {
+        // A part payment of what the field shows; the dialog stays.
+        ASSERT_EQ(payment->session()->payments().size(), 1) << label.toStdString();
+        EXPECT_DOUBLE_EQ(payment->session()->payments().first().toMap().value("amount").toDouble(),
+                         amount->text().toDouble())
+            << label.toStdString();
+        sendToFocus(Qt::Key_Escape, QString());
+        ASSERT_TRUE(waitUntil([&] {
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return popup<PaymentDialogContainer>() == nullptr;
+        })) << label.toStdString();
+        EXPECT_EQ(count(QStringLiteral("invoices")), invoices);
+        continue;
+      }
+      ASSERT_TRUE(payment->session()->isProcessing()) << label.toStdString();
+      for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs})
+        clock.time.advance(stage);
+      ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("invoices")) == invoices + 1; })) << label.toStdString();
+      EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT received_amount FROM payments ORDER BY id DESC LIMIT 1")), c.received)
+          << label.toStdString();
+      EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT change_given FROM payments ORDER BY id DESC LIMIT 1")), c.change)
+          << label.toStdString();
+      EXPECT_EQ(qint64(real(QStringLiteral("SELECT method_id FROM payments ORDER BY id DESC LIMIT 1"))), visible[c.method].id)
+          << label.toStdString();
+      // The sale completes and the search field takes the focus back.
+      ASSERT_TRUE(waitUntil([&] {
+        if (clock.time.pendingTimers() > 0) clock.time.advanceToNext();
+        return ref().read(cartProvider).state().isEmpty() && popup<PaymentDialogContainer>() == nullptr &&
+               logText().count(QStringLiteral("Callback 'onSaleComplete'")) == int(count(QStringLiteral("invoices")));
+      })) << label.toStdString();
+    }
+  }
+  root.reset();
+}
+
+TEST_F(CounterScreenTest, FavouriteTilesFillTheGridOnTheFirstVisitAndFollowItsWidth) {
+  for (int i = 1; i <= 4; ++i) product(i, QStringLiteral("Pan %1").arg(i), 500, 10, true);
+  mount(1366);
+  VentasProductGrid* grid = screen()->grid();
+  auto filled = [&] {
+    const int viewport = grid->findChild<QScrollArea*>()->viewport()->width();
+    // Tiles share the viewport's width: 8 px margins, 10 px gaps.
+    const int columns = grid->columns();
+    return columns == ventas::gridColumns(viewport) && grid->tiles().size() == 4 &&
+           grid->tiles().first()->width() == int((viewport - 16 - (columns - 1) * 10) / double(columns));
+  };
+  EXPECT_TRUE(waitUntil(filled)) << grid->findChild<QScrollArea*>()->viewport()->width() << " " << grid->columns() << " "
+                                 << grid->tiles().first()->width() << " " << grid->width();
+  EXPECT_GT(grid->tiles().first()->width(), 100);
+  root->resize(1024, 768);
+  EXPECT_TRUE(waitUntil(filled)) << grid->findChild<QScrollArea*>()->viewport()->width() << " " << grid->columns() << " "
+                                 << grid->tiles().first()->width() << " " << grid->width();
+}
+
+// Pasted, dropped or composed text obeys the same four-digit rule as typing,
+// and Enter on a text the rule refuses adds nothing.
+TEST_F(CounterScreenTest, QuantityRefusesPastedTextThatTypingCouldNotEnter) {
+  product(1, QStringLiteral("Pan"), 1000, 10);
+  mount();
+  const domain::Product pan = ref().read(productsProvider).state().first();
+  for (const char* refused : {"250000", "99999999999", "-5", "12abc"}) {
+    const QString text = QString::fromUtf8(refused);
+    auto* quantityText = new QuantityText();
+    auto* focus = new QuantityFocus();
+    auto task = showQuantityDialog(QPointer<QWidget>(screen()), ref(), pan, quantityText, focus, [] {});
+    QuantityDialog* d = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      d = popup<QuantityDialog>();
+      return d && d->field()->hasFocus() && d->field()->hasSelectedText();
+    })) << refused;
+    QApplication::clipboard()->setText(text);
+    QTest::keySequence(d->field(), QKeySequence::Paste);
+    EXPECT_EQ(d->field()->text(), QStringLiteral("1")) << refused;
+    QInputMethodEvent composed;
+    composed.setCommitString(text);
+    QApplication::sendEvent(d->field(), &composed);
+    EXPECT_EQ(d->field()->text(), QStringLiteral("1")) << refused;
+    // Put there by code, past the rule: Enter adds nothing and the dialog stays.
+    d->field()->setText(text);
+    press(d->field(), Qt::Key_Return);
+    testing_support::drainEvents();
+    EXPECT_FALSE(d->isClosed()) << refused;
+    EXPECT_TRUE(ref().read(cartProvider).state().isEmpty()) << refused;
+    d->closeDialog();
+    runTask(std::move(task));
+    disposeQuantityDialogResources(quantityText, focus);
+  }
 }

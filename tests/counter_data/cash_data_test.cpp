@@ -236,6 +236,23 @@ TEST_F(CashDataTest, CloseShiftWritesOneLinePerExpectedEntry) {
   EXPECT_EQ(count(QStringLiteral("work_shift_details")), 2);
 }
 
+TEST_F(CashDataTest, AShiftThatIsNotOpenIsRefusedAndKeepsItsCount) {
+  const qint64 closure = openClosure();
+  const qint64 shift = openShift(closure, 1, 100.0);
+  const AmountsByMethod expected{{QStringLiteral("Efectivo"), 100.0}};
+  const auto close = [=](qint64 id, double counted) {
+    run([=](AppDatabase& d) {
+      WorkShiftRepository(d).closeShift(AmountsByMethod{{QStringLiteral("Efectivo"), counted}}, expected, std::nullopt,
+                                        id, counted - 100.0, counted);
+    });
+  };
+  close(shift, 100.0);
+  for (const qint64 id : {shift, shift + 100}) EXPECT_THROW(close(id, 250.0), ShiftNotOpenError) << id;
+  const auto s = run([shift](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(shift); });
+  EXPECT_EQ(s->difference, 0.0);
+  EXPECT_EQ(count(QStringLiteral("work_shift_details")), 1);
+}
+
 TEST_F(CashDataTest, CloseShiftIsAtomicWhenTheDetailsFail) {
   const qint64 closure = openClosure();
   const qint64 shift = openShift(closure, 1, 100.0);

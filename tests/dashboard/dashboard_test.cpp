@@ -500,10 +500,15 @@ TEST_F(DashboardTest, ThePanelsWidthChangeAndCustomer) {
     auto* panel = waitPopup<EditModalContent>();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->widthFactor(), width < 900 ? 0.85 : 0.4);
-    testing_support::drainEvents();
-    const int windowWidth = root->navigator()->width();
-    EXPECT_EQ(panel->width(), int(windowWidth * panel->widthFactor()));
-    EXPECT_EQ(panel->x() + panel->width(), windowWidth);
+    // Asserted once the window and the sheet have settled: a busy machine
+    // lays them out over several turns.
+    const auto settled = [&] {
+      const int windowWidth = root->navigator()->width();
+      return root->width() == width && windowWidth > 0 && panel->width() == int(windowWidth * panel->widthFactor()) &&
+             panel->x() + panel->width() == windowWidth;
+    };
+    EXPECT_TRUE(waitUntil(settled)) << width << ": panel " << panel->width() << " at " << panel->x() << " in "
+                                    << root->navigator()->width();
     ASSERT_TRUE(waitUntil([&] { return panel->paymentsLoaded(); }));
     EXPECT_EQ(panel->paymentSummary()->changeText(), QStringLiteral("₡1,500.00"));
     EXPECT_TRUE(panel->paymentSummary()->changeHighlighted());

@@ -284,6 +284,46 @@ TEST_F(RegisterScreensTest, TheHistoryFilterOutlivesThePageAndClearingRestoresTh
   EXPECT_EQ(screen->filter()->statusBox()->currentIndex(), -1);
 }
 
+// The header's tab follows the route each page was reached by, through the
+// router: a fresh start on the past closings, a switch to today, a tab click.
+TEST_F(RegisterScreensTest, TheHeaderSelectsTheTabOfTheRouteShown) {
+  seedDay(false);
+  signIn(1, QStringLiteral("admin"));
+  show(QStringLiteral("/caja/cierres-anteriores"));
+  auto headerOf = [](QWidget* page) { return page ? page->findChild<FiscalClosureHeader*>() : nullptr; };
+  auto* previous = waitFor<FiscalClosurePreviousScreen>();
+  ASSERT_NE(headerOf(previous), nullptr);
+  EXPECT_EQ(headerOf(previous)->selectedTab(), QStringLiteral("Cierres anteriores"));
+
+  root->router()->go(QStringLiteral("/caja/hoy"));
+  pump();
+  const auto shown = [this]<class W>(W*) -> W* {
+    for (W* w : root->findChildren<W*>())
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  FiscalClosureScreen* today = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    today = shown(static_cast<FiscalClosureScreen*>(nullptr));
+    return today && !shown(static_cast<FiscalClosurePreviousScreen*>(nullptr));
+  }));
+  EXPECT_EQ(headerOf(today)->selectedTab(), QStringLiteral("Hoy"));
+
+  QPushButton* tab = nullptr;
+  for (QPushButton* b : headerOf(today)->findChildren<QPushButton*>())
+    if (b->property("tabLabel").toString() == QStringLiteral("Cierres anteriores")) tab = b;
+  ASSERT_NE(tab, nullptr);
+  tab->click();
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    previous = shown(static_cast<FiscalClosurePreviousScreen*>(nullptr));
+    return previous != nullptr;
+  }));
+  EXPECT_EQ(root->router()->currentPath(), QStringLiteral("/caja/cierres-anteriores"));
+  EXPECT_EQ(headerOf(previous)->selectedTab(), QStringLiteral("Cierres anteriores"));
+}
+
 TEST_F(RegisterScreensTest, APastClosingShowsOnlyItsOwnRowsAndItsMovements) {
   seedDay(false);
   const QDateTime now = clock_.localNow();

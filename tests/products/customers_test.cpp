@@ -9,6 +9,7 @@
 #include "presentation/screens/customers/customer_modal.h"
 #include "presentation/screens/customers/customer_screen.h"
 #include "presentation/ui/app_root_view.h"
+#include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "support/event_loop.h"
 #include "support/test_engine.h"
@@ -158,6 +159,49 @@ TEST_F(CustomersTest, TheFormAddsWithAMillisecondIdAndRefusesABlankName) {
   EXPECT_GE(beto.id, before);
   EXPECT_EQ(beto.address, QStringLiteral("  "));
   EXPECT_EQ(beto.identification, QStringLiteral("12.34"));
+}
+
+
+TEST_F(CustomersTest, EnterWalksTheFieldsAndOnlyTheLastOneOrF2Saves) {
+  mount({QStringLiteral("clientes.agregar")});
+  using Field = QLineEdit* (CustomerModalForm::*)() const;
+  const struct {
+    const char* name;
+    Field field;
+    int key;
+    Field next;  // null: the key saves
+  } cases[] = {
+      {"Nombre", &CustomerModalForm::nameField, Qt::Key_Return, &CustomerModalForm::identificationField},
+      {"Identificación", &CustomerModalForm::identificationField, Qt::Key_Return, &CustomerModalForm::phoneField},
+      {"Teléfono", &CustomerModalForm::phoneField, Qt::Key_Enter, &CustomerModalForm::emailField},
+      {"Email", &CustomerModalForm::emailField, Qt::Key_Return, &CustomerModalForm::addressField},
+      {"Dirección", &CustomerModalForm::addressField, Qt::Key_Return, nullptr},
+      {"F2 in Nombre", &CustomerModalForm::nameField, Qt::Key_F2, nullptr},
+  };
+  for (const auto& c : cases) {
+    const qint64 stored = count(QStringLiteral("customers"));
+    screen()->newCustomerButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return root->findChild<CustomerModalForm*>() != nullptr; })) << c.name;
+    QPointer<CustomerModalForm> form = root->findChild<CustomerModalForm*>();
+    form->nameField()->setText(QStringLiteral("Ana"));
+    QLineEdit* field = (form.data()->*c.field)();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); })) << c.name;
+    QTest::keyClick(field, Qt::Key(c.key));
+    if (c.next) {
+      EXPECT_TRUE(waitUntil([&] { return (form.data()->*c.next)()->hasFocus(); })) << c.name;
+      testing_support::drainEvents();
+      EXPECT_FALSE(form.isNull()) << c.name;
+      EXPECT_EQ(count(QStringLiteral("customers")), stored) << c.name;
+      closeDialog(form.data());
+    } else {
+      EXPECT_TRUE(waitUntil([&] { return count(QStringLiteral("customers")) == stored + 1; })) << c.name;
+    }
+    ASSERT_TRUE(waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return form.isNull();
+    })) << c.name;
+  }
 }
 
 }  // namespace

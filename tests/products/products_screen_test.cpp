@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -243,6 +244,33 @@ TEST_F(ProductsScreenTest, TheFormAwaitsTheSaveAndKeepsItsInputOnFailure) {
   EXPECT_TRUE(logText().contains(QStringLiteral("disco lleno")));
 }
 
+// Right after a start the categories are still loading when the form opens:
+// an untouched save keeps the product's category, which shows once loaded.
+TEST_F(ProductsScreenTest, AFormOpenedBeforeTheCategoriesLoadKeepsTheCategory) {
+  withoutForeignKeys(QStringLiteral("INSERT INTO categories (id, name) VALUES (2, 'Panes')"));
+  addProducts({{1, QStringLiteral("Pan"), 10, 100, std::nullopt, true, std::nullopt, 2}});
+  mount(kAll);
+  auto save = [this](QVariantMap r) {
+    return ref().read(productsProvider).editProduct(catalogue::productFromResult(r, 1));
+  };
+  for (const bool waitForCategories : {false, true}) {
+    const domain::Product pan = ref().read(productsProvider).state().front();
+    detach(catalogue::showProductModal(ref(), {1}, save, catalogue::productValues(pan)), QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return popup<catalogue::ProductModalContainer>() != nullptr; }));
+    QPointer<catalogue::ProductModalContainer> panel = popup<catalogue::ProductModalContainer>();
+    QComboBox* box = panel->fields()->categoryBox();
+    if (waitForCategories) EXPECT_TRUE(waitUntil([&] { return box->currentText() == QStringLiteral("Panes"); }));
+    else EXPECT_EQ(box->currentIndex(), -1);  // the first read starts the load
+    runTask(panel->saveProduct());
+    ASSERT_TRUE(waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return panel.isNull();
+    }));
+    EXPECT_EQ(count(QStringLiteral("products"), QStringLiteral("id = 1 AND category_id = 2")), 1) << waitForCategories;
+    EXPECT_EQ(ref().read(productsProvider).state().front().categoryId, 2) << waitForCategories;
+  }
+}
+
 TEST_F(ProductsScreenTest, CategoriesPanelAddsAndTheFormRefusesABlankName) {
   mount(kAll);
   detach(screen()->openCategories(), QStringLiteral("test"));
@@ -252,7 +280,11 @@ TEST_F(ProductsScreenTest, CategoriesPanelAddsAndTheFormRefusesABlankName) {
   list->addButton()->click();
   ASSERT_TRUE(waitUntil([&] { return popup<catalogue::CategoryForm>() != nullptr; }));
   QPointer<catalogue::CategoryForm> form = popup<catalogue::CategoryForm>();
-  form->nameField()->setText(QStringLiteral("   "));
+  // Typing starts in the name; a space typed first is text, not a press of the close button.
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == form->nameField()->edit(); }));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("   "));
+  ASSERT_FALSE(form.isNull());
+  EXPECT_EQ(form->nameField()->text(), QStringLiteral("   "));
   form->saveButton()->click();
   EXPECT_EQ(form->nameField()->error(), QStringLiteral("El nombre es obligatorio"));
   ASSERT_FALSE(form.isNull());

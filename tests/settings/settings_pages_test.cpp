@@ -213,7 +213,7 @@ TEST_F(SettingsPageTest, PaymentMethodDialogTrimsCreatesActiveAndKeepsInactiveOn
   auto* section = page->findChild<BillingPaymentMethodsSection*>();
   ASSERT_NE(section, nullptr);
 
-  auto create = [&](const QString& name, bool change) {
+  auto create = [&](const QString& name, bool change, bool byEnter = false) {
     section->openEditor(std::nullopt);
     settle();
     auto* d = dynamic_cast<PaymentMethodDialog*>(dialog(QStringLiteral("paymentMethodDialog")));
@@ -222,7 +222,8 @@ TEST_F(SettingsPageTest, PaymentMethodDialogTrimsCreatesActiveAndKeepsInactiveOn
     EXPECT_TRUE(texts(d).contains(QStringLiteral("Nuevo Método")));
     d->nameField()->setText(name);
     if (change) d->changeSwitch()->click();
-    d->save();
+    if (byEnter) QTest::keyClick(d->nameField(), Qt::Key_Return);
+    else d->save();
     settle();
   };
   // Blanks only: nothing happens and the dialog stays.
@@ -232,7 +233,7 @@ TEST_F(SettingsPageTest, PaymentMethodDialogTrimsCreatesActiveAndKeepsInactiveOn
   EXPECT_TRUE(closeDialog(open));
   settle();
   create(QStringLiteral("  Sinpe  "), true);
-  create(QStringLiteral("Sinpe"), false);  // the same name twice is allowed
+  create(QStringLiteral("Sinpe"), false, true);  // the same name twice is allowed; Enter confirms
   waitFor([&] { return methods.state().methods.size() == 4 && !methods.state().isLoading; });
   const PaymentMethodModel sinpe = methods.state().methods[2];
   EXPECT_EQ(sinpe.name, QStringLiteral("Sinpe"));

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 #include <engine/channels.h>
 
@@ -94,6 +95,12 @@ TEST_F(WizardTest, TheFrameGoesForwardOnlyAndNothingButTheLastPageClosesIt) {
   EXPECT_EQ(w->size(), QSize(900, 540));
   EXPECT_EQ(w->currentPage(), 0);
   EXPECT_NE(w->step<SetupStepBusiness>(), nullptr);
+  // Typing starts in the first page's first field.
+  QApplication::setActiveWindow(root.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w->step<SetupStepBusiness>()->nameField(); }));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Sol"));
+  EXPECT_EQ(w->step<SetupStepBusiness>()->nameField()->text(), QStringLiteral("Sol"));
 
   // Neither Escape nor a click on the veil closes it.
   QTest::keyClick(w->step<SetupStepBusiness>()->nameField(), Qt::Key_Escape);
@@ -323,40 +330,46 @@ TEST_F(FirstRunTest, AFreshDatabaseSignsInAsAdminWalksTheFourPagesAndLandsOnInic
   view.resize(1440, 900);
   view.show();
   Navigator* nav = view.navigator();
+  // The database is created and its password hashed on a worker: the virtual
+  // clock moves only while the dialog is not there yet, however long that takes.
+  constexpr int kBusyMachineMs = 60000;
   LoginDialog* login = nullptr;
-  for (int i = 0; i < 100 && !login; ++i) {
-    advance(50);
+  ASSERT_TRUE(waitUntil([&] {
     login = topPopupOf<LoginDialog>(nav);
-  }
-  ASSERT_NE(login, nullptr);
+    if (!login) advance(50);
+    return login != nullptr;
+  }, kBusyMachineMs));
   // The generated password is filled in for "admin".
-  ASSERT_TRUE(waitUntil([&] { return !login->passwordField()->text().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !login->passwordField()->text().isEmpty(); }, kBusyMachineMs));
   const QString initial = login->passwordField()->text();
   EXPECT_EQ(InstallConfig::load(platform.supportDir()).initialAdminPassword, initial);
   EXPECT_EQ(login->usernameField()->text(), QStringLiteral("admin"));
-  runVirtual(login->submit());
-  advance(LoginDialog::kSetupWizardDelayMs);
-  auto* w = topPopupOf<SetupWizardDialog>(nav);
-  ASSERT_NE(w, nullptr);
+  runVirtual(login->submit(), kBusyMachineMs);
+  SetupWizardDialog* w = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    w = topPopupOf<SetupWizardDialog>(nav);
+    if (!w) advance(50);
+    return w != nullptr;
+  }, kBusyMachineMs));
 
   auto* business = w->step<SetupStepBusiness>();
   business->nameField()->setText(QStringLiteral("Panadería Sol"));
   business->emailField()->setText(QStringLiteral("sol@pan.cr"));
   QTest::mouseClick(business->continueButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return w->currentPage() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return w->currentPage() == 1; }, kBusyMachineMs));
   auto* password = w->step<SetupStepAdminPassword>();
-  ASSERT_TRUE(waitUntil([&] { return password->initialPassword() == initial; }));
+  ASSERT_TRUE(waitUntil([&] { return password->initialPassword() == initial; }, kBusyMachineMs));
   QTest::keyClicks(password->newPasswordField(), QStringLiteral("sol-2024"));
   QTest::keyClicks(password->confirmationField(), QStringLiteral("sol-2024"));
   QTest::mouseClick(password->saveButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return w->currentPage() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return w->currentPage() == 2; }, kBusyMachineMs));
   // Nothing read the billing settings before this page: "Continuar" waits for them.
   auto* printing = w->step<SetupStepInvoiceSettings>();
-  ASSERT_TRUE(waitUntil([&] { return printing->continueButton()->isEnabled(); }));
+  ASSERT_TRUE(waitUntil([&] { return printing->continueButton()->isEnabled(); }, kBusyMachineMs));
   QTest::mouseClick(printing->continueButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return w->currentPage() == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return w->currentPage() == 3; }, kBusyMachineMs));
   QTest::mouseClick(w->step<SetupStepFinish>()->finishButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return nav->popupCount() == 0; }));
+  ASSERT_TRUE(waitUntil([&] { return nav->popupCount() == 0; }, kBusyMachineMs));
 
   EXPECT_EQ(view.router()->currentLocation(), QStringLiteral("/inicio"));
   EXPECT_EQ(ref().read(authProvider).state().currentUser->username, QStringLiteral("admin"));

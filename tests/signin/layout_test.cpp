@@ -14,8 +14,10 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/auto_backup_progress_dialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace signin_test;
 
@@ -107,6 +109,10 @@ TEST_F(LayoutTest, SectionsLockByRightsAndTheUserCardNamesTheUser) {
 
 TEST_F(LayoutTest, ALockedSectionOpensThroughTheAdministratorUnlock) {
   signIn(QStringLiteral("cajero"), QStringLiteral("cajero1"));
+  // Driven by keys as typed: the window is shown and active.
+  root->show();
+  QApplication::setActiveWindow(root.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
   Sidebar sidebar(ref());
   ASSERT_TRUE(sidebar.isLocked(5));  // Caja
 
@@ -120,11 +126,15 @@ TEST_F(LayoutTest, ALockedSectionOpensThroughTheAdministratorUnlock) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(findChildText(dialog).contains(QStringLiteral("\"Caja\" está bloqueado para su usuario.")));
 
-  dialog->passwordField()->setText(QStringLiteral("equivocada"));
-  testing_support::runTask(dialog->verify());
-  EXPECT_EQ(dialog->errorText(), QStringLiteral("Contraseña incorrecta."));
-  dialog->passwordField()->setText(kAdminPassword);
-  testing_support::runTask(dialog->verify());
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog->passwordField(); }));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("equivocada"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return dialog->errorText() == QStringLiteral("Contraseña incorrecta."); }));
+  // The field still takes the keys: the refused text is replaced.
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog->passwordField(); }));
+  QTest::keyClicks(QApplication::focusWidget(), kAdminPassword);
+  EXPECT_EQ(dialog->passwordField()->text(), kAdminPassword);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return finished; }));
 
   const AuthState& s = ref().read(authProvider).state();

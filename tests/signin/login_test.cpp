@@ -121,6 +121,38 @@ TEST_F(LoginTest, QuickPickSkipsTheLengthCheckThatTheFormApplies) {
   EXPECT_EQ(ref().read(authProvider).state().currentUser->username, QStringLiteral("ana"));
 }
 
+// Typed blind before a tile is picked: no hidden field takes the keys, so
+// neither a name nor a sign-in comes of them.
+TEST_F(LoginTest, KeysBeforeATileIsPickedAskForAUser) {
+  completeSetup();
+  backend.add(user(1, QStringLiteral("admin")), QStringLiteral("123456"));
+  backend.add(user(2, QStringLiteral("ana")), QStringLiteral("654321"));
+  ref().read(authProvider).logout();
+  drain();
+  activate();
+  LoginDialog* dialog = open();
+  ASSERT_TRUE(dialog->isQuickPick());
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+  for (const QString& typed : {QStringLiteral("admin"), QStringLiteral("123456")}) {
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+      if (time.pendingTimers() > 0 && dialog->errorText().isEmpty()) time.advanceToNext();
+      return !dialog->errorText().isEmpty();
+    })) << typed.toStdString();
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("Selecciona un usuario")) << typed.toStdString();
+    EXPECT_TRUE(dialog->usernameField()->text().isEmpty()) << typed.toStdString();
+    EXPECT_NE(QApplication::focusWidget(), dialog->usernameField());
+    // The message goes by itself.
+    ASSERT_TRUE(waitUntil([&] {
+      if (time.pendingTimers() > 0) time.advanceToNext();
+      return dialog->errorText().isEmpty();
+    }));
+  }
+  EXPECT_TRUE(backend.loginCalls.isEmpty());
+  EXPECT_FALSE(ref().read(authProvider).state().currentUser);
+}
+
 TEST_F(LoginTest, FormModeValidatesAndShowsRefusals) {
   completeSetup();
   for (int i = 0; i < 6; ++i) backend.add(user(i + 1, QStringLiteral("u%1").arg(i)), QStringLiteral("123456"));

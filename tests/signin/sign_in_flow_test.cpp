@@ -174,6 +174,28 @@ TEST_F(SignInFlowTest, AFlagLeftWithoutAnOpenClosingIsClearedAndTheSignInGoesOn)
   LocalLogService::resetForTesting();
 }
 
+// The flag cannot be cleared: the sign-in still goes on (nothing is left to
+// finish), the failure is logged, and the flag asks again next time.
+TEST_F(SignInFlowTest, AStaleFlagThatCannotBeClearedDoesNotStopTheSignIn) {
+  openLog();
+  GeneralSettingsNotifier& s = settings();
+  testing_support::runTask(s.setClosingProcessStatus(true));
+  run([](AppDatabase& d) {
+    d.customStatement(QStringLiteral("CREATE TEMP TRIGGER keep_flag BEFORE UPDATE ON general_settings_table "
+                                     "WHEN NEW.is_closing_in_process = 0 BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+  });
+  Lookup lookup{41};
+  SignInFlow flow(ref(), lookup.hook());
+  runVirtual(flow.loadSettings());
+  ASSERT_TRUE(flow.closingPending());
+  const SignInFlow::PendingClose close = runVirtual(flow.pendingClose());
+  EXPECT_TRUE(close.staleFlagCleared);
+  EXPECT_FALSE(flow.closingPending());
+  EXPECT_TRUE(s.record()->isClosingInProcess);
+  EXPECT_TRUE(waitUntil([&] { return logText().contains(QStringLiteral("disco lleno")); })) << logText().toStdString();
+  LocalLogService::resetForTesting();
+}
+
 TEST_F(SignInFlowTest, TheDatabaseLookupFindsTheOpenShiftOfTheOpenClosure) {
   const auto find = [&] { return runVirtual(SignInFlow::findOpenShiftInDatabase(ref())); };
   EXPECT_FALSE(find());  // no closure

@@ -41,7 +41,10 @@ std::vector<WorkShiftModel> WorkShiftsDao::getAllShiftsByClosure(qint64 closureI
   return out;
 }
 
-bool WorkShiftsDao::closeShift(const QDateTime& endTime, std::optional<QString> observations, qint64 shiftId,
+ShiftNotOpenError::ShiftNotOpenError(qint64 shiftId)
+    : std::runtime_error(QStringLiteral("El turno #%1 ya está cerrado.").arg(shiftId).toStdString()) {}
+
+void WorkShiftsDao::closeShift(const QDateTime& endTime, std::optional<QString> observations, qint64 shiftId,
                                double difference, double reportedCash) {
   WorkShiftsCompanion c;
   c.endTime = endTime;
@@ -49,7 +52,10 @@ bool WorkShiftsDao::closeShift(const QDateTime& endTime, std::optional<QString> 
   c.difference = difference;
   c.observations = Value<QString>::fromOptional(std::move(observations));
   c.status = QStringLiteral("closed");
-  return db_.update(c, Where::eq(WorkShiftsTable::id(), shiftId)) > 0;
+  // The status test and the write are one statement: a second close finds no open row.
+  const auto changed = db_.update(c, Where::eq(WorkShiftsTable::id(), shiftId) &&
+                                         Where::eq(WorkShiftsTable::status(), QStringLiteral("open")));
+  if (changed == 0) throw ShiftNotOpenError(shiftId);
 }
 
 void WorkShiftsDao::insertShiftDetails(const std::vector<WorkShiftDetailsCompanion>& details) {

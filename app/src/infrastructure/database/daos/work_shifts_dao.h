@@ -6,10 +6,16 @@
 
 #include <QDateTime>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class AppDatabase;
 struct WorkShiftDetailsCompanion;
+
+class ShiftNotOpenError : public std::runtime_error {
+ public:
+  explicit ShiftNotOpenError(qint64 shiftId);
+};
 
 class WorkShiftsDao {
  public:
@@ -23,8 +29,9 @@ class WorkShiftsDao {
   std::optional<WorkShiftModel> getShiftById(qint64 shiftId);
   // Newest first.
   std::vector<WorkShiftModel> getAllShiftsByClosure(qint64 closureId);
-  // True when a row changed.
-  bool closeShift(const QDateTime& endTime, std::optional<QString> observations, qint64 shiftId, double difference,
+  // Closes the shift only while it is open; a shift that is not open (already
+  // closed, or unknown) is refused with ShiftNotOpenError and nothing changes.
+  void closeShift(const QDateTime& endTime, std::optional<QString> observations, qint64 shiftId, double difference,
                   double reportedCash);
   // One batch; nothing for an empty list.
   void insertShiftDetails(const std::vector<WorkShiftDetailsCompanion>& details);

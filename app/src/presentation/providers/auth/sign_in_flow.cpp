@@ -96,8 +96,13 @@ QCoro::Task<SignInFlow::PendingClose> SignInFlow::pendingClose() {
   settings.isClosingInProcess = true;
   if (decideCloseRecovery(settings, closingId, std::nullopt) == CloseRecovery::clearStaleFlag) {
     LocalLogService::log(kStaleFlagCleared);
-    QCoro::Task<void> clearing = ref_.read(generalSettingsProvider).setClosingProcessStatus(false);
-    co_await std::move(clearing);
+    try {
+      QCoro::Task<void> clearing = ref_.read(generalSettingsProvider).setClosingProcessStatus(false);
+      co_await std::move(clearing);
+    } catch (...) {
+      // Nothing is left to finish: a flag that stays only asks again at the next sign-in.
+      LocalLogService::log(kStaleFlagCleared, currentExceptionText());
+    }
     closingPending_ = false;
     close.staleFlagCleared = true;
     co_return close;

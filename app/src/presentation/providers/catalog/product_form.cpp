@@ -106,10 +106,22 @@ ProductModalState ProductModalState::fromValues(const std::optional<QVariantMap>
   s.noTax = flagOf(v, kNoTax, true);
   s.isFavorite = flagOf(v, kIsFavorite, false);
   if (const std::optional<qint64> category = integerOf(v.value(kCategoryId))) {
-    for (const domain::Category& c : categories)
-      if (c.id == *category) s.categoryId = *category;
+    s.keptCategoryId = *category;
+    s.adoptKeptCategory(categories);
   }
   return s;
+}
+
+bool ProductModalState::adoptKeptCategory(const QList<domain::Category>& categories) {
+  if (categoryId || !keptCategoryId) return false;
+  for (const domain::Category& c : categories) {
+    if (c.id == *keptCategoryId) {
+      categoryId = *keptCategoryId;
+      keptCategoryId.reset();
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<QVariantMap> ProductModalState::validateAndBuildProduct() {
@@ -134,7 +146,8 @@ std::optional<QVariantMap> ProductModalState::validateAndBuildProduct() {
   result.insert(kName, name.trimmed());
   result.insert(kDescription, description.trimmed());
   result.insert(kBarcode, barcode.trimmed());
-  result.insert(kCategoryId, categoryId ? QVariant(*categoryId) : QVariant());
+  const std::optional<qint64> category = categoryId ? categoryId : keptCategoryId;
+  result.insert(kCategoryId, category ? QVariant(*category) : QVariant());
   result.insert(kCost, readWholeNumber(cost.trimmed()).value_or(0));
   result.insert(kPrice, *priceValue);
   result.insert(kStock, readWholeNumber(stock.trimmed()).value_or(0));

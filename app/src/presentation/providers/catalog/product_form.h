@@ -27,12 +27,19 @@ struct ProductModalState {
   bool noTax = true;
   bool isFavorite = false;
   std::optional<qint64> categoryId;
+  // The product's own category when none of the categories held at opening
+  // has it (they may still be loading). It is written back unless a category
+  // is chosen, and shown once the categories hold it (adoptKeptCategory).
+  std::optional<qint64> keptCategoryId;
   std::optional<QString> idError, nameError, priceError;
+
+  // Shows the kept category once `categories` hold it; true when it did.
+  bool adoptKeptCategory(const QList<domain::Category>& categories);
 
   // Without values: empty texts, "0" in the number fields, automatic id, active,
   // no tax. With values: their numbers through normalizeNumber, the automatic
-  // id on exactly when they hold no id, the category only when one of
-  // `categories` has that id.
+  // id on exactly when they hold no id, the category chosen only when one of
+  // `categories` has that id (else kept aside, not lost).
   static ProductModalState fromValues(const std::optional<QVariantMap>& values, const QList<domain::Category>& categories);
 
   // The result values, or none when the id, the name or the price is refused;

@@ -7,6 +7,7 @@
 #include "presentation/ui/navigator.h"
 #include "presentation/widgets/common/app_icons.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -120,8 +121,17 @@ bool CustomerModalForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CustomerModalForm::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat() &&
-      (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter) {
+    // A field lets its Enter travel on after its own submit moved the focus:
+    // only an Enter on the panel itself saves.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this && isAncestorOf(focus) && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QComboBox*>(focus))) {
+      event->accept();
+      return;
+    }
+  }
+  if (!event->isAutoRepeat() && (event->key() == Qt::Key_F2 || enter)) {
     saveDetached();
     return;
   }

@@ -7,6 +7,7 @@
 #include "domain/register/closing_figures.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/domain/repositories/work_shift_repository.h"
+#include "infrastructure/services/log/local_log_service.h"
 #include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/register/accumulated_invoices_provider.h"
 #include "presentation/providers/register/fiscal_closure_provider.h"
@@ -194,9 +195,9 @@ void CloseShiftModal::refresh() {
   retry_->setVisible(failed_);
   scroll_->setVisible(content);
   cancel_->setVisible(!exitLocked_);
-  cancel_->setEnabled(!processing_);
-  confirm_->setEnabled(!processing_ && content);
-  confirm_->setText(processing_ ? QStringLiteral("…") : QStringLiteral("Confirmar Cierre"));
+  cancel_->setEnabled(!processing_ && !stored_);
+  confirm_->setEnabled(!processing_ && !stored_ && content);
+  confirm_->setText(processing_ || stored_ ? QStringLiteral("…") : QStringLiteral("Confirmar Cierre"));
   table_->setOnCancel(exitLocked_ ? std::function<void()>() : std::function<void()>([this] { leave(); }));
   const GeneralSettingsModel* s = ref_.read(generalSettingsProvider).record();
   accumulated_->setVisible(s && s->accumulatedInvoiceEnabled);
@@ -241,7 +242,7 @@ QCoro::Task<void> CloseShiftModal::openAccumulated() {
 }
 
 QCoro::Task<void> CloseShiftModal::handleConfirm() {
-  if (processing_ || !loaded_ || failed_) co_return;
+  if (processing_ || stored_ || !loaded_ || failed_) co_return;
   QPointer<CloseShiftModal> self(this);
   Ref ref = ref_;
   QPointer<CloseShiftModal> unlockTarget(this);
@@ -253,7 +254,7 @@ QCoro::Task<void> CloseShiftModal::handleConfirm() {
   });
   auto asking = showDialog<bool>(ref, summary, lockedDialogOptions(QStringLiteral("shift-summary")));
   const std::optional<bool> yes = co_await std::move(asking);
-  if (!self || yes != true || processing_) co_return;
+  if (!self || yes != true || processing_ || stored_) co_return;
   processing_ = true;
   refresh();
   // One computation for what is shown and what is stored.
@@ -267,21 +268,41 @@ QCoro::Task<void> CloseShiftModal::handleConfirm() {
                        .closeCurrentShift(counted, totals_, observation_->observation(), id,
                                           double(figures.difference) / 100.0, double(figures.countedCash) / 100.0);
     co_await std::move(closing);
+  } catch (...) {
     if (self) {
+      showRegisterError(QStringLiteral("Error: ") + currentExceptionText());
+      processing_ = false;
+      refresh();
+    }
+    co_return;
+  }
+  // The close is stored: from here nothing offers it again, and what follows
+  // cannot undo it, so its failures are logged and the close is shown as done.
+  if (self) {
+    stored_ = true;
+    refresh();
+  }
+  if (self) {
+    try {
       auto printing = WorkShiftPrinterService::printShiftReport(PrintContext::of(self, showRegisterError), ref, id);
       co_await std::move(printing);
+    } catch (...) {
+      LocalLogService::log(QStringLiteral("⚠️ Reporte del turno #%1 no impreso").arg(id), currentExceptionText());
     }
-    if (locked) {
+  }
+  if (locked) {
+    try {
       auto clearing = ref.read(generalSettingsProvider).setClosingProcessStatus(false);
       co_await std::move(clearing);
+    } catch (...) {
+      LocalLogService::log(QStringLiteral("⚠️ Turno #%1 cerrado; no se pudo limpiar la marca de cierre en curso").arg(id),
+                           currentExceptionText());
     }
-    if (self) {
-      showSnackBar(QStringLiteral("Turno cerrado correctamente"), SnackBarRole::success, 2000, 400);
-      co_await TimeSource::current().sleep(800);
-      if (self) closeDialog(self, true);
-    }
-  } catch (...) {
-    if (self) showRegisterError(QStringLiteral("Error: ") + currentExceptionText());
+  }
+  if (self) {
+    showSnackBar(QStringLiteral("Turno cerrado correctamente"), SnackBarRole::success, 2000, 400);
+    co_await TimeSource::current().sleep(800);
+    if (self) closeDialog(self, true);
   }
   if (self) {
     processing_ = false;

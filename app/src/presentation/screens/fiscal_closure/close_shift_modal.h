@@ -68,6 +68,7 @@ private:
   bool failed_ = false;
   bool revealed_ = false;
   bool started_ = false;
+  bool stored_ = false;  // the close is stored: never offered again
   QLabel* state_;
   AppButton* retry_;
   QScrollArea* scroll_;

@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "core/time/time_source.h"
+#include "infrastructure/services/log/local_log_service.h"
 #include "presentation/providers/register/accumulated_invoices_provider.h"
 #include "presentation/providers/register/fiscal_closure_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
@@ -163,6 +164,14 @@ QString ClosureDetailModal::stateText() const { return state_->isVisibleTo(this)
 bool ClosureDetailModal::showsRecoveryBanner() const { return banner_->isVisibleTo(this); }
 
 void ClosureDetailModal::refresh() {
+  if ((processing_ || stored_) && closureId_) {
+    // The closing being stored leaves the open-register state under it: what
+    // was counted stays on screen until the modal goes.
+    cancel_->setEnabled(false);
+    confirm_->setEnabled(false);
+    confirm_->setText(QStringLiteral("…"));
+    return;
+  }
   const AsyncValue<ClosureSummary>& value = ref_.read(currentClosureProvider).state();
   const ClosureSummary* summary = value.valueOrNull();
   const bool content = summary && summary->closure;
@@ -277,21 +286,38 @@ QCoro::Task<void> ClosureDetailModal::handleConfirm() {
                                                                  countedTextsOf(expected_, texts_),
                                                                  observation_->observation());
     co_await std::move(saving);
-    // The close is stored: the flag goes, whoever set it.
-    GeneralSettingsNotifier* settings = &ref.read(generalSettingsProvider);
-    const GeneralSettingsModel* s = settings->record();
-    if (locked || (s && s->isClosingInProcess)) co_await settings->setClosingProcessStatus(false);
-    if (self) {
-      showSnackBar(QStringLiteral("Cierre fiscal completado"), SnackBarRole::success, 2000, 400);
-      co_await TimeSource::current().sleep(800);
-      if (self) {
-        ref.invalidate(fiscalClosureProvider);
-        ref.invalidate(currentClosureProvider);
-        if (self) closeDialog(self, true);
-      }
-    }
   } catch (...) {
     if (self) showRegisterError(QStringLiteral("Error: ") + currentExceptionText());
+    if (ref.isValid()) ref.read(isGlobalClosingInProgressProvider).set(false);
+    if (self) {
+      processing_ = false;
+      refresh();
+    }
+    co_return;
+  }
+  // The close is stored: the modal keeps what it shows until it goes (the
+  // closing it counted is no longer open) and never offers the close again.
+  if (self) stored_ = true;
+  try {
+    // The flag goes, whoever set it; a failure here cannot undo the close.
+    GeneralSettingsNotifier* settings = &ref.read(generalSettingsProvider);
+    const GeneralSettingsModel* s = settings->record();
+    if (locked || (s && s->isClosingInProcess)) {
+      auto clearing = settings->setClosingProcessStatus(false);
+      co_await std::move(clearing);
+    }
+  } catch (...) {
+    LocalLogService::log(QStringLiteral("⚠️ Cierre #%1 guardado; no se pudo limpiar la marca de cierre en curso").arg(id),
+                         currentExceptionText());
+  }
+  if (self) {
+    showSnackBar(QStringLiteral("Cierre fiscal completado"), SnackBarRole::success, 2000, 400);
+    co_await TimeSource::current().sleep(800);
+    if (self) {
+      closeDialog(self, true);
+      ref.invalidate(fiscalClosureProvider);
+      ref.invalidate(currentClosureProvider);
+    }
   }
   if (ref.isValid()) ref.read(isGlobalClosingInProgressProvider).set(false);
   if (self) {

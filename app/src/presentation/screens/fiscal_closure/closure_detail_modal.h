@@ -65,6 +65,7 @@ private:
   bool isRecovery_;
   bool revealed_ = false;
   bool started_ = false;
+  bool stored_ = false;  // the close is stored: what is shown stays until the modal goes
   std::int64_t difference_ = 0;
   std::optional<qint64> closureId_;
   AmountsByMethod expected_;

@@ -54,8 +54,7 @@ void FiscalClosureHeader::rebuild() {
     b->deleteLater();
   }
   buttons_.clear();
-  Router* router = Router::of(this) ? Router::of(this) : appRouter();
-  const bool onPrevious = router && router->currentPath().contains(kPrevious);
+  const bool onPrevious = shownOnPrevious_;
   const bool allowed = maySeeClosings(ref_);
   struct Tab {
     QString label;
@@ -86,6 +85,31 @@ void FiscalClosureHeader::rebuild() {
     });
     row->insertWidget(at++, b);
     buttons_.push_back(b);
+  }
+}
+
+bool FiscalClosureHeader::onPrevious() const {
+  Router* router = Router::of(this) ? Router::of(this) : appRouter();
+  return router && router->currentPath().contains(kPrevious);
+}
+
+void FiscalClosureHeader::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The page is built before its route becomes the current one: the path is
+  // read once the page is on screen, and again when the location changes.
+  Router* router = Router::of(this) ? Router::of(this) : appRouter();
+  if (router && watchedRouter_ != router) {
+    watchedRouter_ = router;
+    connect(router, &Router::locationChanged, this, [this] {
+      if (isVisible() && onPrevious() != shownOnPrevious_) {
+        shownOnPrevious_ = !shownOnPrevious_;
+        rebuild();
+      }
+    });
+  }
+  if (onPrevious() != shownOnPrevious_) {
+    shownOnPrevious_ = !shownOnPrevious_;
+    rebuild();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "core/state/provider_container.h"
 #include "presentation/usecases/closing/register_view_rules.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 
@@ -24,10 +25,16 @@ public:
   QStringList tabs() const;
   QString selectedTab() const;  // empty: none
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void rebuild();
+  bool onPrevious() const;
   Ref ref_;
   QWidget* strip_;
+  bool shownOnPrevious_ = false;
+  QPointer<QObject> watchedRouter_;
   std::vector<QPushButton*> buttons_;
   std::vector<ProviderSubscription> subscriptions_;
 };

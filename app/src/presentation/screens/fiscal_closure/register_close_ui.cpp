@@ -99,6 +99,9 @@ void RegisterCloseUi::message(QString text, CloseFlowMessage kind, int durationM
       role = SnackBarRole::error;
       break;
     case CloseFlowMessage::progress:
+      // The work it names starts now: it takes the place of older notes
+      // instead of waiting behind them until the work is done.
+      if (SnackBarHost* host = SnackBarHost::current()) host->clear();
       break;
   }
   showSnackBar(text, role, durationMs);

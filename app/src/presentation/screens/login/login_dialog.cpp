@@ -496,6 +496,11 @@ void LoginDialog::prefillIfNeeded() {
 void LoginDialog::rebuildUsers() {
   const std::vector<UserModel> active = ref_.read(authProvider).state().activeUsers();
   quickPick_ = !active.empty() && active.size() <= 5;
+  // The hidden user-name field must never hold the focus: what is typed
+  // before a tile is picked would become the user's name.
+  QWidget* focus = focusWidget();
+  const bool focusLost = !focus || focus == username_ || tiles_.contains(focus);
+  username_->setFocusPolicy(quickPick_ ? Qt::NoFocus : Qt::StrongFocus);
   selector_->setVisible(quickPick_);
   usernameBox_->setVisible(!quickPick_);
   for (QPushButton* t : tiles_) t->deleteLater();
@@ -513,6 +518,11 @@ void LoginDialog::rebuildUsers() {
       rebuildUsers();
       password_->setFocus();
     });
+  }
+  // Before the dialog is shown its popup gives the focus to the first field it can take.
+  if (focusLost && isVisible()) {
+    if (username_->text().isEmpty()) tiles_.first()->setFocus(Qt::OtherFocusReason);
+    else password_->setFocus(Qt::OtherFocusReason);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace catalogue {
@@ -200,6 +201,18 @@ CategoryForm::CategoryForm(Ref ref, CategorySave onSave, std::optional<QVariantM
     body()->addWidget(delete_);
   }
   body()->addStretch();
+  // Typing starts in the name; a space must not press the close button.
+  closeButton()->setFocusPolicy(Qt::NoFocus);
+}
+
+void CategoryForm::showEvent(QShowEvent* event) {
+  SidePanel::showEvent(event);
+  if (focused_) return;
+  focused_ = true;
+  QPointer<QLineEdit> edit(name_->edit());
+  QTimer::singleShot(0, this, [edit] {
+    if (edit) edit->setFocus(Qt::PopupFocusReason);
+  });
 }
 
 void CategoryForm::saveCategory() {

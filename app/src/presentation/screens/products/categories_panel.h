@@ -74,7 +74,11 @@ public:
   void saveCategory();
   void deleteCategory();
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
+  bool focused_ = false;
   CategorySave onSave_;
   std::function<void()> onDelete_;
   ProductTextField* name_;

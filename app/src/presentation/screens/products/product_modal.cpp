@@ -233,8 +233,9 @@ ProductModalFields::ProductModalFields(Ref ref, ProductModalContainer* container
 void ProductModalFields::fillCategories() {
   const QSignalBlocker block(category_);
   category_->clear();
-  for (const domain::Category& c : ref_.read(categoriesProvider).state())
-    category_->addItem(c.name, QVariant::fromValue<qint64>(c.id));
+  const CategoryList& categories = ref_.read(categoriesProvider).state();
+  for (const domain::Category& c : categories) category_->addItem(c.name, QVariant::fromValue<qint64>(c.id));
+  container_->state().adoptKeptCategory(categories);
   const std::optional<qint64>& chosen = container_->state().categoryId;
   category_->setCurrentIndex(chosen ? category_->findData(QVariant::fromValue<qint64>(*chosen)) : -1);
   category_->setPlaceholderText(QString());

@@ -147,6 +147,10 @@ QCoro::Task<void> AdminUnlockDialog::verify() {
   }
   setVerifying(false);
   setError(QStringLiteral("Contraseña incorrecta."));
+  // Disabling the field during the check took the focus away: give it back,
+  // the refused text selected so that the next try replaces it.
+  password_->setFocus(Qt::OtherFocusReason);
+  password_->selectAll();
 }
 
 void AdminUnlockDialog::paintEvent(QPaintEvent*) {

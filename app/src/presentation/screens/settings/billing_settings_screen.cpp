@@ -316,6 +316,8 @@ PaymentMethodDialog::PaymentMethodDialog(const std::optional<PaymentMethodModel>
   buttons->addWidget(cancel, 1);
   buttons->addWidget(save, 1);
   column->addLayout(buttons);
+  // Enter in the name confirms, as the primary button does.
+  connect(name_, &QLineEdit::returnPressed, this, [this] { this->save(); });
   QTimer::singleShot(0, name_, [f = name_] { f->setFocus(); });
 }
 

@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/shell/shell_icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <array>
 
@@ -197,8 +199,25 @@ void SetupWizardDialog::showPage(int page) {
   step_ = step;
   if (old) old->deleteLater();
   // The keyboard goes on in the new page's first field.
-  const QList<QLineEdit*> fields = step->findChildren<QLineEdit*>();
-  if (isVisible() && !fields.isEmpty()) fields.first()->setFocus(Qt::OtherFocusReason);
+  if (isVisible()) focusFirstField();
+}
+
+void SetupWizardDialog::focusFirstField() {
+  const QList<QLineEdit*> fields = step_ ? step_->findChildren<QLineEdit*>() : QList<QLineEdit*>();
+  if (!fields.isEmpty()) fields.first()->setFocus(Qt::OtherFocusReason);
+}
+
+void SetupWizardDialog::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // The first page was built before the wizard was on screen: typing starts
+  // in its first field once the popup has taken the focus.
+  QPointer<SetupWizardDialog> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && !(QApplication::focusWidget() && self->step_ && self->step_->isAncestorOf(QApplication::focusWidget())))
+      self->focusFirstField();
+  });
 }
 
 void SetupWizardDialog::next() {

@@ -48,15 +48,18 @@ public:
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void showPage(int page);
+  void focusFirstField();
 
   Ref ref_;
   int page_ = 0;
   SetupWizardPanel* panel_;
   QScrollArea* scroll_;
   QWidget* step_ = nullptr;
+  bool shown_ = false;
 };
 
 PopupOptions setupWizardOptions();

@@ -791,10 +791,19 @@ void PaymentDialogContent::safeConfirm() {
   session_->handlePaymentAction();
 }
 
+void PaymentDialogContent::finishHandOver(bool selectText) {
+  handingOver_ = false;
+  if (!selectText) return;
+  const GeneralSettingsModel* g = ref_.read(generalSettingsProvider).record();
+  if (g && g->keyboardFloatingFieldsEnabled) return;
+  amountField()->selectAll();
+}
+
 bool PaymentDialogContent::handleKey(QKeyEvent* event) {
-  // Until the first choice is made, what is typed belongs to the counter's
-  // buffer, which the first choice then replays.
-  if (!session_->selectedMethodId() && SaleKeyBuffer::isActive() && SaleKeyBuffer::handle(*event)) return true;
+  // Until the field holds its first text selected, what is typed belongs to
+  // the counter's buffer, which the first choice then replays: a key landing
+  // in between would be appended to the pre-filled total.
+  if (handingOver_ && SaleKeyBuffer::isActive() && SaleKeyBuffer::handle(*event)) return true;
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (mods != Qt::NoModifier) return false;
   const int key = event->key();
@@ -938,9 +947,15 @@ void PaymentDialogContainer::scheduleFirstChoice() {
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     self->firstChoiceQueued_ = false;
-    if (self->session_->selectedMethodId() || !self->session_->chooseFirst()) return;
+    if (self->session_->selectedMethodId()) {
+      self->content_->finishHandOver(false);
+      return;
+    }
+    if (!self->session_->chooseFirst()) return;
+    // One step, with no event in between: choice, replay, selection.
     const auto [moves, typed] = SaleKeyBuffer::take();
     self->session_->replay(moves, typed);
+    self->content_->finishHandOver(typed.isEmpty());
   });
 }
 

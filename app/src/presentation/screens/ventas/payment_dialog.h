@@ -161,6 +161,11 @@ public:
   // The keys of the dialog; true when taken.
   bool handleKey(QKeyEvent* event);
   void maybeRequestInputFocus();
+  // Ends the hand-over from the counter's key buffer: from here on keys go to
+  // the field. `selectText` selects what the field shows, so that the next key
+  // replaces it.
+  void finishHandOver(bool selectText);
+  bool handingOver() const { return handingOver_; }
   // The amount field of the pane on show.
   QLineEdit* amountField() const;
 
@@ -200,6 +205,7 @@ private:
   bool ready_ = false;
   bool readyStarted_ = false;
   bool moveCaret_ = false;
+  bool handingOver_ = true;
   QList<PaymentChoice> shownChoices_;
   QVBoxLayout* optionsColumn_;
   QList<PaymentOptionButton*> options_;

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include "presentation/widgets/common/keyboard_floating_field.h"
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -34,6 +36,11 @@ public:
   }
 };
 
+
+const QRegularExpression& quantityPattern() {
+  static const QRegularExpression pattern(QStringLiteral("^[0-9]{0,%1}$").arg(QuantityDialog::kMaxDigits));
+  return pattern;
+}
 
 }  // namespace
 
@@ -79,6 +86,8 @@ QuantityDialog::QuantityDialog(Ref ref, domain::Product product, QuantityText* t
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
         edit->setStyleSheet(QStringLiteral("font-size:28px;font-weight:700;"));
         edit->installEventFilter(new QuantityKeyFilter(edit));
+        // The same rule for paste, drop and input methods, which bypass the key filter.
+        edit->setValidator(new QRegularExpressionValidator(quantityPattern(), edit));
         if (!field_) {
           edit->setObjectName(QStringLiteral("QuantityField"));
           field_ = edit;
@@ -130,13 +139,19 @@ QuantityDialog::QuantityDialog(Ref ref, domain::Product product, QuantityText* t
 }
 
 qint64 QuantityDialog::quantity() const {
+  const QString text = field_->text();
+  if (text.isEmpty()) return 1;
+  // Digits only, at most four unless the steppers went past them; anything
+  // else is refused as 0.
+  if (!quantityPattern().match(text).hasMatch() && text != stepped_) return 0;
   bool ok = false;
-  const qint64 q = field_->text().toLongLong(&ok);
-  return ok ? q : 1;
+  const qint64 q = text.toLongLong(&ok);
+  return ok ? q : 0;
 }
 
 void QuantityDialog::updateQuantity(qint64 quantity) {
-  field_->setText(QString::number(quantity));
+  stepped_ = QString::number(quantity);
+  field_->setText(stepped_);
   field_->selectAll();
 }
 

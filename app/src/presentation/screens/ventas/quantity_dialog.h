@@ -83,6 +83,7 @@ private:
   std::function<void()> onClose_;
   bool closed_ = false;
   bool firstFrameDone_ = false;
+  QString stepped_;  // the last text the steppers set: it may pass four digits
 };
 
 QCoro::Task<void> showQuantityDialog(QPointer<QWidget> context, Ref ref, domain::Product product, QuantityText* text,

@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -721,6 +722,8 @@ VentasProductGrid::VentasProductGrid(Ref ref, FocusCallback restoreFocus, Prepar
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   canvas_ = new QWidget(scroll_);
   scroll_->setWidget(canvas_);
+  // The viewport gets its width after the grid's own resize: lay out again then.
+  scroll_->viewport()->installEventFilter(this);
   column->addWidget(scroll_, 1);
   products_ = ref_.listen<ProductsNotifier>(productsProvider, [this](auto&) { rebuild(); });
   settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](auto&) { rebuild(); });
@@ -774,8 +777,22 @@ void VentasProductGrid::resizeEvent(QResizeEvent* event) {
   layoutTiles();
 }
 
+void VentasProductGrid::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  layoutTiles();
+}
+
+bool VentasProductGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    layoutTiles();
+  return QWidget::eventFilter(watched, event);
+}
+
 void VentasProductGrid::layoutTiles() {
-  const int available = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : width();
+  // Until the scroll area has been laid out, its viewport keeps a default size.
+  const bool placed = scroll_->isVisible() && scroll_->viewport()->width() > 0;
+  const int scrollBar = scroll_->verticalScrollBar()->sizeHint().width();
+  const int available = placed ? scroll_->viewport()->width() : std::max(0, width() - scrollBar);
   columns_ = ventas::gridColumns(available);
   const int margin = 8, gap = 10;
   const double tileW = (available - 2 * margin - (columns_ - 1) * gap) / double(columns_);

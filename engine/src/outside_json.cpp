@@ -40,14 +40,21 @@ public:
   bool start_array(std::size_t) override { return enter(); }
   bool end_array() override { return leave(); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
-    kind_ = std::string_view(e.what()).find("end of input") != std::string_view::npos ? Error::Kind::Truncated
-                                                                                       : Error::Kind::Syntax;
+    // 406: a number beyond a double; "unexpected end of input": the text stops short.
+    if (e.id == 406) {
+      kind_ = Error::Kind::OutOfRange;
+    } else if (cutShort(position, e.what())) {
+      kind_ = Error::Kind::Truncated;
+    } else {
+      kind_ = Error::Kind::Syntax;
+    }
     failed_ = true;
     position_ = position;
     return false;
   }
 
   bool failed() const { return failed_; }
+  void setSize(std::size_t size) { size_ = size; }
   Error::Kind kind() const { return kind_; }
   std::size_t position() const { return position_; }
 
@@ -66,7 +73,18 @@ private:
     return false;
   }
 
+  // The text ends inside a value: the input ran out, or a string or a number
+  // was still open at its last byte.
+  bool cutShort(std::size_t position, std::string_view message) const {
+    if (message.find("unexpected end of input") != std::string_view::npos) return true;
+    if (position < size_) return false;
+    return message.find("missing closing quote") != std::string_view::npos ||
+           message.find("expected digit") != std::string_view::npos ||
+           message.find("or digit after exponent") != std::string_view::npos;
+  }
+
   int maxDepth_;
+  std::size_t size_ = 0;
   int depth_ = 0;
   bool failed_ = false;
   Error::Kind kind_ = Error::Kind::Syntax;
@@ -83,6 +101,7 @@ Error tooLarge(std::size_t maxBytes) {
 void check(std::string_view text, const Limits& limits) {
   if (text.size() > limits.maxBytes) throw tooLarge(limits.maxBytes);
   Checker checker(limits.maxDepth);
+  checker.setSize(text.size());
   const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &checker, nlohmann::json::input_format_t::json,
                                             /*strict=*/true);
   if (ok && !checker.failed()) return;

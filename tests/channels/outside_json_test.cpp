@@ -27,6 +27,8 @@ TEST(OutsideJson, RefusesWhatBreaksALimitWithASpanishReason) {
       {"one level over the limit", nested(65, ""), {}, Kind::TooDeep, "más de 64 niveles"},
       {"larger than the cap", "[" + std::string(2000, ' ') + "]", {.maxBytes = 1024}, Kind::TooLarge, "1 KB"},
       {"cut short", "{\"a\": [1, 2", {}, Kind::Truncated, "incompleto"},
+      {"cut inside a text", "{\"a\": \"secr", {}, Kind::Truncated, "incompleto"},
+      {"cut inside a number", "[1.", {}, Kind::Truncated, "incompleto"},
       {"empty", "", {}, Kind::Truncated, "incompleto"},
       {"not JSON", "{\"a\" 1}", {}, Kind::Syntax, "cerca del byte"},
       {"trailing comma", "[1,]", {}, Kind::Syntax, "no tiene un formato JSON válido"},

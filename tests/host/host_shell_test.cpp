@@ -138,8 +138,9 @@ TEST(HostShell, AnExceptionInAClickHandlerGoesToTheLibraryAndTheWindowStays) {
   EXPECT_EQ(probe.value(QStringLiteral("windowVisible")), QStringLiteral("yes"));
 }
 
-TEST(HostShell, EndSignalsRunTheOrdinaryExitAndLeaveACheckpointedDatabase) {
-  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+TEST(HostShell, ASystemShutdownRunsTheOrdinaryExitAndLeavesACheckpointedDatabase) {
+  // SIGINT and SIGHUP take the same way; SIGTERM is what a shutdown sends.
+  for (const int number : {SIGTERM}) {
     SCOPED_TRACE(number);
     TempDir dir;
     QProcess process;

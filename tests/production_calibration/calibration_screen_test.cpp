@@ -1,6 +1,7 @@
 // The calibration page offscreen over a temp database: the draft with its
 // banner and leave question, the coefficient dialog, the files and versions.
 
+#include "infrastructure/domain/repositories/production_calibration_repository.h"
 #include "../production_model/production_model_samples.h"
 #include "production_page_fixture.h"
 

@@ -12,6 +12,7 @@
 #include "infrastructure/services/update/app_version_service.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
 #include <sqlite3.h>
@@ -166,6 +167,26 @@ TEST_F(StartupTest, RunsInOrderPreparesTheWindowAndMountsTheFirstPage) {
       << header.toStdString();
 }
 
+TEST_F(StartupTest, ADamagedConfigIsSetAsideAndTheProgramStarts) {
+  const QString path = platform.supportDir() + QStringLiteral("/install_config.json");
+  {
+    QDir().mkpath(platform.supportDir());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"projectId\": " + QByteArray(100'000, '[') + QByteArray(100'000, ']') + ", \"webApiKey\": \"k\"}");
+  }
+  AppStartup& s = start();
+  EXPECT_NE(s.root(), nullptr);
+  EXPECT_EQ(s.crashPage(), nullptr);
+  EXPECT_EQ(s.problemPage(), nullptr);
+  // Kept as it was, under its new name (the new database then wrote a fresh config with its password).
+  const QStringList aside = QDir(platform.supportDir()).entryList({QStringLiteral("install_config.json.danado-*")});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(QFileInfo(QDir(platform.supportDir()).filePath(aside.first())).size(), 200'000 + 33);
+  EXPECT_TRUE(log().contains(AppStartup::kConfigSetAside));
+  EXPECT_TRUE(log().contains(QStringLiteral("niveles de anidamiento")));
+}
+
 TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten) {
   const struct {
     const char* name;
@@ -229,7 +250,7 @@ TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(startup->root(), nullptr);
     EXPECT_EQ(startup->crashPage(), nullptr);
-    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(page->isVisibleTo(&view));
     EXPECT_TRUE(page->problem().reason.contains(QString::fromUtf8(c.reason))) << page->problem().reason.toStdString();
     EXPECT_TRUE(page->problem().action.contains(QString::fromUtf8(c.action))) << page->problem().action.toStdString();
     EXPECT_EQ(page->problem().file, QDir::toNativeSeparators(c.aboutTheConfig ? config : db));

@@ -201,14 +201,22 @@ QCoro::Task<HttpResponseData> getOnce(const Client* client, QUrl url, qint64 lim
   const qint64 deadline = time.monotonicMs() + limitMs;
   const auto reply = client->get(url);
   QNetworkReply* raw = reply.get();
-  // The access manager stops reading the socket once this much waits: a huge
-  // answer is refused with at most this much of it in memory.
-  raw->setReadBufferSize(VerifiedDownload::kMaxBodyBytes + 1);
+  // The body is taken out as it arrives and counted: a huge answer is refused
+  // at the cap, with no more than the cap (and the manager's bounded read
+  // buffer) ever in memory.
+  raw->setReadBufferSize(kChunkBytes);
+  QByteArray body;
+  const auto drain = [&]() {
+    while (raw->bytesAvailable() > 0) {
+      body += raw->read(kChunkBytes);
+      if (body.size() > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(raw);
+    }
+  };
   ReplyWatch watch(raw, time);
   while (!raw->isFinished()) {
     const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
     if (declared.isValid() && declared.toLongLong() > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(raw);
-    if (raw->bytesAvailable() > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(raw);
+    drain();
     const qint64 left = deadline - time.monotonicMs();
     bool late = left <= 0;
     if (!late) late = co_await watch.next(left);
@@ -218,8 +226,9 @@ QCoro::Task<HttpResponseData> getOnce(const Client* client, QUrl url, qint64 lim
     }
   }
   if (raw->error() == QNetworkReply::SslHandshakeFailedError) throw TlsHandshakeError(raw->errorString());
-  if (raw->bytesAvailable() > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(raw);
+  drain();
   HttpResponseData response = takeHttpResponse(raw);
+  response.body = body + response.body;
   co_return response;
 }
 

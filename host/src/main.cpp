@@ -1,6 +1,7 @@
 #include "app_delegate.h"
 #include "host_application.h"
 #include "main_window.h"
+#include "shutdown_signals.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -35,5 +36,12 @@ int main(int argc, char* argv[]) {
   window.awakeFromNib();
   window.show();
   scheduleScreenshot(&window);
+  // The same end as closing the last window: the loop ends and main's
+  // objects go in order (the application library's database checkpoints).
+  ShutdownSignals endSignals;
+  QObject::connect(&endSignals, &ShutdownSignals::requested, &application, [](int number) {
+    std::fprintf(stderr, "Tallora: signal %d, closing\n", number);
+    QCoreApplication::exit(0);
+  });
   return application.exec();
 }

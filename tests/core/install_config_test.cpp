@@ -96,8 +96,9 @@ TEST(InstallConfig, AnUnusableFileIsAnErrorThatNeverQuotesItsValues) {
     const char* content;
     const char* mention;
   } cases[] = {
-      {R"({"webApiKey": "SECRETO-1", )", "not valid JSON"},
-      {R"(["SECRETO-1"])", "JSON object"},
+      {R"({"webApiKey": "SECRETO-1", )", "incompleto"},
+      {R"({"webApiKey": "SECRETO-1" "x"})", "formato JSON válido"},
+      {R"(["SECRETO-1"])", "objeto JSON"},
       {R"({"initialAdminPassword": 123456, "webApiKey": "SECRETO-1"})", "initialAdminPassword"},
       {R"({"endpoints": "SECRETO-1"})", "endpoints"},
       {R"({"endpoints": {"identity": ["SECRETO-1"]}})", "endpoints.identity"},
@@ -113,6 +114,39 @@ TEST(InstallConfig, AnUnusableFileIsAnErrorThatNeverQuotesItsValues) {
       EXPECT_EQ(what.find("SECRETO"), std::string::npos) << what;
       EXPECT_EQ(what.find("123456"), std::string::npos) << what;
     }
+  }
+}
+
+TEST(InstallConfig, ADamagedFileIsSetAsideAndTheProgramStartsWithout) {
+  ScopedEnv noOverride("TALLORA_CONFIG", std::nullopt);
+  const std::string deep = "{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + ",\"projectId\":\"p\"}";
+  const struct {
+    const char* name;
+    std::string content;
+    const char* reason;
+  } cases[] = {
+      {"depth 100,000", deep, "niveles de anidamiento"},
+      {"larger than a config can be", "{\"x\":\"" + std::string(2 * 1024 * 1024, 'a') + "\"}", "demasiado grande"},
+      {"truncated", R"({"projectId": "p", "webApiKey": "SECRETO)", "incompleto"},
+      {"wrong type", R"({"projectId": 7})", "debe ser un texto"},
+      {"out of range", R"({"rustDesk": {"windows": {"sizeBytes": 18446744073709551615}}})", "fuera del rango"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir support;
+    const QString path = support.write(QStringLiteral("install_config.json"), QByteArray::fromStdString(c.content));
+    const InstallConfig config = InstallConfig::load(support.path());
+    EXPECT_FALSE(config.projectId);
+    ASSERT_TRUE(config.setAside);
+    EXPECT_TRUE(config.setAside->reason.contains(QString::fromUtf8(c.reason))) << config.setAside->reason.toStdString();
+    EXPECT_TRUE(config.setAside->reason.contains(path));
+    EXPECT_FALSE(config.setAside->reason.contains(QStringLiteral("SECRETO")));
+    EXPECT_FALSE(QFile::exists(path));
+    QFile aside(config.setAside->asidePath);
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll().size(), qsizetype(c.content.size()));  // kept as it was
+    // The next start finds no file and no longer sets anything aside.
+    EXPECT_FALSE(InstallConfig::load(support.path()).setAside);
   }
 }
 

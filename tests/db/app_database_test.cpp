@@ -392,18 +392,18 @@ TEST_F(DbTest, AtCloseTheWalIsCheckpointedIntoTheFile) {
 // A file written by a newer program is refused before anything touches it:
 // no before-open step, no index, no checkpoint of the WAL it left behind.
 TEST_F(DbTest, AFileOfANewerSchemaIsRefusedAndLeftByteForByte) {
-  for (const bool walLeftBehind : {false, true}) {
-    SCOPED_TRACE(walLeftBehind ? "WAL with frames left behind" : "rollback journal");
+  enum Journal { Rollback, WalLeftBehind, WalClosedCleanly };
+  for (const Journal journal : {Rollback, WalLeftBehind, WalClosedCleanly}) {
+    SCOPED_TRACE(int(journal));
+    const bool walLeftBehind = journal == WalLeftBehind;
     QFile::remove(dbFile());
     QFile::remove(dbFile() + QStringLiteral("-wal"));
     QFile::remove(dbFile() + QStringLiteral("-shm"));
     QDir().mkpath(docs());
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(dbFile().toUtf8().constData(), &raw), SQLITE_OK);
-    if (walLeftBehind) {
-      sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-      sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
+    if (journal != Rollback) sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (walLeftBehind) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     const QStringList statements = db_test::standInTables() << QStringLiteral("PRAGMA user_version = 75");
     for (const QString& s : statements)
       ASSERT_EQ(sqlite3_exec(raw, s.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
@@ -411,6 +411,7 @@ TEST_F(DbTest, AFileOfANewerSchemaIsRefusedAndLeftByteForByte) {
     const QByteArray file = fileBytes(dbFile());
     const QByteArray wal = fileBytes(dbFile() + QStringLiteral("-wal"));
     ASSERT_EQ(wal.isEmpty(), !walLeftBehind);
+    const bool sidesBefore[] = {QFile::exists(dbFile() + QStringLiteral("-wal")), QFile::exists(dbFile() + QStringLiteral("-shm"))};
 
     creations = 0;
     open();
@@ -430,6 +431,9 @@ TEST_F(DbTest, AFileOfANewerSchemaIsRefusedAndLeftByteForByte) {
     EXPECT_EQ(creations, 0);
     EXPECT_TRUE(fileBytes(dbFile()) == file) << "the file changed";
     EXPECT_TRUE(fileBytes(dbFile() + QStringLiteral("-wal")) == wal) << "the WAL changed";
+    // Side files the refused opening made are gone; those it found stay.
+    EXPECT_EQ(QFile::exists(dbFile() + QStringLiteral("-wal")), sidesBefore[0]);
+    EXPECT_EQ(QFile::exists(dbFile() + QStringLiteral("-shm")), sidesBefore[1]);
     EXPECT_TRUE(logs.empty());
   }
 }

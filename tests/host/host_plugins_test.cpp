@@ -143,18 +143,38 @@ TEST_F(HostPluginsTest, PreferencesRefuseValuesOfTheWrongType) {
 }
 
 TEST_F(HostPluginsTest, UnreadablePreferencesAreReportedOnceAndKeptAside) {
-  dir.write(QStringLiteral("support/shared_preferences.json"), "{ not json");
-  try {
-    runTask(Preferences().getAll());
-    FAIL();
-  } catch (const engine::PlatformException& e) {
-    EXPECT_EQ(e.code, QStringLiteral("read-failed"));
+  const QByteArray deep = "{\"q\":" + QByteArray(100'000, '[') + QByteArray(100'000, ']') + ",\"k\":1}";
+  const struct {
+    const char* name;
+    QByteArray content;
+    const char* reason;
+  } cases[] = {
+      {"not JSON", "{ not json", "formato JSON"},
+      {"depth 100,000", deep, "niveles de anidamiento"},
+      {"huge", "{\"k\":\"" + QByteArray(17 * 1024 * 1024, 'a') + "\"}", "demasiado grande"},
+      {"truncated", "{\"k\": \"abc", "incompleto"},
+      {"not an object", "[1, 2]", "objeto JSON"},
+      {"out of range", "{\"n\": 18446744073709551615}", "fuera del rango"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(dir.filePath(QStringLiteral("support/shared_preferences.json.unreadable")));
+    host.reset();  // a new start: the store reads its file again
+    host = std::make_unique<HostServices>(dir);
+    dir.write(QStringLiteral("support/shared_preferences.json"), c.content);
+    try {
+      runTask(Preferences().getAll());
+      ADD_FAILURE() << "read";
+    } catch (const engine::PlatformException& e) {
+      EXPECT_EQ(e.code, QStringLiteral("read-failed"));
+      EXPECT_TRUE(e.message.contains(QString::fromUtf8(c.reason))) << e.message.toStdString();
+    }
+    EXPECT_TRUE(dir.exists(QStringLiteral("support/shared_preferences.json.unreadable")));
+    // Opened once more, the store starts empty and works.
+    EXPECT_TRUE(runTask(Preferences().getAll()).isEmpty());
+    runTask(Preferences().setBool(QStringLiteral("k"), true));
+    EXPECT_EQ(runTask(Preferences().getAll()).size(), 1);
   }
-  EXPECT_TRUE(dir.exists(QStringLiteral("support/shared_preferences.json.unreadable")));
-  // Opened once more, the store starts empty and works.
-  EXPECT_TRUE(runTask(Preferences().getAll()).isEmpty());
-  runTask(Preferences().setBool(QStringLiteral("k"), true));
-  EXPECT_EQ(runTask(Preferences().getAll()).size(), 1);
 }
 
 TEST_F(HostPluginsTest, CloudCoreKeepsValidOptionsAndReportsErrors) {

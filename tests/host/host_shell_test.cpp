@@ -11,7 +11,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLibrary>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <csignal>
+#include <sqlite3.h>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -32,9 +36,8 @@ struct TalloraRun {
   QString stderrText;
 };
 
-// Runs Tallora offscreen with its folders in `dir`; real time, bounded.
-TalloraRun runTallora(const TempDir& dir, const QString& appLibrary, const QStringList& extraEnv = {}) {
-  QProcess process;
+// Tallora offscreen with its folders in `dir`.
+void prepareTallora(QProcess& process, const TempDir& dir, const QString& appLibrary, const QStringList& extraEnv = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("TALLORA_APP_LIBRARY"), appLibrary);
@@ -45,6 +48,12 @@ TalloraRun runTallora(const TempDir& dir, const QString& appLibrary, const QStri
   for (const QString& assignment : extraEnv)
     env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
   process.setProcessEnvironment(env);
+}
+
+// Runs Tallora offscreen with its folders in `dir`; real time, bounded.
+TalloraRun runTallora(const TempDir& dir, const QString& appLibrary, const QStringList& extraEnv = {}) {
+  QProcess process;
+  prepareTallora(process, dir, appLibrary, extraEnv);
   process.start(QStringLiteral(TALLORA_EXECUTABLE), {});
   TalloraRun run;
   if (!process.waitForFinished(60'000)) {
@@ -127,6 +136,41 @@ TEST(HostShell, AnExceptionInAClickHandlerGoesToTheLibraryAndTheWindowStays) {
   EXPECT_EQ(probe.value(QStringLiteral("eventErrors")),
             QStringLiteral("QPushButton \"cobrar\" · MouseButtonRelease | fallo del botón"));
   EXPECT_EQ(probe.value(QStringLiteral("windowVisible")), QStringLiteral("yes"));
+}
+
+TEST(HostShell, ASystemShutdownRunsTheOrdinaryExitAndLeavesACheckpointedDatabase) {
+  // SIGINT and SIGHUP take the same way; SIGTERM is what a shutdown sends.
+  for (const int number : {SIGTERM}) {
+    SCOPED_TRACE(number);
+    TempDir dir;
+    QProcess process;
+    prepareTallora(process, dir, QStringLiteral(TALLORA_APP_LIBRARY_FILE));
+    process.start(QStringLiteral(TALLORA_EXECUTABLE), {});
+    ASSERT_TRUE(process.waitForStarted());
+    const QString db = dir.filePath(QStringLiteral("documents/app_database.sqlite"));
+    QElapsedTimer waited;
+    waited.start();
+    // The first start writes the whole new database into the journal first.
+    while (QFileInfo(db + QStringLiteral("-wal")).size() == 0 && waited.elapsed() < 60'000) process.waitForFinished(20);
+    ASSERT_GT(QFileInfo(db + QStringLiteral("-wal")).size(), 0) << process.readAllStandardError().toStdString();
+    ::kill(pid_t(process.processId()), number);
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(QFileInfo(db + QStringLiteral("-wal")).size(), 0);
+    // The main file alone holds the database.
+    const QString alone = dir.filePath(QStringLiteral("alone.sqlite"));
+    ASSERT_TRUE(QFile::copy(db, alone));
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(alone).constData(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle, "SELECT count(*) FROM users", -1, &statement, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(handle);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_GE(sqlite3_column_int(statement, 0), 1);  // the seeded administrator
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+  }
 }
 
 TEST(HostShell, AMissingApplicationLibraryEndsWithAClearMessage) {

@@ -279,7 +279,13 @@ TEST(AccumulatedInvoices, TheAmountReadsCommasAsThousandsOnly) {
     std::optional<double> value;
   } cases[] = {{"0", std::nullopt},      {"0.00", std::nullopt},    {".", std::nullopt},      {"", std::nullopt},
                {"1,250.75", 1250.75},    {"1.250,75", std::nullopt}, {"1,25", std::nullopt},  {" 15 ", 15.0},
-               {"12,345,678.5", 12345678.5}, {"1,2345", std::nullopt}, {"1250.75", 1250.75}};
+               {"12,345,678.5", 12345678.5}, {"1,2345", std::nullopt}, {"1250.75", 1250.75},
+               // A point of thousands or a decimal point: refused, not guessed.
+               {"1.250", std::nullopt},  {"2.500.000", std::nullopt}, {"1.25", 1.25},       {"0.250", 0.25},
+               {"1.2500", 1.25},         {"1,250.500", 1250.5},
+               // Up to the largest amount the register keeps exact to the cent.
+               {"999,999,999,999.99", 999999999999.99}, {"1000000000000", std::nullopt},
+               {"99999999999999999999999", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(readAccumulatedAmount(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 

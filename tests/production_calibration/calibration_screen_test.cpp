@@ -1,6 +1,7 @@
 // The calibration page offscreen over a temp database: the draft with its
 // banner and leave question, the coefficient dialog, the files and versions.
 
+#include "infrastructure/domain/repositories/production_calibration_repository.h"
 #include "../production_model/production_model_samples.h"
 #include "production_page_fixture.h"
 
@@ -230,11 +231,29 @@ TEST_F(CalibrationScreenTest, ImportsAreCheckedComparedAndReplaceTheCopiesEvenUn
   const QString path = file("calibracion.json");
   platform.answer(channels::kFileSelector, "openFile", path);
 
-  // Not JSON at all, and a number no double holds: a message, no crash, nothing stored.
-  for (const char* broken : {"{ roto", R"({"schemaVersion": 1, "x": 1e400})"}) {
-    writeFileBytes(path, broken);
+  // Damaged files: a Spanish reason, no crash, nothing stored.
+  const struct {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } broken[] = {
+      {"not JSON", "{ roto", "formato JSON válido"},
+      {"a number no double holds", R"({"schemaVersion": 1, "x": 1e400})", "fuera del rango"},
+      {"beyond 64 bits", R"({"schemaVersion": 18446744073709551615})", "fuera del rango"},
+      {"depth 100,000",
+       "{\"massTypes\":" + std::string(100'000, '[') + std::string(100'000, ']') + ",\"schemaVersion\":1}",
+       "niveles de anidamiento"},
+      {"truncated", R"({"schemaVersion": 1, "calibrationVersion": "1.)", "incompleto"},
+      {"huge", std::string(ProductionCalibrationRepository::kMaxCalibrationFileBytes + 1, ' '), "demasiado grande"},
+  };
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.name);
+    writeFileBytes(path, b.text);
     testing_support::runTask(page->importCalibration());
-    EXPECT_TRUE(snackText().startsWith(QStringLiteral("El archivo no es un JSON válido: "))) << broken;
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("El archivo no es un JSON válido: El contenido")))
+        << snackText().toStdString();
+    EXPECT_TRUE(snackText().contains(QString::fromUtf8(b.reason))) << snackText().toStdString();
+    EXPECT_FALSE(snackText().contains(QStringLiteral("json.exception")));
     snackBars_->clear();
   }
   // A list: nothing at all.
@@ -270,6 +289,37 @@ TEST_F(CalibrationScreenTest, ImportsAreCheckedComparedAndReplaceTheCopiesEvenUn
   EXPECT_FALSE(page->hasUnsavedChanges());
   EXPECT_EQ(danesa(page, 2).coefficientKg, 0.11);
   EXPECT_FALSE(page->isSaving());
+}
+
+TEST_F(CalibrationScreenTest, AFileOfAHundredThousandUnknownProductsListsTheFirstFaultsAndCountsTheRest) {
+  activate(workedCalibration());
+  CalibrationScreen* page = open(QStringLiteral("1.0.0"));
+  ProductionCalibration foreign = workedCalibration().withVersion(QStringLiteral("9.0.0"), QDateTime::currentDateTime());
+  const ProductionCoefficient model = foreign.massTypes[0].products[0];
+  constexpr int kUnknown = 100'000;
+  for (int i = 0; i < kUnknown; ++i) {
+    ProductionCoefficient c = model;
+    c.productId = 900'000'000 + i;
+    foreign.massTypes[0].products.append(c);
+  }
+  const QString path = file("ajena.json");
+  writeFileBytes(path, foreign.toJsonText().toStdString());
+  platform.answer(channels::kFileSelector, "openFile", path);
+  auto refused = page->importCalibration();
+  QWidget* invalid = waitForTop<QWidget>();
+  ASSERT_EQ(invalid->objectName(), QStringLiteral("invalidCalibrationDialog"));
+  // The title, the first faults and one line for the rest: no label per fault.
+  QStringList faults;
+  for (QLabel* l : invalid->findChildren<QLabel*>())
+    if (l->text().contains(QStringLiteral("no existe en el catálogo"))) faults << l->text();
+  ASSERT_EQ(faults.size(), calibration_screen_texts::kShownInvalidErrors);
+  EXPECT_TRUE(faults.first().contains(QStringLiteral("#900000000 ")));
+  const QLabel* more = invalid->findChild<QLabel*>(QStringLiteral("invalidCalibrationMore"));
+  ASSERT_TRUE(more);
+  EXPECT_EQ(more->text(), QStringLiteral("… y %1 más").arg(kUnknown - calibration_screen_texts::kShownInvalidErrors));
+  closeDialog(invalid);
+  testing_support::runTask(std::move(refused));
+  EXPECT_EQ(versions().size(), 2u);
 }
 
 TEST_F(CalibrationScreenTest, AFailedStoreIsLoggedShownInRedAndEndsTheSaving) {

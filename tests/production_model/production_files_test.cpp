@@ -1,6 +1,7 @@
 // The calibration file and the production history file through the native
 // dialogs of the test platform.
 
+#include <engine/outside_json.h>
 #include "production_data_fixture.h"
 #include "production_model_samples.h"
 
@@ -75,7 +76,7 @@ TEST_F(ProductionFilesTest, APickedFileGivesItsObjectOnly) {
   }
   EXPECT_EQ(lastCall("openFile").value(QStringLiteral("acceptedTypeGroups")).toArray().size(), 1);
   write(path, "{ roto");
-  EXPECT_THROW(wait(ProductionCalibrationRepository::pickCalibrationJsonFile()), nlohmann::json::parse_error);
+  EXPECT_THROW(wait(ProductionCalibrationRepository::pickCalibrationJsonFile()), outside_json::Error);
   QFile::remove(path);
   EXPECT_THROW(wait(ProductionCalibrationRepository::pickCalibrationJsonFile()), std::runtime_error);
 }

@@ -37,6 +37,7 @@ class RemoteSupportFixture : public SupportChatFixture {
   void writeConfig() {
     nlohmann::ordered_json config = {
         {"updateHost", server.baseUrl().toStdString()},
+        {"allowHttpLoopbackUpdates", true},
         {"rustDesk",
          {{"host", kBuiltInHost.toStdString()},
           {"key", kBuiltInKey.toStdString()},

@@ -348,7 +348,12 @@ TEST_F(CheckoutTest, WithoutAnOpenRegisterTheInvoiceCannotBeStored) {
   EXPECT_EQ(count("invoices"), 0);
   EXPECT_EQ(count("stock_movements"), 0);
   ASSERT_EQ(port().dialogs.size(), 1);
-  EXPECT_TRUE(port().dialogs.front().startsWith(QStringLiteral("Error al Guardar|Detalle: ")));
+  // The cashier reads why in Spanish; SQLite's wording stays in the log.
+  EXPECT_TRUE(port().dialogs.front().startsWith(QStringLiteral("Error al Guardar|Detalle: La operación se refiere a un "
+                                                               "dato que ya no existe")))
+      << port().dialogs.front().toStdString();
+  EXPECT_FALSE(port().dialogs.front().contains(QStringLiteral("FOREIGN KEY")));
+  EXPECT_TRUE(logText().contains(QStringLiteral("FOREIGN KEY constraint failed")));
   EXPECT_EQ(ref().read(cartProvider).state().size(), 3);
 }
 

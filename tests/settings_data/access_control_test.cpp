@@ -122,7 +122,11 @@ TEST_F(AccessControlTest, GrantReplacementIsOneTransaction) {
 }
 
 TEST_F(AccessControlTest, DuplicateNamesAreRefusedInAnyLetterCase) {
-  for (const QString& name : {QStringLiteral("Admin"), QStringLiteral(" ANA "), QStringLiteral("admin")}) {
+  // Also names that only differ by invisible characters or a compatibility form.
+  for (const QString& name :
+       {QStringLiteral("Admin"), QStringLiteral(" ANA "), QStringLiteral("admin"), QStringLiteral("admin\u200b"),
+        QString::fromUtf16(u"admin\u0000", 6), QStringLiteral("\u00ADana"), QStringLiteral("ａｄｍｉｎ"),
+        QStringLiteral("a\u200dna\ufeff")}) {
     try {
       createUser(newUser(name));
       ADD_FAILURE() << name.toStdString();

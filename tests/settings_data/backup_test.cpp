@@ -314,6 +314,43 @@ TEST_F(BackupTest, DamagedFilesAreRefusedAndChangeNothing) {
          f["data"]["users"].push_back(other);
        }),
        "más de un usuario llamado \"admin\""},
+      {"second admin with a zero-width space", changed([](Json& f) {
+         Json other = f["data"]["users"][0];
+         other["id"] = 99;
+         other["username"] = "admin\u200b";
+         f["data"]["users"].push_back(other);
+       }),
+       "más de un usuario llamado \"admin\""},
+      {"second admin with a NUL", changed([](Json& f) {
+         Json other = f["data"]["users"][0];
+         other["id"] = 99;
+         other["username"] = std::string("admin\0", 6);
+         f["data"]["users"].push_back(other);
+       }),
+       "más de un usuario llamado \"admin\""},
+      {"second admin in full width", changed([](Json& f) {
+         Json other = f["data"]["users"][0];
+         other["id"] = 99;
+         other["username"] = "ａｄｍｉｎ";
+         f["data"]["users"].push_back(other);
+       }),
+       "más de un usuario llamado \"admin\""},
+      {"administrator's hash the sign-in cannot check", changed([](Json& f) {
+         for (auto& u : f["data"]["users"]) u["passwordHash"] = "x";
+       }),
+       "ningún administrador activo"},
+      {"administrator's hash of 1 MB", changed([&](Json& f) {
+         for (auto& u : f["data"]["users"]) u["passwordHash"] = megabyte;
+       }),
+       "ningún administrador activo"},
+      {"only a cashier can sign in", changed([&](Json& f) {
+         Json cashier = f["data"]["users"][0];
+         cashier["id"] = 98;
+         cashier["username"] = "cajera";
+         f["data"]["users"][0]["passwordHash"] = "x";
+         f["data"]["users"].push_back(cashier);
+       }),
+       "ningún administrador activo"},
       {"user name too short", changed([](Json& f) { f["data"]["users"][0]["username"] = "ab"; }),
        "passwordHash: <redacted>"},
       {"1 MB user name", changed([&](Json& f) { f["data"]["users"][0]["username"] = megabyte; }),

@@ -9,6 +9,15 @@
 #include "infrastructure/services/email/email_service.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/log/perf_log_service.h"
+#include "infrastructure/services/update/app_version_service.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <functional>
+#include <sqlite3.h>
+
+#include "presentation/ui/startup/startup_problem_page.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/startup/app_startup.h"
 #include "presentation/ui/startup/startup_crash_page.h"
@@ -56,6 +65,7 @@ protected:
   void SetUp() override {
     LocalLogService::resetForTesting();
     PerfLogService::resetForTesting();
+    AppVersionService::resetForTests();
     ServiceCallLog::clear();
     TimeSource::setCurrent(&clock);
     view.setLayout(new QVBoxLayout);
@@ -147,8 +157,114 @@ TEST_F(StartupTest, RunsInOrderPreparesTheWindowAndMountsTheFirstPage) {
   EXPECT_TRUE(window.value(QStringLiteral("visible")).toBool());
   EXPECT_TRUE(window.value(QStringLiteral("focused")).toBool());
 
-  // The performance log starts once the version is known.
+  // The performance log starts once the version is known, and names it as the about screen does.
   EXPECT_TRUE(waitUntil([] { return PerfLogService::isStarted(); }));
+  QFile perf(platform.supportDir() + QStringLiteral("/perf_log.txt"));
+  ASSERT_TRUE(waitUntil([&] { return perf.exists(); }));
+  ASSERT_TRUE(perf.open(QIODevice::ReadOnly));
+  const QString header = QString::fromUtf8(perf.readLine());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(" · Tallora Versión [0-9.]+ \\(compilación \\S+\\) · ")).match(header).hasMatch())
+      << header.toStdString();
+}
+
+TEST_F(StartupTest, ADamagedConfigIsSetAsideAndTheProgramStarts) {
+  const QString path = platform.supportDir() + QStringLiteral("/install_config.json");
+  {
+    QDir().mkpath(platform.supportDir());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"projectId\": " + QByteArray(100'000, '[') + QByteArray(100'000, ']') + ", \"webApiKey\": \"k\"}");
+  }
+  AppStartup& s = start();
+  EXPECT_NE(s.root(), nullptr);
+  EXPECT_EQ(s.crashPage(), nullptr);
+  EXPECT_EQ(s.problemPage(), nullptr);
+  // Kept as it was, under its new name (the new database then wrote a fresh config with its password).
+  const QStringList aside = QDir(platform.supportDir()).entryList({QStringLiteral("install_config.json.danado-*")});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(QFileInfo(QDir(platform.supportDir()).filePath(aside.first())).size(), 200'000 + 33);
+  EXPECT_TRUE(log().contains(AppStartup::kConfigSetAside));
+  EXPECT_TRUE(log().contains(QStringLiteral("niveles de anidamiento")));
+}
+
+TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten) {
+  const struct {
+    const char* name;
+    std::function<void(const QString& db, const QString& config)> prepare;
+    const char* reason;
+    const char* action;
+    bool aboutTheConfig;
+  } cases[] = {
+      {"a newer version's database",
+       [](const QString& db, const QString&) {
+         sqlite3* raw = nullptr;
+         ASSERT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &raw), SQLITE_OK);
+         sqlite3_exec(raw, "PRAGMA journal_mode = WAL; CREATE TABLE t(x); PRAGMA user_version = 75", nullptr, nullptr,
+                      nullptr);
+         sqlite3_close(raw);
+       },
+       "versión más reciente de Tallora POS (esquema 75", "Instale la versión más reciente", false},
+      {"random bytes",
+       [](const QString& db, const QString&) {
+         QFile f(db);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         QByteArray noise(8192, '\0');
+         for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+         f.write(noise);
+       },
+       "está dañado o no es una base de datos", "Restaure la última copia de seguridad", false},
+      {"a configured password that is not six digits",
+       [](const QString&, const QString& config) {
+         QFile f(config);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(R"({"initialAdminPassword": " a "})");
+       },
+       "exactamente seis dígitos", "Corrija ese valor", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEngine& fresh = platform;
+    LocalLogService::resetForTesting();
+    QDir(fresh.documentsDir()).removeRecursively();
+    QDir(fresh.supportDir()).removeRecursively();
+    QDir().mkpath(fresh.documentsDir());
+    QDir().mkpath(fresh.supportDir());
+    const QString db = fresh.documentsDir() + QStringLiteral("/app_database.sqlite");
+    const QString config = fresh.supportDir() + QStringLiteral("/install_config.json");
+    c.prepare(db, config);
+    const QStringList before = QDir(fresh.documentsDir()).entryList(QDir::Files);
+    QByteArray dbBytes;
+    if (QFile f(db); f.open(QIODevice::ReadOnly)) dbBytes = f.readAll();
+
+    StartupOptions options;
+    options.view = &view;
+    options.messenger = fresh.messenger();
+    options.time = &clock;
+    startup = std::make_unique<AppStartup>(std::move(options));
+    startup->start();
+    ASSERT_TRUE(waitUntil([this] { return startup->isFinished(); }));
+    pumpEvents();
+
+    // The reason, what to do and the file, instead of the application (and its sign-in).
+    StartupProblemPage* page = startup->problemPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(startup->root(), nullptr);
+    EXPECT_EQ(startup->crashPage(), nullptr);
+    EXPECT_TRUE(page->isVisibleTo(&view));
+    EXPECT_TRUE(page->problem().reason.contains(QString::fromUtf8(c.reason))) << page->problem().reason.toStdString();
+    EXPECT_TRUE(page->problem().action.contains(QString::fromUtf8(c.action))) << page->problem().action.toStdString();
+    EXPECT_EQ(page->problem().file, QDir::toNativeSeparators(c.aboutTheConfig ? config : db));
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("LoginDialog")), nullptr);
+    // Nothing written: the database as it was, no side file left, none created.
+    QStringList after = QDir(fresh.documentsDir()).entryList(QDir::Files);
+    after.removeAll(QStringLiteral("pos_error_log.txt"));
+    EXPECT_EQ(after, before);
+    QByteArray now;
+    if (QFile f(db); f.open(QIODevice::ReadOnly)) now = f.readAll();
+    EXPECT_TRUE(now == dbBytes);
+    startup.reset();
+    pumpEvents();
+  }
 }
 
 TEST_F(StartupTest, WithCloudValuesTheSdkIsInitialisedWithTheProject) {

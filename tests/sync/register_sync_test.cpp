@@ -250,21 +250,51 @@ TEST_F(RegisterSyncTest, QueuesThatHoldNothingOrCannotBeReadAreHandled) {
   runTask(CloudSyncService::retryPendingVoidReversals());
   EXPECT_EQ(server.requestCount(commitPath()), 0);
 
-  // A key that is not an integer stops the report resend with its line.
+  // A key that is not an integer is reported, and the others are still resent.
   setPref(cloud_queue::kClosureReports,
           QStringLiteral(R"({"abc":{"businessId":"negocio1","report":{}},"12":{"businessId":"negocio1","report":{}}})"));
   runTask(CloudSyncService::retryPendingClosureReports());
   EXPECT_TRUE(logText().contains(QStringLiteral("⚠️ No se pudieron reintentar los reportes de cierre")));
-  EXPECT_FALSE(store->contains(closingOf(12)));
+  EXPECT_TRUE(store->contains(closingOf(12)));
+}
 
-  // An undecodable movement queue is reported with its key.
-  setPref(cloud_queue::kCashMovements, QStringLiteral("no es json"));
-  runTask(CloudSyncService::retryPendingCashMovements());
-  EXPECT_TRUE(logText().contains(QStringLiteral("⚠️ No se pudieron reintentar envíos de caja (cloud_pending_cash_movements)")));
-  // A new send into the undecodable queue is not stored, and still goes out.
-  movement(13, 50.0, "add");
-  EXPECT_TRUE(store->contains(movementDoc(7, 13)));
-  EXPECT_EQ(pref(cloud_queue::kCashMovements), QStringLiteral("no es json"));
+TEST_F(RegisterSyncTest, ADamagedQueueIsSetAsideAndNewEntriesAreKept) {
+  const QString deep = QStringLiteral("{\"1\":") + QString(100'000, QLatin1Char('[')) + QString(100'000, QLatin1Char(']')) +
+                       QStringLiteral(",\"2\":{}}");
+  const struct {
+    const char* name;
+    QString text;
+    bool byRetry;  // found by the upload pass, or by a new send
+  } cases[] = {
+      {"not JSON, found by the retry", QStringLiteral("no es json"), true},
+      {"depth 100,000, found by a new send", deep, false},
+      {"truncated", QStringLiteral(R"({"4":{"businessId":"neg)"), true},
+      {"not an object", QStringLiteral("[1,2]"), false},
+      {"out of range", QStringLiteral(R"({"4":{"closureId":18446744073709551615}})"), true},
+  };
+  qint64 id = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setPref(cloud_queue::kCashMovements, c.text);
+    if (c.byRetry) runTask(CloudSyncService::retryPendingCashMovements());
+    // The damaged text is kept under a new key, and the line says which.
+    server.setFault(commitPath(), Fault::drop().times(1));
+    movement(++id, 50.0, "add");
+    const QVariantMap all = runTask(SafeSharedPreferences::getInstance()).values;
+    QStringList aside;
+    for (auto it = all.begin(); it != all.end(); ++it)
+      if (it.key().startsWith(cloud_queue::kCashMovements + QStringLiteral("_danado_")) && it.value().toString() == c.text)
+        aside << it.key();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(logText().contains(cloud_queue::kDamagedQueue.arg(cloud_queue::kCashMovements, aside.first())));
+    // The failed send stays queued in a fresh queue, and the next pass sends it.
+    EXPECT_EQ(queue(cloud_queue::kCashMovements).size(), 1u);
+    EXPECT_TRUE(queue(cloud_queue::kCashMovements).contains(std::to_string(id)));
+    runTask(CloudSyncService::retryPendingCashMovements());
+    EXPECT_TRUE(store->contains(movementDoc(7, id)));
+    EXPECT_EQ(queue(cloud_queue::kCashMovements), ordered_json::object());
+    runTask(runTask(SafeSharedPreferences::getInstance()).store.remove(aside.first()));
+  }
 }
 
 TEST_F(RegisterSyncTest, WithoutIdentityRegisterSendsStayQueuedUntilAPassAfterSignUp) {

@@ -159,6 +159,32 @@ TEST_F(UpdateDialogTest, BelowSixHundredTheSidePanelIsABandAboveTheContent) {
   ASSERT_TRUE(waitUntil([&] { return closed; }));
 }
 
+TEST_F(UpdateDialogTest, TextsFromTheServerAreShownAsPlainText) {
+  AvailableUpdate u;
+  u.version = QStringLiteral("2.0.0<b>x</b>");
+  const QString heading = QStringLiteral("<h1 style='color:red;font-size:30pt'>Grande</h1>");
+  const QString image = QStringLiteral("<img src='file:///etc/passwd'>Imagen");
+  u.highlights = {heading, image, QStringLiteral("Normal & corriente")};
+  bool closed = false;
+  QCoro::Task<void> showing = showAndMark(container.ref(), u, &closed);
+  ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
+  UpdateDialog* dialog = shownDialog();
+  testing_support::pumpEvents();
+  QStringList shown;
+  for (QLabel* label : dialog->findChildren<QLabel*>(QStringLiteral("updateHighlight"))) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    shown << label->text();
+  }
+  EXPECT_EQ(shown, u.highlights);  // the tags themselves, never a heading or an image
+  for (const char* name : {"updateTitle", "updateOfferLine"}) {
+    QLabel* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr) << name;
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+  }
+  dialog->controller()->trigger(UpdateAction::continueForNow);
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+}
+
 TEST_F(UpdateDialogTest, CloseTalloraEndsTheProgramWithCodeZero) {
   AvailableUpdate u;
   u.version = QStringLiteral("2.0.0");

@@ -73,7 +73,7 @@ class UpdateTest : public ::testing::Test {
     AppVersionService::resetForTests();
     testing_support::runTask(LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
     ASSERT_TRUE(server.start());
-    writeConfig(ordered_json{{"updateHost", server.baseUrl().toStdString()}});
+    writeConfig(ordered_json{{"updateHost", server.baseUrl().toStdString()}, {"allowHttpLoopbackUpdates", true}});
     setRunningVersion(QStringLiteral("1.0.0"));
   }
 

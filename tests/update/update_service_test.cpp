@@ -72,6 +72,79 @@ TEST_F(UpdateCheckTest, ReadsTheManifestIntoAnOffer) {
   EXPECT_FALSE(logText().contains(AppUpdateService::kCheckFailed));
 }
 
+TEST_F(UpdateCheckTest, PlainHttpIsRefusedBeforeAnyRequest) {
+  const QByteArray installer = installerBytes();
+  const AvailableUpdate offered = offer(QStringLiteral("2.0.0"), installer);  // allowed: this machine, by the config
+
+  // Without the installation's switch neither the manifest nor the installer is asked for.
+  writeConfig(ordered_json{{"updateHost", server.baseUrl().toStdString()}});
+  server.clearLog();
+  EXPECT_FALSE(runTask(AppUpdateService::find()).has_value());
+  EXPECT_FALSE(runTask(AppVersionService::latestPublished()).has_value());
+  EXPECT_EQ(downloadError(offered), VerifiedDownload::kNotSecure);
+  EXPECT_EQ(server.requestCount(QStringLiteral("/version.json")), 0);
+  EXPECT_EQ(server.requestCount(QString::fromLatin1(kInstallerPath)), 0);
+  EXPECT_TRUE(logText().contains(VerifiedDownload::kNotSecure));
+
+  // The switch reaches this machine only, and only over http or https.
+  writeConfig(ordered_json{{"updateHost", server.baseUrl().toStdString()}, {"allowHttpLoopbackUpdates", true}});
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {{"https://updates.example/version.json", true}, {"http://127.0.0.1:9/version.json", true},
+               {"http://localhost:9/version.json", true},      {"http://[::1]:9/version.json", true},
+               {"http://updates.example/version.json", false},  {"http://127.0.0.1.example/version.json", false},
+               {"ftp://127.0.0.1/version.json", false},         {"file:///tmp/version.json", false}};
+  for (const auto& c : cases) EXPECT_EQ(runTask(VerifiedDownload::isAllowed(QUrl(QString::fromLatin1(c.url)))), c.allowed) << c.url;
+  AvailableUpdate elsewhere = offered;
+  elsewhere.fileUrl = QStringLiteral("http://updates.example/descargas/TalloraPOS.dmg");
+  EXPECT_EQ(downloadError(elsewhere), VerifiedDownload::kNotSecure);
+}
+
+TEST_F(UpdateCheckTest, AManifestOverOneMegabyteIsRefusedWhileItIsRead) {
+  // Declared length, then a stream without one that would never end: both
+  // stop at the cap, the second without reading on.
+  server.serveBytes(QStringLiteral("/version.json"), QByteArray(2 * 1024 * 1024, ' ') + "{}", "application/json");
+  QUrl url(server.baseUrl() + QStringLiteral("/version.json?t=1"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    try {
+      runTask(VerifiedDownload::get(url, 6000));
+      ADD_FAILURE() << "read";
+    } catch (const HttpTransportError& e) {
+      EXPECT_NE(QString::fromUtf8(e.what()).indexOf(VerifiedDownload::kBodyTooLarge), -1) << e.what();
+    }
+    EXPECT_FALSE(runTask(AppUpdateService::find()).has_value());
+    server.serveGeneratedDownload(QStringLiteral("/version.json"), qint64(1) << 40,
+                                  [](qint64, qint64 length) { return QByteArray(length, ' '); },
+                                  FakeCloudServer::DownloadOptions{false, -1, -1});
+  }
+  EXPECT_TRUE(logText().contains(VerifiedDownload::kBodyTooLarge));
+}
+
+TEST_F(UpdateCheckTest, DamagedManifestsCountAsNoUpdate) {
+  const QByteArray installer = installerBytes();
+  server.serveDownload(QString::fromLatin1(kInstallerPath), installer);
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const struct {
+    const char* name;
+    QByteArray body;
+  } cases[] = {
+      {"depth 100,000", QByteArray::fromStdString(R"({"releases": )" + deep + R"(, "macos": {"version": "9.0.0"}})")},
+      {"truncated", R"({"macos": {"version": "9.0.0", "file": "descargas/Tallora)"},
+      {"size 2^64 - 1", R"({"macos": {"version": "9.0.0", "sizeBytes": 18446744073709551615}})"},
+      {"size negative", R"({"macos": {"version": "9.0.0", "sizeBytes": -1}})"},
+      {"version of the wrong type", R"({"macos": {"version": 9}})"},
+  };
+  int failures = logText().count(AppUpdateService::kCheckFailed);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.serveBytes(QStringLiteral("/version.json"), c.body, "application/json");
+    EXPECT_FALSE(runTask(AppUpdateService::find()).has_value());
+    EXPECT_EQ(logText().count(AppUpdateService::kCheckFailed), ++failures);
+  }
+}
+
 TEST_F(UpdateCheckTest, ManifestRules) {
   struct Case {
     const char* name;

@@ -184,7 +184,10 @@ int main(int argc, char** argv) {
                             {{"identity", server.baseUrl().toStdString()},
                              {"token", server.baseUrl().toStdString()},
                              {"documentStore", server.baseUrl().toStdString()},
-                             {"functions", server.functionsBaseUrl().toStdString()}}}};
+                             {"functions", server.functionsBaseUrl().toStdString()}}},
+                           {"updateHost", server.baseUrl().toStdString()},
+                           // This server speaks plain http on this machine only.
+                           {"allowHttpLoopbackUpdates", true}};
     try {
       writeFileBytes(file, config.dump(2) + "\n");
     } catch (const std::exception& error) {

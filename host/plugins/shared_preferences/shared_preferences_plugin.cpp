@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <engine/outside_json.h>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -18,6 +19,9 @@ namespace {
 
 class PreferenceStore {
 public:
+  // Preferences are small values and a few queues: far below this.
+  static constexpr std::size_t kMaxBytes = 16u * 1024u * 1024u;
+
   // Loads on first use. A file that cannot be read is moved aside (so it can be
   // looked at) and reported once; the store then starts empty.
   std::optional<QString> ensureLoaded() {
@@ -32,20 +36,26 @@ public:
     if (!file.open(QIODevice::ReadOnly)) {
       problem = file.errorString();
     } else {
-      const QByteArray bytes = file.readAll();
+      // One byte over the limit tells a file too large without reading it all.
+      const QByteArray bytes = file.read(qint64(kMaxBytes) + 1);
       file.close();
-      const ordered_json json = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-      if (json.is_object()) {
-        values_ = json;
-        return std::nullopt;
+      try {
+        ordered_json json =
+            outside_json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), {.maxBytes = kMaxBytes});
+        if (json.is_object()) {
+          values_ = std::move(json);
+          return std::nullopt;
+        }
+        problem = QStringLiteral("El contenido no es un objeto JSON.");
+      } catch (const outside_json::Error& e) {
+        problem = QString::fromUtf8(e.what());
       }
-      problem = QStringLiteral("the file is not a JSON object");
     }
     const QString aside = path + QStringLiteral(".unreadable");
     QFile::remove(aside);
     QFile::rename(path, aside);
     values_ = ordered_json::object();
-    return QStringLiteral("Preferences could not be read (%1); kept as %2").arg(problem, aside);
+    return QStringLiteral("No se pudieron leer las preferencias (%1) Se guardaron aparte como %2.").arg(problem, aside);
   }
 
   QCborMap all() const {

@@ -8,7 +8,7 @@
 //     "appId": "…", "messagingSenderId": "…", "storageBucket": "…",
 //     "endpoints": { "identity": "https://…", "token": "https://…",
 //                    "documentStore": "https://…", "functions": "https://…" },
-//     "updateHost": "https://…",
+//     "updateHost": "https://…", "allowHttpLoopbackUpdates": false,
 //     "microsoftStoreProductId": "…",
 //     "initialAdminPassword": "…",
 //     "supportPhoneDisplay": "+506 …", "supportPhoneLink": "506…",
@@ -51,6 +51,9 @@ struct InstallConfig {
   std::optional<QString> functionsBaseUrl;
   // The maker's web host that serves the update manifest.
   std::optional<QString> updateHost;
+  // Updates and downloads go over https only; this lets them reach a server
+  // on this machine over plain http (tests and tools/fake-cloud write it).
+  bool allowHttpLoopbackUpdates = false;
   // The store's product page, for installations updated through the Microsoft Store.
   std::optional<QString> microsoftStoreProductId;
   // Password of the first administrator; see ensureInitialAdminPassword.
@@ -79,6 +82,14 @@ struct InstallConfig {
   QString rustDeskKey;
   // The file these values were read from, and where changes are written.
   QString path;
+  // Filled when the file could not be used and was renamed by load().
+  struct SetAside {
+    QString asidePath;
+    QString reason;  // Spanish, never quotes the file's values
+  };
+  std::optional<SetAside> setAside;
+  // A config is a few KB; more is a damaged file.
+  static constexpr std::size_t kMaxBytes = 1024 * 1024;
 
   // Cloud features need at least the project and its key.
   bool hasCloud() const { return projectId.has_value() && webApiKey.has_value(); }
@@ -88,7 +99,10 @@ struct InstallConfig {
   // Reads `path`; a missing file gives a config with every value absent.
   // Throws InstallConfigError when the file cannot be used.
   static InstallConfig loadFile(const QString& path);
-  static InstallConfig load(const QString& supportDir) { return loadFile(locate(supportDir)); }
+  // loadFile(locate(supportDir)), except that a file that exists but cannot
+  // be used is renamed "<file>.danado-<date>-<time>" and an empty config with
+  // `setAside` filled is answered, so that the program starts.
+  static InstallConfig load(const QString& supportDir);
   // Finds the support folder through the path service, then loads.
   static QCoro::Task<InstallConfig> load(engine::BinaryMessenger* messenger);
   // The configured initial administrator password, only read (the value that

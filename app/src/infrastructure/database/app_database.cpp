@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <sqlite3.h>
 
@@ -286,12 +288,22 @@ void AppDatabase::ensureOpen(const QString& directory) {
   if (directory.isEmpty()) throw DbError(SQLITE_CANTOPEN, QStringLiteral("no documents directory"));
   if (!QDir().mkpath(directory))
     throw DbError(SQLITE_CANTOPEN, QStringLiteral("cannot create the directory ") + directory);
-  conn_->open(QDir(directory).filePath(QString::fromLatin1(kFileName)));
+  const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
+  // Side files that are not there yet belong to this opening: a refused file
+  // is left as it was found, without them.
+  QStringList created;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const QString side = path + QLatin1String(suffix);
+    if (!QFileInfo::exists(side)) created << side;
+  }
+  bool refused = false;
+  conn_->open(path);
   try {
     const int version = int(conn_->scalar(QStringLiteral("PRAGMA user_version"), {}).toInteger());
     if (version > kSchemaVersion) {
       // Closed without a checkpoint: WAL frames the newer program left stay where they are.
       sqlite3_db_config(conn_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      refused = true;
       throw NewerSchemaError(version, kSchemaVersion);
     }
     // Set at every opening: synchronous is the connection's, and a file copied in may be in any mode.
@@ -312,6 +324,8 @@ void AppDatabase::ensureOpen(const QString& directory) {
     if (!sqlite3_get_autocommit(conn_->handle())) conn_->executeScript(QStringLiteral("ROLLBACK"));
     txDepth_ = 0;
     conn_->close();
+    if (refused)
+      for (const QString& side : created) QFile::remove(side);
     throw;
   }
   open_ = true;

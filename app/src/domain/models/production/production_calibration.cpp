@@ -1,5 +1,6 @@
 #include "domain/models/production/production_calibration.h"
 
+#include <engine/outside_json.h>
 #include "core/json/json_text.h"
 
 #include <nlohmann/json.hpp>
@@ -261,8 +262,8 @@ ProductionCalibration ProductionCalibration::fromJson(const nlohmann::ordered_js
 ProductionCalibration ProductionCalibration::fromJsonText(const QString& text) {
   Json json;
   try {
-    json = Json::parse(text.toStdString());
-  } catch (const nlohmann::json::exception& e) {
+    json = outside_json::parse<Json>(text.toStdString());
+  } catch (const outside_json::Error& e) {
     throw ProductionCalibrationFormatError(std::string("JSON inválido: ") + e.what());
   }
   return fromJson(json);

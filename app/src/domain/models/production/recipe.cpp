@@ -1,5 +1,6 @@
 #include "domain/models/production/recipe.h"
 
+#include <engine/outside_json.h>
 #include "core/json/json_text.h"
 
 #include <nlohmann/json.hpp>
@@ -18,8 +19,8 @@ bool flag(const Json& object, const char* key) {
 Json parseList(const QString& text, const char* what) {
   Json json;
   try {
-    json = Json::parse(text.toStdString());
-  } catch (const nlohmann::json::exception& e) {
+    json = outside_json::parse<Json>(text.toStdString());
+  } catch (const outside_json::Error& e) {
     throw RecipeFormatError(std::string(what) + ": " + e.what());
   }
   if (!json.is_array()) throw RecipeFormatError(std::string(what) + ": debe ser una lista");

@@ -1,5 +1,6 @@
 #include "infrastructure/database/daos/user_dao.h"
 
+#include "core/text/user_name_key.h"
 #include "domain/models/user_model.h"
 #include "domain/models/user_with_role_model.h"
 #include "infrastructure/database/database_records.h"
@@ -62,11 +63,13 @@ int UserDao::updateAdminPassword(const QString& passwordHash) {
 }
 
 bool UserDao::nameTakenByOther(const QString& username, std::optional<qint64> exceptId) {
-  const QString wanted = username.trimmed().toLower();
+  // Names that only differ by invisible characters or by a compatibility
+  // form look the same on the sign-in list: they count as taken.
+  const QString wanted = userNameKey(username);
   const QueryRows rows = db_.customSelect(QStringLiteral("SELECT id, username FROM users"));
   for (const QueryRow& row : rows) {
     if (exceptId && row.at(0).toInteger() == *exceptId) continue;
-    if (row.at(1).toText().trimmed().toLower() == wanted) return true;
+    if (userNameKey(row.at(1).toText()) == wanted) return true;
   }
   return false;
 }

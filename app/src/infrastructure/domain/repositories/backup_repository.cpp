@@ -1,5 +1,8 @@
 #include "infrastructure/domain/repositories/backup_repository.h"
 
+#include "core/text/user_name_key.h"
+#include "infrastructure/domain/repositories/auth_repository.h"
+
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/bulk_insert.h"
 #include "infrastructure/database/record_kit_impl.h"
@@ -196,7 +199,10 @@ void checkContent(const backup_file::BackupContent& content) {
   int admins = 0;
   for (std::size_t i = 0; i < users.rowCount(); ++i) {
     const backup_file::Cell& name = users.row(i)[username];
-    if (QString::fromUtf8(name.text, qsizetype(name.size)).trimmed().toLower() == QLatin1String("admin")) ++admins;
+    // "admin\u200b" or "admin\u0000" would look like "admin" on every list.
+    if (name.kind == backup_file::Cell::Text &&
+        userNameKey(QString::fromUtf8(name.text, qsizetype(name.size))) == QLatin1String("admin"))
+      ++admins;
   }
   if (admins > 1) refuse(QStringLiteral("habría más de un usuario llamado \"admin\"."));
 }
@@ -236,6 +242,19 @@ void insertRows(AppDatabase& d, const backup_file::TableRows& rows) {
 void checkRestored(AppDatabase& d) {
   const auto active = d.customSelect(QStringLiteral("SELECT COUNT(*) FROM users WHERE is_active = 1"));
   if (active.front().at(0).toInteger() == 0) refuse(QStringLiteral("no quedaría ningún usuario activo."));
+  // Someone must be able to sign in and manage the others: an active
+  // administrator ("admin", or a user with the administrators' role) whose
+  // stored hash the sign-in can check.
+  const QueryRows admins = d.customSelect(QStringLiteral(
+      "SELECT u.username, u.password_hash, EXISTS (SELECT 1 FROM user_roles ur JOIN roles r ON r.id = ur.role_id "
+      "WHERE ur.user_id = u.id AND r.name = 'Administrador') FROM users u WHERE u.is_active = 1"));
+  bool usableAdmin = false;
+  for (const QueryRow& row : admins) {
+    const bool admin = row.at(2).toInteger() != 0 || userNameKey(row.at(0).toText()) == QLatin1String("admin");
+    if (admin && AuthRepository::isBcryptHash(row.at(1).toText())) usableAdmin = true;
+  }
+  if (!usableAdmin)
+    refuse(QStringLiteral("ningún administrador activo tendría una contraseña con la que se pueda iniciar sesión."));
   const QueryRows broken = d.customSelect(QStringLiteral("PRAGMA foreign_key_check"));
   if (!broken.empty())
     refuse(QStringLiteral("hay referencias rotas (tabla \"%1\", fila %2).")

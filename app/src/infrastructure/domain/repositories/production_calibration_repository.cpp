@@ -7,6 +7,8 @@
 #include "infrastructure/database/database_records.h"
 #include "infrastructure/database/tables/production/production_calibrations_table.h"
 
+#include <QFileInfo>
+#include <engine/outside_json.h>
 #include <nlohmann/json.hpp>
 
 ProductionCalibrationRepository::ProductionCalibrationRepository(AppDatabase& db)
@@ -46,8 +48,11 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> ProductionCalibrationReposito
   auto choosing = selector.openFile(jsonFileDialogOptions());
   const std::optional<QString> path = co_await std::move(choosing);
   if (!path) co_return std::nullopt;
+  // Refused before it is read: a file far larger than any calibration.
+  if (QFileInfo(*path).size() > qint64(kMaxCalibrationFileBytes)) throw outside_json::tooLarge(kMaxCalibrationFileBytes);
   const QByteArray bytes = readFileBytes(*path);
-  nlohmann::ordered_json json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
+  nlohmann::ordered_json json =
+      outside_json::parse(outside_json::view(bytes), {.maxBytes = kMaxCalibrationFileBytes});
   if (!json.is_object()) co_return std::nullopt;
   co_return json;
 }

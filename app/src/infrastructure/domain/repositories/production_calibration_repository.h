@@ -52,8 +52,11 @@ class ProductionCalibrationRepository {
   // without an active version (no dialog) or when the dialog was cancelled.
   // A null messenger stands for Platform::messenger().
   static QCoro::Task<bool> exportActiveCalibrationToFile(AppDatabase* db, engine::BinaryMessenger* messenger = nullptr);
+  // A calibration of a large catalogue is a few MB.
+  static constexpr std::size_t kMaxCalibrationFileBytes = 32u * 1024u * 1024u;
   // The ".json" file chosen in the open dialog, decoded; none when cancelled
-  // or when its top level is not an object. Unreadable or malformed files throw.
+  // or when its top level is not an object. Unreadable files throw; malformed,
+  // too deep or too large ones throw outside_json::Error (a Spanish reason).
   static QCoro::Task<std::optional<nlohmann::ordered_json>> pickCalibrationJsonFile(
       engine::BinaryMessenger* messenger = nullptr);
 

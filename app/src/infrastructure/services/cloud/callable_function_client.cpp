@@ -1,5 +1,6 @@
 #include "infrastructure/services/cloud/callable_function_client.h"
 
+#include <engine/outside_json.h>
 #include <QNetworkAccessManager>
 #include <QUrl>
 #include <mutex>
@@ -70,7 +71,7 @@ QCoro::Task<ordered_json> callFunction(std::shared_ptr<CallableFunctionClient::S
   const HttpResponseData response = co_await sendHttpRequest(state->network, std::move(request), timeout);
   const QString statusText = QString::number(response.status);
 
-  ordered_json answer = ordered_json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+  ordered_json answer = outside_json::parseOrDiscarded(outside_json::view(response.body));
   if (answer.is_discarded() || !answer.is_object()) {
     throw CallableFunctionException(QStringLiteral("unknown"),
                                     QStringLiteral("Respuesta inválida del servidor (") + statusText + QStringLiteral(")."));

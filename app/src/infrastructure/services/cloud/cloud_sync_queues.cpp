@@ -1,9 +1,13 @@
 #include "infrastructure/services/cloud/cloud_sync_queues.h"
 
+#include <QDateTime>
+#include <engine/outside_json.h>
+#include <exception>
 #include <stdexcept>
 
 #include "core/async/async_lock.h"
 
+#include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/preferences/safe_shared_preferences.h"
 
 using nlohmann::ordered_json;
@@ -19,10 +23,28 @@ AsyncLock& stepLock() {
   return lock;
 }
 
-ordered_json decode(const QString& text) {
-  ordered_json queue = ordered_json::parse(text.toStdString());
-  if (!queue.is_object()) throw std::runtime_error("la cola no es un objeto JSON");
-  return queue;
+// Answers the Spanish reason when the text is not a queue.
+std::optional<QString> decode(const QString& text, ordered_json& queue) {
+  try {
+    const QByteArray bytes = text.toUtf8();
+    queue = outside_json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+  } catch (const outside_json::Error& e) {
+    return QString::fromUtf8(e.what());
+  }
+  if (!queue.is_object()) return QStringLiteral("El contenido no es un objeto JSON.");
+  return std::nullopt;
+}
+
+// A damaged queue would drop every entry sent after it: its text is kept
+// under a new key for the support team and the queue starts again empty.
+// Called with the step lock held.
+QCoro::Task<void> setAside(Preferences store, QString key, QString text, QString reason) {
+  const QString asideKey = key + QStringLiteral("_danado_") + QString::number(QDateTime::currentMSecsSinceEpoch());
+  auto keep = store.setString(asideKey, text);
+  co_await std::move(keep);
+  auto drop = store.remove(key);
+  co_await std::move(drop);
+  LocalLogService::log(kDamagedQueue.arg(key, asideKey), reason);
 }
 
 QCoro::Task<std::optional<QString>> readText(QString key) {
@@ -43,7 +65,14 @@ QCoro::Task<bool> edit(QString key, std::function<bool(ordered_json&)> change) {
     auto open = SafeSharedPreferences::getInstance();
     const SharedPreferencesInstance prefs = co_await std::move(open);
     const QVariant stored = prefs.values.value(key);
-    ordered_json queue = stored.isValid() && !stored.isNull() ? decode(stored.toString()) : ordered_json::object();
+    ordered_json queue = ordered_json::object();
+    if (stored.isValid() && !stored.isNull()) {
+      if (const auto damaged = decode(stored.toString(), queue)) {
+        auto aside = setAside(prefs.store, key, stored.toString(), *damaged);
+        co_await std::move(aside);
+        queue = ordered_json::object();
+      }
+    }
     if (change(queue)) {
       auto write = prefs.store.setString(key, QString::fromStdString(queue.dump()));
       co_await std::move(write);
@@ -73,11 +102,40 @@ QCoro::Task<void> forEach(QString key, std::function<QCoro::Task<void>(QString i
   auto read = readText(key);
   const std::optional<QString> text = co_await std::move(read);
   if (!text || *text == QLatin1String("{}")) co_return;
-  const ordered_json queue = decode(*text);
-  for (const auto& [id, entry] : queue.items()) {
-    auto task = send(QString::fromStdString(id), entry);
-    co_await std::move(task);
+  ordered_json queue;
+  if (decode(*text, queue)) {
+    // Set aside under the lock, unless a step replaced the text meanwhile.
+    co_await stepLock().acquire();
+    try {
+      auto open = SafeSharedPreferences::getInstance();
+      const SharedPreferencesInstance prefs = co_await std::move(open);
+      const QVariant stored = prefs.values.value(key);
+      ordered_json again;
+      std::optional<QString> damaged;
+      if (stored.isValid() && !stored.isNull()) damaged = decode(stored.toString(), again);
+      if (damaged) {
+        auto aside = setAside(prefs.store, key, stored.toString(), *damaged);
+        co_await std::move(aside);
+      }
+    } catch (...) {
+      stepLock().release();
+      throw;
+    }
+    stepLock().release();
+    co_return;
   }
+  // One entry that fails does not hold back the others; the first failure
+  // is reported once all were tried.
+  std::exception_ptr first;
+  for (const auto& [id, entry] : queue.items()) {
+    try {
+      auto task = send(QString::fromStdString(id), entry);
+      co_await std::move(task);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 }  // namespace cloud_queue

@@ -16,9 +16,15 @@ inline const QString kCashMovements = QStringLiteral("cloud_pending_cash_movemen
 inline const QString kExpenseFlags = QStringLiteral("cloud_pending_personal_expense_flags");
 inline const QString kVoidReversals = QStringLiteral("cloud_pending_void_reversals");
 
+// Log text when a queue's text cannot be decoded: %1 the key, %2 the key it
+// was kept under ("<key>_danado_<ms since epoch>").
+inline const QString kDamagedQueue =
+    QStringLiteral("⚠️ [Nube] La cola pendiente %1 estaba dañada: se guardó aparte como %2 y empieza vacía");
+
 // Reads the queue (absent: "{}"), lets `change` edit it and writes it back
 // when `change` answers true. Answers whether it was written; a failing
-// store or an undecodable queue skips the step.
+// store skips the step. A queue that cannot be decoded is set aside (kept
+// under a new key, logged) and `change` edits an empty one.
 QCoro::Task<bool> edit(QString key, std::function<bool(nlohmann::ordered_json&)> change);
 // Stores `entry` under `id`. Never fails.
 QCoro::Task<void> save(QString key, QString id, nlohmann::ordered_json entry);
@@ -26,8 +32,9 @@ QCoro::Task<void> save(QString key, QString id, nlohmann::ordered_json entry);
 QCoro::Task<void> remove(QString key, QString id);
 
 // Runs `send` for each entry in stored order, one after the other. An
-// absent queue or exactly "{}" is not decoded. Fails when the store cannot
-// be read, the queue is not a JSON object or `send` fails.
+// absent queue or exactly "{}" is not decoded; a queue that cannot be decoded
+// is set aside as in edit() and nothing is sent. Every entry is tried; fails
+// with the first failure of `send`, or when the store cannot be read.
 QCoro::Task<void> forEach(QString key,
                           std::function<QCoro::Task<void>(QString id, nlohmann::ordered_json entry)> send);
 

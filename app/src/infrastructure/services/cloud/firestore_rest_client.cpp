@@ -1,5 +1,6 @@
 #include "infrastructure/services/cloud/firestore_rest_client.h"
 
+#include <engine/outside_json.h>
 #include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
@@ -250,7 +251,8 @@ ordered_json FirestoreRestClient::_encodeWrite(const RestWrite& write) {
 ordered_json FirestoreRestClient::_check(const HttpResponseData& response) {
   ordered_json body;
   if (!response.body.isEmpty()) {
-    body = ordered_json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    // Query answers can be long; anything beyond this is not a store's answer.
+    body = outside_json::parseOrDiscarded(outside_json::view(response.body), {.maxBytes = 256u * 1024u * 1024u});
     if (body.is_discarded()) {
       throw std::runtime_error("Respuesta no JSON de Firestore REST (" + std::to_string(response.status) + ")");
     }

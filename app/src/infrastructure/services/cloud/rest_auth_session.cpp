@@ -1,5 +1,6 @@
 #include "infrastructure/services/cloud/rest_auth_session.h"
 
+#include <engine/outside_json.h>
 #include <QTimeZone>
 #include <QUrl>
 #include <nlohmann/json.hpp>
@@ -78,7 +79,7 @@ QString errorMessage(const ordered_json& answer) {
 }
 
 ordered_json decodeObject(const QByteArray& body) {
-  ordered_json answer = ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+  ordered_json answer = outside_json::parseOrDiscarded(outside_json::view(body));
   if (answer.is_discarded() || !answer.is_object()) {
     throw std::runtime_error("la respuesta no es un objeto JSON");
   }
@@ -167,7 +168,7 @@ QCoro::Task<void> RestAuthSession::init() {
     const std::optional<QByteArray> content = co_await std::move(read);
     if (content) {
       // No parser message: it would quote the content it choked on.
-      const ordered_json stored = ordered_json::parse(content->constBegin(), content->constEnd(), nullptr, false);
+      const ordered_json stored = outside_json::parseOrDiscarded(outside_json::view(*content));
       if (stored.is_discarded()) throw std::runtime_error("la sesión guardada no es JSON válido");
       if (!stored.is_object()) throw std::runtime_error("la sesión guardada no es un objeto JSON");
       for (const char* key : {"uid", "refreshToken"}) {

@@ -1,5 +1,6 @@
 #include "infrastructure/services/support/remote_support_service.h"
 
+#include <engine/outside_json.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -166,7 +167,9 @@ QCoro::Task<RustDeskConfig> RemoteSupportService::loadConfig() {
     QCoro::Task<HttpResponseData> fetching = VerifiedDownload::get(url, kManifestLimitMs);
     const HttpResponseData response = co_await std::move(fetching);
     if (response.status != 200) co_return builtIn;
-    const ordered_json root = ordered_json::parse(response.body.constBegin(), response.body.constEnd());
+    const ordered_json root = outside_json::parse<ordered_json>(
+        std::string_view(response.body.constData(), std::size_t(response.body.size())),
+        {.maxBytes = std::size_t(VerifiedDownload::kMaxBodyBytes)});
     co_return readConfig(root, builtIn);
   } catch (const std::exception& error) {
     LocalLogService::log(kConfigFallbackLog, QString::fromUtf8(error.what()));

@@ -4,6 +4,8 @@
 #include "core/platform/platform.h"
 
 #include <cmath>
+#include <cstdint>
+#include <engine/outside_json.h>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -39,7 +41,9 @@ bool isTrue(const json& object, const char* name) {
 std::optional<qint64> wholeNumber(const json& object, const char* name) {
   const json* value = member(object, name);
   if (!value) return std::nullopt;
-  if (value->is_number_unsigned()) return qint64(value->get<std::uint64_t>());
+  // 2^64 - 1 must not wrap to -1.
+  if (value->is_number_unsigned() && value->get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
+    return qint64(value->get<std::uint64_t>());
   if (value->is_number_integer() && value->get<std::int64_t>() >= 0) return qint64(value->get<std::int64_t>());
   if (value->is_number_float()) {
     const double d = value->get<double>();
@@ -67,9 +71,10 @@ QString fileUrl(const QString& host, const QString& file) { return host + QLatin
 json parse(const QByteArray& body) {
   json root;
   try {
-    root = json::parse(body.constBegin(), body.constEnd());
-  } catch (const json::exception& e) {
-    throw std::invalid_argument(std::string("el manifiesto no es JSON: ") + e.what());
+    root = outside_json::parse<json>(std::string_view(body.constData(), std::size_t(body.size())),
+                                     {.maxBytes = kMaxBytes});
+  } catch (const outside_json::Error& e) {
+    throw std::invalid_argument(std::string("el manifiesto no se puede leer: ") + e.what());
   }
   if (!root.is_object()) throw std::invalid_argument("el manifiesto no es un objeto JSON");
   return root;

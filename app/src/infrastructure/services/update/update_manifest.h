@@ -33,6 +33,9 @@ struct UpdateManifestRelease {
 
 namespace update_manifest {
 
+// A manifest is a few KB.
+inline constexpr std::size_t kMaxBytes = 1024 * 1024;
+
 // The configured update host without a trailing "/". Throws std::runtime_error
 // when the installation names none.
 QCoro::Task<QString> updateHost();

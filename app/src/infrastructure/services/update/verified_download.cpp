@@ -1,7 +1,10 @@
 #include "infrastructure/services/update/verified_download.h"
 
+#include "core/config/install_config.h"
+#include "core/platform/platform.h"
 #include "core/time/time_source.h"
 
+#include <QHostAddress>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,11 @@ const QString VerifiedDownload::kTimedOut = QStringLiteral("La descarga tardó d
 const QString VerifiedDownload::kOffline = QStringLiteral("Sin conexión a internet.");
 const QString VerifiedDownload::kNotValid =
     QStringLiteral("El archivo descargado no es válido (la verificación de seguridad falló).");
+
+const QString VerifiedDownload::kNotSecure =
+    QStringLiteral("La dirección de la actualización no es segura (se requiere https). Avise a soporte técnico.");
+const QString VerifiedDownload::kBodyTooLarge =
+    QStringLiteral("La respuesta del servidor de actualizaciones es demasiado grande (más de 1 MB).");
 
 QString VerifiedDownload::serverAnswered(int status) {
   return QStringLiteral("El servidor respondió %1.").arg(status);
@@ -182,14 +190,33 @@ QString osError(int code, const QString& fallback) {
   return text.isEmpty() ? fallback : text;
 }
 
+[[noreturn]] void refuseLargeBody(QNetworkReply* raw) {
+  raw->abort();
+  throw HttpTransportError(QNetworkReply::UnknownContentError, VerifiedDownload::kBodyTooLarge);
+}
+
 QCoro::Task<HttpResponseData> getOnce(const Client* client, QUrl url, qint64 limitMs) {
   requireUsableUrl(url);
   TimeSource& time = TimeSource::current();
   const qint64 deadline = time.monotonicMs() + limitMs;
   const auto reply = client->get(url);
   QNetworkReply* raw = reply.get();
+  // The body is taken out as it arrives and counted: a huge answer is refused
+  // at the cap, with no more than the cap (and the manager's bounded read
+  // buffer) ever in memory.
+  raw->setReadBufferSize(kChunkBytes);
+  QByteArray body;
+  const auto drain = [&]() {
+    while (raw->bytesAvailable() > 0) {
+      body += raw->read(kChunkBytes);
+      if (body.size() > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(raw);
+    }
+  };
   ReplyWatch watch(raw, time);
   while (!raw->isFinished()) {
+    const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && declared.toLongLong() > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(raw);
+    drain();
     const qint64 left = deadline - time.monotonicMs();
     bool late = left <= 0;
     if (!late) late = co_await watch.next(left);
@@ -199,7 +226,9 @@ QCoro::Task<HttpResponseData> getOnce(const Client* client, QUrl url, qint64 lim
     }
   }
   if (raw->error() == QNetworkReply::SslHandshakeFailedError) throw TlsHandshakeError(raw->errorString());
+  drain();
   HttpResponseData response = takeHttpResponse(raw);
+  response.body = body + response.body;
   co_return response;
 }
 
@@ -304,7 +333,30 @@ bool VerifiedDownload::isSha256Hex(const QString& text) {
   return true;
 }
 
+bool VerifiedDownload::isLoopback(const QUrl& url) {
+  const QString host = url.host();
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
+
+QCoro::Task<bool> VerifiedDownload::isAllowed(QUrl url) {
+  if (url.scheme() == QLatin1String("https")) co_return true;
+  if (url.scheme() != QLatin1String("http") || !isLoopback(url)) co_return false;
+  // Plain http only to this machine, and only when the installation says so
+  // (the fake server of tests and manual runs): nothing a server sends counts.
+  try {
+    QCoro::Task<InstallConfig> loading = InstallConfig::load(Platform::messenger());
+    const InstallConfig config = co_await std::move(loading);
+    co_return config.allowHttpLoopbackUpdates;
+  } catch (...) {
+    co_return false;
+  }
+}
+
 QCoro::Task<HttpResponseData> VerifiedDownload::get(QUrl url, qint64 limitMs) {
+  QCoro::Task<bool> checking = isAllowed(url);
+  if (!co_await std::move(checking)) throw HttpTransportError(QNetworkReply::ProtocolUnknownError, kNotSecure);
   std::exception_ptr handshake;
   {
     Client plain;
@@ -328,6 +380,8 @@ QCoro::Task<QString> VerifiedDownload::download(QString file, std::optional<qint
                                                 QString expectedSha256, QUrl url) {
   // Without a digest to compare, nothing is fetched: an unchecked installer is never produced.
   if (!isSha256Hex(expectedSha256)) throw DownloadException(kNotValid);
+  QCoro::Task<bool> checking = isAllowed(url);
+  if (!co_await std::move(checking)) throw DownloadException(kNotSecure);
   const QString expected = expectedSha256.toLower();
   {
     Client plain;

@@ -1,5 +1,6 @@
 #include "presentation/providers/employees/payroll_providers.h"
 
+#include <engine/outside_json.h>
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/console/stack_trace.h"
@@ -61,7 +62,7 @@ PastPeriodFigures figuresFromSnapshot(const PayrollPeriod& period, qint64 employ
   if (period.reportJson && !period.reportJson->isEmpty()) {
     try {
       const PayrollReportData data =
-          PayrollReportData::fromJson(nlohmann::ordered_json::parse(period.reportJson->toStdString()));
+          PayrollReportData::fromJson(outside_json::parse(period.reportJson->toStdString()));
       if (const auto record = data.employeeRecord(employeeId)) {
         return PastPeriodFigures{record->value("baseSalary", 0.0), record->value("netImpactRaw", 0.0),
                                  record->value("finalPay", 0.0), false};

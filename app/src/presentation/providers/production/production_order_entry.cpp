@@ -1,5 +1,6 @@
 #include "presentation/providers/production/production_order_entry.h"
 
+#include <engine/outside_json.h>
 #include "core/format/date_format.h"
 #include "core/format/decimal_parser.h"
 #include "core/format/shortest_double.h"
@@ -112,7 +113,7 @@ QString breakdownLine(const std::optional<ProductionBreakdown>& breakdown) {
 
 std::optional<ProductionBreakdown> decodeBreakdown(const std::optional<QString>& json) {
   if (!json) return std::nullopt;
-  const nlohmann::ordered_json object = nlohmann::ordered_json::parse(json->toStdString(), nullptr, false);
+  const nlohmann::ordered_json object = outside_json::parseOrDiscarded(json->toStdString());
   if (!object.is_object()) return std::nullopt;
   ProductionBreakdown out;
   for (auto it = object.begin(); it != object.end(); ++it)

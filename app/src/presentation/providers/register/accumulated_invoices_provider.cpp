@@ -59,10 +59,14 @@ std::optional<double> readAccumulatedAmount(const QString& text) {
   // Commas only as thousands separators: 1,250.75 yes; 1.250,75 and 1,25 no.
   static const QRegularExpression grouped(QStringLiteral("^\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
   if (t.contains(QLatin1Char(',')) && !grouped.match(t).hasMatch()) return std::nullopt;
+  // "1.250" may be 1.25 or one thousand two hundred and fifty written the
+  // other way: refused rather than guessed.
+  static const QRegularExpression pointOfThousands(QStringLiteral("^[1-9]\\d{0,2}(\\.\\d{3})+$"));
+  if (!t.contains(QLatin1Char(',')) && pointOfThousands.match(t).hasMatch()) return std::nullopt;
   QString plain = t;
   plain.remove(QLatin1Char(','));
   const auto value = parseDecimal(plain);
-  if (!value || *value <= 0) return std::nullopt;
+  if (!value || *value <= 0 || *value > kMaxAccumulatedAmount) return std::nullopt;
   return value;
 }
 

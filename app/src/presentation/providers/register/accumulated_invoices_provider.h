@@ -19,9 +19,14 @@ extern const ProviderFamily<FutureNotifier<std::vector<AccumulatedInvoice>>, qin
 
 // Trimmed; blank is none.
 std::optional<QString> cleanAccumulatedDescription(const QString& text);
+// Twelve whole digits, as the other amounts of the register: sums of them
+// stay exact to the cent.
+inline constexpr double kMaxAccumulatedAmount = 999'999'999'999.99;
 // The typed amount: commas are thousands separators only (groups of three,
-// never after the point), so "1.250,75" and "1,25" do not read; none when it
-// does not read or is not above 0.
+// never after the point), so "1.250,75" and "1,25" do not read; a point
+// followed by groups of three digits ("1.250", "2.500.000") could mean either
+// and does not read either; none when it does not read, is not above 0 or is
+// above kMaxAccumulatedAmount.
 std::optional<double> readAccumulatedAmount(const QString& text);
 
 // With the signed-in user (none without one) and the local now.

@@ -1,5 +1,6 @@
 #include "presentation/screens/payroll/payroll_history_screen.h"
 
+#include <engine/outside_json.h>
 #include "config/app_router.h"
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
@@ -50,7 +51,7 @@ StatusChip::StatusChip(const QString& icon, const QString& label, const QColor& 
 bool PayrollPeriodCard::needsSnapshotNote(const PayrollPeriod& period) {
   if (!period.reportJson || period.reportJson->isEmpty()) return true;
   try {
-    PayrollReportData::fromJson(nlohmann::ordered_json::parse(period.reportJson->toStdString()));
+    PayrollReportData::fromJson(outside_json::parse(period.reportJson->toStdString()));
     return false;
   } catch (...) {
     return true;

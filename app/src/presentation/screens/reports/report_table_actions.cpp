@@ -1,5 +1,6 @@
 #include "presentation/screens/reports/report_table_actions.h"
 
+#include "infrastructure/services/log/user_error_text.h"
 #include "core/async/detach.h"
 #include "presentation/providers/reports/report_print_request.h"
 #include "presentation/providers/settings/closing_settings_provider.h"
@@ -79,8 +80,9 @@ QCoro::Task<void> emailTable(QWidget* context, Ref ref, ReportTable table) {
     QCoro::Task<void> send = EmailService::sendCustomReportEmail(path, sender, table.subtitle, recipient);
     co_await std::move(send);
     if (self) showSnackBar(QStringLiteral("Reporte enviado a ") + recipient, SnackBarRole::success, 4000);
-  } catch (const std::exception& e) {
-    if (self) showSnackBar(QStringLiteral("Error al enviar correo: ") + QString::fromUtf8(e.what()), SnackBarRole::red);
+  } catch (...) {
+    const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al enviar el reporte por correo"));
+    if (self) showSnackBar(QStringLiteral("Error al enviar correo: ") + shown, SnackBarRole::red);
   }
 }
 

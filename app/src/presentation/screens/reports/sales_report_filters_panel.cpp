@@ -1,5 +1,6 @@
 #include "presentation/screens/reports/sales_report_filters_panel.h"
 
+#include "infrastructure/services/log/user_error_text.h"
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "core/time/time_source.h"
@@ -85,8 +86,9 @@ QCoro::Task<void> processAndSendEmail(SalesReportFiltersPanel* panel, QString re
                                                     recipient);
     co_await std::move(send);
     if (self) showSnackBar(QStringLiteral("Reporte enviado exitosamente"), SnackBarRole::success, 4000);
-  } catch (const std::exception& e) {
-    if (self) showRed(QStringLiteral("Error al enviar correo: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al enviar el reporte por correo"));
+    if (self) showRed(QStringLiteral("Error al enviar correo: ") + shown);
   }
 }
 

@@ -413,6 +413,9 @@ class HighlightList : public QWidget {
       icon->setFixedSize(16, 20);
       icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       auto* label = new QLabel(text, item);
+      // Text from the update server: never markup (no headings, no images).
+      label->setTextFormat(Qt::PlainText);
+      label->setObjectName(QStringLiteral("updateHighlight"));
       label->setWordWrap(true);
       label->setStyleSheet(bodyStyle);
       row->addWidget(icon, 0, Qt::AlignTop);
@@ -668,6 +671,7 @@ void UpdateDialog::rebuildStage() {
   column->setSpacing(0);
 
   auto* title = new QLabel(controller_->title(), content);
+  title->setTextFormat(Qt::PlainText);  // it names the published version
   title->setObjectName(QStringLiteral("updateTitle"));
   title->setWordWrap(true);
   title->setStyleSheet(titleStyle());
@@ -693,6 +697,7 @@ void UpdateDialog::rebuildStage() {
   switch (controller_->stage()) {
     case UpdateStage::offer: {
       auto* line = new QLabel(controller_->body(), content);
+      line->setTextFormat(Qt::PlainText);
       line->setObjectName(QStringLiteral("updateOfferLine"));
       line->setWordWrap(true);
       line->setStyleSheet(QStringLiteral("color: %1; %2 font-weight: 600; background: transparent;")

@@ -14,8 +14,11 @@
 #include "infrastructure/services/cloud/rest_auth_session.h"
 #include "infrastructure/services/cloud/sync_manager.h"
 #include "infrastructure/services/log/local_log_service.h"
+#include "infrastructure/services/log/user_error_text.h"
 #include "infrastructure/services/log/perf_log_service.h"
 #include "infrastructure/services/support/support_chat_service.h"
+#include "infrastructure/services/update/app_version_info.h"
+#include "infrastructure/services/update/app_version_service.h"
 #include "presentation/screens/support/chat/support_chat_layer.h"
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
@@ -23,6 +26,9 @@
 #include "presentation/screens/settings/mobile/mobile_device_request_layer.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/startup/startup_crash_page.h"
+#include "presentation/ui/startup/startup_problem_page.h"
+
+#include <sqlite3.h>
 #include "infrastructure/database/app_database.h"
 
 #include <QApplication>
@@ -40,6 +46,10 @@ const QString AppStartup::kPersistenceOff = QStringLiteral("🔒 Firestore: Pers
 const QString AppStartup::kPersistenceFailed = QStringLiteral("⚠️ No se pudo configurar settings Firestore: ");
 const QString AppStartup::kNoCloudConfig =
     QStringLiteral("☁️ [Main] Sin configuración de nube: los servicios en la nube quedan inactivos.");
+const QString AppStartup::kConfigSetAside =
+    QStringLiteral("⚠️ [Config] El archivo de configuración no se podía usar: se apartó y el programa inicia sin él");
+const QString AppStartup::kUnusableData =
+    QStringLiteral("🛑 [Main] Los datos de la instalación no se pueden usar: se muestra el motivo antes de iniciar sesión");
 const QString AppStartup::kSyncStarting =
     QStringLiteral("🤖 [Main] Iniciando servicio de sincronización (SyncManager)...");
 
@@ -146,9 +156,13 @@ QCoro::Task<void> firstUploadChain(QPointer<AppStartup> startup) {
 
 void readGeneralSettingsAtStartup(Ref ref) { ref.read(generalSettingsProvider); }
 
-QCoro::Task<QString> startupVersionLabel(engine::BinaryMessenger* messenger) {
-  const PackageInfo info = co_await PackageInfo::fromPlatform(messenger);
-  co_return info.fullVersion();
+QCoro::Task<QString> startupVersionLabel(engine::BinaryMessenger*) {
+  // The version service reads the package through the platform's messenger, set at step 1.
+  QCoro::Task<AppVersionInfo> reading = AppVersionService::current();
+  const AppVersionInfo info = co_await std::move(reading);
+  // Unknown version: the session header shows none.
+  QString label = info.appVersion.isEmpty() ? QString() : info.fullLabel();
+  co_return label;
 }
 
 QCoro::Task<void> prepareStartupWindow(engine::BinaryMessenger* messenger) {
@@ -183,6 +197,7 @@ AppStartup::~AppStartup() {
   // The interface goes before the state it reads.
   delete root_.data();
   delete crashPage_.data();
+  delete problemPage_.data();
   syncManager_.reset();
   container_.reset();
   if (renderingHookInstalled_ && --renderingHookUsers == 0) {
@@ -226,17 +241,20 @@ QCoro::Task<void> AppStartup::guardedBody() {
   QPointer<AppStartup> self(this);
   bool failed = false;
   QString error;
+  QString shown;
   try {
     co_await body();
   } catch (...) {
     failed = true;
     error = currentExceptionText();
+    // The page gives a Spanish sentence for what the program knows; the log keeps the technical text.
+    shown = userErrorText(std::current_exception());
   }
   if (!self) {
     if (failed) LocalLogService::log(kFatalCrash, error);
     co_return;
   }
-  if (failed) handleCrash(error, step_);
+  if (failed) handleCrash(error, step_, shown);
   finished_ = true;
 }
 
@@ -269,6 +287,21 @@ QCoro::Task<void> AppStartup::body() {
   step(4, "inicialización del SDK de la nube");
   const InstallConfig config = co_await InstallConfig::load(messenger);
   if (!self) co_return;
+  if (config.setAside) {
+    LocalLogService::log(kConfigSetAside, config.setAside->reason + QStringLiteral(" → ") + config.setAside->asidePath);
+  }
+  // A configured password the first administrator could never use: said now,
+  // before the database is created with it.
+  std::optional<StartupProblem> problem;
+  if (config.initialAdminPassword && !InstallConfig::isValidInitialAdminPassword(*config.initialAdminPassword)) {
+    problem = StartupProblem{
+        QStringLiteral("La configuración de Tallora POS no es válida"),
+        QStringLiteral("La contraseña inicial del administrador (clave \"initialAdminPassword\") debe tener exactamente "
+                       "seis dígitos del 0 al 9."),
+        QStringLiteral("Corrija ese valor en el archivo de configuración (o quite la clave para que el programa genere "
+                       "una) y vuelva a abrir Tallora POS. No se escribió nada en la base de datos."),
+        QDir::toNativeSeparators(config.path)};
+  }
   // Report e-mails and the version report go through the project's callable functions.
   if (config.functionsBaseUrl) {
     CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
@@ -312,6 +345,11 @@ QCoro::Task<void> AppStartup::body() {
 
   step(9, "preparación de la ventana");
   detach(prepareStartupWindow(messenger), QStringLiteral("prepareStartupWindow"));
+  if (problem) {
+    // Before the state container: nothing reaches the database.
+    showProblem(*problem);
+    co_return;
+  }
 
   step(10, "contenedor de estado");
   container_ = std::make_unique<ProviderContainer>(std::move(options_.overrides));
@@ -322,6 +360,22 @@ QCoro::Task<void> AppStartup::body() {
   step(12, "base de datos y SyncManager");
   AppDatabase& db = container_->ref().read(appDatabaseProvider);
   syncManager_ = std::make_unique<SyncManager>(db);
+  if (!problem) {
+    // Opened now, so that a file that cannot be used is said before the sign-in.
+    std::exception_ptr opening;
+    try {
+      QCoro::Task<int> probe = db.run([](AppDatabase&) { return 0; });
+      co_await std::move(probe);
+    } catch (...) {
+      opening = std::current_exception();
+    }
+    if (!self) co_return;
+    if (opening) problem = startupProblemFor(opening, db.databasePath());
+  }
+  if (problem) {
+    showProblem(*problem);
+    co_return;
+  }
 
   step(13, "primera subida programada");
   firstUpload_ = time_->singleShot(kFirstUploadDelayMs, this, [this] { firstUploadPass(); });
@@ -384,11 +438,73 @@ void AppStartup::mountCrashPage(const QString& error, const QString& stackTrace)
   page->show();
 }
 
-void AppStartup::handleCrash(const QString& error, const QString& stackTrace) {
+void AppStartup::showProblem(const StartupProblem& problem) {
+  LocalLogService::log(kUnusableData, problem.reason + QStringLiteral(" (") + problem.file + QLatin1Char(')'));
+  if (mounted_) return;
+  mounted_ = true;
+  mountProblemPage(problem);
+  emit unusableData();
+}
+
+void AppStartup::mountProblemPage(const StartupProblem& problem) {
+  auto* page = new StartupProblemPage(problem, options_.view);
+  problemPage_ = page;
+  if (options_.view) {
+    if (QLayout* layout = options_.view->layout()) {
+      layout->addWidget(page);
+    } else {
+      page->setGeometry(options_.view->rect());
+    }
+  }
+  page->show();
+}
+
+StartupProblemPage* AppStartup::problemPage() const { return static_cast<StartupProblemPage*>(problemPage_.data()); }
+
+std::optional<StartupProblem> startupProblemFor(std::exception_ptr error, const QString& databasePath) {
+  const QString file = QDir::toNativeSeparators(databasePath);
+  const QString title = QStringLiteral("Tallora POS no puede abrir sus datos");
+  try {
+    std::rethrow_exception(error);
+  } catch (const NewerSchemaError& e) {
+    return StartupProblem{title,
+                          QStringLiteral("La base de datos fue guardada por una versión más reciente de Tallora POS "
+                                         "(esquema %1; esta versión usa el %2).")
+                              .arg(e.fileVersion())
+                              .arg(AppDatabase::kSchemaVersion),
+                          QStringLiteral("Instale la versión más reciente de Tallora POS y ábrala de nuevo. No borre ni "
+                                         "mueva el archivo: sus datos están intactos y no se modificaron."),
+                          file};
+  } catch (const DbError& e) {
+    const int code = e.primaryCode();
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+      return StartupProblem{title,
+                            QStringLiteral("El archivo de la base de datos está dañado o no es una base de datos de "
+                                           "Tallora POS."),
+                            QStringLiteral("Restaure la última copia de seguridad o llame a soporte técnico. No borre el "
+                                           "archivo: soporte puede intentar recuperar los datos. No se escribió nada en él."),
+                            file};
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+      return StartupProblem{title, QStringLiteral("La base de datos está siendo usada por otro programa."),
+                            QStringLiteral("Cierre las otras ventanas de Tallora POS y vuelva a abrir el programa."),
+                            file};
+    return StartupProblem{title, QStringLiteral("No se pudo abrir la base de datos."),
+                          QStringLiteral("Revise que el disco tenga espacio y que la carpeta se pueda escribir, y vuelva "
+                                         "a abrir el programa. Si sigue, llame a soporte técnico."),
+                          file};
+  } catch (const InstallConfigError& e) {
+    return StartupProblem{QStringLiteral("La configuración de Tallora POS no es válida"), QString::fromUtf8(e.what()),
+                          QStringLiteral("Corrija el archivo de configuración y vuelva a abrir Tallora POS."), QString()};
+  } catch (...) {
+    return std::nullopt;  // the crash handler's business
+  }
+}
+
+void AppStartup::handleCrash(const QString& error, const QString& stackTrace, const QString& shown) {
   LocalLogService::log(kFatalCrash, error, stackTrace);
   if (mounted_) return;
   mounted_ = true;
-  mountCrashPage(error, stackTrace);
+  mountCrashPage(shown.isEmpty() ? error : shown, stackTrace);
   emit crashed();
 }
 

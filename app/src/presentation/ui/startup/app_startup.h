@@ -18,14 +18,19 @@
 // nobody awaits (detach), rendering errors of the toolkit are logged, and a
 // terminate handler logs what ends the process. Before the interface is
 // mounted the handler mounts StartupCrashPage (once); afterwards it only logs.
+// A database or config the user can mend (newer version, damaged file, an
+// initial password that is not six digits) shows StartupProblemPage instead
+// of the interface, before any sign-in, and nothing is written to it.
 
 #include "core/state/provider_container.h"
 #include "core/time/time_source.h"
+#include "presentation/ui/startup/startup_problem_page.h"
 
 #include <QCoro/QCoroTask>
 
 #include <QPointer>
 #include <QSize>
+#include <exception>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -34,6 +39,7 @@
 class AppRootView;
 class QWidget;
 class StartupCrashPage;
+class StartupProblemPage;
 class SyncManager;
 struct InstallConfig;
 namespace engine {
@@ -62,7 +68,9 @@ public:
   static const QString kPersistenceOff;      // "🔒 Firestore: Persistencia desactivada exitosamente."
   static const QString kPersistenceFailed;   // "⚠️ No se pudo configurar settings Firestore: "
   static const QString kNoCloudConfig;       // no cloud values: the SDK is not initialised
-  static const QString kSyncStarting;        // "🤖 [Main] Iniciando servicio de sincronización (SyncManager)..."
+  static const QString kSyncStarting;
+  static const QString kConfigSetAside;      // install_config.json could not be used and was renamed
+  static const QString kUnusableData;        // the problem page was shown instead of the interface        // "🤖 [Main] Iniciando servicio de sincronización (SyncManager)..."
 
   explicit AppStartup(StartupOptions options, QObject* parent = nullptr);
   ~AppStartup() override;
@@ -72,12 +80,14 @@ public:
 
   // The crash handler: logs the error and, while nothing is mounted, mounts
   // the crash page instead of the application.
-  void handleCrash(const QString& error, const QString& stackTrace);
+  // `shown`, when given, is what the page says instead of the technical `error`.
+  void handleCrash(const QString& error, const QString& stackTrace, const QString& shown = QString());
 
   bool isMounted() const { return mounted_; }
   bool isFinished() const { return finished_; }  // the body ran to its end or crashed
   AppRootView* root() const;
   StartupCrashPage* crashPage() const;
+  StartupProblemPage* problemPage() const;
   ProviderContainer* container() const { return container_.get(); }
   SyncManager* syncManager() const { return syncManager_.get(); }
 
@@ -88,6 +98,7 @@ public:
 signals:
   void mounted();
   void crashed();
+  void unusableData();  // the problem page is shown
 
 private:
   QCoro::Task<void> guardedBody();
@@ -95,6 +106,8 @@ private:
   void step(int number, const char* what);
   void mountInterface();
   void mountCrashPage(const QString& error, const QString& stackTrace);
+  void mountProblemPage(const StartupProblem& problem);
+  void showProblem(const StartupProblem& problem);
   void firstUploadPass();
   void recurringUploadPass();
   void installRenderingHook();
@@ -110,6 +123,7 @@ private:
   std::unique_ptr<SyncManager> syncManager_;
   QPointer<QWidget> root_;       // an AppRootView
   QPointer<QWidget> crashPage_;  // a StartupCrashPage
+  QPointer<QWidget> problemPage_;  // a StartupProblemPage
   bool renderingHookInstalled_ = false;
   bool sharedFunctionsSet_ = false;
   bool cloudClientsSet_ = false;     // the identity session and document store point where this start-up said  // the process's callable-function client came from this start-up
@@ -121,8 +135,12 @@ private:
 // before the splash waits for them).
 void readGeneralSettingsAtStartup(Ref ref);
 
-// The version label the performance log is started with ("1.0.0+1").
+// The version label the performance log is started with ("Versión 1.0.0 (compilación 1)").
 QCoro::Task<QString> startupVersionLabel(engine::BinaryMessenger* messenger);
+
+// The page for a failure to open the database that the user can act on
+// (newer version, damaged file, in use); none for other failures.
+std::optional<StartupProblem> startupProblemFor(std::exception_ptr error, const QString& databasePath);
 
 // The window preparation: every step awaited, in order, then "show" and "focus".
 QCoro::Task<void> prepareStartupWindow(engine::BinaryMessenger* messenger);

@@ -1,5 +1,6 @@
 #include "presentation/usecases/checkout/checkout_utils.h"
 
+#include "infrastructure/services/log/user_error_text.h"
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/time/time_source.h"
@@ -103,7 +104,8 @@ QString CheckoutUtils::cashierErrorText(const std::exception_ptr& error) {
   } catch (const RecordTypeError&) {
     return QStringLiteral("Hay un dato guardado con un formato no válido.");
   } catch (...) {
-    return currentExceptionText();
+    // SQLite's and the network's wording stay in the log.
+    return userErrorText(std::current_exception());
   }
 }
 

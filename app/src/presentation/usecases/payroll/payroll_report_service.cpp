@@ -1,5 +1,6 @@
 #include "presentation/usecases/payroll/payroll_report_service.h"
 
+#include <engine/outside_json.h>
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/console/stack_trace.h"
@@ -97,7 +98,8 @@ QCoro::Task<ClosedPayrollReport> PayrollReportService::forClosedPeriod(PayrollPe
   using namespace payroll_report_build;
   if (period.reportJson && !period.reportJson->isEmpty()) {
     try {
-      const json j = json::parse(period.reportJson->toStdString());
+      const QByteArray text = period.reportJson->toUtf8();
+      const json j = outside_json::parse<json>(outside_json::view(text));
       ClosedPayrollReport stored{PayrollReportData::fromJson(j), false};
       co_return stored;
     } catch (...) {

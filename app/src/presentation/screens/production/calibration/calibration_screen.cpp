@@ -1,5 +1,8 @@
 #include "presentation/screens/production/calibration/calibration_screen.h"
 
+#include <engine/outside_json.h>
+#include "infrastructure/services/log/user_error_text.h"
+
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "core/format/shortest_double.h"
@@ -254,6 +257,8 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
 
 class InvalidCalibrationDialog : public ProductionDialogSurface {
  public:
+  static constexpr qsizetype kShownErrors = calibration_screen_texts::kShownInvalidErrors;
+
   explicit InvalidCalibrationDialog(const QStringList& errors) : ProductionDialogSurface(400) {
     setObjectName(QStringLiteral("invalidCalibrationDialog"));
     const AppTheme& t = AppTheme::current();
@@ -263,10 +268,18 @@ class InvalidCalibrationDialog : public ProductionDialogSurface {
     auto* lines = new QVBoxLayout(body);
     lines->setContentsMargins(0, 0, 6, 0);
     lines->setSpacing(4);
-    for (const QString& e : errors) {
-      QLabel* l = textLabel(e, {t.scheme.onSurface, 13, 400}, body);
+    // A file of a whole foreign catalogue can hold 100,000 faults: the first
+    // ones tell what is wrong, the count tells how much.
+    const qsizetype shown = std::min<qsizetype>(errors.size(), kShownErrors);
+    for (qsizetype i = 0; i < shown; ++i) {
+      QLabel* l = textLabel(errors[i], {t.scheme.onSurface, 13, 400}, body);
       l->setWordWrap(true);
       lines->addWidget(l);
+    }
+    if (errors.size() > shown) {
+      QLabel* more = textLabel(QStringLiteral("… y %1 más").arg(errors.size() - shown), {t.scheme.onSurface, 13, 700}, body);
+      more->setObjectName(QStringLiteral("invalidCalibrationMore"));
+      lines->addWidget(more);
     }
     lines->addStretch(1);
     QScrollArea* scroll = transparentScroll(body, this);
@@ -696,7 +709,7 @@ QCoro::Task<void> CalibrationScreen::saveDraft() {
     auto storing = ref.read(productionCalibrationNotifierProvider).applyNewVersion(*candidate, QStringLiteral("manual_edit"));
     rowId = co_await std::move(storing);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kSaveFailedLog, QString::fromUtf8(e.what()));
+    if (self) self->reportFailure(calibration_screen_texts::kSaveFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;
@@ -746,11 +759,11 @@ QCoro::Task<void> CalibrationScreen::confirmExitWithUnsavedChanges() {
   if (Navigator* nav = Navigator::of(this)) nav->pop();
 }
 
-void CalibrationScreen::reportFailure(const char* logLine, const QString& message) {
+void CalibrationScreen::reportFailure(const char* logLine, const QString& technical, const QString& shown) {
   saving_ = false;
   refreshBanner();
-  LocalLogService::log(QString::fromUtf8(logLine), message);
-  showSnackBar(QStringLiteral("Error: ") + message, SnackBarRole::red);
+  LocalLogService::log(QString::fromUtf8(logLine), technical);
+  showSnackBar(QStringLiteral("Error: ") + shown, SnackBarRole::red);
 }
 
 QCoro::Task<void> CalibrationScreen::showVersionHistory() {
@@ -763,7 +776,7 @@ QCoro::Task<void> CalibrationScreen::showVersionHistory() {
     });
     rows = co_await std::move(reading);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kRestoreFailedLog, QString::fromUtf8(e.what()));
+    if (self) self->reportFailure(calibration_screen_texts::kRestoreFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;
@@ -778,9 +791,14 @@ QCoro::Task<void> CalibrationScreen::importCalibration() {
   try {
     auto picking = ProductionCalibrationRepository::pickCalibrationJsonFile();
     picked = co_await std::move(picking);
-  } catch (const std::exception& e) {
-    // Unreadable files and malformed JSON (1e400 overflows a double, too).
+  } catch (const outside_json::Error& e) {
+    // Malformed, too deep, too large, numbers out of range: the reader's own sentence.
     if (self) showSnackBar(QStringLiteral("El archivo no es un JSON válido: ") + QString::fromUtf8(e.what()));
+    co_return;
+  } catch (...) {
+    // The file cannot be read: the technical cause goes to the log.
+    const QString shown = userErrorTextLogged(QString::fromUtf8(calibration_screen_texts::kImportFailedLog));
+    if (self) showSnackBar(QStringLiteral("El archivo no es un JSON válido: ") + shown);
     co_return;
   }
   if (!self || !picked) co_return;
@@ -804,7 +822,7 @@ QCoro::Task<void> CalibrationScreen::importCalibration() {
     auto storing = ref.read(productionCalibrationNotifierProvider).applyNewVersion(calibration, QStringLiteral("imported"));
     co_await std::move(storing);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kImportFailedLog, QString::fromUtf8(e.what()));
+    if (self) self->reportFailure(calibration_screen_texts::kImportFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;
@@ -821,7 +839,7 @@ QCoro::Task<void> CalibrationScreen::exportCalibration() {
     auto exporting = ProductionCalibrationRepository::exportActiveCalibrationToFile(db);
     written = co_await std::move(exporting);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()));
+    if (self) self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;
@@ -836,7 +854,7 @@ QCoro::Task<void> CalibrationScreen::exportHistory() {
     auto exporting = ProductionOrderRepository::exportHistoryToFile(db, TimeSource::current().localNow().date());
     written = co_await std::move(exporting);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()));
+    if (self) self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;

@@ -38,6 +38,8 @@ inline const char* const kSaveFailedLog = "❌ Error guardando la calibración";
 inline const char* const kImportFailedLog = "❌ Error importando la calibración";
 inline const char* const kRestoreFailedLog = "❌ Error restaurando la versión de calibración";
 inline const char* const kExportFailedLog = "❌ Error exportando";
+// "Calibración inválida" lists this many faults, then "… y N más".
+inline constexpr int kShownInvalidErrors = 50;
 }  // namespace calibration_screen_texts
 
 // One row of the actions panel: an icon on a square of its colour, title,
@@ -110,7 +112,8 @@ class CalibrationScreen : public QWidget, public PopGuardedPage {
   void clearGuard();
   void rebuildCards();
   void refreshBanner();
-  void reportFailure(const char* logLine, const QString& message);
+  // The technical text to the log, the Spanish one on the snack bar.
+  void reportFailure(const char* logLine, const QString& technical, const QString& shown);
 
   Ref ref_;
   CalibrationDraft draft_;

@@ -1,0 +1,92 @@
+#include "presentation/ui/startup/startup_problem_page.h"
+
+#include "presentation/widgets/common/app_icons.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, color);
+  label->setPalette(p);
+  return label;
+}
+
+}  // namespace
+
+StartupProblemPage::StartupProblemPage(StartupProblem problem, QWidget* parent)
+    : QWidget(parent), problem_(std::move(problem)) {
+  setObjectName(QStringLiteral("StartupProblemPage"));
+  // A root of its own, like the crash page: no style sheet of the application reaches it.
+  setStyleSheet(QStringLiteral("#StartupProblemPage, #StartupProblemPage QScrollArea, #problemContent "
+                               "{ background: #1B1B1B; border: none; }"));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(0x1B, 0x1B, 0x1B));
+  setPalette(pal);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(QStringLiteral("problemContent"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(0);
+
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  auto* icon = new QLabel(content);
+  icon->setPixmap(appIconPixmap(AppIcon::warning, QColor(0xFF, 0xB3, 0x00), 32, devicePixelRatioF()));
+  icon->setFixedSize(32, 32);
+  row->addWidget(icon, 0, Qt::AlignTop);
+  auto* heading = textLabel(problem_.title, 20, true, Qt::white, content);
+  heading->setObjectName(QStringLiteral("problemTitle"));
+  row->addWidget(heading, 1);
+  column->addLayout(row);
+
+  column->addSpacing(16);
+  auto* reason = textLabel(problem_.reason, 14, false, Qt::white, content);
+  reason->setObjectName(QStringLiteral("problemReason"));
+  column->addWidget(reason);
+
+  column->addSpacing(14);
+  column->addWidget(textLabel(QStringLiteral("Qué hacer"), 14, true, Qt::white, content));
+  column->addSpacing(4);
+  auto* action = textLabel(problem_.action, 14, false, Qt::white, content);
+  action->setObjectName(QStringLiteral("problemAction"));
+  column->addWidget(action);
+
+  if (!problem_.file.isEmpty()) {
+    column->addSpacing(14);
+    QColor faint(Qt::white);
+    faint.setAlphaF(0.7f);
+    column->addWidget(textLabel(QStringLiteral("Archivo"), 13, true, faint, content));
+    column->addSpacing(4);
+    auto* file = textLabel(problem_.file, 12, false, faint, content);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(12);
+    file->setFont(mono);
+    file->setObjectName(QStringLiteral("problemFile"));
+    column->addWidget(file);
+  }
+  column->addStretch(1);
+  scroll->setWidget(content);
+}

@@ -58,6 +58,7 @@
 #include "presentation/screens/production/production_calibration_adjust_dialog.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/ui/startup/spanish_toolkit.h"
 #include "presentation/widgets/common/app_dialog.h"
 #include "presentation/widgets/common/auto_backup_progress_dialog.h"
 #include "presentation/widgets/notifications/notification_widgets.h"
@@ -325,6 +326,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("gallery"));
+  installSpanishToolkit();  // Qt's own pickers as the app shows them
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Renders a route of Tallora POS into a PNG."));

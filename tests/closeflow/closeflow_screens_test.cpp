@@ -17,6 +17,7 @@
 #include "presentation/screens/fiscal_closure/fiscal_closure_screen.h"
 #include "presentation/screens/fiscal_closure/register_close_ui.h"
 #include "presentation/screens/fiscal_closure/register_count_table.h"
+#include "presentation/screens/fiscal_closure/register_widgets.h"
 #include "presentation/screens/login/login_dialog.h"
 #include "presentation/screens/security/admin_unlock_dialog.h"
 #include "presentation/ui/app_root_view.h"
@@ -481,6 +482,32 @@ TEST_F(RegisterScreensTest, NoOpenClosingOffersCloseWhichClearsTheFlag) {
   }));
   EXPECT_EQ(answer, true);
   EXPECT_FALSE(storedClosingFlag());
+}
+
+TEST_F(RegisterScreensTest, TheShiftModalsActionsKeepTheirCountBadgeInside) {
+  const RegisterDayIds ids = seedDay(true);
+  general(QStringLiteral("accumulated_invoice_enabled = 1"));
+  const qint64 own = openShift(ids.closing, ids.user, 7, 50000);
+  const WorkShiftModel shift = *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
+  signIn(ids.user, QStringLiteral("admin"));
+  for (const QSize window : {QSize(1366, 768), QSize(1024, 700)}) {
+    mount(window.width(), window.height());
+    auto* modal = open<CloseShiftModal>(showCloseShiftModal(ref(), shift));
+    ASSERT_NE(modal, nullptr);
+    MiniActionButton* withBadge = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      advance(50);
+      for (MiniActionButton* b : modal->findChildren<MiniActionButton*>())
+        if (b->isVisible() && !b->badge().isEmpty()) withBadge = b;
+      return withBadge != nullptr;
+    }));
+    pump();
+    const QRect shown(withBadge->mapTo(modal, QPoint()), withBadge->size());
+    EXPECT_GE(withBadge->width(), static_cast<QWidget*>(withBadge)->sizeHint().width()) << window.width();
+    EXPECT_TRUE(modal->rect().contains(shown)) << window.width() << ": " << shown.right() << " past " << modal->width();
+    modal->cancelButton()->click();
+    pump();
+  }
 }
 
 TEST_F(RegisterScreensTest, TheShiftModalLocksCashiersOnlyAndStoresTheCountedCash) {

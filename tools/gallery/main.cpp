@@ -471,6 +471,7 @@ int main(int argc, char** argv) {
     if (shownDialog) shownDialog->open(container.ref());
     int settleFor = parser.value(settleMs).toInt();
     if (parser.isSet(tour)) {
+      if (shownDialog) settle(800);  // the dialog in place, so the tour points into it
       if (!showTourPreview(root, parser.value(tour))) return 2;
       settleFor = std::max(settleFor, 2000);  // the tour's entrance animations, also on a slow build
     }

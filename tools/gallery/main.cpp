@@ -36,6 +36,7 @@
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "domain/models/billing_settings_model.h"
 #include "domain/models/customer_model.h"
+#include "presentation/screens/reports/report_panel_widgets.h"
 #include "presentation/screens/ventas/quantity_dialog.h"
 #include "presentation/ui/dialogs.h"
 #include <cmath>
@@ -196,10 +197,18 @@ void showOverlay(Ref ref, const QString& kind) {
   }
 }
 
+QCoro::Task<void> pickReportDate() {
+  auto picking = CompactDateRangeRow::pickDate(std::nullopt);
+  co_await std::move(picking);
+}
+
 // Every dialog --dialog knows, by name.
 QList<GalleryDialog> galleryDialogs() {
+  // The reports' date picker, Qt's own calendar as the app shows it.
+  const QList<GalleryDialog> pickers{
+      {QStringLiteral("date-picker"), {}, [](Ref) { detach(pickReportDate(), QStringLiteral("gallery dialog")); }}};
   return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() +
-         productionDialogs() + productionPageDialogs() + accessDialogs() + remoteSupportDialogs();
+         productionDialogs() + productionPageDialogs() + accessDialogs() + remoteSupportDialogs() + pickers;
 }
 
 const GalleryDialog* findDialog(const QString& name) {

@@ -21,8 +21,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTransform>
 #include <QScrollArea>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -807,8 +807,8 @@ private:
     const PointerParts parts = pointerAt(hole, t);
 
     // The arrow: white with a dark shadow, so it shows on any background.
-    const AppIcon arrowIcon = parts.arrowLeft ? AppIcon::arrowUpward : parts.below ? AppIcon::arrowUpward : AppIcon::arrowDownward;
     // Beside a dialog the upward arrow turns to point at it.
+    const AppIcon arrowIcon = parts.arrowLeft || parts.below ? AppIcon::arrowUpward : AppIcon::arrowDownward;
     const QTransform turn = parts.arrowLeft ? QTransform().rotate(*parts.arrowLeft ? -90 : 90) : QTransform();
     const QPixmap shade = appIconPixmap(arrowIcon, withAlpha(Qt::black, 0.35), kArrow, devicePixelRatioF()).transformed(turn);
     for (const QPointF d : {QPointF(0, 2), QPointF(1, 1), QPointF(-1, 1)}) p.drawPixmap(parts.arrow.topLeft() + d, shade);

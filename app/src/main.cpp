@@ -5,6 +5,7 @@
 #include "core/async/detach.h"
 #include "core/platform/platform.h"
 #include "presentation/ui/startup/app_startup.h"
+#include "presentation/ui/startup/spanish_toolkit.h"
 
 #include <engine/app_entry.h>
 
@@ -48,6 +49,8 @@ extern "C" __attribute__((visibility("default"))) int tallora_app_main(const Tal
   }
   Platform::setMessenger(host->messenger);
   AppStartup::installTerminateHandler();
+  if (!installSpanishToolkit())
+    std::fprintf(stderr, "Tallora App: Qt's Spanish translation is missing; its own dialogs speak English\n");
   // Lives as long as the view, which lives as long as the process.
   StartupOptions options;
   options.view = host->view;

@@ -199,23 +199,24 @@ TEST(CloseFlowRules, TheSixClosingConfirmations) {
       {"balanced", 0, open, closeTitle, AmountTone::primary, false, "Una vez cerrada"},
       {"surplus hidden", 15050, hiddenData, QStringLiteral("Sobrante detectado"), AmountTone::success, true,
        "La caja tiene más dinero del esperado.\n¿Deseas cerrar la caja con este sobrante?"},
-      {"surplus", 15050, open, QStringLiteral("Sobrante de $150.50"), AmountTone::success, false,
+      {"surplus", 15050, open, QStringLiteral("Sobrante de ₡150.50"), AmountTone::success, false,
        "La caja tiene más dinero del esperado.\n¿Deseas cerrar la caja con este sobrante registrado?"},
       {"shortage hidden", -25000, hiddenData, QStringLiteral("Faltante detectado"), AmountTone::error, true,
        "La caja tiene menos dinero del esperado.\n¿Deseas cerrar la caja con este faltante?"},
-      {"shortage", -25000, open, QStringLiteral("Faltante de $250.00"), AmountTone::error, false,
+      {"shortage", -25000, open, QStringLiteral("Faltante de ₡250.00"), AmountTone::error, false,
        "La caja tiene menos dinero del esperado.\n¿Deseas cerrar la caja con este faltante registrado?"},
   };
   for (const auto& c : cases) {
-    const ConfirmCase k = closingConfirmCase(c.cents, c.v);
+    const ConfirmCase k = closingConfirmCase(c.cents, c.v, QStringLiteral("₡"));
     EXPECT_EQ(k.title, c.title) << c.what;
     EXPECT_EQ(k.tone, c.tone) << c.what;
     EXPECT_EQ(k.showsHiddenAmountLine, c.hiddenLine) << c.what;
     EXPECT_TRUE(k.message.startsWith(QString::fromUtf8(c.messageStart))) << c.what;
   }
-  // One cent is not balanced in a dialog; thousands carry no separator.
-  EXPECT_EQ(closingConfirmCase(1, open).title, QStringLiteral("Sobrante de $0.01"));
-  EXPECT_EQ(closingConfirmCase(-123456789, open).title, QStringLiteral("Faltante de $1234567.89"));
+  // One cent is not balanced in a dialog; thousands carry no separator; the
+  // sign is the one given.
+  EXPECT_EQ(closingConfirmCase(1, open, QStringLiteral("₡")).title, QStringLiteral("Sobrante de ₡0.01"));
+  EXPECT_EQ(closingConfirmCase(-123456789, open, QStringLiteral("S/")).title, QStringLiteral("Faltante de S/1234567.89"));
 }
 
 TEST(CloseFlowRules, TheShiftSummaryCases) {
@@ -241,7 +242,7 @@ TEST(CloseFlowRules, TheShiftSummaryCases) {
       {"balanced, amount hidden", 0, hiddenData, "Caja Balanceada", false, "", ""},
   };
   for (const auto& c : cases) {
-    const ShiftSummaryCase k = shiftSummaryCase(c.cents, c.v);
+    const ShiftSummaryCase k = shiftSummaryCase(c.cents, c.v, QStringLiteral("₡"));
     EXPECT_EQ(k.title, QString::fromUtf8(c.title)) << c.what;
     EXPECT_EQ(k.showsBox, c.box) << c.what;
     EXPECT_EQ(k.lockedText, QString::fromUtf8(c.locked)) << c.what;

@@ -6,8 +6,11 @@
 #include "core/design/app_theme.h"
 #include "infrastructure/domain/repositories/work_shift_repository.h"
 #include "presentation/providers/register/cash_movement_provider.h"
+#include "presentation/providers/register/movement_entries.h"
 #include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/screens/fiscal_closure/cash_movements/add_withdraw_by_method_modal.h"
 #include "presentation/screens/fiscal_closure/close_shift_modal.h"
+#include "presentation/screens/fiscal_closure/closure_movements/movement_detail_dialog.h"
 #include "presentation/screens/fiscal_closure/closing_dialogs.h"
 #include "presentation/screens/fiscal_closure/closure_detail_modal.h"
 #include "presentation/screens/fiscal_closure/current_closure_card.h"
@@ -15,6 +18,7 @@
 #include "presentation/screens/fiscal_closure/register_close_ui.h"
 #include "presentation/screens/fiscal_closure/register_count_table.h"
 #include "presentation/usecases/closing/register_close_flow.h"
+#include "presentation/screens/fiscal_closure/register_widgets.h"
 #include "presentation/screens/login/login_dialog.h"
 #include "presentation/screens/security/admin_unlock_dialog.h"
 #include "presentation/ui/app_root_view.h"
@@ -121,8 +125,8 @@ TEST_F(RegisterScreensTest, TheRegisterDayOnTheScreen) {
     return s->card()->isVisible() && labelTexts(s->card()).contains(QStringLiteral("Total General"));
   }));
   const QStringList texts = labelTexts(s->card());
-  for (const char* t : {"Cierre Global", "Cierre #7", "Abierto", "$15,500.00", "$10,000.00", "+$10,000.00",
-                        "-$6,500.00", "$29,000.00", "CERRAR CAJA", "Agregar dinero", "Retirar dinero"})
+  for (const char* t : {"Cierre Global", "Cierre #7", "Abierto", "₡15,500.00", "₡10,000.00", "+₡10,000.00",
+                        "-₡6,500.00", "₡29,000.00", "CERRAR CAJA", "Agregar dinero", "Retirar dinero"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t << " in " << texts.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(s->bodyLayout().showsRecent) << s->width();
   EXPECT_FALSE(texts.contains(QStringLiteral("CERRAR TURNO")));
@@ -171,6 +175,77 @@ TEST_F(RegisterScreensTest, AUserWithoutTheRightIsRefusedAndTheRestrictedViewIsN
   EXPECT_EQ(snack(), QStringLiteral("Acceso denegado: No tienes permiso para cerrar caja."));
   EXPECT_EQ(popup<SecurityWarningDialog>(), nullptr);
   Q_UNUSED(ids);
+}
+
+TEST_F(RegisterScreensTest, RegisterViewsWriteAmountsWithTheConfiguredSymbol) {
+  seedDay(false);
+  general(QStringLiteral("currency_code = 'EUR'"));
+  signIn(1, QStringLiteral("admin"));
+  mount();
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return labelTexts(screen()->card()).contains(QStringLiteral("Total General"));
+  }));
+  CashMovementModel withdrawal;
+  withdrawal.id = 30;
+  withdrawal.amount = -2500;
+  withdrawal.type = QStringLiteral("withdraw");
+  auto entry = std::make_shared<MovementEntry>();
+  entry->type = QStringLiteral("retiro");
+  entry->amount = 150;
+  entry->date = clock_.localNow();
+  // Each view keeps its own number form; only the sign follows the settings.
+  const struct {
+    const char* view;
+    std::function<QStringList()> texts;
+    QStringList expected;
+  } views[] = {
+      {"register card", [&] { return labelTexts(screen()->card()); },
+       {"€15,500.00", "+€10,000.00", "-€6,500.00", "€29,000.00"}},
+      {"withdrawal confirmation",
+       [&] {
+         MovementVoucherQuestion question(ref(), false, withdrawal);
+         return labelTexts(&question);
+       },
+       {"€-2500.00"}},
+      {"movement detail",
+       [&] {
+         MovementDetailDialog detail(ref(), entry, false);
+         return labelTexts(&detail);
+       },
+       {"€150.00"}},
+      {"closing confirmation",
+       [&] {
+         ConfirmFiscalClosureDialog confirm(ref(), false, -25000);
+         return labelTexts(&confirm);
+       },
+       {"Faltante de €250.00"}},
+      {"shift summary",
+       [&] {
+         ShiftClosureSummaryDialog summary(ref(), 123450, false, {});
+         return labelTexts(&summary);
+       },
+       {"+€1,234.50"}},
+      {"count field hint",
+       [&] {
+         ClosureDetailModal modal(ref(), false);
+         waitUntil([&] {
+           pump(1);
+           return modal.table()->field(QStringLiteral("Efectivo")) != nullptr;
+         });
+         QStringList hints;
+         for (const QLineEdit* f : modal.findChildren<QLineEdit*>(QStringLiteral("countField"))) hints << f->placeholderText();
+         return hints;
+       },
+       {"€ 0.00"}},
+  };
+  for (const auto& v : views) {
+    const QStringList texts = v.texts();
+    for (const QString& e : v.expected)
+      EXPECT_TRUE(texts.contains(e)) << v.view << ": " << e.toStdString() << " in " << texts.join(u'|').toStdString();
+    for (const QString& t : texts)
+      EXPECT_FALSE(t.contains(u'$') || t.contains(QStringLiteral("₡"))) << v.view << ": " << t.toStdString();
+  }
 }
 
 TEST_F(RegisterScreensTest, TheDialogsAnswerAfterTheirPauseAndOnlyOnce) {
@@ -240,7 +315,7 @@ TEST_F(RegisterScreensTest, TheCountOfTheRegisterDayClosesTheRegister) {
   pump();
   auto* confirm = popup<ConfirmFiscalClosureDialog>();
   ASSERT_NE(confirm, nullptr);
-  EXPECT_EQ(confirm->titleLabel()->text(), QStringLiteral("Faltante de $250.00"));
+  EXPECT_EQ(confirm->titleLabel()->text(), QStringLiteral("Faltante de ₡250.00"));
   confirm->confirmButton()->click();
   // Until it goes, the modal keeps the count it stored on screen.
   QPointer<ClosureDetailModal> alive(modal);
@@ -419,6 +494,32 @@ TEST_F(RegisterScreensTest, NoOpenClosingOffersCloseWhichClearsTheFlag) {
   }));
   EXPECT_EQ(answer, true);
   EXPECT_FALSE(storedClosingFlag());
+}
+
+TEST_F(RegisterScreensTest, TheShiftModalsActionsKeepTheirCountBadgeInside) {
+  const RegisterDayIds ids = seedDay(true);
+  general(QStringLiteral("accumulated_invoice_enabled = 1"));
+  const qint64 own = openShift(ids.closing, ids.user, 7, 50000);
+  const WorkShiftModel shift = *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
+  signIn(ids.user, QStringLiteral("admin"));
+  for (const QSize window : {QSize(1366, 768), QSize(1024, 700)}) {
+    mount(window.width(), window.height());
+    auto* modal = open<CloseShiftModal>(showCloseShiftModal(ref(), shift));
+    ASSERT_NE(modal, nullptr);
+    MiniActionButton* withBadge = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      advance(50);
+      for (MiniActionButton* b : modal->findChildren<MiniActionButton*>())
+        if (b->isVisible() && !b->badge().isEmpty()) withBadge = b;
+      return withBadge != nullptr;
+    }));
+    pump();
+    const QRect shown(withBadge->mapTo(modal, QPoint()), withBadge->size());
+    EXPECT_GE(withBadge->width(), static_cast<QWidget*>(withBadge)->sizeHint().width()) << window.width();
+    EXPECT_TRUE(modal->rect().contains(shown)) << window.width() << ": " << shown.right() << " past " << modal->width();
+    modal->cancelButton()->click();
+    pump();
+  }
 }
 
 TEST_F(RegisterScreensTest, TheShiftModalLocksCashiersOnlyAndStoresTheCountedCash) {

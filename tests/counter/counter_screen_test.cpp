@@ -88,6 +88,42 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// Qt's complaints about font sizes while a test draws, the rest passed on.
+QStringList* fontWarnings = nullptr;
+QtMessageHandler otherMessages = nullptr;
+void keepFontWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (fontWarnings && message.contains(QStringLiteral("size <= 0"))) fontWarnings->append(message);
+  else if (otherMessages) otherMessages(type, context, message);
+}
+
+}  // namespace
+
+TEST(CartQuantityTest, PulsesInPixelAndPointFontsWithoutAskingForANegativeSize) {
+  VentasClockGuard clock;
+  QStringList warnings;
+  fontWarnings = &warnings;
+  otherMessages = qInstallMessageHandler(keepFontWarnings);
+  // The theme gives pixel sizes, where a font's point size reads -1.
+  for (const bool pixels : {true, false}) {
+    AnimatedQuantity quantity(1);
+    QFont font = quantity.font();
+    if (pixels) font.setPixelSize(14);
+    else font.setPointSize(11);
+    quantity.setFont(font);
+    quantity.resize(quantity.sizeHint());
+    quantity.grab();
+    quantity.setQuantity(2);
+    clock.time.advance(AnimatedQuantity::kPulseMs / 2);
+    EXPECT_GT(quantity.scale(), 1.0);
+    quantity.grab();
+  }
+  qInstallMessageHandler(otherMessages);
+  fontWarnings = nullptr;
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 TEST_F(CounterScreenTest, OpeningEmptiesTheCounterAndShowsTheTitleBar) {
   product(1, QStringLiteral("Pan"), 500, 10);
   runTask(ref().read(productsProvider).loadProducts());

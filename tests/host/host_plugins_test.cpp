@@ -329,4 +329,26 @@ TEST_F(HostPluginsTest, DialogsAnswerTheChosenPathOrNullWhenCancelled) {
   EXPECT_EQ(runTask(std::move(save)), std::nullopt);
 }
 
+TEST_F(HostPluginsTest, ADialogWithoutAFolderStartsInDocumentsNotTheWorkingFolder) {
+  host->window().show();
+  const QString home = dir.mkdir(QStringLiteral("home"));
+  ScopedEnv homeEnv("HOME", home);
+  ScopedEnv configEnv("XDG_CONFIG_HOME", dir.mkdir(QStringLiteral("config")));
+  const struct {
+    const char* what;
+    bool documents;
+    QString expected;
+  } cases[] = {{"no Documents folder: home", false, home},
+               {"Documents", true, home + QStringLiteral("/Documents")}};
+  for (const auto& c : cases) {
+    if (c.documents) QDir().mkpath(c.expected);
+    auto save = FileSelector().getSavePath({});
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr) << c.what;
+    EXPECT_EQ(dialog->directory().absolutePath(), c.expected) << c.what;
+    dialog->reject();
+    EXPECT_EQ(runTask(std::move(save)), std::nullopt);
+  }
+}
+
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(AddWithdrawModalTest, AWithdrawalUpToTheAvailableCashThenTheVoucherQuesti
     return root->findChild<MovementVoucherQuestion*>() != nullptr;
   }));
   MovementVoucherQuestion* question = root->findChild<MovementVoucherQuestion*>();
-  EXPECT_EQ(question->amountText(), QStringLiteral("$-5000.00"));
+  EXPECT_EQ(question->amountText(), QStringLiteral("₡-5000.00"));
   // Enter under the question is not the modal's.
   press(question->printButton(), Qt::Key_Return);
   pump();

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 
 namespace {
 
@@ -361,6 +362,30 @@ TEST_F(RegisterScreensTest, APastClosingShowsOnlyItsOwnRowsAndItsMovements) {
     pump(1);
     return dialog->shiftTexts().contains(QStringLiteral("No hay turnos asociados a este cierre."));
   }));
+}
+
+TEST_F(RegisterScreensTest, TheDetailsTabsStayWholeOnceTheShiftsAreChosen) {
+  seedDay(false);
+  for (const QSize window : {QSize(1366, 768), QSize(1024, 700)}) {
+    root = std::make_unique<AppRootView>(ref(), QStringLiteral("/caja"));
+    root->resize(window);
+    root->show();
+    pump();
+    auto closing = runTask(ref().read(fiscalClosureProvider).getClosureById(7));
+    ASSERT_TRUE(closing.has_value());
+    detach(PreviousClosureDetailDialog::show(ref(), *closing), QStringLiteral("test"));
+    auto* dialog = waitFor<PreviousClosureDetailDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectTab(1);
+    pump();
+    auto* bar = dialog->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < bar->count(); ++i)
+      EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)))
+          << window.width() << ": " << bar->tabText(i).toStdString() << " at " << bar->tabRect(i).left();
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(RegisterScreensTest, TheRecentCardShowsTheThreeNewestAndOpensOne) {

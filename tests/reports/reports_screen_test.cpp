@@ -3,6 +3,8 @@
 
 #include "reports_fixture.h"
 
+#include "core/design/app_theme.h"
+#include "core/design/design_scale.h"
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/domain/repositories/stock_movements_repository.h"
 #include "presentation/providers/data_access_providers.h"
@@ -21,6 +23,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -87,6 +91,29 @@ TEST_F(ReportsScreenTest, HubShowsTheNamedReportAndSwitchesToTheDrawerBelow900) 
   EXPECT_FALSE(hub->isDrawerOpen());
   EXPECT_EQ(hub->currentId(), "utilidad");
   EXPECT_FALSE(hub->listPanel()->isHighlighted("cierres"));
+}
+
+TEST_F(ReportsScreenTest, TheReportTilesShowTheirIconAndBothLinesWhole) {
+  // The shared button rule gives every push button a least height of its own,
+  // scaled down with a 768-high window.
+  DesignScale::setWindowSize(QSize(1366, 768));
+  applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+  for (const int width : {1366, 880}) {  // beside the report, and in the drawer
+    auto* hub = show(new ReportsHubScreen(ref(), "custom"), width);
+    if (!hub->isWide()) hub->openDrawer();
+    testing_support::drainEvents();
+    for (const SalesReportListPanel::Entry& e : SalesReportListPanel::entries()) {
+      QPushButton* tile = hub->listPanel()->entryButton(e.id);
+      ASSERT_NE(tile, nullptr) << e.id.toStdString();
+      for (const char* part : {"icon", "title", "subtitle"}) {
+        const QLabel* shown = tile->findChild<QLabel*>(QString::fromLatin1(part));
+        EXPECT_TRUE(tile->rect().contains(shown->geometry()) && shown->height() >= shown->sizeHint().height())
+            << width << " " << e.id.toStdString() << " " << part;
+      }
+    }
+  }
+  DesignScale::setWindowSize(QSize(DesignScale::designWidth, DesignScale::designHeight));
+  applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
 }
 
 TEST_F(ReportsScreenTest, CustomReportButtonsWaitForBothDates) {

@@ -6,6 +6,8 @@
 
 #include "config/app_router.h"
 #include "core/config/install_config.h"
+#include "core/design/app_theme.h"
+#include "core/design/design_scale.h"
 #include "presentation/providers/setup/setup_forms.h"
 #include "presentation/screens/login/login_dialog.h"
 #include "presentation/screens/setup/setup_step_admin_password.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
+#include <QScrollArea>
 #include <QTest>
 #include <engine/channels.h>
 
@@ -129,6 +132,31 @@ TEST_F(WizardTest, TheFrameGoesForwardOnlyAndNothingButTheLastPageClosesIt) {
   step<SetupStepFinish>()->finishButton()->click();
   ASSERT_TRUE(waitUntil([&] { return root->popupCount() == 0; }));
   EXPECT_EQ(scalar(QStringLiteral("SELECT is_first_setup_completed FROM general_settings_table")).toInteger(), 1);
+}
+
+TEST_F(WizardTest, TheBusinessPageShowsItsLastFieldWithoutScrollingOnSmallWindows) {
+  for (const QSize window : {QSize(1366, 768), QSize(1024, 700)}) {
+    // The card scales with the window; the themed fields and labels keep their height.
+    DesignScale::setWindowSize(window);
+    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+    root->resize(window);
+    root->show();
+    open();
+    auto* page = step<SetupStepBusiness>();
+    ASSERT_NE(page, nullptr);
+    drain();
+    QScrollArea* area = nullptr;
+    for (QWidget* w = page->emailField()->parentWidget(); w && !area; w = w->parentWidget())
+      area = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(area, nullptr);
+    const QRect field(page->emailField()->mapTo(area->viewport(), QPoint()), page->emailField()->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(field)) << window.height() << ": " << field.bottom() << " below "
+                                                          << area->viewport()->height();
+    root->popAllPopups();
+    drain();
+  }
+  DesignScale::setWindowSize(QSize(DesignScale::designWidth, DesignScale::designHeight));
+  applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
 }
 
 TEST_F(WizardTest, TheBusinessPageShowsEachRefusalThenSavesAndAdvances) {

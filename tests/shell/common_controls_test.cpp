@@ -8,6 +8,7 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/app_dialog.h"
 #include "presentation/widgets/common/auto_backup_progress_dialog.h"
+#include "presentation/widgets/common/flow_layout.h"
 #include "presentation/widgets/common/keyboard_floating_field.h"
 #include "support/async_test.h"
 #include "support/quiet_auth.h"
@@ -197,6 +198,50 @@ TEST_F(AutoBackupDialogTest, IntroductionThenAtLeastFiveSecondsThenTheResultAndT
   time_.advance(1);  // 3 + 5 + 1.5 s in all
   EXPECT_EQ(navigator_->popupCount(), 0);
   EXPECT_TRUE(testing_support::runTask(std::move(task)).isDone());
+}
+
+namespace {
+
+// A chip of a given width, as a payment method's name makes it.
+class Chip : public QWidget {
+public:
+  explicit Chip(int width, QWidget* parent) : QWidget(parent), width_(width) {}
+  QSize sizeHint() const override { return {width_, 30}; }
+
+private:
+  int width_;
+};
+
+}  // namespace
+
+TEST(FlowLayoutTest, WrapsWholeChipsOverLinesLeftOrFlushRight) {
+  const struct {
+    const char* what;
+    int width;
+    bool flushRight;
+    QList<QRect> placed;
+  } cases[] = {
+      {"one line", 400, false, {QRect(0, 0, 100, 30), QRect(108, 0, 150, 30), QRect(266, 0, 120, 30)}},
+      {"the third wraps", 300, false, {QRect(0, 0, 100, 30), QRect(108, 0, 150, 30), QRect(0, 36, 120, 30)}},
+      {"flush right", 300, true, {QRect(42, 0, 100, 30), QRect(150, 0, 150, 30), QRect(180, 36, 120, 30)}},
+      {"one each, the widest cut to the line", 130, false,
+       {QRect(0, 0, 100, 30), QRect(0, 36, 130, 30), QRect(0, 72, 120, 30)}},
+  };
+  for (const auto& c : cases) {
+    QWidget box;
+    auto* flow = new FlowLayout(8, 6, &box);
+    flow->setFlushRight(c.flushRight);
+    QList<Chip*> chips;
+    for (int w : {100, 150, 120}) {
+      chips << new Chip(w, &box);
+      flow->addWidget(chips.last());
+    }
+    const int height = flow->heightForWidth(c.width);
+    box.resize(c.width, height);
+    flow->setGeometry(box.rect());
+    for (int i = 0; i < chips.size(); ++i) EXPECT_EQ(chips[i]->geometry(), c.placed[i]) << c.what << " " << i;
+    EXPECT_EQ(height, c.placed.last().bottom() + 1) << c.what;
+  }
 }
 
 TEST(AppButtonTest, WithoutAnActionItIsDisabled) {

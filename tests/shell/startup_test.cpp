@@ -20,6 +20,7 @@
 #include "presentation/ui/startup/startup_problem_page.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/startup/app_startup.h"
+#include "presentation/ui/startup/spanish_toolkit.h"
 #include "presentation/ui/startup/startup_crash_page.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
@@ -28,9 +29,11 @@
 
 #include <engine/channels.h>
 
+#include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <functional>
@@ -405,6 +408,28 @@ TEST_F(StartupTest, RenderingErrorsAreLoggedAndTheApplicationKeepsRunning) {
   EXPECT_EQ(s.crashPage(), nullptr);
   qWarning("solo un aviso");  // warnings are not rendering crashes
   EXPECT_EQ(log().count(AppStartup::kRenderingCrash), 1);
+}
+
+TEST(SpanishToolkitTest, QtsOwnDialogsAndPickersSpeakSpanish) {
+  const QLocale before;
+  ASSERT_TRUE(installSpanishToolkit()) << "Qt's Spanish translation (qt6-translations-l10n) is missing";
+  QCalendarWidget calendar;
+  EXPECT_EQ(calendar.locale().monthName(12), QStringLiteral("diciembre"));
+  EXPECT_EQ(calendar.locale().dayName(1, QLocale::ShortFormat), QStringLiteral("lun"));
+  EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Monday);
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const struct {
+    const char* label;
+    const char* text;
+  } labels[] = {{"lookInLabel", "Ver en:"}, {"fileNameLabel", "&Nombre de fichero:"}, {"fileTypeLabel", "Ficheros de tipo:"}};
+  for (const auto& l : labels) {
+    auto* shown = dialog.findChild<QLabel*>(QString::fromLatin1(l.label));
+    ASSERT_NE(shown, nullptr) << l.label;
+    EXPECT_EQ(shown->text(), QString::fromUtf8(l.text)) << l.label;
+  }
+  // The numbers the app writes never read the default locale; keep the rest of the run as it was.
+  QLocale::setDefault(before);
 }
 
 TEST_F(StartupTest, WithoutPackageInformationTheLogSaysSoAndThePerfLogStillStarts) {

@@ -8,10 +8,12 @@
 #include "infrastructure/services/log/local_log_service.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/login/login_dialog.h"
+#include "presentation/screens/support/support_fab.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -415,6 +417,46 @@ TEST_F(LoginTest, FailuresAfterTheCheckAreLoggedWithTheirStack) {
                                             "LoginDialog::submit › cierre de caja pendiente\n#0 ");
   EXPECT_TRUE(waitUntil([&] { return logText().contains(shiftLine) && logText().contains(submitLine); })) << logText().toStdString();
   LocalLogService::resetForTesting();
+}
+
+TEST_F(LoginTest, ALongErrorGrowsTheBannerAndTheSupportButtonSitsInTheWindowsCorner) {
+  backend.add(user(2, QStringLiteral("cajero")), QStringLiteral("cajero1"));
+  GeneralSettingsNotifier& s = settings();
+  testing_support::runTask(s.markSetupCompleted());
+  testing_support::runTask(s.setClosingProcessStatus(true));
+  run([](AppDatabase& d) { return FiscalClosureRepository(d).openClosure(0); });  // a close left unfinished
+  LoginFlowHooks hooks;
+  hooks.finishClosing = [](Ref) -> QCoro::Task<bool> {
+    return []() -> QCoro::Task<bool> {
+      throw std::runtime_error("no se pudo leer el cierre pendiente porque la base de datos estaba bloqueada por otra "
+                               "ventana del programa; vuelva a intentarlo en unos segundos o reinicie el equipo");
+      co_return false;
+    }();
+  };
+  LoginDialog::setHooks(hooks);
+  root->show();
+  LoginDialog* dialog = open();
+  // The floating button: in the window's bottom right corner, beside the card.
+  SupportFab* fab = dialog->supportFab();
+  ASSERT_NE(fab, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return fab->isVisible(); }));
+  const QRect button(fab->mapTo(root.get(), QPoint()), fab->size());
+  const QRect card(dialog->mapTo(root.get(), QPoint()), dialog->size());
+  EXPECT_FALSE(card.intersects(button)) << card.right() << " " << button.left();
+  EXPECT_LT(root->width() - button.right(), 100);
+  EXPECT_LT(root->height() - button.bottom(), 100);
+
+  dialog->usernameField()->setText(QStringLiteral("cajero"));
+  dialog->passwordField()->setText(QStringLiteral("cajero1"));
+  runVirtual(dialog->submit());
+  ASSERT_FALSE(shown->closed);
+  ASSERT_TRUE(dialog->errorText().startsWith(QStringLiteral("Error interno: ")));
+  auto* error = dialog->findChild<QLabel*>(QStringLiteral("loginError"));
+  ASSERT_NE(error, nullptr);
+  // Several lines, each shown whole.
+  EXPECT_TRUE(waitUntil([&] { return error->height() >= error->heightForWidth(error->width()); }))
+      << error->height() << " < " << error->heightForWidth(error->width());
+  EXPECT_GT(error->height(), 2 * error->fontMetrics().height());
 }
 
 TEST_F(LoginTest, SupportAccessClosesTheDialogWithoutTheChecks) {

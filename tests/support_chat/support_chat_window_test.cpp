@@ -279,6 +279,26 @@ TEST_F(SupportChatWindowTest, TheIntroFormChecksItsFieldsAndStartsAConversation)
   EXPECT_TRUE(url.contains("text=Hola%2C%20necesito%20asistencia%20con%20Tallora%20POS.")) << url.toStdString();
 }
 
+TEST_F(SupportChatWindowTest, TheGreetingsEmojiIsDrawnInColour) {
+  showLayer();
+  openWindow();
+  auto* intro = find<IntroForm>();
+  ASSERT_NE(intro, nullptr);
+  QLabel* greeting = nullptr;
+  for (QLabel* l : intro->findChildren<QLabel*>())
+    if (l->text().endsWith(QStringLiteral("👋"))) greeting = l;
+  ASSERT_NE(greeting, nullptr);
+  // A missing glyph is a grey box; the waving hand is yellow.
+  const QImage image = greeting->grab().toImage();
+  int coloured = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.hsvSaturation() > 120 && c.value() > 120 && c.hsvHue() >= 20 && c.hsvHue() <= 60) ++coloured;
+    }
+  EXPECT_GT(coloured, 20);
+}
+
 TEST_F(SupportChatWindowTest, AScriptedConversationFromStartToEnd) {
   showLayer();
   openWindow();

@@ -149,6 +149,38 @@ TEST(TourGeometryTest, ThePointerGoesAboveNearTheBottomAndStaysInsideTheWindow) 
   EXPECT_EQ(placePointer(QRectF(0, 100, 40, 40), QSizeF(200, 900), 0).left, 16);  // too narrow for both
 }
 
+TEST(TourGeometryTest, AControlInADialogGetsThePointerBesideTheDialogWhereThereIsRoom) {
+  using namespace tour_geometry;
+  const QSizeF window(1366, 768);
+  const QRectF sheet(886, 0, 480, 768);          // a form along the right edge
+  const QRectF centred(483, 200, 400, 300);      // a small dialog in the middle
+  const QRectF wide(200, 100, 966, 560);         // too wide to leave room beside it
+  const struct {
+    const char* what;
+    QRectF hole;
+    QRectF dialog;
+    std::optional<bool> arrowLeft;  // none: above or below as on a page
+  } cases[] = {
+      {"sheet at the right: pointer on its left", QRectF(902, 180, 432, 74), sheet, false},
+      {"centred: the roomier side, the left on a tie", QRectF(500, 400, 360, 50), centred, false},
+      {"centred further left: the right", QRectF(300, 400, 360, 50), QRectF(283, 200, 400, 300), true},
+      {"no room beside", QRectF(400, 300, 300, 50), wide, std::nullopt},
+      {"a page's control", QRectF(100, 300, 300, 50), sheet, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<SidePlacement> p = placeBesideDialog(c.hole, c.dialog, window, 44, 36, 4, 0);
+    ASSERT_EQ(p.has_value(), c.arrowLeft.has_value()) << c.what;
+    if (!p) continue;
+    EXPECT_EQ(p->arrowLeft, *c.arrowLeft) << c.what;
+    // Nothing of the dialog is covered, the pointer stays in the window, level with the hole.
+    EXPECT_FALSE(p->bubble.intersects(c.dialog) || p->arrow.intersects(c.dialog)) << c.what;
+    EXPECT_TRUE(QRectF(QPointF(0, 0), window).contains(p->bubble.united(p->arrow))) << c.what;
+    EXPECT_DOUBLE_EQ(p->arrow.center().y(), c.hole.center().y()) << c.what;
+  }
+  // A hole at the very top keeps the bubble 16 inside the window.
+  EXPECT_EQ(placeBesideDialog(QRectF(902, 0, 432, 10), sheet, window, 44, 36, 4, 1)->bubble.top(), 16);
+}
+
 TEST(TourGeometryTest, TheCardShrinksWithTheWindowAndDropsItsSidePanelBelow640) {
   using namespace tour_geometry;
   EXPECT_EQ(cardSize(QSizeF(1440, 900), 1, 1), QSizeF(900, 540));

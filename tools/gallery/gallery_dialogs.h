@@ -31,7 +31,8 @@ QList<GalleryDialog> printDesignDialogs();
 // The register: closure-count (the register day counted 250 short in cash),
 // closure-count-confirm (its confirmation), closure-movements (the "Ingresos"
 // chip), movement-detail (the marked withdrawal), previous-closure and
-// previous-closure-shifts (closing #5, short 500) and accumulated-invoices.
+// previous-closure-shifts (closing #5, short 500), shift-close (a shift of
+// closing #7 with the accumulated invoices on) and accumulated-invoices.
 QList<GalleryDialog> registerDialogs();
 // The catalogue and receivables: product-form (new), product-form:edit (the
 // first product), product-form:refused (a refused save), categories,

@@ -36,6 +36,7 @@
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "domain/models/billing_settings_model.h"
 #include "domain/models/customer_model.h"
+#include "presentation/screens/reports/report_panel_widgets.h"
 #include "presentation/screens/ventas/quantity_dialog.h"
 #include "presentation/ui/dialogs.h"
 #include <cmath>
@@ -59,6 +60,7 @@
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/kept_pdf_notice.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/ui/startup/spanish_toolkit.h"
 #include "presentation/widgets/common/app_dialog.h"
 #include "presentation/widgets/common/auto_backup_progress_dialog.h"
 #include "presentation/widgets/notifications/notification_widgets.h"
@@ -200,11 +202,19 @@ void showOverlay(Ref ref, const QString& kind) {
   }
 }
 
+QCoro::Task<void> pickReportDate() {
+  auto picking = CompactDateRangeRow::pickDate(std::nullopt);
+  co_await std::move(picking);
+}
+
 // Every dialog --dialog knows, by name.
 QList<GalleryDialog> galleryDialogs() {
+  // The reports' date picker, Qt's own calendar as the app shows it.
+  const QList<GalleryDialog> pickers{
+      {QStringLiteral("date-picker"), {}, [](Ref) { detach(pickReportDate(), QStringLiteral("gallery dialog")); }}};
   return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() +
          productionDialogs() + productionPageDialogs() + accessDialogs() + remoteSupportDialogs() +
-         payrollDialogs();
+         payrollDialogs() + pickers;
 }
 
 const GalleryDialog* findDialog(const QString& name) {
@@ -331,6 +341,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("gallery"));
+  installSpanishToolkit();  // Qt's own pickers as the app shows them
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Renders a route of Tallora POS into a PNG."));
@@ -475,6 +486,7 @@ int main(int argc, char** argv) {
     if (shownDialog) shownDialog->open(container.ref());
     int settleFor = parser.value(settleMs).toInt();
     if (parser.isSet(tour)) {
+      if (shownDialog) settle(800);  // the dialog in place, so the tour points into it
       if (!showTourPreview(root, parser.value(tour))) return 2;
       settleFor = std::max(settleFor, 2000);  // the tour's entrance animations, also on a slow build
     }

@@ -5,7 +5,9 @@
 #include "core/async/detach.h"
 #include "core/time/time_source.h"
 #include "presentation/providers/register/fiscal_closure_provider.h"
+#include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/screens/fiscal_closure/accumulated_invoices/accumulated_invoice_dialog.h"
+#include "presentation/screens/fiscal_closure/close_shift_modal.h"
 #include "presentation/screens/fiscal_closure/closing_dialogs.h"
 #include "presentation/screens/fiscal_closure/closure_detail_modal.h"
 #include "presentation/screens/fiscal_closure/closure_movements/closure_movements.h"
@@ -47,6 +49,22 @@ QCoro::Task<void> showPastClosing(Ref ref, qint64 id, int tab) {
   co_await std::move(shown);
 }
 
+// The shift count of closing #7 with the accumulated invoices on, so the
+// action row shows its count badge.
+QCoro::Task<void> showShiftClose(Ref ref) {
+  auto enabling = ref.read(generalSettingsProvider).updateAccumulatedInvoiceEnabled(true);
+  co_await std::move(enabling);
+  WorkShiftModel shift;
+  shift.id = 12;
+  shift.fiscalClosureId = 7;
+  shift.userId = 1;
+  shift.startTime = TimeSource::current().localNow().addSecs(-4 * 3600);
+  shift.openingAmount = 50000;
+  shift.status = QStringLiteral("open");
+  auto shown = showDialog<bool>(ref, new CloseShiftModal(ref, shift), lockedDialogOptions(QStringLiteral("close-shift")));
+  co_await std::move(shown);
+}
+
 }  // namespace
 
 QList<GalleryDialog> registerDialogs() {
@@ -74,6 +92,7 @@ QList<GalleryDialog> registerDialogs() {
               }});
   out.append({QStringLiteral("previous-closure"), {}, [](Ref ref) { detach(showPastClosing(ref, 5, 0), QStringLiteral("gallery dialog")); }});
   out.append({QStringLiteral("previous-closure-shifts"), {}, [](Ref ref) { detach(showPastClosing(ref, 5, 1), QStringLiteral("gallery dialog")); }});
+  out.append({QStringLiteral("shift-close"), {}, [](Ref ref) { detach(showShiftClose(ref), QStringLiteral("gallery dialog")); }});
   out.append({QStringLiteral("accumulated-invoices"), {}, [](Ref ref) {
                 detach(AccumulatedInvoiceDialog::show(ref, 7), QStringLiteral("gallery dialog"));
               }});

@@ -91,7 +91,10 @@ bool showTourPreview(AppRootView& root, const QString& spec) {
     view.showStepBar = true;
     Router* router = root.router();
     const QString path = router ? router->currentPath() : QString();
-    view.spot = TourEngine::spotFor(*step, path, TourTargets::lookup());
+    // A dialog open over the page (--dialog) is where the tour points.
+    QCoreApplication::processEvents();
+    view.spot = TourEngine::dialogSpotFor(*step, TourTargets::lookup());
+    if (!view.spot) view.spot = TourEngine::spotFor(*step, path, TourTargets::lookup());
     if (!view.spot) {
       std::printf("gallery: the %s step points at nothing on %s\n", qPrintable(stepName), qPrintable(path));
     } else {

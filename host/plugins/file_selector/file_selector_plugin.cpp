@@ -5,8 +5,10 @@
 #include <engine/channels.h>
 
 #include <QCborArray>
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace {
 
@@ -25,6 +27,13 @@ QStringList nameFilters(const QCborValue& groups) {
   return filters;
 }
 
+// Without a folder from the caller a dialog would open in the program's
+// working folder: the user's Documents, or the home folder without one.
+QString defaultStartFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 void openDialog(QWidget* parent, const engine::MethodCall& call, const engine::MethodResult& result) {
   auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -32,7 +41,7 @@ void openDialog(QWidget* parent, const engine::MethodCall& call, const engine::M
   const QString title = host::arg(call, "title").toString();
   if (!title.isEmpty()) dialog->setWindowTitle(title);
   const QString initial = host::arg(call, "initialDirectory").toString();
-  if (!initial.isEmpty()) dialog->setDirectory(initial);
+  dialog->setDirectory(initial.isEmpty() ? defaultStartFolder() : initial);
   const QString confirm = host::arg(call, "confirmButtonText").toString();
   if (!confirm.isEmpty()) dialog->setLabelText(QFileDialog::Accept, confirm);
   const QStringList filters = nameFilters(host::arg(call, "acceptedTypeGroups"));

@@ -55,6 +55,14 @@ const QString& fontFamily() {
   return family;
 }
 
+// The bundled family first; characters it lacks (the chat's emoji) fall to
+// the colour emoji font rather than to a box.
+QFont baseFont() {
+  QFont f(fontFamily());
+  f.setFamilies({fontFamily(), QStringLiteral("Noto Color Emoji")});
+  return f;
+}
+
 QString textRule(const QString& selector, const AppTextStyle& s) {
   return QStringLiteral("%1 { font-size: %2px; font-weight: %3; color: %4; }\n")
       .arg(selector)
@@ -66,7 +74,7 @@ QString textRule(const QString& selector, const AppTextStyle& s) {
 }  // namespace
 
 QFont AppTextStyle::font() const {
-  QFont f(fontFamily());
+  QFont f = baseFont();
   f.setPixelSize(DesignScale::spi(size));
   f.setWeight(QFont::Weight(weight));
   return f;
@@ -318,7 +326,7 @@ void applyAppTheme(const AppTheme& theme) {
   appliedSlot() = std::make_unique<AppTheme>(theme);
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return;
-  QFont font(fontFamily());
+  QFont font = baseFont();
   font.setPixelSize(DesignScale::spi(theme.text.bodyMedium.size));
   QApplication::setFont(font);
   QApplication::setPalette(theme.palette());

@@ -9,6 +9,7 @@
 //   getSavePath      {title, acceptedTypeGroups, initialDirectory, suggestedName, confirmButtonText} → path or null
 //   getDirectoryPath {title, initialDirectory, confirmButtonText} → path or null
 // title: the dialog window's title; without one the platform's own title shows.
+// initialDirectory: where the dialog starts; without one, the user's Documents.
 // acceptedTypeGroups: [{label: text, extensions: [text…]}], extensions without the dot.
 
 #include "core/platform/platform.h"

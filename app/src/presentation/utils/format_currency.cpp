@@ -11,9 +11,18 @@ QString formatCurrencyForCode(QStringView currencyCode, CurrencyAmount amount, b
   return withSymbol ? currencySymbolFor(currencyCode) + number : number;
 }
 
-QString formatCurrency(Ref ref, CurrencyAmount amount, bool withSymbol) {
-  QString code = QStringLiteral("CRC");
+namespace {
+
+QString configuredCode(Ref ref) {
   if (const GeneralSettingsModel* settings = ref.read(generalSettingsProvider).record())
-    if (!settings->currencyCode.isEmpty()) code = settings->currencyCode;
-  return formatCurrencyForCode(code, amount, withSymbol);
+    if (!settings->currencyCode.isEmpty()) return settings->currencyCode;
+  return QStringLiteral("CRC");
 }
+
+}  // namespace
+
+QString formatCurrency(Ref ref, CurrencyAmount amount, bool withSymbol) {
+  return formatCurrencyForCode(configuredCode(ref), amount, withSymbol);
+}
+
+QString currencySymbol(Ref ref) { return currencySymbolFor(configuredCode(ref)); }

@@ -44,3 +44,5 @@ QString formatCurrencyForCode(QStringView currencyCode, CurrencyAmount amount, b
 class Ref;
 // With the currency code of the general settings ("CRC" while they are not loaded).
 QString formatCurrency(Ref ref, CurrencyAmount amount, bool withSymbol = true);
+// The symbol alone, for views that write their amounts in a number form of their own.
+QString currencySymbol(Ref ref);

@@ -254,6 +254,12 @@ std::optional<TourSpot> TourEngine::spotFor(TourStep step, const QString& path, 
   return std::nullopt;
 }
 
+std::optional<TourSpot> TourEngine::dialogSpotFor(TourStep step, const TourTargetLookup& targets) {
+  for (TourSpot& entry : popupSpots(step))
+    if (targets.rectOf(entry.targetId) && !targets.isDone(entry.targetId)) return entry;
+  return std::nullopt;
+}
+
 std::optional<TourSpot> TourEngine::popupSpotFor(TourStep step) {
   for (TourSpot& entry : popupSpots(step)) {
     if (!targets_.rectOf(entry.targetId) || targets_.isDone(entry.targetId)) continue;

@@ -138,6 +138,8 @@ public:
 
   // The page spot of `step` on `path` (none where the step points at nothing).
   static std::optional<TourSpot> spotFor(TourStep step, const QString& path, const TourTargetLookup& targets);
+  // The first spot of `step` inside a dialog whose control is on screen and not done yet.
+  static std::optional<TourSpot> dialogSpotFor(TourStep step, const TourTargetLookup& targets);
 
 signals:
   void viewChanged();

@@ -23,6 +23,7 @@
 #include "presentation/usecases/closing/work_shift_printer_service.h"
 #include "presentation/utils/format_currency.h"
 #include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/flow_layout.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -75,17 +76,23 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   auto* baseRow = new QHBoxLayout;
   baseRow->addWidget(registerLabel(QStringLiteral("Base Caja: "), "bodyLarge", body, t.semantic.muted));
   baseRow->addWidget(registerLabel(formatCurrency(ref_, shift_.openingAmount), "bodyLarge", body, {}, true));
-  baseRow->addStretch(1);
-  baseRow->addWidget(new MiniActionButton(QStringLiteral("Agregar"), AppIcon::add, t.semantic.success, [this] {
+  // The actions keep their whole width and wrap under each other, flush
+  // right, when the amount leaves them too little room on one line.
+  auto* actionsBox = new QWidget(body);
+  auto* actionsFlow = new FlowLayout(6, 6, actionsBox);
+  actionsFlow->setFlushRight(true);
+  actionsFlow->addWidget(new MiniActionButton(QStringLiteral("Agregar"), AppIcon::add, t.semantic.success, [this] {
     detach(openMoney(QStringLiteral("add")), QStringLiteral("CloseShiftModal::Agregar"));
-  }, body));
-  baseRow->addWidget(new MiniActionButton(QStringLiteral("Retirar"), AppIcon::remove, t.scheme.error, [this] {
+  }, actionsBox));
+  actionsFlow->addWidget(new MiniActionButton(QStringLiteral("Retirar"), AppIcon::remove, t.scheme.error, [this] {
     detach(openMoney(QStringLiteral("withdraw")), QStringLiteral("CloseShiftModal::Retirar"));
-  }, body));
+  }, actionsBox));
   accumulated_ = new MiniActionButton(QStringLiteral("Factura acumulada"), AppIcon::receiptLong, t.semantic.warning,
                                       [this] { detach(openAccumulated(), QStringLiteral("CloseShiftModal::Factura")); },
-                                      body);
-  baseRow->addWidget(accumulated_);
+                                      actionsBox);
+  actionsFlow->addWidget(accumulated_);
+  baseRow->addSpacing(12);
+  baseRow->addWidget(actionsBox, 1);
   content->addLayout(baseRow);
   content->addWidget(registerLabel(QStringLiteral("Conteo de dinero"), "titleMedium", body, {}, true));
   RegisterCountTable::Actions actions;

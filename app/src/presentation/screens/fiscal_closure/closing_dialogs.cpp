@@ -10,6 +10,7 @@
 #include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/ui/dialogs.h"
+#include "presentation/utils/format_currency.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/icon_badge.h"
 #include "presentation/widgets/common/tour_target.h"
@@ -127,7 +128,7 @@ ConfirmFiscalClosureDialog::ConfirmFiscalClosureDialog(Ref ref, bool revealed, s
                                                        QWidget* parent)
     : DelayedConfirmDialog(420, kDelayMs, parent) {
   setObjectName(QStringLiteral("ConfirmFiscalClosureDialog"));
-  const ConfirmCase c = closingConfirmCase(differenceCents, currentVisibility(ref, revealed));
+  const ConfirmCase c = closingConfirmCase(differenceCents, currentVisibility(ref, revealed), currencySymbol(ref));
   const QColor color = toneColor(c.tone);
   setHead(confirmIcon(c.icon), color, c.title, c.message);
   if (c.showsHiddenAmountLine) {
@@ -223,7 +224,7 @@ ShiftClosureSummaryDialog::ShiftClosureSummaryDialog(Ref ref, std::int64_t diffe
 }
 
 void ShiftClosureSummaryDialog::refresh() {
-  const ShiftSummaryCase c = shiftSummaryCase(difference_, currentVisibility(ref_, revealed_));
+  const ShiftSummaryCase c = shiftSummaryCase(difference_, currentVisibility(ref_, revealed_), currencySymbol(ref_));
   const QColor color = toneColor(c.tone);
   setHead(confirmIcon(c.icon), color, c.title, c.message);
   delete box_;

@@ -14,6 +14,7 @@
 #include "presentation/screens/fiscal_closure/register_close_ui.h"
 #include "presentation/screens/fiscal_closure/register_widgets.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/utils/format_currency.h"
 #include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/tour_target.h"
 
@@ -58,7 +59,7 @@ QWidget* hiddenPlaceholder(const QString& label, bool compact, QWidget* parent) 
 }
 
 // Two figures per row; a last single one takes the left half.
-QWidget* gridItems(const AmountsByMethod& amounts, bool compact, QWidget* parent) {
+QWidget* gridItems(const AmountsByMethod& amounts, const QString& symbol, bool compact, QWidget* parent) {
   auto* grid = new QWidget(parent);
   auto* layout = new QGridLayout(grid);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -70,14 +71,14 @@ QWidget* gridItems(const AmountsByMethod& amounts, bool compact, QWidget* parent
     const AppIcon icon = name.contains(QStringLiteral("tarjeta"), Qt::CaseInsensitive) ? AppIcon::wallet : AppIcon::payments;
     ClosureFieldItem::Style style;
     style.compact = compact;
-    layout->addWidget(new ClosureFieldItem(icon, name, QStringLiteral("$") + cardAmount(amount), style, grid), i / 2,
+    layout->addWidget(new ClosureFieldItem(icon, name, symbol + cardAmount(amount), style, grid), i / 2,
                       i % 2);
     ++i;
   }
   return grid;
 }
 
-QWidget* movementRow(const MovementTotals& totals, bool compact, QWidget* parent) {
+QWidget* movementRow(const MovementTotals& totals, const QString& symbol, bool compact, QWidget* parent) {
   if (!(totals.additions > 0) && !(totals.withdrawals < 0)) return nullptr;
   const AppTheme& t = AppTheme::current();
   auto* row = new QWidget(parent);
@@ -90,7 +91,7 @@ QWidget* movementRow(const MovementTotals& totals, bool compact, QWidget* parent
     s.accent = t.semantic.success;
     s.background = tint(t.semantic.success, 20);
     layout->addWidget(new ClosureFieldItem(AppIcon::arrowUpward, QStringLiteral("Ingresos"),
-                                           QStringLiteral("+$") + cardAmount(totals.additions), s, row), 1);
+                                           QLatin1Char('+') + symbol + cardAmount(totals.additions), s, row), 1);
   }
   if (totals.withdrawals < 0) {
     ClosureFieldItem::Style s;
@@ -98,7 +99,7 @@ QWidget* movementRow(const MovementTotals& totals, bool compact, QWidget* parent
     s.accent = t.scheme.error;
     s.background = tint(t.scheme.error, 20);
     layout->addWidget(new ClosureFieldItem(AppIcon::arrowDownward, QStringLiteral("Retiros"),
-                                           QStringLiteral("-$") + cardAmount(-totals.withdrawals), s, row), 1);
+                                           QLatin1Char('-') + symbol + cardAmount(-totals.withdrawals), s, row), 1);
   }
   return row;
 }
@@ -232,17 +233,17 @@ void CurrentClosureCard::rebuild() {
     } else {
       AmountsByMethod sales;
       for (const auto& [name, amount] : summary.salesTotals) sales.set(name, amount);
-      if (!sales.isEmpty()) body->addWidget(gridItems(sales, compact, bodyWidget));
+      if (!sales.isEmpty()) body->addWidget(gridItems(sales, currencySymbol(ref_), compact, bodyWidget));
     }
     if (!visibility.hideMovements) {
-      if (QWidget* row = movementRow(movementTotals(movements_, std::nullopt), compact, bodyWidget)) body->addWidget(row);
+      if (QWidget* row = movementRow(movementTotals(movements_, std::nullopt), currencySymbol(ref_), compact, bodyWidget)) body->addWidget(row);
     }
     if (!visibility.hideSummary) {
       ClosureFieldItem::Style s;
       s.highlighted = true;
       s.compact = compact;
       body->addWidget(new ClosureFieldItem(AppIcon::payments, QStringLiteral("Total General"),
-                                           QStringLiteral("$") + cardAmount(summary.totalGeneral), s, bodyWidget));
+                                           currencySymbol(ref_) + cardAmount(summary.totalGeneral), s, bodyWidget));
     }
   }
   body->addStretch(1);
@@ -294,10 +295,10 @@ void CurrentClosureCard::showBreakdown(const AmountsByMethod* breakdown, bool fa
   const bool compact = isCompact();
   const AmountVisibility visibility = currentVisibility(ref_, false);
   if (visibility.hideSummary) layout->addWidget(hiddenPlaceholder(QStringLiteral("Resumen de turno oculto"), compact, shiftBody_));
-  else layout->addWidget(gridItems(*breakdown, compact, shiftBody_));
+  else layout->addWidget(gridItems(*breakdown, currencySymbol(ref_), compact, shiftBody_));
   if (visibility.hideMovements) {
     layout->addWidget(hiddenPlaceholder(QStringLiteral("Movimientos ocultos"), compact, shiftBody_));
-  } else if (QWidget* row = movementRow(movementTotals(movements_, shift_->id), compact, shiftBody_)) {
+  } else if (QWidget* row = movementRow(movementTotals(movements_, shift_->id), currencySymbol(ref_), compact, shiftBody_)) {
     layout->addWidget(row);
   }
   if (!visibility.hideSummary) {
@@ -307,7 +308,7 @@ void CurrentClosureCard::showBreakdown(const AmountsByMethod* breakdown, bool fa
     s.highlighted = true;
     s.compact = compact;
     layout->addWidget(new ClosureFieldItem(AppIcon::payments, QStringLiteral("Total en Caja (Turno)"),
-                                           QStringLiteral("$") + cardAmount(sum), s, shiftBody_));
+                                           currencySymbol(ref_) + cardAmount(sum), s, shiftBody_));
   }
 }
 

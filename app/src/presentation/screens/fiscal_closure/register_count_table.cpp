@@ -117,7 +117,7 @@ void RegisterCountTable::rebuildRows() {
     grid->addWidget(cell, r, 1);
     row.field = new QLineEdit(grid_);
     row.field->setObjectName(QStringLiteral("countField"));
-    row.field->setPlaceholderText(QStringLiteral("₡ 0.00"));
+    row.field->setPlaceholderText(currencySymbol(ref_) + QStringLiteral(" 0.00"));
     row.field->setAlignment(Qt::AlignCenter);
     QFont bold = row.field->font();
     bold.setBold(true);

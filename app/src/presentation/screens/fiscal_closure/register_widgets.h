@@ -95,6 +95,8 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   QSize sizeHint() const override;
+  // Drawn at a fixed size from its left edge: never narrower, or the badge is cut.
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
   QString label_;

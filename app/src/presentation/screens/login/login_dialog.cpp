@@ -294,9 +294,10 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
 
   errorBanner_ = new QFrame(right);
   errorBanner_->setObjectName(QStringLiteral("loginErrorBanner"));
-  errorBanner_->setFixedHeight(44);
+  // Grows with a long message instead of cutting it.
+  errorBanner_->setMinimumHeight(44);
   auto* bannerRow = new QHBoxLayout(errorBanner_);
-  bannerRow->setContentsMargins(12, 0, 12, 0);
+  bannerRow->setContentsMargins(12, 8, 12, 8);
   errorIcon_ = new QLabel(errorBanner_);
   errorLabel_ = new QLabel(errorBanner_);
   errorLabel_->setObjectName(QStringLiteral("loginError"));
@@ -421,7 +422,7 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   connect(support_, &QPushButton::clicked, this,
           [this] { detach(supportAccess(), QStringLiteral("LoginDialog::supportAccess")); });
 
-  new SupportFab(ref_, this);  // placed in resizeEvent
+  fab_ = new SupportFab(ref_, this);  // placed in resizeEvent, or on the route once shown
 
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { rebuildUsers(); });
   settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) {
@@ -444,6 +445,8 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
 LoginDialog::~LoginDialog() {
   --showingCount;
   errorTimer_.cancel();
+  // The button lives on the route while the dialog is shown there.
+  if (fab_ && fab_->parent() != this) delete fab_.data();
 }
 
 QSize LoginDialog::sizeHint() const {
@@ -702,13 +705,38 @@ QCoro::Task<void> LoginDialog::supportAccess() {
   if (opened && self) closeDialog(this, true);
 }
 
+SupportFab* LoginDialog::supportFab() const { return fab_.data(); }
+
 void LoginDialog::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The floating button's usual place, moved in by 40 and 45.
-  if (auto* fab = findChild<SupportFab*>(QString(), Qt::FindDirectChildrenOnly)) {
-    fab->move(width() - 16 - 40 - fab->width(), height() - 16 - 45 - fab->height());
-    fab->raise();
+  placeSupportFab();
+}
+
+void LoginDialog::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The card is centred over its route, which covers the window: the button
+  // goes to the route's bottom right, beside the card rather than inside it.
+  QWidget* route = parentWidget();
+  if (fab_ && route && fab_->parentWidget() != route) {
+    fab_->setParent(route);
+    route->installEventFilter(this);
+    fab_->show();
   }
+  placeSupportFab();
+}
+
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (fab_ && watched == fab_->parentWidget() && event->type() == QEvent::Resize) placeSupportFab();
+  return QWidget::eventFilter(watched, event);
+}
+
+void LoginDialog::placeSupportFab() {
+  if (!fab_) return;
+  // The floating button's usual place, moved in by 40 and 45.
+  const QWidget* area = fab_->parentWidget();
+  if (!area) return;
+  fab_->move(area->width() - 16 - 40 - fab_->width(), area->height() - 16 - 45 - fab_->height());
+  fab_->raise();
 }
 
 void LoginDialog::keyPressEvent(QKeyEvent* event) {

@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -30,6 +31,7 @@ class QGridLayout;
 class QVBoxLayout;
 class QFrame;
 class Spinner;
+class SupportFab;
 
 struct LoginFlowHooks {
   // The first open shift of the open register closure, or none.
@@ -68,6 +70,8 @@ public:
   // The button's feedback after a successful check: 0 its label, 1 the spinner, 2 the check mark.
   int feedbackStage() const { return feedback_; }
   QPushButton* supportButton() const { return support_; }
+  // The floating support button, at the bottom right of the window the dialog is shown in.
+  SupportFab* supportFab() const;
   QString errorText() const;
   QString noticeText() const;
   // The quick-pick tiles, in order (empty in form mode).
@@ -86,8 +90,11 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void placeSupportFab();
   QCoro::Task<void> loadDefaultPassword();
   QCoro::Task<void> runSubmit();
   void rebuildUsers();
@@ -123,6 +130,7 @@ private:
   QPushButton* submit_;
   Spinner* spinner_;
   QPushButton* support_;
+  QPointer<SupportFab> fab_;  // moves onto the dialog's route once shown there
   QLabel* version_;
   TimerHandle errorTimer_;
   ProviderSubscription auth_;

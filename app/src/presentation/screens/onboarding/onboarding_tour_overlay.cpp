@@ -7,6 +7,7 @@
 #include "presentation/screens/onboarding/tour_geometry.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/navigator.h"
+#include "presentation/ui/route.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/tour_target.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -708,10 +710,12 @@ public:
     });
   }
 
-  void setSpot(const QRect& hole, bool dims, const QString& hint) {
+  // `dialog`: the dialog the target lies in, if any (overlay coordinates).
+  void setSpot(const QRect& hole, bool dims, const QString& hint, std::optional<QRect> dialog) {
     hole_ = hole;
     dims_ = dims;
     hint_ = hint;
+    dialog_ = dialog;
     bubbleTextHeight_ = QFontMetrics(hintFont())
                             .boundingRect(QRect(0, 0, int(tour_geometry::kPointerWidth) - 2 * kPadX, 2000),
                                           Qt::AlignHCenter | Qt::TextWordWrap, hint_)
@@ -753,6 +757,7 @@ protected:
 private:
   struct PointerParts {
     bool below = true;
+    std::optional<bool> arrowLeft;  // beside a dialog: the arrow points left (true) or right
     QRectF arrow;
     QRectF bubble;
   };
@@ -765,8 +770,17 @@ private:
   }
   // Where the arrow and the bubble go for the hole at bob `t` (0..1).
   PointerParts pointerAt(const QRectF& hole, qreal t) const {
-    const tour_geometry::PointerPlacement place = tour_geometry::placePointer(hole, QSizeF(size()), t);
     const qreal bubbleH = bubbleTextHeight_ + 2 * kPadY;
+    if (dialog_) {
+      if (const auto side = tour_geometry::placeBesideDialog(hole, QRectF(*dialog_), QSizeF(size()), bubbleH, kArrow, kGap, t)) {
+        PointerParts parts;
+        parts.arrowLeft = side->arrowLeft;
+        parts.arrow = side->arrow;
+        parts.bubble = side->bubble;
+        return parts;
+      }
+    }
+    const tour_geometry::PointerPlacement place = tour_geometry::placePointer(hole, QSizeF(size()), t);
     const qreal total = kArrow + kGap + bubbleH;
     const qreal top = place.below ? place.edge : place.edge - total;
     PointerParts parts;
@@ -793,10 +807,12 @@ private:
     const PointerParts parts = pointerAt(hole, t);
 
     // The arrow: white with a dark shadow, so it shows on any background.
-    const AppIcon arrowIcon = parts.below ? AppIcon::arrowUpward : AppIcon::arrowDownward;
-    const QPixmap shade = appIconPixmap(arrowIcon, withAlpha(Qt::black, 0.35), kArrow, devicePixelRatioF());
+    // Beside a dialog the upward arrow turns to point at it.
+    const AppIcon arrowIcon = parts.arrowLeft || parts.below ? AppIcon::arrowUpward : AppIcon::arrowDownward;
+    const QTransform turn = parts.arrowLeft ? QTransform().rotate(*parts.arrowLeft ? -90 : 90) : QTransform();
+    const QPixmap shade = appIconPixmap(arrowIcon, withAlpha(Qt::black, 0.35), kArrow, devicePixelRatioF()).transformed(turn);
     for (const QPointF d : {QPointF(0, 2), QPointF(1, 1), QPointF(-1, 1)}) p.drawPixmap(parts.arrow.topLeft() + d, shade);
-    p.drawPixmap(parts.arrow.topLeft(), appIconPixmap(arrowIcon, Qt::white, kArrow, devicePixelRatioF()));
+    p.drawPixmap(parts.arrow.topLeft(), appIconPixmap(arrowIcon, Qt::white, kArrow, devicePixelRatioF()).transformed(turn));
 
     QLinearGradient g(parts.bubble.topLeft(), parts.bubble.topRight());
     g.setColorAt(0, kGuideViolet);
@@ -811,6 +827,7 @@ private:
   }
 
   std::optional<QRect> hole_;
+  std::optional<QRect> dialog_;
   bool dims_ = false;
   QString hint_;
   QVariantAnimation* pulse_;
@@ -956,7 +973,7 @@ void OnboardingTourOverlay::showGuided(const TourView& previous) {
   barrier_ = known && view_.spot->dimsPage;
   hole_ = known ? tour_geometry::holeFor(QRectF(toLocal(*view_.targetRect))).toAlignedRect() : QRect();
   if (known) {
-    decoration_->setSpot(hole_, barrier_, view_.spot->hint);
+    decoration_->setSpot(hole_, barrier_, view_.spot->hint, dialogOfTarget(view_.spot->targetId));
   } else {
     decoration_->clear();
   }
@@ -983,6 +1000,19 @@ void OnboardingTourOverlay::dropGuided() {
   stepBar_ = nullptr;
   barrier_ = false;
   hole_ = QRect();
+}
+
+std::optional<QRect> OnboardingTourOverlay::dialogOfTarget(const QString& targetId) const {
+  const TourTarget* target = TourTargets::find(targetId);
+  QWidget* control = target ? target->control() : nullptr;
+  for (QWidget* w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    if (auto* route = qobject_cast<PopupRoute*>(w)) {
+      QWidget* content = route->content();
+      if (!content || !content->isVisible()) return std::nullopt;
+      return toLocal(QRect(content->mapTo(content->window(), QPoint(0, 0)), content->size()));
+    }
+  }
+  return std::nullopt;
 }
 
 QRect OnboardingTourOverlay::toLocal(const QRect& windowRect) const {

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class AppRootView;
 class QVariantAnimation;
@@ -87,6 +88,8 @@ private:
   void relayout();
   void updateMask();
   QRect toLocal(const QRect& windowRect) const;
+  // The dialog the target lies in, in this overlay's coordinates; none for a page's control.
+  std::optional<QRect> dialogOfTarget(const QString& targetId) const;
 
   TourView view_;
   TourViewActions actions_;

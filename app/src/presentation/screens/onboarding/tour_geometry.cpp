@@ -37,6 +37,31 @@ PointerPlacement placePointer(const QRectF& hole, const QSizeF& window, qreal t)
   return p;
 }
 
+std::optional<SidePlacement> placeBesideDialog(const QRectF& hole, const QRectF& dialog, const QSizeF& window,
+                                               qreal bubbleHeight, qreal arrow, qreal gap, qreal t) {
+  if (dialog.isEmpty() || !dialog.contains(hole.center())) return std::nullopt;
+  const qreal bob = 6 + 10 * t;
+  const qreal need = bob + arrow + gap + kPointerWidth + kPointerEdge;
+  const qreal roomLeft = dialog.left();
+  const qreal roomRight = window.width() - dialog.right();
+  if (std::max(roomLeft, roomRight) < need + 10) return std::nullopt;  // the whole bob must fit
+  SidePlacement p;
+  p.arrowLeft = roomRight > roomLeft;
+  const qreal y = hole.center().y();
+  const qreal top = std::clamp(y - bubbleHeight / 2, kPointerEdge, std::max(kPointerEdge, window.height() - kPointerEdge - bubbleHeight));
+  const qreal arrowTop = std::clamp(y - arrow / 2, kPointerEdge, std::max(kPointerEdge, window.height() - kPointerEdge - arrow));
+  if (p.arrowLeft) {
+    const qreal x = dialog.right() + bob;
+    p.arrow = QRectF(x, arrowTop, arrow, arrow);
+    p.bubble = QRectF(x + arrow + gap, top, kPointerWidth, bubbleHeight);
+  } else {
+    const qreal x = dialog.left() - bob;
+    p.arrow = QRectF(x - arrow, arrowTop, arrow, arrow);
+    p.bubble = QRectF(x - arrow - gap - kPointerWidth, top, kPointerWidth, bubbleHeight);
+  }
+  return p;
+}
+
 QSizeF cardSize(const QSizeF& window, qreal widthFactor, qreal heightFactor) {
   return {std::min(kCardWidthDu * widthFactor, window.width() - kCardMargin),
           std::min(kCardHeightDu * heightFactor, window.height() - kCardMargin)};

@@ -8,6 +8,8 @@
 #include <QRegion>
 #include <QSizeF>
 
+#include <optional>
+
 namespace tour_geometry {
 
 inline constexpr qreal kHoleMargin = 8;      // around the target
@@ -46,6 +48,21 @@ struct PointerPlacement {
 // centres it on the hole, kept between 16 and window width − 316; it bobs
 // 10 with `t` (0..1, eased).
 PointerPlacement placePointer(const QRectF& hole, const QSizeF& window, qreal t);
+
+// A target inside a dialog: above or below it the pointer would lie over the
+// dialog's next fields and hide their labels. Where the window has room for
+// the pointer at a side of the dialog, it goes there instead, level with the
+// hole, its arrow towards the dialog: `arrowLeft` is true when the arrow
+// points left (the pointer sits right of the dialog). The bubble is
+// kPointerWidth wide and `bubbleHeight` tall, the arrow `arrow` square, `gap`
+// between them; the whole bobs 10 with `t` away from the dialog's edge.
+struct SidePlacement {
+  bool arrowLeft = false;
+  QRectF arrow;
+  QRectF bubble;
+};
+std::optional<SidePlacement> placeBesideDialog(const QRectF& hole, const QRectF& dialog, const QSizeF& window,
+                                               qreal bubbleHeight, qreal arrow, qreal gap, qreal t);
 
 // The modal card: the smaller of 900 (du) and the window width − 48, by the
 // smaller of 540 (du) and the window height − 48.

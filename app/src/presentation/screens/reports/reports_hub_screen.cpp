@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -138,9 +139,8 @@ void SalesReportListPanel::restyle() {
     const bool on = isHighlighted(e.id);
     QColor tint = t.scheme.primary;
     tint.setAlphaF(on ? 0.10 : 0.08);
-    b->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;border:1.2px solid %2;border-radius:14px;}").arg(css(tint), css(t.scheme.primary))
-                        : QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:14px;}")
-                              .arg(css(t.scheme.surface), css(t.semantic.hairline)));
+    const QString look = on ? QStringLiteral("background:%1;border:1.2px solid %2;").arg(css(tint), css(t.scheme.primary))
+                            : QStringLiteral("background:%1;border:1px solid %2;").arg(css(t.scheme.surface), css(t.semantic.hairline));
     auto* icon = b->findChild<QLabel*>(QStringLiteral("icon"));
     const int iconSize = narrow_ ? 24 : 28;
     icon->setPixmap(appIconPixmap(AppIcon(e.icon), t.scheme.primary, iconSize));
@@ -159,6 +159,10 @@ void SalesReportListPanel::restyle() {
     auto* mark = b->findChild<QLabel*>(QStringLiteral("mark"));
     mark->setPixmap(appIconPixmap(e.route.isEmpty() ? AppIcon::chevronRight : AppIcon::doubleArrowRight,
                                   t.semantic.muted, 18));
+    // The shared button rule's least height is smaller than the icon and the
+    // two lines: the tile asks for what its content needs.
+    const int height = std::max(64, b->layout()->minimumSize().height());
+    b->setStyleSheet(QStringLiteral("QPushButton{%1border-radius:14px;min-height:%2px;padding:0;}").arg(look).arg(height));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QVBoxLayout* setupPageColumn(QWidget* page) {
   auto* column = new QVBoxLayout(page);
@@ -45,6 +46,16 @@ QVBoxLayout* addSetupFormArea(QVBoxLayout* column, QWidget* page) {
   column->addWidget(area, 1);
   column->addSpacing(DesignScale::hi(16));
   return body;
+}
+
+int setupPageNaturalHeight(const QWidget* page) {
+  // A form area counts in the page's hint with its least height only: take
+  // what its form wants instead.
+  int height = page->sizeHint().height();
+  for (const QScrollArea* area : page->findChildren<QScrollArea*>())
+    if (dynamic_cast<const FormScrollArea*>(area) && area->widget())
+      height += std::max(0, area->widget()->sizeHint().height() - area->minimumSizeHint().height());
+  return height;
 }
 
 void focusSetupField(QLineEdit* field) {

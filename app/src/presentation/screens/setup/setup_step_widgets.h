@@ -21,6 +21,9 @@ QVBoxLayout* setupPageColumn(QWidget* page);
 // so the button stays in view. Returns the part's own column.
 QVBoxLayout* addSetupFormArea(QVBoxLayout* column, QWidget* page);
 
+// The height `page` needs to show its form area whole, without scrolling.
+int setupPageNaturalHeight(const QWidget* page);
+
 // Gives `field` the focus and scrolls its form area to it: the field to correct.
 void focusSetupField(QLineEdit* field);
 

@@ -7,6 +7,7 @@
 #include "presentation/screens/setup/setup_step_business.h"
 #include "presentation/screens/setup/setup_step_finish.h"
 #include "presentation/screens/setup/setup_step_invoice_settings.h"
+#include "presentation/screens/setup/setup_step_widgets.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/shell/shell_icons.h"
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -171,7 +173,13 @@ SetupWizardDialog::SetupWizardDialog(Ref ref, QWidget* parent) : QWidget(parent)
   showPage(0);
 }
 
-QSize SetupWizardDialog::sizeHint() const { return QSize(DesignScale::wi(kWidth), DesignScale::hi(kHeight)); }
+QSize SetupWizardDialog::sizeHint() const {
+  // The design height, or more where a page's fields would not fit in it (a
+  // short window scales the card down, not the fields); the route keeps it
+  // inside the window, where the form area scrolls as a last resort.
+  const int natural = step_ ? setupPageNaturalHeight(step_) : 0;
+  return QSize(DesignScale::wi(kWidth), std::max(DesignScale::hi(kHeight), natural));
+}
 
 void SetupWizardDialog::showPage(int page) {
   page_ = page;
@@ -197,6 +205,7 @@ void SetupWizardDialog::showPage(int page) {
   scroll_->setWidget(step);
   step->setAutoFillBackground(false);
   step_ = step;
+  updateGeometry();
   if (old) old->deleteLater();
   // The keyboard goes on in the new page's first field.
   if (isVisible()) focusFirstField();

@@ -18,6 +18,7 @@
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/utils/format_currency.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/flow_layout.h"
 #include "presentation/widgets/common/keyboard_floating_field.h"
 #include "presentation/widgets/common/spinner.h"
 #include "presentation/widgets/common/tour_target.h"
@@ -427,8 +428,7 @@ PaymentCreditPanel::PaymentCreditPanel(Ref ref, PaymentDialogContent* body, QWid
   auto* chipsColumn = new QVBoxLayout(chipsBox_);
   chipsColumn->setContentsMargins(0, 0, 0, 0);
   chipsColumn->addWidget(payLabel(QStringLiteral("¿Método del adelanto?"), QStringLiteral("font-weight:700;"), chipsBox_));
-  chipsRow_ = new QHBoxLayout;
-  chipsRow_->setSpacing(8);
+  chipsRow_ = new FlowLayout(8, 8);
   chipsColumn->addLayout(chipsRow_);
   chipsColumn->addStretch();
   row->addWidget(chipsBox_, 1);
@@ -493,7 +493,6 @@ void PaymentCreditPanel::sync(const PaymentSession& session, bool moveCaret) {
               [this, m] { body_->setAdvanceMethod(PaymentChoice{m.id, m.name, false}); });
       chipsRow_->addWidget(chip);
     }
-    chipsRow_->addStretch();
     chipIds_ = ids;
   }
   const std::optional<PaymentChoice> advance = body_->advanceMethod();

@@ -141,7 +141,7 @@ private:
   QPushButton* customerButton_;
   PaymentInput* input_;
   QWidget* chipsBox_;
-  QHBoxLayout* chipsRow_;
+  QLayout* chipsRow_;  // wraps the chips over lines
   QList<qint64> chipIds_;
   PaymentDialogActions* actions_;
 };

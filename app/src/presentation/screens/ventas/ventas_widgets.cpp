@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,7 +122,9 @@ void AnimatedQuantity::paintEvent(QPaintEvent*) {
   p.drawEllipse(QRectF(rect()).adjusted(3, 1, -3, -1));
   QFont f = font();
   f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * scale_);
+  // The theme sizes fonts in pixels, where pointSizeF() answers -1.
+  if (f.pixelSize() > 0) f.setPixelSize(std::max(1, qRound(f.pixelSize() * scale_)));
+  else if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * scale_);
   p.setFont(f);
   const qreal t = (scale_ - 1.0) / 0.5;
   const QColor base = palette().color(QPalette::WindowText);

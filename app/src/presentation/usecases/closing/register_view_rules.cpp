@@ -157,7 +157,7 @@ QString formatEditUpdate(const QString& oldText, const QString& newText) {
   return parts.size() == 2 ? integer + QLatin1Char('.') + parts.at(1) : integer;
 }
 
-ConfirmCase closingConfirmCase(std::int64_t d, const AmountVisibility& v) {
+ConfirmCase closingConfirmCase(std::int64_t d, const AmountVisibility& v, const QString& symbol) {
   ConfirmCase c;
   const QString closeTitle = QStringLiteral("¿Deseas cerrar la caja actual?");
   if (v.hideIndicator) {
@@ -176,7 +176,7 @@ ConfirmCase closingConfirmCase(std::int64_t d, const AmountVisibility& v) {
   if (d > 0) {
     c.icon = ConfirmIcon::money;
     c.tone = AmountTone::success;
-    c.title = v.hideSensitiveData ? QStringLiteral("Sobrante detectado") : QStringLiteral("Sobrante de $") + plainCents(d);
+    c.title = v.hideSensitiveData ? QStringLiteral("Sobrante detectado") : QStringLiteral("Sobrante de ") + symbol + plainCents(d);
     c.message = v.hideSensitiveData
                     ? QStringLiteral("La caja tiene más dinero del esperado.\n¿Deseas cerrar la caja con este sobrante?")
                     : QStringLiteral(
@@ -185,7 +185,7 @@ ConfirmCase closingConfirmCase(std::int64_t d, const AmountVisibility& v) {
   }
   c.icon = ConfirmIcon::warning;
   c.tone = AmountTone::error;
-  c.title = v.hideSensitiveData ? QStringLiteral("Faltante detectado") : QStringLiteral("Faltante de $") + plainCents(-d);
+  c.title = v.hideSensitiveData ? QStringLiteral("Faltante detectado") : QStringLiteral("Faltante de ") + symbol + plainCents(-d);
   c.message = v.hideSensitiveData
                   ? QStringLiteral("La caja tiene menos dinero del esperado.\n¿Deseas cerrar la caja con este faltante?")
                   : QStringLiteral(
@@ -193,7 +193,7 @@ ConfirmCase closingConfirmCase(std::int64_t d, const AmountVisibility& v) {
   return c;
 }
 
-ShiftSummaryCase shiftSummaryCase(std::int64_t d, const AmountVisibility& v) {
+ShiftSummaryCase shiftSummaryCase(std::int64_t d, const AmountVisibility& v, const QString& symbol) {
   ShiftSummaryCase c;
   if (v.hideIndicator) {
     c.title = QStringLiteral("¿Deseas cerrar el turno?");
@@ -219,6 +219,6 @@ ShiftSummaryCase shiftSummaryCase(std::int64_t d, const AmountVisibility& v) {
   c.showsBox = true;
   if (v.hideIndicator) c.lockedText = QStringLiteral("Resultado oculto");
   else if (v.hideSensitiveData) c.lockedText = QStringLiteral("Monto Oculto");
-  else c.amountText = (d > 0 ? QStringLiteral("+") : QString()) + QStringLiteral("₡") + cardAmount(centsValue(d));
+  else c.amountText = (d > 0 ? QStringLiteral("+") : QString()) + symbol + cardAmount(centsValue(d));
   return c;
 }

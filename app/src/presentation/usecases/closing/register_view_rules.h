@@ -116,7 +116,8 @@ struct ConfirmCase {
   QString message;
   bool showsHiddenAmountLine = false;  // "Monto exacto oculto por seguridad"
 };
-ConfirmCase closingConfirmCase(std::int64_t differenceCents, const AmountVisibility& visibility);
+// `symbol`: the configured currency's, before the difference.
+ConfirmCase closingConfirmCase(std::int64_t differenceCents, const AmountVisibility& visibility, const QString& symbol);
 
 struct ShiftSummaryCase {
   ConfirmIcon icon = ConfirmIcon::lock;
@@ -127,7 +128,7 @@ struct ShiftSummaryCase {
   QString lockedText;  // "Resultado oculto" / "Monto Oculto"; empty: the amount shows
   QString amountText;  // "+₡1,234.50" / "₡-1,234.50"
 };
-ShiftSummaryCase shiftSummaryCase(std::int64_t differenceCents, const AmountVisibility& visibility);
+ShiftSummaryCase shiftSummaryCase(std::int64_t differenceCents, const AmountVisibility& visibility, const QString& symbol);
 
 // The observation's length, as the closing detail note holds it.
 inline constexpr int kObservationMaxChars = 150;

@@ -323,7 +323,7 @@ MovementVoucherQuestion::MovementVoucherQuestion(Ref ref, bool deposit, std::opt
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   if (movement_) {
-    amount_ = registerLabel(QStringLiteral("$") + QString::number(movement_->amount, 'f', 2), "headlineMedium", this,
+    amount_ = registerLabel(currencySymbol(ref_) + QString::number(movement_->amount, 'f', 2), "headlineMedium", this,
                             accent, true);
     amount_->setAlignment(Qt::AlignCenter);
     column->addWidget(amount_);

@@ -10,6 +10,7 @@
 #include "presentation/providers/settings/general_settings_provider.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/utils/format_currency.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/icon_badge.h"
 
@@ -271,7 +272,8 @@ MovementDetailDialog::MovementDetailDialog(Ref ref, std::shared_ptr<MovementEntr
   box->setStyleSheet(boxStyle(QStringLiteral("movementAmountBox")));
   auto* boxColumn = new QVBoxLayout(box);
   boxColumn->setContentsMargins(16, 14, 16, 14);
-  boxColumn->addWidget(registerLabel(dollarAmount(entry->amount), "headlineMedium", box, accent, true), 0, Qt::AlignHCenter);
+  const QString amount = currencySymbol(ref) + QString::number(entry->amount, 'f', 2);
+  boxColumn->addWidget(registerLabel(amount, "headlineMedium", box, accent, true), 0, Qt::AlignHCenter);
   auto* dateRow = new QHBoxLayout;
   dateRow->addStretch(1);
   dateRow->addWidget(iconLabel(AppIcon::calendar, t.semantic.muted, 16, box));

@@ -321,9 +321,17 @@ PreviousClosureDetailDialog::PreviousClosureDetailDialog(Ref ref, FiscalClosureM
   tabs_->addTab(QStringLiteral("  Resumen Global  "));
   tabs_->addTab(QStringLiteral("  Turnos Asociados  "));
   tabs_->setDrawBase(false);
-  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 6px; color: %1; background: transparent; border: none; }"
-                                      " QTabBar::tab:selected { color: %2; font-weight: 700; border-bottom: 2px solid %2; }")
+  // Both labels whole at any selection: no scrolling, no eliding, and one
+  // weight for both, since a tab measured in the regular weight and drawn
+  // bold is cut at its start.
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setElideMode(Qt::ElideNone);
+  tabs_->setExpanding(false);
+  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 6px; color: %1; background: transparent; border: none;"
+                                      " font-weight: 700; }"
+                                      " QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
                            .arg(t.semantic.muted.name(), t.scheme.primary.name()));
+  tabs_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   head->addWidget(tabs_);
   column->addLayout(head);
   column->addWidget(hairline(this));

@@ -392,8 +392,12 @@ void AutoBackupSettingsCard::write(AutoBackupSettingsUpdate values) {
 
 QCoro::Task<void> AutoBackupSettingsCard::chooseFolder() {
   QPointer<AutoBackupSettingsCard> self(this);
+  // Starts in the folder chosen before, if any.
+  FileDialogOptions options;
+  if (const AutoBackupSettingsTableData* s = ref_.read(autoBackupSettingsProvider).state().valueOrNull())
+    options.initialDirectory = s->folderPath.value_or(QString());
   FileSelector selector;
-  QCoro::Task<std::optional<QString>> asking = selector.getDirectoryPath();
+  QCoro::Task<std::optional<QString>> asking = selector.getDirectoryPath(options);
   const std::optional<QString> folder = co_await std::move(asking);
   if (!self || !folder) co_return;
   write({.folderPath = *folder});

@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 CardGridView::CardGridView(ColumnRule columns, HeightRule height, int spacing, QWidget* parent)
@@ -39,9 +40,10 @@ void CardGridView::resizeEvent(QResizeEvent* event) {
 }
 
 void CardGridView::relayout() {
-  // The width the cells may take, keeping room for the scroll bar so that it
-  // appearing never drops a column.
-  const int width = std::max(1, viewport()->width() - 1);
+  // The width the cells may take. While its scroll bar is hidden the list
+  // keeps room for it when it wraps, so the cells must fit in what is left.
+  const int bar = verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const int width = std::max(1, viewport()->width() - bar - 1);
   columns_ = std::max(1, columnRule_(width));
   const int cell = std::max(1, width / columns_);
   const int cardWidth = std::max(1, cell - spacing_);

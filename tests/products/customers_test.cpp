@@ -12,6 +12,7 @@
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/widgets/common/card_grid_view.h"
+#include "presentation/widgets/common/painted_item.h"
 #include "support/event_loop.h"
 #include "support/test_engine.h"
 
@@ -160,6 +161,26 @@ TEST_F(CustomersTest, PageListsSearchesByNameAndGuardsCustomerOne) {
   EXPECT_EQ(root->snackBarHost()->currentBar()->message, QStringLiteral("Acceso denegado: No tienes permiso."));
   testing_support::drainEvents();
   EXPECT_EQ(root->findChild<CustomerModalForm*>(), nullptr);
+}
+
+TEST(PaintedTextTest, NamesFitInTheirLinesAndACutOneEndsWithAnEllipsis) {
+  const QFontMetrics metrics(QFont(QStringLiteral("Open Sans"), 10));
+  const int width = metrics.horizontalAdvance(QStringLiteral("Soda El Rincón de"));
+  const struct {
+    const char* text;
+    int lines;
+    bool cut;
+  } cases[] = {{"Ana", 1, false},
+               {"Soda El Rincón de la Esquina", 2, false},
+               {"Soda El Rincón de la Esquina del Parque Central de Heredia", 2, true},
+               {"Supercalifragilisticoespialidosoextraordinario", 2, true}};
+  for (const auto& c : cases) {
+    const QStringList lines = painted::elidedLines(metrics, QString::fromUtf8(c.text), width, 2);
+    ASSERT_EQ(lines.size(), c.lines) << c.text;
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width) << c.text;
+    EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut) << c.text;
+    if (!c.cut) EXPECT_EQ(lines.join(QLatin1Char(' ')), QString::fromUtf8(c.text));
+  }
 }
 
 TEST_F(CustomersTest, TheFormAddsWithAMillisecondIdAndRefusesABlankName) {

@@ -479,6 +479,9 @@ TEST_F(DashboardTest, AVoidOfAnAlreadyVoidedSaleIsRefusedWithTheCashiersText) {
   openRegister();
   const qint64 id = sale(0, 100, {});
   EXPECT_EQ(runTask(DashboardVoid::run(ref(), id)), std::nullopt);
+  EXPECT_EQ(count("invoices", QStringLiteral("id = %1 AND status = 'voided'").arg(id)), 1);
+  // The dashboard never reads every invoice of the shop to void one.
+  EXPECT_FALSE(ref().exists(invoiceProvider));
   EXPECT_EQ(runTask(DashboardVoid::run(ref(), id)),
             std::optional<QString>(QStringLiteral("Error: La factura #%1 ya está anulada.").arg(id)));
 }

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -73,10 +74,15 @@ protected:
     const SnackBarHost* host = SnackBarHost::current();
     return host && host->currentBar() ? host->currentBar()->message : QString();
   }
-  ClosureMovements::MovementItem* rowOf(ClosureMovements* p, qint64 movementId) {
-    for (auto* r : p->rows())
-      if (r->entry().id == movementId) return r;
-    return nullptr;
+  // The panel's row of a stored movement; -1 when it is not listed.
+  int rowOf(ClosureMovements* p, qint64 movementId) {
+    const MovementListModel* rows = p->list()->movements();
+    for (int i = 0; i < rows->rowCount(); ++i)
+      if (rows->entryAt(i)->id == movementId) return i;
+    return -1;
+  }
+  static QString text(MovementListView* list, int row, int role) {
+    return list->movements()->index(row).data(role).toString();
   }
   bool storedMark(qint64 id) {
     return scalar(QStringLiteral("SELECT is_personal_expense FROM cash_movements WHERE id = ?"), {id}).toInteger() == 1;
@@ -89,7 +95,7 @@ protected:
   }
   QList<qint64> cardIds(FiscalClosurePreviousScreen* s) {
     QList<qint64> out;
-    for (auto* c : s->cards()) out << c->closure().id;
+    for (int i = 0; i < s->closures()->rowCount(); ++i) out << s->closures()->closureAt(i).id;
     return out;
   }
 
@@ -113,31 +119,35 @@ TEST_F(RegisterScreensTest, ThePanelListsTheRegisterDayAndItsDialogFiltersByKind
   EXPECT_EQ(descriptions.size(), 8);
   EXPECT_TRUE(descriptions.contains(QStringLiteral("Venta #4")));
   EXPECT_EQ(descriptions.front(), QStringLiteral("Movimiento manual"));
-  auto* withdrawal = rowOf(p, 30);
-  ASSERT_NE(withdrawal, nullptr);
-  EXPECT_EQ(withdrawal->amountText(), QStringLiteral("- $150.00"));
-  EXPECT_EQ(withdrawal->titleText(), QStringLiteral("Retiro de Dinero"));
-  EXPECT_TRUE(withdrawal->hasChevron());
+  const int withdrawal = rowOf(p, 30);
+  ASSERT_GE(withdrawal, 0);
+  // The configured currency's symbol (colones until the settings say otherwise).
+  EXPECT_EQ(text(p->list(), withdrawal, MovementListModel::AmountRole), QStringLiteral("- ₡150.00"));
+  EXPECT_EQ(text(p->list(), withdrawal, MovementListModel::TitleRole), QStringLiteral("Retiro de Dinero"));
+  EXPECT_TRUE(p->list()->movements()->index(withdrawal).data(MovementListModel::ReactsRole).toBool());
   EXPECT_TRUE(p->viewAllButton()->isVisibleTo(p));
-  for (auto* r : p->rows()) {
-    if (!r->entry().isCashMovement()) {
-      EXPECT_FALSE(r->hasChevron()) << r->titleText().toStdString();
-    }
+  for (int i = 0; i < p->list()->movements()->rowCount(); ++i) {
+    const bool cash = p->list()->movements()->entryAt(i)->isCashMovement();
+    EXPECT_EQ(p->list()->movements()->index(i).data(MovementListModel::ReactsRole).toBool(), cash) << i;
   }
+  // Nothing is built per row.
+  EXPECT_TRUE(p->list()->viewport()->findChildren<QWidget*>().isEmpty());
 
   p->viewAllButton()->click();
   auto* modal = waitFor<ClosureMovementsModal>();
   ASSERT_NE(modal, nullptr);
   EXPECT_EQ(modal->selectedFilter(), QStringLiteral("Todos"));
-  EXPECT_EQ(modal->rows().size(), 8);
+  EXPECT_EQ(modal->list()->movements()->rowCount(), 8);
   modal->chip(QStringLiteral("Ingresos"))->click();
   QStringList titles;
-  for (auto* r : modal->rows()) titles << r->titleText() + QLatin1Char(' ') + r->amountText();
-  EXPECT_EQ(titles, (QStringList{QStringLiteral("Ingreso de dinero +$10000.00"), QStringLiteral("Apertura de caja $50000.00")}));
+  for (int i = 0; i < modal->list()->movements()->rowCount(); ++i)
+    titles << text(modal->list(), i, MovementListModel::TitleRole) + QLatin1Char(' ') +
+                  text(modal->list(), i, MovementListModel::AmountRole);
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Ingreso de dinero +₡10000.00"), QStringLiteral("Apertura de caja ₡50000.00")}));
   modal->chip(QStringLiteral("Retiros"))->click();
-  ASSERT_FALSE(modal->rows().isEmpty());
-  EXPECT_EQ(modal->rows().front()->amountText(), QStringLiteral("-$150.00"));
-  EXPECT_FALSE(modal->rows().front()->showsPersonalTag());
+  ASSERT_GT(modal->list()->movements()->rowCount(), 0);
+  EXPECT_EQ(text(modal->list(), 0, MovementListModel::AmountRole), QStringLiteral("-₡150.00"));
+  EXPECT_FALSE(modal->list()->movements()->index(0).data(MovementListModel::PersonalTagRole).toBool());
 }
 
 TEST_F(RegisterScreensTest, WithoutAnOpenClosingThePanelIsEmptyAndAsksNothing) {
@@ -158,10 +168,13 @@ TEST_F(RegisterScreensTest, ThePersonalExpenseEditorChecksTheRightAndIgnoresASec
   ClosureMovements* p = panel();
   ASSERT_NE(p, nullptr);
   // The register day's withdrawal (id 2) is marked.
-  auto* marked = rowOf(p, 2);
-  ASSERT_NE(marked, nullptr);
-  EXPECT_TRUE(marked->showsPersonalTag());
-  detach(marked->showDetailDialog(), QStringLiteral("test"));
+  const int marked = rowOf(p, 2);
+  ASSERT_GE(marked, 0);
+  EXPECT_TRUE(p->list()->movements()->index(marked).data(MovementListModel::PersonalTagRole).toBool());
+  // A click on the drawn row opens its detail.
+  const QModelIndex markedRow = p->list()->movements()->index(marked);
+  p->list()->scrollTo(markedRow);
+  QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, p->list()->visualRect(markedRow).center());
   auto* detail = waitFor<MovementDetailDialog>();
   ASSERT_NE(detail, nullptr);
   QCheckBox* toggle = detail->personalExpenseToggle();
@@ -183,9 +196,9 @@ TEST_F(RegisterScreensTest, ThePersonalExpenseEditorChecksTheRightAndIgnoresASec
 
   // Without "caja.retirar": the message, nothing changes.
   signIn(5, QStringLiteral("maria"));
-  auto* again = rowOf(panel(), 2);
-  ASSERT_NE(again, nullptr);
-  detach(again->showDetailDialog(), QStringLiteral("test"));
+  ClosureMovements* again = panel();
+  ASSERT_GE(rowOf(again, 2), 0);
+  detach(again->list()->showDetailDialog(rowOf(again, 2)), QStringLiteral("test"));
   detail = waitFor<MovementDetailDialog>();
   ASSERT_NE(detail, nullptr);
   detail->personalExpenseToggle()->click();
@@ -208,9 +221,9 @@ TEST_F(RegisterScreensTest, WithTheOptionOffOnlyAMarkedWithdrawalKeepsItsEditor)
     bool editor;
   } cases[] = {{2, true}, {30, false}, {1, false}};  // marked, unmarked, a deposit
   for (const auto& c : cases) {
-    auto* row = rowOf(p, c.id);
-    ASSERT_NE(row, nullptr) << c.id;
-    detach(row->showDetailDialog(), QStringLiteral("test"));
+    const int row = rowOf(p, c.id);
+    ASSERT_GE(row, 0) << c.id;
+    detach(p->list()->showDetailDialog(row), QStringLiteral("test"));
     auto* detail = waitFor<MovementDetailDialog>();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->editorShown(), c.editor) << c.id;
@@ -224,10 +237,10 @@ TEST_F(RegisterScreensTest, TheReprintOfAMovementThatIsGoneSaysSo) {
   show(QStringLiteral("/caja"));
   ClosureMovements* p = panel();
   ASSERT_NE(p, nullptr);
-  auto* row = rowOf(p, 1);
-  ASSERT_NE(row, nullptr);
+  const int row = rowOf(p, 1);
+  ASSERT_GE(row, 0);
   sql(QStringLiteral("DELETE FROM cash_movements WHERE id = 1"));
-  driveTask(row->reprintMovement());
+  driveTask(p->list()->reprintMovement(p->list()->movements()->entryAt(row)));
   EXPECT_EQ(snack(), QStringLiteral("Error: Movimiento no encontrado."));
   EXPECT_TRUE(viewer->calls.empty());
 }

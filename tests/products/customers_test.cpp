@@ -8,9 +8,12 @@
 #include "presentation/providers/customers/customer_providers.h"
 #include "presentation/screens/customers/customer_modal.h"
 #include "presentation/screens/customers/customer_screen.h"
+#include "presentation/screens/products/catalogue_widgets.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/card_grid_view.h"
+#include "presentation/widgets/common/painted_item.h"
 #include "support/event_loop.h"
 #include "support/test_engine.h"
 
@@ -51,14 +54,18 @@ protected:
     root = std::make_unique<AppRootView>(ref(), QStringLiteral("/clientes"));
     root->resize(1440, 900);
     root->show();
-    ASSERT_TRUE(waitUntil([&] { return screen() && !screen()->cards().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen() && screen()->model()->rowCount() > 0; }));
   }
   customers::CustomerScreen* screen() const { return root ? root->findChild<customers::CustomerScreen*>() : nullptr; }
   QStringList shownNames() const {
     QStringList names;
-    for (auto* c : screen()->cards()) names << c->customer().name;
+    for (int i = 0; i < screen()->model()->rowCount(); ++i) names << screen()->model()->customerAt(i).name;
     return names;
   }
+  ItemZone zone(int row, int id) const {
+    return screen()->delegate()->zoneOf(screen()->grid(), screen()->model()->index(row), id);
+  }
+  void click(const ItemZone& z) const { QTest::mouseClick(screen()->grid()->viewport(), Qt::LeftButton, {}, z.rect.center()); }
 
   testing_support::TestEngine platform;
   std::unique_ptr<AppRootView> root;
@@ -103,11 +110,36 @@ TEST_F(CustomersTest, PageListsSearchesByNameAndGuardsCustomerOne) {
   mount({QStringLiteral("clientes.editar")});
   EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("Consumidor final"), QStringLiteral("Ana Mora"),
                                        QStringLiteral("Soda El Rincón")}));
-  customers::CustomerCard* walkIn = screen()->cards().front();
-  EXPECT_EQ(walkIn->editButton(), nullptr);
-  EXPECT_EQ(walkIn->deleteButton(), nullptr);
-  EXPECT_EQ(walkIn->typeBadge()->text(), QStringLiteral("consumer_final"));
-  EXPECT_EQ(screen()->cards()[1]->deleteButton()->toolTip(), QStringLiteral("Sin permiso"));
+  using Delegate = customers::CustomerCardDelegate;
+  // Customer 1 has no buttons; the others have both, beside each other and
+  // clear of the person icon, whose row they never share.
+  EXPECT_TRUE(zone(0, Delegate::kEdit).rect.isEmpty());
+  EXPECT_TRUE(zone(0, Delegate::kDelete).rect.isEmpty());
+  EXPECT_EQ(screen()->model()->index(0).data(CustomerListModel::TypeRole).toString(), QStringLiteral("consumer_final"));
+  EXPECT_EQ(zone(1, Delegate::kEdit).toolTip, QStringLiteral("Editar"));
+  EXPECT_EQ(zone(1, Delegate::kDelete).toolTip, QStringLiteral("Sin permiso"));
+  const QRect card = screen()->grid()->cardRect(screen()->grid()->visualRect(screen()->model()->index(1)));
+  const QRect icon = Delegate::iconRect(card);
+  for (int id : {Delegate::kEdit, Delegate::kDelete}) {
+    EXPECT_TRUE(card.contains(zone(1, id).rect)) << id;
+    EXPECT_FALSE(zone(1, id).rect.intersects(icon)) << id;
+  }
+  EXPECT_FALSE(zone(1, Delegate::kEdit).rect.intersects(zone(1, Delegate::kDelete).rect));
+  // Nothing is built per card.
+  EXPECT_TRUE(screen()->grid()->viewport()->findChildren<QWidget*>().isEmpty());
+
+  // A click on a drawn button: denied without the right, the form with it.
+  click(zone(2, Delegate::kDelete));
+  EXPECT_EQ(root->snackBarHost()->currentBar()->message, QStringLiteral("Acceso denegado: No tienes permiso."));
+  click(zone(2, Delegate::kEdit));
+  ASSERT_TRUE(waitUntil([&] { return root->findChild<CustomerModalForm*>() != nullptr; }));
+  EXPECT_EQ(root->findChild<CustomerModalForm*>()->nameField()->text(), QStringLiteral("Soda El Rincón"));
+  root->findChild<catalogue::SidePanel*>()->closeButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return root->findChild<CustomerModalForm*>() == nullptr;
+  }));
+  root->snackBarHost()->clear();
 
   const struct {
     const char* search;
@@ -123,13 +155,33 @@ TEST_F(CustomersTest, PageListsSearchesByNameAndGuardsCustomerOne) {
     EXPECT_TRUE(screen()->clearButton()->isVisibleTo(screen()));
   }
   screen()->clearButton()->click();
-  EXPECT_EQ(screen()->cards().size(), 3);
+  EXPECT_EQ(screen()->model()->rowCount(), 3);
 
   // Without "clientes.agregar": only the denied message.
   screen()->newCustomerButton()->click();
   EXPECT_EQ(root->snackBarHost()->currentBar()->message, QStringLiteral("Acceso denegado: No tienes permiso."));
   testing_support::drainEvents();
   EXPECT_EQ(root->findChild<CustomerModalForm*>(), nullptr);
+}
+
+TEST(PaintedTextTest, NamesFitInTheirLinesAndACutOneEndsWithAnEllipsis) {
+  const QFontMetrics metrics(QFont(QStringLiteral("Open Sans"), 10));
+  const int width = metrics.horizontalAdvance(QStringLiteral("Soda El Rincón de"));
+  const struct {
+    const char* text;
+    int lines;
+    bool cut;
+  } cases[] = {{"Ana", 1, false},
+               {"Soda El Rincón de la Esquina", 2, false},
+               {"Soda El Rincón de la Esquina del Parque Central de Heredia", 2, true},
+               {"Supercalifragilisticoespialidosoextraordinario", 2, true}};
+  for (const auto& c : cases) {
+    const QStringList lines = painted::elidedLines(metrics, QString::fromUtf8(c.text), width, 2);
+    ASSERT_EQ(lines.size(), c.lines) << c.text;
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width) << c.text;
+    EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut) << c.text;
+    if (!c.cut) EXPECT_EQ(lines.join(QLatin1Char(' ')), QString::fromUtf8(c.text));
+  }
 }
 
 TEST_F(CustomersTest, TheFormAddsWithAMillisecondIdAndRefusesABlankName) {
@@ -152,9 +204,9 @@ TEST_F(CustomersTest, TheFormAddsWithAMillisecondIdAndRefusesABlankName) {
   runTask(form->saveCustomer());
   ASSERT_TRUE(waitUntil([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return form.isNull() && screen()->cards().size() == 2;
+    return form.isNull() && screen()->model()->rowCount() == 2;
   }));
-  const CustomerModel beto = screen()->cards().last()->customer();
+  const CustomerModel beto = screen()->model()->customerAt(1);
   EXPECT_EQ(beto.name, QStringLiteral("Beto"));
   EXPECT_GE(beto.id, before);
   EXPECT_EQ(beto.address, QStringLiteral("  "));

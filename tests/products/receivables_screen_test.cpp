@@ -18,6 +18,7 @@
 #include "presentation/screens/accounts_receivable/invoice_payment_dialog.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/snack_bar_host.h"
+#include "presentation/widgets/common/card_grid_view.h"
 #include "support/event_loop.h"
 #include "support/test_engine.h"
 
@@ -83,12 +84,16 @@ protected:
   void mount() {
     signIn({});
     runTask(ref().read(fiscalClosureProvider).loadOpenClosure());
-    runTask(ref().read(invoiceProvider).loadInvoices());
     root = std::make_unique<AppRootView>(ref(), QStringLiteral("/cuentas-por-cobrar"));
     root->resize(1440, 900);
     root->show();
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+      return screen() && (screen()->currentBody() == screen()->emptyState() ||
+                          screen()->currentBody() == screen()->grid());
+    }));
   }
+  int shown() const { return screen()->model()->rowCount(); }
+  QString shownText(int row, int role) const { return screen()->model()->index(row).data(role).toString(); }
   AccountsReceivableScreen* screen() const { return root ? root->findChild<AccountsReceivableScreen*>() : nullptr; }
   template <class T>
   T* popup() const {
@@ -111,16 +116,25 @@ TEST_F(ReceivablesScreenTest, GroupsCardsAndEmptyStates) {
   creditSale(2, 12500, 12500);
   mount();
   EXPECT_TRUE(screen()->creditBanner()->isVisibleTo(screen()));  // credit sales off by default
-  ASSERT_EQ(screen()->cards().size(), 1);
-  DebtorCard* card = screen()->cards().front();
-  EXPECT_EQ(card->countBadge()->text(), QStringLiteral("3 facturas"));
-  EXPECT_EQ(card->debtLabel()->text(), QStringLiteral("Deuda: ₡12900.00"));
+  ASSERT_EQ(shown(), 1);
+  // Named once the customers' first page is in.
+  EXPECT_TRUE(waitUntil([&] { return shownText(0, Qt::DisplayRole) == QStringLiteral("Ana Mora"); }));
+  EXPECT_EQ(shownText(0, DebtorListModel::AvatarRole), QStringLiteral("A"));
+  EXPECT_EQ(shownText(0, DebtorListModel::BadgeRole), QStringLiteral("3 facturas"));
+  EXPECT_EQ(shownText(0, DebtorListModel::DebtRole), QStringLiteral("Deuda: ₡12900.00"));
   EXPECT_EQ(screen()->countLine()->text(), QStringLiteral("Clientes con saldo pendiente: 1"));
+  EXPECT_TRUE(screen()->grid()->viewport()->findChildren<QWidget*>().isEmpty());
+
+  // A sale written afterwards regroups the screen by itself.
+  creditSale(1, 40, 40);
+  ASSERT_TRUE(waitUntil([&] { return shown() == 2; }));
+  EXPECT_EQ(shownText(1, Qt::DisplayRole), QStringLiteral("Consumidor final"));
+  EXPECT_EQ(screen()->countLine()->text(), QStringLiteral("Clientes con saldo pendiente: 2"));
 
   screen()->groupTab(DebtGroup::finished)->click();
-  ASSERT_EQ(screen()->cards().size(), 1);
-  EXPECT_EQ(screen()->cards().front()->countBadge()->text(), QStringLiteral("1 factura"));
-  EXPECT_EQ(screen()->cards().front()->debtLabel()->text(), QStringLiteral("Deuda: ₡0.00"));
+  ASSERT_EQ(shown(), 1);
+  EXPECT_EQ(shownText(0, DebtorListModel::BadgeRole), QStringLiteral("1 factura"));
+  EXPECT_EQ(shownText(0, DebtorListModel::DebtRole), QStringLiteral("Deuda: ₡0.00"));
   EXPECT_EQ(screen()->countLine()->text(), QStringLiteral("Historial de créditos liberados: 1"));
 
   screen()->searchField()->setText(QStringLiteral("zz"));
@@ -140,11 +154,12 @@ TEST_F(ReceivablesScreenTest, APaymentFromTheDetailsEmptiesThePendingTabAndFills
   const qint64 id = creditSale(2, 1500.5, 1500.5);
   mount();
   runTask(ref().read(paymentMethodProvider).loadMethods());
-  ASSERT_EQ(screen()->cards().size(), 1);
-  QTest::mouseClick(screen()->cards().front(), Qt::LeftButton);
+  ASSERT_EQ(shown(), 1);
+  QTest::mouseClick(screen()->grid()->viewport(), Qt::LeftButton, {},
+                    screen()->grid()->visualRect(screen()->model()->index(0)).center());
   ASSERT_TRUE(waitUntil([&] { return popup<DebtorDetailsDialog>() != nullptr; }));
   DebtorDetailsDialog* details = popup<DebtorDetailsDialog>();
-  ASSERT_EQ(details->invoiceCards().size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return details->invoiceCards().size() == 1; }));
   EXPECT_EQ(details->invoiceCards().front()->invoice().id, id);
   ASSERT_TRUE(waitUntil([&] { return details->historyMessage()->text() == QStringLiteral("Aún no hay abonos registrados."); }));
 
@@ -164,6 +179,7 @@ TEST_F(ReceivablesScreenTest, APaymentFromTheDetailsEmptiesThePendingTabAndFills
   runTask(dialog->processPayment());
   EXPECT_EQ(shownNote(), QStringLiteral("Abono registrado correctamente."));
   ASSERT_TRUE(waitUntil([&] { return details->pendingEmpty()->isVisibleTo(details) && details->reprintButtons().size() == 1; }));
+  EXPECT_TRUE(details->invoiceCards().isEmpty());
   EXPECT_EQ(count(QStringLiteral("credit_payments"), QStringLiteral("amount = 1500.5")), 1);
   EXPECT_EQ(viewer->runs, 1);
 }

@@ -172,6 +172,64 @@ TEST_F(DebtPaymentTest, PayingTheWholeBalanceWritesThreeRowsAndFinishesTheDebt) 
   EXPECT_EQ(groupDebtors(invoices.state().invoices, DebtGroup::finished, nullptr).size(), 1);
 }
 
+TEST_F(DebtPaymentTest, TheDatabaseSumsGiveTheFiguresOfTheHeldList) {
+  openRegister();
+  run([](AppDatabase& d) {
+    CustomerModel beto;
+    beto.id = 3;
+    beto.name = QStringLiteral("Beto");
+    beto.customerType = QStringLiteral("Pasaporte");
+    beto.createdAt = QDateTime::currentDateTime();
+    return CustomerRepository(d).addClient(beto);
+  });
+  // Open, paid off, past zero by rounding, voided, cash: interleaved customers.
+  const struct {
+    qint64 customer;
+    double total, balance;
+    bool credit;
+    const char* status;
+  } rows[] = {{3, 100, 0, true, "active"},      {2, 500, 300, true, "active"},   {2, 200, 0, true, "active"},
+              {3, 250, -0.004, true, "active"}, {2, 70, 70, true, "voided"},     {2, 999, 999, false, "active"},
+              {3, 80.25, 80.25, true, "active"}, {2, 100.1, 100.1, true, "active"}, {1, 40, 40, true, "active"}};
+  for (const auto& r : rows) {
+    InvoiceModel m = creditInvoice(0, r.customer, r.total, r.balance);
+    m.date = QDateTime::currentDateTime();
+    m.userId = 1;
+    run([m, r](AppDatabase& d) {
+      const qint64 id = InvoiceRepository(d).addInvoice(m, {});
+      return d.customUpdate(QStringLiteral("UPDATE invoices SET is_credit = ?, balance = ?, status = ? WHERE id = ?"),
+                            {SqlValue(r.credit), SqlValue(r.balance), SqlValue(QString::fromLatin1(r.status)), SqlValue(id)},
+                            {QStringLiteral("invoices")});
+    });
+  }
+  const auto all = run([](AppDatabase& d) { return InvoiceRepository(d).getAllInvoices(); });
+  const QList<InvoiceModel> held(all.begin(), all.end());
+  const auto totals = run([](AppDatabase& d) { return debtorTotals(d); });
+  CustomerModel ana;
+  ana.id = 2;
+  ana.name = QStringLiteral("Ana");
+  const QList<CustomerModel> customers{ana};
+  for (const QList<CustomerModel>* known : {&customers, static_cast<const QList<CustomerModel>*>(nullptr)}) {
+    for (DebtGroup group : {DebtGroup::active, DebtGroup::finished}) {
+      const QList<DebtorSummary> expected = groupDebtors(held, group, known);
+      const QList<DebtorSummary> summed = nameDebtors(totals, group, known);
+      ASSERT_EQ(summed.size(), expected.size());
+      for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(summed[i].customerId, expected[i].customerId);
+        EXPECT_EQ(summed[i].name, expected[i].name);
+        EXPECT_NEAR(summed[i].amount, expected[i].amount, 1e-9);
+        EXPECT_EQ(summed[i].invoiceCount, expected[i].invoiceCount);
+      }
+    }
+  }
+  for (qint64 customer : {1, 2, 3, 4}) {
+    const auto pending = run([customer](AppDatabase& d) { return pendingInvoicesFor(d, customer); });
+    const QList<InvoiceModel> expected = pendingInvoicesOf(held, customer);
+    ASSERT_EQ(qsizetype(pending.size()), expected.size()) << customer;
+    for (qsizetype i = 0; i < expected.size(); ++i) EXPECT_EQ(pending[size_t(i)].id, expected[i].id);
+  }
+}
+
 TEST_F(DebtPaymentTest, MoreThanTwoDecimalsAreRoundedBeforeTheyAreChecked) {
   openRegister();
   const InvoiceModel invoice = sale(100.004);

@@ -30,9 +30,10 @@ QCoro::Task<void> openFromPanel(QString chip, bool detail) {
       if (auto* modal = top->findChild<ClosureMovementsModal*>()) modal->selectFilter(chip);
       co_return;
     }
-    for (auto* row : panel->rows())
-      if (row->entry().type == QLatin1String("retiro")) {
-        detach(row->showDetailDialog(), QStringLiteral("gallery dialog"));
+    const MovementListModel* rows = panel->list()->movements();
+    for (int i = 0; i < rows->rowCount(); ++i)
+      if (rows->entryAt(i)->type == QLatin1String("retiro")) {
+        detach(panel->list()->showDetailDialog(i), QStringLiteral("gallery dialog"));
         co_return;
       }
   }

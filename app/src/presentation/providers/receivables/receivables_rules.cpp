@@ -1,5 +1,9 @@
 #include "presentation/providers/receivables/receivables_rules.h"
 
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/database_records.h"
+#include "infrastructure/database/tables/sales/invoices_table.h"
+
 #include <QHash>
 #include <cmath>
 
@@ -39,6 +43,54 @@ QList<DebtorSummary> groupDebtors(const QList<InvoiceModel>& invoices, DebtGroup
     d.name = name.isNull() ? kUnnamedDebtor : name;
     ++d.invoiceCount;
   }
+  return out;
+}
+
+std::vector<DebtorTotals> debtorTotals(AppDatabase& db) {
+  // Summed in id order, as a walk of the invoice list would add them.
+  const QueryRows rows = db.customSelect(QStringLiteral(
+      "SELECT customer_id, balance > 0 AS open, total(CASE WHEN balance > 0 THEN balance ELSE total END) AS amount, "
+      "count(*) AS n, min(id) AS first FROM invoices WHERE is_credit = 1 AND status = 'active' "
+      "GROUP BY customer_id, open ORDER BY first"));
+  std::vector<DebtorTotals> out;
+  out.reserve(rows.size());
+  for (const QueryRow& r : rows) {
+    DebtorTotals t;
+    t.customerId = r.readInt(QStringLiteral("customer_id"));
+    t.group = r.readInt(QStringLiteral("open")) != 0 ? DebtGroup::active : DebtGroup::finished;
+    t.amount = r.readReal(QStringLiteral("amount"));
+    t.invoiceCount = int(r.readInt(QStringLiteral("n")));
+    t.firstInvoiceId = r.readInt(QStringLiteral("first"));
+    out.push_back(t);
+  }
+  return out;
+}
+
+QList<DebtorSummary> nameDebtors(const std::vector<DebtorTotals>& totals, DebtGroup group,
+                                 const QList<CustomerModel>* customers) {
+  QHash<qint64, QString> names;
+  if (customers)
+    for (const CustomerModel& c : *customers)
+      if (!names.contains(c.id)) names.insert(c.id, c.name);
+  QList<DebtorSummary> out;
+  for (const DebtorTotals& t : totals) {
+    if (t.group != group) continue;
+    const auto name = names.constFind(t.customerId);
+    out.append(DebtorSummary{t.customerId, name == names.constEnd() ? kUnnamedDebtor : *name, t.amount, t.invoiceCount});
+  }
+  return out;
+}
+
+std::vector<InvoiceModel> pendingInvoicesFor(AppDatabase& db, qint64 customerId) {
+  const auto rows = db.selectFrom<Invoice>()
+                        .where(Where::eq(InvoicesTable::customerId(), customerId) && Where::eq(InvoicesTable::isCredit(), true) &&
+                               Where::eq(InvoicesTable::status(), QStringLiteral("active")) &&
+                               Where::gt(InvoicesTable::balance(), 0.0))
+                        .orderBy(InvoicesTable::id())
+                        .get();
+  std::vector<InvoiceModel> out;
+  out.reserve(rows.size());
+  for (const Invoice& row : rows) out.push_back(InvoiceModel::fromRow(row));
   return out;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// The receivables' figures, computed from the held invoice list only. An
-// invoice is receivable while it is a credit sale with status "active"; a
-// voided credit sale is in no group and cannot be paid.
+// The receivables' figures. An invoice is receivable while it is a credit
+// sale with status "active"; a voided credit sale is in no group and cannot
+// be paid. The screens sum them in the database (debtorTotals) so that no
+// invoice they do not show is read; groupDebtors gives the same figures from
+// a list of invoices.
 //
-//   const QList<DebtorSummary> debtors = groupDebtors(invoices, DebtGroup::active, customers);
+//   const auto totals = co_await db.run([](AppDatabase& d) { return debtorTotals(d); });
+//   const QList<DebtorSummary> debtors = nameDebtors(totals, DebtGroup::active, customers);
 //   const QList<DebtorSummary> shown = filterDebtors(debtors, search);
 
 #include "domain/models/customer_model.h"
@@ -11,6 +14,9 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
+
+class AppDatabase;
 
 namespace receivables {
 
@@ -34,6 +40,25 @@ bool isReceivable(const InvoiceModel& invoice);
 // that id in `customers` (none while they are not loaded), else kUnnamedDebtor.
 QList<DebtorSummary> groupDebtors(const QList<InvoiceModel>& invoices, DebtGroup group,
                                   const QList<CustomerModel>* customers);
+// One customer's receivable invoices of one group, summed: the balances
+// (active) or totals (finished), their count, and the id of the first one.
+struct DebtorTotals {
+  qint64 customerId = 0;
+  DebtGroup group = DebtGroup::active;
+  double amount = 0;
+  int invoiceCount = 0;
+  qint64 firstInvoiceId = 0;
+
+  friend bool operator==(const DebtorTotals&, const DebtorTotals&) = default;
+};
+// Worker side: every customer's totals in both groups, ordered by first invoice.
+std::vector<DebtorTotals> debtorTotals(AppDatabase& db);
+// The debtors of `group` from the totals, named from `customers` as groupDebtors does.
+QList<DebtorSummary> nameDebtors(const std::vector<DebtorTotals>& totals, DebtGroup group,
+                                 const QList<CustomerModel>* customers);
+// Worker side: a customer's invoices still owed, in stored order.
+std::vector<InvoiceModel> pendingInvoicesFor(AppDatabase& db, qint64 customerId);
+
 // Those whose lower-cased name contains the lower-cased search.
 QList<DebtorSummary> filterDebtors(const QList<DebtorSummary>& debtors, const QString& search);
 

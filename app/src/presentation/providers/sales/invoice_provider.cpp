@@ -94,26 +94,37 @@ InvoiceNotifier::VoidOutcome InvoiceNotifier::voidInTransaction(AppDatabase& db,
 }
 
 QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std::optional<qint64> userId) {
+  auto voiding = voidWithReversal(ref_, invoiceId, userId);
+  co_await std::move(voiding);
+}
+
+QCoro::Task<void> InvoiceNotifier::reloadKeepingFlag() {
   QPointer<InvoiceNotifier> self(this);
-  const Ref ref = ref_;
+  const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
+  if (self) setState(InvoiceState{QList<InvoiceModel>(invoices.begin(), invoices.end()), state().isLoading});
+}
+
+QCoro::Task<void> InvoiceNotifier::voidWithReversal(Ref ref, qint64 invoiceId, std::optional<qint64> userId) {
+  const DataAccess<InvoiceRepository> repository = ref.read(invoiceRepositoryProvider);
   const auto settings = ref.read(salesPortProvider).generalSettings();
 
   struct Before {
     std::optional<InvoiceModel> invoice;
     std::vector<PaymentModel> payments;
   };
-  const Before before = co_await repository_.database().run([invoiceId](AppDatabase& d) {
+  const Before before = co_await repository.database().run([invoiceId](AppDatabase& d) {
     return Before{d.member<InvoiceRepository>().getInvoiceById(invoiceId),
                   d.member<PaymentDao>().getPaymentsByInvoice(invoiceId)};
   });
 
-  const VoidOutcome outcome = co_await repository_.database().run(
+  const VoidOutcome outcome = co_await repository.database().run(
       [invoiceId, userId](AppDatabase& d) { return voidInTransaction(d, invoiceId, userId); });
   const bool voided = outcome.voided;
 
-  if (self) {
-    const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
-    if (self) setState(InvoiceState{QList<InvoiceModel>(invoices.begin(), invoices.end()), state().isLoading});
+  // Only a list someone holds is read again; none is made for it.
+  if (ref.isValid() && ref.exists(invoiceProvider)) {
+    auto reload = ref.read(invoiceProvider).reloadKeepingFlag();
+    co_await std::move(reload);
   }
   if (!ref.isValid()) co_return;
   ref.invalidate(currentClosureProvider);

@@ -55,6 +55,10 @@ public:
   // written. An id that does not exist writes nothing and succeeds. The
   // screen shows a failure through CheckoutUtils::cashierErrorText.
   QCoro::Task<void> voidInvoiceWithReversal(qint64 invoiceId, std::optional<qint64> userId);
+  // The same void without this holder: a caller that does not show every
+  // invoice (the dashboard) voids through this and never loads them; a held
+  // list, when one exists, is reloaded after it.
+  static QCoro::Task<void> voidWithReversal(Ref ref, qint64 invoiceId, std::optional<qint64> userId);
 
   // Worker side, inside the caller's transaction: the invoice (as `userId`'s)
   // and its payments; answers the invoice as stored (new id, closure, shift).
@@ -69,6 +73,9 @@ public:
   static VoidOutcome voidInTransaction(AppDatabase& db, qint64 invoiceId, std::optional<qint64> userId);
 
 private:
+  // The list read again after a write; the loading flag stays as it is.
+  QCoro::Task<void> reloadKeepingFlag();
+
   Ref ref_;
   DataAccess<InvoiceRepository> repository_;
 };

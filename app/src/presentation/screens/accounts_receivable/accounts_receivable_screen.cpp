@@ -5,20 +5,21 @@
 #include "core/design/app_theme.h"
 #include "domain/models/billing_settings_model.h"
 #include "presentation/providers/customers/customer_providers.h"
-#include "presentation/providers/sales/invoice_provider.h"
+#include "infrastructure/database/watch.h"
+#include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/settings/billing_settings_provider.h"
 #include "presentation/screens/accounts_receivable/debtor_details.h"
 #include "presentation/screens/products/catalogue_widgets.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/card_grid_view.h"
 #include "presentation/widgets/common/spinner.h"
 
-#include <QGridLayout>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -79,6 +80,94 @@ QCoro::Task<void> openDetails(Ref ref, DebtorSummary debtor) {
 }
 
 }  // namespace
+
+void DebtorListModel::setDebtors(QList<DebtorSummary> debtors, bool active) {
+  beginResetModel();
+  debtors_ = std::move(debtors);
+  active_ = active;
+  endResetModel();
+}
+
+QVariant DebtorListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const DebtorSummary& d = debtors_[index.row()];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return d.name;
+    case AvatarRole:
+      return avatarLetter(d.name);
+    case BadgeRole:
+      return invoiceCountText(d.invoiceCount);
+    case DebtRole:
+      return QStringLiteral("Deuda: ") + (active_ ? colonAmount(d.amount) : colonAmount(0));
+    case ActiveRole:
+      return active_;
+    case CustomerIdRole:
+      return d.customerId;
+    default:
+      return {};
+  }
+}
+
+QSize DebtorCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  if (auto* grid = qobject_cast<const CardGridView*>(option.widget)) return grid->gridSize();
+  return QSize(260, 208);
+}
+
+void DebtorCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const AppTheme& t = AppTheme::current();
+  const QRect card = CardGridView::cardRectIn(option);
+  const bool hovered = option.state & QStyle::State_MouseOver;
+  const bool active = index.data(DebtorListModel::ActiveRole).toBool();
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  painted::drawCard(p, card, 16, t.semantic.surfaceRaised, hovered ? t.scheme.primary : t.semantic.hairline, hovered ? 2 : 1);
+  const QRect inner = card.adjusted(16, 16, -16, -16);
+
+  // Avatar, and the count badge at the top right.
+  const QRect avatar(inner.topLeft(), QSize(44, 44));
+  p->setPen(Qt::NoPen);
+  p->setBrush(t.scheme.primaryContainer);
+  p->drawEllipse(avatar);
+  QFont letter = option.font;
+  letter.setBold(true);
+  letter.setPixelSize(22);
+  p->setFont(letter);
+  p->setPen(t.scheme.onPrimaryContainer);
+  p->drawText(avatar, Qt::AlignCenter, index.data(DebtorListModel::AvatarRole).toString());
+  const QColor tone = active ? t.semantic.warning : t.semantic.success;
+  QColor tint = tone;
+  tint.setAlphaF(0.15);
+  QFont bold = option.font;
+  bold.setBold(true);
+  p->setFont(bold);
+  const QRect badge = painted::drawPill(p, QPoint(inner.right(), inner.top()), Qt::AlignRight,
+                                        index.data(DebtorListModel::BadgeRole).toString(), tone, tint, 8, 3);
+
+  // The name on one line, under the avatar.
+  QFont name = option.font;
+  name.setBold(true);
+  name.setPixelSize(16);
+  p->setFont(name);
+  p->setPen(t.scheme.onSurface);
+  const int nameTop = std::max(avatar.bottom(), badge.bottom()) + 8;
+  painted::drawElidedText(p, QRect(inner.left(), nameTop, inner.width(), QFontMetrics(name).lineSpacing()),
+                          Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString(), 1);
+
+  // The debt at the bottom, in its colour.
+  const QColor debtTone = active ? t.scheme.error : t.semantic.success;
+  p->setFont(bold);
+  const int line = std::max(18, QFontMetrics(bold).height());
+  const QRect debtRow(inner.left(), std::max(nameTop + QFontMetrics(name).lineSpacing() + 4, inner.bottom() - line + 1),
+                      inner.width(), line);
+  p->drawPixmap(QRect(debtRow.left(), debtRow.center().y() - 9, 18, 18),
+                appIconPixmap(active ? AppIcon::moneyOff : AppIcon::checkCircle, debtTone, 18, p->device()->devicePixelRatioF()));
+  p->setPen(debtTone);
+  painted::drawElidedText(p, debtRow.adjusted(26, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(DebtorListModel::DebtRole).toString(), 1);
+  p->restore();
+}
 
 EmptyDebtorsState::EmptyDebtorsState(QWidget* parent) : QWidget(parent) {
   const AppTheme& t = AppTheme::current();
@@ -148,21 +237,29 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
   empty_ = new EmptyDebtorsState(body_);
   noMatch_ = new QLabel(QStringLiteral("No se encontraron clientes con ese nombre"), body_);
   noMatch_->setAlignment(Qt::AlignCenter);
-  auto* scroll = new QScrollArea(body_);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  gridPage_ = new QWidget;
-  grid_ = new QGridLayout(gridPage_);
-  grid_->setSpacing(16);
-  grid_->setContentsMargins(0, 0, 0, 0);
-  scroll->setWidget(gridPage_);
+  model_ = new DebtorListModel(this);
+  delegate_ = new DebtorCardDelegate(this);
+  grid_ = new CardGridView(&AccountsReceivableScreen::columnsFor, [](int cardWidth) { return int(cardWidth / 1.25); }, 16,
+                           body_);
+  grid_->setModel(model_);
+  grid_->setItemDelegate(delegate_);
+  grid_->viewport()->setCursor(Qt::PointingHandCursor);
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) {
+    Ref ref = ref_;
+    const DebtorSummary d = model_->debtorAt(index.row());
+    detach(openDetails(ref, d), QStringLiteral("AccountsReceivableScreen::details"));
+  });
   body_->addWidget(loading_);
   body_->addWidget(empty_);
   body_->addWidget(noMatch_);
-  body_->addWidget(scroll);
+  body_->addWidget(grid_);
   column->addWidget(body_, 1);
 
-  invoices_ = ref_.listen<InvoiceNotifier>(invoiceProvider, [this](InvoiceNotifier&) { refresh(); });
+  // Summed again after every committed write to the invoices (a sale, a void, a payment).
+  totals_ = ref_.read(appDatabaseProvider)
+                .watch<std::vector<DebtorTotals>>({QStringLiteral("invoices")},
+                                                  [](AppDatabase& d) { return debtorTotals(d); });
+  totals_->setListener([this](const std::vector<DebtorTotals>&) { refresh(); });
   customers_ = ref_.listen<PaginatedCustomersNotifier>(paginatedCustomersProvider,
                                                        [this](PaginatedCustomersNotifier&) { refresh(); });
   billing_ = ref_.listen<BillingSettingsNotifier>(billingSettingsProvider, [this](BillingSettingsNotifier&) { refresh(); });
@@ -178,21 +275,9 @@ int AccountsReceivableScreen::columnsFor(int width) {
 
 QWidget* AccountsReceivableScreen::currentBody() const { return body_->currentWidget(); }
 
-QList<DebtorCard*> AccountsReceivableScreen::cards() const {
-  QList<DebtorCard*> out;
-  for (int i = 0; i < grid_->count(); ++i)
-    if (auto* c = qobject_cast<DebtorCard*>(grid_->itemAt(i)->widget())) out.append(c);
-  return out;
-}
-
 void AccountsReceivableScreen::selectGroup(DebtGroup group) {
   group_ = group;
   refresh();
-}
-
-void AccountsReceivableScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (columnsFor(body_->width()) != columns_) refresh();
 }
 
 void AccountsReceivableScreen::refresh() {
@@ -208,17 +293,17 @@ void AccountsReceivableScreen::refresh() {
                                 : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;}")
                                       .arg(t.scheme.onSurface.name(), t.semantic.hairline.name()));
   }
-  const InvoiceState& state = ref_.read(invoiceProvider).state();
-  if (state.isLoading) {
+  // A failed sum keeps the previous figures; none yet is the loading state.
+  if (!totals_->latest()) {
     body_->setCurrentWidget(loading_);
     return;
   }
-  const QList<DebtorSummary> all = groupDebtors(state.invoices, group_, loadedCustomers(ref_));
+  const QList<DebtorSummary> all = nameDebtors(*totals_->latest(), group_, loadedCustomers(ref_));
   const QList<DebtorSummary> shown = filterDebtors(all, search_text_);
   count_->setText((group_ == DebtGroup::active ? QStringLiteral("Clientes con saldo pendiente: ")
                                                : QStringLiteral("Historial de créditos liberados: ")) +
                   QString::number(shown.size()));
-  catalogue::clearLayout(grid_);
+  model_->setDebtors(shown, group_ == DebtGroup::active);
   if (all.isEmpty()) {
     body_->setCurrentWidget(empty_);
     return;
@@ -227,21 +312,7 @@ void AccountsReceivableScreen::refresh() {
     body_->setCurrentWidget(noMatch_);
     return;
   }
-  body_->setCurrentWidget(body_->widget(3));
-  columns_ = columnsFor(body_->width());
-  const int cardWidth = std::max(160, (body_->width() - 16 * (columns_ - 1)) / columns_);
-  int i = 0;
-  for (const DebtorSummary& d : shown) {
-    Ref ref = ref_;
-    auto* card = new DebtorCard(d.customerId, d.name, d.amount, d.invoiceCount, group_ == DebtGroup::active,
-                                [ref, d] { detach(openDetails(ref, d), QStringLiteral("AccountsReceivableScreen::details")); },
-                                gridPage_);
-    card->setFixedHeight(int(cardWidth / 1.25));
-    grid_->addWidget(card, i / columns_, i % columns_);
-    ++i;
-  }
-  for (int c = 0; c < columns_; ++c) grid_->setColumnStretch(c, 1);
-  grid_->setRowStretch(grid_->rowCount(), 1);
+  body_->setCurrentWidget(grid_);
 }
 
 }  // namespace receivables

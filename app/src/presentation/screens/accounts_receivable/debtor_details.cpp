@@ -11,7 +11,8 @@
 #include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/receivables/receivables_rules.h"
 #include "presentation/providers/sales/invoice_item_provider.h"
-#include "presentation/providers/sales/invoice_provider.h"
+#include "infrastructure/database/watch.h"
+#include "infrastructure/domain/repositories/invoice_repository.h"
 #include "presentation/providers/sales/payment_method_provider.h"
 #include "presentation/providers/settings/billing_preview_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
@@ -66,70 +67,6 @@ QCoro::Task<void> payInvoice(Ref ref, InvoiceModel invoice, QString name) {
 }
 
 }  // namespace
-
-DebtorCard::DebtorCard(qint64 customerId, QString name, double amount, int invoiceCount, bool active,
-                       std::function<void()> onTap, QWidget* parent)
-    : QFrame(parent), customerId_(customerId), onTap_(std::move(onTap)) {
-  const AppTheme& t = AppTheme::current();
-  setObjectName(QStringLiteral("debtorCard"));
-  setCursor(Qt::PointingHandCursor);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
-  auto* top = new QHBoxLayout;
-  avatar_ = roundAvatar(name, 44, this);
-  top->addWidget(avatar_);
-  top->addStretch();
-  const QColor tone = active ? t.semantic.warning : t.semantic.success;
-  QColor tint = tone;
-  tint.setAlphaF(0.15);
-  badge_ = new QLabel(invoiceCountText(invoiceCount), this);
-  badge_->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:8px;padding:3px 8px;font-weight:bold;")
-                            .arg(tone.name(), tint.name(QColor::HexArgb)));
-  top->addWidget(badge_, 0, Qt::AlignTop);
-  column->addLayout(top);
-  name_ = new QLabel(this);
-  name_->setStyleSheet(QStringLiteral("font-weight:bold;font-size:16px;"));
-  name_->setText(name_->fontMetrics().elidedText(name, Qt::ElideRight, 220));
-  name_->setToolTip(name);
-  column->addWidget(name_);
-  column->addStretch();
-  auto* debtRow = new QHBoxLayout;
-  auto* icon = new QLabel(this);
-  const QColor debtTone = active ? t.scheme.error : t.semantic.success;
-  icon->setPixmap(appIconPixmap(active ? AppIcon::moneyOff : AppIcon::checkCircle, debtTone, 18));
-  debtRow->addWidget(icon);
-  debt_ = new QLabel(QStringLiteral("Deuda: ") + (active ? colonAmount(amount) : colonAmount(0)), this);
-  debt_->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(debtTone.name()));
-  debtRow->addWidget(debt_, 1);
-  column->addLayout(debtRow);
-  restyle();
-}
-
-void DebtorCard::restyle() {
-  const AppTheme& t = AppTheme::current();
-  setStyleSheet(QStringLiteral("#debtorCard{background:%1;border:%2px solid %3;border-radius:16px;}")
-                    .arg(t.semantic.surfaceRaised.name())
-                    .arg(hovered_ ? 2 : 1)
-                    .arg(hovered_ ? t.scheme.primary.name() : t.semantic.hairline.name()));
-}
-
-void DebtorCard::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  restyle();
-  QFrame::enterEvent(event);
-}
-
-void DebtorCard::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  restyle();
-  QFrame::leaveEvent(event);
-}
-
-void DebtorCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  QFrame::mouseReleaseEvent(event);
-}
 
 ExpandableInvoiceCard::ExpandableInvoiceCard(Ref ref, InvoiceModel invoice, QString customerName, QWidget* parent)
     : QFrame(parent), ref_(ref), invoice_(std::move(invoice)), customerName_(std::move(customerName)) {
@@ -284,13 +221,19 @@ DebtorDetailsDialog::DebtorDetailsDialog(Ref ref, qint64 customerId, QString nam
   tabs_->addTab(scrolled(historyPage, tabs_), QStringLiteral("Historial de Abonos"));
   column->addWidget(tabs_, 1);
 
-  // The pending invoices follow every reload of the list; the history is read
-  // again with it (a payment reloads the list).
-  invoices_ = ref_.listen<InvoiceNotifier>(invoiceProvider, [this](InvoiceNotifier&) {
-    rebuildPending();
-    detach(loadHistory(), QStringLiteral("DebtorDetailsDialog::history"));
+  // The pending invoices follow every write to the invoices; the history is
+  // read again with them (a payment writes both).
+  pendingEmpty_->hide();
+  const qint64 customer = customerId_;
+  pendingWatch_ = ref_.read(appDatabaseProvider)
+                      .watch<std::vector<InvoiceModel>>({QStringLiteral("invoices")}, [customer](AppDatabase& d) {
+                        return pendingInvoicesFor(d, customer);
+                      });
+  pendingWatch_->setListener([this](const std::vector<InvoiceModel>& open) {
+    const bool first = pendingWatch_->emissions() == 1;
+    rebuildPending(open);
+    if (!first) detach(loadHistory(), QStringLiteral("DebtorDetailsDialog::history"));
   });
-  rebuildPending();
   detach(loadHistory(), QStringLiteral("DebtorDetailsDialog::history"));
 }
 
@@ -310,10 +253,9 @@ QList<QPushButton*> DebtorDetailsDialog::reprintButtons() const {
   return out;
 }
 
-void DebtorDetailsDialog::rebuildPending() {
+void DebtorDetailsDialog::rebuildPending(const std::vector<InvoiceModel>& open) {
   catalogue::clearLayout(pending_);
-  const QList<InvoiceModel> open = pendingInvoicesOf(ref_.read(invoiceProvider).state().invoices, customerId_);
-  pendingEmpty_->setVisible(open.isEmpty());
+  pendingEmpty_->setVisible(open.empty());
   for (const InvoiceModel& inv : open) pending_->addWidget(new ExpandableInvoiceCard(ref_, inv, name_, this));
 }
 
@@ -390,9 +332,11 @@ QCoro::Task<void> DebtorDetailsDialog::reprint(CreditPayment payment) {
     PaymentMethodModel method = methods.front();
     for (const PaymentMethodModel& m : methods)
       if (m.id == payment.methodId) method = m;
-    std::optional<InvoiceModel> invoice;
-    for (const InvoiceModel& inv : ref_.read(invoiceProvider).state().invoices)
-      if (inv.id == payment.invoiceId) invoice = inv;
+    AppDatabase* db = &ref_.read(appDatabaseProvider);
+    const qint64 invoiceId = payment.invoiceId;
+    auto read = db->run([invoiceId](AppDatabase& d) { return InvoiceRepository(d).getInvoiceById(invoiceId); });
+    const std::optional<InvoiceModel> invoice = co_await std::move(read);
+    if (!self) co_return;
     if (!invoice) throw std::runtime_error("la factura no está en la lista");
     const GeneralSettingsModel* settings = ref_.read(generalSettingsProvider).record();
     PaymentReceiptInput in;

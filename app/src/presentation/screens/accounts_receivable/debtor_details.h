@@ -1,6 +1,6 @@
 #pragma once
-// One debtor: the card of the receivables grid, the details dialog with the
-// open credit invoices and the history of payments (with the receipt
+// One debtor: the details dialog with the open credit invoices (read for
+// this customer alone, again after each write to the invoices) and the history of payments (with the receipt
 // reprint), and one open invoice with its items and its "ABONAR".
 
 #include "core/state/provider_container.h"
@@ -9,6 +9,8 @@
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -16,37 +18,10 @@ class QStackedWidget;
 class QTabWidget;
 class QVBoxLayout;
 struct CreditPayment;
+template <class T>
+class Watch;
 
 namespace receivables {
-
-class DebtorCard : public QFrame {
-  Q_OBJECT
-public:
-  DebtorCard(qint64 customerId, QString name, double amount, int invoiceCount, bool active,
-             std::function<void()> onTap, QWidget* parent = nullptr);
-
-  qint64 customerId() const { return customerId_; }
-  QLabel* avatar() const { return avatar_; }
-  QLabel* countBadge() const { return badge_; }
-  QLabel* nameLabel() const { return name_; }
-  QLabel* debtLabel() const { return debt_; }
-
-protected:
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-  void restyle();
-
-  qint64 customerId_;
-  std::function<void()> onTap_;
-  QLabel* avatar_;
-  QLabel* badge_;
-  QLabel* name_;
-  QLabel* debt_;
-  bool hovered_ = false;
-};
 
 class ExpandableInvoiceCard : public QFrame {
   Q_OBJECT
@@ -80,6 +55,7 @@ public:
   DebtorDetailsDialog(Ref ref, qint64 customerId, QString name, double amount, QWidget* parent = nullptr);
 
   QTabWidget* tabs() const { return tabs_; }
+  // Empty until the customer's invoices are first read.
   QList<ExpandableInvoiceCard*> invoiceCards() const;
   QLabel* pendingEmpty() const { return pendingEmpty_; }
   // The history tab's rows (their "REIMPRIMIR" buttons), once read.
@@ -92,7 +68,7 @@ public:
   QSize sizeHint() const override;
 
 private:
-  void rebuildPending();
+  void rebuildPending(const std::vector<InvoiceModel>& open);
 
   Ref ref_;
   qint64 customerId_;
@@ -103,7 +79,7 @@ private:
   QVBoxLayout* history_;
   QLabel* historyMessage_;
   quint64 historyRound_ = 0;
-  ProviderSubscription invoices_;
+  std::shared_ptr<Watch<std::vector<InvoiceModel>>> pendingWatch_;
 };
 
 QCoro::Task<void> showDebtorDetails(Ref ref, qint64 customerId, QString name, double amount);

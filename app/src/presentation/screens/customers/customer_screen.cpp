@@ -8,14 +8,14 @@
 #include "presentation/screens/products/catalogue_widgets.h"
 #include "presentation/widgets/common/app_dialog.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/card_grid_view.h"
 #include "presentation/widgets/common/spinner.h"
 
-#include <QGridLayout>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,21 +25,6 @@ namespace customers {
 namespace {
 
 bool can(const Ref& ref, const char* key) { return ref.read(authProvider).state().can(QString::fromLatin1(key)); }
-
-QPushButton* smallButton(AppIcon icon, const QColor& colour, bool allowed, QWidget* parent) {
-  const AppTheme& t = AppTheme::current();
-  auto* b = new QPushButton(parent);
-  b->setFixedSize(32, 32);
-  b->setCursor(Qt::PointingHandCursor);
-  const QColor ink = allowed ? colour : t.semantic.muted;
-  b->setIcon(appIcon(allowed ? icon : AppIcon::lock, allowed ? Qt::white : ink, 16));
-  b->setStyleSheet(allowed ? QStringLiteral("QPushButton{border:none;border-radius:16px;background:qlineargradient(x1:0,y1:0,"
-                                            "x2:1,y2:1,stop:0 %1,stop:1 %2);}")
-                                 .arg(colour.name(), colour.darker(125).name())
-                           : QStringLiteral("QPushButton{border:none;border-radius:16px;background:%1;}")
-                                 .arg(t.semantic.subtleFill.name(QColor::HexArgb)));
-  return b;
-}
 
 // The save actions: the write, awaited, then the list read again.
 QCoro::Task<void> addThenReload(Ref ref, CustomerModel customer) {
@@ -56,50 +41,68 @@ QCoro::Task<void> updateThenReload(Ref ref, CustomerModel customer) {
 
 }  // namespace
 
-CustomerCard::CustomerCard(CustomerModel customer, bool shaded, bool canEdit, bool canDelete, QWidget* parent)
-    : QFrame(parent), customer_(std::move(customer)) {
+namespace {
+
+constexpr int kCardHeight = 190;
+constexpr int kButton = 32;
+
+}  // namespace
+
+void CustomerCardDelegate::setRights(bool canEdit, bool canDelete) {
+  canEdit_ = canEdit;
+  canDelete_ = canDelete;
+}
+
+QRect CustomerCardDelegate::iconRect(const QRect& card) {
+  // Below the buttons' row, never beside it.
+  return QRect(card.center().x() - 18, card.top() + 10 + kButton + 6, 36, 36);
+}
+
+QList<ItemZone> CustomerCardDelegate::zones(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (index.data(CustomerListModel::IdRole).toLongLong() == 1) return {};
+  const QRect card = CardGridView::cardRectIn(option);
+  const QRect remove(card.right() - 12 - kButton + 1, card.top() + 10, kButton, kButton);
+  const QRect edit = remove.translated(-kButton - 6, 0);
+  return {{kEdit, edit, canEdit_ ? QStringLiteral("Editar") : QStringLiteral("Sin permiso")},
+          {kDelete, remove, canDelete_ ? QStringLiteral("Eliminar") : QStringLiteral("Sin permiso")}};
+}
+
+QSize CustomerCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  if (auto* grid = qobject_cast<const CardGridView*>(option.widget)) return grid->gridSize();
+  return QSize(220, kCardHeight);
+}
+
+void CustomerCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const AppTheme& t = AppTheme::current();
-  setObjectName(QStringLiteral("customerCard"));
-  setStyleSheet(QStringLiteral("#customerCard{background:%1;border:1px solid %2;border-radius:16px;}")
-                    .arg((shaded ? t.semantic.surfaceRaised : t.scheme.surface).name(), t.semantic.hairline.name()));
-  setFixedHeight(190);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 10, 12, 12);
-  column->setSpacing(6);
-  auto* top = new QHBoxLayout;
-  top->addStretch();
-  if (customer_.id != 1) {
-    edit_ = smallButton(AppIcon::edit, t.scheme.primary, canEdit, this);
-    edit_->setToolTip(canEdit ? QStringLiteral("Editar") : QStringLiteral("Sin permiso"));
-    delete_ = smallButton(AppIcon::trash, t.scheme.error, canDelete, this);
-    delete_->setToolTip(canDelete ? QStringLiteral("Eliminar") : QStringLiteral("Sin permiso"));
-    top->addWidget(edit_);
-    top->addWidget(delete_);
+  const QRect card = CardGridView::cardRectIn(option);
+  p->save();
+  const bool shaded = index.data(CustomerListModel::ShadedRole).toBool();
+  painted::drawCard(p, card, 16, shaded ? t.semantic.surfaceRaised : t.scheme.surface, t.semantic.hairline);
+  for (const ItemZone& z : zones(option, index)) {
+    const bool allowed = z.id == kEdit ? canEdit_ : canDelete_;
+    const QColor colour = z.id == kEdit ? t.scheme.primary : t.scheme.error;
+    if (allowed)
+      painted::drawRoundIconButton(p, z.rect, z.id == kEdit ? AppIcon::edit : AppIcon::trash, colour, Qt::white, true);
+    else
+      painted::drawRoundIconButton(p, z.rect, AppIcon::lock, t.semantic.subtleFill, t.semantic.muted, false);
   }
-  column->addLayout(top);
-  auto* icon = new QLabel(this);
-  icon->setPixmap(appIconPixmap(AppIcon::person, t.scheme.primary, 36));
-  icon->setAlignment(Qt::AlignCenter);
-  column->addWidget(icon);
-  auto* name = new QLabel(this);
-  name->setAlignment(Qt::AlignCenter);
-  name->setWordWrap(true);
-  name->setStyleSheet(QStringLiteral("font-weight:bold;"));
-  // At most two lines, cut with an ellipsis.
-  const QFontMetrics metrics(name->font());
-  QString shown = customer_.name;
-  if (metrics.horizontalAdvance(shown) > 2 * 170) shown = metrics.elidedText(shown, Qt::ElideRight, 2 * 170 - 20);
-  name->setText(shown);
-  name->setToolTip(customer_.name);
-  name->setMaximumHeight(2 * metrics.lineSpacing() + 4);
-  column->addWidget(name);
+  const QRect icon = iconRect(card);
+  p->drawPixmap(icon, appIconPixmap(AppIcon::person, t.scheme.primary, icon.width(), p->device()->devicePixelRatioF()));
+  QFont bold = option.font;
+  bold.setBold(true);
+  p->setFont(bold);
+  p->setPen(t.scheme.onSurface);
+  const QRect nameRect(card.left() + 12, icon.bottom() + 7, card.width() - 24, 2 * QFontMetrics(bold).lineSpacing());
+  const int used = painted::drawElidedText(p, nameRect, Qt::AlignHCenter | Qt::AlignTop,
+                                           index.data(Qt::DisplayRole).toString(), 2);
+  QFont small = option.font;
+  small.setPixelSize(11);
+  p->setFont(small);
   QColor tint = t.scheme.primary;
   tint.setAlphaF(0.12);
-  badge_ = new QLabel(customer_.customerType, this);
-  badge_->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:8px;padding:2px 8px;font-size:11px;")
-                            .arg(t.scheme.primary.name(), tint.name(QColor::HexArgb)));
-  column->addWidget(badge_, 0, Qt::AlignHCenter);
-  column->addStretch();
+  painted::drawPill(p, QPoint(card.center().x(), nameRect.top() + used + 6), Qt::AlignHCenter,
+                    index.data(CustomerListModel::TypeRole).toString(), t.scheme.primary, tint);
+  p->restore();
 }
 
 CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
@@ -145,20 +148,31 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   message_ = new QLabel(body_);
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
-  auto* scroll = new QScrollArea(body_);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  gridPage_ = new QWidget;
-  grid_ = new QGridLayout(gridPage_);
-  grid_->setSpacing(16);
-  grid_->setContentsMargins(0, 0, 0, 0);
-  scroll->setWidget(gridPage_);
+  model_ = new CustomerListModel(this);
+  delegate_ = new CustomerCardDelegate(this);
+  grid_ = new CardGridView(&CustomerScreen::columnsFor, [](int) { return kCardHeight; }, 16, body_);
+  grid_->setModel(model_);
+  grid_->setItemDelegate(delegate_);
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int zone) {
+    if (zone == ClickableItemDelegate::kWholeItem) return;
+    const CustomerModel c = model_->customerAt(index.row());
+    if (zone == CustomerCardDelegate::kEdit) {
+      if (!can(ref_, "clientes.editar")) return catalogue::showAccessDenied();
+      detach(openEdit(c), QStringLiteral("CustomerScreen::edit"));
+    } else {
+      if (!can(ref_, "clientes.eliminar")) return catalogue::showAccessDenied();
+      detach(confirmDelete(c), QStringLiteral("CustomerScreen::delete"));
+    }
+  });
   body_->addWidget(loading_);
   body_->addWidget(message_);
-  body_->addWidget(scroll);
+  body_->addWidget(grid_);
   column->addWidget(body_, 1);
 
-  customers_ = ref_.listen<FutureNotifier<CustomerList>>(customersProvider, [this](auto&) { refresh(); });
+  customers_ = ref_.listen<FutureNotifier<CustomerList>>(customersProvider, [this](auto&) {
+    rowsStale_ = true;
+    refresh();
+  });
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) {
     refreshRights();
     refresh();
@@ -169,20 +183,10 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
 
 int CustomerScreen::columnsFor(int width) { return std::clamp(width / 220, 2, 6); }
 
-QList<CustomerCard*> CustomerScreen::cards() const {
-  QList<CustomerCard*> out;
-  for (int i = 0; i < grid_->count(); ++i)
-    if (auto* c = qobject_cast<CustomerCard*>(grid_->itemAt(i)->widget())) out.append(c);
-  return out;
-}
-
-void CustomerScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (columnsFor(body_->width()) != columns_) refresh();
-}
-
 void CustomerScreen::refreshRights() {
   const AppTheme& t = AppTheme::current();
+  delegate_->setRights(can(ref_, "clientes.editar"), can(ref_, "clientes.eliminar"));
+  grid_->viewport()->update();
   const bool add = can(ref_, "clientes.agregar");
   new_->setIcon(appIcon(add ? AppIcon::add : AppIcon::lock, add ? t.scheme.onPrimary : t.semantic.muted, 20));
   new_->setStyleSheet(
@@ -194,7 +198,6 @@ void CustomerScreen::refreshRights() {
 
 void CustomerScreen::refresh() {
   clear_->setVisible(!searchText_.isEmpty());
-  catalogue::clearLayout(grid_);
   const AsyncValue<CustomerList>& value = ref_.read(customersProvider).state();
   if (value.isLoading()) {
     body_->setCurrentWidget(loading_);
@@ -205,37 +208,19 @@ void CustomerScreen::refresh() {
     body_->setCurrentWidget(message_);
     return;
   }
-  const QString needle = searchText_.toLower();
-  QList<CustomerModel> shown;
-  for (const CustomerModel& c : *value.valueOrNull())
-    if (c.name.toLower().contains(needle)) shown.append(c);
-  if (shown.isEmpty()) {
+  // The held list is shared, not copied; the rows are read again only when
+  // the holder published a new value, not on each key of the search.
+  if (rowsStale_) {
+    model_->setCustomers(*value.valueOrNull());
+    rowsStale_ = false;
+  }
+  model_->setSearch(searchText_);
+  if (model_->rowCount() == 0) {
     message_->setText(QStringLiteral("No se encontraron clientes"));
     body_->setCurrentWidget(message_);
     return;
   }
-  body_->setCurrentIndex(2);
-  columns_ = columnsFor(body_->width());
-  const bool canEdit = can(ref_, "clientes.editar");
-  const bool canDelete = can(ref_, "clientes.eliminar");
-  int i = 0;
-  for (const CustomerModel& c : shown) {
-    auto* card = new CustomerCard(c, i % 2 == 1, canEdit, canDelete, gridPage_);
-    if (card->editButton()) {
-      connect(card->editButton(), &QPushButton::clicked, this, [this, c, canEdit] {
-        if (!canEdit) return catalogue::showAccessDenied();
-        detach(openEdit(c), QStringLiteral("CustomerScreen::edit"));
-      });
-      connect(card->deleteButton(), &QPushButton::clicked, this, [this, c, canDelete] {
-        if (!canDelete) return catalogue::showAccessDenied();
-        detach(confirmDelete(c), QStringLiteral("CustomerScreen::delete"));
-      });
-    }
-    grid_->addWidget(card, i / columns_, i % columns_);
-    ++i;
-  }
-  for (int c = 0; c < 6; ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
-  grid_->setRowStretch(grid_->rowCount(), 1);
+  body_->setCurrentWidget(grid_);
 }
 
 QCoro::Task<void> CustomerScreen::openNew() {

@@ -1,17 +1,19 @@
 #pragma once
-// "/clientes": every customer as a card, searched by name, added, edited and
-// deleted under "clientes.agregar", "clientes.editar" and "clientes.eliminar".
+// "/clientes": every customer as a card painted in a grid view, searched by
+// name, added, edited and deleted under "clientes.agregar", "clientes.editar" and "clientes.eliminar".
 // Customer 1 (the walk-in customer) has neither edit nor delete. Each write
 // is awaited, then the list is read again.
 
 #include "core/state/provider_container.h"
 #include "domain/models/customer_model.h"
+#include "presentation/screens/customers/customer_list_model.h"
+#include "presentation/widgets/common/painted_item.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QWidget>
 
-class QGridLayout;
+class CardGridView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,21 +21,26 @@ class QStackedWidget;
 
 namespace customers {
 
-class CustomerCard : public QFrame {
+// Paints one customer card: the edit and delete buttons in a row of their
+// own at the top right (none for customer 1), then the person icon, the name
+// on at most two lines cut with "…", and the type badge.
+class CustomerCardDelegate : public ClickableItemDelegate {
   Q_OBJECT
 public:
-  CustomerCard(CustomerModel customer, bool shaded, bool canEdit, bool canDelete, QWidget* parent = nullptr);
+  enum Zone { kEdit = 1, kDelete = 2 };
+  using ClickableItemDelegate::ClickableItemDelegate;
 
-  const CustomerModel& customer() const { return customer_; }
-  QPushButton* editButton() const { return edit_; }      // null for customer 1
-  QPushButton* deleteButton() const { return delete_; }  // null for customer 1
-  QLabel* typeBadge() const { return badge_; }
+  void setRights(bool canEdit, bool canDelete);
+  QList<ItemZone> zones(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  // Where the icon is drawn on a card, for checking that nothing covers it.
+  static QRect iconRect(const QRect& card);
 
 private:
-  CustomerModel customer_;
-  QPushButton* edit_ = nullptr;
-  QPushButton* delete_ = nullptr;
-  QLabel* badge_;
+  bool canEdit_ = false;
+  bool canDelete_ = false;
 };
 
 class CustomerScreen : public QWidget {
@@ -45,7 +52,9 @@ public:
   QLineEdit* searchField() const { return search_; }
   QPushButton* clearButton() const { return clear_; }
   QLabel* messageLabel() const { return message_; }
-  QList<CustomerCard*> cards() const;
+  CustomerListModel* model() const { return model_; }
+  CardGridView* grid() const { return grid_; }
+  CustomerCardDelegate* delegate() const { return delegate_; }
 
   QCoro::Task<void> openNew();
   QCoro::Task<void> openEdit(CustomerModel customer);
@@ -53,9 +62,6 @@ public:
 
   // Columns for an available width: width ÷ 220, held between 2 and 6.
   static int columnsFor(int width);
-
-protected:
-  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void refresh();
@@ -69,9 +75,10 @@ private:
   QStackedWidget* body_;
   QWidget* loading_;
   QLabel* message_;
-  QWidget* gridPage_;
-  QGridLayout* grid_;
-  int columns_ = 0;
+  CustomerListModel* model_;
+  CustomerCardDelegate* delegate_;
+  CardGridView* grid_;
+  bool rowsStale_ = true;
   ProviderSubscription customers_, auth_;
 };
 

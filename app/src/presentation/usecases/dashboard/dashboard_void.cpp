@@ -14,7 +14,8 @@ QCoro::Task<std::optional<QString>> DashboardVoid::run(Ref ref, qint64 invoiceId
   if (const auto user = ref.read(salesPortProvider).signedInUser()) userId = user->id;
   std::exception_ptr failure;
   try {
-    auto voiding = ref.read(invoiceProvider).voidInvoiceWithReversal(invoiceId, userId);
+    // Through the holder only when one holds every invoice already.
+    auto voiding = InvoiceNotifier::voidWithReversal(ref, invoiceId, userId);
     co_await std::move(voiding);
   } catch (...) {
     failure = std::current_exception();

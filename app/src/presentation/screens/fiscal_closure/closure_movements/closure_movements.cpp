@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,13 +47,8 @@ ClosureMovements::ClosureMovements(Ref ref, QWidget* parent) : QWidget(parent), 
   italic.setItalic(true);
   empty_->setFont(italic);
   column->addWidget(empty_, 1);
-  list_ = new QWidget;
-  listColumn_ = new QVBoxLayout(list_);
-  listColumn_->setContentsMargins(0, 0, 0, 0);
-  listColumn_->setSpacing(10);
-  QScrollArea* area = verticalScrollArea(this, list_);
-  scroll_ = area;
-  column->addWidget(area, 1);
+  list_ = new MovementListView(ref_, MovementLook::panel, this);
+  column->addWidget(list_, 1);
 
   const auto again = [this](auto&) { rebuild(); };
   subscriptions_.push_back(ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, again));
@@ -86,23 +80,14 @@ void ClosureMovements::rebuild() {
                                   ref_.read(cashMovementProvider).state().valueOrNull(), shift);
   title_->setText(movementsPanelTitle(shiftView));
 
-  clearLayout(listColumn_);
-  for (const auto& e : entries_) listColumn_->addWidget(new MovementItem(ref_, e, list_));
-  listColumn_->addStretch(1);
+  list_->setEntries(entries_);
   const bool any = !entries_.empty();
   viewAll_->setVisible(any);
   empty_->setVisible(!any);
-  scroll_->setVisible(any);
+  list_->setVisible(any);
 }
 
 QString ClosureMovements::title() const { return title_->text(); }
-
-QList<ClosureMovements::MovementItem*> ClosureMovements::rows() const {
-  QList<MovementItem*> out;
-  for (int i = 0; i < listColumn_->count(); ++i)
-    if (auto* row = dynamic_cast<MovementItem*>(listColumn_->itemAt(i)->widget())) out << row;
-  return out;
-}
 
 bool ClosureMovements::showsEmptyText() const { return empty_->isVisibleTo(this); }
 

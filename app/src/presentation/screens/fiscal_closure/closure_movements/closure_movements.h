@@ -1,12 +1,13 @@
 #pragma once
 // The register screen's movements panel: the opening, the sales and the
 // deposits and withdrawals of the open closing (or of the cashier's shift),
-// newest first; "Ver todos" opens the list with its filter chips. The panel
-// asks for the open closing's movements once per new closing.
+// newest first, painted in a list view; "Ver todos" opens the list with its
+// filter chips. The panel asks for the open closing's movements once per new
+// closing.
 
 #include "core/state/provider_container.h"
 #include "presentation/providers/register/movement_entries.h"
-#include "presentation/screens/fiscal_closure/closure_movements/movement_detail_dialog.h"
+#include "presentation/screens/fiscal_closure/closure_movements/movement_list.h"
 
 #include <QWidget>
 #include <optional>
@@ -14,23 +15,16 @@
 
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 class ClosureMovements : public QWidget {
   Q_OBJECT
 public:
-  // The panel's row.
-  class MovementItem : public MovementRow {
-  public:
-    MovementItem(Ref ref, std::shared_ptr<MovementEntry> entry, QWidget* parent = nullptr)
-        : MovementRow(ref, std::move(entry), Look::panel, parent) {}
-  };
-
   explicit ClosureMovements(Ref ref, QWidget* parent = nullptr);
 
   QString title() const;
   const MovementEntries& entries() const { return entries_; }
-  QList<MovementItem*> rows() const;
+  // The rows as drawn (their texts are the model's data).
+  MovementListView* list() const { return list_; }
   bool showsEmptyText() const;
   QPushButton* viewAllButton() const { return viewAll_; }
   // The closing whose movements were last asked for.
@@ -46,8 +40,6 @@ private:
   QLabel* title_;
   QPushButton* viewAll_;
   QLabel* empty_;
-  QWidget* list_;
-  QVBoxLayout* listColumn_;
-  QWidget* scroll_;
+  MovementListView* list_;
   std::vector<ProviderSubscription> subscriptions_;
 };

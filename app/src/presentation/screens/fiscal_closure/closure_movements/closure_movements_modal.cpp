@@ -65,13 +65,8 @@ ClosureMovementsModal::ClosureMovementsModal(Ref ref, MovementEntries entries, Q
   emptyColumn->addWidget(none, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
   boxColumn->addWidget(empty_, 1);
-  list_ = new QWidget;
-  listColumn_ = new QVBoxLayout(list_);
-  listColumn_->setContentsMargins(0, 0, 0, 0);
-  listColumn_->setSpacing(8);
-  QScrollArea* area = verticalScrollArea(box, list_);
-  scroll_ = area;
-  boxColumn->addWidget(area, 1);
+  list_ = new MovementListView(ref_, MovementLook::dialog, box);
+  boxColumn->addWidget(list_, 1);
   column->addWidget(box, 1);
   rebuild();
 }
@@ -104,19 +99,10 @@ void ClosureMovementsModal::styleChips() {
 
 void ClosureMovementsModal::rebuild() {
   styleChips();
-  clearLayout(listColumn_);
   const MovementEntries shown = filterMovementEntries(entries_, selected_);
-  for (const auto& e : shown) listColumn_->addWidget(new MovementItem(ref_, e, list_));
-  listColumn_->addStretch(1);
+  list_->setEntries(shown);
   empty_->setVisible(shown.empty());
-  scroll_->setVisible(!shown.empty());
-}
-
-QList<ClosureMovementsModal::MovementItem*> ClosureMovementsModal::rows() const {
-  QList<MovementItem*> out;
-  for (int i = 0; i < listColumn_->count(); ++i)
-    if (auto* row = dynamic_cast<MovementItem*>(listColumn_->itemAt(i)->widget())) out << row;
-  return out;
+  list_->setVisible(!shown.empty());
 }
 
 bool ClosureMovementsModal::showsEmptyText() const { return empty_->isVisibleTo(this); }

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -205,58 +206,110 @@ void PreviousClosureFilter::clearFilters() {
   showSnackBar(QStringLiteral("Filtros limpiados"), SnackBarRole::info, 2000);
 }
 
-// ---- card
+// ---- cards
 
-PreviousClosureCard::PreviousClosureCard(Ref ref, FiscalClosureModel closure, int index, QWidget* parent)
-    : QFrame(parent), ref_(ref), closure_(std::move(closure)) {
-  setObjectName(QStringLiteral("PreviousClosureCard"));
-  setCursor(Qt::PointingHandCursor);
-  const AppTheme& t = AppTheme::current();
-  const QColor background = index % 2 == 0 ? t.semantic.surfaceRaised : t.scheme.surface;
-  setStyleSheet(QStringLiteral("#PreviousClosureCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                    .arg(background.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
-  const BalanceStatusView view = balanceStatusView(closure_.balanceStatus);
-  const QColor color = roleColor(view.role);
-  tooltip_ = view.tooltip;
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(18, 14, 18, 14);
-  auto* column = new QVBoxLayout;
-  auto* first = new QHBoxLayout;
-  first->addWidget(registerLabel(QStringLiteral("Cierre #") + QString::number(closure_.id), "titleMedium", this, {}, true));
-  auto* when = registerLabel(closure_.endDateTime ? formatDateTime(*closure_.endDateTime, u"dd/MM/yyyy - hh:mm a")
-                                                  : QStringLiteral("Sin fecha"),
-                             "labelSmall", this, t.semantic.muted);
-  when->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 2px 8px; }")
-                          .arg(t.semantic.subtleFill.name(QColor::HexArgb)));
-  first->addWidget(when);
-  first->addStretch(1);
-  column->addLayout(first);
-  auto* second = new QHBoxLayout;
-  auto* notes = new QLabel(this);
-  notes->setPixmap(appIconPixmap(AppIcon::edit, t.semantic.muted, 14, devicePixelRatioF()));
-  second->addWidget(notes);
-  second->addWidget(registerLabel(view.sentence, "bodySmall", this, t.semantic.muted), 1);
-  column->addLayout(second);
-  row->addLayout(column, 1);
-  auto* badge = new QLabel(this);
-  const AppIcon icon = view.role == BalanceStatusView::Role::error     ? AppIcon::error
-                       : view.role == BalanceStatusView::Role::warning ? AppIcon::info
-                                                                       : AppIcon::checkCircle;
-  badge->setPixmap(appIconPixmap(icon, color, 22, devicePixelRatioF()));
-  badge->setAlignment(Qt::AlignCenter);
-  badge->setFixedSize(40, 40);
-  badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 20px; }").arg(tint(color, 36).name(QColor::HexArgb)));
-  badge->setToolTip(view.tooltip);
-  row->addWidget(badge);
+void PreviousClosureListModel::setClosures(QList<FiscalClosureModel> closures) {
+  beginResetModel();
+  closures_ = std::move(closures);
+  endResetModel();
 }
 
-QStringList PreviousClosureCard::texts() const { return labelTexts(this); }
-QString PreviousClosureCard::tooltip() const { return tooltip_; }
-void PreviousClosureCard::open() { openPreviousClosureDetail(ref_, closure_); }
+QVariant PreviousClosureListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const FiscalClosureModel& c = closures_[index.row()];
+  switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole:
+      return QStringLiteral("Cierre #") + QString::number(c.id);
+    case WhenRole:
+      return c.endDateTime ? formatDateTime(*c.endDateTime, u"dd/MM/yyyy - hh:mm a") : QStringLiteral("Sin fecha");
+    case SentenceRole:
+      return balanceStatusView(c.balanceStatus).sentence;
+    case Qt::ToolTipRole:
+      return balanceStatusView(c.balanceStatus).tooltip;
+    case StatusRole:
+      return int(balanceStatusView(c.balanceStatus).role);
+    default:
+      return {};
+  }
+}
 
-void PreviousClosureCard::mouseReleaseEvent(QMouseEvent* event) {
-  QFrame::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->pos())) open();
+namespace {
+
+constexpr int kCardPadX = 18, kCardPadY = 14, kCardGap = 16;
+
+QRect cardIn(const QRect& cell) { return cell.adjusted(0, 0, -8, -kCardGap); }
+QRect badgeIn(const QRect& card) { return QRect(card.right() - kCardPadX - 40 + 1, card.center().y() - 20, 40, 40); }
+
+}  // namespace
+
+QList<ItemZone> PreviousClosureDelegate::zones(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return {{kBadge, badgeIn(cardIn(option.rect)), index.data(Qt::ToolTipRole).toString()}};
+}
+
+QSize PreviousClosureDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  const AppTheme& t = AppTheme::current();
+  const int text = QFontMetrics(t.text.titleMedium.font()).height() + 6 + QFontMetrics(t.text.bodySmall.font()).height();
+  const int width = option.widget ? option.widget->width() : 400;
+  return QSize(std::max(1, width - 4), std::max(text, 40) + 2 * kCardPadY + kCardGap);
+}
+
+void PreviousClosureDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const AppTheme& t = AppTheme::current();
+  const QRect card = cardIn(option.rect);
+  const qreal dpr = p->device()->devicePixelRatioF();
+  p->save();
+  const QColor background = index.row() % 2 == 0 ? t.semantic.surfaceRaised : t.scheme.surface;
+  painted::drawCard(p, card, 14, background, t.semantic.hairline);
+  const auto role = BalanceStatusView::Role(index.data(PreviousClosureListModel::StatusRole).toInt());
+  const QColor color = roleColor(role);
+  const QRect badge = badgeIn(card);
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(Qt::NoPen);
+  p->setBrush(tint(color, 36));
+  p->drawEllipse(badge);
+  const AppIcon icon = role == BalanceStatusView::Role::error     ? AppIcon::error
+                       : role == BalanceStatusView::Role::warning ? AppIcon::info
+                                                                  : AppIcon::checkCircle;
+  p->drawPixmap(badge.adjusted(9, 9, -9, -9), appIconPixmap(icon, color, 22, dpr));
+
+  const QRect inner = card.adjusted(kCardPadX, kCardPadY, -kCardPadX - 40 - 12, -kCardPadY);
+  QFont title = t.text.titleMedium.font();
+  title.setBold(true);
+  const QFont small = t.text.labelSmall.font();
+  const QFont body = t.text.bodySmall.font();
+  const int titleHeight = QFontMetrics(title).height();
+  const int lines = titleHeight + 6 + QFontMetrics(body).height();
+  const int top = inner.top() + (inner.height() - lines) / 2;
+  // "Cierre #" and the time chip beside it; the chip gives way first.
+  p->setFont(title);
+  p->setPen(t.scheme.onSurface);
+  const QString name = index.data(PreviousClosureListModel::TitleRole).toString();
+  const int nameWidth = std::min(inner.width(), QFontMetrics(title).horizontalAdvance(name));
+  painted::drawElidedText(p, QRect(inner.left(), top, nameWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, name, 1);
+  p->setFont(small);
+  const QString when = index.data(PreviousClosureListModel::WhenRole).toString();
+  const QFontMetrics sm(small);
+  const int chipRoom = inner.right() - (inner.left() + nameWidth + 8);
+  if (chipRoom > 24) {
+    const QString chip = sm.elidedText(when, Qt::ElideRight, chipRoom - 16);
+    const QRect pill(inner.left() + nameWidth + 8, top + (titleHeight - sm.height() - 4) / 2,
+                     sm.horizontalAdvance(chip) + 16, sm.height() + 4);
+    p->setPen(Qt::NoPen);
+    p->setBrush(t.semantic.subtleFill);
+    p->drawRoundedRect(pill, 6, 6);
+    p->setPen(t.semantic.muted);
+    p->drawText(pill, Qt::AlignCenter, chip);
+  }
+  // The notes icon and the balance sentence.
+  const int second = top + titleHeight + 6;
+  const int bodyHeight = QFontMetrics(body).height();
+  p->drawPixmap(QRect(inner.left(), second + (bodyHeight - 14) / 2, 14, 14), appIconPixmap(AppIcon::edit, t.semantic.muted, 14, dpr));
+  p->setFont(body);
+  p->setPen(t.semantic.muted);
+  painted::drawElidedText(p, QRect(inner.left() + 20, second, std::max(0, inner.width() - 20), bodyHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(PreviousClosureListModel::SentenceRole).toString(), 1);
+  p->restore();
 }
 
 // ---- screen
@@ -303,13 +356,21 @@ FiscalClosurePreviousScreen::FiscalClosurePreviousScreen(Ref ref, QWidget* paren
   spinRow->addWidget(new Spinner(28, 3, t.scheme.primary, spinner_));
   spinRow->addStretch(1);
   listColumn->addWidget(spinner_, 1);
-  auto* list = new QWidget;
-  cardsColumn_ = new QVBoxLayout(list);
-  cardsColumn_->setContentsMargins(0, 0, 8, 0);
-  cardsColumn_->setSpacing(16);
-  QScrollArea* area = verticalScrollArea(listPanel, list);
-  scroll_ = area;
-  listColumn->addWidget(area, 1);
+  model_ = new PreviousClosureListModel(this);
+  auto* delegate = new PreviousClosureDelegate(this);
+  list_ = new QListView(listPanel);
+  list_->setModel(model_);
+  list_->setItemDelegate(delegate);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+  list_->viewport()->setCursor(Qt::PointingHandCursor);
+  connect(delegate, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) { open(index.row()); });
+  scroll_ = list_;
+  listColumn->addWidget(list_, 1);
   body->addWidget(listPanel, 3);
   filter_ = new PreviousClosureFilter(ref_, this);
   body->addWidget(filter_, 2);
@@ -333,19 +394,11 @@ void FiscalClosurePreviousScreen::rebuild() {
   subtitleIcon_->setPixmap(appIconPixmap(filter.isApplied() ? AppIcon::tune : AppIcon::calendar, t.scheme.primary, 20,
                                          devicePixelRatioF()));
   const bool detailLoading = ref_.read(fiscalClosureDetailProvider).state().isLoading;
-  clearLayout(cardsColumn_);
-  cards_.clear();
   if (shown.isEmpty()) {
     empty_->setText(filter.isApplied() ? QStringLiteral("No hay cierres para los filtros aplicados 🔍")
                                        : QStringLiteral("No hay cierres registrados en los últimos 7 días 📅"));
-  } else if (!detailLoading) {
-    for (int i = 0; i < shown.size(); ++i) {
-      auto* card = new PreviousClosureCard(ref_, shown[i], i, cardsColumn_->parentWidget());
-      cards_ << card;
-      cardsColumn_->addWidget(card);
-    }
-    cardsColumn_->addStretch(1);
   }
+  model_->setClosures(shown.isEmpty() || detailLoading ? QList<FiscalClosureModel>() : shown);
   empty_->setVisible(shown.isEmpty());
   spinner_->setVisible(!shown.isEmpty() && detailLoading);
   scroll_->setVisible(!shown.isEmpty() && !detailLoading);
@@ -375,7 +428,9 @@ QString FiscalClosurePreviousScreen::subtitle() const { return subtitle_ ? subti
 QString FiscalClosurePreviousScreen::emptyText() const {
   return empty_ && empty_->isVisibleTo(this) ? empty_->text() : QString();
 }
-QList<PreviousClosureCard*> FiscalClosurePreviousScreen::cards() const { return cards_; }
+void FiscalClosurePreviousScreen::open(int row) {
+  if (row >= 0 && row < model_->rowCount()) openPreviousClosureDetail(ref_, model_->closureAt(row));
+}
 
 void FiscalClosurePreviousScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -1,11 +1,14 @@
 #pragma once
 // The register's history ("/caja/cierres-anteriores"): closed closings of the
-// last seven days, or the held filter's result, as cards that open their
-// detail; the filter panel beside them. The applied filter outlives the page.
+// last seven days, or the held filter's result, as cards painted in a list
+// view that open their detail; the filter panel beside them. The applied filter outlives the page.
 
 #include "core/state/provider_container.h"
 #include "domain/models/fiscal_closure_model.h"
 
+#include "presentation/widgets/common/painted_item.h"
+
+#include <QAbstractListModel>
 #include <QDate>
 #include <QFrame>
 #include <optional>
@@ -14,6 +17,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
 class QVBoxLayout;
 class FiscalClosureHeader;
@@ -55,22 +59,31 @@ private:
   ProviderSubscription subscription_;
 };
 
-class PreviousClosureCard : public QFrame {
+// The closings shown, one painted card each: "Cierre #", the closing time,
+// the balance sentence and the status badge with its tool tip.
+class PreviousClosureListModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  PreviousClosureCard(Ref ref, FiscalClosureModel closure, int index, QWidget* parent = nullptr);
-  const FiscalClosureModel& closure() const { return closure_; }
-  QStringList texts() const;
-  QString tooltip() const;
-  void open();
+  enum Role { TitleRole = Qt::UserRole + 1, WhenRole, SentenceRole, StatusRole };
+  using QAbstractListModel::QAbstractListModel;
 
-protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void setClosures(QList<FiscalClosureModel> closures);
+  const FiscalClosureModel& closureAt(int row) const { return closures_[row]; }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(closures_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-  Ref ref_;
-  FiscalClosureModel closure_;
-  QString tooltip_;
+  QList<FiscalClosureModel> closures_;
+};
+
+class PreviousClosureDelegate : public ClickableItemDelegate {
+  Q_OBJECT
+public:
+  enum Zone { kBadge = 1 };
+  using ClickableItemDelegate::ClickableItemDelegate;
+  QList<ItemZone> zones(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 class FiscalClosurePreviousScreen : public QWidget {
@@ -80,7 +93,11 @@ public:
 
   QString subtitle() const;
   QString emptyText() const;  // empty while cards (or the spinner) are shown
-  QList<PreviousClosureCard*> cards() const;
+  // The cards shown (none while the details load).
+  PreviousClosureListModel* closures() const { return model_; }
+  QListView* list() const { return list_; }
+  // Opens the detail of the card at `row`, as a click on it does.
+  void open(int row);
   PreviousClosureFilter* filter() const { return filter_; }
   bool deniedShown() const { return denied_ != nullptr; }
   // The closing ids whose detail rows were last asked for.
@@ -100,9 +117,9 @@ private:
   QLabel* empty_ = nullptr;
   QWidget* spinner_ = nullptr;
   QWidget* scroll_ = nullptr;
-  QVBoxLayout* cardsColumn_ = nullptr;
+  QListView* list_ = nullptr;
+  PreviousClosureListModel* model_ = nullptr;
   PreviousClosureFilter* filter_ = nullptr;
-  QList<PreviousClosureCard*> cards_;
   std::vector<qint64> loadedIds_;
   bool busy_ = false;
   std::vector<ProviderSubscription> subscriptions_;

@@ -132,7 +132,6 @@ TEST(MovementEntries, ChipsFilterByKindAndAmountsReadInDollars) {
     for (const auto& e : filterMovementEntries(entries, QString::fromUtf8(c.chip))) types << e->type;
     EXPECT_EQ(types, c.types) << c.chip;
   }
-  EXPECT_EQ(dollarAmount(12.5), QStringLiteral("$12.50"));
   MovementEntry null;
   null.description = QStringLiteral("null");
   EXPECT_TRUE(rowDescription(null).isEmpty());

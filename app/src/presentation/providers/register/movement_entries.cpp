@@ -78,8 +78,6 @@ MovementEntries filterMovementEntries(const MovementEntries& entries, const QStr
   return out;
 }
 
-QString dollarAmount(double amount) { return QStringLiteral("$") + QString::number(amount, 'f', 2); }
-
 QString rowDescription(const MovementEntry& entry) {
   return entry.description == QLatin1String("null") ? QString() : entry.description;
 }

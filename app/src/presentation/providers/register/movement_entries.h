@@ -46,7 +46,5 @@ QString movementsPanelTitle(bool shiftView);
 const QStringList& movementFilterChips();
 MovementEntries filterMovementEntries(const MovementEntries& entries, const QString& chip);
 
-// "$" and the amount with two decimals, no thousands separator (12.5 -> "$12.50").
-QString dollarAmount(double amount);
 // The entry's description as a row shows it: missing or "null" count as empty.
 QString rowDescription(const MovementEntry& entry);

@@ -12,14 +12,11 @@
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/utils/format_currency.h"
 #include "presentation/widgets/common/app_button.h"
-#include "presentation/widgets/common/icon_badge.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -116,136 +113,6 @@ private:
 };
 
 }  // namespace
-
-// ---- row
-
-MovementRow::MovementRow(Ref ref, std::shared_ptr<MovementEntry> entry, Look look, QWidget* parent)
-    : QFrame(parent), ref_(ref), entry_(std::move(entry)), look_(look) {
-  setObjectName(QStringLiteral("MovementItem"));
-  const AppTheme& t = AppTheme::current();
-  const QString type = entry_->type;
-  const bool panel = look == Look::panel;
-  const bool deposit = type == QLatin1String("ingreso"), withdrawal = type == QLatin1String("retiro");
-  const bool opening = type == QLatin1String("apertura"), sale = type == QLatin1String("venta");
-  AppIcon icon = panel ? AppIcon::info : AppIcon::swapHoriz;
-  QColor color = t.semantic.muted;
-  QString title = QStringLiteral("Movimiento");
-  if (opening) {
-    icon = panel ? AppIcon::store : AppIcon::lockOpen;
-    color = panel ? t.scheme.primary : t.semantic.muted;
-    title = panel ? QStringLiteral("Apertura de Caja") : QStringLiteral("Apertura de caja");
-  } else if (sale) {
-    icon = panel ? AppIcon::receiptLong : AppIcon::pointOfSale;
-    color = t.semantic.success;
-    title = panel ? QStringLiteral("Venta") : QStringLiteral("Venta registrada");
-  } else if (deposit) {
-    icon = AppIcon::add;
-    color = t.semantic.success;
-    title = panel ? QStringLiteral("Ingreso de Dinero") : QStringLiteral("Ingreso de dinero");
-  } else if (withdrawal) {
-    icon = AppIcon::remove;
-    color = t.scheme.error;
-    title = panel ? QStringLiteral("Retiro de Dinero") : QStringLiteral("Retiro de dinero");
-  }
-  const bool reacts = deposit || withdrawal;
-  setAttribute(Qt::WA_Hover, reacts);
-  if (reacts) setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral("#MovementItem { background: %1; border: 1px solid %2; border-radius: 12px; }%3")
-                    .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb),
-                         reacts ? QStringLiteral("#MovementItem:hover { background: %1; }")
-                                      .arg(tint(t.scheme.primary, 14).name(QColor::HexArgb))
-                                : QString()));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(12);
-  if (panel) row->addWidget(new IconBadge(icon, color, 20, 8, this, 0.12), 0, Qt::AlignVCenter);
-  else row->addWidget(iconLabel(icon, color, 24, this), 0, Qt::AlignVCenter);
-  auto* column = new QVBoxLayout;
-  column->setSpacing(2);
-  title_ = registerLabel(title, "titleSmall", this, {}, true);
-  column->addWidget(title_);
-  const QString description = rowDescription(*entry_);
-  if (reacts && !description.isEmpty()) {
-    detail_ = new QLabel(this);
-    detail_->setTextFormat(Qt::RichText);
-    const QString secondary = t.scheme.onSurfaceVariant.name();
-    detail_->setText(panel ? QStringLiteral("<span style='color:%1'>Detalle: %2</span>").arg(secondary, description.toHtmlEscaped())
-                           : QStringLiteral("<b style='color:%1'>Detalle: </b><span style='color:%2'>%3</span>")
-                                 .arg(t.scheme.onSurface.name(), secondary, description.toHtmlEscaped()));
-    detail_->setProperty("plainText", QStringLiteral("Detalle: ") + description);
-    // One line: a long description never widens the list.
-    detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    detail_->setMinimumWidth(0);
-    column->addWidget(detail_);
-  }
-  if (panel && withdrawal && entry_->personalExpense) {
-    auto* tag = registerLabel(QStringLiteral("GASTO PERSONAL"), "labelSmall", this, t.semantic.warning, true);
-    tag->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 900; background: %2; border: 1px solid %1;"
-                                      " border-radius: 6px; padding: 1px 6px; }")
-                           .arg(t.semantic.warning.name(), tint(t.semantic.warning, 26).name(QColor::HexArgb)));
-    personalTag_ = tag;
-    column->addWidget(tag, 0, Qt::AlignLeft);
-  }
-  const QString when = formatDateTime(entry_->date, panel ? u"hh:mm a" : u"dd/MM/yyyy - hh:mm a");
-  column->addWidget(registerLabel(when, "bodySmall", this, t.semantic.muted));
-  row->addLayout(column, 1);
-  QString amount;
-  QColor amountColor;
-  if (panel) {
-    amount = (withdrawal ? QStringLiteral("- ") : QStringLiteral("+ ")) + dollarAmount(entry_->amount);
-    amountColor = withdrawal ? t.scheme.error : t.semantic.success;
-  } else {
-    const QString sign = (sale || deposit) ? QStringLiteral("+") : withdrawal ? QStringLiteral("-") : QString();
-    amount = sign + dollarAmount(entry_->amount);
-    amountColor = (sale || deposit) ? t.semantic.success : withdrawal ? t.scheme.error : t.semantic.muted;
-  }
-  amount_ = registerLabel(amount, "titleMedium", this, amountColor, true);
-  row->addWidget(amount_, 0, Qt::AlignVCenter);
-  if (reacts) {
-    chevron_ = iconLabel(AppIcon::chevronRight, t.semantic.muted, 18, this);
-    row->addWidget(chevron_, 0, Qt::AlignVCenter);
-  }
-}
-
-QString MovementRow::titleText() const { return title_->text(); }
-QString MovementRow::amountText() const { return amount_->text(); }
-QString MovementRow::detailText() const { return detail_ ? detail_->property("plainText").toString() : QString(); }
-
-void MovementRow::mouseReleaseEvent(QMouseEvent* event) {
-  QFrame::mouseReleaseEvent(event);
-  if (event->button() != Qt::LeftButton || !entry_->isCashMovement() || !rect().contains(event->pos())) return;
-  detach(showDetailDialog(), QStringLiteral("MovementItem::_showDetailDialog"));
-}
-
-QCoro::Task<void> MovementRow::showDetailDialog() {
-  if (!entry_->isCashMovement()) co_return;
-  QPointer<MovementRow> self(this);
-  auto* dialog = new MovementDetailDialog(ref_, entry_, look_ == Look::panel);
-  PopupOptions options = dialogOptions();
-  options.name = QStringLiteral("movement-detail");
-  auto shown = showDialog<bool>(ref_, dialog, options);
-  const std::optional<bool> reprint = co_await std::move(shown);
-  if (!self || !reprint || !*reprint) co_return;
-  auto printing = reprintMovement();
-  co_await std::move(printing);
-}
-
-QCoro::Task<void> MovementRow::reprintMovement() {
-  QPointer<MovementRow> self(this);
-  const Ref ref = ref_;
-  const std::optional<qint64> id = entry_->id;
-  try {
-    // The stored movement, as the first print had it (method, user, shift).
-    if (!id) throw std::runtime_error("Movimiento no encontrado.");
-    auto printing = reprintStoredMovement(ref, *id);
-    co_await std::move(printing);
-    if (self) showSnackBar(QStringLiteral("Reimprimiendo movimiento..."), SnackBarRole::success, 2000);
-  } catch (...) {
-    const QString error = currentExceptionText();
-    Console::print(QStringLiteral("Error al reimprimir: ") + error);
-    if (self) showSnackBar(QStringLiteral("Error: ") + error, SnackBarRole::error);
-  }
-}
 
 // ---- detail dialog
 

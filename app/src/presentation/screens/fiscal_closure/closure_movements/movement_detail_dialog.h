@@ -1,7 +1,6 @@
 #pragma once
-// What the two movement lists share: a row's look, the detail dialog of a
-// deposit or withdrawal (with the personal-expense editor when opened from
-// the panel) and the reprint of the stored movement.
+// The detail dialog of a deposit or withdrawal, with the personal-expense
+// editor when opened from the panel.
 
 #include "core/state/provider_container.h"
 #include "presentation/providers/register/movement_entries.h"
@@ -14,38 +13,6 @@
 
 class QCheckBox;
 class QLabel;
-
-// One row of a movements list; only deposits and withdrawals react.
-class MovementRow : public QFrame {
-  Q_OBJECT
-public:
-  enum class Look { panel, dialog };
-  MovementRow(Ref ref, std::shared_ptr<MovementEntry> entry, Look look, QWidget* parent = nullptr);
-
-  const MovementEntry& entry() const { return *entry_; }
-  QString titleText() const;
-  QString amountText() const;
-  QString detailText() const;  // empty: no "Detalle: " line
-  bool hasChevron() const { return chevron_ != nullptr; }
-  bool showsPersonalTag() const { return personalTag_ != nullptr; }
-
-  // The detail dialog; a reprint asked there runs after it closed.
-  QCoro::Task<void> showDetailDialog();
-  QCoro::Task<void> reprintMovement();
-
-protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-  Ref ref_;
-  std::shared_ptr<MovementEntry> entry_;
-  Look look_;
-  QLabel* title_ = nullptr;
-  QLabel* amount_ = nullptr;
-  QLabel* detail_ = nullptr;
-  QWidget* chevron_ = nullptr;
-  QWidget* personalTag_ = nullptr;
-};
 
 // The detail of a deposit or withdrawal; closed with true by
 // "Reimprimir Comprobante".

@@ -339,6 +339,13 @@ void AppDatabase::runBeforeOpenSteps(int storedVersion) {
   });
 }
 
+QStringList AppDatabase::indexNames() {
+  QStringList names{QStringLiteral("idx_unique_open_closure")};
+  for (const IndexPair& pair : kPerformanceIndexes)
+    names << QStringLiteral("idx_") + QLatin1String(pair.table) + QLatin1Char('_') + QLatin1String(pair.column);
+  return names;
+}
+
 void AppDatabase::ensurePerformanceIndexes() {
   for (const IndexPair& pair : kPerformanceIndexes) {
     const QString table = QString::fromLatin1(pair.table);

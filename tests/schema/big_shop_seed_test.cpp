@@ -11,10 +11,13 @@
 
 #include <QCryptographicHash>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
-// The generator's tables only: the seeds' own rows carry creation times and a salted hash.
+// The generator's tables only: the seeds' own rows carry creation times and a
+// salted hash (the walk-in customer is left out for its creation time).
 const char* const kGeneratedTables[] = {
     "products",      "categories", "customers",       "fiscal_closures", "fiscal_closure_details",
     "work_shifts",   "work_shift_details", "invoices", "invoice_items",  "payments",
@@ -33,13 +36,21 @@ struct GeneratedShop {
     }));
   }
 
-  QByteArray digest() {
+  // One hash per table, so a difference names its table.
+  std::vector<std::string> digest() {
     return testing_support::runTask(db->run([](AppDatabase& d) {
-      QCryptographicHash hash(QCryptographicHash::Sha256);
-      for (const char* table : kGeneratedTables)
-        for (const QueryRow& row : d.customSelect(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table))))
+      std::vector<std::string> out;
+      for (const char* table : kGeneratedTables) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const QString where = QLatin1String(table) == QLatin1String("customers")
+                                  ? QStringLiteral(" WHERE id > (SELECT MIN(id) FROM customers)")
+                                  : QString();
+        for (const QueryRow& row :
+             d.customSelect(QStringLiteral("SELECT * FROM %1%2 ORDER BY rowid").arg(QLatin1String(table), where)))
           for (int i = 0; i < row.size(); ++i) hash.addData(row.at(i).debugText().toUtf8() + '|');
-      return hash.result().toHex();
+        out.push_back(std::string(table) + ' ' + hash.result().toHex().left(12).toStdString());
+      }
+      return out;
     }));
   }
 
@@ -62,7 +73,7 @@ BigShopOptions smallShop(std::uint64_t seed) {
 
 TEST(BigShopSeed, TheSameSeedGivesTheSameShopAndAnotherSeedAnother) {
   GeneratedShop a(smallShop(7)), b(smallShop(7)), c(smallShop(8));
-  const QByteArray first = a.digest();
+  const std::vector<std::string> first = a.digest();
   EXPECT_EQ(first, b.digest());
   EXPECT_NE(first, c.digest());
 }
@@ -104,12 +115,16 @@ TEST(BigShopSeed, TheShopHoldsTogether) {
   };
   for (const Case& c : cases) EXPECT_EQ(shop.count(QString::fromUtf8(c.sql)), c.expected) << c.what;
   EXPECT_GT(shop.count(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE is_credit = 1")), 0);
+  // The file the reports read has every index the opening makes.
+  for (const QString& index : AppDatabase::indexNames())
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index)), 1)
+        << index.toStdString();
   EXPECT_GT(shop.count(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'voided'")), 0);
 }
 
 TEST(BigShopSeed, AFileWithSalesIsLeftAsItWas) {
   GeneratedShop shop(smallShop(3));
-  const QByteArray before = shop.digest();
+  const std::vector<std::string> before = shop.digest();
   EXPECT_ANY_THROW(testing_support::runTask(shop.db->run([](AppDatabase& d) {
     fillBigShop(d.connectionHandle(), smallShop(4));
     return 0;

@@ -16,7 +16,11 @@
 //          1000x100000,10000x100000,100000x100000,100000x1000000.
 // --shops: keeps the generated shops in DIR and reuses them on later runs
 //          (delete them after changing the generator).
-// Each shop is a year of sales (dbtool generate's data, seed 47).
+// Each shop is a year of sales (dbtool generate's data, seed 47). The table
+// goes to standard error, line by line (the program's own log lines go to
+// standard output): `screens_bench 2>table.txt >/dev/null`. A screen that still
+// builds a widget per row can hold the thread for minutes on a big shop; leave
+// it out with --screens.
 
 #include "core/async/detach.h"
 #include "core/state/provider_container.h"
@@ -193,7 +197,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::printf("%-9s %-9s %-30s %9s %9s %9s %9s %9s\n", "products", "invoices", "screen", "idle_ms", "block_ms",
+  std::fprintf(stderr, "%-9s %-9s %-30s %9s %9s %9s %9s %9s\n", "products", "invoices", "screen", "idle_ms", "block_ms",
               "key_ms", "rss_mb", "peak_mb");
   for (const QString& spec : sizesArg.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const QStringList parts = spec.split(QLatin1Char('x'));
@@ -246,10 +250,10 @@ int main(int argc, char** argv) {
         waitForQuiet(c, 0);
         keyText = QString::number(worst, 'f', 1);
       }
-      std::printf("%-9d %-9d %-30s %9.1f %9.1f %9s %9.1f %9.1f\n", size.products, size.invoices, qPrintable(screen),
+      std::fprintf(stderr, "%-9d %-9d %-30s %9.1f %9.1f %9s %9.1f %9.1f\n", size.products, size.invoices, qPrintable(screen),
                   opened.busyUntilMs, opened.longestMs, qPrintable(keyText), residentMb("VmRSS:"),
                   residentMb("VmHWM:"));
-      std::fflush(stdout);
+      std::fflush(stderr);
     }
     root.router()->go(QStringLiteral("/inicio"));
     settle(200);

@@ -10,7 +10,7 @@
 // A block is a gap of more than 8 ms between ticks of a 1 ms timer.
 //
 //   QT_QPA_PLATFORM=offscreen screens_bench [--sizes 10000x100000,...]
-//       [--screens /productos,/clientes,...] [--shops DIR] [--seed N]
+//       [--screens /productos,/clientes,...] [--shops DIR] [--seed N] [--max-rss-mb N]
 //
 // --sizes: products x invoices per shop, default 10000x100000; the full run is
 //          1000x100000,10000x100000,100000x100000,100000x1000000.
@@ -20,7 +20,8 @@
 // goes to standard error, line by line (the program's own log lines go to
 // standard output): `screens_bench 2>table.txt >/dev/null`. A screen that still
 // builds a widget per row can hold the thread for minutes on a big shop; leave
-// it out with --screens.
+// it out with --screens. Past --max-rss-mb (default 3000) the run stops with
+// the screen it was on: the machine is shared.
 
 #include "core/async/detach.h"
 #include "core/state/provider_container.h"
@@ -46,7 +47,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -167,6 +171,22 @@ QString prepareShop(const Size& size, const QString& shopsDir, QTemporaryDir& te
   return dir;
 }
 
+QByteArray gCurrentScreen;
+
+// Watches the resident memory from its own thread, since a screen that builds
+// a widget per row holds the main thread while it grows.
+void watchMemory(double limitMb) {
+  std::thread([limitMb] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      if (residentMb("VmRSS:") > limitMb) {
+        std::fprintf(stderr, "screens_bench: %s passed %.0f MB resident; stopped\n", gCurrentScreen.constData(), limitMb);
+        _exit(3);
+      }
+    }
+  }).detach();
+}
+
 void settle(int ms) {
   QElapsedTimer t;
   t.start();
@@ -182,18 +202,21 @@ int main(int argc, char** argv) {
   QString sizesArg = QStringLiteral("10000x100000"), shopsDir;
   QStringList screens = kScreens;
   quint64 seed = 47;
+  double maxRss = 3000;
   for (int i = 0; i + 1 < args.size(); i += 2) {
     if (args[i] == QLatin1String("--sizes")) sizesArg = args[i + 1];
     else if (args[i] == QLatin1String("--screens")) screens = args[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts);
     else if (args[i] == QLatin1String("--shops")) shopsDir = args[i + 1];
     else if (args[i] == QLatin1String("--seed")) seed = args[i + 1].toULongLong();
+    else if (args[i] == QLatin1String("--max-rss-mb")) maxRss = args[i + 1].toDouble();
     else {
-      std::fprintf(stderr, "usage: screens_bench [--sizes PxI,...] [--screens /a,/b] [--shops DIR] [--seed N]\n");
+      std::fprintf(stderr, "usage: screens_bench [--sizes PxI,...] [--screens /a,/b] [--shops DIR] [--seed N] [--max-rss-mb N]\n");
       return 2;
     }
   }
+  watchMemory(maxRss);
   if (args.size() % 2) {
-    std::fprintf(stderr, "usage: screens_bench [--sizes PxI,...] [--screens /a,/b] [--shops DIR] [--seed N]\n");
+    std::fprintf(stderr, "usage: screens_bench [--sizes PxI,...] [--screens /a,/b] [--shops DIR] [--seed N] [--max-rss-mb N]\n");
     return 2;
   }
 
@@ -229,6 +252,7 @@ int main(int argc, char** argv) {
       waitForQuiet(t, 0);
     }
     for (const QString& screen : screens) {
+      gCurrentScreen = screen.toUtf8();
       QElapsedTimer t;
       t.start();
       root.router()->go(screen);

@@ -222,10 +222,10 @@ int main(int argc, char** argv) {
 
   std::fprintf(stderr, "%-9s %-9s %-30s %9s %9s %9s %9s %9s\n", "products", "invoices", "screen", "idle_ms", "block_ms",
               "key_ms", "rss_mb", "peak_mb");
-  for (const QString& spec : sizesArg.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    const QStringList parts = spec.split(QLatin1Char('x'));
+  for (const QString& sizeText : sizesArg.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QStringList parts = sizeText.split(QLatin1Char('x'));
     if (parts.size() != 2) {
-      std::fprintf(stderr, "screens_bench: bad size %s\n", qPrintable(spec));
+      std::fprintf(stderr, "screens_bench: bad size %s\n", qPrintable(sizeText));
       return 2;
     }
     const Size size{parts[0].toInt(), parts[1].toInt()};

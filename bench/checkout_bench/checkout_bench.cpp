@@ -12,10 +12,19 @@
 // nothing). Filling takes a while and is not timed; with TALLORA_BENCH_CACHE_DIR
 // set, the filled file is kept in that folder and copied from there on later
 // runs (delete it after changing the fill).
+//
+// A sale and what the sales screen does after it, on generated shops of 10,000
+// and 100,000 products (SaleThenCatalogueReload/<products>): the sale's storage
+// path, then the catalogue the screen holds brought up to date as the screen
+// does it after each sale (today: read again whole, its search keys rebuilt on
+// the UI thread). ui_ms is the main thread's CPU time per sale spent on that
+// update (the time the screen cannot answer), after_ms its wall time.
 
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/payment_method_dao.h"
 #include "infrastructure/database/schema/creation_sequence.h"
+#include "infrastructure/database/seeds/big_shop_seed.h"
+#include "presentation/providers/catalog/products_provider.h"
 #include "presentation/usecases/checkout/checkout_processor.h"
 
 #include <benchmark/benchmark.h>
@@ -28,8 +37,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <sqlite3.h>
 
 namespace {
@@ -323,6 +334,54 @@ void BM_CheckoutHistoryVsEmpty(benchmark::State& state) {
   state.counters["history_cpu_us"] = onHistory.cpu / sales * 1e6;
 }
 BENCHMARK(BM_CheckoutHistoryVsEmpty)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct CatalogueShop {
+  QTemporaryDir dir;
+  std::unique_ptr<AppDatabase> db;
+  std::unique_ptr<ProductsNotifier> products;
+
+  explicit CatalogueShop(int count) {
+    db = std::make_unique<AppDatabase>(dir.path(), schemaMigrationStrategy(QStringLiteral("715320")));
+    BigShopOptions o;
+    o.seed = 47;
+    o.products = count;
+    o.invoices = 20000;
+    o.days = 60;
+    drive(db->run([o](AppDatabase& d) {
+      fillBigShop(d.connectionHandle(), o);
+      return 0;
+    }));
+    products = std::make_unique<ProductsNotifier>(DataAccess<ProductRepository>(*db));
+    drive(products->loadProducts());
+  }
+};
+
+void BM_SaleThenCatalogueReload(benchmark::State& state) {
+  static std::map<int, std::unique_ptr<CatalogueShop>> shops;
+  auto& shop = shops[int(state.range(0))];
+  if (!shop) shop = std::make_unique<CatalogueShop>(int(state.range(0)));
+  SaleWrite sale = gShops->emptyShop().sale;
+  double ui = 0, after = 0, worst = 0;
+  for (auto _ : state) {
+    drive(CheckoutProcessor::saveSale(*shop->db, sale));
+    const double cpu0 = threadCpuSeconds();
+    const double wall = seconds([&] { drive(shop->products->loadProducts()); });
+    const double cpu = threadCpuSeconds() - cpu0;
+    ui += cpu;
+    after += wall;
+    worst = std::max(worst, cpu);
+  }
+  state.counters["ui_ms"] = benchmark::Counter(ui * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["ui_worst_ms"] = worst * 1e3;
+  state.counters["after_ms"] = benchmark::Counter(after * 1e3, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SaleThenCatalogueReload)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,10 @@
 // The catalogue load: 50,000 products in 100 categories read through
 // ProductsDao into models (the left join on categories included), one unit of
 // work per iteration from the UI thread. Reported as rows per second.
+// RawBaseline reads the same rows with the same statement into the same
+// products straight through sqlite3_step, in one unit of work: the floor the
+// DAO path is measured against (dao_vs_raw in the DAO's line: its time over the
+// raw time, 1.0 = no overhead).
 
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/daos/products_dao.h"
@@ -13,6 +17,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -50,13 +58,69 @@ struct Catalogue {
 
 Catalogue* gCatalogue = nullptr;
 
+std::optional<QString> text(sqlite3_stmt* st, int i) {
+  if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+}
+
+std::vector<domain::Product> rawProducts(sqlite3* h) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(h,
+                     "SELECT \"p\".\"id\", \"p\".\"name\", \"p\".\"description\", \"p\".\"category_id\", \"p\".\"barcode\","
+                     " \"p\".\"price\", \"p\".\"cost\", \"p\".\"stock\", \"p\".\"tax\", \"p\".\"is_active\", \"p\".\"is_favorite\","
+                     " \"c\".\"name\" FROM \"products\" AS \"p\""
+                     " LEFT OUTER JOIN \"categories\" AS \"c\" ON \"c\".\"id\" = \"p\".\"category_id\"",
+                     -1, &st, nullptr);
+  std::vector<domain::Product> out;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    domain::Product p;
+    p.id = sqlite3_column_int64(st, 0);
+    p.name = *text(st, 1);
+    p.description = text(st, 2);
+    if (sqlite3_column_type(st, 3) != SQLITE_NULL) p.categoryId = sqlite3_column_int64(st, 3);
+    p.barcode = text(st, 4);
+    p.price = sqlite3_column_double(st, 5);
+    if (sqlite3_column_type(st, 6) != SQLITE_NULL) p.cost = sqlite3_column_double(st, 6);
+    p.stock = sqlite3_column_int64(st, 7);
+    if (sqlite3_column_type(st, 8) != SQLITE_NULL) p.tax = sqlite3_column_double(st, 8);
+    p.isActive = sqlite3_column_int64(st, 9) != 0;
+    p.isFavorite = sqlite3_column_int64(st, 10) != 0;
+    p.categoryName = text(st, 11);
+    out.push_back(std::move(p));
+  }
+  sqlite3_finalize(st);
+  return out;
+}
+
+double gRawSeconds = 0;  // per load, from RawBaseline (run first)
+
+double seconds(const std::function<void()>& fn) {
+  const auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_RawBaseline(benchmark::State& state) {
+  AppDatabase& db = *gCatalogue->db;
+  size_t rows = 0;
+  double total = 0;
+  for (auto _ : state)
+    total += seconds([&] { rows = drive(db.run([](AppDatabase& d) { return rawProducts(d.connectionHandle()).size(); })); });
+  if (rows != size_t(kProducts)) state.SkipWithError("wrong row count");
+  gRawSeconds = total / double(state.iterations());
+  state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations()) * kProducts, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RawBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LoadProductsWithCategories(benchmark::State& state) {
   AppDatabase& db = *gCatalogue->db;
   size_t rows = 0;
+  double total = 0;
   for (auto _ : state) {
-    rows = drive(db.run([](AppDatabase& d) { return d.member<ProductsDao>().getAllProducts().size(); }));
+    total += seconds([&] { rows = drive(db.run([](AppDatabase& d) { return d.member<ProductsDao>().getAllProducts().size(); })); });
     benchmark::DoNotOptimize(rows);
   }
+  if (gRawSeconds > 0) state.counters["dao_vs_raw"] = total / double(state.iterations()) / gRawSeconds;
   if (rows != size_t(kProducts)) state.SkipWithError("wrong row count");
   state.SetItemsProcessed(int64_t(state.iterations()) * kProducts);
   state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations()) * kProducts, benchmark::Counter::kIsRate);

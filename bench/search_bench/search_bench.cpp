@@ -6,14 +6,18 @@
 // with an "s" unit by the library) is the time of one keystroke in ms.
 // "Full" copies every matching product (the list search() answers),
 // "FilterPositions" only finds them, "Rows" stops at the eight rows the
-// drop-down shows (what a keystroke on the screen runs).
+// drop-down shows (what a keystroke on the screen runs). worst_ms is the
+// slowest single keystroke seen; the main thread's whole time per key on a
+// screen (the search plus the list it redraws) is screens_bench's.
 
 #include "presentation/providers/catalog/products_provider.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -59,15 +63,23 @@ template <class Filter>
 void typeAndErase(benchmark::State& state, Filter filter) {
   const QStringList words{QStringLiteral("queso"), QStringLiteral("75012"), QStringLiteral("integ"),
                           QStringLiteral("12345"), QStringLiteral("PAN D")};
-  qint64 keystrokes = 0;
+  qint64 keystrokes = 0, worst = 0;
   qsizetype found = 0;
+  QElapsedTimer clock;
+  auto key = [&](const QString& text) {
+    clock.start();
+    found += filter(text);
+    worst = std::max(worst, clock.nsecsElapsed());
+    ++keystrokes;
+  };
   for (auto _ : state) {
     for (const QString& word : words) {
-      for (int n = 1; n <= 5; ++n, ++keystrokes) found += filter(word.left(n));
-      for (int n = 4; n >= 1; --n, ++keystrokes) found += filter(word.left(n));
+      for (int n = 1; n <= 5; ++n) key(word.left(n));
+      for (int n = 4; n >= 1; --n) key(word.left(n));
     }
   }
   benchmark::DoNotOptimize(found);
+  state.counters["worst_ms"] = double(worst) / 1e6;
   state.counters["ms_per_keystroke"] =
       benchmark::Counter(double(keystrokes) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -146,6 +146,9 @@ TEST_F(DialogsTest, ABlurredBackdropAndAnEntranceAsTheSignInUses) {
   EXPECT_EQ(route->options().barrierColor, QColor(0, 0, 0, 51));
   EXPECT_EQ(route->options().backdropVeil, QColor(0, 0, 0, 26));
 
+  // The first frame comes before the blur; the blurred backdrop follows it.
+  EXPECT_TRUE(route->backdrop().isNull());
+  EXPECT_TRUE(QTest::qWaitFor([route] { return !route->backdrop().isNull(); }, 20000));
   // The edge comes out of the blur as a ramp as wide as a sigma of 4 makes it.
   const QImage backdrop = route->backdrop();
   ASSERT_FALSE(backdrop.isNull());

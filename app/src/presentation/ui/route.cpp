@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QEasingCurve>
+#include <QFutureWatcher>
 #include <QGraphicsEffect>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -119,6 +121,29 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The blurred backdrop is made after the popup's first frame (taking and
+// blurring the pages beneath costs more than a frame), blurred on a pool
+// thread, and faded in. Its state lives in this child of the route.
+class BackdropJob : public QObject {
+public:
+  static constexpr int kFadeMs = 150;
+  explicit BackdropJob(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("popupBackdropJob")); }
+  static BackdropJob* of(QObject* route) {
+    if (auto* job = route->findChild<QObject*>(QStringLiteral("popupBackdropJob"), Qt::FindDirectChildrenOnly))
+      return static_cast<BackdropJob*>(job);
+    return new BackdropJob(route);
+  }
+  bool pending = false;    // wanted, waiting for the first frame
+  bool scheduled = false;  // the capture is queued
+  int generation = 0;      // a newer capture wins over one still blurring
+  qreal opacity = 1;       // of the blurred picture while it fades in
+  TimerHandle fade;
+};
+
+}  // namespace
+
 PopupRoute::PopupRoute(QWidget* content, PopupOptions options, QWidget* parent)
     : Route(options.name, parent), content_(content), options_(std::move(options)) {
   setFocusPolicy(Qt::StrongFocus);
@@ -155,12 +180,17 @@ void PopupRoute::layoutContent() {
 void PopupRoute::resizeEvent(QResizeEvent*) {
   layoutContent();
   // The pages beneath take their new size with their next layout pass.
-  if (options_.backdropBlurSigma > 0 && !backdrop_.isNull()) QTimer::singleShot(0, this, &PopupRoute::captureBackdrop);
+  if (options_.backdropBlurSigma > 0 && (!backdrop_.isNull() || BackdropJob::of(this)->generation > 0))
+    QTimer::singleShot(0, this, &PopupRoute::captureBackdrop);
 }
 
 void PopupRoute::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (options_.backdropBlurSigma > 0 && backdrop_.isNull()) captureBackdrop();
+  // Taken after the first frame: the popup shows at once over the veil.
+  if (options_.backdropBlurSigma > 0 && backdrop_.isNull()) {
+    BackdropJob::of(this)->pending = true;
+    update();
+  }
   if (options_.entranceMs > 0 && !entranceStarted_) startEntrance();
 }
 
@@ -182,8 +212,34 @@ void PopupRoute::captureBackdrop() {
     route->render(&painter, route->geometry().topLeft() - geometry().topLeft());
   }
   painter.end();
-  backdrop_ = gaussianBlur(shot, options_.backdropBlurSigma * kScale);
-  update();
+  // Rendering must stay on this thread; the blur need not.
+  BackdropJob* job = BackdropJob::of(this);
+  const int generation = ++job->generation;
+  const qreal sigma = options_.backdropBlurSigma * kScale;
+  auto* watcher = new QFutureWatcher<QImage>(job);
+  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, job, watcher, generation] {
+    watcher->deleteLater();
+    if (generation != job->generation) return;
+    const bool first = backdrop_.isNull();
+    backdrop_ = watcher->result();
+    if (first) {
+      job->opacity = 0;
+      TimeSource* time = &TimeSource::current();
+      const qint64 start = time->monotonicMs();
+      job->fade = time->repeating(kEntranceFrameMs, this, [this, job, time, start] {
+        job->opacity = std::min<qreal>(1.0, qreal(time->monotonicMs() - start) / BackdropJob::kFadeMs);
+        if (job->opacity >= 1) job->fade.cancel();
+        update();
+      });
+    }
+    update();
+  });
+  // Brought back to the route's size there too, so each frame of the fade and
+  // the entrance draws it without scaling.
+  const QSize full = (QSizeF(size()) * devicePixelRatioF()).toSize();
+  watcher->setFuture(QtConcurrent::run([shot, sigma, full] {
+    return gaussianBlur(shot, sigma).scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }));
 }
 
 void PopupRoute::startEntrance() {
@@ -227,10 +283,23 @@ void PopupRoute::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setOpacity(entrance_);
   painter.fillRect(rect(), options_.barrierColor);
+  if (options_.backdropBlurSigma <= 0) return;
+  BackdropJob* job = BackdropJob::of(this);
   if (!backdrop_.isNull()) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(entrance_ * job->opacity);
     painter.drawImage(rect(), backdrop_);
-    painter.fillRect(rect(), options_.backdropVeil);
+    painter.setOpacity(entrance_);
+  }
+  painter.fillRect(rect(), options_.backdropVeil);
+  if (job->pending && !job->scheduled) {
+    // The next turn of the loop, once this frame is out.
+    job->scheduled = true;
+    QTimer::singleShot(0, this, [this, job] {
+      job->pending = false;
+      job->scheduled = false;
+      if (backdrop_.isNull()) captureBackdrop();
+    });
   }
 }
 

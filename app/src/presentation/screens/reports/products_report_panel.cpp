@@ -3,6 +3,7 @@
 #include "core/design/app_theme.h"
 #include "presentation/providers/reports/report_panels_providers.h"
 #include "presentation/screens/reports/product_multi_search_field.h"
+#include "presentation/screens/reports/report_card_list.h"
 #include "presentation/screens/reports/report_panel_widgets.h"
 #include "presentation/screens/reports/report_table_actions.h"
 #include "presentation/utils/format_currency.h"
@@ -182,21 +183,14 @@ void ProductsReportPanel::refreshSalesDetail() {
   stats->addWidget(new MiniStat(QStringLiteral("Unidades vendidas"), QString::number(units)), 1);
   stats->addWidget(new MiniStat(QStringLiteral("Ingresos"), formatCurrency(ref_, income, false)), 1);
   col->addLayout(stats);
-  for (const auto& l : lines) {
-    auto* card = lineCard();
-    auto* row = new QHBoxLayout(card);
-    auto* names = new QVBoxLayout;
-    auto* name = new QLabel(l.productName);
-    name->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    names->addWidget(name);
-    names->addWidget(reportMutedText(QStringLiteral("Factura #%1 · %2")
-                                         .arg(l.invoiceId)
-                                         .arg(l.date.toString(QStringLiteral("dd/MM/yyyy HH:mm")))));
-    row->addLayout(names, 1);
-    row->addWidget(reportMutedText(QString::number(l.quantity) + QStringLiteral(" x ") +
-                                   formatCurrency(ref_, l.price, false)));
-    row->addWidget(successAmount(formatCurrency(ref_, l.total, false)));
-    col->addWidget(card);
-  }
+  std::vector<ReportCardLine> cards;
+  cards.reserve(lines.size());
+  const QColor success = AppTheme::current().semantic.success;
+  for (const auto& l : lines)
+    cards.push_back({l.productName,
+                     QStringLiteral("Factura #%1 · %2").arg(l.invoiceId).arg(l.date.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
+                     QString::number(l.quantity) + QStringLiteral(" x ") + formatCurrency(ref_, l.price, false),
+                     formatCurrency(ref_, l.total, false), success, QString()});
+  col->addWidget(new ReportCardList(std::move(cards)));
   report_->showContent(list);
 }

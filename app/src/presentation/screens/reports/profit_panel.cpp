@@ -2,6 +2,7 @@
 
 #include "core/design/app_theme.h"
 #include "presentation/providers/reports/report_panels_providers.h"
+#include "presentation/screens/reports/report_card_list.h"
 #include "presentation/screens/reports/report_panel_widgets.h"
 #include "presentation/screens/reports/report_table_actions.h"
 #include "presentation/utils/format_currency.h"
@@ -66,28 +67,14 @@ QWidget* ProfitPanel::buildContent(const std::vector<ProfitReportItemModel>& ite
   stats->addWidget(new MiniStat(QStringLiteral("Costo"), formatCurrency(ref_, cost, false)), 1);
   stats->addWidget(new MiniStat(QStringLiteral("Utilidad"), formatCurrency(ref_, revenue - cost, false)), 1);
   col->addLayout(stats);
+  std::vector<ReportCardLine> lines;
+  lines.reserve(items.size());
   for (const auto& i : items) {
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("profitCard"));
-    card->setStyleSheet(QStringLiteral("#profitCard{background:%1;border:1px solid %2;border-radius:12px;}")
-                            .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name()));
-    auto* row = new QHBoxLayout(card);
-    auto* names = new QVBoxLayout;
-    auto* name = new QLabel(i.productName);
-    name->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    names->addWidget(name);
-    names->addWidget(reportMutedText(QString::number(i.quantitySold) + QStringLiteral(" unidades")));
-    row->addLayout(names, 1);
     const double profit = i.revenue - i.cost;
-    auto* amount = new QLabel(formatCurrency(ref_, profit, false));
-    amount->setObjectName(QStringLiteral("profit"));
-    amount->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;")
-                              .arg((profit >= 0 ? t.semantic.success : t.scheme.error).name()));
-    row->addWidget(amount);
-    auto* margin = reportMutedText(reportMarginText(i.marginPercent()));
-    margin->setObjectName(QStringLiteral("margin"));
-    row->addWidget(margin);
-    col->addWidget(card);
+    lines.push_back({i.productName, QString::number(i.quantitySold) + QStringLiteral(" unidades"), QString(),
+                     formatCurrency(ref_, profit, false), profit >= 0 ? t.semantic.success : t.scheme.error,
+                     reportMarginText(i.marginPercent())});
   }
+  col->addWidget(new ReportCardList(std::move(lines)));
   return w;
 }

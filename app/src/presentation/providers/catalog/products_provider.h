@@ -32,6 +32,9 @@ public:
   // in list order; at most `limit` of them when it is not negative. Runs over
   // the held list and its search keys, never the database.
   ProductList search(const QString& text, qsizetype limit = -1) const;
+  // The same rule, answering the positions of the matches in the held list
+  // (no product copied); a blank text matches nothing here.
+  QList<qsizetype> matchPositions(const QString& text) const { return index_.matches(text); }
 
   // Inserts the product with its own id (the per-product threshold absent),
   // then appends it. An id already stored fails the insert.

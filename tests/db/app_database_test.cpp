@@ -88,9 +88,10 @@ TEST_F(DbTest, OpenClosureIndexAndPerformanceIndexes) {
 
   const QStringList expected = {
       "idx_cash_movements_closure_id",    "idx_cash_movements_work_shift_id", "idx_credit_payments_invoice_id",
-      "idx_invoice_items_invoice_id",     "idx_invoice_items_product_id",     "idx_invoices_customer_id",
-      "idx_invoices_date",                "idx_invoices_fiscal_close_id",     "idx_invoices_is_synced",
-      "idx_invoices_work_shift_id",       "idx_payments_date",                "idx_payments_invoice_id",
+      "idx_invoice_items_invoice_id",     "idx_invoice_items_invoice_sold",   "idx_invoice_items_product_id",
+      "idx_invoices_customer_id",         "idx_invoices_date",                "idx_invoices_date_status_total",
+      "idx_invoices_fiscal_close_id",     "idx_invoices_is_synced",           "idx_invoices_work_shift_id",
+      "idx_payments_date",                "idx_payments_invoice_id",          "idx_stock_movements_created_at",
       "idx_stock_movements_product_id",   "idx_unique_open_closure",          "idx_work_shifts_fiscal_closure_id"};
   EXPECT_EQ(indexNames(this, *db), expected);
 

@@ -5,6 +5,7 @@
 #include "reports_fixture.h"
 
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/database/daos/stock_movements_dao.h"
 #include "infrastructure/domain/repositories/reports_repository.h"
 #include "presentation/providers/reports/custom_report_data.h"
 
@@ -175,6 +176,57 @@ TEST_F(ReportQueriesTest, StockThresholdIncludesItsOwnValue) {
   EXPECT_EQ(all[3].categoryName, std::nullopt);
   const auto bakery = run([](AppDatabase& d) { return ReportsRepository(d).getCurrentStockReport(false, 5, 1); });
   EXPECT_EQ(bakery.size(), 2u);  // the products without category are left out
+}
+
+// Ties: equal sums list the higher product id first, and movements of the same
+// second (a sale's lines) in the order they were written, whatever index the
+// database walks.
+TEST_F(ReportQueriesTest, TiesKeepTheirOrder) {
+  const qint64 day = secs(2026, 5, 4, 9), later = secs(2026, 5, 4, 10);
+  QStringList sql;
+  // Products 201..204 sell 2 each for 200; 205 sells 3 for 300.
+  const int sold[][2] = {{203, 2}, {201, 2}, {205, 3}, {204, 2}, {202, 2}};
+  int invoice = 200;
+  for (const auto& [product, quantity] : sold) {
+    ++invoice;
+    sql << QStringLiteral("INSERT INTO products (id, name, price, cost, stock) VALUES (%1, 'Q%1', 100, 50, 0)").arg(product);
+    sql << QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total)"
+                          " VALUES (%1, 1, 1, 1, %2, 1, 1)").arg(invoice).arg(day);
+    sql << QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total)"
+                          " VALUES (%1, %2, %3, 100, %4)").arg(invoice).arg(product).arg(quantity).arg(quantity * 100);
+  }
+  // One sale's lines at the same second, written 202, 204, 201; then one later.
+  for (int product : {202, 204, 201, 203})
+    sql << QStringLiteral("INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock, created_at)"
+                          " VALUES (%1, 'sale', 1, 5, 4, %2)").arg(product).arg(product == 203 ? later : day);
+  stage(sql);
+  const QDateTime f(QDate(2026, 5, 4), QTime(0, 0)), t(QDate(2026, 5, 4), QTime(23, 59, 59));
+
+  QStringList top, profit, kardex;
+  for (const auto& l : run([f, t](AppDatabase& d) { return ReportsRepository(d).getTopSellingProducts(f, t); }))
+    top << l.productName;
+  for (const auto& l : run([f, t](AppDatabase& d) { return ReportsRepository(d).getProfitReport(f, t); }))
+    profit << l.productName;
+  StockMovementFilter range;
+  range.from = f;
+  range.to = t;
+  for (const auto& m : run([range](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(range); }))
+    kardex << m.productName.value_or(QString());
+  StockMovementFilter everything;
+  QStringList kardexAll;
+  for (const auto& m : run([everything](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(everything); }))
+    kardexAll << m.productName.value_or(QString());
+
+  const struct {
+    const char* what;
+    QStringList actual, expected;
+  } cases[] = {
+      {"top sellers", top, {"Q205", "Q204", "Q203", "Q202", "Q201"}},
+      {"profit", profit, {"Q205", "Q204", "Q203", "Q202", "Q201"}},
+      {"kardex of a period", kardex, {"Q203", "Q202", "Q204", "Q201"}},
+      {"kardex of all time", kardexAll, {"Q203", "Q202", "Q204", "Q201"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
 }
 
 }  // namespace

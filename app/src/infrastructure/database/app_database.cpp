@@ -5,6 +5,8 @@
 #include "infrastructure/database/sqlite_connection.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <initializer_list>
 #include <QDir>
 #include <QMetaObject>
 #include <sqlite3.h>
@@ -39,6 +41,21 @@ constexpr IndexPair kPerformanceIndexes[] = {
     // Looked up by every sale (the seller's open shift) and by the register's
     // summary after it; without these each lookup reads the whole history.
     {"work_shifts", "fiscal_closure_id"}, {"cash_movements", "closure_id"},
+};
+
+// The year reports read these without touching the tables: the sales of a
+// period by date, their lines by invoice with what the sums need, and the
+// kardex newest first. Made at every opening like the ones above, so a file of
+// any version gets them without a step of its own.
+struct CoveringIndex {
+  const char* name;
+  const char* table;
+  std::initializer_list<const char*> columns;
+};
+const CoveringIndex kReportIndexes[] = {
+    {"idx_invoices_date_status_total", "invoices", {"date", "status", "total"}},
+    {"idx_invoice_items_invoice_sold", "invoice_items", {"invoice_id", "product_id", "quantity", "total"}},
+    {"idx_stock_movements_created_at", "stock_movements", {"created_at"}},
 };
 
 const char* const kOpenClosureIndexSql =
@@ -339,23 +356,45 @@ void AppDatabase::runBeforeOpenSteps(int storedVersion) {
   });
 }
 
+QStringList AppDatabase::indexNames() {
+  QStringList names{QStringLiteral("idx_unique_open_closure")};
+  for (const IndexPair& pair : kPerformanceIndexes)
+    names << QStringLiteral("idx_") + QLatin1String(pair.table) + QLatin1Char('_') + QLatin1String(pair.column);
+  for (const CoveringIndex& index : kReportIndexes) names << QLatin1String(index.name);
+  return names;
+}
+
 void AppDatabase::ensurePerformanceIndexes() {
+  auto columnsOf = [this](const QString& table) {
+    QStringList names;
+    for (const QueryRow& row : conn_->query(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'), {}))
+      names << row.value(QStringLiteral("name")).toText();
+    return names;
+  };
   for (const IndexPair& pair : kPerformanceIndexes) {
     const QString table = QString::fromLatin1(pair.table);
     const QString column = QString::fromLatin1(pair.column);
     try {
-      bool found = false;
-      for (const QueryRow& row : conn_->query(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'), {}))
-        if (row.value(QStringLiteral("name")).toText() == column) {
-          found = true;
-          break;
-        }
-      if (found)
+      if (columnsOf(table).contains(column))
         conn_->executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_") + table + QLatin1Char('_') + column +
                              QStringLiteral(" ON ") + table + QStringLiteral(" (") + column + QLatin1Char(')'));
     } catch (const std::exception& e) {
       logFromWorker(QStringLiteral("⚠️ [DB] No se pudo crear el índice ") + table + QLatin1Char('.') + column,
                     errorText(e));
+    }
+  }
+  for (const CoveringIndex& index : kReportIndexes) {
+    const QString table = QString::fromLatin1(index.table);
+    QStringList columns;
+    for (const char* c : index.columns) columns << QString::fromLatin1(c);
+    try {
+      const QStringList present = columnsOf(table);
+      if (std::all_of(columns.begin(), columns.end(), [&](const QString& c) { return present.contains(c); }))
+        conn_->executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(index.name) +
+                             QStringLiteral(" ON ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                             QLatin1Char(')'));
+    } catch (const std::exception& e) {
+      logFromWorker(QStringLiteral("⚠️ [DB] No se pudo crear el índice ") + QLatin1String(index.name), errorText(e));
     }
   }
 }

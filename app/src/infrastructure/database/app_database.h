@@ -188,6 +188,9 @@ class AppDatabase : public QObject {
   // The raw connection, for benchmarks, tools and BulkInsert.
   sqlite3* connectionHandle();
 
+  // Every index the opening makes sure of, by name (for the schema check).
+  static QStringList indexNames();
+
   // Untyped cores of the typed writes (descriptor names, bound values).
   qint64 insertColumns(const TableDescriptor& table, const ColumnMap& columns, InsertMode mode);
   qint64 upsertColumns(const TableDescriptor& table, const ColumnMap& columns);

@@ -7,12 +7,21 @@
 
 namespace {
 
-// The joins and conditions shared by the ranking and the profit report.
-const char kSoldLines[] =
-    " FROM \"invoice_items\" AS \"ii\""
-    " INNER JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"ii\".\"product_id\""
-    " INNER JOIN \"invoices\" AS \"i\" ON \"i\".\"id\" = \"ii\".\"invoice_id\""
-    " WHERE \"i\".\"date\" BETWEEN ? AND ? AND \"i\".\"status\" = 'active'";
+// The ranking and the profit report: the period's active lines summed per
+// product first (read from the covering indexes alone), the names joined to
+// the sums after. Equal sums keep the order the plain join-then-group query
+// gave them: the higher product id first.
+QString soldPerProduct(const char* extraColumns, const char* orderBy) {
+  return QStringLiteral("SELECT \"s\".\"product_id\", \"p\".\"name\", \"s\".\"quantity\", \"s\".\"total\"") +
+         QLatin1String(extraColumns) +
+         QStringLiteral(" FROM (SELECT \"ii\".\"product_id\" AS \"product_id\", SUM(\"ii\".\"quantity\") AS \"quantity\","
+                        " SUM(\"ii\".\"total\") AS \"total\" FROM \"invoices\" AS \"i\""
+                        " INNER JOIN \"invoice_items\" AS \"ii\" ON \"ii\".\"invoice_id\" = \"i\".\"id\""
+                        " WHERE \"i\".\"date\" BETWEEN ? AND ? AND \"i\".\"status\" = 'active'"
+                        " GROUP BY \"ii\".\"product_id\") AS \"s\""
+                        " INNER JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"s\".\"product_id\" ORDER BY ") +
+         QLatin1String(orderBy);
+}
 
 SqlArgs period(const QDateTime& from, const QDateTime& to) { return {SqlValue(from), SqlValue(to)}; }
 
@@ -53,9 +62,8 @@ std::vector<ProductSaleDetailModel> ReportsDao::getProductSalesDetail(std::vecto
 }
 
 std::vector<TopSellingProductModel> ReportsDao::getTopSellingProducts(const QDateTime& from, const QDateTime& to) {
-  const QString sql = QStringLiteral("SELECT \"p\".\"id\", \"p\".\"name\", SUM(\"ii\".\"quantity\"), SUM(\"ii\".\"total\")") +
-                      QLatin1String(kSoldLines) +
-                      QStringLiteral(" GROUP BY \"p\".\"id\" ORDER BY SUM(\"ii\".\"quantity\") DESC LIMIT 10");
+  static const QString sql =
+      soldPerProduct("", "\"s\".\"quantity\" DESC, \"s\".\"product_id\" DESC LIMIT 10");
   std::vector<TopSellingProductModel> out;
   for (const QueryRow& r : db_.customSelect(sql, period(from, to))) {
     TopSellingProductModel line;
@@ -68,9 +76,8 @@ std::vector<TopSellingProductModel> ReportsDao::getTopSellingProducts(const QDat
 }
 
 std::vector<ProfitReportItemModel> ReportsDao::getProfitReport(const QDateTime& from, const QDateTime& to) {
-  const QString sql =
-      QStringLiteral("SELECT \"p\".\"id\", \"p\".\"name\", SUM(\"ii\".\"quantity\"), SUM(\"ii\".\"total\"), \"p\".\"cost\"") +
-      QLatin1String(kSoldLines) + QStringLiteral(" GROUP BY \"p\".\"id\" ORDER BY SUM(\"ii\".\"total\") DESC");
+  static const QString sql =
+      soldPerProduct(", \"p\".\"cost\"", "\"s\".\"total\" DESC, \"s\".\"product_id\" DESC");
   std::vector<ProfitReportItemModel> out;
   for (const QueryRow& r : db_.customSelect(sql, period(from, to))) {
     ProfitReportItemModel line;

@@ -41,7 +41,9 @@ std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovem
     args.emplace_back(StockMovementTypeX::dbValue(*filter.type));
   }
   if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-  sql += QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC");
+  // Movements of the same second (a sale's lines) in the order they were written,
+  // as before the date had its index.
+  sql += QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" ASC");
 
   const QueryRows rows = db_.customSelect(sql, args);
   std::vector<StockMovementModel> out;

@@ -169,7 +169,7 @@ void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     }
     const AppIcon icon = !allowed ? AppIcon::lock : a == ProductAction::edit ? AppIcon::edit : AppIcon::trash;
     const QColor ink = !allowed ? t.semantic.muted : a == ProductAction::edit ? t.scheme.primary : t.scheme.error;
-    p->drawPixmap(b.center().x() - 9, b.center().y() - 9, appIconPixmap(icon, ink, 20, dpr), QRect());
+    p->drawPixmap(QPoint(b.center().x() - 9, b.center().y() - 9), appIconPixmap(icon, ink, 20, dpr));
   }
   p->restore();
 }

@@ -4,7 +4,9 @@
 // until the list shows). Not a Google Benchmark loop: one opening is the
 // measure, as a cashier sees it.
 //
-//   catalogue_lists_bench [products=1000] [movements=20000] [--skip-products]
+//   catalogue_lists_bench [products=1000] [movements=20000] [--skip-products] [--png DIR]
+//
+// With --png the kardex as shown is saved to DIR/kardex.png.
 
 #include "core/state/provider_container.h"
 #include "infrastructure/database/app_database.h"
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
   const int products = args.size() > 1 ? args[1].toInt() : 1000;
   const int movements = args.size() > 2 ? args[2].toInt() : 20000;
   const bool skipProducts = args.contains(QStringLiteral("--skip-products"));
+  const qsizetype pngAt = args.indexOf(QStringLiteral("--png"));
+  const QString pngDir = pngAt > 0 && pngAt + 1 < args.size() ? args[pngAt + 1] : QString();
   QTemporaryDir dir;
   {
     AppDatabase db(dir.path(), AppDatabaseMigrations::migrationStrategy(QStringLiteral("715320")));
@@ -138,6 +142,7 @@ int main(int argc, char** argv) {
     panel->show();
     const double ms = until([&] { return panel->report()->content() != nullptr; });
     std::printf("kardex: shown after %.1f ms\n", ms);
+    if (!pngDir.isEmpty()) panel->grab().save(pngDir + QStringLiteral("/kardex.png"));
   }
   return 0;
 }

@@ -267,7 +267,7 @@ StockTable::StockTable(Ref ref, std::shared_ptr<const std::vector<InventoryStock
   // Widths from the titles and the first rows; the name takes what is left.
   header->setResizeContentsPrecision(50);
   view_->resizeColumnsToContents();
-  for (int c = 1; c < 6; ++c) header->resizeSection(c, header->sectionSize(c) + 24);
+  for (int c = 1; c < 6; ++c) header->resizeSection(c, header->sectionSize(c) + 8);
   header->setMinimumSectionSize(60);
   header->setSectionResizeMode(0, QHeaderView::Stretch);
   // Tall enough for its rows up to a screenful; more rows scroll inside it.

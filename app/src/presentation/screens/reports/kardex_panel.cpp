@@ -86,9 +86,11 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   // The list: painted rows over a model that reads its pages as they scroll in.
   model_ = new KardexListModel(&ref_.read(stockMovementsRepositoryProvider).database(), this);
   content_ = new QWidget;
-  contentStack_ = new QStackedLayout(content_);
+  // One of the two shows; a hidden one takes no room.
+  auto* contentColumn = new QVBoxLayout(content_);
+  contentColumn->setContentsMargins(0, 0, 0, 0);
   empty_ = reportMutedText(QStringLiteral("No hay movimientos registrados."));
-  contentStack_->addWidget(empty_);
+  contentColumn->addWidget(empty_);
   list_ = new QListView;
   list_->setObjectName(QStringLiteral("kardexRows"));
   list_->setModel(model_);
@@ -100,7 +102,7 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setMinimumHeight(7 * KardexRowDelegate::kRowHeight);
   list_->setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
-  contentStack_->addWidget(list_);
+  contentColumn->addWidget(list_);
   auto noteVisibleEnd = [this] {
     const QModelIndex last = list_->indexAt(QPoint(1, list_->viewport()->height() - 1));
     model_->setVisibleEnd(last.isValid() ? last.row() : model_->rowCount() - 1);
@@ -143,7 +145,8 @@ void KardexPanel::refreshList() {
       break;
   }
   const bool none = model_->rowCount() == 0;
-  contentStack_->setCurrentWidget(none ? static_cast<QWidget*>(empty_) : list_);
+  empty_->setVisible(none);
+  list_->setVisible(!none);
   report_->showContent(content_);
   // Printing needs a period: with one date or none the list is the whole history.
   const StockMovementFilter filter = model_->filter();

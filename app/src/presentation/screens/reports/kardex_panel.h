@@ -18,7 +18,6 @@ class ReportStateView;
 class KardexListModel;
 class QLabel;
 class QListView;
-class QStackedLayout;
 
 class KardexPanel : public QWidget {
   Q_OBJECT
@@ -45,7 +44,6 @@ private:
   ReportActionButtons* actions_;
   KardexListModel* model_;
   QWidget* content_;
-  QStackedLayout* contentStack_;
   QLabel* empty_;
   QListView* list_;
   ProviderSubscription filters_;

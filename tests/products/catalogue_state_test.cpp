@@ -275,3 +275,43 @@ TEST(ProductFormRulesTest, OpeningValuesAndStockBadges) {
 }
 
 }  // namespace
+
+namespace {
+
+class CatalogueRefreshTest : public CatalogueTest {};
+
+TEST_F(CatalogueRefreshTest, ARefreshReadsOnlyTheGivenProductsAndKeepsTheRestAndTheSearch) {
+  addProducts({{1, QStringLiteral("Pan"), 10}, {2, QStringLiteral("Queso"), 5}, {3, QStringLiteral("Leche"), 7}});
+  ProductsNotifier& n = ref().read(productsProvider);
+  runTask(n.loadProducts());
+  // What a sale and another till did meanwhile: only product 2 is asked for.
+  run([](AppDatabase& d) {
+    d.customStatement(QStringLiteral("UPDATE products SET stock = 4 WHERE id = 2"));
+    d.customStatement(QStringLiteral("UPDATE products SET stock = 0 WHERE id = 3"));
+    return 0;
+  });
+  runTask(n.refreshProducts({2, 404}));
+  ASSERT_EQ(n.state().size(), 3);
+  EXPECT_EQ(n.state()[1].stock, 4);
+  EXPECT_EQ(n.state()[2].stock, 7) << "a product not sold is not read";
+  EXPECT_EQ(n.search(QStringLiteral("que")).size(), 1);
+
+  // A renamed product is found under its new name after its refresh.
+  run([](AppDatabase& d) {
+    d.customStatement(QStringLiteral("UPDATE products SET name = 'Cuajada' WHERE id = 2"));
+    return 0;
+  });
+  runTask(n.refreshProducts({2}));
+  EXPECT_TRUE(n.search(QStringLiteral("que")).isEmpty());
+  EXPECT_EQ(n.search(QStringLiteral("cuaj")).size(), 1);
+
+  // An add that lands while the read runs stays in the list.
+  auto refresh = n.refreshProducts({3});
+  runTask(n.addProduct(makeProduct(9, QStringLiteral("Bizcocho"))));
+  runTask(std::move(refresh));
+  ASSERT_EQ(n.state().size(), 4);
+  EXPECT_EQ(n.state()[2].stock, 0);
+  EXPECT_EQ(n.search(QStringLiteral("bizc")).size(), 1);
+}
+
+}  // namespace

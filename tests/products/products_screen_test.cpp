@@ -8,6 +8,7 @@
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/screens/products/categories_panel.h"
 #include "presentation/screens/products/product_modal.h"
+#include "presentation/screens/products/products_list.h"
 #include "presentation/screens/products/products_screen.h"
 #include "presentation/ui/app_root_view.h"
 #include "presentation/ui/dialogs.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <stdexcept>
@@ -32,6 +34,8 @@ using testing_support::runTask;
 using testing_support::waitUntil;
 
 namespace {
+
+using Action = catalogue::ProductAction;
 
 class ProductsScreenTest : public CatalogueTest {
 protected:
@@ -65,6 +69,13 @@ protected:
     });
   }
 
+  // A click on an action drawn in the product's row.
+  void clickAction(qint64 productId, Action action) {
+    catalogue::ProductsTable* table = screen()->table();
+    const QRect at = table->actionRect(table->rowOf(productId), action);
+    QTest::mouseClick(table->listView()->viewport(), Qt::LeftButton, {}, at.center());
+  }
+
   testing_support::TestEngine platform;
   std::unique_ptr<AppRootView> root;
 };
@@ -80,18 +91,19 @@ TEST_F(ProductsScreenTest, StockBadgesAndTheFilteredTableFollowingWrites) {
   const AppTheme& t = AppTheme::current();
   const std::pair<qint64, QColor> badges[] = {
       {1, t.scheme.error}, {2, t.semantic.warning}, {3, t.semantic.success}, {4, t.semantic.warning}};
+  catalogue::ProductsListModel* rows = screen()->table()->model();
   for (const auto& [id, colour] : badges) {
-    auto* badge = screen()->table()->rowOf(id)->findChild<catalogue::StockBadge*>();
-    ASSERT_NE(badge, nullptr) << id;
-    EXPECT_EQ(badge->colour(), colour) << id;
+    const int row = screen()->table()->rowOf(id);
+    ASSERT_GE(row, 0) << id;
+    EXPECT_EQ(rows->index(row).data(catalogue::ProductsListModel::StockColourRole).value<QColor>(), colour) << id;
   }
   screen()->searchField()->setText(QStringLiteral("pa"));
-  EXPECT_EQ(screen()->table()->products().size(), 2);
+  EXPECT_EQ(rows->rowCount(), 2);
   // A write while the query is typed shows at once.
   domain::Product renamed = ref().read(productsProvider).state()[2];
   renamed.name = QStringLiteral("Torta");
   runTask(ref().read(productsProvider).editProduct(renamed));
-  EXPECT_EQ(screen()->table()->products().size(), 1);
+  EXPECT_EQ(rows->rowCount(), 1);
   screen()->searchField()->setText(QStringLiteral("zzz"));
   EXPECT_TRUE(screen()->table()->emptyLabel()->isVisibleTo(screen()));
   EXPECT_EQ(screen()->table()->emptyLabel()->text(), QStringLiteral("No hay productos registrados"));
@@ -116,8 +128,8 @@ TEST_F(ProductsScreenTest, RightsGuardEveryAction) {
     mount(c.keys);
     const QString label = c.keys.join(QLatin1Char(','));
     EXPECT_EQ(screen()->categoriesButton()->isVisibleTo(screen()), c.categoriesShown) << label.toStdString();
-    EXPECT_EQ(screen()->table()->editButtonOf(1)->toolTip(), c.canEdit ? QStringLiteral("Editar") : QStringLiteral("Sin permiso"));
-    EXPECT_EQ(screen()->table()->deleteButtonOf(1)->toolTip(), c.canDelete ? QStringLiteral("Eliminar") : QStringLiteral("Sin permiso"));
+    EXPECT_EQ(screen()->table()->actionTip(Action::edit), c.canEdit ? QStringLiteral("Editar") : QStringLiteral("Sin permiso"));
+    EXPECT_EQ(screen()->table()->actionTip(Action::remove), c.canDelete ? QStringLiteral("Eliminar") : QStringLiteral("Sin permiso"));
     if (!c.canAdd) {
       screen()->newProductButton()->click();
       EXPECT_EQ(shownNote(), QStringLiteral("Acceso denegado: No tienes permiso.")) << label.toStdString();
@@ -125,7 +137,7 @@ TEST_F(ProductsScreenTest, RightsGuardEveryAction) {
       EXPECT_EQ(popup<catalogue::ProductModalContainer>(), nullptr);
     }
     if (!c.canEdit) {
-      screen()->table()->editButtonOf(1)->click();
+      clickAction(1, Action::edit);
       EXPECT_EQ(shownNote(), QStringLiteral("Acceso denegado: No tienes permiso."));
     }
   }
@@ -136,7 +148,7 @@ TEST_F(ProductsScreenTest, AnInUseRefusalShowsItsOwnTextInsteadOfDeleted) {
   withoutForeignKeys(QStringLiteral(
       "INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (1, 1, 1, 1.0, 1.0)"));
   mount(kAll);
-  screen()->table()->deleteButtonOf(1)->click();
+  clickAction(1, Action::remove);
   ASSERT_TRUE(waitUntil([&] { return popup<AppDialog>() != nullptr; }));
   EXPECT_TRUE(popup<AppDialog>()->findChildren<QLabel*>().size() > 0);
   popup<AppDialog>()->confirmButton()->click();
@@ -144,6 +156,20 @@ TEST_F(ProductsScreenTest, AnInUseRefusalShowsItsOwnTextInsteadOfDeleted) {
   EXPECT_EQ(shownNote(), QString::fromUtf8(ProductsDao::kInUseByInvoices));
   EXPECT_EQ(root->snackBarHost()->waiting(), 0);
   EXPECT_EQ(ref().read(productsProvider).state().size(), 1);
+}
+
+TEST_F(ProductsScreenTest, TheKeysWalkTheRowsAndPressTheActionTheyStandOn) {
+  addProducts({{1, QStringLiteral("Pan")}, {2, QStringLiteral("Queso")}});
+  mount(kAll);
+  QListView* list = screen()->table()->listView();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Right);
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return popup<AppDialog>() != nullptr; }));
+  QStringList texts;
+  for (QLabel* l : popup<AppDialog>()->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("\"Queso\""))) << texts.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ProductsScreenTest, NewProductWithTheAutomaticIdAndAFailedSaveThatKeepsThePanel) {

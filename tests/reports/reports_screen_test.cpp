@@ -12,6 +12,7 @@
 #include "presentation/providers/reports/custom_report_data.h"
 #include "presentation/providers/reports/report_panels_providers.h"
 #include "presentation/screens/reports/inventory_stock_panel.h"
+#include "presentation/screens/reports/kardex_list.h"
 #include "presentation/screens/reports/kardex_panel.h"
 #include "presentation/screens/reports/product_multi_search_field.h"
 #include "presentation/screens/reports/products_report_panel.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 
 using testing_support::waitUntil;
@@ -63,6 +65,14 @@ protected:
     w->resize(width, 800);
     w->show();
     return w;
+  }
+
+  void sell(qint64 productId, qint64 quantity) {
+    auto& repo = ref().read(stockMovementsRepositoryProvider);
+    testing_support::runTask(repo.transaction([productId, quantity](StockMovementsRepository& r) {
+      r.registerSale(productId, quantity, 1, std::nullopt);
+      return 0;
+    }));
   }
 
   std::unique_ptr<QWidget> widget_;
@@ -187,30 +197,51 @@ TEST_F(ReportsScreenTest, ProductsPanelChoiceOrderChipsAndModeReset) {
 
 TEST_F(ReportsScreenTest, KardexFollowsNewMovementsAndNeedsBothDatesToExport) {
   auto* panel = show(new KardexPanel(ref()));
+  KardexListModel* rows = panel->model();
   ASSERT_TRUE(waitUntil([&] { return panel->report()->content() != nullptr; }));
-  auto& repo = ref().read(stockMovementsRepositoryProvider);
-  testing_support::runTask(repo.transaction([](StockMovementsRepository& r) {
-    r.registerSale(9, 3, 1, std::nullopt);
-    return 0;
-  }));
-  ASSERT_TRUE(waitUntil([&] {
-    auto* q = panel->report()->content()->findChild<QLabel*>("quantity");
-    return q && q->text() == "-3";
-  }));
-  EXPECT_EQ(panel->report()->content()->findChild<QLabel*>("stockChange")->text(), "20 → 17");
+  sell(9, 3);
+  ASSERT_TRUE(waitUntil([&] { return rows->rowCount() > 0 && rows->index(0).data(KardexListModel::QuantityTextRole) == "-3"; }));
+  EXPECT_EQ(rows->index(0).data(KardexListModel::StockChangeRole).toString(), "20 → 17");
   EXPECT_FALSE(panel->actions()->printButton()->isEnabled());  // no period chosen
   auto& filters = ref().read(kardexFiltersProvider);
   filters.update([](KardexFilters f) {
     f.from = startOfReportDay(QDate::currentDate());
     return f;
   });
-  ASSERT_TRUE(waitUntil([&] { return panel->report()->content() && panel->report()->content()->findChild<QLabel*>("quantity"); }));
+  ASSERT_TRUE(waitUntil([&] { return rows->phase() == KardexListModel::Phase::ready && rows->rowCount() == 1; }));
   EXPECT_FALSE(panel->actions()->printButton()->isEnabled());  // one date: the whole history, no export
   filters.update([](KardexFilters f) {
     f.to = endOfReportDay(QDate::currentDate());
     return f;
   });
   ASSERT_TRUE(waitUntil([&] { return panel->actions()->printButton()->isEnabled(); }));
+  panel->actions()->printButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return handed_.size() == 1; }));
+  EXPECT_EQ(handed_[0].second.rows.size(), 1u);
+  EXPECT_EQ(handed_[0].second.rows[0][3], "-3");
+}
+
+TEST_F(ReportsScreenTest, KardexReadsPagesAsItScrollsAndASaleReadsOnlyTheTopAgain) {
+  stage({"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250)"
+         " INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock, created_at)"
+         " SELECT 9, 'purchase', 1, 0, 1, 1700000000 + i FROM n"});
+  auto* panel = show(new KardexPanel(ref()));
+  KardexListModel* rows = panel->model();
+  ASSERT_TRUE(waitUntil([&] { return rows->phase() == KardexListModel::Phase::ready; }));
+  EXPECT_EQ(rows->rowCount(), KardexListModel::kPage);
+  const qint64 opened = rows->rowsRead();
+  EXPECT_LE(opened, KardexListModel::kPage + 1);
+
+  sell(9, 3);
+  ASSERT_TRUE(waitUntil([&] { return rows->index(0).data(KardexListModel::QuantityTextRole) == "-3"; }));
+  EXPECT_LE(rows->rowsRead() - opened, KardexListModel::kPage + 1);
+  EXPECT_EQ(rows->index(1).data(KardexListModel::QuantityTextRole).toString(), "+1");
+
+  // Scrolled to its end, the list reads the rest a page at a time.
+  ASSERT_TRUE(waitUntil([&] {
+    panel->listView()->scrollToBottom();
+    return rows->rowCount() == 251;
+  }));
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ std::vector<StockMovement> StockMovementsDao::getInvoiceMovements(qint64 invoice
 }
 
 std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovementFilter& filter) {
+  return getMovements(filter, 0, -1);
+}
+
+std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovementFilter& filter, qint64 offset,
+                                                                qint64 limit) {
   QString sql = QStringLiteral(
       "SELECT \"m\".\"id\", \"m\".\"product_id\", \"m\".\"type\", \"m\".\"quantity\", \"m\".\"previous_stock\","
       " \"m\".\"new_stock\", \"m\".\"user_id\", \"m\".\"note\", \"m\".\"created_at\", \"p\".\"name\","
@@ -44,6 +49,11 @@ std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovem
   // Movements of the same second (a sale's lines) in the order they were written,
   // as before the date had its index.
   sql += QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" ASC");
+  if (limit >= 0) {
+    sql += QStringLiteral(" LIMIT ? OFFSET ?");
+    args.emplace_back(limit);
+    args.emplace_back(offset);
+  }
 
   const QueryRows rows = db_.customSelect(sql, args);
   std::vector<StockMovementModel> out;

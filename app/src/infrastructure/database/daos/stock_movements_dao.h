@@ -35,6 +35,8 @@ class StockMovementsDao {
   std::vector<StockMovement> getInvoiceMovements(qint64 invoiceId, StockMovementType type);
   // Newest first; movements of products that no longer exist are left out.
   std::vector<StockMovementModel> getMovements(const StockMovementFilter& filter);
+  // One page of that list: at most `limit` movements after the first `offset`.
+  std::vector<StockMovementModel> getMovements(const StockMovementFilter& filter, qint64 offset, qint64 limit);
 
   // UI thread: the kardex, re-read after every commit that touches
   // stock_movements, products or users.

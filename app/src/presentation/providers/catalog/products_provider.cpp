@@ -7,7 +7,9 @@
 #include "infrastructure/database/tables/catalog/products_table.h"
 #include "presentation/providers/app_database_provider.h"
 
+#include <QHash>
 #include <QPointer>
+#include <utility>
 #include <QStringMatcher>
 #include <algorithm>
 
@@ -18,11 +20,93 @@ ProductsNotifier::ProductsNotifier(DataAccess<ProductRepository> repository)
   detach(loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
 }
 
+namespace {
+
+struct LoadedCatalogue {
+  ProductList list;
+  ProductsNotifier::SearchIndex keys;
+};
+
+}  // namespace
+
 QCoro::Task<void> ProductsNotifier::loadProducts() {
   QPointer<ProductsNotifier> self(this);
-  const auto products = co_await repository_.run([](ProductRepository& r) { return r.getAllProducts(); });
+  auto task = repository_.run([](ProductRepository& r) {
+    std::vector<domain::Product> rows = r.getAllProducts();
+    LoadedCatalogue out;
+    out.list.reserve(qsizetype(rows.size()));
+    // One text per category name, shared by its products.
+    QHash<QString, QString> names;
+    for (domain::Product& p : rows) {
+      if (p.categoryName) {
+        auto it = names.constFind(*p.categoryName);
+        if (it == names.constEnd()) it = names.insert(*p.categoryName, *p.categoryName);
+        p.categoryName = *it;
+      }
+      out.list.append(std::move(p));
+    }
+    out.keys = SearchIndex::build(out.list);
+    return out;
+  });
+  LoadedCatalogue loaded = co_await std::move(task);
   if (!self) co_return;
-  setState(ProductList(products.begin(), products.end()));
+  publishWithKeys(std::move(loaded.list), std::move(loaded.keys));
+}
+
+namespace {
+
+struct PatchedCatalogue {
+  ProductList list;
+  bool keysChanged = false;
+  QList<domain::Product> fresh;
+};
+
+// `list` with the entries of the products in `fresh` replaced.
+bool patchEntries(ProductList& list, const QList<domain::Product>& fresh) {
+  bool keysChanged = false;
+  for (qsizetype i = 0, n = list.size(); i < n; ++i) {
+    const domain::Product& held = list.at(i);
+    for (const domain::Product& p : fresh) {
+      if (p.id != held.id) continue;
+      keysChanged = keysChanged || p.name != held.name || p.barcode != held.barcode;
+      list[i] = p;
+      break;
+    }
+  }
+  return keysChanged;
+}
+
+}  // namespace
+
+QCoro::Task<void> ProductsNotifier::refreshProducts(QList<qint64> ids) {
+  QPointer<ProductsNotifier> self(this);
+  if (ids.isEmpty()) co_return;
+  const ProductList before = state();  // shared with the held list, not copied here
+  auto task = repository_.run([before, ids](ProductRepository& r) {
+    PatchedCatalogue out;
+    for (qint64 id : ids)
+      if (std::optional<domain::Product> p = r.getProductById(id)) out.fresh.append(*p);
+    out.list = before;
+    out.keysChanged = patchEntries(out.list, out.fresh);
+    return out;
+  });
+  PatchedCatalogue patched = co_await std::move(task);
+  if (!self) co_return;
+  if (state().constData() != before.constData() || state().size() != before.size()) {
+    // The list changed meanwhile (an add, an edit): patch what is held now.
+    ProductList now = state();
+    const bool keysChanged = patchEntries(now, patched.fresh);
+    keepIndex_ = !keysChanged;
+    setState(std::move(now));
+    co_return;
+  }
+  keepIndex_ = !patched.keysChanged;
+  setState(std::move(patched.list));
+}
+
+void ProductsNotifier::publishWithKeys(ProductList list, std::optional<SearchIndex> keys) {
+  readyIndex_ = std::move(keys);
+  setState(std::move(list));
 }
 
 namespace {
@@ -95,7 +179,18 @@ qint64 ProductsNotifier::nextFreeId(const ProductList& products) {
   return next;
 }
 
-void ProductsNotifier::rebuildSearchKeys() { index_ = SearchIndex::build(state()); }
+void ProductsNotifier::rebuildSearchKeys() {
+  if (std::exchange(keepIndex_, false)) {
+    readyIndex_.reset();
+    return;
+  }
+  if (readyIndex_) {
+    index_ = std::move(*readyIndex_);
+    readyIndex_.reset();
+    return;
+  }
+  index_ = SearchIndex::build(state());
+}
 
 ProductsNotifier::SearchIndex ProductsNotifier::SearchIndex::build(const ProductList& products) {
   SearchIndex index;

@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QStringList>
+#include <optional>
 
 using ProductList = QList<domain::Product>;
 
@@ -25,13 +26,22 @@ public:
   // Starts loadProducts without waiting; readers see the empty list first.
   explicit ProductsNotifier(DataAccess<ProductRepository> repository);
 
-  // Replaces the list; a failed read passes on and the list stays.
+  // Replaces the list; a failed read passes on and the list stays. The list
+  // and its search keys are built on the database worker.
   QCoro::Task<void> loadProducts();
+  // After a sale: reads the rows of `ids` only and publishes the held list
+  // with those entries replaced (the list is rebuilt on the worker, the
+  // search keys are kept when no name or barcode changed). An id no longer
+  // stored leaves its entry; a failed read passes on and the list stays.
+  QCoro::Task<void> refreshProducts(QList<qint64> ids);
   // Lower-cased, trimmed text; empty gives the whole list. Otherwise the
   // products whose name or barcode contains it or whose id begins with it,
   // in list order; at most `limit` of them when it is not negative. Runs over
   // the held list and its search keys, never the database.
   ProductList search(const QString& text, qsizetype limit = -1) const;
+  // The same rule, answering the positions of the matches in the held list
+  // (no product copied); a blank text matches nothing here.
+  QList<qsizetype> matchPositions(const QString& text) const { return index_.matches(text); }
 
   // Inserts the product with its own id (the per-product threshold absent),
   // then appends it. An id already stored fails the insert.
@@ -69,9 +79,13 @@ public:
 
 private:
   void rebuildSearchKeys();
+  // Publishes `list` whose keys were built already (or are unchanged).
+  void publishWithKeys(ProductList list, std::optional<SearchIndex> keys);
 
   DataAccess<ProductRepository> repository_;
   SearchIndex index_;
+  std::optional<SearchIndex> readyIndex_;
+  bool keepIndex_ = false;
 };
 
 class AppDatabase;

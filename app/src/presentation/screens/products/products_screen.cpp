@@ -8,6 +8,7 @@
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/screens/products/categories_panel.h"
 #include "presentation/screens/products/product_modal.h"
+#include "presentation/screens/products/products_list.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/utils/format_currency.h"
 #include "presentation/widgets/common/app_dialog.h"
@@ -15,6 +16,8 @@
 #include "presentation/widgets/common/tour_target.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,33 +35,6 @@ void setColumns(QHBoxLayout* row) {
 }
 
 bool can(const Ref& ref, const char* key) { return ref.read(authProvider).state().can(QString::fromLatin1(key)); }
-
-QColor levelColour(StockLevel level) {
-  const AppTheme& t = AppTheme::current();
-  switch (level) {
-    case StockLevel::error:
-      return t.scheme.error;
-    case StockLevel::success:
-      return t.semantic.success;
-    case StockLevel::warning:
-      break;
-  }
-  return t.semantic.warning;
-}
-
-// A row action: a square icon button with a tooltip; without the right a lock.
-QPushButton* actionButton(AppIcon icon, const QColor& colour, const QString& tip, bool allowed, QWidget* parent) {
-  const AppTheme& t = AppTheme::current();
-  auto* b = new QPushButton(parent);
-  b->setFixedSize(44, 44);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setIcon(appIcon(allowed ? icon : AppIcon::lock, allowed ? colour : t.semantic.muted, 20));
-  b->setToolTip(allowed ? tip : QStringLiteral("Sin permiso"));
-  b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;background:transparent;}"
-                                  "QPushButton:hover{background:%1;}")
-                       .arg(t.semantic.subtleFill.name(QColor::HexArgb)));
-  return b;
-}
 
 // The save of a new product: the result's id or the next free one.
 QCoro::Task<void> addFromResult(Ref ref, QVariantMap result) {
@@ -93,20 +69,10 @@ QCoro::Task<void> addCategoryFrom(Ref ref, QVariantMap values) {
 
 }  // namespace
 
-StockBadge::StockBadge(qint64 stock, QWidget* parent) : QLabel(QString::number(stock), parent) {
-  colour_ = levelColour(stockLevel(stock));
-  QColor tint = colour_;
-  tint.setAlphaF(0.15);
-  setAlignment(Qt::AlignCenter);
-  setMinimumWidth(48);
-  setFixedHeight(28);
-  setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:4px 10px;font-weight:bold;}")
-                    .arg(colour_.name(), tint.name(QColor::HexArgb)));
-}
-
 ProductTableHeader::ProductTableHeader(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 10, 16, 10);
+  row->setSpacing(0);  // the rows are painted on the same columns
   const QString titles[] = {QStringLiteral("#"), QStringLiteral("PRODUCTO"), QStringLiteral("PRECIO"),
                             QStringLiteral("STOCK"), QStringLiteral("ACCIONES")};
   for (int i = 0; i < 5; ++i) {
@@ -127,110 +93,141 @@ ProductsTable::ProductsTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(r
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Sideways scrolling below 700 points; the rows scroll in the list itself.
+  auto* sideways = new QScrollArea(this);
+  sideways->setFrameShape(QFrame::NoFrame);
+  sideways->setWidgetResizable(true);
+  sideways->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* inner = new QWidget;
   inner->setMinimumWidth(700);
   auto* innerColumn = new QVBoxLayout(inner);
   innerColumn->setContentsMargins(0, 0, 0, 0);
   innerColumn->setSpacing(0);
   innerColumn->addWidget(new ProductTableHeader(inner));
-  body_ = new QWidget(inner);
-  rows_ = new QVBoxLayout(body_);
-  rows_->setContentsMargins(0, 0, 0, 0);
-  rows_->setSpacing(0);
-  innerColumn->addWidget(body_);
+
+  model_ = new ProductsListModel(ref_, this);
+  list_ = new QListView(inner);
+  list_->setObjectName(QStringLiteral("productRows"));
+  list_->setModel(model_);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setMouseTracking(true);
+  list_->viewport()->setAttribute(Qt::WA_Hover);
+  list_->setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
+  delegate_ = new ProductRowDelegate(
+      model_,
+      [ref = ref_](ProductAction a) {
+        return can(ref, a == ProductAction::edit ? "productos.editar" : "productos.eliminar");
+      },
+      [this](int row, ProductAction a) { activate(row, a); }, list_);
+  list_->setItemDelegate(delegate_);
+  list_->installEventFilter(this);
+  innerColumn->addWidget(list_, 1);
+
   // The empty state: an inbox icon over its text.
   emptyIcon_ = new QLabel(inner);
   emptyIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   emptyIcon_->setMinimumHeight(140);
   emptyIcon_->setPixmap(appIconPixmap(AppIcon::inbox, AppTheme::current().semantic.muted, 64));
   innerColumn->addWidget(emptyIcon_);
-  empty_ = new QLabel(inner);
+  empty_ = new QLabel(QStringLiteral("No hay productos registrados"), inner);
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   empty_->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::current().semantic.muted.name()));
-  innerColumn->addWidget(empty_);
-  innerColumn->addStretch();
-  scroll_->setWidget(inner);
-  column->addWidget(scroll_);
-  rebuild();
+  innerColumn->addWidget(empty_, 1);
+  sideways->setWidget(inner);
+  column->addWidget(sideways);
+  setProducts({});
 }
 
-void ProductsTable::setProducts(QList<domain::Product> products) {
-  products_ = std::move(products);
-  rebuild();
+void ProductsTable::setProducts(QList<domain::Product> all, std::optional<QList<qsizetype>> positions) {
+  model_->setProducts(std::move(all), std::move(positions));
+  const bool none = model_->rowCount() == 0;
+  empty_->setVisible(none);
+  emptyIcon_->setVisible(none);
+  list_->setVisible(!none);
+  if (focusRow_ >= model_->rowCount()) moveFocus(-1, ProductAction::edit);
 }
 
-void ProductsTable::rebuild() {
-  clearLayout(rows_);
-  const AppTheme& t = AppTheme::current();
-  const bool canEdit = can(ref_, "productos.editar");
-  const bool canDelete = can(ref_, "productos.eliminar");
-  empty_->setVisible(products_.isEmpty());
-  emptyIcon_->setVisible(products_.isEmpty());
-  empty_->setText(QStringLiteral("No hay productos registrados"));
-  int index = 0;
-  for (const domain::Product& p : products_) {
-    auto* row = new QWidget(body_);
-    row->setObjectName(QStringLiteral("productRow_%1").arg(p.id));
-    row->setAttribute(Qt::WA_StyledBackground);
-    const QColor background = index++ % 2 ? t.semantic.surfaceRaised : t.scheme.surface;
-    row->setStyleSheet(QStringLiteral("#%1{background:%2;}").arg(row->objectName(), background.name()));
-    auto* cells = new QHBoxLayout(row);
-    cells->setContentsMargins(16, 6, 16, 6);
-    cells->addWidget(new QLabel(QString::number(p.id), row));
-    auto* name = new QLabel(row);
-    name->setText(name->fontMetrics().elidedText(p.name, Qt::ElideRight, 260));
-    name->setToolTip(p.name);
-    cells->addWidget(name);
-    cells->addWidget(new QLabel(formatCurrency(ref_, p.price), row));
-    auto* badgeCell = new QWidget(row);
-    auto* badgeRow = new QHBoxLayout(badgeCell);
-    badgeRow->setContentsMargins(0, 0, 0, 0);
-    auto* badge = new StockBadge(p.stock, badgeCell);
-    badge->setObjectName(QStringLiteral("stockBadge"));
-    badgeRow->addWidget(badge, 0, Qt::AlignVCenter);
-    badgeRow->addStretch();
-    cells->addWidget(badgeCell);
-    auto* actions = new QWidget(row);
-    auto* actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->addStretch();
-    QPushButton* edit = actionButton(AppIcon::edit, t.scheme.primary, QStringLiteral("Editar"), canEdit, actions);
-    edit->setObjectName(QStringLiteral("edit"));
-    QPushButton* remove = actionButton(AppIcon::trash, t.scheme.error, QStringLiteral("Eliminar"), canDelete, actions);
-    remove->setObjectName(QStringLiteral("delete"));
-    actionRow->addWidget(edit);
-    actionRow->addWidget(remove);
-    cells->addWidget(actions);
-    setColumns(cells);
-    connect(edit, &QPushButton::clicked, this, [this, p, canEdit] {
-      if (!canEdit) return showAccessDenied();
-      detach(showEditModal(p), QStringLiteral("ProductsTable::_showEditModal"));
-    });
-    connect(remove, &QPushButton::clicked, this, [this, p, canDelete] {
-      if (!canDelete) return showAccessDenied();
-      detach(deleteProduct(p), QStringLiteral("ProductsTable::_deleteProduct"));
-    });
-    rows_->addWidget(row);
+int ProductsTable::rowOf(qint64 productId) const { return model_->rowOf(productId); }
+
+QRect ProductsTable::actionRect(int row, ProductAction action) const {
+  return ProductRowDelegate::actionRect(list_->visualRect(model_->index(row)), action);
+}
+
+QString ProductsTable::actionTip(ProductAction action) const { return delegate_->tipOf(action); }
+
+void ProductsTable::refreshRows() { list_->viewport()->update(); }
+
+void ProductsTable::activate(int row, ProductAction action) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  const domain::Product p = model_->productAt(row);
+  if (action == ProductAction::edit) {
+    if (!can(ref_, "productos.editar")) return showAccessDenied();
+    detach(showEditModal(p), QStringLiteral("ProductsTable::_showEditModal"));
+    return;
   }
+  if (!can(ref_, "productos.eliminar")) return showAccessDenied();
+  detach(deleteProduct(p), QStringLiteral("ProductsTable::_deleteProduct"));
 }
 
-QWidget* ProductsTable::rowOf(qint64 productId) const {
-  return body_->findChild<QWidget*>(QStringLiteral("productRow_%1").arg(productId), Qt::FindDirectChildrenOnly);
+void ProductsTable::moveFocus(int row, ProductAction action) {
+  focusRow_ = row;
+  focusOnDelete_ = action == ProductAction::remove;
+  delegate_->setFocused(row >= 0 ? std::optional(std::pair(row, action)) : std::nullopt);
+  if (row >= 0) list_->scrollTo(model_->index(row));
+  list_->viewport()->update();
 }
 
-QPushButton* ProductsTable::editButtonOf(qint64 productId) const {
-  QWidget* row = rowOf(productId);
-  return row ? row->findChild<QPushButton*>(QStringLiteral("edit")) : nullptr;
-}
-
-QPushButton* ProductsTable::deleteButtonOf(qint64 productId) const {
-  QWidget* row = rowOf(productId);
-  return row ? row->findChild<QPushButton*>(QStringLiteral("delete")) : nullptr;
+bool ProductsTable::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_) return QWidget::eventFilter(watched, event);
+  const int rows = model_->rowCount();
+  const ProductAction current = focusOnDelete_ ? ProductAction::remove : ProductAction::edit;
+  if (event->type() == QEvent::FocusIn && focusRow_ < 0 && rows > 0) {
+    const int top = list_->indexAt(QPoint(1, 1)).row();
+    moveFocus(std::max(0, top), ProductAction::edit);
+  } else if (event->type() == QEvent::FocusOut) {
+    delegate_->setFocused(std::nullopt);
+    list_->viewport()->update();
+    focusRow_ = -1;
+  } else if (event->type() == QEvent::KeyPress && rows > 0) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int row = std::clamp(focusRow_, 0, rows - 1);
+    switch (key) {
+      case Qt::Key_Down:
+        moveFocus(std::min(rows - 1, row + 1), current);
+        return true;
+      case Qt::Key_Up:
+        moveFocus(std::max(0, row - 1), current);
+        return true;
+      case Qt::Key_PageDown:
+      case Qt::Key_PageUp: {
+        const int page = std::max(1, list_->viewport()->height() / ProductRowDelegate::kRowHeight);
+        moveFocus(std::clamp(row + (key == Qt::Key_PageDown ? page : -page), 0, rows - 1), current);
+        return true;
+      }
+      case Qt::Key_Home:
+      case Qt::Key_End:
+        moveFocus(key == Qt::Key_Home ? 0 : rows - 1, current);
+        return true;
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        moveFocus(row, key == Qt::Key_Right ? ProductAction::remove : ProductAction::edit);
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        activate(row, current);
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> ProductsTable::showEditModal(domain::Product product) {
@@ -323,7 +320,16 @@ ProductsScreen::ProductsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
 
 void ProductsScreen::refresh() {
   const ProductsNotifier& products = ref_.read(productsProvider);
-  table_->setProducts(query_.isEmpty() ? products.state() : products.search(query_));
+  if (query_.isEmpty()) {
+    table_->setProducts(products.state());
+    return;
+  }
+  // Blanks only show the whole list, as the search gives it.
+  if (query_.trimmed().isEmpty()) {
+    table_->setProducts(products.state());
+    return;
+  }
+  table_->setProducts(products.state(), products.matchPositions(query_));
 }
 
 void ProductsScreen::refreshRights() {

@@ -13,25 +13,18 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
+class QListView;
 
 namespace catalogue {
 
-// The badge of a stock count: 0 error, above 5 success, otherwise warning.
-class StockBadge : public QLabel {
-  Q_OBJECT
-public:
-  explicit StockBadge(qint64 stock, QWidget* parent = nullptr);
-  QColor colour() const { return colour_; }
-
-private:
-  QColor colour_;
-};
+class ProductsListModel;
+class ProductRowDelegate;
+enum class ProductAction;
 
 class ProductTableHeader : public QWidget {
   Q_OBJECT
@@ -39,33 +32,46 @@ public:
   explicit ProductTableHeader(QWidget* parent = nullptr);
 };
 
+// A list view over the rows: each row is painted, none is a widget. The
+// keyboard walks the rows with the arrows, the two actions with left and
+// right, and presses the one it stands on with Enter or Space.
 class ProductsTable : public QWidget {
   Q_OBJECT
 public:
   explicit ProductsTable(Ref ref, QWidget* parent = nullptr);
 
-  void setProducts(QList<domain::Product> products);
-  const QList<domain::Product>& products() const { return products_; }
-  // The row widget of a product, or null.
-  QWidget* rowOf(qint64 productId) const;
-  QPushButton* editButtonOf(qint64 productId) const;
-  QPushButton* deleteButtonOf(qint64 productId) const;
+  // The whole held list, or only its entries at `positions`.
+  void setProducts(QList<domain::Product> all, std::optional<QList<qsizetype>> positions = std::nullopt);
+  ProductsListModel* model() const { return model_; }
+  QListView* listView() const { return list_; }
+  // The row of a product, or -1 when it is not shown.
+  int rowOf(qint64 productId) const;
+  // Where an action of a row is drawn, in the list's viewport coordinates.
+  QRect actionRect(int row, ProductAction action) const;
+  QString actionTip(ProductAction action) const;
   QLabel* emptyLabel() const { return empty_; }
+  // Repaints the rows (rights or currency changed).
+  void refreshRows();
 
   QCoro::Task<void> showEditModal(domain::Product product);
   QCoro::Task<void> deleteProduct(domain::Product product);
   static void showProductInUseError(const QString& message);
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-  void rebuild();
+  void activate(int row, ProductAction action);
+  void moveFocus(int row, ProductAction action);
 
   Ref ref_;
-  QList<domain::Product> products_;
-  QScrollArea* scroll_;
-  QWidget* body_;
-  QVBoxLayout* rows_;
+  ProductsListModel* model_;
+  ProductRowDelegate* delegate_;
+  QListView* list_;
   QLabel* emptyIcon_;
   QLabel* empty_;
+  int focusRow_ = -1;
+  bool focusOnDelete_ = false;
 };
 
 class ProductsScreen : public QWidget {

@@ -8,7 +8,10 @@
 #include "presentation/utils/format_currency.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -121,15 +124,17 @@ void InventoryStockPanel::refreshFilters() {
 void InventoryStockPanel::refreshReport() {
   const auto* data = reportDataOrState(ref_.read(inventoryStockReportProvider).state(), report_, actions_, this, ref_);
   if (!data) return;
-  const std::vector<InventoryStockItemModel> items = *data;
+  // One copy of the rows, shared by the table on screen and the buttons.
+  auto items = std::make_shared<const std::vector<InventoryStockItemModel>>(*data);
   report_->showContent(buildContent(items));
   const QDateTime builtAt = QDateTime::currentDateTime();
   setReportTableActions(actions_, this, ref_,
-                        items.empty() ? std::function<ReportTable()>()
-                                      : [items, builtAt] { return stockReportTable(items, builtAt); });
+                        items->empty() ? std::function<ReportTable()>()
+                                       : [items, builtAt] { return stockReportTable(*items, builtAt); });
 }
 
-QWidget* InventoryStockPanel::buildContent(const std::vector<InventoryStockItemModel>& items) {
+QWidget* InventoryStockPanel::buildContent(std::shared_ptr<const std::vector<InventoryStockItemModel>> shared) {
+  const std::vector<InventoryStockItemModel>& items = *shared;
   if (items.empty()) return reportMutedText(QStringLiteral("No hay productos que coincidan con el filtro."));
   auto* w = new QWidget;
   auto* col = new QVBoxLayout(w);
@@ -147,77 +152,147 @@ QWidget* InventoryStockPanel::buildContent(const std::vector<InventoryStockItemM
   stats->addWidget(new MiniStat(QStringLiteral("Stock bajo"), QString::number(low)), 1);
   stats->addWidget(new MiniStat(QStringLiteral("Valor inventario"), formatCurrency(ref_, value, false)), 1);
   col->addLayout(stats);
-  col->addWidget(new StockTable(ref_, items));
+  col->addWidget(new StockTable(ref_, shared));
   return w;
 }
 
 // ---- StockTable
 
-StockTable::StockTable(Ref ref, const std::vector<InventoryStockItemModel>& items, QWidget* parent) : QWidget(parent) {
-  const AppTheme& t = AppTheme::current();
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("stockTableScroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidgetResizable(true);
-  auto* grid = new QWidget;
-  grid->setObjectName(QStringLiteral("stockTable"));
-  grid->setStyleSheet(QStringLiteral("#stockTable{background:%1;}").arg(css(t.scheme.surface)));
-  auto* g = new QGridLayout(grid);
-  g->setHorizontalSpacing(24);
-  g->setVerticalSpacing(8);
-  const QStringList titles = {QStringLiteral("Producto"), QStringLiteral("Categoría"), QStringLiteral("Stock"),
-                              QStringLiteral("Costo"), QStringLiteral("Valor"), QStringLiteral("Estado")};
-  for (int c = 0; c < titles.size(); ++c) {
-    auto* h = new QLabel(titles[c]);
-    h->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;background:%2;padding:6px 0;")
-                         .arg(css(t.semantic.muted), css(t.semantic.surfaceRaised)));
-    g->addWidget(h, 0, c, (c >= 2 && c <= 4) ? Qt::AlignRight : Qt::AlignLeft);
-  }
-  int r = 1;
-  for (const auto& i : items) {
-    const double cost = i.cost.value_or(0.0);
-    const QStringList texts = {i.productName, i.categoryName.value_or(QStringLiteral("—")), QString::number(i.stock),
-                               formatCurrency(ref, cost, false), formatCurrency(ref, cost * double(i.stock), false),
-                               i.isLowStock ? QStringLiteral("Bajo stock") : QStringLiteral("OK")};
-    cells_.push_back(texts);
-    for (int c = 0; c < texts.size(); ++c) {
-      auto* cell = new QLabel(texts[c]);
-      if (c == 5) {
-        const QColor colour = i.isLowStock ? t.semantic.warning : t.semantic.success;
-        QColor tint = colour;
-        tint.setAlphaF(0.12);
-        cell->setStyleSheet(i.isLowStock ? QStringLiteral("color:%1;background:%2;border:1px solid %1;border-radius:6px;"
-                                                          "padding:2px 8px;font-weight:bold;")
-                                               .arg(css(colour), css(tint))
-                                         : QStringLiteral("color:%1;").arg(css(colour)));
-      }
-      g->addWidget(cell, r, c, (c >= 2 && c <= 4) ? Qt::AlignRight : Qt::AlignLeft);
+namespace {
+
+const QStringList kStockTitles = {QStringLiteral("Producto"), QStringLiteral("Categoría"), QStringLiteral("Stock"),
+                                  QStringLiteral("Costo"),    QStringLiteral("Valor"),     QStringLiteral("Estado")};
+
+bool numeric(int column) { return column >= 2 && column <= 4; }
+
+// "Bajo stock" as a small badge in the warning colour, "OK" in the success colour.
+class StockStateDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const AppTheme& t = AppTheme::current();
+    const bool low = index.data(StockTableModel::LowRole).toBool();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QColor colour = low ? t.semantic.warning : t.semantic.success;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QFont font = option.font;
+    font.setBold(low);
+    p->setFont(font);
+    const QRect cell = option.rect.adjusted(4, 0, -4, 0);
+    if (low) {
+      const int w = QFontMetrics(font).horizontalAdvance(text) + 16;
+      const QRect badge(cell.left(), cell.center().y() - 11, std::min(w, cell.width()), 22);
+      QColor tint = colour;
+      tint.setAlphaF(0.12f);
+      p->setPen(QPen(colour, 1));
+      p->setBrush(tint);
+      p->drawRoundedRect(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+      p->setPen(colour);
+      p->drawText(badge, Qt::AlignCenter, text);
+    } else {
+      p->setPen(colour);
+      p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
-    ++r;
+    p->restore();
   }
-  g->setColumnStretch(0, 1);
-  scroll_->setWidget(grid);
-  scroll_->setMinimumHeight(grid->sizeHint().height() + scroll_->horizontalScrollBar()->sizeHint().height());
-  grid->installEventFilter(this);
+};
+
+}  // namespace
+
+StockTableModel::StockTableModel(Ref ref, std::shared_ptr<const std::vector<InventoryStockItemModel>> items,
+                                 QObject* parent)
+    : QAbstractTableModel(parent), ref_(ref), items_(std::move(items)) {}
+
+int StockTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_->size()); }
+
+int StockTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
+
+QVariant StockTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const InventoryStockItemModel& i = (*items_)[size_t(index.row())];
+  if (role == LowRole) return i.isLowStock;
+  if (role == Qt::TextAlignmentRole)
+    return QVariant::fromValue(Qt::AlignVCenter | (numeric(index.column()) ? Qt::AlignRight : Qt::AlignLeft));
+  if (role != Qt::DisplayRole) return {};
+  const double cost = i.cost.value_or(0.0);
+  switch (index.column()) {
+    case 0:
+      return i.productName;
+    case 1:
+      return i.categoryName.value_or(QStringLiteral("—"));
+    case 2:
+      return QString::number(i.stock);
+    case 3:
+      return formatCurrency(ref_, cost, false);
+    case 4:
+      return formatCurrency(ref_, cost * double(i.stock), false);
+    default:
+      return i.isLowStock ? QStringLiteral("Bajo stock") : QStringLiteral("OK");
+  }
+}
+
+QVariant StockTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kStockTitles.size()) return {};
+  if (role == Qt::DisplayRole) return kStockTitles[section];
+  if (role == Qt::TextAlignmentRole)
+    return QVariant::fromValue(Qt::AlignVCenter | (numeric(section) ? Qt::AlignRight : Qt::AlignLeft));
+  return {};
+}
+
+StockTable::StockTable(Ref ref, std::shared_ptr<const std::vector<InventoryStockItemModel>> items, QWidget* parent)
+    : QWidget(parent) {
+  const AppTheme& t = AppTheme::current();
+  model_ = new StockTableModel(ref, std::move(items), this);
+  view_ = new QTableView(this);
+  view_->setObjectName(QStringLiteral("stockTable"));
+  view_->setModel(model_);
+  view_->setItemDelegateForColumn(5, new StockStateDelegate(view_));
+  view_->setSelectionMode(QAbstractItemView::NoSelection);
+  view_->setFocusPolicy(Qt::NoFocus);
+  view_->setShowGrid(false);
+  view_->setFrameShape(QFrame::NoFrame);
+  view_->setWordWrap(false);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(34);
+  view_->setStyleSheet(QStringLiteral("#stockTable{background:%1;}").arg(css(t.scheme.surface)));
+  QHeaderView* header = view_->horizontalHeader();
+  header->setHighlightSections(false);
+  header->setStyleSheet(QStringLiteral("QHeaderView::section{font-weight:bold;color:%1;background:%2;border:none;"
+                                       "padding:6px 12px;}")
+                            .arg(css(t.semantic.muted), css(t.semantic.surfaceRaised)));
+  // Widths from the titles and the first rows; the name takes what is left.
+  header->setResizeContentsPrecision(50);
+  view_->resizeColumnsToContents();
+  for (int c = 1; c < 6; ++c) header->resizeSection(c, header->sectionSize(c) + 8);
+  header->setMinimumSectionSize(60);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  // Tall enough for its rows up to a screenful; more rows scroll inside it.
+  const int rows = std::min(model_->rowCount(), 14);
+  view_->setFixedHeight(header->sizeHint().height() + rows * 34 + 2 +
+                        (model_->rowCount() > 14 ? 0 : view_->horizontalScrollBar()->sizeHint().height()));
+  view_->viewport()->installEventFilter(this);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(scroll_);
+  l->addWidget(view_);
 }
 
 QString StockTable::cellText(int row, int column) const {
-  if (row < 0 || size_t(row) >= cells_.size() || column < 0 || column >= cells_[size_t(row)].size()) return {};
-  return cells_[size_t(row)][column];
+  return model_->index(row, column).data(Qt::DisplayRole).toString();
 }
 
 bool StockTable::eventFilter(QObject* watched, QEvent* event) {
   // Sideways drag scrolling, as on a touch screen.
+  QScrollBar* bar = view_->horizontalScrollBar();
   if (event->type() == QEvent::MouseButtonPress) {
     dragX_ = int(static_cast<QMouseEvent*>(event)->globalPosition().x());
-    dragStart_ = scroll_->horizontalScrollBar()->value();
+    dragStart_ = bar->value();
   } else if (event->type() == QEvent::MouseMove && dragX_ >= 0) {
     const int x = int(static_cast<QMouseEvent*>(event)->globalPosition().x());
-    scroll_->horizontalScrollBar()->setValue(dragStart_ - (x - dragX_));
+    bar->setValue(dragStart_ - (x - dragX_));
     return true;
   } else if (event->type() == QEvent::MouseButtonRelease) {
     dragX_ = -1;

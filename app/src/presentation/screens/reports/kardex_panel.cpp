@@ -1,5 +1,11 @@
 #include "presentation/screens/reports/kardex_panel.h"
 
+#include "core/async/detach.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/domain/repositories/stock_movements_repository.h"
+#include "presentation/providers/data_access_providers.h"
+#include "presentation/screens/reports/kardex_list.h"
+
 #include "core/design/app_theme.h"
 #include "presentation/providers/reports/report_panels_providers.h"
 #include "presentation/screens/reports/product_multi_search_field.h"
@@ -9,6 +15,9 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QListView>
+#include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -16,6 +25,22 @@ namespace {
 const StockMovementType kTypes[] = {StockMovementType::sale, StockMovementType::purchase,
                                     StockMovementType::adjustmentIn, StockMovementType::adjustmentOut,
                                     StockMovementType::saleReversal};
+
+StockMovementFilter daoFilter(const KardexFilters& f) {
+  StockMovementFilter filter;
+  filter.from = f.from;
+  filter.to = f.to;
+  filter.productIds = QList<qint64>(f.productIds.begin(), f.productIds.end());
+  filter.type = f.type;
+  return filter;
+}
+
+// The rows of the report: the whole period, read when a button is pressed.
+QCoro::Task<ReportTable> periodTable(AppDatabase* db, StockMovementFilter filter, QDateTime builtAt) {
+  auto task = db->run([filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter); });
+  const std::vector<StockMovementModel> lines = co_await std::move(task);
+  co_return kardexReportTable(lines, builtAt);
+}
 
 }  // namespace
 
@@ -57,6 +82,35 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   col->addWidget(new FilterSectionLabel(QStringLiteral("Movimientos:")));
   report_ = new ReportStateView;
   col->addWidget(report_);
+
+  // The list: painted rows over a model that reads its pages as they scroll in.
+  model_ = new KardexListModel(&ref_.read(stockMovementsRepositoryProvider).database(), this);
+  content_ = new QWidget;
+  // One of the two shows; a hidden one takes no room.
+  auto* contentColumn = new QVBoxLayout(content_);
+  contentColumn->setContentsMargins(0, 0, 0, 0);
+  empty_ = reportMutedText(QStringLiteral("No hay movimientos registrados."));
+  contentColumn->addWidget(empty_);
+  list_ = new QListView;
+  list_->setObjectName(QStringLiteral("kardexRows"));
+  list_->setModel(model_);
+  list_->setItemDelegate(new KardexRowDelegate(list_));
+  list_->setUniformItemSizes(true);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setMinimumHeight(7 * KardexRowDelegate::kRowHeight);
+  list_->setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
+  contentColumn->addWidget(list_);
+  auto noteVisibleEnd = [this] {
+    const QModelIndex last = list_->indexAt(QPoint(1, list_->viewport()->height() - 1));
+    model_->setVisibleEnd(last.isValid() ? last.row() : model_->rowCount() - 1);
+  };
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, noteVisibleEnd);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, noteVisibleEnd);
+  connect(model_, &QAbstractItemModel::modelReset, this, noteVisibleEnd);
+  connect(model_, &KardexListModel::phaseChanged, this, [this] { refreshList(); });
   actions_ = new ReportActionButtons;
   auto* shell = new ReportPanelShell(QStringLiteral("Kardex de Inventario"),
                                      QStringLiteral("Historial de movimientos de stock por producto."), body, actions_,
@@ -66,74 +120,40 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   outer->addWidget(shell);
 
   filters_ = ref_.listen<StateController<KardexFilters>>(kardexFiltersProvider, [this](auto&) { refreshFilters(); }, true);
-  list_ = ref_.listen<StreamNotifier<std::vector<StockMovementModel>>>(kardexReportProvider,
-                                                                       [this](auto&) { refreshList(); }, true);
 }
 
 void KardexPanel::refreshFilters() {
   const KardexFilters f = ref_.read(kardexFiltersProvider).state();
+  // Every change of the filters reads the list again from its first page.
+  model_->setFilter(daoFilter(f));
   range_->setDates(f.from, f.to);
   products_->setSelectedProductIds(f.productIds);
   type_->setCurrentIndex(f.type ? type_->findData(int(*f.type)) : 0);
 }
 
 void KardexPanel::refreshList() {
-  const auto* data = reportDataOrState(ref_.read(kardexReportProvider).state(), report_, actions_, this, ref_);
-  if (!data) return;
-  const std::vector<StockMovementModel> lines = *data;
-  const KardexFilters f = ref_.read(kardexFiltersProvider).state();
-  const QDateTime builtAt = QDateTime::currentDateTime();
-  // Printing needs a period: with one date or none the list is the whole history.
-  const bool exportable = f.from && f.to && !lines.empty();
-  setReportTableActions(actions_, this, ref_,
-                        exportable ? std::function<ReportTable()>([lines, builtAt] { return kardexReportTable(lines, builtAt); })
-                                   : std::function<ReportTable()>());
-  report_->showContent(buildList(lines));
-}
-
-QWidget* KardexPanel::buildList(const std::vector<StockMovementModel>& lines) {
-  if (lines.empty()) return reportMutedText(QStringLiteral("No hay movimientos registrados."));
-  const AppTheme& t = AppTheme::current();
-  auto* list = new QWidget;
-  auto* col = new QVBoxLayout(list);
-  col->setContentsMargins(0, 0, 0, 0);
-  for (const auto& m : lines) {
-    const bool in = StockMovementTypeX::isInbound(m.type);
-    const QColor colour = in ? t.semantic.success : t.scheme.error;
-    QColor tint = colour;
-    tint.setAlphaF(0.12);
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("kardexLine"));
-    card->setStyleSheet(QStringLiteral("#kardexLine{background:%1;border:1px solid %2;border-radius:12px;}")
-                            .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name()));
-    auto* row = new QHBoxLayout(card);
-    auto* badge = new QLabel;
-    badge->setFixedSize(32, 32);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;").arg(tint.name(QColor::HexArgb)));
-    badge->setPixmap(appIconPixmap(in ? AppIcon::arrowDownward : AppIcon::arrowUpward, colour, 18));
-    row->addWidget(badge);
-    auto* names = new QVBoxLayout;
-    auto* name = new QLabel(m.productName.value_or(QString()));
-    name->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13pt;"));
-    names->addWidget(name);
-    QString detail = StockMovementTypeX::label(m.type) + QStringLiteral(" · ") +
-                     m.createdAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-    if (m.userName) detail += QStringLiteral(" · ") + *m.userName;
-    names->addWidget(reportMutedText(detail));
-    row->addLayout(names, 1);
-    auto* figures = new QVBoxLayout;
-    auto* qty = new QLabel(kardexQuantityText(m));
-    qty->setObjectName(QStringLiteral("quantity"));
-    qty->setAlignment(Qt::AlignRight);
-    qty->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;").arg(colour.name()));
-    auto* stock = reportMutedText(QStringLiteral("%1 → %2").arg(m.previousStock).arg(m.newStock));
-    stock->setObjectName(QStringLiteral("stockChange"));
-    stock->setAlignment(Qt::AlignRight);
-    figures->addWidget(qty);
-    figures->addWidget(stock);
-    row->addLayout(figures);
-    col->addWidget(card);
+  switch (model_->phase()) {
+    case KardexListModel::Phase::loading:
+      report_->showLoading();
+      setReportTableActions(actions_, this, ref_, {});
+      return;
+    case KardexListModel::Phase::error:
+      report_->showError(model_->errorText());
+      setReportTableActions(actions_, this, ref_, {});
+      return;
+    case KardexListModel::Phase::ready:
+      break;
   }
-  return list;
+  const bool none = model_->rowCount() == 0;
+  empty_->setVisible(none);
+  list_->setVisible(!none);
+  report_->showContent(content_);
+  // Printing needs a period: with one date or none the list is the whole history.
+  const StockMovementFilter filter = model_->filter();
+  const bool exportable = filter.from && filter.to && !none;
+  AppDatabase* db = &ref_.read(stockMovementsRepositoryProvider).database();
+  const QDateTime builtAt = QDateTime::currentDateTime();
+  setReportTableActionsFrom(actions_, this, ref_,
+                            exportable ? ReportTableSource([db, filter, builtAt] { return periodTable(db, filter, builtAt); })
+                                       : ReportTableSource());
 }

@@ -1,5 +1,7 @@
 #pragma once
-// "kardex": the stock movements, newest first, live while shown.
+// "kardex": the stock movements, newest first, live while shown. The list is
+// read in pages as it scrolls; a change reads again only the rows down to the
+// end of what is on screen.
 
 #include "core/state/provider_container.h"
 #include "domain/models/stock_movement_model.h"
@@ -13,6 +15,10 @@ class QComboBox;
 class ReportActionButtons;
 class ReportStateView;
 
+class KardexListModel;
+class QLabel;
+class QListView;
+
 class KardexPanel : public QWidget {
   Q_OBJECT
 public:
@@ -23,11 +29,12 @@ public:
   QComboBox* typeField() const { return type_; }
   ReportStateView* report() const { return report_; }
   ReportActionButtons* actions() const { return actions_; }
+  KardexListModel* model() const { return model_; }
+  QListView* listView() const { return list_; }
 
 private:
   void refreshFilters();
   void refreshList();
-  QWidget* buildList(const std::vector<StockMovementModel>& lines);
 
   Ref ref_;
   CompactDateRangeRow* range_;
@@ -35,5 +42,9 @@ private:
   QComboBox* type_;
   ReportStateView* report_;
   ReportActionButtons* actions_;
-  ProviderSubscription filters_, list_;
+  KardexListModel* model_;
+  QWidget* content_;
+  QLabel* empty_;
+  QListView* list_;
+  ProviderSubscription filters_;
 };

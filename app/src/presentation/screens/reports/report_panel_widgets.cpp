@@ -281,6 +281,10 @@ void ReportStateView::showError(const QString& message) {
 }
 
 void ReportStateView::showContent(QWidget* content) {
+  if (content_ == content) {
+    stack_->setCurrentWidget(content_);
+    return;
+  }
   if (content_) {
     stack_->removeWidget(content_);
     content_->deleteLater();

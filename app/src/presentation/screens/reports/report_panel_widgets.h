@@ -136,7 +136,7 @@ public:
   explicit ReportStateView(QWidget* parent = nullptr);
   void showLoading();
   void showError(const QString& message);
-  // Takes the content; the previous one is deleted.
+  // Takes the content; the previous one is deleted (the same one shows again).
   void showContent(QWidget* content);
   QString errorText() const;
   QWidget* content() const { return content_; }

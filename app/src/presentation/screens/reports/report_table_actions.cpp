@@ -100,6 +100,24 @@ ReportActionButtons::Action action(const ReportTableOutput::Run& run, QPointer<Q
   };
 }
 
+// Reads the rows, then hands them to the output while the panel is still shown.
+QCoro::Task<void> runOnRead(ReportTableOutput::Run run, QPointer<QWidget> context, Ref ref, ReportTableSource table) {
+  auto reading = table();
+  ReportTable rows = co_await std::move(reading);
+  if (!context) co_return;
+  auto output = run(context.data(), ref, std::move(rows));
+  co_await std::move(output);
+}
+
+ReportActionButtons::Action actionFrom(const ReportTableOutput::Run& run, QPointer<QWidget> context, Ref ref,
+                                       ReportTableSource table, const char* where) {
+  if (!run) return {};
+  return [run, context, ref, table, where] {
+    if (!context) return;
+    detach(runOnRead(run, context, ref, table), QString::fromLatin1(where));
+  };
+}
+
 }  // namespace
 
 ReportTableOutput defaultReportTableOutput() { return {emailTable, saveTable, printTable}; }
@@ -117,4 +135,16 @@ void setReportTableActions(ReportActionButtons* buttons, QWidget* context, Ref r
   buttons->setActions(action(out.email, ctx, ref, table, "emailGenericReportPdf"),
                       action(out.exportPdf, ctx, ref, table, "saveGenericReportPdfToFile"),
                       action(out.print, ctx, ref, table, "ReportPrinterHelper::printReport"));
+}
+
+void setReportTableActionsFrom(ReportActionButtons* buttons, QWidget* context, Ref ref, ReportTableSource table) {
+  if (!table) {
+    buttons->setActions({}, {}, {});
+    return;
+  }
+  const ReportTableOutput& out = reportTableOutput();
+  const QPointer<QWidget> ctx(context);
+  buttons->setActions(actionFrom(out.email, ctx, ref, table, "emailGenericReportPdf"),
+                      actionFrom(out.exportPdf, ctx, ref, table, "saveGenericReportPdfToFile"),
+                      actionFrom(out.print, ctx, ref, table, "ReportPrinterHelper::printReport"));
 }

@@ -30,6 +30,11 @@ ReportTableOutput defaultReportTableOutput();
 void setReportTableActions(ReportActionButtons* buttons, QWidget* context, Ref ref,
                            std::function<ReportTable()> table);
 
+// The same over rows read when the button is pressed (a list shown in pages
+// hands its whole period only then).
+using ReportTableSource = std::function<QCoro::Task<ReportTable>()>;
+void setReportTableActionsFrom(ReportActionButtons* buttons, QWidget* context, Ref ref, ReportTableSource table);
+
 // The data of a panel's report value, or null after showing its loading or
 // failure state in `view` with the three buttons disabled.
 template <class T>

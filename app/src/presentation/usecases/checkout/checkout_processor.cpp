@@ -355,8 +355,13 @@ void CheckoutProcessor::afterCommit(Ref ref, std::uint64_t run, const PendingSal
   ref.invalidate(currentClosureProvider);
   Console::print(QStringLiteral("✅ Factura %1 insertada por usuario %2").arg(invoiceId).arg(sale.user.id));
 
-  if (sale.inventory)
-    detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
+  // Only the products sold changed their stock: those rows are read again.
+  if (sale.inventory) {
+    QList<qint64> sold;
+    for (const CartItem& line : sale.cart)
+      if (!sold.contains(line.product.id)) sold.append(line.product.id);
+    detach(ref.read(productsProvider).refreshProducts(sold), QStringLiteral("ProductsNotifier::refreshProducts"));
+  }
 }
 
 QCoro::Task<void> CheckoutProcessor::mirrorToCloud(Ref ref, PendingSale sale, StoredSale stored, CloudSale cloud) {

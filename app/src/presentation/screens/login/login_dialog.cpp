@@ -425,7 +425,15 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   fab_ = new SupportFab(ref_, this);  // placed in resizeEvent, or on the route once shown
 
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { rebuildUsers(); });
-  settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) {
+  settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier& n) {
+    // The first start generates the password while it creates the database; a
+    // read made before that found none. Settings come only from an open
+    // database, so one more read now finds it.
+    const GeneralSettingsModel* s = n.record();
+    if (defaultPassword_.isEmpty() && !passwordReread_ && s && !s->isFirstSetupCompleted) {
+      passwordReread_ = true;
+      detach(loadDefaultPassword(), QStringLiteral("LoginDialog::loadDefaultPassword"));
+    }
     refreshNotice();
     prefillIfNeeded();
   });

@@ -113,6 +113,7 @@ private:
   int feedback_ = 0;
   QString stage_;      // where a sign-in is, for the log of an unexpected error
   bool prefilled_ = false;
+  bool passwordReread_ = false;  // once, after the database is open
   bool passwordHidden_ = true;
   QString defaultPassword_;
   QLabel* notice_;

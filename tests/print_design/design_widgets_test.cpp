@@ -3,6 +3,7 @@
 // limits, and the entry from the billing and cash settings routes.
 
 #include "support/async_test.h"
+#include "support/event_loop.h"
 #include "support/test_engine.h"
 
 #include "core/design/app_theme.h"
@@ -234,10 +235,11 @@ TEST_F(DesignSectionTest, FieldLimitsAndTheStoredName) {
   EXPECT_EQ(name->text().size(), 70);
   EXPECT_EQ(phone->text().size(), 20);
   EXPECT_EQ(address->text().size(), 75);
-  testing_support::pumpEvents(50);
-  runTask(container_->read(appDatabaseProvider).run([](AppDatabase&) { return 0; }));
-  testing_support::pumpEvents(50);
-  EXPECT_EQ(container_->read(billingPreviewProvider).record()->businessName, QString(70, u'n'));
+  // The design is stored, then read back, each on its own turn of the worker.
+  EXPECT_TRUE(testing_support::waitUntil([&] {
+    const BillingPreviewModel* stored = container_->read(billingPreviewProvider).record();
+    return stored && stored->businessName == QString(70, u'n');
+  }));
   EXPECT_TRUE(textsOf(section.preview()).contains(QString(70, u'n')));
 
   section.togglePanelAt(3);
@@ -338,9 +340,10 @@ TEST_F(DesignSectionTest, TextFieldsFloatAboveTheKeyboardAndEditTheSameText) {
     EXPECT_FALSE(floating->isPanelShown());
   }
   KeyboardFloatingField::setFeatureSwitch({});
-  testing_support::pumpEvents(50);
-  runTask(container_->read(appDatabaseProvider).run([](AppDatabase&) { return 0; }));
-  testing_support::pumpEvents(50);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    const BillingPreviewModel* s = container_->read(billingPreviewProvider).record();
+    return s && s->businessName.size() == 70 && s->footerMessage.size() == 80;
+  }));
   const BillingPreviewModel* stored = container_->read(billingPreviewProvider).record();
   EXPECT_TRUE(stored->businessName.contains(QStringLiteral("abxxx"))) << qPrintable(stored->businessName);
   EXPECT_EQ(stored->businessName.size(), 70);

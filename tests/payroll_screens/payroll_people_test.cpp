@@ -194,7 +194,6 @@ TEST_F(PayrollPeopleTest, TheDebtSearchIgnoresCaseAndCountsMatches) {
   screen.show();
   settle();
   EXPECT_EQ(screen.countText(), QStringLiteral("Total activos: 3"));
-  EXPECT_EQ(screen.grid()->columns(), 4);
   screen.searchField()->setText(QStringLiteral("SOL"));
   EXPECT_EQ(screen.countText(), QStringLiteral("Total activos: 2"));
   DebtEmployeeModel* rows = screen.model();
@@ -213,6 +212,10 @@ TEST_F(PayrollPeopleTest, TheDebtSearchIgnoresCaseAndCountsMatches) {
   screen.searchField()->setText(QStringLiteral("sol "));
   EXPECT_EQ(screen.emptyText(), QStringLiteral("No se encontraron resultados."));
   EXPECT_EQ(rows->rowCount(), 0);
+
+  for (const auto& [width, columns] : {std::pair{1, 1}, std::pair{260, 1}, std::pair{261, 2}, std::pair{1040, 4},
+                                       std::pair{1041, 5}})
+    EXPECT_EQ(EmployeesDebtScreen::columnsFor(width), columns) << width;
 }
 
 TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {

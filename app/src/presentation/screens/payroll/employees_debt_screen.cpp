@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr int kDebtCardHeight = 235;
+// Tiles at most 240 wide, 20 apart, width-to-height 0.85.
+constexpr int kDebtTileMax = 240, kDebtSpacing = 20;
+int debtCardHeight(int cardWidth) { return int(cardWidth / 0.85); }
 
 }  // namespace
 
@@ -48,7 +50,7 @@ QVariant DebtEmployeeModel::data(const QModelIndex& index, int role) const {
 
 QSize DebtCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   if (auto* grid = qobject_cast<const CardGridView*>(option.widget)) return grid->gridSize();
-  return QSize(220, kDebtCardHeight);
+  return QSize(kDebtTileMax, debtCardHeight(kDebtTileMax));
 }
 
 void DebtCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -56,12 +58,11 @@ void DebtCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const QRect card = CardGridView::cardRectIn(option);
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  painted::drawCard(p, card, 16, t.semantic.surfaceRaised, t.semantic.hairline);
-  if (option.state & QStyle::State_MouseOver) {
-    QColor hover = t.scheme.primary;
-    hover.setAlpha(14);
-    painted::drawCard(p, card, 16, hover, Qt::transparent, 0);
-  }
+  // Hovered: the border in the primary colour at half strength, twice as wide.
+  const bool hovered = option.state & QStyle::State_MouseOver;
+  QColor hoverEdge = t.scheme.primary;
+  hoverEdge.setAlphaF(0.5);
+  painted::drawCard(p, card, 16, t.semantic.surfaceRaised, hovered ? hoverEdge : t.semantic.hairline, hovered ? 2 : 1.2);
   const QRect inner = card.adjusted(12, 16, -12, -12);
   const QRect avatar(card.center().x() - 31, inner.top(), 64, 64);
   p->setPen(Qt::NoPen);
@@ -87,8 +88,15 @@ void DebtCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   p->setFont(small);
   painted::drawPill(p, QPoint(card.center().x(), nameRect.top() + used + 6), Qt::AlignHCenter,
                     index.data(DebtEmployeeModel::PositionRole).toString(), t.scheme.onSurface, t.semantic.subtleFill);
-  const QRect wallet(inner.right() - 20 + 1, inner.bottom() - 20 + 1, 20, 20);
-  p->drawPixmap(wallet, appIconPixmap(AppIcon::wallet, t.scheme.primary, 20, p->device()->devicePixelRatioF()));
+  // The wallet in a small circle, at half opacity until hovered.
+  const QRect wallet(inner.right() - 32 + 1, inner.bottom() - 32 + 1, 32, 32);
+  QColor circle = t.scheme.primary;
+  circle.setAlphaF(0.1);
+  p->setOpacity(hovered ? 1.0 : 0.5);
+  p->setPen(Qt::NoPen);
+  p->setBrush(circle);
+  p->drawEllipse(wallet);
+  p->drawPixmap(wallet.adjusted(7, 7, -7, -7), appIconPixmap(AppIcon::wallet, t.scheme.primary, 18, p->device()->devicePixelRatioF()));
   p->restore();
 }
 
@@ -100,7 +108,9 @@ void EmployeesDebtScreen::open(int row) {
          "EmployeesDebtScreen::open");
 }
 
-int EmployeesDebtScreen::columnsFor(int width) { return std::max(1, (width + 20) / (240 + 20)); }
+int EmployeesDebtScreen::columnsFor(int width) {
+  return std::max(1, (width + kDebtTileMax + kDebtSpacing - 1) / (kDebtTileMax + kDebtSpacing));
+}
 
 std::vector<Employee> EmployeesDebtScreen::matching(const std::vector<Employee>& all, const QString& search) {
   std::vector<Employee> out;
@@ -127,7 +137,7 @@ EmployeesDebtScreen::EmployeesDebtScreen(Ref ref, QWidget* parent) : QWidget(par
   col->addWidget(empty_, 1);
   model_ = new DebtEmployeeModel(this);
   delegate_ = new DebtCardDelegate(this);
-  grid_ = new CardGridView(&EmployeesDebtScreen::columnsFor, [](int) { return kDebtCardHeight; }, 20, this);
+  grid_ = new CardGridView(&EmployeesDebtScreen::columnsFor, &debtCardHeight, kDebtSpacing, this);
   grid_->setModel(model_);
   grid_->setItemDelegate(delegate_);
   grid_->viewport()->setCursor(Qt::PointingHandCursor);

@@ -55,7 +55,7 @@ public:
 
   // The active employees whose name contains `search`, ignoring case.
   static std::vector<Employee> matching(const std::vector<Employee>& all, const QString& search);
-  // Cards 240 wide and 20 apart fit in `width`.
+  // Enough columns that no tile is wider than 240 with 20 between them.
   static int columnsFor(int width);
 
   // What a tap on the card of `row` does: the employee's financial modal.

@@ -329,8 +329,12 @@ TEST_F(PayrollPeopleTest, PastPeriodsShowOnlyWhatTheCloseReportHolds) {
     EXPECT_EQ(modal.showsPaidTitle(), c.paid) << c.who.name.toStdString();
     EXPECT_FALSE(modal.footerAmount().contains(QStringLiteral("estimado"))) << modal.footerAmount().toStdString();
     EXPECT_EQ(modal.footerAmount().isEmpty(), !c.paid) << modal.footerAmount().toStdString();
+    // Ana had no movement; Luis's vale is a drawn row, signed minus.
+    EXPECT_EQ(modal.movements()->rowCount(), c.paid ? 0 : 1);
     if (!c.paid) {
       EXPECT_EQ(modal.countText(), QStringLiteral("Periodo del 7/1/2026 • 1 movimientos"));
+      EXPECT_TRUE(modal.movements()->index(0).data(PastMovementsModel::AmountRole).toString().startsWith(QStringLiteral("- ")));
+      EXPECT_TRUE(modal.movementList()->viewport()->findChildren<QWidget*>().isEmpty());
     }
   }
 }

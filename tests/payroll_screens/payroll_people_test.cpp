@@ -12,12 +12,14 @@
 #include "presentation/screens/payroll/widgets/financial_modal/employee_financial_modal.h"
 #include "presentation/screens/payroll/widgets/financial_modal/past_periods_modal.h"
 #include "presentation/ui/navigator.h"
+#include "presentation/widgets/common/card_grid_view.h"
 #include "presentation/widgets/common/date_picker_dialog.h"
 #include "support/event_loop.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -59,16 +61,25 @@ TEST_F(PayrollPeopleTest, TheListFiltersLocksAndSizesItsColumns) {
   employee(QStringLiteral("Ana"), 1000);
   employee(QStringLiteral("Luis"), 1000, false, std::nullopt);
   EmployeesListScreen screen(ref());
+  screen.resize(900, 600);
+  screen.show();
   settle();
+  EmployeeListModel* rows = screen.model();
   EXPECT_EQ(screen.filterChip()->text(), QStringLiteral("Viendo Todos"));
-  ASSERT_EQ(screen.cards().size(), 2u);
-  EXPECT_TRUE(screen.cards()[0]->showsLock());  // no "empleados.editar"
-  EXPECT_EQ(screen.cards()[1]->positionText(), QStringLiteral("Sin Cargo"));
-  EXPECT_EQ(screen.cards()[1]->statusText(), QStringLiteral("Inactivo"));
-  screen.cards()[0]->tap();
-  EXPECT_TRUE(snack().contains(QStringLiteral("Acceso denegado: No tienes permiso para editar colaboradores.")));  screen.filterChip()->click();
+  ASSERT_EQ(rows->rowCount(), 2);
+  EXPECT_TRUE(rows->index(0).data(EmployeeListModel::LockedRole).toBool());  // no "empleados.editar"
+  EXPECT_EQ(rows->index(0).data(EmployeeListModel::AvatarRole).toString(), QString());
+  EXPECT_EQ(rows->index(1).data(EmployeeListModel::PositionRole).toString(), QStringLiteral("Sin Cargo"));
+  EXPECT_EQ(rows->index(1).data(EmployeeListModel::StatusRole).toString(), QStringLiteral("Inactivo"));
+  // The cards are drawn: nothing is built per employee, and a click on one is its tap.
+  EXPECT_TRUE(screen.grid()->viewport()->findChildren<QWidget*>().isEmpty());
+  const ItemZone card = screen.delegate()->zoneOf(screen.grid(), rows->index(0), ClickableItemDelegate::kWholeItem);
+  ASSERT_FALSE(card.rect.isEmpty());
+  QTest::mouseClick(screen.grid()->viewport(), Qt::LeftButton, {}, card.rect.center());
+  EXPECT_TRUE(snack().contains(QStringLiteral("Acceso denegado: No tienes permiso para editar colaboradores.")));
+  screen.filterChip()->click();
   EXPECT_EQ(screen.filterChip()->text(), QStringLiteral("Viendo solo Activos"));
-  ASSERT_EQ(screen.cards().size(), 1u);
+  ASSERT_EQ(rows->rowCount(), 1);
   EXPECT_EQ(screen.newButton()->isHidden(), true);  // no "empleados.crear"
 
   for (const auto& [width, columns] : {std::pair{500, 1}, std::pair{501, 2}, std::pair{700, 2}, std::pair{701, 3},
@@ -176,16 +187,35 @@ TEST_F(PayrollPeopleTest, TheDebtSearchIgnoresCaseAndCountsMatches) {
   employee(QStringLiteral("Marisol"), 1000, true, std::nullopt);
   employee(QStringLiteral("Pedro"), 1000);
   employee(QStringLiteral("Soledad"), 1000, false);
+  auto* navigator = new Navigator(root_.get(), &appNavigatorKey);
+  navigator->resize(root_->size());
   EmployeesDebtScreen screen(ref());
   screen.resize(1200, 800);
+  screen.show();
   settle();
   EXPECT_EQ(screen.countText(), QStringLiteral("Total activos: 3"));
   screen.searchField()->setText(QStringLiteral("SOL"));
   EXPECT_EQ(screen.countText(), QStringLiteral("Total activos: 2"));
-  ASSERT_EQ(screen.cards().size(), 2u);
-  EXPECT_EQ(screen.cards()[1]->positionText(), QStringLiteral("Sin cargo"));
+  DebtEmployeeModel* rows = screen.model();
+  ASSERT_EQ(rows->rowCount(), 2);
+  EXPECT_EQ(rows->index(1).data(DebtEmployeeModel::PositionRole).toString(), QStringLiteral("Sin cargo"));
+  EXPECT_TRUE(screen.grid()->viewport()->findChildren<QWidget*>().isEmpty());
+
+  // A click on a drawn card opens that employee's financial modal.
+  const ItemZone card = screen.delegate()->zoneOf(screen.grid(), rows->index(1), ClickableItemDelegate::kWholeItem);
+  QTest::mouseClick(screen.grid()->viewport(), Qt::LeftButton, {}, card.rect.center());
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* route = qobject_cast<PopupRoute*>(navigator->topRoute());
+    return route && qobject_cast<EmployeeFinancialModal*>(route->content());
+  }));
+
   screen.searchField()->setText(QStringLiteral("sol "));
   EXPECT_EQ(screen.emptyText(), QStringLiteral("No se encontraron resultados."));
+  EXPECT_EQ(rows->rowCount(), 0);
+
+  for (const auto& [width, columns] : {std::pair{1, 1}, std::pair{260, 1}, std::pair{261, 2}, std::pair{1040, 4},
+                                       std::pair{1041, 5}})
+    EXPECT_EQ(EmployeesDebtScreen::columnsFor(width), columns) << width;
 }
 
 TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {
@@ -220,7 +250,21 @@ TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {
   EXPECT_EQ(modal.salaryChipText(), QStringLiteral("Saldo en negativo"));  // pagoNomina counts 0
   EXPECT_FALSE(modal.showsPeriodWarning());
   EXPECT_EQ(modal.historyChipText(), QStringLiteral("Activo desde 07 ene"));
-  EXPECT_EQ(modal.items().size(), 6u);
+  ASSERT_EQ(modal.movements()->rowCount(), 6);
+  EXPECT_EQ(modal.listStateText(), QString());
+  EXPECT_TRUE(modal.movementList()->viewport()->findChildren<QWidget*>().isEmpty());
+
+  // A click on a drawn row opens that movement's detail.
+  auto* navigator = new Navigator(root_.get(), &appNavigatorKey);
+  navigator->resize(root_->size());
+  modal.show();
+  const QModelIndex first = modal.movements()->index(0);
+  const ItemZone row = modal.movementDelegate()->zoneOf(modal.movementList(), first, ClickableItemDelegate::kWholeItem);
+  QTest::mouseClick(modal.movementList()->viewport(), Qt::LeftButton, {}, row.rect.center());
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* route = qobject_cast<PopupRoute*>(navigator->topRoute());
+    return route && route->content()->objectName() == QStringLiteral("MovementDetailDialog");
+  }));
 }
 
 TEST_F(PayrollPeopleTest, TheFormChecksAmountsAgainstTheCurrentSalary) {
@@ -285,8 +329,12 @@ TEST_F(PayrollPeopleTest, PastPeriodsShowOnlyWhatTheCloseReportHolds) {
     EXPECT_EQ(modal.showsPaidTitle(), c.paid) << c.who.name.toStdString();
     EXPECT_FALSE(modal.footerAmount().contains(QStringLiteral("estimado"))) << modal.footerAmount().toStdString();
     EXPECT_EQ(modal.footerAmount().isEmpty(), !c.paid) << modal.footerAmount().toStdString();
+    // Ana had no movement; Luis's vale is a drawn row, signed minus.
+    EXPECT_EQ(modal.movements()->rowCount(), c.paid ? 0 : 1);
     if (!c.paid) {
       EXPECT_EQ(modal.countText(), QStringLiteral("Periodo del 7/1/2026 • 1 movimientos"));
+      EXPECT_TRUE(modal.movements()->index(0).data(PastMovementsModel::AmountRole).toString().startsWith(QStringLiteral("- ")));
+      EXPECT_TRUE(modal.movementList()->viewport()->findChildren<QWidget*>().isEmpty());
     }
   }
 }

@@ -1,7 +1,12 @@
 #include "gallery_dialogs.h"
 
 #include "core/async/detach.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/daos/employees_dao.h"
+#include "presentation/providers/app_database_provider.h"
+#include "presentation/providers/employees/payroll_providers.h"
 #include "presentation/screens/payroll/widgets/employees_list/employee_form_side_sheet.h"
+#include "presentation/screens/payroll/widgets/financial_modal/employee_financial_modal.h"
 #include "presentation/ui/dialogs.h"
 
 #include <QApplication>
@@ -34,11 +39,57 @@ void openEmployeeForm(Ref ref, bool pickExit) {
   });
 }
 
+// A small staff (one inactive, one without a position) for the payroll lists;
+// with `modal`, an open period, movements for the first one and its modal.
+QCoro::Task<void> seedStaff(Ref ref, bool modal) {
+  auto inserting = ref.read(appDatabaseProvider).run([](AppDatabase& d) {
+    const struct {
+      const char* name;
+      const char* position;
+      double base;
+      bool active;
+    } staff[] = {{"Marisol Jiménez Vargas", "Panadera", 320000, true}, {"Luis Alberto Mora", "Repartidor", 280000, true},
+                 {"Ana Quesada", nullptr, 250000, true}, {"Carlos Rojas Solano", "Cajero", 260000, false},
+                 {"Sofía Brenes", "Pastelera", 300000, true}};
+    for (const auto& e : staff)
+      d.member<EmployeesDao>().insertEmployee(EmployeesCompanion::insert(
+          QString::fromUtf8(e.name), {}, {}, {}, {},
+          Value<QString>::fromOptional(e.position ? std::optional<QString>(QString::fromUtf8(e.position)) : std::nullopt), e.base, {}, {}, e.active));
+    return 0;
+  });
+  co_await std::move(inserting);
+  auto loading = ref.read(employeesProvider).loadEmployees();
+  co_await std::move(loading);
+  if (!modal) co_return;
+  const Employee first = ref.read(employeesProvider).state().front();
+  auto waiting = ref.read(currentPeriodProvider).whenLoaded();
+  co_await std::move(waiting);
+  auto opening = ref.read(currentPeriodProvider).openPeriod(QStringLiteral("Quincena"));
+  co_await std::move(opening);
+  const struct {
+    MovementType type;
+    double amount;
+    const char* note;
+  } moves[] = {{MovementType::vale, 15000, "Adelanto para el bus"}, {MovementType::bono, 12000, "2.5 horas extra"},
+               {MovementType::abono, 5000, nullptr}, {MovementType::deduccion, 3000, "Faltante de caja"}};
+  for (const auto& m : moves) {
+    auto registering = ref.read(movementsNotifierProvider)
+                           .registerMovement(QStringLiteral("admin"), first,
+                                             m.note ? std::optional<QString>(QString::fromUtf8(m.note)) : std::nullopt,
+                                             m.type, m.amount);
+    co_await std::move(registering);
+  }
+  detach(showDialog<bool>(ref, new EmployeeFinancialModal(ref, first)), QStringLiteral("gallery financial modal"));
+}
+
 }  // namespace
 
 QList<GalleryDialog> payrollDialogs() {
   return {
       {QStringLiteral("employee-form"), nullptr, [](Ref ref) { openEmployeeForm(ref, false); }},
       {QStringLiteral("employee-form:date"), nullptr, [](Ref ref) { openEmployeeForm(ref, true); }},
+      {QStringLiteral("payroll-staff"), nullptr, [](Ref ref) { detach(seedStaff(ref, false), QStringLiteral("gallery staff")); }},
+      {QStringLiteral("employee-financial"), nullptr,
+       [](Ref ref) { detach(seedStaff(ref, true), QStringLiteral("gallery financial")); }},
   };
 }

@@ -7,60 +7,109 @@
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/card_grid_view.h"
 #include "presentation/screens/payroll/employees_screen.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
-EmployeeDebtCard::EmployeeDebtCard(Ref ref, Employee employee, QWidget* parent)
-    : QFrame(parent), ref_(ref), employee_(std::move(employee)) {
-  const AppTheme& t = AppTheme::current();
-  setObjectName(QStringLiteral("EmployeeDebtCard"));
-  setCursor(Qt::PointingHandCursor);
-  setFixedSize(200, 235);
-  setStyleSheet(QStringLiteral("#EmployeeDebtCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                    .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name()));
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(12, 16, 12, 12);
-  auto* avatar = new QLabel(employee_.name.isEmpty() ? QStringLiteral("?") : employee_.name.left(1).toUpper(), this);
-  avatar->setFixedSize(64, 64);
-  avatar->setAlignment(Qt::AlignCenter);
-  avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 32px; font-size: 26px; font-weight: bold;")
-                            .arg(t.semantic.subtleFill.name(), t.scheme.primary.name()));
-  auto* name = new QLabel(employee_.name, this);
-  name->setAlignment(Qt::AlignCenter);
-  name->setWordWrap(true);
-  name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
-  position_ = new QLabel(employee_.position.value_or(QStringLiteral("Sin cargo")), this);
-  position_->setAlignment(Qt::AlignCenter);
-  position_->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px; font-size: 11px;")
-                               .arg(t.semantic.subtleFill.name()));
-  auto* wallet = new QLabel(this);
-  wallet->setPixmap(appIconPixmap(AppIcon::wallet, t.scheme.primary, 20));
-  col->addWidget(avatar, 0, Qt::AlignHCenter);
-  col->addWidget(name);
-  col->addWidget(position_, 0, Qt::AlignHCenter);
-  col->addStretch();
-  col->addWidget(wallet, 0, Qt::AlignRight);
+#include <algorithm>
+
+namespace {
+
+// Tiles at most 240 wide, 20 apart, width-to-height 0.85.
+constexpr int kDebtTileMax = 240, kDebtSpacing = 20;
+int debtCardHeight(int cardWidth) { return int(cardWidth / 0.85); }
+
+}  // namespace
+
+void DebtEmployeeModel::setRows(std::vector<Employee> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
 }
 
-QString EmployeeDebtCard::positionText() const { return position_->text(); }
+QVariant DebtEmployeeModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Employee& e = rows_[size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return e.name;
+    case AvatarRole:
+      return e.name.isEmpty() ? QStringLiteral("?") : e.name.left(1).toUpper();
+    case PositionRole:
+      return e.position.value_or(QStringLiteral("Sin cargo"));
+    default:
+      return {};
+  }
+}
 
-void EmployeeDebtCard::open() {
+QSize DebtCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  if (auto* grid = qobject_cast<const CardGridView*>(option.widget)) return grid->gridSize();
+  return QSize(kDebtTileMax, debtCardHeight(kDebtTileMax));
+}
+
+void DebtCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const AppTheme& t = AppTheme::current();
+  const QRect card = CardGridView::cardRectIn(option);
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  // Hovered: the border in the primary colour at half strength, twice as wide.
+  const bool hovered = option.state & QStyle::State_MouseOver;
+  QColor hoverEdge = t.scheme.primary;
+  hoverEdge.setAlphaF(0.5);
+  painted::drawCard(p, card, 16, t.semantic.surfaceRaised, hovered ? hoverEdge : t.semantic.hairline, hovered ? 2 : 1.2);
+  const QRect inner = card.adjusted(12, 16, -12, -12);
+  const QRect avatar(card.center().x() - 31, inner.top(), 64, 64);
+  p->setPen(Qt::NoPen);
+  p->setBrush(t.semantic.subtleFill);
+  p->drawEllipse(avatar);
+  QFont initial = option.font;
+  initial.setPixelSize(26);
+  initial.setBold(true);
+  p->setFont(initial);
+  p->setPen(t.scheme.primary);
+  p->drawText(avatar, Qt::AlignCenter, index.data(DebtEmployeeModel::AvatarRole).toString());
+
+  QFont name = option.font;
+  name.setPixelSize(16);
+  name.setBold(true);
+  p->setFont(name);
+  p->setPen(t.scheme.onSurface);
+  const QRect nameRect(inner.left(), avatar.bottom() + 9, inner.width(), 2 * QFontMetrics(name).lineSpacing());
+  const int used = painted::drawElidedText(p, nameRect, Qt::AlignHCenter | Qt::AlignTop,
+                                           index.data(Qt::DisplayRole).toString(), 2);
+  QFont small = option.font;
+  small.setPixelSize(11);
+  p->setFont(small);
+  painted::drawPill(p, QPoint(card.center().x(), nameRect.top() + used + 6), Qt::AlignHCenter,
+                    index.data(DebtEmployeeModel::PositionRole).toString(), t.scheme.onSurface, t.semantic.subtleFill);
+  // The wallet in a small circle, at half opacity until hovered.
+  const QRect wallet(inner.right() - 32 + 1, inner.bottom() - 32 + 1, 32, 32);
+  QColor circle = t.scheme.primary;
+  circle.setAlphaF(0.1);
+  p->setOpacity(hovered ? 1.0 : 0.5);
+  p->setPen(Qt::NoPen);
+  p->setBrush(circle);
+  p->drawEllipse(wallet);
+  p->drawPixmap(wallet.adjusted(7, 7, -7, -7), appIconPixmap(AppIcon::wallet, t.scheme.primary, 18, p->device()->devicePixelRatioF()));
+  p->restore();
+}
+
+void EmployeesDebtScreen::open(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
   PopupOptions options = dialogOptions();
   options.barrierColor = QColor(0, 0, 0, 128);
-  detach(showDialog<bool>(ref_, new EmployeeFinancialModal(ref_, employee_), options), "EmployeeDebtCard::open");
+  detach(showDialog<bool>(ref_, new EmployeeFinancialModal(ref_, model_->employeeAt(row)), options),
+         "EmployeesDebtScreen::open");
 }
 
-void EmployeeDebtCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open();
-  QFrame::mouseReleaseEvent(event);
+int EmployeesDebtScreen::columnsFor(int width) {
+  return std::max(1, (width + kDebtTileMax + kDebtSpacing - 1) / (kDebtTileMax + kDebtSpacing));
 }
 
 std::vector<Employee> EmployeesDebtScreen::matching(const std::vector<Employee>& all, const QString& search) {
@@ -86,17 +135,14 @@ EmployeesDebtScreen::EmployeesDebtScreen(Ref ref, QWidget* parent) : QWidget(par
   empty_ = new QLabel(this);
   empty_->setAlignment(Qt::AlignCenter);
   col->addWidget(empty_, 1);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget;
-  auto* outer = new QVBoxLayout(content);
-  grid_ = new QGridLayout;
-  grid_->setSpacing(20);
-  outer->addLayout(grid_);
-  outer->addStretch();
-  scroll->setWidget(content);
-  col->addWidget(scroll, 1);
+  model_ = new DebtEmployeeModel(this);
+  delegate_ = new DebtCardDelegate(this);
+  grid_ = new CardGridView(&EmployeesDebtScreen::columnsFor, &debtCardHeight, kDebtSpacing, this);
+  grid_->setModel(model_);
+  grid_->setItemDelegate(delegate_);
+  grid_->viewport()->setCursor(Qt::PointingHandCursor);
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) { open(index.row()); });
+  col->addWidget(grid_, 1);
   connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
   employees_ = ref_.listen<EmployeesNotifier>(employeesProvider, [this](EmployeesNotifier&) { rebuild(); });
   rebuild();
@@ -112,28 +158,12 @@ void EmployeesDebtScreen::showEvent(QShowEvent* event) {
 QString EmployeesDebtScreen::countText() const { return count_->text(); }
 QString EmployeesDebtScreen::emptyText() const { return empty_->isHidden() ? QString() : empty_->text(); }
 
-std::vector<EmployeeDebtCard*> EmployeesDebtScreen::cards() const {
-  std::vector<EmployeeDebtCard*> out;
-  for (int i = 0; i < grid_->count(); ++i)
-    if (auto* c = qobject_cast<EmployeeDebtCard*>(grid_->itemAt(i)->widget())) out.push_back(c);
-  return out;
-}
-
 void EmployeesDebtScreen::rebuild() {
-  for (EmployeeDebtCard* c : cards()) {
-    grid_->removeWidget(c);
-    c->deleteLater();
-  }
-  const std::vector<Employee> shown = matching(ref_.read(employeesProvider).state(), search_->text());
+  std::vector<Employee> shown = matching(ref_.read(employeesProvider).state(), search_->text());
   count_->setText(QStringLiteral("Total activos: ") + QString::number(shown.size()));
-  if (shown.empty()) {
-    empty_->setText(search_->text().isEmpty() ? QStringLiteral("No hay colaboradores activos.")
-                                              : QStringLiteral("No se encontraron resultados."));
-    empty_->show();
-    return;
-  }
-  empty_->hide();
-  const int columns = qMax(1, (width() - 48 + 20) / (240 + 20));
-  for (size_t i = 0; i < shown.size(); ++i)
-    grid_->addWidget(new EmployeeDebtCard(ref_, shown[i]), int(i) / columns, int(i) % columns);
+  empty_->setText(search_->text().isEmpty() ? QStringLiteral("No hay colaboradores activos.")
+                                            : QStringLiteral("No se encontraron resultados."));
+  empty_->setVisible(shown.empty());
+  grid_->setHidden(shown.empty());
+  model_->setRows(std::move(shown));
 }

@@ -1,32 +1,45 @@
 #pragma once
 // "/planilla/vales": the active employees, found by name (case-insensitive,
-// the search text untrimmed), each opening its financial modal.
+// the search text untrimmed), each opening its financial modal. The cards are
+// painted over a model; the search changes the model.
 
 #include "core/state/provider_container.h"
 #include "infrastructure/database/tables/employees/employees_table.h"
+#include "presentation/widgets/common/painted_item.h"
 
-#include <QFrame>
+#include <QAbstractListModel>
 #include <QWidget>
 
-class QGridLayout;
+#include <vector>
+
+class CardGridView;
 class QLabel;
 class QLineEdit;
 
-class EmployeeDebtCard : public QFrame {
+class DebtEmployeeModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  EmployeeDebtCard(Ref ref, Employee employee, QWidget* parent = nullptr);
-  const Employee& employee() const { return employee_; }
-  QString positionText() const;
-  void open();
+  enum Role { AvatarRole = Qt::UserRole + 1, PositionRole };
+  using QAbstractListModel::QAbstractListModel;
 
-protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void setRows(std::vector<Employee> rows);
+  const Employee& employeeAt(int row) const { return rows_[size_t(row)]; }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-  Ref ref_;
-  Employee employee_;
-  QLabel* position_;
+  std::vector<Employee> rows_;
+};
+
+// The card: the initial in a round badge, the name on up to two lines, the
+// position in a pill and the wallet icon in the corner.
+class DebtCardDelegate : public ClickableItemDelegate {
+  Q_OBJECT
+public:
+  using ClickableItemDelegate::ClickableItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 class EmployeesDebtScreen : public QWidget {
@@ -36,10 +49,17 @@ public:
   QLineEdit* searchField() const { return search_; }
   QString countText() const;
   QString emptyText() const;
-  std::vector<EmployeeDebtCard*> cards() const;
+  DebtEmployeeModel* model() const { return model_; }
+  DebtCardDelegate* delegate() const { return delegate_; }
+  CardGridView* grid() const { return grid_; }
 
   // The active employees whose name contains `search`, ignoring case.
   static std::vector<Employee> matching(const std::vector<Employee>& all, const QString& search);
+  // Enough columns that no tile is wider than 240 with 20 between them.
+  static int columnsFor(int width);
+
+  // What a tap on the card of `row` does: the employee's financial modal.
+  void open(int row);
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -50,7 +70,9 @@ private:
   QLineEdit* search_;
   QLabel* count_;
   QLabel* empty_;
-  QGridLayout* grid_;
+  DebtEmployeeModel* model_;
+  DebtCardDelegate* delegate_;
+  CardGridView* grid_;
   ProviderSubscription employees_;
   bool reloaded_ = false;
 };

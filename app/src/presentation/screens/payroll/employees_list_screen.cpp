@@ -8,66 +8,114 @@
 #include "presentation/ui/dialogs.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/card_grid_view.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
-ModernEmployeeCard::ModernEmployeeCard(Employee employee, bool locked, std::function<void()> onTap, QWidget* parent)
-    : QFrame(parent), onTap_(std::move(onTap)) {
-  const AppTheme& t = AppTheme::current();
-  const bool active = employee.isActive;
-  setObjectName(QStringLiteral("ModernEmployeeCard"));
-  setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  setMinimumHeight(130);
-  setStyleSheet(QStringLiteral("#ModernEmployeeCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                    .arg((active ? t.semantic.surfaceRaised : t.semantic.hairline).name(), t.semantic.hairline.name()));
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(16, 14, 16, 14);
-  auto* top = new QHBoxLayout;
-  avatar_ = new QLabel(locked ? QString() : (employee.name.isEmpty() ? QStringLiteral("?") : employee.name.left(1).toUpper()), this);
-  if (locked) avatar_->setPixmap(appIconPixmap(AppIcon::lock, t.semantic.muted, 24));
+namespace {
+
+constexpr int kEmployeeCardHeight = 130;
+
+}  // namespace
+
+void EmployeeListModel::setRows(std::vector<Employee> rows, bool locked) {
+  beginResetModel();
+  rows_ = std::move(rows);
   locked_ = locked;
-  avatar_->setFixedSize(52, 52);
-  avatar_->setAlignment(Qt::AlignCenter);
-  avatar_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 26px; font-size: 22px; font-weight: bold;")
-                             .arg(t.semantic.subtleFill.name(),
-                                  (locked || !active ? t.semantic.muted : t.scheme.primary).name()));
+  endResetModel();
+}
+
+QVariant EmployeeListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Employee& e = rows_[size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return e.name;
+    case AvatarRole:
+      // The lock takes the initial's place.
+      return locked_ ? QString() : e.name.isEmpty() ? QStringLiteral("?") : e.name.left(1).toUpper();
+    case PositionRole:
+      return e.position.value_or(QStringLiteral("Sin Cargo"));
+    case StatusRole:
+      return e.isActive ? QStringLiteral("Activo") : QStringLiteral("Inactivo");
+    case ActiveRole:
+      return e.isActive;
+    case LockedRole:
+      return locked_;
+    default:
+      return {};
+  }
+}
+
+QSize EmployeeCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  if (auto* grid = qobject_cast<const CardGridView*>(option.widget)) return grid->gridSize();
+  return QSize(240, kEmployeeCardHeight);
+}
+
+void EmployeeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const AppTheme& t = AppTheme::current();
+  const bool active = index.data(EmployeeListModel::ActiveRole).toBool();
+  const bool locked = index.data(EmployeeListModel::LockedRole).toBool();
+  const QRect card = CardGridView::cardRectIn(option);
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  painted::drawCard(p, card, 16, active ? t.semantic.surfaceRaised : t.semantic.hairline, t.semantic.hairline);
+  const QRect inner = card.adjusted(16, 14, -16, -14);
+  const qreal dpr = p->device()->devicePixelRatioF();
+
+  // The badge: the initial, or the lock for a user who may not edit.
+  const QRect avatar(inner.left(), inner.top(), 52, 52);
+  p->setPen(Qt::NoPen);
+  p->setBrush(t.semantic.subtleFill);
+  p->drawEllipse(avatar);
+  if (locked) {
+    p->drawPixmap(avatar.adjusted(14, 14, -14, -14), appIconPixmap(AppIcon::lock, t.semantic.muted, 24, dpr));
+  } else {
+    QFont initial = option.font;
+    initial.setPixelSize(22);
+    initial.setBold(true);
+    p->setFont(initial);
+    p->setPen(active ? t.scheme.primary : t.semantic.muted);
+    p->drawText(avatar, Qt::AlignCenter, index.data(EmployeeListModel::AvatarRole).toString());
+  }
+
+  // The status pill in the top right corner, in the status colour.
   const QColor statusColor = active ? t.semantic.success : t.scheme.error;
   QColor tint = statusColor;
   tint.setAlphaF(0.1);
+  QFont pill = option.font;
+  pill.setPixelSize(10);
+  pill.setBold(true);
+  p->setFont(pill);
+  const QRect pillRect = painted::drawPill(p, QPoint(inner.right(), inner.top()), Qt::AlignRight,
+                                           index.data(EmployeeListModel::StatusRole).toString(), statusColor, tint);
   QColor edge = statusColor;
   edge.setAlphaF(0.3);
-  status_ = new QLabel(active ? QStringLiteral("Activo") : QStringLiteral("Inactivo"), this);
-  status_->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 2px 8px; "
-                                        "font-size: 10px; font-weight: bold;")
-                             .arg(statusColor.name(), tint.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
-  top->addWidget(avatar_);
-  top->addStretch();
-  top->addWidget(status_, 0, Qt::AlignTop);
-  col->addLayout(top);
-  col->addStretch();
-  auto* name = new QLabel(employee.name, this);
-  name->setStyleSheet(active ? QStringLiteral("font-size: 17px; font-weight: bold;")
-                             : QStringLiteral("font-size: 17px; font-weight: bold; text-decoration: line-through; color: %1;")
-                                   .arg(t.semantic.muted.name()));
-  position_ = new QLabel(employee.position.value_or(QStringLiteral("Sin Cargo")), this);
-  position_->setStyleSheet(QStringLiteral("color: %1;").arg(t.semantic.muted.name()));
-  col->addWidget(name);
-  col->addWidget(position_);
-}
+  p->setPen(edge);
+  p->setBrush(Qt::NoBrush);
+  p->drawRoundedRect(QRectF(pillRect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-QString ModernEmployeeCard::avatarText() const { return avatar_->text(); }
-QString ModernEmployeeCard::positionText() const { return position_->text(); }
-QString ModernEmployeeCard::statusText() const { return status_->text(); }
-
-void ModernEmployeeCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tap();
-  QFrame::mouseReleaseEvent(event);
+  // The name and the position at the bottom.
+  QFont name = option.font;
+  name.setPixelSize(17);
+  name.setBold(true);
+  name.setStrikeOut(!active);
+  const QFontMetrics nameMetrics(name);
+  const QFontMetrics bodyMetrics(option.font);
+  const QRect positionRect(inner.left(), inner.bottom() - bodyMetrics.height() + 1, inner.width(), bodyMetrics.height());
+  const QRect nameRect(inner.left(), positionRect.top() - nameMetrics.height() - 2, inner.width(), nameMetrics.height());
+  p->setFont(name);
+  p->setPen(active ? t.scheme.onSurface : t.semantic.muted);
+  painted::drawElidedText(p, nameRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString(), 1);
+  p->setFont(option.font);
+  p->setPen(t.semantic.muted);
+  painted::drawElidedText(p, positionRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(EmployeeListModel::PositionRole).toString(), 1);
+  p->restore();
 }
 
 int EmployeesListScreen::columnsFor(int width) {
@@ -96,18 +144,17 @@ EmployeesListScreen::EmployeesListScreen(Ref ref, QWidget* parent) : QWidget(par
   empty_ = new QLabel(QStringLiteral("No se encontraron colaboradores"), this);
   empty_->setAlignment(Qt::AlignCenter);
   col->addWidget(empty_, 1);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  gridBox_ = new QWidget;
-  auto* outer = new QVBoxLayout(gridBox_);
-  outer->setContentsMargins(0, 8, 0, 8);
-  grid_ = new QGridLayout;
-  grid_->setSpacing(16);
-  outer->addLayout(grid_);
-  outer->addStretch();
-  scroll->setWidget(gridBox_);
-  col->addWidget(scroll, 1);
+  model_ = new EmployeeListModel(this);
+  delegate_ = new EmployeeCardDelegate(this);
+  grid_ = new CardGridView(&EmployeesListScreen::columnsFor, [](int) { return kEmployeeCardHeight; }, 16, this);
+  grid_->setModel(model_);
+  grid_->setItemDelegate(delegate_);
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) { tapCard(index.row()); });
+  connect(grid_, &QAbstractItemView::entered, this, [this] {
+    grid_->viewport()->setCursor(model_->locked() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  });
+  connect(grid_, &QAbstractItemView::viewportEntered, this, [this] { grid_->viewport()->unsetCursor(); });
+  col->addWidget(grid_, 1);
   new_ = new QPushButton(QStringLiteral("+ Nuevo Colaborador"), this);
   new_->setMinimumHeight(48);
   new_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; font-weight: bold; padding: 0 18px; }")
@@ -119,18 +166,14 @@ EmployeesListScreen::EmployeesListScreen(Ref ref, QWidget* parent) : QWidget(par
   rebuild();
 }
 
-std::vector<ModernEmployeeCard*> EmployeesListScreen::cards() const {
-  std::vector<ModernEmployeeCard*> out;
-  for (int i = 0; i < grid_->count(); ++i)
-    if (auto* c = qobject_cast<ModernEmployeeCard*>(grid_->itemAt(i)->widget())) out.push_back(c);
-  return out;
-}
-
 QString EmployeesListScreen::emptyText() const { return empty_->isHidden() ? QString() : empty_->text(); }
 
-void EmployeesListScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (columnsFor(gridBox_->width()) != columns_) rebuild();
+int EmployeesListScreen::columns() const { return grid_->columns(); }
+
+void EmployeesListScreen::tapCard(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  if (!ref_.read(authProvider).state().can(QStringLiteral("empleados.editar"))) return _showAccessDenied();
+  _openDrawer(model_->employeeAt(row));
 }
 
 void EmployeesListScreen::_showAccessDenied() {
@@ -145,25 +188,12 @@ void EmployeesListScreen::rebuild() {
   filter_->setText(onlyActive_ ? QStringLiteral("Viendo solo Activos") : QStringLiteral("Viendo Todos"));
   filter_->setChecked(!onlyActive_);
   new_->setVisible(auth.can(QStringLiteral("empleados.crear")));
-  const bool canEdit = auth.can(QStringLiteral("empleados.editar"));
-  for (ModernEmployeeCard* c : cards()) {
-    grid_->removeWidget(c);
-    c->deleteLater();
-  }
   std::vector<Employee> shown;
   for (const Employee& e : ref_.read(employeesProvider).state())
     if (!onlyActive_ || e.isActive) shown.push_back(e);
   empty_->setVisible(shown.empty());
-  columns_ = columnsFor(gridBox_->width());
-  for (size_t i = 0; i < shown.size(); ++i) {
-    const Employee e = shown[i];
-    auto* card = new ModernEmployeeCard(e, !canEdit, [this, e, canEdit] {
-      if (canEdit) _openDrawer(e);
-      else _showAccessDenied();
-    });
-    grid_->addWidget(card, int(i) / columns_, int(i) % columns_);
-  }
-  for (int c = 0; c < 4; ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
+  grid_->setHidden(shown.empty());
+  model_->setRows(std::move(shown), !auth.can(QStringLiteral("empleados.editar")));
 }
 
 void EmployeesListScreen::_openDrawer(std::optional<Employee> employee) {

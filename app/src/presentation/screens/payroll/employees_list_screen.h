@@ -1,40 +1,50 @@
 #pragma once
 // "/planilla/empleados": every employee as a card (1 to 4 columns by width),
-// an active-only filter, and the side sheet to create or edit one.
+// an active-only filter, and the side sheet to create or edit one. The cards
+// are painted over a model; the view creates nothing per employee.
 
 #include "core/state/provider_container.h"
 #include "infrastructure/database/tables/employees/employees_table.h"
+#include "presentation/widgets/common/painted_item.h"
 
-#include <QFrame>
+#include <QAbstractListModel>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
-class QGridLayout;
+class CardGridView;
 class QLabel;
 class QPushButton;
 
-class ModernEmployeeCard : public QFrame {
+// The employees shown, in the order of the employees holder.
+class EmployeeListModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  ModernEmployeeCard(Employee employee, bool locked, std::function<void()> onTap, QWidget* parent = nullptr);
-  QString avatarText() const;
-  bool showsLock() const { return locked_; }
-  QString positionText() const;
-  QString statusText() const;
-  void tap() {
-    if (onTap_) onTap_();
-  }
+  enum Role { AvatarRole = Qt::UserRole + 1, PositionRole, StatusRole, ActiveRole, LockedRole };
+  using QAbstractListModel::QAbstractListModel;
 
-protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  // `locked`: the user may not edit, so every card shows the lock.
+  void setRows(std::vector<Employee> rows, bool locked);
+  const Employee& employeeAt(int row) const { return rows_[size_t(row)]; }
+  bool locked() const { return locked_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-  QLabel* avatar_;
-  QLabel* position_;
-  QLabel* status_;
+  std::vector<Employee> rows_;
   bool locked_ = false;
-  std::function<void()> onTap_;
+};
+
+// The card: the initial (or the lock) in a round badge, the status pill,
+// the name (struck through when inactive) and the position.
+class EmployeeCardDelegate : public ClickableItemDelegate {
+  Q_OBJECT
+public:
+  using ClickableItemDelegate::ClickableItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 class EmployeesListScreen : public QWidget {
@@ -44,17 +54,18 @@ public:
 
   QPushButton* filterChip() const { return filter_; }
   QPushButton* newButton() const { return new_; }
-  std::vector<ModernEmployeeCard*> cards() const;
+  EmployeeListModel* model() const { return model_; }
+  EmployeeCardDelegate* delegate() const { return delegate_; }
+  CardGridView* grid() const { return grid_; }
   QString emptyText() const;
-  int columns() const { return columns_; }
+  int columns() const;
 
   // More than 1000 → 4, more than 700 → 3, more than 500 → 2, else 1.
   static int columnsFor(int width);
 
+  // What a tap on the card of `row` does.
+  void tapCard(int row);
   void _openDrawer(std::optional<Employee> employee);
-
-protected:
-  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void rebuild();
@@ -63,10 +74,10 @@ private:
   QPushButton* filter_;
   QPushButton* new_;
   QLabel* empty_;
-  QWidget* gridBox_;
-  QGridLayout* grid_;
+  EmployeeListModel* model_;
+  EmployeeCardDelegate* delegate_;
+  CardGridView* grid_;
   bool onlyActive_ = false;
-  int columns_ = 1;
   ProviderSubscription employees_;
   ProviderSubscription auth_;
 };

@@ -17,9 +17,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace payroll_modal_parts {
@@ -99,48 +100,107 @@ void ActionButton::mouseReleaseEvent(QMouseEvent* event) {
   QFrame::mouseReleaseEvent(event);
 }
 
-QString MovementItem::listAmount(Ref ref, const EmployeeMovement& m) {
+QString MovementsModel::listAmount(Ref ref, const EmployeeMovement& m) {
   if (m.type == MovementType::bono)
     if (const auto hours = overtimeHoursLabel(m.note)) return *hours;
   const bool minus = m.type == MovementType::vale || m.type == MovementType::deduccion;
   return (minus ? QStringLiteral("- ") : QStringLiteral("+ ")) + formatCurrency(ref, m.amount);
 }
 
-MovementItem::MovementItem(Ref ref, EmployeeMovement movement, QWidget* parent)
-    : QFrame(parent), ref_(ref), movement_(std::move(movement)) {
-  using namespace payroll_modal_parts;
-  const AppTheme& t = AppTheme::current();
-  const QColor color = typeColor(movement_.type);
-  setObjectName(QStringLiteral("PayrollMovementItem"));
-  setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral("#PayrollMovementItem { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                    .arg(modalCss(t.semantic.surfaceRaised), modalCss(t.semantic.hairline)));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 10, 12, 10);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  label_ = new QLabel(movementItemLabel(movement_.type), this);
-  label_->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold;"));
-  texts->addWidget(label_);
-  if (movement_.note && !movement_.note->isEmpty()) {
-    auto* note = new QLabel(*movement_.note, this);
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(modalCss(t.semantic.muted)));
-    texts->addWidget(note);
-  }
-  // "dd MMM • HH:mm" with English month abbreviations.
-  auto* when = new QLabel(QLocale(QLocale::English, QLocale::UnitedStates)
-                              .toString(movement_.transactionDate, QStringLiteral("dd MMM • HH:mm")),
-                          this);
-  when->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(modalCss(t.semantic.muted)));
-  texts->addWidget(when);
-  amount_ = new QLabel(listAmount(ref_, movement_), this);
-  amount_->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(modalCss(color)));
-  row->addLayout(texts, 1);
-  row->addWidget(amount_);
+void MovementsModel::setMovements(std::vector<EmployeeMovement> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
 }
 
-QString MovementItem::labelText() const { return label_->text(); }
-QString MovementItem::amountText() const { return amount_->text(); }
+QVariant MovementsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const EmployeeMovement& m = rows_[size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+    case LabelRole:
+      return movementItemLabel(m.type);
+    case NoteRole:
+      return m.note.value_or(QString());
+    case WhenRole:
+      // "dd MMM • HH:mm" with English month abbreviations.
+      return QLocale(QLocale::English, QLocale::UnitedStates).toString(m.transactionDate, QStringLiteral("dd MMM • HH:mm"));
+    case AmountRole:
+      return listAmount(ref_, m);
+    case AmountColorRole:
+      return payroll_modal_parts::typeColor(m.type);
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+constexpr int kRowPadX = 12, kRowPadY = 10, kRowGap = 12, kLineGap = 2;
+
+struct RowFonts {
+  QFont label, note, when, amount;
+};
+
+RowFonts rowFonts(const QFont& base) {
+  RowFonts f{base, base, base, base};
+  f.label.setPixelSize(14);
+  f.label.setBold(true);
+  f.when.setPixelSize(11);
+  f.amount.setPixelSize(15);
+  f.amount.setBold(true);
+  return f;
+}
+
+int rowHeight(const RowFonts& f, bool hasNote) {
+  int h = QFontMetrics(f.label).height() + kLineGap + QFontMetrics(f.when).height();
+  if (hasNote) h += kLineGap + QFontMetrics(f.note).height();
+  return h + 2 * kRowPadY;
+}
+
+}  // namespace
+
+QSize MovementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const int width = option.widget ? option.widget->width() : 300;
+  const bool hasNote = !index.data(MovementsModel::NoteRole).toString().isEmpty();
+  return QSize(std::max(1, width - 24), rowHeight(rowFonts(option.font), hasNote));
+}
+
+void MovementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const AppTheme& t = AppTheme::current();
+  const RowFonts f = rowFonts(option.font);
+  const QRect row = option.rect;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  painted::drawCard(p, row, 12, t.semantic.surfaceRaised, t.semantic.hairline);
+  if (option.state & QStyle::State_MouseOver) {
+    QColor hover = t.scheme.primary;
+    hover.setAlpha(14);
+    painted::drawCard(p, row, 12, hover, Qt::transparent, 0);
+  }
+  const QRect inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
+  // The amount whole on the right, then the texts in what is left.
+  const QString amount = index.data(MovementsModel::AmountRole).toString();
+  p->setFont(f.amount);
+  const int amountWidth = QFontMetrics(f.amount).horizontalAdvance(amount);
+  const QRect amountRect(inner.right() - amountWidth + 1, row.top(), amountWidth, row.height());
+  p->setPen(index.data(MovementsModel::AmountColorRole).value<QColor>());
+  p->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amount);
+  const int width = std::max(0, amountRect.left() - kRowGap - inner.left());
+  int y = inner.top();
+  const auto line = [&](const QFont& font, const QColor& colour, const QString& text) {
+    p->setFont(font);
+    p->setPen(colour);
+    const int h = QFontMetrics(font).height();
+    painted::drawElidedText(p, QRect(inner.left(), y, width, h), Qt::AlignLeft | Qt::AlignVCenter, text, 1);
+    y += h + kLineGap;
+  };
+  line(f.label, t.scheme.onSurface, index.data(MovementsModel::LabelRole).toString());
+  const QString note = index.data(MovementsModel::NoteRole).toString();
+  if (!note.isEmpty()) line(f.note, t.semantic.muted, note);
+  line(f.when, t.semantic.muted, index.data(MovementsModel::WhenRole).toString());
+  p->restore();
+}
 
 // The read-only card of one movement.
 class MovementDetailDialog : public QFrame {
@@ -183,12 +243,6 @@ public:
     col->addWidget(close);
   }
 };
-
-void MovementItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-    detach(showDialog<bool>(ref_, new MovementDetailDialog(ref_, movement_)), "MovementItem::detail");
-  QFrame::mouseReleaseEvent(event);
-}
 
 }  // namespace payroll
 
@@ -297,15 +351,28 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
   historyHead->addStretch();
   historyHead->addWidget(historyChip_);
   historyCol->addLayout(historyHead);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* listBox = new QWidget;
-  list_ = new QVBoxLayout(listBox);
-  list_->setSpacing(12);
-  list_->addStretch();
-  scroll->setWidget(listBox);
-  historyCol->addWidget(scroll, 1);
+  listState_ = new QLabel(this);
+  listState_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  listState_->hide();
+  historyCol->addWidget(listState_);
+  movements_ = new payroll::MovementsModel(ref_, this);
+  movementDelegate_ = new payroll::MovementDelegate(this);
+  list_ = new QListView(this);
+  list_->setModel(movements_);
+  list_->setItemDelegate(movementDelegate_);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setSpacing(6);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setMouseTracking(true);
+  list_->viewport()->setAttribute(Qt::WA_Hover);
+  list_->viewport()->setCursor(Qt::PointingHandCursor);
+  list_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+  connect(movementDelegate_, &ClickableItemDelegate::zoneClicked, this,
+          [this](const QModelIndex& index, int) { showMovement(index.row()); });
+  historyCol->addWidget(list_, 1);
   body->addLayout(historyCol, 1);
   col->addLayout(body, 1);
 
@@ -328,11 +395,12 @@ QString EmployeeFinancialModal::summaryTitle() const { return summaryTitle_->tex
 QString EmployeeFinancialModal::salaryChipText() const { return summaryChip_->text(); }
 QString EmployeeFinancialModal::historyChipText() const { return historyChip_->text(); }
 
-std::vector<payroll::MovementItem*> EmployeeFinancialModal::items() const {
-  std::vector<payroll::MovementItem*> out;
-  for (int i = 0; i < list_->count(); ++i)
-    if (auto* item = qobject_cast<payroll::MovementItem*>(list_->itemAt(i)->widget())) out.push_back(item);
-  return out;
+QString EmployeeFinancialModal::listStateText() const { return listState_->isHidden() ? QString() : listState_->text(); }
+
+void EmployeeFinancialModal::showMovement(int row) {
+  if (row < 0 || row >= movements_->rowCount()) return;
+  detach(showDialog<bool>(ref_, new payroll::MovementDetailDialog(ref_, movements_->movementAt(row))),
+         "EmployeeFinancialModal::detail");
 }
 
 void EmployeeFinancialModal::refresh() {
@@ -390,26 +458,13 @@ void EmployeeFinancialModal::refresh() {
     summaryBase_->clear();
   }
 
-  for (payroll::MovementItem* item : items()) {
-    list_->removeWidget(item);
-    item->deleteLater();
-  }
-  for (int i = list_->count() - 1; i >= 0; --i) {
-    if (QWidget* w = list_->itemAt(i)->widget()) {
-      list_->removeWidget(w);
-      w->deleteLater();
-    }
-  }
-  if (const auto* rows = history.valueOrNull()) {
-    if (rows->empty()) {
-      list_->insertWidget(0, new QLabel(QStringLiteral("Sin movimientos en este periodo"), this), 0, Qt::AlignCenter);
-    } else {
-      int at = 0;
-      for (const EmployeeMovement& m : *rows) list_->insertWidget(at++, new payroll::MovementItem(ref_, m, this));
-    }
-  } else if (const AsyncError* e = history.errorOrNull()) {
-    list_->insertWidget(0, new QLabel(QStringLiteral("Error: ") + e->message, this), 0, Qt::AlignCenter);
-  }
+  const auto* rows = history.valueOrNull();
+  movements_->setMovements(rows ? *rows : std::vector<EmployeeMovement>{});
+  const AsyncError* error = rows ? nullptr : history.errorOrNull();
+  listState_->setText(rows && rows->empty() ? QStringLiteral("Sin movimientos en este periodo")
+                      : error               ? QStringLiteral("Error: ") + error->message
+                                            : QString());
+  listState_->setHidden(listState_->text().isEmpty());
 }
 
 void EmployeeFinancialModal::onAction(MovementType type, const QString& key, const QString& denied) {

@@ -9,10 +9,13 @@
 #include "infrastructure/database/tables/employees/employee_movements_table.h"
 #include "infrastructure/database/tables/employees/employees_table.h"
 
+#include "presentation/widgets/common/painted_item.h"
+
+#include <QAbstractListModel>
 #include <QFrame>
 
 class QLabel;
-class QVBoxLayout;
+class QListView;
 
 namespace payroll {
 
@@ -45,24 +48,36 @@ private:
   std::function<void()> tap_;
 };
 
-// One movement of the open period; a tap shows its detail.
-class MovementItem : public QFrame {
+// The employee's movements of the open period, newest first as the holder
+// gives them; a tap on a row shows its detail.
+class MovementsModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  MovementItem(Ref ref, EmployeeMovement movement, QWidget* parent = nullptr);
-  QString labelText() const;
-  QString amountText() const;
+  enum Role { LabelRole = Qt::UserRole + 1, NoteRole, WhenRole, AmountRole, AmountColorRole };
+  MovementsModel(Ref ref, QObject* parent = nullptr) : QAbstractListModel(parent), ref_(ref) {}
+
+  void setMovements(std::vector<EmployeeMovement> rows);
+  const EmployeeMovement& movementAt(int row) const { return rows_[size_t(row)]; }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override;
+
   // "- ₡5,000.00", "+ ₡1,000.00", or "2.5 Hrs" for an overtime note naming its hours.
   static QString listAmount(Ref ref, const EmployeeMovement& movement);
 
-protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
   Ref ref_;
-  EmployeeMovement movement_;
-  QLabel* label_;
-  QLabel* amount_;
+  std::vector<EmployeeMovement> rows_;
+};
+
+// A movement row: the label, the note when there is one, the date, and the
+// amount in its type's colour on the right.
+class MovementDelegate : public ClickableItemDelegate {
+  Q_OBJECT
+public:
+  using ClickableItemDelegate::ClickableItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 }  // namespace payroll
@@ -77,7 +92,13 @@ public:
   QString summaryTitle() const;  // "Salario Actual" or "Monto en Movimientos"
   QString salaryChipText() const;
   QString historyChipText() const;
-  std::vector<payroll::MovementItem*> items() const;
+  payroll::MovementsModel* movements() const { return movements_; }
+  payroll::MovementDelegate* movementDelegate() const { return movementDelegate_; }
+  QListView* movementList() const { return list_; }
+  // "Sin movimientos en este periodo", "Error: …", or empty while rows show.
+  QString listStateText() const;
+  // What a tap on the movement of `row` does: its read-only detail.
+  void showMovement(int row);
   // True for "admin" in any letter case or a holder of "usuarios.eliminar".
   bool isAdminView() const;
 
@@ -93,7 +114,10 @@ private:
   QLabel* summaryChip_;
   QLabel* summaryBase_;
   QLabel* historyChip_;
-  QVBoxLayout* list_;
+  QLabel* listState_;
+  QListView* list_;
+  payroll::MovementsModel* movements_;
+  payroll::MovementDelegate* movementDelegate_;
   std::vector<payroll::ActionButton*> actions_;
   ProviderSubscription period_;
   ProviderSubscription auth_;

@@ -10,8 +10,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -38,6 +39,95 @@ QColor pastTypeColor(MovementType type) {
 }
 
 }  // namespace payroll_past_parts
+
+void PastMovementsModel::setMovements(std::vector<EmployeeMovement> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+QVariant PastMovementsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const EmployeeMovement& m = rows_[size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+    case LabelRole:
+      return payroll::pastMovementLabel(m.type);
+    case WhenRole:
+      return PastPeriodsModal::dayMonth(m.transactionDate) + QStringLiteral(" • ") +
+             m.transactionDate.toString(QStringLiteral("HH:mm"));
+    case DetailRole: {
+      QStringList detail;
+      if (m.note && !m.note->trimmed().isEmpty()) detail << *m.note;
+      if (m.authorizedBy && !m.authorizedBy->trimmed().isEmpty())
+        detail << QStringLiteral("Autorizado por: ") + *m.authorizedBy;
+      return detail.join(QStringLiteral(" • "));
+    }
+    case AmountRole: {
+      const bool minus = m.type == MovementType::vale || m.type == MovementType::deduccion;
+      return (minus ? QStringLiteral("- ") : QStringLiteral("+ ")) + formatCurrency(ref_, m.amount);
+    }
+    case AmountColorRole:
+      return payroll_past_parts::pastTypeColor(m.type);
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+constexpr int kPastPadX = 12, kPastPadY = 8, kPastGap = 12;
+
+QFont pastItalic(const QFont& base) {
+  QFont f = base;
+  f.setItalic(true);
+  return f;
+}
+
+}  // namespace
+
+QSize PastMovementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const int width = option.widget ? option.widget->width() : 300;
+  int h = QFontMetrics(option.font).height();
+  if (!index.data(PastMovementsModel::DetailRole).toString().isEmpty()) h += 2 + QFontMetrics(pastItalic(option.font)).height();
+  return QSize(std::max(1, width - 8), h + 2 * kPastPadY);
+}
+
+void PastMovementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const AppTheme& t = AppTheme::current();
+  const QRect inner = option.rect.adjusted(kPastPadX, kPastPadY, -kPastPadX, -kPastPadY);
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  painted::drawCard(p, option.rect, 10, t.semantic.surfaceRaised, t.semantic.hairline);
+  QFont bold = option.font;
+  bold.setBold(true);
+  const QString amount = index.data(PastMovementsModel::AmountRole).toString();
+  p->setFont(bold);
+  const int amountWidth = QFontMetrics(bold).horizontalAdvance(amount);
+  const QRect amountRect(inner.right() - amountWidth + 1, option.rect.top(), amountWidth, option.rect.height());
+  p->setPen(index.data(PastMovementsModel::AmountColorRole).value<QColor>());
+  p->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amount);
+  const int width = std::max(0, amountRect.left() - kPastGap - inner.left());
+  // "Label — 07 ene • 14:30": the label bold, its date after it.
+  const QString label = index.data(PastMovementsModel::LabelRole).toString();
+  const int lineHeight = QFontMetrics(option.font).height();
+  const int labelWidth = std::min(width, QFontMetrics(bold).horizontalAdvance(label));
+  p->setPen(t.scheme.onSurface);
+  painted::drawElidedText(p, QRect(inner.left(), inner.top(), labelWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, label, 1);
+  p->setFont(option.font);
+  painted::drawElidedText(p, QRect(inner.left() + labelWidth, inner.top(), std::max(0, width - labelWidth), lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          QStringLiteral(" — ") + index.data(PastMovementsModel::WhenRole).toString(), 1);
+  const QString detail = index.data(PastMovementsModel::DetailRole).toString();
+  if (!detail.isEmpty()) {
+    const QFont italic = pastItalic(option.font);
+    p->setFont(italic);
+    p->setPen(t.semantic.muted);
+    painted::drawElidedText(p, QRect(inner.left(), inner.top() + lineHeight + 2, width, QFontMetrics(italic).height()),
+                            Qt::AlignLeft | Qt::AlignVCenter, detail, 1);
+  }
+  p->restore();
+}
 
 QString PastPeriodsModal::dayMonth(const QDateTime& at) {
   return QStringLiteral("%1 %2").arg(at.date().day(), 2, 10, QLatin1Char('0')).arg(spanishMonthShortName(at.date().month()));
@@ -85,14 +175,21 @@ PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
   state_ = new QLabel(this);
   state_->setAlignment(Qt::AlignCenter);
   right->addWidget(state_);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* list = new QWidget;
-  movements_ = new QVBoxLayout(list);
-  movements_->setSpacing(12);
-  scroll->setWidget(list);
-  right->addWidget(scroll, 1);
+  noMovements_ = new QLabel(QStringLiteral("Sin movimientos registrados"), this);
+  noMovements_->hide();
+  right->addWidget(noMovements_);
+  movementRows_ = new PastMovementsModel(ref_, this);
+  movementList_ = new QListView(this);
+  movementList_->setModel(movementRows_);
+  movementList_->setItemDelegate(new PastMovementDelegate(movementList_));
+  movementList_->setSelectionMode(QAbstractItemView::NoSelection);
+  movementList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  movementList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  movementList_->setResizeMode(QListView::Adjust);
+  movementList_->setSpacing(6);
+  movementList_->setFrameShape(QFrame::NoFrame);
+  movementList_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+  right->addWidget(movementList_, 1);
   auto* footer = new QHBoxLayout;
   auto* footerTexts = new QVBoxLayout;
   paidTitle_ = new QLabel(QStringLiteral("SALARIO NETO PAGADO"), this);
@@ -133,7 +230,8 @@ void PastPeriodsModal::refresh() {
   const AppTheme& t = AppTheme::current();
   const auto& value = ref_.read(pastEmployeePeriodsProvider(employee_.id)).state();
   clearBox(sidebar_);
-  clearBox(movements_);
+  movementRows_->setMovements({});
+  noMovements_->hide();
   const auto* rows = value.valueOrNull();
   if (!rows || rows->empty()) {
     state_->setText(value.isLoading()  ? QStringLiteral("Cargando…")
@@ -166,24 +264,8 @@ void PastPeriodsModal::refresh() {
                    (h.period.endDate ? dayMonthYear(*h.period.endDate) : QStringLiteral("Actualidad")));
   count_->setText((h.period.name ? *h.period.name + QStringLiteral(" • ") : QString()) + 
                   QString::number(h.movements.size()) + QStringLiteral(" movimientos"));
-  if (h.movements.empty()) movements_->addWidget(new QLabel(QStringLiteral("Sin movimientos registrados"), this));
-  for (const EmployeeMovement& m : h.movements) {
-    const bool minus = m.type == MovementType::vale || m.type == MovementType::deduccion;
-    QStringList detail;
-    if (m.note && !m.note->trimmed().isEmpty()) detail << *m.note;
-    if (m.authorizedBy && !m.authorizedBy->trimmed().isEmpty()) detail << QStringLiteral("Autorizado por: ") + *m.authorizedBy;
-    auto* line = new QLabel(QStringLiteral("<b>%1</b> — %2%3<span style='color:%4'> %5%6</span>")
-                                .arg(payroll::pastMovementLabel(m.type).toHtmlEscaped(),
-                                     (dayMonth(m.transactionDate) + QStringLiteral(" • ") +
-                                      m.transactionDate.toString(QStringLiteral("HH:mm")))
-                                         .toHtmlEscaped(),
-                                     detail.isEmpty() ? QString() : QStringLiteral("<br><i>") + detail.join(QStringLiteral(" • ")).toHtmlEscaped() + QStringLiteral("</i>"),
-                                     pastTypeColor(m.type).name(), minus ? QStringLiteral("- ") : QStringLiteral("+ "),
-                                     formatCurrency(ref_, m.amount).toHtmlEscaped()),
-                            this);
-    movements_->addWidget(line);
-  }
-  movements_->addStretch();
+  noMovements_->setVisible(h.movements.empty());
+  movementRows_->setMovements(h.movements);
   // The figures of the close (or their estimate).
   const PastPeriodFigures& f = h.figures;
   paidTitle_->setHidden(f.absent);

@@ -8,10 +8,42 @@
 #include "core/state/provider_container.h"
 #include "infrastructure/database/tables/employees/employees_table.h"
 
+#include "infrastructure/database/tables/employees/employee_movements_table.h"
+#include "presentation/widgets/common/painted_item.h"
+
+#include <QAbstractListModel>
 #include <QFrame>
 
 class QLabel;
+class QListView;
 class QVBoxLayout;
+
+// The movements of the selected closed period, as the holder gives them.
+class PastMovementsModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  enum Role { LabelRole = Qt::UserRole + 1, WhenRole, DetailRole, AmountRole, AmountColorRole };
+  PastMovementsModel(Ref ref, QObject* parent = nullptr) : QAbstractListModel(parent), ref_(ref) {}
+
+  void setMovements(std::vector<EmployeeMovement> rows);
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+  Ref ref_;
+  std::vector<EmployeeMovement> rows_;
+};
+
+// A row: the label and its date, the note and who authorised it in
+// italics, the signed amount in the type's colour.
+class PastMovementDelegate : public ClickableItemDelegate {
+  Q_OBJECT
+public:
+  using ClickableItemDelegate::ClickableItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 class PastPeriodsModal : public QFrame {
   Q_OBJECT
@@ -26,6 +58,8 @@ public:
   bool showsPaidTitle() const;
   QString countText() const;
   QString stateText() const;
+  PastMovementsModel* movements() const { return movementRows_; }
+  QListView* movementList() const { return movementList_; }
 
   // "07 ene" / "21 ene 2026" with our own Spanish month table.
   static QString dayMonth(const QDateTime& at);
@@ -37,7 +71,9 @@ private:
   Employee employee_;
   int selected_ = 0;
   QVBoxLayout* sidebar_;
-  QVBoxLayout* movements_;
+  QLabel* noMovements_;
+  QListView* movementList_;
+  PastMovementsModel* movementRows_;
   QLabel* header_;
   QLabel* count_;
   QLabel* paidTitle_;

@@ -150,7 +150,7 @@ void ProductionHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& o
   for (const QString& l : texts.lines) line(l, 13, false, false, t.semantic.muted);
   if (!texts.more.isEmpty()) line(texts.more, 13, false, true, t.semantic.muted);
   m = font(12, false, false);
-  const int calcWidth = std::min(middle.width() / 2, m.horizontalAdvance(texts.calculated));
+  const int calcWidth = std::min(middle.width() / 2, m.horizontalAdvance(texts.calculated) + 3);
   p->setPen(t.semantic.muted);
   painted::drawElidedText(p, QRect(middle.left(), y, calcWidth, m.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
                           texts.calculated);

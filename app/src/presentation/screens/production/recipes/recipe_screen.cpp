@@ -181,7 +181,8 @@ void RecipeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
       const QString amount = formatRecipeIngredientQuantity(ingredient, recipe.scaleMode);
       p->setFont(quantity);
       p->setPen(t.semantic.muted);
-      const int amountWidth = std::min(row.width() / 2, QFontMetrics(quantity).horizontalAdvance(amount));
+      // A little slack: the advance is rounded, and an exact fit would still be cut.
+      const int amountWidth = std::min(row.width() / 2, QFontMetrics(quantity).horizontalAdvance(amount) + 3);
       painted::drawElidedText(p, QRect(row.right() - amountWidth + 1, row.top(), amountWidth, row.height()),
                               Qt::AlignRight | Qt::AlignVCenter, amount);
       p->setFont(name);

@@ -265,6 +265,7 @@ RecipeScreen::RecipeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   grid_->setObjectName(QStringLiteral("recipesGrid"));
   grid_->setModel(model_);
   grid_->setItemDelegate(delegate_);
+  grid_->viewport()->setCursor(Qt::PointingHandCursor);  // a tap anywhere on a card edits
   connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int zone) {
     if (!index.isValid() || index.row() >= model_->rowCount()) return;
     const Recipe r = model_->recipe(index.row());

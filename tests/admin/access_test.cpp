@@ -19,8 +19,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -265,10 +267,24 @@ TEST_F(AccessTest, TheAdminRowKeepsItsNameStateAndPlace) {
   auto* page = find<UsersScreen>(QStringLiteral("UsersScreen"));
   ASSERT_NE(page, nullptr);
   ASSERT_NE(page->table(), nullptr);
-  QToolButton* remove = page->table()->deleteButton(QStringLiteral("admin"));
-  ASSERT_NE(remove, nullptr);
-  EXPECT_FALSE(remove->isEnabled());
-  EXPECT_EQ(remove->toolTip(), QStringLiteral("No se puede eliminar"));
+  // The rows are drawn: nothing is created per user.
+  EXPECT_TRUE(page->table()->view()->viewport()->findChildren<QWidget*>().isEmpty());
+  ItemZone remove;
+  ASSERT_TRUE(waitUntil([&] {
+    remove = page->table()->zone(QStringLiteral("admin"), UserRowDelegate::kDelete);
+    return page->table()->view()->isVisible() && remove.rect.isValid();
+  }));
+  EXPECT_EQ(remove.toolTip, QStringLiteral("No se puede eliminar"));
+  QWidget* viewport = page->table()->view()->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, remove.rect.center());  // a protected row: nothing asks
+  settle();
+  EXPECT_EQ(shownWidget<AppDialog>(), nullptr);
+  // A tap on the name edits; the admin edits his own row at once.
+  QTest::mouseClick(viewport, Qt::LeftButton, {},
+                    page->table()->zone(QStringLiteral("admin"), UserRowDelegate::kName).rect.center());
+  EXPECT_TRUE(waitUntil([&] { return shownWidget<UserModalForm>() != nullptr; }));
+  root_->navigator()->popAllPopups();
+  settle();
 }
 
 TEST_F(AccessTest, ASupervisorEditsTheAdminOnlyThroughTheUnlock) {

@@ -50,13 +50,18 @@ TEST_F(ProductionScreenTest, FourOrdersShowWithoutSeeAllAndAFifthBringsIt) {
 
   storeOrders(4);
   waitUntil([&] { return history->mode() == QLatin1String("list"); });
-  EXPECT_EQ(history->grid()->cards().size(), 4);
+  EXPECT_EQ(history->grid()->count(), 4);
   EXPECT_FALSE(history->hasSeeAll());
   storeOrders(1);
   waitUntil([&] { return history->hasSeeAll(); });
-  EXPECT_EQ(history->grid()->cards().size(), 4);
+  EXPECT_EQ(history->grid()->count(), 4);
 
-  QTest::mouseClick(history->grid()->cards().first(), Qt::LeftButton);
+  // A click on the drawn card opens that order.
+  ProductionHistoryGrid* grid = history->grid();
+  waitUntil([&] { return grid->isVisible() && grid->height() > 0; });
+  const ItemZone card = grid->delegate()->zoneOf(grid, grid->model()->index(0, 0), ClickableItemDelegate::kWholeItem);
+  ASSERT_FALSE(card.rect.isEmpty());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, card.rect.center());
   auto* detail = waitForTop<ProductionDetailDialog>();
   EXPECT_EQ(detail->order().order.id, 5);  // the newest
   navigator_->popAllPopups();
@@ -66,7 +71,7 @@ TEST_F(ProductionScreenTest, FourOrdersShowWithoutSeeAllAndAFifthBringsIt) {
   auto* all = qobject_cast<ProductionHistoryScreen*>(navigator_->topPage()->page());
   ASSERT_NE(all, nullptr);
   waitUntil([&] { return all->mode() == QLatin1String("list"); });
-  EXPECT_EQ(all->grid()->cards().size(), 5);
+  EXPECT_EQ(all->grid()->count(), 5);
   all->findChild<QPushButton*>(QStringLiteral("historyBack"))->click();
   EXPECT_EQ(navigator_->pages().size(), 1);
   snapshot("production-screen");

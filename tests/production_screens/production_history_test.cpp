@@ -35,10 +35,12 @@ TEST_F(ProductionHistoryTest, EmptyThenOneCardPerOrderNewestFirst) {
   page.show();
   waitUntil([&] { return page.mode() == QLatin1String("list"); });
   ASSERT_NE(page.grid(), nullptr);
-  ASSERT_EQ(page.grid()->cards().size(), 5);
+  ASSERT_EQ(page.grid()->count(), 5);
+  // The cards are drawn: nothing is created per order.
+  EXPECT_TRUE(page.grid()->viewport()->findChildren<QWidget*>().isEmpty());
   // The names follow the catalogue once it loaded.
-  waitUntil([&] { return page.grid()->cards().first()->texts().contains(QStringLiteral("10 Rollo")); });
-  const QStringList texts = page.grid()->cards().first()->texts();
+  waitUntil([&] { return page.grid()->texts(0).contains(QStringLiteral("10 Rollo")); });
+  const QStringList texts = page.grid()->texts(0);
   EXPECT_TRUE(texts.contains(QStringLiteral("Pasta danesa")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Pendiente de revisión")));
   EXPECT_TRUE(texts.contains(QStringLiteral("10 Rollo")));

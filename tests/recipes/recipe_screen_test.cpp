@@ -50,6 +50,19 @@ class RecipeBookTest : public ProductionPageTest {
     waitUntil([&] { return page->mode() != QLatin1String("loading"); });
     return page;
   }
+  static QStringList texts(RecipeScreen* page, int row) {
+    return page->model()->index(row).data(RecipeListModel::TextsRole).toStringList();
+  }
+  // Clicks the drawn `zone` of card `row` once the grid has laid it out.
+  void click(RecipeScreen* page, int row, int zone) {
+    CardGridView* grid = page->grid();
+    ItemZone z;
+    waitUntil([&] {
+      z = page->delegate()->zoneOf(grid, page->model()->index(row), zone);
+      return grid->isVisible() && !z.rect.isEmpty() && grid->viewport()->rect().contains(z.rect);
+    });
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, z.rect.center());
+  }
 };
 
 TEST_F(RecipeBookTest, WritesReloadTheListOnlyAfterTheyStored) {
@@ -95,19 +108,21 @@ TEST_F(RecipeBookTest, TheBookShowsItsStatesAndSearchesByName) {
   RecipeScreen* page = open();
   ASSERT_EQ(page->mode(), QStringLiteral("list"));
   EXPECT_FALSE(page->searchField()->isHidden());
-  ASSERT_EQ(page->cards().size(), 3);
-  EXPECT_TRUE(page->cards()[0]->isEven());
-  EXPECT_FALSE(page->cards()[1]->isEven());
-  const QStringList first = page->cards()[0]->texts();
+  ASSERT_EQ(page->model()->rowCount(), 3);
+  EXPECT_TRUE(page->model()->index(0).data(RecipeListModel::EvenRole).toBool());
+  EXPECT_FALSE(page->model()->index(1).data(RecipeListModel::EvenRole).toBool());
+  // The cards are drawn: nothing is created per recipe.
+  EXPECT_TRUE(page->grid()->viewport()->findChildren<QWidget*>().isEmpty());
+  const QStringList first = texts(page, 0);
   EXPECT_TRUE(first.contains(QStringLiteral("Masa danesa")));
   EXPECT_TRUE(first.contains(QStringLiteral("Sal")));
   EXPECT_FALSE(first.contains(QStringLiteral("Agua")));
   EXPECT_TRUE(first.contains(QStringLiteral("y 2 más...")));
-  EXPECT_TRUE(page->cards()[1]->texts().contains(QStringLiteral("Sin ingredientes cargados.")));
+  EXPECT_TRUE(texts(page, 1).contains(QStringLiteral("Sin ingredientes cargados.")));
   snapshot("recipes_book");
 
   QTest::keyClicks(page->searchField(), QStringLiteral(" MASA "));
-  EXPECT_EQ(page->cards().size(), 2);
+  EXPECT_EQ(page->model()->rowCount(), 2);
   page->searchField()->setText(QStringLiteral("  xyz "));
   EXPECT_EQ(page->mode(), QStringLiteral("none"));
   EXPECT_EQ(page->messageText(), QStringLiteral("Sin resultados para \"  xyz \""));
@@ -116,14 +131,21 @@ TEST_F(RecipeBookTest, TheBookShowsItsStatesAndSearchesByName) {
 TEST_F(RecipeBookTest, DeletingAsksFirstAndOnlyAYesDeletes) {
   store(bookRecipe("Pizzitas"));
   RecipeScreen* page = open();
-  ASSERT_EQ(page->cards().size(), 1);
-  QTest::mouseClick(page->cards()[0]->deleteButton(), Qt::LeftButton);
+  ASSERT_EQ(page->model()->rowCount(), 1);
+  EXPECT_EQ(page->delegate()->zoneOf(page->grid(), page->model()->index(0), RecipeCardDelegate::kDelete).toolTip,
+            QStringLiteral("Eliminar"));
+  // A tap on the card away from its buttons edits; the delete button asks.
+  click(page, 0, ClickableItemDelegate::kWholeItem);
+  EXPECT_EQ(waitForTop<RecipeFormDialog>()->nameField()->text(), QStringLiteral("Pizzitas"));
+  navigator_->popAllPopups();
+  waitUntil([&] { return navigator_->popupCount() == 0; });
+  click(page, 0, RecipeCardDelegate::kDelete);
   AppDialog* ask = waitForTop<AppDialog>();
   EXPECT_EQ(ask->confirmButton()->text(), QStringLiteral("Eliminar"));
   QTest::mouseClick(navigator_->topRoute(), Qt::LeftButton, {}, QPoint(5, 5));  // closed without an answer
   waitUntil([&] { return navigator_->popupCount() == 0; });
   EXPECT_EQ(stored().size(), 1u);
-  QTest::mouseClick(page->cards()[0]->deleteButton(), Qt::LeftButton);
+  click(page, 0, RecipeCardDelegate::kDelete);
   QTest::mouseClick(waitForTop<AppDialog>()->confirmButton(), Qt::LeftButton);
   waitUntil([&] { return page->mode() == QLatin1String("empty"); });
   EXPECT_TRUE(stored().empty());

@@ -15,9 +15,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -34,142 +33,182 @@ QLabel* historyText(const QString& text, const QString& style, QWidget* parent) 
 
 }  // namespace
 
-// ---- card ------------------------------------------------------------------------------
+// ---- model -----------------------------------------------------------------------------
 
-ProductionHistoryCard::ProductionHistoryCard(Ref ref, ProductionOrderWithItems order, bool even,
-                                             std::function<void()> onTap, QWidget* parent)
-    : QFrame(parent), ref_(ref), order_(std::move(order)), even_(even), onTap_(std::move(onTap)) {
-  setObjectName(QStringLiteral("ProductionHistoryCard"));
-  setFixedHeight(kHeight);
-  setMaximumWidth(kMaxWidth);
-  setCursor(Qt::PointingHandCursor);
-  const AppTheme& t = AppTheme::current();
-  setStyleSheet(QStringLiteral("#ProductionHistoryCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                    .arg(even_ ? cssColor(t.semantic.surfaceRaised) : cssColor(t.scheme.surface), cssColor(t.semantic.hairline)));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 14, 16, 14);
-  products_ = ref_.listen<ProductsNotifier>(productsProvider, [this](auto&) { rebuild(); });
-  rebuild();
+void ProductionHistoryModel::setOrders(std::vector<ProductionOrderWithItems> orders) {
+  beginResetModel();
+  orders_ = std::move(orders);
+  endResetModel();
 }
 
-void ProductionHistoryCard::rebuild() {
-  if (body_) body_->deleteLater();
-  body_ = new QWidget(this);
-  layout()->addWidget(body_);
+void ProductionHistoryModel::setCatalogueNames(QHash<qint64, QString> names) {
+  names_ = std::move(names);
+  if (!orders_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+ProductionHistoryCardTexts ProductionHistoryModel::cardTexts(int row) const {
+  return productionHistoryCardTexts(order(row), names_, TimeSource::current().localNow().date());
+}
+
+int ProductionHistoryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(orders_.size()); }
+
+QVariant ProductionHistoryModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return cardTexts(index.row()).heading;
+    case TextsRole: {
+      const ProductionHistoryCardTexts t = cardTexts(index.row());
+      QStringList out{t.heading, t.dateLabel};
+      out << t.lines;
+      out << t.more << t.calculated << t.recommended << t.notes << t.reviewLabel;
+      out.removeAll(QString());
+      return out;
+    }
+    case ShadedRole:
+      return index.row() % 2 == 0;
+    case OrderIdRole:
+      return QVariant::fromValue(order(index.row()).order.id);
+    default:
+      return {};
+  }
+}
+
+// ---- delegate --------------------------------------------------------------------------
+
+QSize ProductionHistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  if (auto* grid = qobject_cast<const CardGridView*>(option.widget)) return grid->gridSize();
+  return QSize(ProductionHistoryGrid::kMaxWidth, ProductionHistoryGrid::kHeight);
+}
+
+void ProductionHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto* model = qobject_cast<const ProductionHistoryModel*>(index.model());
+  if (!model) return;
   const AppTheme& t = AppTheme::current();
-  QHash<qint64, QString> names;
-  for (const auto& p : ref_.read(productsProvider).state()) names.insert(p.id, p.name);
-  const ProductionHistoryCardTexts texts =
-      productionHistoryCardTexts(order_, names, TimeSource::current().localNow().date());
-  const QString muted = QStringLiteral("color: %1;").arg(cssColor(t.semantic.muted));
+  const QRect card = CardGridView::cardRectIn(option);
+  const ProductionHistoryCardTexts texts = model->cardTexts(index.row());
+  p->save();
+  painted::drawCard(p, card, 14, index.data(ProductionHistoryModel::ShadedRole).toBool() ? t.semantic.surfaceRaised : t.scheme.surface,
+                    t.semantic.hairline);
+  const QRect inner = card.adjusted(16, 14, -16, -14);
+  auto font = [&](int px, bool bold, bool italic) {
+    QFont f = option.font;
+    f.setPixelSize(px);
+    f.setBold(bold);
+    f.setItalic(italic);
+    p->setFont(f);
+    return QFontMetrics(f);
+  };
 
-  auto* column = new QVBoxLayout(body_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  auto* heading = new QHBoxLayout;
-  auto* title = historyText(texts.heading, QStringLiteral("font-size: 16px; font-weight: 700;"), body_);
-  heading->addWidget(title, 1);
-  heading->addWidget(historyText(texts.dateLabel, QStringLiteral("font-size: 12px; ") + muted, body_));
-  column->addLayout(heading);
-  // Lines, figures and notes share the middle; what does not fit is cut.
-  auto* middle = new QWidget(body_);
-  auto* lines = new QVBoxLayout(middle);
-  lines->setContentsMargins(0, 4, 0, 0);
-  lines->setSpacing(2);
-  for (const QString& line : texts.lines)
-    lines->addWidget(historyText(line, QStringLiteral("font-size: 13px; ") + muted, middle));
-  if (!texts.more.isEmpty())
-    lines->addWidget(historyText(texts.more, QStringLiteral("font-size: 13px; font-style: italic; ") + muted, middle));
-  auto* figures = new QHBoxLayout;
-  figures->setSpacing(12);
-  figures->addWidget(historyText(texts.calculated, QStringLiteral("font-size: 12px; ") + muted, middle));
-  figures->addWidget(historyText(texts.recommended,
-                                 QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(cssColor(t.scheme.primary)),
-                                 middle));
-  figures->addStretch(1);
-  lines->addLayout(figures);
-  if (!texts.notes.isEmpty())
-    lines->addWidget(historyText(texts.notes, QStringLiteral("font-size: 12px; font-style: italic; ") + muted, middle));
-  lines->addStretch(1);
-  middle->setMinimumHeight(0);
-  middle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-  column->addWidget(middle, 1);
+  // Heading and date on one line; the date keeps its room.
+  QFontMetrics m = font(12, false, false);
+  const int dateWidth = m.horizontalAdvance(texts.dateLabel);
+  p->setPen(t.semantic.muted);
+  m = font(16, true, false);
+  const int headHeight = m.lineSpacing();
+  font(12, false, false);
+  p->drawText(QRect(inner.right() - dateWidth + 1, inner.top(), dateWidth, headHeight), Qt::AlignRight | Qt::AlignVCenter,
+              texts.dateLabel);
+  font(16, true, false);
+  p->setPen(t.scheme.onSurface);
+  painted::drawElidedText(p, QRect(inner.left(), inner.top(), inner.width() - dateWidth - 8, headHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, texts.heading);
 
+  // The review at the foot.
   using Review = ProductionHistoryCardTexts::Review;
-  QColor color = t.semantic.muted;
+  QColor colour = t.semantic.muted;
   AppIcon icon = AppIcon::schedule;
   if (texts.review == Review::justa) {
-    color = t.semantic.success;
+    colour = t.semantic.success;
     icon = AppIcon::checkCircle;
   } else if (texts.review == Review::sobro) {
-    color = t.semantic.warning;
+    colour = t.semantic.warning;
     icon = AppIcon::arrowUpward;
   } else if (texts.review == Review::falto) {
-    color = t.scheme.error;
+    colour = t.scheme.error;
     icon = AppIcon::arrowDownward;
   }
-  auto* review = new QHBoxLayout;
-  review->setSpacing(6);
-  auto* glyph = new QLabel(body_);
-  glyph->setPixmap(appIconPixmap(icon, color, 18, devicePixelRatioF()));
-  review->addWidget(glyph);
-  review->addWidget(historyText(texts.reviewLabel,
-                                QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(cssColor(color)), body_));
-  review->addStretch(1);
-  column->addLayout(review);
-}
+  m = font(13, true, false);
+  const int footHeight = std::max(18, m.lineSpacing());
+  const QRect foot(inner.left(), inner.bottom() - footHeight + 1, inner.width(), footHeight);
+  p->drawPixmap(QRect(foot.left(), foot.center().y() - 9, 18, 18),
+                appIconPixmap(icon, colour, 18, p->device() ? p->device()->devicePixelRatioF() : 1.0));
+  p->setPen(colour);
+  painted::drawElidedText(p, foot.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, texts.reviewLabel);
 
-QStringList ProductionHistoryCard::texts() const {
-  QStringList out;
-  if (!body_) return out;
-  for (QLabel* l : body_->findChildren<QLabel*>())
-    if (!l->text().isEmpty()) out << l->text();
-  return out;
-}
-
-void ProductionHistoryCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  // Lines, figures and notes share the middle; what does not fit is cut.
+  p->save();
+  const QRect middle(inner.left(), inner.top() + headHeight + 8, inner.width(), foot.top() - 4 - (inner.top() + headHeight + 8));
+  p->setClipRect(middle);
+  int y = middle.top();
+  auto line = [&](const QString& text, int px, bool bold, bool italic, const QColor& ink) {
+    const QFontMetrics lm = font(px, bold, italic);
+    p->setPen(ink);
+    painted::drawElidedText(p, QRect(middle.left(), y, middle.width(), lm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    y += lm.lineSpacing() + 2;
+  };
+  for (const QString& l : texts.lines) line(l, 13, false, false, t.semantic.muted);
+  if (!texts.more.isEmpty()) line(texts.more, 13, false, true, t.semantic.muted);
+  m = font(12, false, false);
+  const int calcWidth = std::min(middle.width() / 2, m.horizontalAdvance(texts.calculated) + 3);
+  p->setPen(t.semantic.muted);
+  painted::drawElidedText(p, QRect(middle.left(), y, calcWidth, m.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                          texts.calculated);
+  m = font(12, true, false);
+  p->setPen(t.scheme.primary);
+  painted::drawElidedText(p, QRect(middle.left() + calcWidth + 12, y, middle.width() - calcWidth - 12, m.lineSpacing()),
+                          Qt::AlignLeft | Qt::AlignVCenter, texts.recommended);
+  y += m.lineSpacing() + 2;
+  if (!texts.notes.isEmpty()) line(texts.notes, 12, false, true, t.semantic.muted);
+  p->restore();
+  p->restore();
 }
 
 // ---- grid ------------------------------------------------------------------------------
 
 ProductionHistoryGrid::ProductionHistoryGrid(Ref ref, std::vector<ProductionOrderWithItems> orders, OnTap onTap,
-                                             QWidget* parent)
-    : QWidget(parent) {
+                                             bool fitContent, QWidget* parent)
+    : CardGridView(
+          // Tiles at most 420 wide: as many columns as that takes.
+          [](int width) { return std::max(1, (width + kGap + kMaxWidth - 1) / (kMaxWidth + kGap)); },
+          [](int) { return kHeight; }, kGap, parent),
+      model_(new ProductionHistoryModel(this)),
+      delegate_(new ProductionHistoryDelegate(this)),
+      fitContent_(fitContent) {
   setObjectName(QStringLiteral("ProductionHistoryGrid"));
-  for (size_t i = 0; i < orders.size(); ++i) {
-    const ProductionOrderWithItems order = orders[i];
-    cards_ << new ProductionHistoryCard(ref, order, i % 2 == 0, [onTap, order] { if (onTap) onTap(order); }, this);
+  model_->setOrders(std::move(orders));
+  setModel(model_);
+  setItemDelegate(delegate_);
+  viewport()->setCursor(Qt::PointingHandCursor);
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this, onTap](const QModelIndex& index, int) {
+    if (onTap && index.isValid() && index.row() < model_->rowCount()) onTap(model_->order(index.row()));
+  });
+  products_ = ref.listen<ProductsNotifier>(productsProvider, [this, ref](auto&) {
+    QHash<qint64, QString> names;
+    for (const auto& p : ref.read(productsProvider).state()) names.insert(p.id, p.name);
+    model_->setCatalogueNames(std::move(names));
+  }, true);
+  if (fitContent_) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { fit(); });
+    fit();
   }
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
 }
 
-int ProductionHistoryGrid::columnsFor(int width) const {
-  // Tiles at most 420 wide: as many columns as that takes.
-  return std::max(1, (width + kGap + ProductionHistoryCard::kMaxWidth - 1) / (ProductionHistoryCard::kMaxWidth + kGap));
+QStringList ProductionHistoryGrid::texts(int row) const {
+  return model_->index(row).data(ProductionHistoryModel::TextsRole).toStringList();
 }
 
-int ProductionHistoryGrid::heightForWidth(int width) const {
-  if (cards_.isEmpty()) return 0;
-  const int columns = columnsFor(width);
-  const int rows = int((cards_.size() + columns - 1) / columns);
-  return rows * ProductionHistoryCard::kHeight + (rows - 1) * kGap;
+void ProductionHistoryGrid::resizeEvent(QResizeEvent* event) {
+  CardGridView::resizeEvent(event);
+  if (fitContent_) fit();
 }
 
-void ProductionHistoryGrid::resizeEvent(QResizeEvent*) { place(); }
-
-void ProductionHistoryGrid::place() {
-  const int columns = columnsFor(width());
-  const int tile = std::min(ProductionHistoryCard::kMaxWidth, (width() - (columns - 1) * kGap) / columns);
-  for (int i = 0; i < cards_.size(); ++i) {
-    const int row = i / columns;
-    const int col = i % columns;
-    cards_[i]->setGeometry(col * (tile + kGap), row * (ProductionHistoryCard::kHeight + kGap), tile,
-                           ProductionHistoryCard::kHeight);
-  }
-  if (minimumHeight() != heightForWidth(width())) setMinimumHeight(heightForWidth(width()));
+void ProductionHistoryGrid::fit() {
+  // Inside a scrolling page the grid is as tall as its rows.
+  const int rows = (model_->rowCount() + columns() - 1) / std::max(1, columns());
+  const int height = rows * gridSize().height();
+  if (this->height() != height || minimumHeight() != height) setFixedHeight(height);
 }
 
 // ---- page ------------------------------------------------------------------------------
@@ -205,15 +244,11 @@ ProductionHistoryScreen::ProductionHistoryScreen(Ref ref, QWidget* parent) : QWi
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
   stack_->addWidget(message_);
-  auto* scroll = new QScrollArea(stack_);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  listHost_ = new QWidget(scroll);
-  auto* listColumn = new QVBoxLayout(listHost_);
-  listColumn->setContentsMargins(8, 8, 8, 8);
-  listColumn->addStretch(1);
-  scroll->setWidget(listHost_);
-  stack_->addWidget(scroll);
+  const Ref shared = ref_;
+  grid_ = new ProductionHistoryGrid(ref_, {}, [shared](const ProductionOrderWithItems& order) {
+    detach(showProductionDetailDialog(shared, order), QStringLiteral("production order detail"));
+  }, false, stack_);
+  stack_->addWidget(grid_);
   panelColumn->addWidget(stack_);
   column->addWidget(panel, 1);
 
@@ -247,11 +282,6 @@ void ProductionHistoryScreen::refresh() {
     return;
   }
   mode_ = QStringLiteral("list");
-  if (grid_) grid_->deleteLater();
-  const Ref ref = ref_;
-  grid_ = new ProductionHistoryGrid(ref_, *orders, [ref](const ProductionOrderWithItems& order) {
-    detach(showProductionDetailDialog(ref, order), QStringLiteral("production order detail"));
-  }, listHost_);
-  static_cast<QVBoxLayout*>(listHost_->layout())->insertWidget(0, grid_);
+  grid_->historyModel()->setOrders(*orders);
   stack_->setCurrentIndex(2);
 }

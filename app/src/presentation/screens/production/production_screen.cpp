@@ -260,10 +260,6 @@ bool ProductionHistoryContent::hasSeeAll() const { return !seeAll_->isHidden() &
 void ProductionHistoryContent::refresh() {
   const AppTheme& t = AppTheme::current();
   const auto& state = ref_.read(recentProductionOrdersProvider).state();
-  if (grid_) {
-    grid_->deleteLater();
-    grid_ = nullptr;
-  }
   if (const AsyncError* e = state.errorOrNull()) {
     mode_ = QStringLiteral("error");
     header_->hide();
@@ -294,10 +290,13 @@ void ProductionHistoryContent::refresh() {
   mode_ = QStringLiteral("list");
   std::vector<ProductionOrderWithItems> first(orders->begin(), orders->begin() + std::min<size_t>(orders->size(), kShown));
   const Ref ref = ref_;
-  grid_ = new ProductionHistoryGrid(ref_, first, [ref](const ProductionOrderWithItems& order) {
-    detach(showProductionDetailDialog(ref, order), QStringLiteral("production order detail"));
-  });
-  gridHost_->addWidget(grid_);
+  if (!grid_) {
+    grid_ = new ProductionHistoryGrid(ref_, {}, [ref](const ProductionOrderWithItems& order) {
+      detach(showProductionDetailDialog(ref, order), QStringLiteral("production order detail"));
+    }, true);
+    gridHost_->addWidget(grid_);
+  }
+  grid_->historyModel()->setOrders(std::move(first));
   stack_->setCurrentIndex(2);
   stack_->setMinimumHeight(0);
   stack_->setMaximumHeight(QWIDGETSIZE_MAX);

@@ -17,11 +17,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -29,27 +27,6 @@ namespace {
 
 constexpr int kGap = 16;
 constexpr int kIngredientsOnCard = 4;
-
-QLabel* pill(const QString& text, const QColor& color, QWidget* parent) {
-  QLabel* l = textLabel(text, {color, 11, 600, false}, parent);
-  l->setStyleSheet(l->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;").arg(rgbaCss(color, 0.12)));
-  return l;
-}
-
-QPushButton* actionChip(AppIcon icon, const QColor& color, const QString& tip, std::function<void()> action,
-                        QWidget* parent) {
-  auto* b = new QPushButton(parent);
-  b->setIcon(appIcon(icon, color, 20));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  // The style sheet's sizes, not setFixedSize: the sheet would reset the minimum.
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; min-height: 32px; "
-                                  "max-height: 32px; min-width: 36px; max-width: 36px; padding: 0; }")
-                       .arg(rgbaCss(color, 0.12)));
-  QObject::connect(b, &QPushButton::clicked, parent, [action] { if (action) action(); });
-  return b;
-}
 
 // The default record while the billing settings have not loaded: 80 mm, no printer.
 BillingSettingsModel billingOrDefault(Ref ref) {
@@ -65,96 +42,178 @@ QCoro::Task<void> printInBackground(Recipe recipe, BillingSettingsModel settings
 
 }  // namespace
 
-// ---- card --------------------------------------------------------------------------------
+// ---- model ---------------------------------------------------------------------------
 
-RecipeCard::RecipeCard(Recipe recipe, bool even, std::function<void()> onPrint, std::function<void()> onEdit,
-                       std::function<void()> onDelete, QWidget* parent)
-    : QFrame(parent), recipe_(std::move(recipe)), even_(even), onEdit_(std::move(onEdit)) {
-  setObjectName(QStringLiteral("recipeCard"));
-  setCursor(Qt::PointingHandCursor);
-  setFixedHeight(kHeight);
-  setMaximumWidth(kMaxWidth);
-  const AppTheme& t = AppTheme::current();
-  const bool masa = recipe_.type == u"masa";
-  const QColor accent = masa ? t.scheme.primary : t.semantic.warning;
-  stripe_ = even_ ? accent : blendColor(QColor(Qt::black), accent, 0.3);
-  background_ = even_ ? blendColor(accent, t.scheme.surface, 0.05) : t.scheme.surface;
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(16, 14, 14, 10);
-  col->setSpacing(6);
-  auto* heading = new QHBoxLayout;
-  heading->setSpacing(10);
-  heading->addWidget(iconTile(masa ? AppIcon::bakery : AppIcon::inventory, accent, 34, 20, false, this));
-  QLabel* name = textLabel(recipe_.name, {t.scheme.onSurface, 15, 700, false}, this);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  name->setText(name->fontMetrics().elidedText(recipe_.name, Qt::ElideRight, 200));
-  heading->addWidget(name, 1);
-  col->addLayout(heading);
-  auto* pills = new QHBoxLayout;
-  pills->setSpacing(6);
-  pills->addWidget(pill(recipeTypeLabel(recipe_.type), accent, this));
-  pills->addWidget(pill(QStringLiteral("v") + QString::number(recipe_.version), t.semantic.muted, this));
-  pills->addStretch(1);
-  col->addLayout(pills);
-  col->addSpacing(4);
-  if (recipe_.ingredients.isEmpty()) {
-    col->addWidget(textLabel(QStringLiteral("Sin ingredientes cargados."), {t.semantic.muted, 12, 400, true}, this));
-  } else {
-    for (int i = 0; i < recipe_.ingredients.size() && i < kIngredientsOnCard; ++i) {
-      const RecipeIngredient& ingredient = recipe_.ingredients[i];
-      auto* line = new QHBoxLayout;
-      line->setSpacing(6);
-      line->addWidget(textLabel(QStringLiteral("•"), {accent, 12, 700, false}, this));
-      QLabel* n = textLabel(ingredient.name, {t.scheme.onSurface, 12.5, 400, false}, this);
-      n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      line->addWidget(n, 1);
-      line->addWidget(textLabel(formatRecipeIngredientQuantity(ingredient, recipe_.scaleMode), {t.semantic.muted, 11.5, 400, false}, this));
-      col->addLayout(line);
+void RecipeListModel::setRecipes(QList<Recipe> recipes) {
+  beginResetModel();
+  recipes_ = std::move(recipes);
+  endResetModel();
+}
+
+int RecipeListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(recipes_.size()); }
+
+QVariant RecipeListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Recipe& r = recipes_[index.row()];
+  switch (role) {
+    case Qt::DisplayRole:
+      return r.name;
+    case EvenRole:
+      return index.row() % 2 == 0;
+    case TextsRole: {
+      QStringList out{r.name, recipeTypeLabel(r.type), QStringLiteral("v") + QString::number(r.version)};
+      if (r.ingredients.isEmpty()) out << QStringLiteral("Sin ingredientes cargados.");
+      for (int i = 0; i < r.ingredients.size() && i < kIngredientsOnCard; ++i)
+        out << r.ingredients[i].name << formatRecipeIngredientQuantity(r.ingredients[i], r.scaleMode);
+      if (r.ingredients.size() > kIngredientsOnCard)
+        out << QStringLiteral("y %1 más...").arg(r.ingredients.size() - kIngredientsOnCard);
+      return out;
     }
-    if (recipe_.ingredients.size() > kIngredientsOnCard)
-      col->addWidget(textLabel(QStringLiteral("y %1 más...").arg(recipe_.ingredients.size() - kIngredientsOnCard), {t.semantic.muted, 11, 400, true}, this));
+    default:
+      return {};
   }
-  col->addStretch(1);
-  auto* divider = new QFrame(this);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(t.semantic.hairline.name(QColor::HexArgb)));
-  col->addWidget(divider);
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(6);
-  actions->addStretch(1);
-  print_ = actionChip(AppIcon::print, t.semantic.muted, QStringLiteral("Imprimir"), std::move(onPrint), this);
-  edit_ = actionChip(AppIcon::edit, t.scheme.primary, QStringLiteral("Editar"), onEdit_, this);
-  delete_ = actionChip(AppIcon::trash, t.scheme.error, QStringLiteral("Eliminar"), std::move(onDelete), this);
-  actions->addWidget(print_);
-  actions->addWidget(edit_);
-  actions->addWidget(delete_);
-  col->addLayout(actions);
 }
 
-QStringList RecipeCard::texts() const {
-  QStringList out;
-  for (QLabel* l : findChildren<QLabel*>())
-    if (!l->text().isEmpty() && l->text() != u"•") out << l->text();
-  return out;
+// ---- delegate ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kChipWidth = 36;
+constexpr int kChipHeight = 32;
+
+QColor recipeAccent(const Recipe& r) {
+  const AppTheme& t = AppTheme::current();
+  return r.type == u"masa" ? t.scheme.primary : t.semantic.warning;
 }
 
-void RecipeCard::paintEvent(QPaintEvent*) {
+QFont sized(const QFont& base, qreal px, int weight, bool italic) {
+  QFont f = base;
+  f.setPixelSize(int(px + 0.5));
+  f.setWeight(QFont::Weight(weight));
+  f.setItalic(italic);
+  return f;
+}
+
+}  // namespace
+
+QList<ItemZone> RecipeCardDelegate::zones(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  const QRect card = CardGridView::cardRectIn(option);
+  const QRect remove(card.right() - 14 - kChipWidth + 1, card.bottom() - 10 - kChipHeight + 1, kChipWidth, kChipHeight);
+  const QRect edit = remove.translated(-kChipWidth - 6, 0);
+  const QRect print = edit.translated(-kChipWidth - 6, 0);
+  return {{kPrint, print, QStringLiteral("Imprimir")}, {kEdit, edit, QStringLiteral("Editar")},
+          {kDelete, remove, QStringLiteral("Eliminar")}};
+}
+
+QSize RecipeCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  if (auto* grid = qobject_cast<const CardGridView*>(option.widget)) return grid->gridSize();
+  return QSize(kMaxWidth, kHeight);
+}
+
+void RecipeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto* model = qobject_cast<const RecipeListModel*>(index.model());
+  if (!model) return;
+  const Recipe& recipe = model->recipe(index.row());
+  const AppTheme& t = AppTheme::current();
+  const bool even = index.data(RecipeListModel::EvenRole).toBool();
+  const QColor accent = recipeAccent(recipe);
+  const QColor stripe = even ? accent : blendColor(QColor(Qt::black), accent, 0.3);
+  const QColor background = even ? blendColor(accent, t.scheme.surface, 0.05) : t.scheme.surface;
+  const QRect card = CardGridView::cardRectIn(option);
+  const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+
   // Rounded 16, a hairline border and the 4-wide stripe of the accent on the left.
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  p.fillPath(shape, background_);
-  p.save();
-  p.setClipPath(shape);
-  p.fillRect(QRect(0, 0, 4, height()), stripe_);
-  p.restore();
-  p.setPen(QPen(AppTheme::current().semantic.hairline, 1));
-  p.drawPath(shape);
-}
+  shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  p->fillPath(shape, background);
+  p->save();
+  p->setClipPath(shape);
+  p->fillRect(QRect(card.left(), card.top(), 4, card.height()), stripe);
+  p->restore();
+  p->setPen(QPen(t.semantic.hairline, 1));
+  p->drawPath(shape);
 
-void RecipeCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onEdit_) onEdit_();
+  const QRect inner = card.adjusted(16, 14, -14, -10);
+  // The type's icon on a tinted tile, the name beside it.
+  const QRect tile(inner.left(), inner.top(), 34, 34);
+  QColor tint = accent;
+  tint.setAlphaF(0.12);
+  p->setPen(Qt::NoPen);
+  p->setBrush(tint);
+  p->drawRoundedRect(tile, 34 / 4.0, 34 / 4.0);
+  p->drawPixmap(QRect(tile.center().x() - 9, tile.center().y() - 9, 20, 20),
+                appIconPixmap(recipe.type == u"masa" ? AppIcon::bakery : AppIcon::inventory, accent, 20, dpr));
+  p->setFont(sized(option.font, 15, 700, false));
+  p->setPen(t.scheme.onSurface);
+  painted::drawElidedText(p, QRect(tile.right() + 11, tile.top(), inner.right() - tile.right() - 10, tile.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, recipe.name);
+
+  // Type and version.
+  p->setFont(sized(option.font, 11, 600, false));
+  const QRect typePill = painted::drawPill(p, QPoint(inner.left(), tile.bottom() + 7), Qt::AlignLeft,
+                                           recipeTypeLabel(recipe.type), accent, tint);
+  QColor mutedTint = t.semantic.muted;
+  mutedTint.setAlphaF(0.12);
+  painted::drawPill(p, QPoint(typePill.right() + 7, typePill.top()), Qt::AlignLeft,
+                    QStringLiteral("v") + QString::number(recipe.version), t.semantic.muted, mutedTint);
+
+  // The first ingredients; the rest counted.
+  int y = typePill.bottom() + 11;
+  if (recipe.ingredients.isEmpty()) {
+    p->setFont(sized(option.font, 12, 400, true));
+    p->setPen(t.semantic.muted);
+    painted::drawElidedText(p, QRect(inner.left(), y, inner.width(), QFontMetrics(p->font()).lineSpacing()),
+                            Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Sin ingredientes cargados."));
+  } else {
+    const QFont bullet = sized(option.font, 12, 700, false);
+    const QFont name = sized(option.font, 12.5, 400, false);
+    const QFont quantity = sized(option.font, 11.5, 400, false);
+    const int lineHeight = QFontMetrics(name).lineSpacing() + 4;
+    for (int i = 0; i < recipe.ingredients.size() && i < kIngredientsOnCard; ++i) {
+      const RecipeIngredient& ingredient = recipe.ingredients[i];
+      const QRect row(inner.left(), y, inner.width(), lineHeight);
+      p->setFont(bullet);
+      p->setPen(accent);
+      const int bulletWidth = QFontMetrics(bullet).horizontalAdvance(QStringLiteral("•"));
+      p->drawText(row, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("•"));
+      const QString amount = formatRecipeIngredientQuantity(ingredient, recipe.scaleMode);
+      p->setFont(quantity);
+      p->setPen(t.semantic.muted);
+      // A little slack: the advance is rounded, and an exact fit would still be cut.
+      const int amountWidth = std::min(row.width() / 2, QFontMetrics(quantity).horizontalAdvance(amount) + 3);
+      painted::drawElidedText(p, QRect(row.right() - amountWidth + 1, row.top(), amountWidth, row.height()),
+                              Qt::AlignRight | Qt::AlignVCenter, amount);
+      p->setFont(name);
+      p->setPen(t.scheme.onSurface);
+      painted::drawElidedText(p, QRect(row.left() + bulletWidth + 6, row.top(), row.width() - bulletWidth - amountWidth - 12, row.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, ingredient.name);
+      y += lineHeight + 2;
+    }
+    if (recipe.ingredients.size() > kIngredientsOnCard) {
+      p->setFont(sized(option.font, 11, 400, true));
+      p->setPen(t.semantic.muted);
+      p->drawText(QRect(inner.left(), y, inner.width(), QFontMetrics(p->font()).lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                  QStringLiteral("y %1 más...").arg(recipe.ingredients.size() - kIngredientsOnCard));
+    }
+  }
+
+  // The divider and the actions at the foot.
+  const QList<ItemZone> chips = zones(option, index);
+  const int dividerY = chips.first().rect.top() - 6;
+  p->fillRect(QRect(inner.left(), dividerY, inner.width(), 1), t.semantic.hairline);
+  for (const ItemZone& z : chips) {
+    const QColor ink = z.id == kPrint ? t.semantic.muted : z.id == kEdit ? t.scheme.primary : t.scheme.error;
+    QColor fill = ink;
+    fill.setAlphaF(0.12);
+    p->setPen(Qt::NoPen);
+    p->setBrush(fill);
+    p->drawRoundedRect(z.rect, 8, 8);
+    const AppIcon icon = z.id == kPrint ? AppIcon::print : z.id == kEdit ? AppIcon::edit : AppIcon::trash;
+    p->drawPixmap(QRect(z.rect.center().x() - 9, z.rect.center().y() - 9, 20, 20), appIconPixmap(icon, ink, 20, dpr));
+  }
+  p->restore();
 }
 
 // ---- page --------------------------------------------------------------------------------
@@ -197,8 +256,24 @@ RecipeScreen::RecipeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   noneColumn->addWidget(noMatch_);
   noneColumn->addStretch(1);
   stack_->addWidget(none);
-  grid_ = new QWidget;
-  stack_->addWidget(transparentScroll(grid_, stack_));
+  model_ = new RecipeListModel(this);
+  delegate_ = new RecipeCardDelegate(this);
+  // Cells at most 300 wide: as many columns as that takes.
+  grid_ = new CardGridView(
+      [](int width) { return std::max(1, (width + kGap + RecipeCardDelegate::kMaxWidth - 1) / (RecipeCardDelegate::kMaxWidth + kGap)); },
+      [](int) { return RecipeCardDelegate::kHeight; }, kGap, stack_);
+  grid_->setObjectName(QStringLiteral("recipesGrid"));
+  grid_->setModel(model_);
+  grid_->setItemDelegate(delegate_);
+  grid_->viewport()->setCursor(Qt::PointingHandCursor);  // a tap anywhere on a card edits
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int zone) {
+    if (!index.isValid() || index.row() >= model_->rowCount()) return;
+    const Recipe r = model_->recipe(index.row());
+    if (zone == RecipeCardDelegate::kPrint) printRecipe(r);
+    else if (zone == RecipeCardDelegate::kDelete) detach(deleteRecipe(r), QStringLiteral("recipes delete"));
+    else detach(editRecipe(r), QStringLiteral("recipes edit"));
+  });
+  stack_->addWidget(grid_);
   column->addWidget(stack_, 1);
 
   recipes_ = ref_.listen<FutureNotifier<std::vector<Recipe>>>(recipesProvider, [this](auto&) { refresh(); }, true);
@@ -211,10 +286,9 @@ QString RecipeScreen::messageText() const {
 }
 
 void RecipeScreen::refresh() {
-  for (RecipeCard* c : cards_) c->deleteLater();
-  cards_.clear();
   const auto* all = stack_->showAsync(ref_.read(recipesProvider).state(), &mode_);
   if (!all || all->empty()) {
+    model_->setRecipes({});
     search_->hide();
     if (all) {
       mode_ = QStringLiteral("empty");
@@ -223,42 +297,17 @@ void RecipeScreen::refresh() {
     return;
   }
   search_->show();
-  const QList<Recipe> shown = filterRecipes(QList<Recipe>(all->begin(), all->end()), search_->text());
+  QList<Recipe> shown = filterRecipes(QList<Recipe>(all->begin(), all->end()), search_->text());
   if (shown.isEmpty()) {
+    model_->setRecipes({});
     mode_ = QStringLiteral("none");
     noMatch_->setText(recipeNoResultsText(search_->text()));
     stack_->setCurrentIndex(2);
     return;
   }
   mode_ = QStringLiteral("list");
-  QPointer<RecipeScreen> self(this);
-  for (int i = 0; i < shown.size(); ++i) {
-    const Recipe r = shown[i];
-    cards_ << new RecipeCard(
-        r, i % 2 == 0, [self, r] { if (self) self->printRecipe(r); },
-        [self, r] { if (self) detach(self->editRecipe(r), QStringLiteral("recipes edit")); },
-        [self, r] { if (self) detach(self->deleteRecipe(r), QStringLiteral("recipes delete")); }, grid_);
-    cards_.last()->show();
-  }
+  model_->setRecipes(std::move(shown));
   stack_->setCurrentIndex(3);
-  placeCards();
-}
-
-void RecipeScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeCards();
-}
-
-void RecipeScreen::placeCards() {
-  if (cards_.isEmpty()) return;
-  const int room = std::max(RecipeCard::kMaxWidth, grid_->parentWidget() ? grid_->parentWidget()->width() : width());
-  // Cells at most 300 wide: as many columns as that takes.
-  const int columns = std::max(1, (room + kGap + RecipeCard::kMaxWidth - 1) / (RecipeCard::kMaxWidth + kGap));
-  const int tile = std::min(RecipeCard::kMaxWidth, (room - (columns - 1) * kGap) / columns);
-  for (int i = 0; i < cards_.size(); ++i)
-    cards_[i]->setGeometry((i % columns) * (tile + kGap), (i / columns) * (RecipeCard::kHeight + kGap), tile, RecipeCard::kHeight);
-  const int rows = int((cards_.size() + columns - 1) / columns);
-  grid_->setMinimumHeight(rows * RecipeCard::kHeight + (rows - 1) * kGap);
 }
 
 void RecipeScreen::printRecipe(const Recipe& recipe) {

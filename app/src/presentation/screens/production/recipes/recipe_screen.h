@@ -7,50 +7,52 @@
 
 #include "core/state/provider_container.h"
 #include "domain/models/production/recipe.h"
+#include "presentation/widgets/common/card_grid_view.h"
+#include "presentation/widgets/common/painted_item.h"
 
 #include <QCoro/QCoroTask>
-#include <QFrame>
+#include <QAbstractListModel>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class PageStateStack;
 
-class RecipeCard : public QFrame {
+// The recipes shown, in the book's order; the first card is the shaded one.
+class RecipeListModel : public QAbstractListModel {
   Q_OBJECT
  public:
-  static constexpr int kMaxWidth = 300;
-  static constexpr int kHeight = 272;
+  enum Role { TextsRole = Qt::UserRole + 1, EvenRole };
+  explicit RecipeListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
-  RecipeCard(Recipe recipe, bool even, std::function<void()> onPrint, std::function<void()> onEdit,
-             std::function<void()> onDelete, QWidget* parent = nullptr);
+  void setRecipes(QList<Recipe> recipes);
+  const Recipe& recipe(int row) const { return recipes_[row]; }
 
-  const Recipe& recipe() const { return recipe_; }
-  bool isEven() const { return even_; }
-  // Every text shown, top to bottom.
-  QStringList texts() const;
-  QPushButton* printButton() const { return print_; }
-  QPushButton* editButton() const { return edit_; }
-  QPushButton* deleteButton() const { return delete_; }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  Recipe recipe_;
-  bool even_;
-  QColor stripe_;
-  QColor background_;
-  std::function<void()> onEdit_;
-  QPushButton* print_ = nullptr;
-  QPushButton* edit_ = nullptr;
-  QPushButton* delete_ = nullptr;
+  QList<Recipe> recipes_;
+};
+
+// Paints a recipe card: the type's stripe and icon, name, type and version
+// pills, the first ingredients, and the print/edit/delete buttons at the foot.
+// A tap elsewhere on the card edits.
+class RecipeCardDelegate : public ClickableItemDelegate {
+  Q_OBJECT
+ public:
+  enum Zone { kPrint = 1, kEdit, kDelete };
+  static constexpr int kMaxWidth = 300;
+  static constexpr int kHeight = 272;
+  using ClickableItemDelegate::ClickableItemDelegate;
+
+  QList<ItemZone> zones(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 class RecipeScreen : public QWidget {
@@ -64,7 +66,9 @@ class RecipeScreen : public QWidget {
   QLineEdit* searchField() const { return search_; }
   QPushButton* newButton() const { return new_; }
   QPushButton* backButton() const { return back_; }
-  QList<RecipeCard*> cards() const { return cards_; }
+  CardGridView* grid() const { return grid_; }
+  RecipeListModel* model() const { return model_; }
+  RecipeCardDelegate* delegate() const { return delegate_; }
 
   QCoro::Task<void> createRecipe();
   // Without a recipe: a new one.
@@ -72,12 +76,8 @@ class RecipeScreen : public QWidget {
   QCoro::Task<void> deleteRecipe(Recipe recipe);
   void printRecipe(const Recipe& recipe);
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void refresh();
-  void placeCards();
 
   Ref ref_;
   QString mode_ = QStringLiteral("loading");
@@ -86,8 +86,9 @@ class RecipeScreen : public QWidget {
   QLineEdit* search_ = nullptr;
   PageStateStack* stack_ = nullptr;
   QLabel* noMatch_ = nullptr;
-  QWidget* grid_ = nullptr;
-  QList<RecipeCard*> cards_;
+  CardGridView* grid_ = nullptr;
+  RecipeListModel* model_ = nullptr;
+  RecipeCardDelegate* delegate_ = nullptr;
   ProviderSubscription recipes_;
   ProviderSubscription settings_;
 };

@@ -20,10 +20,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,112 +37,204 @@ QLabel* cell(const QString& text, QWidget* parent, const QString& style = {}) {
   return l;
 }
 
-QToolButton* rowButton(AppIcon icon, const QColor& colour, const QString& tip, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setFixedSize(34, 34);
-  b->setAutoRaise(true);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setIcon(appIcon(icon, colour, 18));
-  b->setIconSize(QSize(18, 18));
-  b->setToolTip(tip);
-  return b;
+}  // namespace
+
+// ---------------------------------------------------------------- model
+
+void UserListModel::setUsers(std::vector<UserWithRoleModel> users) {
+  beginResetModel();
+  users_ = std::move(users);
+  endResetModel();
+}
+
+int UserListModel::rowOf(const QString& userName) const {
+  for (size_t i = 0; i < users_.size(); ++i)
+    if (users_[i].user.username == userName) return int(i);
+  return -1;
+}
+
+int UserListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(users_.size()); }
+
+QVariant UserListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const UserWithRoleModel& u = users_[size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+    case UserNameRole:
+      return u.user.username;
+    case UserIdRole:
+      return QVariant::fromValue(u.user.id);
+    case RoleNameRole:
+      return u.roleName.value_or(QStringLiteral("Sin rol"));
+    case ActiveRole:
+      return u.user.isActive;
+    case ProtectedRole:
+      return isProtectedUserRow(u.user);
+    default:
+      return {};
+  }
+}
+
+// ---------------------------------------------------------------- delegate
+
+namespace {
+
+constexpr int kRowButton = 34;
+constexpr int kHeadMargin = 16;
+
+QFont boldFont(const QFont& base) {
+  QFont f = base;
+  f.setBold(true);
+  return f;
 }
 
 }  // namespace
 
+std::array<int, 4> UserRowDelegate::columnLefts(int left, int width) {
+  // Name twice as wide as each of the other three.
+  const int inner = std::max(0, width - 2 * kHeadMargin);
+  const int x = left + kHeadMargin;
+  return {x, x + inner * 2 / 5, x + inner * 3 / 5, x + inner * 4 / 5};
+}
+
+QList<ItemZone> UserRowDelegate::zones(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const QRect r = option.rect;
+  const auto cols = columnLefts(r.left(), r.width());
+  const QFontMetrics bold(boldFont(option.font));
+  const int nameWidth = std::min(cols[1] - cols[0] - 8, bold.horizontalAdvance(index.data(UserListModel::UserNameRole).toString()) + 8);
+  const QRect name(cols[0], r.top() + 8, std::max(0, nameWidth), r.height() - 16);
+  const QRect edit(cols[3], r.center().y() - kRowButton / 2, kRowButton, kRowButton);
+  const QRect remove = edit.translated(kRowButton + 6, 0);
+  const bool locked = index.data(UserListModel::ProtectedRole).toBool();
+  return {{kName, name, QString()},
+          {kEdit, edit, QStringLiteral("Editar usuario")},
+          {kDelete, remove, locked ? QStringLiteral("No se puede eliminar") : QStringLiteral("Eliminar usuario")}};
+}
+
+QSize UserRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return QSize(option.rect.width(), kRowHeight);
+}
+
+void UserRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const AppTheme& t = AppTheme::current();
+  const QRect r = option.rect;
+  const auto cols = columnLefts(r.left(), r.width());
+  const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  p->save();
+  if (index.row() % 2) {
+    QColor shade = t.scheme.primary;
+    shade.setAlphaF(0.04);
+    p->fillRect(r, shade);
+  }
+  const QList<ItemZone> z = zones(option, index);
+  p->setFont(boldFont(option.font));
+  p->setPen(t.scheme.onSurface);
+  painted::drawElidedText(p, z[0].rect.adjusted(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(UserListModel::UserNameRole).toString());
+  p->setFont(option.font);
+  p->setPen(t.semantic.muted);
+  painted::drawElidedText(p, QRect(cols[1], r.top(), cols[2] - cols[1] - 8, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(UserListModel::RoleNameRole).toString());
+  const bool active = index.data(UserListModel::ActiveRole).toBool();
+  const QColor stateColour = active ? t.semantic.success : t.scheme.error;
+  QColor stateFill = stateColour;
+  stateFill.setAlphaF(0.12);
+  p->setFont(boldFont(option.font));
+  const int pillHeight = QFontMetrics(p->font()).height() + 4;
+  painted::drawPill(p, QPoint(cols[2], r.center().y() - pillHeight / 2), Qt::AlignLeft,
+                    active ? QStringLiteral("Activo") : QStringLiteral("Inactivo"), stateColour, stateFill, 10, 2);
+  const bool locked = index.data(UserListModel::ProtectedRole).toBool();
+  const int side = 18;
+  for (const ItemZone& zone : z) {
+    if (zone.id == kName) continue;
+    const QColor ink = zone.id == kEdit ? t.scheme.primary : locked ? t.semantic.muted : t.scheme.error;
+    const AppIcon icon = zone.id == kEdit ? AppIcon::edit : AppIcon::trash;
+    QPixmap pix = appIconPixmap(icon, ink, side, dpr);
+    if (zone.id == kDelete && locked) p->setOpacity(0.5);
+    p->drawPixmap(QRect(zone.rect.center().x() - side / 2 + 1, zone.rect.center().y() - side / 2 + 1, side, side), pix);
+    p->setOpacity(1.0);
+  }
+  p->restore();
+}
+
 // ---------------------------------------------------------------- table
 
-UsersTable::UsersTable(const std::vector<UserWithRoleModel>& users, std::function<void(QString)> onEdit,
-                       std::function<void(qint64)> onDelete, QWidget* parent)
+UsersTable::UsersTable(std::function<void(QString)> onEdit, std::function<void(qint64)> onDelete, QWidget* parent)
     : QWidget(parent) {
   const AppTheme& t = AppTheme::current();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* head = new QHBoxLayout;
-  head->setContentsMargins(16, 10, 16, 10);
+  // The heads stand over the delegate's columns.
+  headRow_ = new QWidget(this);
   const QString headStyle = QStringLiteral("font-weight:bold;color:%1;").arg(t.semantic.muted.name());
-  head->addWidget(cell(QStringLiteral("Usuario"), this, headStyle), 2);
-  head->addWidget(cell(QStringLiteral("Rol"), this, headStyle), 1);
-  head->addWidget(cell(QStringLiteral("Estado"), this, headStyle), 1);
-  head->addWidget(cell(QStringLiteral("Acciones"), this, headStyle), 1);
-  column->addLayout(head);
+  for (const char* head : {"Usuario", "Rol", "Estado", "Acciones"})
+    heads_ << cell(QString::fromUtf8(head), headRow_, headStyle);
+  headRow_->setFixedHeight(heads_.first()->sizeHint().height() + 20);
+  column->addWidget(headRow_);
   column->addWidget(settingsDivider(this));
-  if (users.empty()) {
-    auto* empty = new QWidget(this);
-    auto* emptyColumn = new QVBoxLayout(empty);
-    auto* icon = new QLabel(empty);
-    icon->setPixmap(appIconPixmap(AppIcon::people, t.semantic.muted, 48));
-    icon->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(icon);
-    auto* text = cell(QStringLiteral("Aún no hay usuarios registrados"), empty,
-                      QStringLiteral("color:%1;").arg(t.semantic.muted.name()));
-    text->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(text);
-    column->addWidget(empty);
-    column->addStretch();
-    return;
-  }
-  int index = 0;
-  for (const UserWithRoleModel& u : users) {
-    auto* row = new QWidget(this);
-    row->setObjectName(QStringLiteral("userRow"));
-    row->setAttribute(Qt::WA_StyledBackground);
-    QColor shade = t.scheme.primary;
-    shade.setAlphaF(0.04);
-    row->setStyleSheet(QStringLiteral("#userRow{background:%1;}")
-                           .arg(index++ % 2 ? shade.name(QColor::HexArgb) : QStringLiteral("transparent")));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 8, 16, 8);
-    const QString name = u.user.username;
-    auto* nameButton = new QPushButton(name, row);
-    nameButton->setFlat(true);
-    nameButton->setCursor(Qt::PointingHandCursor);
-    nameButton->setStyleSheet(QStringLiteral("QPushButton{font-weight:bold;text-align:left;border:none;}"));
-    connect(nameButton, &QPushButton::clicked, this, [onEdit, name] { onEdit(name); });
-    line->addWidget(nameButton, 2);
-    line->addWidget(cell(u.roleName.value_or(QStringLiteral("Sin rol")), row,
-                         QStringLiteral("color:%1;").arg(t.semantic.muted.name())),
-                    1);
-    const QColor stateColour = u.user.isActive ? t.semantic.success : t.scheme.error;
-    QColor stateFill = stateColour;
-    stateFill.setAlphaF(0.12);
-    auto* badgeHolder = new QWidget(row);
-    auto* badgeRow = new QHBoxLayout(badgeHolder);
-    badgeRow->setContentsMargins(0, 0, 0, 0);
-    badgeRow->addWidget(cell(u.user.isActive ? QStringLiteral("Activo") : QStringLiteral("Inactivo"), badgeHolder,
-                             QStringLiteral("color:%1;background:%2;border-radius:8px;padding:2px 10px;font-weight:bold;")
-                                 .arg(stateColour.name(), stateFill.name(QColor::HexArgb))));
-    badgeRow->addStretch();
-    line->addWidget(badgeHolder, 1);
-    auto* actions = new QWidget(row);
-    auto* actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    auto* edit = rowButton(AppIcon::edit, t.scheme.primary, QStringLiteral("Editar usuario"), actions);
-    edit->setObjectName(QStringLiteral("edit:") + name);
-    connect(edit, &QToolButton::clicked, this, [onEdit, name] { onEdit(name); });
-    actionRow->addWidget(edit);
-    const bool protectedRow = isProtectedUserRow(u.user);
-    auto* remove = rowButton(AppIcon::trash, protectedRow ? t.semantic.muted : t.scheme.error,
-                             protectedRow ? QStringLiteral("No se puede eliminar") : QStringLiteral("Eliminar usuario"),
-                             actions);
-    remove->setObjectName(QStringLiteral("delete:") + name);
-    remove->setEnabled(!protectedRow);
-    const qint64 id = u.user.id;
-    connect(remove, &QToolButton::clicked, this, [onDelete, id] { onDelete(id); });
-    actionRow->addWidget(remove);
-    actionRow->addStretch();
-    line->addWidget(actions, 1);
-    column->addWidget(row);
-  }
-  column->addStretch();
+
+  empty_ = new QWidget(this);
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  auto* icon = new QLabel(empty_);
+  icon->setPixmap(appIconPixmap(AppIcon::people, t.semantic.muted, 48));
+  icon->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(icon);
+  auto* text = cell(QStringLiteral("Aún no hay usuarios registrados"), empty_,
+                    QStringLiteral("color:%1;").arg(t.semantic.muted.name()));
+  text->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(text);
+  emptyColumn->addStretch();
+  column->addWidget(empty_, 1);
+
+  model_ = new UserListModel(this);
+  delegate_ = new UserRowDelegate(this);
+  view_ = new QListView(this);
+  view_->setObjectName(QStringLiteral("usersList"));
+  view_->setModel(model_);
+  view_->setItemDelegate(delegate_);
+  view_->setUniformItemSizes(true);
+  view_->setSelectionMode(QAbstractItemView::NoSelection);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->setFrameShape(QFrame::NoFrame);
+  view_->setMouseTracking(true);
+  view_->viewport()->setAutoFillBackground(false);
+  view_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+  column->addWidget(view_, 1);
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this, onEdit, onDelete](const QModelIndex& index, int zone) {
+    if (!index.isValid()) return;
+    if (zone == UserRowDelegate::kName || zone == UserRowDelegate::kEdit) {
+      onEdit(index.data(UserListModel::UserNameRole).toString());
+    } else if (zone == UserRowDelegate::kDelete && !index.data(UserListModel::ProtectedRole).toBool()) {
+      onDelete(index.data(UserListModel::UserIdRole).toLongLong());
+    }
+  });
+  setUsers({});
 }
 
-QToolButton* UsersTable::editButton(const QString& userName) const {
-  return findChild<QToolButton*>(QStringLiteral("edit:") + userName);
+void UsersTable::setUsers(std::vector<UserWithRoleModel> users) {
+  const bool none = users.empty();
+  model_->setUsers(std::move(users));
+  empty_->setVisible(none);
+  view_->setVisible(!none);
 }
-QToolButton* UsersTable::deleteButton(const QString& userName) const {
-  return findChild<QToolButton*>(QStringLiteral("delete:") + userName);
+
+bool UsersTable::showsEmpty() const { return !empty_->isHidden(); }
+
+ItemZone UsersTable::zone(const QString& userName, int zone) const {
+  const int row = model_->rowOf(userName);
+  if (row < 0) return {zone, QRect(), QString()};
+  return delegate_->zoneOf(view_, model_->index(row), zone);
+}
+
+void UsersTable::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const auto cols = UserRowDelegate::columnLefts(0, width());
+  for (int i = 0; i < heads_.size(); ++i) {
+    const int right = i + 1 < heads_.size() ? cols[size_t(i + 1)] : width() - kHeadMargin;
+    heads_[i]->setGeometry(cols[size_t(i)], 10, right - cols[size_t(i)], headRow_->height() - 20);
+  }
 }
 
 // ---------------------------------------------------------------- page
@@ -178,12 +271,13 @@ UsersScreen::UsersScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
   message_->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
-  tableHolder_ = new QWidget(body_);
-  tableColumn_ = new QVBoxLayout(tableHolder_);
-  tableColumn_->setContentsMargins(0, 0, 0, 0);
+  QPointer<UsersScreen> self(this);
+  table_ = new UsersTable(
+      [self](QString name) { if (self) detach(self->editUser(name), QStringLiteral("UsersScreen::edit")); },
+      [self](qint64 id) { if (self) detach(self->deleteUser(id), QStringLiteral("UsersScreen::delete")); }, body_);
   body_->addWidget(loading_);
   body_->addWidget(message_);
-  body_->addWidget(tableHolder_);
+  body_->addWidget(table_);
   cardColumn->addWidget(body_);
   column->addWidget(card, 1);
 
@@ -212,13 +306,8 @@ void UsersScreen::refresh() {
     body_->setCurrentWidget(message_);
     return;
   }
-  if (table_) table_->deleteLater();
-  QPointer<UsersScreen> self(this);
-  table_ = new UsersTable(
-      value.value(), [self](QString name) { if (self) detach(self->editUser(name), QStringLiteral("UsersScreen::edit")); },
-      [self](qint64 id) { if (self) detach(self->deleteUser(id), QStringLiteral("UsersScreen::delete")); }, tableHolder_);
-  tableColumn_->addWidget(table_);
-  body_->setCurrentWidget(tableHolder_);
+  table_->setUsers(value.value());
+  body_->setCurrentWidget(table_);
 }
 
 QCoro::Task<void> UsersScreen::addUser() {

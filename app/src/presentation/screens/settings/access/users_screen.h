@@ -9,27 +9,81 @@
 #include "domain/models/user_with_role_model.h"
 #include "presentation/providers/access/access_providers.h"
 #include "presentation/screens/products/catalogue_widgets.h"
+#include "presentation/widgets/common/painted_item.h"
 
+#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 class QComboBox;
+class QListView;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
 class SettingsSwitch;
 
-// The table: "Usuario", "Rol", "Estado", "Acciones", one row per user.
+// One row per user, in the order loaded.
+class UserListModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  enum Role { UserNameRole = Qt::UserRole + 1, UserIdRole, RoleNameRole, ActiveRole, ProtectedRole };
+  explicit UserListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+  void setUsers(std::vector<UserWithRoleModel> users);
+  // The row of `userName`, or -1.
+  int rowOf(const QString& userName) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+  std::vector<UserWithRoleModel> users_;
+};
+
+// Paints a user row under the columns "Usuario", "Rol", "Estado", "Acciones":
+// the name (a tap edits), the role, the state badge and the edit and delete
+// buttons. The delete button of a protected row is drawn muted and does nothing.
+class UserRowDelegate : public ClickableItemDelegate {
+  Q_OBJECT
+public:
+  enum Zone { kName = 1, kEdit, kDelete };
+  static constexpr int kRowHeight = 50;
+  using ClickableItemDelegate::ClickableItemDelegate;
+
+  // The left edges of the four columns in a row of `width`.
+  static std::array<int, 4> columnLefts(int left, int width);
+  QList<ItemZone> zones(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The table: the column heads over the rows, or the empty note.
 class UsersTable : public QWidget {
   Q_OBJECT
 public:
-  UsersTable(const std::vector<UserWithRoleModel>& users, std::function<void(QString)> onEdit,
-             std::function<void(qint64)> onDelete, QWidget* parent = nullptr);
-  QToolButton* editButton(const QString& userName) const;
-  QToolButton* deleteButton(const QString& userName) const;
+  UsersTable(std::function<void(QString)> onEdit, std::function<void(qint64)> onDelete, QWidget* parent = nullptr);
+
+  void setUsers(std::vector<UserWithRoleModel> users);
+  bool showsEmpty() const;
+  QListView* view() const { return view_; }
+  UserListModel* model() const { return model_; }
+  UserRowDelegate* delegate() const { return delegate_; }
+  // `zone` of `userName`'s row as drawn (an empty rect when not shown).
+  ItemZone zone(const QString& userName, int zone) const;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  QWidget* empty_;
+  QListView* view_;
+  UserListModel* model_;
+  UserRowDelegate* delegate_;
+  QWidget* headRow_;
+  QList<QLabel*> heads_;
 };
 
 class UsersScreen : public QWidget {
@@ -55,8 +109,6 @@ private:
   QStackedWidget* body_;
   QWidget* loading_;
   QLabel* message_;
-  QWidget* tableHolder_;
-  QVBoxLayout* tableColumn_;
   UsersTable* table_ = nullptr;
   ProviderSubscription users_;
   ProviderSubscription auth_;

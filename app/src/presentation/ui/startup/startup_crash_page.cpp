@@ -28,31 +28,37 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
 
 }  // namespace
 
+QVBoxLayout* darkStartupColumn(QWidget* page, const QString& contentName) {
+  // A root of its own: no style sheet of the application reaches it.
+  const QString name = page->objectName();
+  page->setStyleSheet(QStringLiteral("#%1, #%1 QScrollArea, #%2 { background: #1B1B1B; border: none; }").arg(name, contentName));
+  page->setAutoFillBackground(true);
+  QPalette pal = page->palette();
+  pal.setColor(QPalette::Window, kBackground);
+  page->setPalette(pal);
+
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(contentName);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(0);
+  scroll->setWidget(content);
+  return column;
+}
+
 QString StartupCrashPage::title() { return QStringLiteral("Tallora POS no pudo iniciar"); }
 
 StartupCrashPage::StartupCrashPage(const QString& error, const QString& stackTrace, QWidget* parent)
     : QWidget(parent), error_(error), stackTrace_(stackTrace) {
   setObjectName(QStringLiteral("StartupCrashPage"));
-  // A root of its own: no style sheet of the application reaches it.
-  setStyleSheet(QStringLiteral("#StartupCrashPage, #StartupCrashPage QScrollArea, #crashContent "
-                               "{ background: #1B1B1B; border: none; }"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, kBackground);
-  setPalette(pal);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  outer->addWidget(scroll);
-
-  auto* content = new QWidget(scroll);
-  content->setObjectName(QStringLiteral("crashContent"));
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(0);
+  QVBoxLayout* column = darkStartupColumn(this, QStringLiteral("crashContent"));
+  QWidget* content = column->parentWidget();
 
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
@@ -86,5 +92,4 @@ StartupCrashPage::StartupCrashPage(const QString& error, const QString& stackTra
   column->addWidget(stackLabel);
   column->addStretch(1);
 
-  scroll->setWidget(content);
 }

@@ -6,6 +6,13 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
+// The dark, scrolling root both start-up pages stand on: the page (already
+// named) gets its own style and palette and a scrolling content widget named
+// `contentName`; the content's column is returned for the caller to fill.
+QVBoxLayout* darkStartupColumn(QWidget* page, const QString& contentName);
+
 class StartupCrashPage : public QWidget {
   Q_OBJECT
 public:

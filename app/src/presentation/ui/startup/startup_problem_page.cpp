@@ -1,5 +1,6 @@
 #include "presentation/ui/startup/startup_problem_page.h"
 
+#include "presentation/ui/startup/startup_crash_page.h"
 #include "presentation/widgets/common/app_icons.h"
 
 #include <QFontDatabase>
@@ -31,25 +32,8 @@ QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& c
 StartupProblemPage::StartupProblemPage(StartupProblem problem, QWidget* parent)
     : QWidget(parent), problem_(std::move(problem)) {
   setObjectName(QStringLiteral("StartupProblemPage"));
-  // A root of its own, like the crash page: no style sheet of the application reaches it.
-  setStyleSheet(QStringLiteral("#StartupProblemPage, #StartupProblemPage QScrollArea, #problemContent "
-                               "{ background: #1B1B1B; border: none; }"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(0x1B, 0x1B, 0x1B));
-  setPalette(pal);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  outer->addWidget(scroll);
-  auto* content = new QWidget(scroll);
-  content->setObjectName(QStringLiteral("problemContent"));
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(0);
+  QVBoxLayout* column = darkStartupColumn(this, QStringLiteral("problemContent"));
+  QWidget* content = column->parentWidget();
 
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
@@ -88,5 +72,4 @@ StartupProblemPage::StartupProblemPage(StartupProblem problem, QWidget* parent)
     column->addWidget(file);
   }
   column->addStretch(1);
-  scroll->setWidget(content);
 }

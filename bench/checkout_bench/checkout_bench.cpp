@@ -383,6 +383,32 @@ void BM_SaleThenCatalogueReload(benchmark::State& state) {
 }
 BENCHMARK(BM_SaleThenCatalogueReload)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the sales screen does after a sale now: only the products sold are read
+// again and patched into the held catalogue. ui_ms is the UI thread's share.
+void BM_SaleThenCatalogueRefresh(benchmark::State& state) {
+  static std::map<int, std::unique_ptr<CatalogueShop>> shops;
+  auto& shop = shops[int(state.range(0))];
+  if (!shop) shop = std::make_unique<CatalogueShop>(int(state.range(0)));
+  SaleWrite sale = gShops->emptyShop().sale;
+  QList<qint64> sold;
+  for (const InvoiceItemModel& item : sale.items)
+    if (!sold.contains(item.productId)) sold.append(item.productId);
+  double ui = 0, after = 0, worst = 0;
+  for (auto _ : state) {
+    drive(CheckoutProcessor::saveSale(*shop->db, sale));
+    const double cpu0 = threadCpuSeconds();
+    const double wall = seconds([&] { drive(shop->products->refreshProducts(sold)); });
+    const double cpu = threadCpuSeconds() - cpu0;
+    ui += cpu;
+    after += wall;
+    worst = std::max(worst, cpu);
+  }
+  state.counters["ui_ms"] = benchmark::Counter(ui * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["ui_worst_ms"] = worst * 1e3;
+  state.counters["after_ms"] = benchmark::Counter(after * 1e3, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SaleThenCatalogueRefresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

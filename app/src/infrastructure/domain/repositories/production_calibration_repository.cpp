@@ -31,7 +31,9 @@ QCoro::Task<bool> ProductionCalibrationRepository::exportActiveCalibrationToFile
   auto reading = db->run([](AppDatabase& d) { return d.member<ProductionCalibrationsDao>().getActiveCalibration(); });
   const std::optional<ProductionCalibrationRow> active = co_await std::move(reading);
   if (!active) co_return false;
-  const std::string text = jsonText(nlohmann::ordered_json::parse(active->calibrationJson.toStdString()), 2);
+  // The stored text may come from a restored backup: read it as any outside file.
+  const std::string stored = active->calibrationJson.toStdString();
+  const std::string text = jsonText(outside_json::parse(stored, {.maxBytes = kMaxCalibrationFileBytes}), 2);
 
   const FileDialogOptions options =
       jsonFileDialogOptions(QString::fromUtf8(production_file_texts::kExportCalibrationTitle),

@@ -181,6 +181,13 @@ TEST_F(PayrollScreensTest, HistoryCardsShowTheirStatusesAndFollowThem) {
   EXPECT_EQ(cardData(screen, first, R::PrintChipRole).toString(), QStringLiteral("Impresión fallida"));
   EXPECT_TRUE(snack().contains(QStringLiteral("No se pudo imprimir el reporte.")));
   EXPECT_FALSE(cardData(screen, first, R::ReprintingRole).toBool());
+
+  // Whatever else of a shown period changes shows too, not only its statuses.
+  sql(QStringLiteral("UPDATE payroll_periods SET report_json = NULL, name = 'Cierre de enero' WHERE id = ?"), {first});
+  EXPECT_TRUE(testing_support::waitUntil([&] {
+    return cardData(screen, first, R::TitleRole).toString() == QStringLiteral("Periodo #%1 · Cierre de enero").arg(first);
+  }));
+  EXPECT_TRUE(cardData(screen, first, R::SnapshotNoteRole).toBool());
 }
 
 TEST_F(PayrollScreensTest, TwoCardsWorkAtOnceEachLockingOnlyItsOwnButtons) {

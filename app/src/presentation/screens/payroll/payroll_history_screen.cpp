@@ -280,7 +280,8 @@ CardGeometry cardGeometry(const QRect& card, const CardFonts& f, const QModelInd
 
   // The chips side by side, the print chip on the next line when both do not fit.
   const auto chipSize = [&](const QString& text) {
-    return QSize(std::min(inner.width(), chip.horizontalAdvance(text) + 22), chip.height() + 10);
+    // A few pixels of slack: the advance is rounded, and an exact fit would still be cut.
+    return QSize(std::min(inner.width(), chip.horizontalAdvance(text) + 26), chip.height() + 10);
   };
   g.emailChip = QRect(QPoint(inner.left(), y), chipSize(index.data(PayrollPeriodsModel::EmailChipRole).toString()));
   g.printChip = QRect(QPoint(g.emailChip.right() + 1 + kChipGap, y), chipSize(index.data(PayrollPeriodsModel::PrintChipRole).toString()));

@@ -142,12 +142,19 @@ void PayrollPeriodsModel::checkSnapshots() {
     watcher->deleteLater();
     if (round != checkRound_) return;  // the rows changed meanwhile; a newer check runs
     pendingChecks_ = 0;
+    QHash<qint64, int> rowById;
+    for (size_t i = 0; i < rows_.size(); ++i) rowById.insert(rows_[i].id, int(i));
+    int firstNote = rowCount(), lastNote = -1;
     for (const auto& [id, unreadable] : watcher->result()) {
-      const int row = rowOf(id);
+      const int row = rowById.value(id, -1);
       if (row < 0 || note_[size_t(row)] >= 0) continue;
       note_[size_t(row)] = unreadable ? 1 : 0;
-      if (unreadable) emit dataChanged(index(row), index(row));
+      if (unreadable) {
+        firstNote = std::min(firstNote, row);
+        lastNote = std::max(lastNote, row);
+      }
     }
+    if (lastNote >= 0) emit dataChanged(index(firstNote), index(lastNote));
   });
   watcher->setFuture(QtConcurrent::run([reports = std::move(reports)] {
     std::vector<std::pair<qint64, bool>> out;

@@ -264,8 +264,11 @@ TEST_F(PayrollScreensTest, YearsOfWeeklyPeriodsAreOnePaintedList) {
 TEST_F(PayrollScreensTest, AnEmptyHistorySaysSo) {
   signIn(QStringLiteral("admin"));
   PayrollHistoryScreen screen(ref());
+  EXPECT_EQ(screen.stateText(), QStringLiteral("Cargando…"));  // the first read has not ended
+  EXPECT_FALSE(screen.list()->isVisibleTo(&screen));
   settle();
   EXPECT_EQ(screen.periods()->rowCount(), 0);
+  EXPECT_FALSE(screen.list()->isVisibleTo(&screen));
   EXPECT_TRUE(screen.stateText().contains(QStringLiteral("Aún no hay planillas cerradas")));
 }
 

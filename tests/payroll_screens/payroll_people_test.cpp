@@ -339,6 +339,57 @@ TEST_F(PayrollPeopleTest, PastPeriodsShowOnlyWhatTheCloseReportHolds) {
   }
 }
 
+TEST_F(PayrollPeopleTest, PastPeriodsArePaintedAndChosenByTapOrArrowKeys) {
+  signIn(QStringLiteral("admin"));
+  const Employee ana = employee(QStringLiteral("Ana"), 300000);
+  std::vector<qint64> ids;
+  for (int i = 0; i < 3; ++i) {
+    ids.push_back(openPeriod());
+    closePeriod();
+  }
+  sql(QStringLiteral("UPDATE payroll_periods SET name = NULL WHERE id = ?"), {ids[0]});
+  // Weeks apart, the newest last.
+  for (int i = 0; i < 3; ++i) {
+    const QDateTime start(QDate(2025, 11, 3).addDays(7 * i), QTime(8, 0));
+    sql(QStringLiteral("UPDATE payroll_periods SET start_date = ?, end_date = ? WHERE id = ?"),
+        {start.toSecsSinceEpoch(), start.addDays(6).toSecsSinceEpoch(), ids[size_t(i)]});
+  }
+  ref().invalidate(pastEmployeePeriodsProvider(ana.id));
+  PastPeriodsModal modal(ref(), ana);
+  modal.resize(1050, 630);
+  modal.show();
+  PastPeriodListModel* periods = modal.periods();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return periods->rowCount() == 3 && modal.periodList()->isVisible(); }));
+  const auto dates = [&](int row) { return periods->index(row).data(PastPeriodListModel::DatesRole).toString(); };
+  EXPECT_EQ(dates(0), QStringLiteral("17 nov - 23 nov 2025"));
+  EXPECT_EQ(periods->index(2).data(PastPeriodListModel::NameRole).toString(), QStringLiteral("Cierre #%1").arg(ids[0]));
+  EXPECT_EQ(modal.selectedIndex(), 0);  // the newest, on opening
+  EXPECT_EQ(modal.headerText(), QStringLiteral("Periodo del 17 nov - 23 nov 2025"));
+  EXPECT_TRUE(modal.periodList()->viewport()->findChildren<QWidget*>().isEmpty());
+
+  QListView* list = modal.periodList();
+  ItemZone oldest;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    oldest = modal.periodDelegate()->zoneOf(list, periods->index(2), ClickableItemDelegate::kWholeItem);
+    return !oldest.rect.isEmpty() && list->viewport()->rect().contains(oldest.rect);
+  }));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, oldest.rect.center());
+  EXPECT_EQ(modal.selectedIndex(), 2);
+  EXPECT_EQ(modal.headerText(), QStringLiteral("Periodo del 03 nov - 09 nov 2025"));
+  EXPECT_EQ(modal.countText(), QStringLiteral("0 movimientos"));  // no name: nothing before the count
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(periods->index(row).data(PastPeriodListModel::SelectedRole).toBool(), row == 2) << row;
+
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(modal.selectedIndex(), 1);
+  EXPECT_EQ(modal.headerText(), QStringLiteral("Periodo del 10 nov - 16 nov 2025"));
+
+  modal.select(7);  // past the end: back to the newest
+  EXPECT_EQ(modal.selectedIndex(), 0);
+  EXPECT_TRUE(periods->index(0).data(PastPeriodListModel::SelectedRole).toBool());
+}
+
 TEST_F(PayrollPeopleTest, SavingStoresPrintsAndWaitsTwoSeconds) {
   signIn(QStringLiteral("admin"));
   const Employee ana = employee(QStringLiteral("Ana"), 300000, true, std::nullopt);

@@ -6,11 +6,16 @@
 #include "presentation/screens/payroll/employees_screen.h"
 #include "presentation/screens/payroll/payroll_history_screen.h"
 #include "presentation/screens/payroll/widgets/period_status_card.h"
+#include "support/event_loop.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -108,12 +113,20 @@ TEST_F(PayrollScreensTest, ACancelledPasswordDropsOnlyThePrint) {
             QStringLiteral("sent"));
 }
 
+// The card of a period as the delegate paints it, through the model.
+QVariant cardData(PayrollHistoryScreen& screen, qint64 periodId, int role) {
+  PayrollPeriodsModel* model = screen.periods();
+  return model->index(model->rowOf(periodId)).data(role);
+}
+
 TEST_F(PayrollScreensTest, HistoryCardsShowTheirStatusesAndFollowThem) {
   signIn(QStringLiteral("admin"));
   const qint64 first = openPeriod();
   closePeriod();
+  clock_.advance(60000);
   const qint64 second = openPeriod();
   closePeriod();
+  clock_.advance(60000);
   const qint64 third = openPeriod();
   closePeriod();
   sql(QStringLiteral("UPDATE payroll_periods SET email_status = 'failed', email_error = 'Sin conexión a internet.' "
@@ -125,48 +138,137 @@ TEST_F(PayrollScreensTest, HistoryCardsShowTheirStatusesAndFollowThem) {
 
   PayrollHistoryScreen screen(ref());
   settle();
-  auto cards = screen.cards();
-  ASSERT_EQ(cards.size(), 3u);
-  auto cardOf = [&](qint64 id) {
-    for (PayrollPeriodCard* c : screen.cards())
-      if (c->periodId() == id) return c;
-    return static_cast<PayrollPeriodCard*>(nullptr);
-  };
-  PayrollPeriodCard* failed = cardOf(first);
-  ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->titleText(), QStringLiteral("Periodo #%1 · Periodo del 7/1/2026").arg(first));
-  EXPECT_EQ(failed->emailChipText(), QStringLiteral("Correo no enviado"));
-  EXPECT_EQ(failed->emailChipTooltip(), QStringLiteral("Sin conexión a internet."));
-  EXPECT_EQ(failed->emailButton()->text(), QStringLiteral("Reenviar correo"));
-  EXPECT_FALSE(failed->showsSnapshotNote());
-  EXPECT_EQ(cardOf(second)->titleText(), QStringLiteral("Periodo #%1").arg(second));
-  EXPECT_EQ(cardOf(second)->emailButton()->text(), QStringLiteral("Enviar correo"));
-  EXPECT_EQ(cardOf(second)->emailChipText(), QStringLiteral("Correo no solicitado"));
-  EXPECT_TRUE(cardOf(second)->showsSnapshotNote());
-  EXPECT_TRUE(cardOf(third)->showsSnapshotNote());
+  PayrollPeriodsModel* model = screen.periods();
+  ASSERT_EQ(model->rowCount(), 3);
+  // Newest close first.
+  EXPECT_EQ(model->period(0).id, third);
+  EXPECT_EQ(model->period(2).id, first);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return model->snapshotsChecked(); }));
+  using R = PayrollPeriodsModel;
+  EXPECT_EQ(cardData(screen, first, R::TitleRole).toString(), QStringLiteral("Periodo #%1 · Periodo del 7/1/2026").arg(first));
+  EXPECT_EQ(cardData(screen, first, R::EmailChipRole).toString(), QStringLiteral("Correo no enviado"));
+  EXPECT_EQ(cardData(screen, first, R::EmailChipDetailRole).toString(), QStringLiteral("Sin conexión a internet."));
+  EXPECT_EQ(cardData(screen, first, R::EmailButtonRole).toString(), QStringLiteral("Reenviar correo"));
+  EXPECT_FALSE(cardData(screen, first, R::SnapshotNoteRole).toBool());
+  EXPECT_EQ(cardData(screen, second, R::TitleRole).toString(), QStringLiteral("Periodo #%1").arg(second));
+  EXPECT_EQ(cardData(screen, second, R::EmailButtonRole).toString(), QStringLiteral("Enviar correo"));
+  EXPECT_EQ(cardData(screen, second, R::EmailChipRole).toString(), QStringLiteral("Correo no solicitado"));
+  EXPECT_TRUE(cardData(screen, second, R::SnapshotNoteRole).toBool());
+  EXPECT_TRUE(cardData(screen, third, R::SnapshotNoteRole).toBool());
 
+  // The error shows over the drawn chip, as its tooltip.
+  screen.resize(1200, 900);
+  screen.show();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return screen.list()->isVisible(); }));
+  EXPECT_EQ(screen.delegate()->zoneOf(screen.list(), model->index(model->rowOf(first)), PayrollPeriodDelegate::kEmailChip).toolTip,
+            QStringLiteral("Sin conexión a internet."));
+
+  QSignalSpy resets(model, &QAbstractItemModel::modelReset);
   clock_.advance(60000);
-  driveVoid(failed->_resendEmail());
+  driveVoid(screen._resendEmail(first));
   settle();
-  EXPECT_EQ(cardOf(first), failed);  // the same card, not a reloaded page
-  EXPECT_EQ(failed->emailChipText(), QStringLiteral("Correo enviado · 07/01/2026 09:01"));
+  EXPECT_EQ(resets.count(), 0);  // the same card, not a reloaded page
+  EXPECT_EQ(cardData(screen, first, R::EmailChipRole).toString(), QStringLiteral("Correo enviado · 07/01/2026 09:03"));
+  EXPECT_EQ(cardData(screen, first, R::EmailChipDetailRole).toString(), QString());
   EXPECT_TRUE(snack().contains(QStringLiteral("Correo enviado correctamente")));
 
-  EXPECT_EQ(failed->printChipText(), QStringLiteral("Sin imprimir"));
+  EXPECT_EQ(cardData(screen, first, R::PrintChipRole).toString(), QStringLiteral("Sin imprimir"));
   QDir(platform.tempDir()).removeRecursively();
   QFile blocker(platform.tempDir());
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  driveVoid(failed->_reprint());
+  driveVoid(screen._reprint(first));
   settle();
-  EXPECT_EQ(failed->printChipText(), QStringLiteral("Impresión fallida"));
+  EXPECT_EQ(cardData(screen, first, R::PrintChipRole).toString(), QStringLiteral("Impresión fallida"));
   EXPECT_TRUE(snack().contains(QStringLiteral("No se pudo imprimir el reporte.")));
+  EXPECT_FALSE(cardData(screen, first, R::ReprintingRole).toBool());
+
+  // Whatever else of a shown period changes shows too, not only its statuses.
+  sql(QStringLiteral("UPDATE payroll_periods SET report_json = NULL, name = 'Cierre de enero' WHERE id = ?"), {first});
+  EXPECT_TRUE(testing_support::waitUntil([&] {
+    return cardData(screen, first, R::TitleRole).toString() == QStringLiteral("Periodo #%1 · Cierre de enero").arg(first);
+  }));
+  EXPECT_TRUE(cardData(screen, first, R::SnapshotNoteRole).toBool());
+}
+
+TEST_F(PayrollScreensTest, TwoCardsWorkAtOnceEachLockingOnlyItsOwnButtons) {
+  signIn(QStringLiteral("admin"));
+  const qint64 older = openPeriod();
+  closePeriod();
+  clock_.advance(60000);
+  const qint64 newer = openPeriod();
+  closePeriod();
+  sql(QStringLiteral("UPDATE general_settings_table SET business_email = 'duena@sol.cr'"));
+  auto* screen = new PayrollHistoryScreen(ref(), root_.get());
+  screen->setGeometry(0, 0, 1200, 900);
+  root_->show();
+  PayrollPeriodsModel* model = screen->periods();
+  QListView* list = screen->list();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return model->rowCount() == 2 && list->isVisible(); }));
+  ASSERT_EQ(model->period(0).id, newer);
+  // Clicks on the drawn buttons, as a cashier taps them.
+  const auto tap = [&](int row, int zone) {
+    ItemZone z;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      z = screen->delegate()->zoneOf(list, model->index(row), zone);
+      return !z.rect.isEmpty() && list->viewport()->rect().contains(z.rect);
+    }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, z.rect.center());
+  };
+  const auto flag = [&](int row, int role) { return model->index(row).data(role).toBool(); };
+  using R = PayrollPeriodsModel;
+  tap(0, PayrollPeriodDelegate::kEmail);
+  EXPECT_TRUE(flag(0, R::SendingRole));
+  tap(0, PayrollPeriodDelegate::kReprint);  // its buttons are disabled meanwhile
+  EXPECT_FALSE(flag(0, R::ReprintingRole));
+  tap(1, PayrollPeriodDelegate::kReprint);  // the other card answers
+  EXPECT_TRUE(flag(1, R::ReprintingRole));
+  EXPECT_FALSE(flag(1, R::SendingRole));
+
+  // Both end on their own; each wrote only its own period's status.
+  QElapsedTimer limit;
+  limit.start();
+  while ((flag(0, R::SendingRole) || flag(1, R::ReprintingRole)) && limit.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (const qint64 next = clock_.msUntilNextTimer(); next >= 0) clock_.advance(next);
+  }
+  ASSERT_FALSE(flag(0, R::SendingRole) || flag(1, R::ReprintingRole));
+  settle();
+  EXPECT_TRUE(model->index(0).data(R::EmailChipRole).toString().startsWith(QStringLiteral("Correo enviado · ")));
+  EXPECT_EQ(model->index(0).data(R::PrintChipRole).toString(), QStringLiteral("Sin imprimir"));
+  EXPECT_TRUE(model->index(1).data(R::PrintChipRole).toString().startsWith(QStringLiteral("Impreso · ")));
+  EXPECT_EQ(model->index(1).data(R::EmailChipRole).toString(), QStringLiteral("Correo no solicitado"));
+  EXPECT_EQ(model->period(1).id, older);
+}
+
+TEST_F(PayrollScreensTest, YearsOfWeeklyPeriodsAreOnePaintedList) {
+  signIn(QStringLiteral("admin"));
+  // Five years of weeks closed in one go, out of order; every tenth report damaged.
+  sql(QStringLiteral("WITH RECURSIVE w(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM w WHERE n < 260) "
+                     "INSERT INTO payroll_periods (name, start_date, end_date, status, total_amount, report_json) "
+                     "SELECT 'Semana ' || n, 1600000000 + ((n * 37) % 260) * 604800, "
+                     "1600000000 + ((n * 37) % 260) * 604800 + 604799, 1, n * 1000, "
+                     "CASE WHEN n % 10 = 0 THEN '{\"roto\":' ELSE NULL END FROM w"));
+  PayrollHistoryScreen screen(ref());
+  screen.resize(1200, 900);
+  screen.show();
+  PayrollPeriodsModel* model = screen.periods();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return model->rowCount() == 260 && model->snapshotsChecked(); }));
+  for (int row = 1; row < model->rowCount(); ++row)
+    ASSERT_GT(*model->period(row - 1).endDate, *model->period(row).endDate) << row;
+  EXPECT_TRUE(screen.list()->viewport()->findChildren<QWidget*>().isEmpty());
+  // Readable or absent, every report here leads to the note.
+  for (int row = 0; row < model->rowCount(); ++row)
+    ASSERT_TRUE(model->index(row).data(PayrollPeriodsModel::SnapshotNoteRole).toBool()) << row;
 }
 
 TEST_F(PayrollScreensTest, AnEmptyHistorySaysSo) {
   signIn(QStringLiteral("admin"));
   PayrollHistoryScreen screen(ref());
+  EXPECT_EQ(screen.stateText(), QStringLiteral("Cargando…"));  // the first read has not ended
+  EXPECT_FALSE(screen.list()->isVisibleTo(&screen));
   settle();
-  EXPECT_TRUE(screen.cards().empty());
+  EXPECT_EQ(screen.periods()->rowCount(), 0);
+  EXPECT_FALSE(screen.list()->isVisibleTo(&screen));
   EXPECT_TRUE(screen.stateText().contains(QStringLiteral("Aún no hay planillas cerradas")));
 }
 

@@ -62,5 +62,7 @@ bool pushProductionPage(QWidget* root, const QString& name);
 // mobile-token (a business token and three sample phones, on /ajustes/app-movil).
 QList<GalleryDialog> accessDialogs();
 // Payroll: employee-form (a new employee, a name typed) and employee-form:date
-// (the date picker open on "Fecha de Salida").
+// (the date picker open on "Fecha de Salida"); payroll-history (four closed
+// periods, one closed before the stored reports; on /planilla/historial) and
+// past-periods (the same periods for the first employee, in their modal).
 QList<GalleryDialog> payrollDialogs();

@@ -7,6 +7,8 @@
 #include "presentation/providers/employees/payroll_providers.h"
 #include "presentation/screens/payroll/widgets/employees_list/employee_form_side_sheet.h"
 #include "presentation/screens/payroll/widgets/financial_modal/employee_financial_modal.h"
+#include "presentation/screens/payroll/widgets/financial_modal/past_periods_modal.h"
+#include "infrastructure/services/printer/print_context.h"
 #include "presentation/ui/dialogs.h"
 
 #include <QApplication>
@@ -82,6 +84,63 @@ QCoro::Task<void> seedStaff(Ref ref, bool modal) {
   detach(showDialog<bool>(ref, new EmployeeFinancialModal(ref, first)), QStringLiteral("gallery financial modal"));
 }
 
+// Period `index` of the seed, as stored after its close: a fortnight from
+// 1/1/2026 on, and its statuses. Each change is written on its own, as the
+// service writes them.
+QCoro::Task<void> shapeClosedPeriod(Ref ref, qint64 id, int index) {
+  auto writing = ref.read(appDatabaseProvider).run([id, index](AppDatabase& d) {
+    const QSet<QString> periods{QStringLiteral("payroll_periods")};
+    const QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addDays(15 * index);
+    const QDateTime end = start.addDays(14).addSecs(23 * 3600);
+    d.customUpdate(QStringLiteral("UPDATE payroll_periods SET start_date = ?, end_date = ? WHERE id = ?"),
+                   {start.toSecsSinceEpoch(), end.toSecsSinceEpoch(), id}, periods);
+    if (index == 0)
+      d.customUpdate(QStringLiteral("UPDATE payroll_periods SET report_json = NULL, name = NULL WHERE id = ?"), {id},
+                     periods);
+    if (index == 2)
+      d.customUpdate(QStringLiteral("UPDATE payroll_periods SET email_status = 'failed', email_error = "
+                                    "'Sin conexión a internet.', print_status = 'failed' WHERE id = ?"),
+                     {id}, periods);
+    if (index == 3) {
+      const qint64 sentAt = end.addSecs(17 * 60).toSecsSinceEpoch();
+      d.customUpdate(QStringLiteral("UPDATE payroll_periods SET email_status = 'sent', email_sent_at = ?, "
+                                    "print_status = 'printed', printed_at = ? WHERE id = ?"),
+                     {sentAt, sentAt + 60, id}, periods);
+    }
+    return 0;
+  });
+  co_await std::move(writing);
+}
+
+// The staff, then four closed periods a fortnight apart, newest last: the
+// oldest closed before the stored reports (no snapshot, no name), one never
+// sent, the e-mail failed, the e-mail sent and printed. With `modal`, the past
+// periods of the first employee over the page.
+QCoro::Task<void> seedClosedPeriods(Ref ref, bool modal) {
+  auto staffing = seedStaff(ref, false);
+  co_await std::move(staffing);
+  const Employee first = ref.read(employeesProvider).state().front();
+  auto waiting = ref.read(currentPeriodProvider).whenLoaded();
+  co_await std::move(waiting);
+  const double amounts[] = {15000, 22000, 9000, 30000};
+  for (int i = 0; i < 4; ++i) {
+    auto opening = ref.read(currentPeriodProvider).openPeriod(QStringLiteral("Quincena %1").arg(i + 1));
+    co_await std::move(opening);
+    const qint64 id = ref.read(currentPeriodProvider).state()->id;
+    auto moving = ref.read(movementsNotifierProvider)
+                      .registerMovement(QStringLiteral("admin"), first, QStringLiteral("Adelanto"),
+                                        i % 2 ? MovementType::bono : MovementType::vale, amounts[i]);
+    co_await std::move(moving);
+    auto closing = ref.read(currentPeriodProvider).closePeriod(PrintContext::none(), false, false);
+    co_await std::move(closing);
+    auto shaping = shapeClosedPeriod(ref, id, i);
+    co_await std::move(shaping);
+  }
+  if (!modal) co_return;
+  ref.invalidate(pastEmployeePeriodsProvider(first.id));
+  detach(showDialog<bool>(ref, new PastPeriodsModal(ref, first)), QStringLiteral("gallery past periods"));
+}
+
 }  // namespace
 
 QList<GalleryDialog> payrollDialogs() {
@@ -91,5 +150,9 @@ QList<GalleryDialog> payrollDialogs() {
       {QStringLiteral("payroll-staff"), nullptr, [](Ref ref) { detach(seedStaff(ref, false), QStringLiteral("gallery staff")); }},
       {QStringLiteral("employee-financial"), nullptr,
        [](Ref ref) { detach(seedStaff(ref, true), QStringLiteral("gallery financial")); }},
+      {QStringLiteral("payroll-history"), nullptr,
+       [](Ref ref) { detach(seedClosedPeriods(ref, false), QStringLiteral("gallery payroll history")); }},
+      {QStringLiteral("past-periods"), nullptr,
+       [](Ref ref) { detach(seedClosedPeriods(ref, true), QStringLiteral("gallery past periods")); }},
   };
 }

@@ -7,6 +7,7 @@
 #include "presentation/providers/employees/payroll_providers.h"
 #include "presentation/ui/dialogs.h"
 #include "presentation/utils/format_currency.h"
+#include "presentation/widgets/common/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,13 +19,6 @@
 #include <cmath>
 
 namespace payroll_past_parts {
-
-void clearBox(QVBoxLayout* box) {
-  while (QLayoutItem* item = box->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-}
 
 QColor pastTypeColor(MovementType type) {
   const AppTheme& t = AppTheme::current();
@@ -129,6 +123,98 @@ void PastMovementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   p->restore();
 }
 
+// ---- the periods of the sidebar ------------------------------------------------
+
+void PastPeriodListModel::setPeriods(std::vector<PayrollPeriod> rows, int selected) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  selected_ = selected;
+  endResetModel();
+}
+
+void PastPeriodListModel::setSelected(int row) {
+  if (row == selected_) return;
+  const int before = selected_;
+  selected_ = row;
+  for (int r : {before, row})
+    if (r >= 0 && r < rowCount()) emit dataChanged(index(r), index(r));
+}
+
+QVariant PastPeriodListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const PayrollPeriod& p = rows_[size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+    case DatesRole:
+      return PastPeriodsModal::dayMonth(p.startDate) + QStringLiteral(" - ") +
+             (p.endDate ? PastPeriodsModal::dayMonthYear(*p.endDate) : QStringLiteral("Actualidad"));
+    case NameRole:
+      return p.name ? *p.name : QStringLiteral("Cierre #") + QString::number(p.id);
+    case SelectedRole:
+      return index.row() == selected_;
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+constexpr int kItemPadX = 12, kItemPadY = 9, kItemIcon = 18, kItemLineGap = 3;
+
+QFont itemFont(const QFont& base, bool bold) {
+  QFont f = base;
+  f.setBold(bold);
+  return f;
+}
+
+}  // namespace
+
+QSize PastPeriodItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  const QListView* view = qobject_cast<const QListView*>(option.widget);
+  const int width = view ? view->viewport()->width() - 2 * view->spacing() : 240;
+  const QFontMetrics bold(itemFont(option.font, true)), plain(option.font);
+  return QSize(std::max(1, width), 2 * kItemPadY + bold.height() + kItemLineGap + plain.height());
+}
+
+void PastPeriodItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const AppTheme& t = AppTheme::current();
+  const bool selected = index.data(PastPeriodListModel::SelectedRole).toBool();
+  const QRect r = option.rect;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  if (selected) {
+    // Raised: a soft shadow under the card, then the primary border.
+    QColor shadow = t.scheme.primary;
+    shadow.setAlphaF(0.10);
+    painted::drawCard(p, QRectF(r).translated(0, 2), 10, shadow, Qt::transparent, 0);
+    painted::drawCard(p, r, 10, t.semantic.surfaceRaised, t.scheme.primary, 2);
+  } else {
+    QColor hover = t.scheme.primary;
+    hover.setAlphaF(0.05);
+    painted::drawCard(p, r, 10, (option.state & QStyle::State_MouseOver) ? hover : t.semantic.surfaceRaised,
+                      t.semantic.hairline, 1);
+  }
+  const QRect inner = r.adjusted(kItemPadX, kItemPadY, -kItemPadX, -kItemPadY);
+  const QFont datesFont = itemFont(option.font, selected);
+  const int datesHeight = QFontMetrics(itemFont(option.font, true)).height();
+  const QRect icon(inner.left(), inner.top() + (datesHeight - kItemIcon) / 2, kItemIcon, kItemIcon);
+  p->drawPixmap(icon, appIconPixmap(AppIcon::calendar, selected ? t.scheme.primary : t.semantic.muted, kItemIcon,
+                                    p->device() ? p->device()->devicePixelRatioF() : 1.0));
+  const int left = icon.right() + 9;
+  p->setFont(datesFont);
+  p->setPen(t.scheme.onSurface);
+  painted::drawElidedText(p, QRect(left, inner.top(), inner.right() - left + 1, datesHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(PastPeriodListModel::DatesRole).toString());
+  p->setFont(option.font);
+  p->setPen(t.semantic.muted);
+  painted::drawElidedText(p, QRect(left, inner.top() + datesHeight + kItemLineGap, inner.right() - left + 1,
+                                   QFontMetrics(option.font).height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(PastPeriodListModel::NameRole).toString());
+  p->restore();
+}
+
+// ---- the modal ---------------------------------------------------------------------
+
 QString PastPeriodsModal::dayMonth(const QDateTime& at) {
   return QStringLiteral("%1 %2").arg(at.date().day(), 2, 10, QLatin1Char('0')).arg(spanishMonthShortName(at.date().month()));
 }
@@ -151,10 +237,28 @@ PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
   heading->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(t.semantic.muted.name()));
   left->addWidget(heading);
   left->addWidget(new QLabel(employee_.name + (employee_.position ? QStringLiteral("\n") + *employee_.position : QString()), this));
-  sidebar_ = new QVBoxLayout;
-  sidebar_->setSpacing(8);
-  left->addLayout(sidebar_);
-  left->addStretch();
+  periodRows_ = new PastPeriodListModel(this);
+  periodDelegate_ = new PastPeriodItemDelegate(this);
+  periodList_ = new QListView(this);
+  periodList_->setObjectName(QStringLiteral("pastPeriodList"));
+  periodList_->setModel(periodRows_);
+  periodList_->setItemDelegate(periodDelegate_);
+  periodList_->setSelectionMode(QAbstractItemView::NoSelection);
+  periodList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  periodList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  periodList_->setResizeMode(QListView::Adjust);
+  periodList_->setSpacing(4);  // items 8 apart
+  periodList_->setFrameShape(QFrame::NoFrame);
+  periodList_->setMouseTracking(true);
+  periodList_->viewport()->setAttribute(Qt::WA_Hover);
+  periodList_->viewport()->setCursor(Qt::PointingHandCursor);
+  periodList_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+  left->addWidget(periodList_, 1);
+  connect(periodDelegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) { select(index.row()); });
+  // The arrow keys walk the periods like taps.
+  connect(periodList_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (current.isValid() && current.row() != selected_) select(current.row());
+  });
   auto* leftBox = new QWidget(this);
   leftBox->setLayout(left);
   leftBox->setFixedWidth(270);
@@ -213,11 +317,6 @@ int PastPeriodsModal::periodCount() const {
   return rows ? int(rows->size()) : 0;
 }
 
-void PastPeriodsModal::select(int index) {
-  selected_ = index;
-  refresh();
-}
-
 QString PastPeriodsModal::headerText() const { return header_->text(); }
 QString PastPeriodsModal::footerLine() const { return footerLine_->text(); }
 QString PastPeriodsModal::footerAmount() const { return footerAmount_->text(); }
@@ -225,15 +324,23 @@ bool PastPeriodsModal::showsPaidTitle() const { return !paidTitle_->isHidden(); 
 QString PastPeriodsModal::countText() const { return count_->text(); }
 QString PastPeriodsModal::stateText() const { return state_->text(); }
 
+void PastPeriodsModal::select(int index) {
+  const auto* rows = ref_.read(pastEmployeePeriodsProvider(employee_.id)).state().valueOrNull();
+  selected_ = index;
+  if (!rows || rows->empty()) return;  // applied when the periods arrive
+  if (selected_ < 0 || selected_ >= int(rows->size())) selected_ = 0;
+  periodRows_->setSelected(selected_);
+  if (periodList_->currentIndex().row() != selected_) periodList_->setCurrentIndex(periodRows_->index(selected_));
+  showSelected(*rows);
+}
+
 void PastPeriodsModal::refresh() {
-  using namespace payroll_past_parts;
-  const AppTheme& t = AppTheme::current();
   const auto& value = ref_.read(pastEmployeePeriodsProvider(employee_.id)).state();
-  clearBox(sidebar_);
-  movementRows_->setMovements({});
-  noMovements_->hide();
   const auto* rows = value.valueOrNull();
   if (!rows || rows->empty()) {
+    periodRows_->setPeriods({}, 0);
+    movementRows_->setMovements({});
+    noMovements_->hide();
     state_->setText(value.isLoading()  ? QStringLiteral("Cargando…")
                     : value.hasError() ? QStringLiteral("Error: ") + value.errorOrNull()->message
                                        : QStringLiteral("No hay historial disponible\nLos periodos cerrados aparecerán aquí."));
@@ -244,22 +351,18 @@ void PastPeriodsModal::refresh() {
     return;
   }
   state_->clear();
-  if (selected_ >= int(rows->size())) selected_ = 0;
-  for (int i = 0; i < int(rows->size()); ++i) {
-    const PayrollPeriod& p = (*rows)[i].period;
-    auto* item = new QPushButton(dayMonth(p.startDate) + QStringLiteral(" - ") +
-                                     (p.endDate ? dayMonthYear(*p.endDate) : QStringLiteral("Actualidad")) +
-                                     QStringLiteral("\n") +
-                                     (p.name ? *p.name : QStringLiteral("Cierre #") + QString::number(p.id)),
-                                 this);
-    item->setStyleSheet(i == selected_ ? QStringLiteral("text-align: left; font-weight: bold; border: 2px solid %1; border-radius: 10px; padding: 8px;")
-                                             .arg(t.scheme.primary.name())
-                                       : QStringLiteral("text-align: left; border: 1px solid %1; border-radius: 10px; padding: 8px;")
-                                             .arg(t.semantic.hairline.name()));
-    connect(item, &QPushButton::clicked, this, [this, i] { select(i); });
-    sidebar_->addWidget(item);
-  }
-  const EmployeePeriodHistory& h = (*rows)[selected_];
+  if (selected_ < 0 || selected_ >= int(rows->size())) selected_ = 0;
+  std::vector<PayrollPeriod> periods;
+  periods.reserve(rows->size());
+  for (const EmployeePeriodHistory& h : *rows) periods.push_back(h.period);
+  periodRows_->setPeriods(std::move(periods), selected_);
+  periodList_->setCurrentIndex(periodRows_->index(selected_));
+  showSelected(*rows);
+}
+
+void PastPeriodsModal::showSelected(const std::vector<EmployeePeriodHistory>& rows) {
+  const AppTheme& t = AppTheme::current();
+  const EmployeePeriodHistory& h = rows[size_t(selected_)];
   header_->setText(QStringLiteral("Periodo del ") + dayMonth(h.period.startDate) + QStringLiteral(" - ") +
                    (h.period.endDate ? dayMonthYear(*h.period.endDate) : QStringLiteral("Actualidad")));
   count_->setText((h.period.name ? *h.period.name + QStringLiteral(" • ") : QString()) + 

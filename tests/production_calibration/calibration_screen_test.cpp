@@ -446,8 +446,19 @@ TEST_F(CalibrationScreenTest, VersionsListNewestFirstAndRestoreMovesTheActiveMar
   ASSERT_FALSE(list->restoreRect(1).isEmpty());
   ASSERT_FALSE(list->restoreRect(2).isEmpty());
   snapshot("calibration_versions");
-  QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, list->restoreRect(1).center());
+  // Enter on the active row asks nothing; on another it asks as a click does.
+  list->listView()->setFocus();
+  list->listView()->setCurrentIndex(list->listView()->model()->index(0, 0));
+  QTest::keyClick(list->listView(), Qt::Key_Return);
+  testing_support::pumpEvents();
+  EXPECT_EQ(top<CalibrationVersionsDialog>(), list);
+  QTest::keyClick(list->listView(), Qt::Key_Down);
+  QTest::keyClick(list->listView(), Qt::Key_Return);
   AppDialog* ask = waitForTop<AppDialog>();
+  QTest::mouseClick(ask->cancelButton(), Qt::LeftButton);
+  waitUntil([&] { return top<CalibrationVersionsDialog>() == list; });
+  QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, list->restoreRect(1).center());
+  ask = waitForTop<AppDialog>();
   EXPECT_EQ(ask->confirmButton()->text(), QStringLiteral("Restaurar"));
   QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
   testing_support::runTask(std::move(listing));  // the list closed itself

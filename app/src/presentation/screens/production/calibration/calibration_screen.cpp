@@ -34,6 +34,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -1098,6 +1099,13 @@ class VersionRowDelegate : public ClickableItemDelegate {
     int right = body.right();
     if (e.texts.restorable) {
       const QRect button = restoreRect(option.rect, option.font);
+      const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+      if ((option.state & QStyle::State_HasFocus) && view && view->hasFocus()) {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(t.scheme.primary, 1.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(button).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+      }
       p->setFont(versionFont(option.font, 14, 600));
       p->setPen(t.scheme.primary);
       p->drawText(button, Qt::AlignCenter, QStringLiteral("Restaurar"));
@@ -1161,11 +1169,11 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
   list_->setUniformItemSizes(true);
   list_->setResizeMode(QListView::Adjust);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setFocusPolicy(Qt::NoFocus);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
   list_->setMouseTracking(true);
+  list_->installEventFilter(this);
   list_->viewport()->installEventFilter(this);
   connect(delegate, &ClickableItemDelegate::zoneClicked, this, [this, model](const QModelIndex& index, int zone) {
     if (zone != kRestoreZone) return;
@@ -1190,6 +1198,16 @@ QRect CalibrationVersionsDialog::restoreRect(int row) const {
 }
 
 bool CalibrationVersionsDialog::eventFilter(QObject* watched, QEvent* event) {
+  // From the keyboard: the arrows choose a row, Enter or Space restores it.
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int row = list_->currentIndex().row();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !restoreRect(row).isEmpty()) {
+      const auto* model = static_cast<const VersionsModel*>(list_->model());
+      detach(restore(model->at(row).id, model->at(row).version), QStringLiteral("calibration restore"));
+      return true;
+    }
+  }
   // The hand shows over a drawn "Restaurar" only.
   if (watched == list_->viewport() && event->type() == QEvent::MouseMove) {
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();

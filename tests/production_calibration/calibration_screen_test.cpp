@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -377,6 +378,57 @@ TEST_F(CalibrationScreenTest, ExportsWriteTheStoredFiles) {
   EXPECT_EQ(QString::fromUtf8(readFileBytes(history)), QString::fromUtf8(readFileBytes(historyGolden)));
 }
 
+TEST_F(CalibrationScreenTest, TheDetailPaintsTwoColumnGroupsAndATapEditsThatTile) {
+  QList<ProductionCoefficient> set;
+  const double kgs[] = {0.1, 0.2, 0.3, 0.4, 0.5};
+  for (qint64 id = 1; id <= 5; ++id) set << coefficient(id, kgs[id - 1]);
+  set[1].allowFraction = true;
+  set[1].status = ProductionCoefficientStatus::validated;
+  activate(calibration(QStringLiteral("3.0.0"), {massType(QStringLiteral("danesa"), 0.5,
+                                                          set + QList{coefficient(6, std::nullopt), coefficient(7, std::nullopt)})}));
+  CalibrationScreen* page = open(QStringLiteral("3.0.0"));
+  auto showing = page->openMassTypeDetail(QStringLiteral("danesa"));
+  QListView* rows = nullptr;
+  waitUntil([&] {
+    QWidget* shown = top<QWidget>();
+    return shown && (rows = shown->findChild<QListView*>(QStringLiteral("massTypeDetailRows"))) != nullptr;
+  });
+  const auto lines = [&] {
+    QList<QStringList> out;
+    for (int r = 0; r < rows->model()->rowCount(); ++r) out << rows->model()->index(r, 0).data(Qt::UserRole + 1).toStringList();
+    return out;
+  };
+  // Five set tiles in two columns (even positions left), then the pending heading and one column.
+  const QList<QStringList> expected{
+      {"Rollo", "0.1 kg / lata", "Inicial", "Pizzitas", "0.2 kg / lata · admite fracciones", "Validado"},
+      {"Bonete", "0.3 kg / lata", "Inicial", "Producto #4", "0.4 kg / lata", "Inicial"},
+      {"Producto #5", "0.5 kg / lata", "Inicial"},
+      {"PENDIENTES DE CALIBRACIÓN"},
+      {"Producto #6", "Sin coeficiente todavía"},
+      {"Producto #7", "Sin coeficiente todavía"}};
+  EXPECT_EQ(lines(), expected);
+  snapshot("calibration_detail");
+
+  // The right tile of the first line is Pizzitas; a pending tile saved leaves the pending group.
+  const QRect first = rows->visualRect(rows->model()->index(0, 0));
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(first.right() - 40, first.center().y()));
+  auto* dialog = waitForTop<CalibrationCoefficientDialog>();
+  EXPECT_EQ(dialog->kgField()->text(), QStringLiteral("0.2"));
+  QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+  waitUntil([&] { return top<CalibrationCoefficientDialog>() == nullptr; });
+  const QRect pending = rows->visualRect(rows->model()->index(4, 0));
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, pending.center());
+  dialog = waitForTop<CalibrationCoefficientDialog>();
+  dialog->kgField()->setText(QStringLiteral("0,25"));
+  QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+  waitUntil([&] { return rows->model()->rowCount() == 5; });
+  EXPECT_EQ(lines()[2], QStringList({"Producto #5", "0.5 kg / lata", "Inicial", "Producto #6", "0.25 kg / lata", "Inicial"}));
+  EXPECT_EQ(lines()[4], QStringList({"Producto #7", "Sin coeficiente todavía"}));
+  EXPECT_EQ(danesa(page, 6).coefficientKg, 0.25);
+  navigator_->popAllPopups();
+  testing_support::runTask(std::move(showing));
+}
+
 TEST_F(CalibrationScreenTest, VersionsListNewestFirstAndRestoreMovesTheActiveMark) {
   activate(calibration(QStringLiteral("1.0.1"), {massType(QStringLiteral("danesa"), 0.5, {coefficient(1, 0.2)})}));
   activate(calibration(QStringLiteral("1.0.2"), {massType(QStringLiteral("danesa"), 0.5, {coefficient(1, 0.3)})}));
@@ -390,10 +442,23 @@ TEST_F(CalibrationScreenTest, VersionsListNewestFirstAndRestoreMovesTheActiveMar
   EXPECT_TRUE(rows[1].restorable);
   EXPECT_TRUE(rows[1].subtitle.startsWith(QStringLiteral("manual_edit — ")));
   EXPECT_TRUE(rows[1].subtitle.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))));
-  ASSERT_EQ(list->restoreButtons().size(), 2);
+  EXPECT_TRUE(list->restoreRect(0).isEmpty());
+  ASSERT_FALSE(list->restoreRect(1).isEmpty());
+  ASSERT_FALSE(list->restoreRect(2).isEmpty());
   snapshot("calibration_versions");
-  QTest::mouseClick(list->restoreButtons()[0], Qt::LeftButton);
+  // Enter on the active row asks nothing; on another it asks as a click does.
+  list->listView()->setFocus();
+  list->listView()->setCurrentIndex(list->listView()->model()->index(0, 0));
+  QTest::keyClick(list->listView(), Qt::Key_Return);
+  testing_support::pumpEvents();
+  EXPECT_EQ(top<CalibrationVersionsDialog>(), list);
+  QTest::keyClick(list->listView(), Qt::Key_Down);
+  QTest::keyClick(list->listView(), Qt::Key_Return);
   AppDialog* ask = waitForTop<AppDialog>();
+  QTest::mouseClick(ask->cancelButton(), Qt::LeftButton);
+  waitUntil([&] { return top<CalibrationVersionsDialog>() == list; });
+  QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, list->restoreRect(1).center());
+  ask = waitForTop<AppDialog>();
   EXPECT_EQ(ask->confirmButton()->text(), QStringLiteral("Restaurar"));
   QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
   testing_support::runTask(std::move(listing));  // the list closed itself

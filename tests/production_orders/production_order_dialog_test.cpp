@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -285,6 +286,69 @@ TEST_F(ProductionOrderDialogTest, ThePickerCreatesTheLowerCasedQueryWithTheNameA
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->name, QStringLiteral("PAN"));
   EXPECT_EQ(picked->id, 4);
+}
+
+TEST(ProductPickerIndexTest, OffersWhatTheRuleOffersWithoutMatchingAcrossNames) {
+  const auto product = [](qint64 id, const char* name) {
+    domain::Product p;
+    p.id = id;
+    p.name = QString::fromUtf8(name);
+    p.barcode = QStringLiteral("7501");
+    return p;
+  };
+  const QList<domain::Product> catalogue{
+      product(7, "Baguette"),       product(12, "Pan CASERO"), product(120, "Empanada"), product(1200, "Café 12"),
+      product(70, "ab"),            product(71, "cd"),         product(3, "İrmik"),      product(9223372036854775807, "Queque"),
+      product(5, "Pan 7 granos"),   product(8, "pan pan pan")};
+  const QSet<qint64> excluded{5};
+  const ProductPickerIndex index(catalogue, excluded);
+  for (const char* query : {"", "  ", "12", "120", " PAN ", "an", "a", "7", "0", "-", "#1", "é", "CAFÉ", "bc",
+                            "i", "9223372036854775807", "92233720368547758070", "pan pan", "z", "7501"}) {
+    const QString q = QString::fromUtf8(query);
+    QStringList expected, got;
+    for (const domain::Product& p : production_entry::pickerProducts(catalogue, excluded, q)) expected << p.name;
+    for (qsizetype at : index.offered(q)) got << catalogue.at(at).name;
+    EXPECT_EQ(got, expected) << query;
+  }
+  EXPECT_TRUE(ProductPickerIndex().offered(QString()).isEmpty());
+}
+
+TEST_F(ProductionOrderDialogTest, ThePickerTakesARowByClickOrEnterFollowsTheCatalogueAndEscapeLeavesIt) {
+  auto clicked = showProductPickerDialog(ref(), {1});
+  auto* picker = waitForTop<ProductionProductPicker>();
+  waitUntil([&] { return picker->searchField()->hasFocus(); });
+  QListView* list = picker->listView();
+  const QRect second = list->visualRect(picker->rows()->index(1));
+  ASSERT_FALSE(second.isEmpty());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+  std::optional<domain::Product> picked = testing_support::runTask(std::move(clicked));
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(picked->id, 3);
+
+  auto entered = showProductPickerDialog(ref());
+  picker = waitForTop<ProductionProductPicker>();
+  QTest::keyClicks(picker->searchField(), QStringLiteral("piz"));
+  EXPECT_EQ(picker->rowTexts(), QStringList({QStringLiteral("Pizzitas #2")}));
+  picker->listView()->setFocus();
+  QTest::keyClick(picker->listView(), Qt::Key_Down);
+  QTest::keyClick(picker->listView(), Qt::Key_Return);
+  picked = testing_support::runTask(std::move(entered));
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(picked->name, QStringLiteral("Pizzitas"));
+
+  // A product stored while the picker is open is offered at once; Escape on the list dismisses.
+  auto dismissed = showProductPickerDialog(ref());
+  picker = waitForTop<ProductionProductPicker>();
+  QTest::keyClicks(picker->searchField(), QStringLiteral("PAN"));
+  EXPECT_EQ(picker->rowTexts(), QStringList({QStringLiteral("No existe \"pan\" — crear producto nuevo")}));
+  domain::Product fresh;
+  fresh.id = 40;
+  fresh.name = QStringLiteral("Pan de yema");
+  wait(ref().read(productsProvider).addProduct(fresh));
+  waitUntil([&] { return picker->rowTexts() == QStringList({QStringLiteral("Pan de yema #40")}); });
+  picker->listView()->setFocus();
+  QTest::keyClick(picker->listView(), Qt::Key_Escape);
+  EXPECT_EQ(testing_support::runTask(std::move(dismissed)), std::nullopt);
 }
 
 TEST_F(ProductionOrderDialogTest, TheReviewStoresJustaAndLeadsALeftoverToTheAdjustment) {

@@ -5,6 +5,7 @@
 
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
+#include "core/design/design_scale.h"
 #include "core/format/shortest_double.h"
 #include "core/time/time_source.h"
 #include "domain/production/production_calibration_validator.h"
@@ -28,11 +29,14 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/app_dialog.h"
 #include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/painted_item.h"
 #include "presentation/widgets/common/spinner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,6 +92,242 @@ QCoro::Task<bool> askToLeave(QPointer<CalibrationScreen> screen) {
 
 // ---- mass type detail ------------------------------------------------------------------
 
+// The detail's body painted over a model of lines: a line holds one or two
+// coefficient tiles (a group of more than 3 takes two columns, its even
+// positions left), the pending group's heading, or the empty message. A
+// dough type may hold many products; nothing is built per tile.
+struct DetailLine {
+  enum Kind { empty, tiles, heading } kind = empty;
+  int left = -1, right = -1;  // positions in the model's coefficients
+  bool two = false;           // a line of a two-column group (its last may hold one tile)
+};
+
+struct TileLook {
+  bool pending = false;
+  QString name, detail;
+  std::optional<StatusLook> status;
+  AppIcon icon = AppIcon::bakery;
+};
+
+class MassTypeDetailModel : public QAbstractListModel {
+ public:
+  static constexpr int kTextsRole = Qt::UserRole + 1;  // every text of the line, left to right
+
+  using QAbstractListModel::QAbstractListModel;
+
+  void setMassType(const ProductionMassTypeCalibration* m, std::function<QString(qint64)> names) {
+    beginResetModel();
+    names_ = std::move(names);
+    coefficients_.clear();
+    lines_.clear();
+    if (!m || m->products.isEmpty()) {
+      lines_ << DetailLine{};
+    } else {
+      QList<ProductionCoefficient> set, pending;
+      for (const ProductionCoefficient& c : m->products) (c.coefficientKg ? set : pending) << c;
+      addGroup(set);
+      if (!pending.isEmpty()) {
+        lines_ << DetailLine{DetailLine::heading, -1, -1, false};
+        addGroup(pending);
+      }
+    }
+    endResetModel();
+  }
+
+  const DetailLine& line(int row) const { return lines_.at(row); }
+  const ProductionCoefficient& coefficient(int at) const { return coefficients_.at(at); }
+
+  TileLook look(int at) const {
+    const ProductionCoefficient& c = coefficients_.at(at);
+    TileLook l;
+    l.pending = !c.coefficientKg;
+    l.name = names_ ? names_(c.productId) : QString();
+    if (l.pending) {
+      l.detail = QStringLiteral("Sin coeficiente todavía");
+    } else {
+      l.detail = coefficientText(*c.coefficientKg) + QStringLiteral(" kg / ") + c.unit;
+      if (c.allowFraction) l.detail += QStringLiteral(" · admite fracciones");
+      l.status = statusLook(c.status);
+      l.icon = c.unit == u"lata" ? AppIcon::inventory : AppIcon::bakery;
+    }
+    return l;
+  }
+
+  QStringList texts(int row) const {
+    const DetailLine& l = lines_.at(row);
+    if (l.kind == DetailLine::empty) return {QStringLiteral("Sin productos configurados todavía.")};
+    if (l.kind == DetailLine::heading) return {QStringLiteral("PENDIENTES DE CALIBRACIÓN")};
+    QStringList out;
+    for (int at : {l.left, l.right}) {
+      if (at < 0) continue;
+      const TileLook tile = look(at);
+      out << tile.name << tile.detail;
+      if (tile.status) out << tile.status->label;
+    }
+    return out;
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(lines_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == kTextsRole) return texts(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return texts(index.row()).join(u' ');
+    return {};
+  }
+
+ private:
+  // Two columns from 360 wide and more than 3 tiles; the dialog is wider than that.
+  void addGroup(const QList<ProductionCoefficient>& group) {
+    const bool two = group.size() > 3;
+    for (qsizetype i = 0; i < group.size(); i += two ? 2 : 1) {
+      DetailLine l{DetailLine::tiles, int(coefficients_.size()), -1, two};
+      coefficients_ << group[i];
+      if (two && i + 1 < group.size()) {
+        l.right = int(coefficients_.size());
+        coefficients_ << group[i + 1];
+      }
+      lines_ << l;
+    }
+  }
+
+  std::function<QString(qint64)> names_;
+  QList<ProductionCoefficient> coefficients_;
+  QList<DetailLine> lines_;
+};
+
+constexpr int kTileGap = 10, kTileRowGap = 8, kTilePadX = 12, kTilePadY = 10, kTileIcon = 20, kRightRoom = 6;
+
+QFont tileFont(const QFont& base, qreal size, int weight) {
+  QFont f = base;
+  f.setPixelSize(DesignScale::spi(size));
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
+class MassTypeDetailDelegate : public ClickableItemDelegate {
+ public:
+  static constexpr int kLeftTile = 0, kRightTile = 1;
+  using ClickableItemDelegate::ClickableItemDelegate;
+
+  QList<ItemZone> zones(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = detail(index);
+    if (!model) return {};
+    const DetailLine& l = model->line(index.row());
+    if (l.kind != DetailLine::tiles) return {};
+    const auto [left, right] = rects(option.rect, l);
+    QList<ItemZone> out{{kLeftTile, left, QString()}};
+    if (l.right >= 0) out << ItemZone{kRightTile, right, QString()};
+    return out;
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? view->viewport()->width() : 592;
+    const auto* model = detail(index);
+    if (!model) return {width, 1};
+    switch (model->line(index.row()).kind) {
+      case DetailLine::empty:
+        return {width, QFontMetrics(tileFont(option.font, 14, 400)).height() + kTileRowGap};
+      case DetailLine::heading:
+        return {width, 6 + QFontMetrics(tileFont(option.font, 12, 700)).height() + kTileRowGap + 2};
+      case DetailLine::tiles:
+        break;
+    }
+    return {width, tileHeight(option.font) + kTileRowGap};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = detail(index);
+    if (!model) return;
+    const AppTheme& t = AppTheme::current();
+    const DetailLine& l = model->line(index.row());
+    p->save();
+    if (l.kind == DetailLine::empty) {
+      p->setFont(tileFont(option.font, 14, 400));
+      p->setPen(t.semantic.muted);
+      p->drawText(option.rect.adjusted(0, 0, -kRightRoom, -kTileRowGap), Qt::AlignLeft | Qt::AlignTop,
+                  QStringLiteral("Sin productos configurados todavía."));
+    } else if (l.kind == DetailLine::heading) {
+      const QRect body = option.rect.adjusted(0, 6, -kRightRoom, -kTileRowGap - 2);
+      const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+      p->drawPixmap(QRect(body.left(), body.center().y() - 8, 16, 16), appIconPixmap(AppIcon::warning, t.scheme.error, 16, dpr));
+      QFont caption = tileFont(option.font, 12, 700);
+      caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+      p->setFont(caption);
+      p->setPen(t.scheme.error);
+      p->drawText(body.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("PENDIENTES DE CALIBRACIÓN"));
+    } else {
+      const auto [left, right] = rects(option.rect, l);
+      paintTile(p, option, left, model->look(l.left));
+      if (l.right >= 0) paintTile(p, option, right, model->look(l.right));
+    }
+    p->restore();
+  }
+
+  // The tile rects of a line drawn in `row`; the right one is empty on a one-column line.
+  static std::pair<QRect, QRect> rects(const QRect& row, const DetailLine& line) {
+    const QRect body = row.adjusted(0, 0, -kRightRoom, -kTileRowGap);
+    if (!line.two) return {body, QRect()};
+    const int half = (body.width() - kTileGap) / 2;
+    return {QRect(body.left(), body.top(), half, body.height()),
+            QRect(body.right() - half + 1, body.top(), half, body.height())};
+  }
+
+ private:
+  static const MassTypeDetailModel* detail(const QModelIndex& index) {
+    return dynamic_cast<const MassTypeDetailModel*>(index.model());
+  }
+
+  static int tileHeight(const QFont& base) {
+    const int words = QFontMetrics(tileFont(base, 14, 700)).height() + 2 + QFontMetrics(tileFont(base, 12, 400)).height();
+    return std::max(words, kTileIcon + 4) + 2 * kTilePadY;
+  }
+
+  void paintTile(QPainter* p, const QStyleOptionViewItem& option, const QRect& r, const TileLook& look) const {
+    const AppTheme& t = AppTheme::current();
+    QColor fill = look.pending ? t.scheme.error : t.scheme.surface, border = look.pending ? t.scheme.error : t.semantic.hairline;
+    if (look.pending) {
+      fill.setAlphaF(0.06);
+      border.setAlphaF(0.35);
+    }
+    painted::drawCard(p, r, 12, fill, border);
+    const QRect inner = r.adjusted(kTilePadX, kTilePadY, -10, -kTilePadY);
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const QRect glyph(inner.left(), inner.center().y() - kTileIcon / 2, kTileIcon, kTileIcon);
+    if (look.pending) {
+      p->setFont(tileFont(option.font, 18, 800));
+      p->setPen(t.scheme.error);
+      p->drawText(glyph.adjusted(-2, -4, 2, 4), Qt::AlignCenter, QStringLiteral("?"));
+    } else {
+      p->drawPixmap(glyph, appIconPixmap(look.icon, t.scheme.primary, kTileIcon, dpr));
+    }
+    int right = inner.right();
+    const QRect chevron(right - 18 + 1, inner.center().y() - 9, 18, 18);
+    p->drawPixmap(chevron, appIconPixmap(AppIcon::chevronRight, t.semantic.muted, 18, dpr));
+    right = chevron.left() - kTileGap;
+    if (look.status) {
+      p->setFont(tileFont(option.font, 11, 600));
+      QColor chip = look.status->color;
+      chip.setAlphaF(0.12);
+      const QRect pill = painted::drawPill(p, QPoint(right, inner.center().y() - (QFontMetrics(p->font()).height() + 4) / 2),
+                                           Qt::AlignRight, look.status->label, look.status->color, chip, 8, 2);
+      right = pill.left() - kTileGap;
+    }
+    const int left = glyph.right() + kTileGap + 1;
+    const int width = std::max(0, right - left + 1);
+    const QFont name = tileFont(option.font, 14, 700), detail = tileFont(option.font, 12, look.pending ? 600 : 400);
+    const int nameHeight = QFontMetrics(name).height(), detailHeight = QFontMetrics(detail).height();
+    int y = inner.top() + (inner.height() - (nameHeight + 2 + detailHeight)) / 2;
+    p->setFont(name);
+    p->setPen(t.scheme.onSurface);
+    painted::drawElidedText(p, QRect(left, y, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, look.name);
+    y += nameHeight + 2;
+    p->setFont(detail);
+    p->setPen(look.pending ? t.scheme.error : t.semantic.muted);
+    painted::drawElidedText(p, QRect(left, y, width, detailHeight), Qt::AlignLeft | Qt::AlignVCenter, look.detail);
+  }
+};
+
 class MassTypeDetailDialog : public ProductionDialogSurface {
  public:
   static constexpr int kContentWidth = 592;  // 640 with its margins
@@ -111,20 +351,32 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
     header->addWidget(close);
     column()->addLayout(header);
     column()->addSpacing(12);
-    host_ = new QWidget;
-    auto* hostColumn = new QVBoxLayout(host_);
-    hostColumn->setContentsMargins(0, 0, 0, 0);
-    QScrollArea* scroll = transparentScroll(host_, this);
-    scroll->setMinimumHeight(420);
-    column()->addWidget(scroll, 1);
+    model_ = new MassTypeDetailModel(this);
+    auto* delegate = new MassTypeDetailDelegate(this);
+    list_ = new QListView(this);
+    list_->setObjectName(QStringLiteral("massTypeDetailRows"));
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate);
+    list_->setMinimumHeight(420);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    list_->viewport()->setAutoFillBackground(false);
+    list_->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(delegate, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int zone) {
+      if (zone == ClickableItemDelegate::kWholeItem) return;
+      const DetailLine& l = model_->line(index.row());
+      const int at = zone == MassTypeDetailDelegate::kRightTile ? l.right : l.left;
+      if (at < 0) return;
+      const qint64 id = model_->coefficient(at).productId;
+      detach(edit(id), QStringLiteral("calibration detail edit"));
+    });
+    column()->addWidget(list_, 1);
     rebuild();
-  }
-
-  QStringList texts() const {
-    QStringList out;
-    for (QLabel* l : host_->findChildren<QLabel*>())
-      if (!l->text().isEmpty()) out << l->text();
-    return out;
   }
 
  private:
@@ -134,7 +386,7 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
     if (!screen) co_return;
     auto adding = screen->addProductToMassType(massTypeId_);
     co_await std::move(adding);
-    if (self) rebuild();
+    if (self) self->rebuild();
   }
 
   QCoro::Task<void> edit(qint64 productId) {
@@ -143,114 +395,20 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
     if (!screen) co_return;
     auto editing = screen->editCoefficient(massTypeId_, productId);
     co_await std::move(editing);
-    if (self) rebuild();
-  }
-
-  QWidget* tile(const ProductionCoefficient& c) {
-    const AppTheme& t = AppTheme::current();
-    const qint64 id = c.productId;
-    auto* frame = new TapFrame([this, id] { detach(edit(id), QStringLiteral("calibration detail edit")); }, body_);
-    frame->setObjectName(QStringLiteral("coefficientTile"));
-    const bool pending = !c.coefficientKg;
-    frame->setStyleSheet(QStringLiteral("#coefficientTile { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(pending ? rgbaCss(t.scheme.error, 0.06) : t.scheme.surface.name(QColor::HexArgb),
-                                  pending ? rgbaCss(t.scheme.error, 0.35) : t.semantic.hairline.name(QColor::HexArgb)));
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(12, 10, 10, 10);
-    row->setSpacing(10);
-    auto* glyph = new QLabel(frame);
-    glyph->setStyleSheet(QStringLiteral("background: transparent;"));
-    if (pending) {
-      glyph->setText(QStringLiteral("?"));
-      applyLabelStyle(glyph, {t.scheme.error, 18, 800});
-    } else {
-      glyph->setPixmap(appIconPixmap(c.unit == u"lata" ? AppIcon::inventory : AppIcon::bakery, t.scheme.primary, 20,
-                                     devicePixelRatioF()));
-    }
-    row->addWidget(glyph);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    QLabel* name = textLabel(screen_ ? screen_->productName(id) : QString(), {t.scheme.onSurface, 14, 700}, frame);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(name);
-    if (pending) {
-      texts->addWidget(textLabel(QStringLiteral("Sin coeficiente todavía"), {t.scheme.error, 12, 600}, frame));
-    } else {
-      QString detail = coefficientText(*c.coefficientKg) + QStringLiteral(" kg / ") + c.unit;
-      if (c.allowFraction) detail += QStringLiteral(" · admite fracciones");
-      QLabel* line = textLabel(detail, {t.semantic.muted, 12, 400}, frame);
-      line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      texts->addWidget(line);
-    }
-    row->addLayout(texts, 1);
-    if (!pending) {
-      const StatusLook look = statusLook(c.status);
-      QLabel* chip = textLabel(look.label, {look.color, 11, 600}, frame);
-      chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
-                                                   .arg(rgbaCss(look.color, 0.12)));
-      row->addWidget(chip);
-    }
-    auto* chevron = new QLabel(frame);
-    chevron->setPixmap(appIconPixmap(AppIcon::chevronRight, t.semantic.muted, 18, devicePixelRatioF()));
-    chevron->setStyleSheet(QStringLiteral("background: transparent;"));
-    row->addWidget(chevron);
-    return frame;
-  }
-
-  // Two columns (even positions left, odd right) from 360 wide and more than 3 tiles.
-  void addGroup(QVBoxLayout* into, const QList<ProductionCoefficient>& group) {
-    const bool two = kContentWidth >= 360 && group.size() > 3;
-    auto* grid = new QGridLayout;
-    grid->setColumnStretch(0, 1);
-    if (two) grid->setColumnStretch(1, 1);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(8);
-    for (int i = 0; i < group.size(); ++i) {
-      if (two)
-        grid->addWidget(tile(group[i]), i / 2, i % 2);
-      else
-        grid->addWidget(tile(group[i]), i, 0);
-    }
-    into->addLayout(grid);
+    if (self) self->rebuild();
   }
 
   void rebuild() {
-    if (body_) body_->deleteLater();
-    body_ = new QWidget(host_);
-    host_->layout()->addWidget(body_);
-    auto* col = new QVBoxLayout(body_);
-    col->setContentsMargins(0, 0, 6, 0);
-    col->setSpacing(10);
-    const AppTheme& t = AppTheme::current();
     const ProductionMassTypeCalibration* m =
         screen_ && screen_->draft().draft() ? screen_->draft().draft()->massType(massTypeId_) : nullptr;
-    if (!m || m->products.isEmpty()) {
-      col->addWidget(textLabel(QStringLiteral("Sin productos configurados todavía."), {t.semantic.muted, 14, 400}, body_));
-    } else {
-      QList<ProductionCoefficient> set, pending;
-      for (const ProductionCoefficient& c : m->products) (c.coefficientKg ? set : pending) << c;
-      if (!set.isEmpty()) addGroup(col, set);
-      if (!pending.isEmpty()) {
-        auto* heading = new QHBoxLayout;
-        auto* warn = new QLabel(body_);
-        warn->setPixmap(appIconPixmap(AppIcon::warning, t.scheme.error, 16, devicePixelRatioF()));
-        heading->addWidget(warn);
-        QLabel* caption = textLabel(QStringLiteral("PENDIENTES DE CALIBRACIÓN"), {t.scheme.error, 12, 700}, body_);
-        caption->setStyleSheet(caption->styleSheet() + QStringLiteral(" letter-spacing: 0.5px;"));
-        caption->setObjectName(QStringLiteral("pendingHeading"));
-        heading->addWidget(caption, 1);
-        col->addSpacing(6);
-        col->addLayout(heading);
-        addGroup(col, pending);
-      }
-    }
-    col->addStretch(1);
+    QPointer<CalibrationScreen> screen = screen_;
+    model_->setMassType(m, [screen](qint64 id) { return screen ? screen->productName(id) : QString(); });
   }
 
   QPointer<CalibrationScreen> screen_;
   QString massTypeId_;
-  QWidget* host_ = nullptr;
-  QWidget* body_ = nullptr;
+  MassTypeDetailModel* model_ = nullptr;
+  QListView* list_ = nullptr;
 };
 
 // ---- "Calibración inválida" ------------------------------------------------------------
@@ -863,6 +1021,119 @@ QCoro::Task<void> CalibrationScreen::exportHistory() {
 
 // ---- versions ----------------------------------------------------------------------------
 
+namespace {
+
+// The versions painted over a model: one row per stored version, with the
+// text button "Restaurar" drawn on those that are not active.
+struct VersionEntry {
+  qint64 id = 0;
+  QString version;
+  bool active = false;
+  CalibrationVersionsDialog::RowTexts texts;
+};
+
+class VersionsModel : public QAbstractListModel {
+ public:
+  VersionsModel(QList<VersionEntry> entries, QObject* parent) : QAbstractListModel(parent), entries_(std::move(entries)) {}
+  const VersionEntry& at(int row) const { return entries_.at(row); }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(entries_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return entries_.at(index.row()).texts.title;
+    return {};
+  }
+
+ private:
+  QList<VersionEntry> entries_;
+};
+
+constexpr int kRestoreZone = 1;
+constexpr int kVersionPadX = 4, kVersionPadY = 6, kVersionGap = 2, kVersionLead = 22, kVersionRight = 6;
+
+QFont versionFont(const QFont& base, qreal size, int weight) {
+  QFont f = base;
+  f.setPixelSize(DesignScale::spi(size));
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
+class VersionRowDelegate : public ClickableItemDelegate {
+ public:
+  using ClickableItemDelegate::ClickableItemDelegate;
+
+  static QRect restoreRect(const QRect& row, const QFont& base) {
+    const QFontMetrics m(versionFont(base, 14, 600));
+    const QRect body = row.adjusted(kVersionPadX, 0, -kVersionPadX - kVersionRight, -kVersionGap);
+    const int width = m.horizontalAdvance(QStringLiteral("Restaurar")) + 16, height = m.height() + 8;
+    return {body.right() - width + 1, body.top() + (body.height() - height) / 2, width, height};
+  }
+
+  QList<ItemZone> zones(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!versions(index) || !versions(index)->at(index.row()).texts.restorable) return {};
+    return {{kRestoreZone, restoreRect(option.rect, option.font), QString()}};
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int lines = QFontMetrics(versionFont(option.font, 14, 600)).height() + 1 +
+                      QFontMetrics(versionFont(option.font, 12, 400)).height();
+    return {view ? view->viewport()->width() : 420, std::max(kVersionLead, lines) + 2 * kVersionPadY + kVersionGap};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const VersionsModel* model = versions(index);
+    if (!model) return;
+    const VersionEntry& e = model->at(index.row());
+    const AppTheme& t = AppTheme::current();
+    const QRect body = option.rect.adjusted(kVersionPadX, kVersionPadY, -kVersionPadX - kVersionRight, -kVersionPadY - kVersionGap);
+    p->save();
+    const QRect lead(body.left(), body.center().y() - kVersionLead / 2, kVersionLead, kVersionLead);
+    if (e.active) {
+      p->drawPixmap(lead, appIconPixmap(AppIcon::checkCircle, t.semantic.success, kVersionLead,
+                                        p->device() ? p->device()->devicePixelRatioF() : 1.0));
+    } else {
+      p->setFont(versionFont(option.font, 20, 400));
+      p->setPen(t.semantic.muted);
+      p->drawText(lead.adjusted(-4, -4, 4, 4), Qt::AlignCenter, QStringLiteral("○"));
+    }
+    int right = body.right();
+    if (e.texts.restorable) {
+      const QRect button = restoreRect(option.rect, option.font);
+      const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+      if ((option.state & QStyle::State_HasFocus) && view && view->hasFocus()) {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(t.scheme.primary, 1.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(button).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+      }
+      p->setFont(versionFont(option.font, 14, 600));
+      p->setPen(t.scheme.primary);
+      p->drawText(button, Qt::AlignCenter, QStringLiteral("Restaurar"));
+      right = button.left() - 10;
+    }
+    const QFont title = versionFont(option.font, 14, 600), subtitle = versionFont(option.font, 12, 400);
+    const int titleHeight = QFontMetrics(title).height(), subtitleHeight = QFontMetrics(subtitle).height();
+    const int left = lead.right() + 11;
+    const int width = std::max(0, right - left + 1);
+    int y = body.top() + (body.height() - (titleHeight + 1 + subtitleHeight)) / 2;
+    p->setFont(title);
+    p->setPen(t.scheme.onSurface);
+    painted::drawElidedText(p, QRect(left, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, e.texts.title);
+    y += titleHeight + 1;
+    p->setFont(subtitle);
+    p->setPen(t.semantic.muted);
+    painted::drawElidedText(p, QRect(left, y, width, subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter, e.texts.subtitle);
+    p->restore();
+  }
+
+ private:
+  static const VersionsModel* versions(const QModelIndex& index) {
+    return dynamic_cast<const VersionsModel*>(index.model());
+  }
+};
+
+}  // namespace
+
 CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<ProductionCalibrationRow> rows, QWidget* parent)
     : QWidget(parent), ref_(ref) {
   setObjectName(QStringLiteral("calibrationVersionsDialog"));
@@ -878,48 +1149,38 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
   QVBoxLayout* col = surface->body();
   col->addWidget(textLabel(QStringLiteral("Versiones de calibración"), {t.scheme.onSurface, 20, 700}, surface));
   col->addSpacing(12);
-  auto* list = new QWidget;
-  auto* lines = new QVBoxLayout(list);
-  lines->setContentsMargins(0, 0, 6, 0);
-  lines->setSpacing(2);
+  QList<VersionEntry> entries;
+  entries.reserve(qsizetype(rows.size()));
   for (const ProductionCalibrationRow& row : rows) {
     RowTexts texts{QStringLiteral("v") + row.version,
                    row.source + QStringLiteral(" — ") + row.createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
                    !row.isActive};
     texts_ << texts;
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(4, 6, 4, 6);
-    line->setSpacing(10);
-    auto* lead = new QLabel(list);
-    if (row.isActive)
-      lead->setPixmap(appIconPixmap(AppIcon::checkCircle, t.semantic.success, 22, devicePixelRatioF()));
-    else
-      lead->setText(QStringLiteral("○")), applyLabelStyle(lead, {t.semantic.muted, 20, 400});
-    line->addWidget(lead);
-    auto* words = new QVBoxLayout;
-    words->setSpacing(1);
-    words->addWidget(textLabel(texts.title, {t.scheme.onSurface, 14, 600}, list));
-    words->addWidget(textLabel(texts.subtitle, {t.semantic.muted, 12, 400}, list));
-    line->addLayout(words, 1);
-    if (!row.isActive) {
-      auto* button = new QPushButton(QStringLiteral("Restaurar"), list);
-      button->setFlat(true);
-      button->setCursor(Qt::PointingHandCursor);
-      button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; min-height: 0; }")
-                                 .arg(t.scheme.primary.name(QColor::HexArgb)));
-      const qint64 id = row.id;
-      const QString version = row.version;
-      connect(button, &QPushButton::clicked, this,
-              [this, id, version] { detach(restore(id, version), QStringLiteral("calibration restore")); });
-      restore_ << button;
-      line->addWidget(button);
-    }
-    lines->addLayout(line);
+    entries << VersionEntry{row.id, row.version, row.isActive, texts};
   }
-  lines->addStretch(1);
-  QScrollArea* scroll = transparentScroll(list, surface);
-  scroll->setFixedHeight(400);
-  col->addWidget(scroll);
+  auto* model = new VersionsModel(std::move(entries), this);
+  auto* delegate = new VersionRowDelegate(this);
+  list_ = new QListView(surface);
+  list_->setObjectName(QStringLiteral("calibrationVersions"));
+  list_->setModel(model);
+  list_->setItemDelegate(delegate);
+  list_->setFixedHeight(400);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformItemSizes(true);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->setMouseTracking(true);
+  list_->installEventFilter(this);
+  list_->viewport()->installEventFilter(this);
+  connect(delegate, &ClickableItemDelegate::zoneClicked, this, [this, model](const QModelIndex& index, int zone) {
+    if (zone != kRestoreZone) return;
+    const VersionEntry& e = model->at(index.row());
+    detach(restore(e.id, e.version), QStringLiteral("calibration restore"));
+  });
+  col->addWidget(list_);
   col->addSpacing(12);
   auto* actions = new QHBoxLayout;
   actions->addStretch(1);
@@ -928,6 +1189,33 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
   close->setOnPressed([this] { closeDialog(this); });
   actions->addWidget(close);
   col->addLayout(actions);
+}
+
+QRect CalibrationVersionsDialog::restoreRect(int row) const {
+  if (row < 0 || row >= texts_.size() || !texts_[row].restorable) return {};
+  const QRect item = list_->visualRect(list_->model()->index(row, 0));
+  return item.isValid() ? VersionRowDelegate::restoreRect(item, list_->font()) : QRect();
+}
+
+bool CalibrationVersionsDialog::eventFilter(QObject* watched, QEvent* event) {
+  // From the keyboard: the arrows choose a row, Enter or Space restores it.
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int row = list_->currentIndex().row();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !restoreRect(row).isEmpty()) {
+      const auto* model = static_cast<const VersionsModel*>(list_->model());
+      detach(restore(model->at(row).id, model->at(row).version), QStringLiteral("calibration restore"));
+      return true;
+    }
+  }
+  // The hand shows over a drawn "Restaurar" only.
+  if (watched == list_->viewport() && event->type() == QEvent::MouseMove) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const QModelIndex index = list_->indexAt(at);
+    if (restoreRect(index.row()).contains(at)) list_->viewport()->setCursor(Qt::PointingHandCursor);
+    else list_->viewport()->unsetCursor();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> CalibrationVersionsDialog::restore(qint64 rowId, QString version) {

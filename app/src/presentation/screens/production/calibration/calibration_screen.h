@@ -29,6 +29,7 @@
 class AppButton;
 class QGridLayout;
 class QLabel;
+class QListView;
 class QPushButton;
 class PageStateStack;
 class QVBoxLayout;
@@ -136,7 +137,8 @@ class CalibrationScreen : public QWidget, public PopGuardedPage {
   ProviderSubscription products_;
 };
 
-// The stored versions, newest first, with "Restaurar" on the inactive ones.
+// The stored versions, newest first, with "Restaurar" on the inactive ones,
+// painted over a model (a version is stored on every save, adjustment and import).
 class CalibrationVersionsDialog : public QWidget {
   Q_OBJECT
  public:
@@ -148,11 +150,16 @@ class CalibrationVersionsDialog : public QWidget {
     bool restorable = false;
   };
   QList<RowTexts> rows() const { return texts_; }
-  QList<QPushButton*> restoreButtons() const { return restore_; }
+  QListView* listView() const { return list_; }
+  // Where "Restaurar" of `row` is drawn in the list's viewport (empty on the active row).
+  QRect restoreRect(int row) const;
   QCoro::Task<void> restore(qint64 rowId, QString version);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   Ref ref_;
   QList<RowTexts> texts_;
-  QList<QPushButton*> restore_;
+  QListView* list_ = nullptr;
 };

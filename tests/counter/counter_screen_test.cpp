@@ -184,6 +184,26 @@ TEST_F(CounterScreenTest, HeldF2OpensOnePaymentDialogAndEscOnTopDoesNothingOnThe
   EXPECT_EQ(ref().read(cartProvider).state().size(), 1);
 }
 
+TEST_F(CounterScreenTest, AClickOnAPaintedResultRowTakesThatRowsProduct) {
+  product(1, QStringLiteral("Pan blanco"), 500, 10);
+  product(2, QStringLiteral("Pan dulce"), 700, 10, false, QStringLiteral("7501234"));
+  product(3, QStringLiteral("Pan integral"), 900, 10);
+  mount();
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
+  QTest::keyClicks(field(), QStringLiteral("pan"));
+  SearchResultsDropdown* dropdown = screen()->search()->dropdown();
+  ASSERT_EQ(dropdown->rowCount(), 3);
+  // Between two rows (the hairline) nothing is taken.
+  QTest::mouseClick(dropdown, Qt::LeftButton, {}, QPoint(20, dropdown->rowRect(1).bottom() + 1));
+  testing_support::drainEvents();
+  EXPECT_EQ(popup<QuantityDialog>(), nullptr);
+  QTest::mouseClick(dropdown, Qt::LeftButton, {}, dropdown->rowRect(2).center());
+  ASSERT_TRUE(waitUntil([&] { return popup<QuantityDialog>() != nullptr; }));
+  press(popup<QuantityDialog>()->field(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !ref().read(cartProvider).state().isEmpty(); }));
+  EXPECT_EQ(ref().read(cartProvider).state().first().product.id, 3);
+}
+
 TEST_F(CounterScreenTest, SearchTakesTheHighlightedRowOnceAndAddsThroughTheQuantityDialog) {
   product(1, QStringLiteral("Pan blanco"), 500, 10);
   product(2, QStringLiteral("Pan dulce"), 700, 10);

@@ -161,6 +161,8 @@ TEST_F(CustomerPickerTest, ThePointerHighlightsAPaintedRowAndAClickTakesIt) {
   // Ana, Beto, Consumidor final: each row as tall as the keyboard's scrolling takes it.
   EXPECT_EQ(view->visualRect(shown->model()->index(1)).top(), SelectCustomerDialog::kRowHeight);
   EXPECT_EQ(shown->model()->index(1).data(CustomerPickerModel::ContactRole).toString(), QStringLiteral("7777-1111"));
+  // From the first row onto the third, as a pointer comes (a move to where it already is moves nothing).
+  QTest::mouseMove(view->viewport(), view->visualRect(shown->model()->index(0)).center());
   QTest::mouseMove(view->viewport(), view->visualRect(shown->model()->index(2)).center());
   ASSERT_TRUE(waitUntil([&] { return shown->highlightedIndex() == 2; }));
   EXPECT_TRUE(shown->model()->index(2).data(CustomerPickerModel::HighlightedRole).toBool());

@@ -744,10 +744,16 @@ void VentasProductGrid::setQuery(const QString& query) {
   if (was != query_.trimmed().isEmpty()) rebuild();
 }
 
-void VentasProductGrid::rebuild() {
+void VentasProductGrid::clearTiles() {
   qDeleteAll(tiles_);
   tiles_.clear();
+  shown_.clear();
+  looks_.clear();
+}
+
+void VentasProductGrid::rebuild() {
   if (!query_.trimmed().isEmpty()) {
+    clearTiles();
     message_->setText(QStringLiteral("Resultados filtrados en la lista"));
     message_->show();
     scroll_->hide();
@@ -755,6 +761,7 @@ void VentasProductGrid::rebuild() {
   }
   const QList<domain::Product> favourites = ventas::favouritesOf(ref_.read(productsProvider).state());
   if (favourites.isEmpty()) {
+    clearTiles();
     message_->setText(QStringLiteral("No hay productos favoritos"));
     message_->show();
     scroll_->hide();
@@ -763,13 +770,24 @@ void VentasProductGrid::rebuild() {
   message_->hide();
   scroll_->show();
   const GeneralSettingsModel* general = ref_.read(generalSettingsProvider).record();
-  for (const domain::Product& p : favourites) {
-    const bool out = ventas::markedOutOfStock(general != nullptr, general && general->enableInventory,
-                                              general && general->blockSaleWhenOutOfStock, p.stock);
+  QList<std::pair<QString, bool>> looks;
+  for (const domain::Product& p : favourites)
+    looks.append({formatCurrency(ref_, p.price),
+                  ventas::markedOutOfStock(general != nullptr, general && general->enableInventory,
+                                           general && general->blockSaleWhenOutOfStock, p.stock)});
+  // A sale of other products publishes a new list with every favourite as it
+  // was: the tiles (and the products their clicks hold) stay.
+  if (!tiles_.isEmpty() && favourites == shown_ && looks == looks_) return;
+  clearTiles();
+  shown_ = favourites;
+  looks_ = looks;
+  for (qsizetype i = 0; i < favourites.size(); ++i) {
+    const domain::Product& p = favourites[i];
+    const bool out = looks[i].second;
     QPointer<VentasProductGrid> self(this);
     const domain::Product product = p;
     auto* tile = new ProductTile(
-        p.name, formatCurrency(ref_, p.price), ventas::nameReadsAsNumber(p.name), out,
+        p.name, looks[i].first, ventas::nameReadsAsNumber(p.name), out,
         [self, product] {
           if (self) detach(self->tileClicked(product), QStringLiteral("VentasProductGrid::tile"));
         },

@@ -221,11 +221,15 @@ protected:
 
 private:
   void rebuild();
+  void clearTiles();
   void layoutTiles();
   Ref ref_;
   FocusCallback restoreFocus_;
   PrepareCallback prepare_;
   QString query_;
+  // What the tiles show: the favourites and, per tile, its price text and out-of-stock mark.
+  QList<domain::Product> shown_;
+  QList<std::pair<QString, bool>> looks_;
   QLabel* message_;
   QScrollArea* scroll_;
   QWidget* canvas_;

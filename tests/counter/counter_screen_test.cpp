@@ -184,6 +184,26 @@ TEST_F(CounterScreenTest, HeldF2OpensOnePaymentDialogAndEscOnTopDoesNothingOnThe
   EXPECT_EQ(ref().read(cartProvider).state().size(), 1);
 }
 
+TEST_F(CounterScreenTest, AClickOnAPaintedResultRowTakesThatRowsProduct) {
+  product(1, QStringLiteral("Pan blanco"), 500, 10);
+  product(2, QStringLiteral("Pan dulce"), 700, 10, false, QStringLiteral("7501234"));
+  product(3, QStringLiteral("Pan integral"), 900, 10);
+  mount();
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
+  QTest::keyClicks(field(), QStringLiteral("pan"));
+  SearchResultsDropdown* dropdown = screen()->search()->dropdown();
+  ASSERT_EQ(dropdown->rowCount(), 3);
+  // Between two rows (the hairline) nothing is taken.
+  QTest::mouseClick(dropdown, Qt::LeftButton, {}, QPoint(20, dropdown->rowRect(1).bottom() + 1));
+  testing_support::drainEvents();
+  EXPECT_EQ(popup<QuantityDialog>(), nullptr);
+  QTest::mouseClick(dropdown, Qt::LeftButton, {}, dropdown->rowRect(2).center());
+  ASSERT_TRUE(waitUntil([&] { return popup<QuantityDialog>() != nullptr; }));
+  press(popup<QuantityDialog>()->field(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !ref().read(cartProvider).state().isEmpty(); }));
+  EXPECT_EQ(ref().read(cartProvider).state().first().product.id, 3);
+}
+
 TEST_F(CounterScreenTest, SearchTakesTheHighlightedRowOnceAndAddsThroughTheQuantityDialog) {
   product(1, QStringLiteral("Pan blanco"), 500, 10);
   product(2, QStringLiteral("Pan dulce"), 700, 10);
@@ -611,6 +631,37 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
     }
   }
   root.reset();
+}
+
+TEST_F(CounterScreenTest, ASaleOfOtherProductsKeepsTheFavouriteTilesAChangedFavouriteRedrawsThem) {
+  product(1, QStringLiteral("Pan"), 500, 10, /*favourite=*/true);
+  product(2, QStringLiteral("Queso"), 700, 10);
+  mount();
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
+  VentasProductGrid* grid = screen()->grid();
+  ASSERT_TRUE(waitUntil([&] { return grid->tiles().size() == 1; }));
+  const QPointer<QWidget> before = grid->tiles().first();
+  auto change = [&](const char* sql, qint64 id) {
+    run([sql](AppDatabase& d) {
+      return d.customUpdate(QString::fromLatin1(sql), {}, {QStringLiteral("products")});
+    });
+    runTask(ref().read(productsProvider).refreshProducts({id}));
+    testing_support::drainEvents();
+  };
+  change("UPDATE products SET stock = 9 WHERE id = 2", 2);
+  ASSERT_EQ(grid->tiles().size(), 1);
+  EXPECT_EQ(grid->tiles().first(), before.data());
+  change("UPDATE products SET price = 650 WHERE id = 1", 1);
+  ASSERT_EQ(grid->tiles().size(), 1);
+  QStringList texts;
+  for (QLabel* l : grid->tiles().first()->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("₡650.00"))) << texts.join(QLatin1Char('|')).toStdString();
+  // The tile holds the product as it is now: a click adds it at its new price.
+  QTest::mouseClick(grid->tiles().first(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return popup<QuantityDialog>() != nullptr; }));
+  press(popup<QuantityDialog>()->field(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !ref().read(cartProvider).state().isEmpty(); }));
+  EXPECT_EQ(ref().read(cartProvider).state().first().product.price, 650);
 }
 
 TEST_F(CounterScreenTest, FavouriteTilesFillTheGridOnTheFirstVisitAndFollowItsWidth) {

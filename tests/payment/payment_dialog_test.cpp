@@ -387,7 +387,7 @@ TEST_F(PaymentDialogTest, PickerFiltersByNameMailAndPhoneAndShowsTheContact) {
   typeInPicker(QStringLiteral("o"));
   QStringList contacts;
   for (int i = 0; i < picker->filtered().size(); ++i)
-    contacts << picker->rowAt(i)->findChild<QLabel*>(QStringLiteral("CustomerRowContact"))->text();
+    contacts << picker->model()->index(i).data(CustomerPickerModel::ContactRole).toString();
   // Consumidor final, Hana Ríos, Mariana, Pedro, Sofía: e-mail, else phone, else "Sin contacto".
   EXPECT_EQ(contacts, (QStringList{QStringLiteral("Sin contacto"), QStringLiteral("7777"), QStringLiteral("mari@correo.com"),
                                    QStringLiteral("pedro@ANA.com"), QStringLiteral("Sin contacto")}));
@@ -405,7 +405,8 @@ TEST_F(PaymentDialogTest, PickerArrowsStopAtTheEndsAndEnterReturnsTheHighlighted
   press(field, Qt::Key_Down, true);
   press(field, Qt::Key_Down, true);  // held: stops on the last row
   EXPECT_EQ(picker->highlightedIndex(), 2);
-  EXPECT_TRUE(picker->rowAt(2)->property("highlighted").toBool());
+  EXPECT_TRUE(picker->model()->index(2).data(CustomerPickerModel::HighlightedRole).toBool());
+  EXPECT_FALSE(picker->model()->index(0).data(CustomerPickerModel::HighlightedRole).toBool());
   press(field, Qt::Key_Up);
   press(field, Qt::Key_Return, true);  // a repeat does not select
   EXPECT_NE(popup<SelectCustomerDialog>(), nullptr);

@@ -28,6 +28,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <stdexcept>
 
 using testing_support::runTask;
@@ -170,6 +172,37 @@ TEST_F(ProductsScreenTest, TheKeysWalkTheRowsAndPressTheActionTheyStandOn) {
   QStringList texts;
   for (QLabel* l : popup<AppDialog>()->findChildren<QLabel*>()) texts << l->text();
   EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("\"Queso\""))) << texts.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ProductsScreenTest, DrawnZonesShowTheirTipsAndActOnlyOnAPressAndReleaseOnTheSameOne) {
+  const QString longName = QStringLiteral("Pan casero de masa madre con semillas, nueces y pasas del valle central");
+  addProducts({{1, longName}});
+  mount(kAll);
+  catalogue::ProductsTable* table = screen()->table();
+  QWidget* viewport = table->listView()->viewport();
+  ASSERT_TRUE(waitUntil([&] { return table->actionRect(0, Action::edit).isValid(); }));
+  auto tipAt = [&](QPoint at) {
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(table->actionRect(0, Action::edit).center()), QStringLiteral("Editar"));
+  EXPECT_EQ(tipAt(table->actionRect(0, Action::remove).center()), QStringLiteral("Eliminar"));
+  const QRect row = table->listView()->visualRect(table->model()->index(0));
+  EXPECT_EQ(tipAt(catalogue::productColumns(row).at(1).center()), longName);
+  QToolTip::hideText();
+  // Pressed on the pencil, let go on the bin: neither acts.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, table->actionRect(0, Action::edit).center());
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, table->actionRect(0, Action::remove).center());
+  testing_support::drainEvents();
+  EXPECT_EQ(popup<AppDialog>(), nullptr);
+  EXPECT_EQ(popup<catalogue::ProductModalContainer>(), nullptr);
+  // A click on the name does nothing either; one on the bin asks.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, catalogue::productColumns(row).at(1).center());
+  testing_support::drainEvents();
+  EXPECT_EQ(popup<AppDialog>(), nullptr);
+  clickAction(1, Action::remove);
+  ASSERT_TRUE(waitUntil([&] { return popup<AppDialog>() != nullptr; }));
 }
 
 TEST_F(ProductsScreenTest, NewProductWithTheAutomaticIdAndAFailedSaveThatKeepsThePanel) {

@@ -192,17 +192,55 @@ void ProductsNotifier::rebuildSearchKeys() {
   index_ = SearchIndex::build(state());
 }
 
+namespace {
+
+// a-z and 0-9 have a bit each (so one such character is matched by its bit
+// alone); every other character shares the remaining 28.
+int maskBit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'a' && u <= u'z') return u - u'a';
+  if (u >= u'0' && u <= u'9') return 26 + (u - u'0');
+  return 36 + u % 28;
+}
+
+quint64 maskOf(QStringView text) {
+  quint64 mask = 0;
+  for (QChar c : text) mask |= quint64(1) << maskBit(c);
+  return mask;
+}
+
+// Queries this short match most products: the masks decide first.
+constexpr qsizetype kMaskedQuery = 4;
+
+// `needle` (at most kMaskedQuery long) inside one product's short part; a
+// plain walk, cheaper there than a general search's set-up.
+bool containsShort(const QChar* hay, qsizetype size, const QChar* needle, qsizetype length) {
+  const QChar first = needle[0];
+  for (qsizetype at = 0; at + length <= size; ++at) {
+    if (hay[at] != first) continue;
+    qsizetype k = 1;
+    while (k < length && hay[at + k] == needle[k]) ++k;
+    if (k == length) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ProductsNotifier::SearchIndex ProductsNotifier::SearchIndex::build(const ProductList& products) {
   SearchIndex index;
   index.starts_.reserve(products.size() + 1);
   index.ids_.reserve(products.size());
+  index.masks_.reserve(products.size());
   for (const domain::Product& p : products) {
-    index.starts_.append(index.text_.size());
+    const qsizetype start = index.text_.size();
+    index.starts_.append(start);
     index.text_ += p.name.toLower();
     index.text_ += QChar(0x0001);
     if (p.barcode) index.text_ += p.barcode->toLower();
     index.text_ += QChar(0x0001);
     index.ids_.append(p.id);
+    index.masks_.append(maskOf(QStringView(index.text_).sliced(start)));
   }
   index.starts_.append(index.text_.size());
   return index;
@@ -232,6 +270,21 @@ QList<qsizetype> ProductsNotifier::SearchIndex::matches(const QString& text, qsi
     while (len < 19 && id >= kPow10[len]) ++len;
     return len >= wantedDigits && id / kPow10[len - wantedDigits] == wanted;
   };
+  if (query.size() <= kMaskedQuery) {
+    // A short query: each product's own few characters, once its mask has them all.
+    const quint64 wantedMask = maskOf(query);
+    const bool maskIsExact = query.size() == 1 && maskBit(query.front()) < 36;
+    const QChar* text = text_.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+      if (limit >= 0 && out.size() >= limit) break;
+      bool hit = false;
+      if (inText && (masks_[i] & wantedMask) == wantedMask)
+        hit = maskIsExact ||
+              containsShort(text + starts_[i], starts_[i + 1] - starts_[i], query.constData(), query.size());
+      if (hit || (digits && idMatches(i))) out.append(i);
+    }
+    return out;
+  }
   const QStringMatcher matcher(query);
   // The product holding the next match in the text, n when there is none.
   auto nextHit = [&](qsizetype from) -> qsizetype {

@@ -73,6 +73,10 @@ public:
     QString text_;              // per product: name, U+0001, barcode, U+0001
     QList<qsizetype> starts_;   // where each product's part begins
     QList<qint64> ids_;
+    // Per product, a bit for each character its part holds (a-z and 0-9 one
+    // bit each, the rest shared): a short query skips every product that
+    // lacks one of its characters without reading its text.
+    QList<quint64> masks_;
   };
   static ProductList searchWith(const ProductList& products, const SearchIndex& index, const QString& text,
                                 qsizetype limit = -1);

@@ -44,6 +44,8 @@ public:
   void search(const QString& text);
 
   const QString& query() const { return query_; }
+  // True from a search until its first page replaces the list on show.
+  bool isSearchPending() const { return replaceOnNextPage_; }
   bool hasMore() const { return hasMore_; }
   bool isLoadingPage() const { return loading_; }
 

@@ -6,10 +6,7 @@
 #include "presentation/widgets/common/app_icons.h"
 
 #include <QAbstractItemView>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace catalogue {
 
@@ -102,13 +99,25 @@ void ProductsListModel::setProducts(QList<domain::Product> all, std::optional<QL
 // ---- delegate
 
 ProductRowDelegate::ProductRowDelegate(ProductsListModel* model, Allowed allowed, Activate activate, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model), allowed_(std::move(allowed)), activate_(std::move(activate)) {}
+    : ClickableItemDelegate(parent), model_(model), allowed_(std::move(allowed)), activate_(std::move(activate)) {
+  connect(this, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int zone) {
+    if (zone == kEditZone) activate_(index.row(), ProductAction::edit);
+    else if (zone == kRemoveZone) activate_(index.row(), ProductAction::remove);
+  });
+}
 
 QRect ProductRowDelegate::actionRect(const QRect& row, ProductAction action) {
   const QRect cell = productColumns(row).at(4);
   const int y = row.top() + (row.height() - kButton) / 2;
   const int right = cell.right() - (action == ProductAction::remove ? 0 : kButton + 6);
   return QRect(right - kButton + 1, y, kButton, kButton);
+}
+
+QList<ItemZone> ProductRowDelegate::zones(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= model_->rowCount()) return {};
+  return {{kEditZone, actionRect(option.rect, ProductAction::edit), tipOf(ProductAction::edit)},
+          {kRemoveZone, actionRect(option.rect, ProductAction::remove), tipOf(ProductAction::remove)},
+          {kNameZone, productColumns(option.rect).at(1), model_->productAt(index.row()).name}};
 }
 
 QSize ProductRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -129,15 +138,12 @@ void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   p->setRenderHint(QPainter::Antialiasing);
   p->fillRect(r, row % 2 ? t.semantic.surfaceRaised : t.scheme.surface);
   const QList<QRect> cells = productColumns(r);
-  const QFontMetrics fm(option.font);
   p->setFont(option.font);
   p->setPen(t.scheme.onSurface);
   p->drawText(cells[0].adjusted(0, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::number(product.id));
-  const QRect name = cells[1].adjusted(0, 0, -12, 0);
-  p->drawText(name, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(product.name, Qt::ElideRight, name.width()));
-  const QRect price = cells[2].adjusted(0, 0, -8, 0);
-  p->drawText(price, Qt::AlignLeft | Qt::AlignVCenter,
-              fm.elidedText(index.data(ProductsListModel::PriceTextRole).toString(), Qt::ElideRight, price.width()));
+  painted::drawElidedText(p, cells[1].adjusted(0, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, product.name);
+  painted::drawElidedText(p, cells[2].adjusted(0, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(ProductsListModel::PriceTextRole).toString());
 
   // The stock badge: the count in bold on a tint of its colour.
   const QColor colour = stockBadgeColour(product.stock);
@@ -146,63 +152,27 @@ void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   const QString count = QString::number(product.stock);
   const int badgeWidth = std::min(cells[3].width() - 4, std::max(48, QFontMetrics(bold).horizontalAdvance(count) + 20));
   const QRect badge(cells[3].left(), r.top() + (r.height() - kBadgeHeight) / 2, badgeWidth, kBadgeHeight);
-  p->setPen(Qt::NoPen);
-  p->setBrush(withAlpha(colour, 0.15));
-  p->drawRoundedRect(badge, 8, 8);
+  painted::drawCard(p, badge, 8, withAlpha(colour, 0.15), Qt::transparent, 0);
   p->setFont(bold);
   p->setPen(colour);
   p->drawText(badge, Qt::AlignCenter, count);
 
   // The actions: a pencil and a bin, or a muted lock without the right.
   const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
   for (ProductAction a : {ProductAction::edit, ProductAction::remove}) {
     const QRect b = actionRect(r, a);
     const bool allowed = allowed_(a);
     const bool focused = focused_ && focused_->first == row && focused_->second == a;
-    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const bool hovered = (option.state & QStyle::State_MouseOver) && view &&
                          b.contains(view->viewport()->mapFromGlobal(QCursor::pos()));
-    if (focused || hovered) {
-      p->setPen(focused ? QPen(t.scheme.primary, 2) : Qt::NoPen);
-      p->setBrush(t.semantic.subtleFill);
-      p->drawRoundedRect(QRectF(b).adjusted(1, 1, -1, -1), 10, 10);
-    }
+    if (focused || hovered)
+      painted::drawCard(p, QRectF(b).adjusted(1, 1, -1, -1), 10, t.semantic.subtleFill, t.scheme.primary, focused ? 2 : 0);
     const AppIcon icon = !allowed ? AppIcon::lock : a == ProductAction::edit ? AppIcon::edit : AppIcon::trash;
     const QColor ink = !allowed ? t.semantic.muted : a == ProductAction::edit ? t.scheme.primary : t.scheme.error;
     p->drawPixmap(QPoint(b.center().x() - 9, b.center().y() - 9), appIconPixmap(icon, ink, 20, dpr));
   }
   p->restore();
-}
-
-bool ProductRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) {
-  if (event->type() != QEvent::MouseButtonRelease) return false;
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  if (mouse->button() != Qt::LeftButton) return false;
-  const QPoint at = mouse->position().toPoint();
-  for (ProductAction a : {ProductAction::edit, ProductAction::remove}) {
-    if (!actionRect(option.rect, a).contains(at)) continue;
-    activate_(index.row(), a);
-    return true;
-  }
-  return false;
-}
-
-bool ProductRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) {
-  if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
-  for (ProductAction a : {ProductAction::edit, ProductAction::remove}) {
-    if (!actionRect(option.rect, a).contains(event->pos())) continue;
-    QToolTip::showText(event->globalPos(), tipOf(a), view);
-    return true;
-  }
-  // The name cut with an ellipsis shows whole.
-  if (productColumns(option.rect).at(1).contains(event->pos())) {
-    QToolTip::showText(event->globalPos(), model_->productAt(index.row()).name, view);
-    return true;
-  }
-  QToolTip::hideText();
-  return true;
 }
 
 }  // namespace catalogue

@@ -6,11 +6,11 @@
 
 #include "core/state/provider_container.h"
 #include "domain/models/catalog_product.h"
+#include "presentation/widgets/common/painted_item.h"
 
 #include <QAbstractListModel>
 #include <QColor>
 #include <QList>
-#include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
 
@@ -50,11 +50,14 @@ private:
 // The two drawn actions of a row, right-aligned in its last column.
 enum class ProductAction { edit, remove };
 
-class ProductRowDelegate : public QStyledItemDelegate {
+// The row's drawn zones: the two actions, and the name cell, whose tool tip
+// shows the name cut with an ellipsis whole (a click on it does nothing).
+class ProductRowDelegate : public ClickableItemDelegate {
   Q_OBJECT
 public:
   static constexpr int kRowHeight = 56;
   static constexpr int kButton = 44;
+  enum Zone { kEditZone, kRemoveZone, kNameZone };
 
   using Activate = std::function<void(int row, ProductAction action)>;
   using Allowed = std::function<bool(ProductAction action)>;
@@ -65,12 +68,9 @@ public:
   // The row and action that the keyboard stands on (none shows no ring).
   void setFocused(std::optional<std::pair<int, ProductAction>> focused) { focused_ = focused; }
 
+  QList<ItemZone> zones(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) override;
 
   // "Editar", "Eliminar", or "Sin permiso" without the right.
   QString tipOf(ProductAction action) const;

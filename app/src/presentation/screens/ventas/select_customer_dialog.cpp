@@ -16,12 +16,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -47,6 +49,96 @@ QList<CustomerModel> SelectCustomerDialog::filterCustomers(const QList<CustomerM
       out << c;
   return out;
 }
+
+// ---- model
+
+int CustomerPickerModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return int(customers_.size()) + (progress_ ? 1 : 0);
+}
+
+QVariant CustomerPickerModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const int row = index.row();
+  if (row >= customers_.size()) return role == ProgressRole ? QVariant(true) : QVariant();
+  const CustomerModel& c = customers_.at(row);
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+    case NameRole:
+      return c.name;
+    case ContactRole:
+      return contactOf(c);
+    case HighlightedRole:
+      return row == highlighted_;
+    case ProgressRole:
+      return false;
+    default:
+      return {};
+  }
+}
+
+void CustomerPickerModel::setCustomers(QList<CustomerModel> customers, bool progressRow) {
+  beginResetModel();
+  customers_ = std::move(customers);
+  progress_ = progressRow;
+  endResetModel();
+}
+
+void CustomerPickerModel::setHighlighted(int row) {
+  if (row == highlighted_) return;
+  const int before = std::exchange(highlighted_, row);
+  for (int r : {before, row})
+    if (r >= 0 && r < customers_.size()) emit dataChanged(index(r), index(r), {HighlightedRole});
+}
+
+// ---- delegate
+
+QSize CustomerPickerDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return {option.rect.width(), SelectCustomerDialog::kRowHeight};
+}
+
+void CustomerPickerDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (index.data(CustomerPickerModel::ProgressRole).toBool()) return;  // its spinner is a widget of its own
+  const AppTheme& t = pickerTheme();
+  const QRect r = option.rect;
+  const bool on = index.data(CustomerPickerModel::HighlightedRole).toBool();
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  if (on) {
+    QColor tint = t.scheme.primary;
+    tint.setAlphaF(0.08f);
+    painted::drawCard(p, r, 12, tint, t.scheme.primary, 2);
+  }
+  // The content inside 12 / 6 margins: the avatar, then the two lines.
+  const QRect content = r.adjusted(12, 6, -12, -6);
+  const QRect avatar(content.left(), content.top() + (content.height() - 40) / 2, 40, 40);
+  p->setPen(Qt::NoPen);
+  p->setBrush(t.semantic.subtleFill);
+  p->drawEllipse(avatar);
+  const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  p->drawPixmap(QPoint(avatar.center().x() - 10, avatar.center().y() - 10), appIconPixmap(AppIcon::person, t.scheme.primary, 22, dpr));
+  const int enterWidth = on ? 26 : 0;
+  const int textLeft = avatar.right() + 7;
+  const int lineHeight = (content.height() - 6) / 2;
+  const QRect nameRect(textLeft, content.top(), content.right() - textLeft - enterWidth, lineHeight);
+  const QRect contactRect(textLeft, content.top() + lineHeight + 6, nameRect.width(), lineHeight);
+  QFont nameFont = option.font;
+  nameFont.setBold(on);
+  p->setFont(nameFont);
+  p->setPen(on ? t.scheme.primary : t.scheme.onSurface);
+  painted::drawElidedText(p, nameRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(CustomerPickerModel::NameRole).toString());
+  p->setFont(option.font);
+  p->setPen(t.semantic.muted);
+  painted::drawElidedText(p, contactRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(CustomerPickerModel::ContactRole).toString());
+  if (on)
+    p->drawPixmap(QPoint(content.right() - 20, content.center().y() - 10),
+                  appIconPixmap(AppIcon::keyboardReturn, t.scheme.primary, 20, dpr));
+  p->restore();
+}
+
+// ---- dialog
 
 SelectCustomerDialog::SelectCustomerDialog(Ref ref, QWidget* parent) : QFrame(parent), ref_(ref) {
   setObjectName(QStringLiteral("SelectCustomerDialog"));
@@ -89,15 +181,23 @@ SelectCustomerDialog::SelectCustomerDialog(Ref ref, QWidget* parent) : QFrame(pa
   field_->setMinimumHeight(44);
   field_->installEventFilter(this);
   column->addWidget(field_);
-  scroll_ = new QScrollArea(page);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  rowsHost_ = new QWidget(scroll_);
-  rowsColumn_ = new QVBoxLayout(rowsHost_);
-  rowsColumn_->setContentsMargins(0, 0, 0, 0);
-  rowsColumn_->setSpacing(0);
-  scroll_->setWidget(rowsHost_);
-  column->addWidget(scroll_, 1);
+  // Painted rows: a page of customers or twenty thousand cost the same to show.
+  model_ = new CustomerPickerModel(this);
+  list_ = new QListView(page);
+  list_->setObjectName(QStringLiteral("CustomerRows"));
+  list_->setModel(model_);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setMouseTracking(true);
+  list_->viewport()->setCursor(Qt::PointingHandCursor);
+  list_->setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
+  auto* delegate = new CustomerPickerDelegate(list_);
+  list_->setItemDelegate(delegate);
+  column->addWidget(list_, 1);
   empty_ = new QLabel(QStringLiteral("No se encontraron clientes"), page);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(t.semantic.muted.name()));
@@ -105,9 +205,16 @@ SelectCustomerDialog::SelectCustomerDialog(Ref ref, QWidget* parent) : QFrame(pa
   stack_->addWidget(page);
 
   scrollAnimation_ = std::make_unique<Tween>(
-      this, kScrollMs, [this](qreal v) { scroll_->verticalScrollBar()->setValue(qRound(v)); }, 0.0, QEasingCurve::OutCubic);
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
-  connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { maybeLoadMore(); });
+      this, kScrollMs, [this](qreal v) { list_->verticalScrollBar()->setValue(qRound(v)); }, 0.0, QEasingCurve::OutCubic);
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
+  connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { maybeLoadMore(); });
+  // The pointer entering a row highlights it; a click takes it.
+  connect(list_, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
+    if (index.row() < model_->customerCount()) setHighlighted(index.row());
+  });
+  connect(delegate, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) {
+    if (index.row() < filtered_.size()) ::closeDialog(this, filtered_.value(index.row()));
+  });
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { onSearchChanged(text); });
   connect(create_, &QPushButton::clicked, this, [this] { openCreateCustomerModal(); });
   connect(close, &QPushButton::clicked, this, [this] { ::closeDialog(this); });
@@ -118,7 +225,7 @@ SelectCustomerDialog::SelectCustomerDialog(Ref ref, QWidget* parent) : QFrame(pa
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     auto& list = self->ref_.read(paginatedCustomersProvider);
-    list.search(QString());
+    list.search(self->searchText_);  // empty, unless keys came first
     list.refresh();
     self->field_->setFocus();
   });
@@ -150,9 +257,15 @@ void SelectCustomerDialog::showEvent(QShowEvent* event) {
 
 bool SelectCustomerDialog::isShowingLoading() const { return stack_->currentIndex() == 0; }
 
+bool SelectCustomerDialog::listSettled() const {
+  const PaginatedCustomersNotifier& list = ref_.read(paginatedCustomersProvider);
+  return !list.state().isLoading() && !list.isSearchPending();
+}
+
 void SelectCustomerDialog::onSearchChanged(const QString& text) {
   searchText_ = text.trimmed().toLower();
   highlighted_ = 0;
+  queuedSteps_.clear();  // the highlight starts over anyway
   ref_.read(paginatedCustomersProvider).search(searchText_);
   rebuildRows();
 }
@@ -164,6 +277,8 @@ void SelectCustomerDialog::rebuild() {
     return;
   }
   if (const AsyncError* e = state.errorOrNull()) {
+    queuedSteps_.clear();
+    queuedEnter_ = false;
     error_->setText(QStringLiteral("Error: ") + e->message);
     stack_->setCurrentIndex(1);
     return;
@@ -178,98 +293,58 @@ void SelectCustomerDialog::rebuildRows() {
   const CustomerList* held = ref_.read(paginatedCustomersProvider).state().valueOrNull();
   filtered_ = filterCustomers(held ? *held : CustomerList{}, searchText_);
   if (!filtered_.isEmpty()) highlighted_ = std::clamp(highlighted_, 0, int(filtered_.size()) - 1);
-  while (QLayoutItem* item = rowsColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  rows_.clear();
+  const bool more = !filtered_.isEmpty() && ref_.read(paginatedCustomersProvider).hasMore();
+  // A reset keeps the scroll offset where the rows still reach it.
+  model_->setHighlighted(-1);
+  model_->setCustomers(filtered_, more);
+  model_->setHighlighted(highlighted_);
   progress_ = nullptr;
-  const AppTheme& t = pickerTheme();
-  for (int i = 0; i < filtered_.size(); ++i) {
-    const CustomerModel& c = filtered_[i];
-    auto* row = new QFrame(rowsHost_);
-    row->setObjectName(QStringLiteral("CustomerRow"));
-    row->setFixedHeight(kRowHeight);
-    row->setCursor(Qt::PointingHandCursor);
-    row->setAttribute(Qt::WA_Hover);
-    row->setProperty("index", i);
-    row->installEventFilter(this);
-    auto* inner = new QHBoxLayout(row);
-    inner->setContentsMargins(12, 6, 12, 6);
-    auto* avatar = new QLabel(row);
-    avatar->setPixmap(appIconPixmap(AppIcon::person, t.scheme.primary, 22, devicePixelRatioF()));
-    avatar->setFixedSize(40, 40);
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;").arg(t.semantic.subtleFill.name(QColor::HexArgb)));
-    inner->addWidget(avatar);
-    auto* texts = new QVBoxLayout;
-    auto* name = new QLabel(c.name, row);
-    name->setObjectName(QStringLiteral("CustomerRowName"));
-    auto* contact = new QLabel(contactOf(c), row);
-    contact->setObjectName(QStringLiteral("CustomerRowContact"));
-    contact->setStyleSheet(QStringLiteral("color:%1;").arg(t.semantic.muted.name()));
-    texts->addWidget(name);
-    texts->addWidget(contact);
-    inner->addLayout(texts, 1);
-    auto* enter = new QLabel(row);
-    enter->setPixmap(appIconPixmap(AppIcon::keyboardReturn, t.scheme.primary, 20, devicePixelRatioF()));
-    enter->setObjectName(QStringLiteral("CustomerRowEnter"));
-    inner->addWidget(enter);
-    rowsColumn_->addWidget(row);
-    rows_ << row;
+  if (more) {
+    auto* holder = new QWidget;
+    holder->setFixedHeight(kRowHeight);
+    auto* centre = new QVBoxLayout(holder);
+    centre->addWidget(new Spinner(24, 3, pickerTheme().scheme.primary, holder), 0, Qt::AlignCenter);
+    list_->setIndexWidget(model_->index(model_->customerCount()), holder);
+    progress_ = holder;
   }
-  if (!filtered_.isEmpty() && ref_.read(paginatedCustomersProvider).hasMore()) {
-    progress_ = new QWidget(rowsHost_);
-    progress_->setFixedHeight(kRowHeight);
-    auto* centre = new QVBoxLayout(progress_);
-    centre->addWidget(new Spinner(24, 3, t.scheme.primary, progress_), 0, Qt::AlignCenter);
-    rowsColumn_->addWidget(progress_);
-  }
-  rowsColumn_->addStretch();
-  scroll_->setVisible(!filtered_.isEmpty());
+  list_->setVisible(!filtered_.isEmpty());
   empty_->setVisible(filtered_.isEmpty());
-  applyHighlight();
   QPointer<SelectCustomerDialog> self(this);
   QTimer::singleShot(0, this, [self] {
     if (self) self->maybeLoadMore();
   });
+  replayQueuedKeys();
 }
 
-void SelectCustomerDialog::applyHighlight() {
-  const AppTheme& t = pickerTheme();
-  QColor tint = t.scheme.primary;
-  tint.setAlphaF(0.08);
-  for (int i = 0; i < rows_.size(); ++i) {
-    const bool on = i == highlighted_;
-    rows_[i]->setProperty("highlighted", on);
-    rows_[i]->setStyleSheet(on ? QStringLiteral("#CustomerRow{background:%1;border:2px solid %2;border-radius:12px;}"
-                                                "#CustomerRowName{color:%2;font-weight:700;}")
-                                     .arg(tint.name(QColor::HexArgb), t.scheme.primary.name())
-                               : QStringLiteral("#CustomerRow{border:1px solid transparent;border-radius:12px;}"));
-    if (QWidget* enter = rows_[i]->findChild<QWidget*>(QStringLiteral("CustomerRowEnter"))) enter->setVisible(on);
-  }
+void SelectCustomerDialog::setHighlighted(int row) {
+  highlighted_ = row;
+  model_->setHighlighted(row);
+}
+
+void SelectCustomerDialog::replayQueuedKeys() {
+  if (!listSettled() || (queuedSteps_.isEmpty() && !queuedEnter_)) return;
+  const QList<int> steps = std::exchange(queuedSteps_, {});
+  for (int step : steps) navigate(step);
+  if (std::exchange(queuedEnter_, false)) selectCurrent();
 }
 
 void SelectCustomerDialog::maybeLoadMore() {
-  if (!progress_ || !scroll_->isVisible()) return;
+  if (!progress_ || !list_->isVisible()) return;
   // The progress row came into view: the next page of the same search.
   // Rows are 76 high, so the row's place is known before the layout runs.
-  const int top = int(rows_.size()) * kRowHeight - scroll_->verticalScrollBar()->value();
-  if (top < scroll_->viewport()->height()) {
+  const int top = model_->customerCount() * kRowHeight - list_->verticalScrollBar()->value();
+  if (top < list_->viewport()->height()) {
     auto& list = ref_.read(paginatedCustomersProvider);
     if (list.hasMore() && !list.isLoadingPage()) detach(list.loadMore(), QStringLiteral("SelectCustomerDialog::loadMore"));
   }
 }
 
 void SelectCustomerDialog::scrollToIndex(int index) {
-  if (!scroll_->isVisible() || scroll_->viewport()->height() <= 0) return;
-  QScrollBar* bar = scroll_->verticalScrollBar();
+  if (!list_->isVisible() || list_->viewport()->height() <= 0) return;
+  QScrollBar* bar = list_->verticalScrollBar();
   const int top = index * kRowHeight;
   const int bottom = top + kRowHeight;
-  const int visible = scroll_->viewport()->height();
+  const int visible = list_->viewport()->height();
   int target = -1;
   if (bottom > bar->value() + visible)
     target = bottom - visible + kScrollMargin;
@@ -281,17 +356,25 @@ void SelectCustomerDialog::scrollToIndex(int index) {
 }
 
 void SelectCustomerDialog::navigate(int step) {
+  if (!listSettled()) {
+    // The rows on show belong to the text before: the step waits for the search's rows.
+    queuedSteps_ << step;
+    return;
+  }
   if (filtered_.isEmpty()) return;
   const int next = std::clamp(highlighted_ + step, 0, int(filtered_.size()) - 1);
   if (next == highlighted_) return;
-  highlighted_ = next;
-  applyHighlight();
+  setHighlighted(next);
   scrollToIndex(highlighted_);
 }
 
 void SelectCustomerDialog::selectCurrent() {
   Navigator* nav = Navigator::rootOf(this);
   if (nav && !nav->isInTopRoute(this)) return;  // the new-customer form is above
+  if (!listSettled()) {
+    queuedEnter_ = true;
+    return;
+  }
   if (filtered_.isEmpty()) return;
   ::closeDialog(this, filtered_.value(highlighted_));
 }
@@ -299,24 +382,14 @@ void SelectCustomerDialog::selectCurrent() {
 bool SelectCustomerDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // After an Enter that waits for the rows, the picker is closing: no more editing.
+    if (queuedEnter_ && key->key() != Qt::Key_Escape) return true;
     if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
       navigate(key->key() == Qt::Key_Down ? 1 : -1);
       return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       if (!key->isAutoRepeat()) selectCurrent();
-      return true;
-    }
-  }
-  if (auto* row = qobject_cast<QWidget*>(watched); row && rows_.contains(row)) {
-    const int index = row->property("index").toInt();
-    if (event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter) {
-      if (index != highlighted_) {
-        highlighted_ = index;
-        applyHighlight();
-      }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-      ::closeDialog(this, filtered_.value(index));
       return true;
     }
   }

@@ -8,7 +8,9 @@
 
 #include "core/state/provider_container.h"
 #include "domain/models/customer_model.h"
+#include "presentation/widgets/common/painted_item.h"
 
+#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QList>
@@ -17,11 +19,48 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 class Tween;
+
+// The filtered customers as rows, and one more row for the progress
+// indicator while more pages wait; the highlighted row is part of the model
+// so the delegate paints it.
+class CustomerPickerModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  enum Role {
+    NameRole = Qt::UserRole + 1,
+    ContactRole,      // e-mail, else phone, else "Sin contacto"
+    HighlightedRole,
+    ProgressRole,     // the extra row below the customers
+  };
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  void setCustomers(QList<CustomerModel> customers, bool progressRow);
+  void setHighlighted(int row);
+  int customerCount() const { return int(customers_.size()); }
+  bool hasProgressRow() const { return progress_; }
+
+private:
+  QList<CustomerModel> customers_;
+  bool progress_ = false;
+  int highlighted_ = -1;
+};
+
+// A customer row: the round avatar, the name over the contact, and when
+// highlighted the primary tint and border with the return-key icon.
+class CustomerPickerDelegate : public ClickableItemDelegate {
+  Q_OBJECT
+public:
+  using ClickableItemDelegate::ClickableItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 class SelectCustomerDialog : public QFrame {
   Q_OBJECT
@@ -40,8 +79,9 @@ public:
   int highlightedIndex() const { return highlighted_; }
   const QString& searchText() const { return searchText_; }
   QLineEdit* searchField() const { return field_; }
-  QScrollArea* list() const { return scroll_; }
-  QWidget* rowAt(int i) const { return rows_.value(i); }
+  QListView* list() const { return list_; }
+  CustomerPickerModel* model() const { return model_; }
+  // The spinner of the row below the customers; null when no page waits.
   QWidget* progressRow() const { return progress_; }
   QLabel* emptyLabel() const { return empty_; }
   QLabel* errorLabel() const { return error_; }
@@ -61,24 +101,28 @@ protected:
 private:
   void rebuild();
   void rebuildRows();
-  void applyHighlight();
+  void setHighlighted(int row);
   void maybeLoadMore();
   void onSearchChanged(const QString& text);
+  // Whether the held list is the current search's (its first page came).
+  bool listSettled() const;
+  void replayQueuedKeys();
   QCoro::Task<void> saveNewCustomer(CustomerModel customer);
 
   Ref ref_;
   QString searchText_;
   int highlighted_ = 0;
   QList<CustomerModel> filtered_;
+  // Arrows and Enter typed before the search's first page came, replayed on it.
+  QList<int> queuedSteps_;
+  bool queuedEnter_ = false;
   QStackedWidget* stack_;
   QLabel* error_;
   QLineEdit* field_;
   QPushButton* create_;
-  QScrollArea* scroll_;
-  QWidget* rowsHost_;
-  QVBoxLayout* rowsColumn_;
-  QList<QWidget*> rows_;
-  QWidget* progress_ = nullptr;
+  QListView* list_;
+  CustomerPickerModel* model_;
+  QPointer<QWidget> progress_;
   QLabel* empty_;
   std::unique_ptr<Tween> scrollAnimation_;
   bool opened_ = false;

@@ -310,82 +310,29 @@ void CartPanel::rebuild() {
 
 // ---------------------------------------------------------------- search
 
-StockIndicator::StockIndicator(qint64 stock, QWidget* parent) : QLabel(parent) {
-  const ventas::StockBadge badge = ventas::stockBadge(stock);
-  color_ = toneColour(badge.tone);
-  setObjectName(QStringLiteral("StockIndicator"));
-  setText(badge.text);
-  QColor tint = color_;
-  tint.setAlphaF(0.12);
-  setStyleSheet(QStringLiteral("QLabel{color:%1;border:1px solid %1;background:%2;border-radius:6px;padding:1px 6px;"
-                               "font-size:11px;font-weight:600;}")
-                    .arg(color_.name(), tint.name(QColor::HexArgb)));
-}
-
 SearchResultsDropdown::SearchResultsDropdown(Ref ref, std::function<void(const domain::Product&)> onClick,
                                              QWidget* parent)
     : QFrame(parent), ref_(ref), onClick_(std::move(onClick)),
-      fade_(this, kHighlightMs, [this](qreal t) { paintHighlight(t); }, 1.0) {
+      fade_(this, kHighlightMs, [this](qreal) { update(); }, 1.0) {
   setObjectName(QStringLiteral("SearchResultsDropdown"));
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setCursor(Qt::PointingHandCursor);
   setStyleSheet(QStringLiteral("#SearchResultsDropdown{background:%1;border:1px solid %2;border-radius:12px;}")
                     .arg(theme().scheme.surface.name(), theme().semantic.hairline.name(QColor::HexArgb)));
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 4, 0, 4);
-  column_->setSpacing(0);
   setMaximumHeight(kMaxHeight);
 }
 
 void SearchResultsDropdown::setResults(const QList<domain::Product>& shown) {
-  for (QWidget* w : rows_) w->deleteLater();
-  rows_.clear();
-  while (QLayoutItem* item = column_->takeAt(0)) delete item;
-  const GeneralSettingsModel* general = ref_.read(generalSettingsProvider).record();
-  const bool inventory = general && general->enableInventory;
-  for (qsizetype i = 0; i < shown.size(); ++i) {
-    const domain::Product& p = shown[i];
-    auto* row = new QFrame(this);
-    row->setObjectName(QStringLiteral("ResultRow"));
-    row->setFocusPolicy(Qt::NoFocus);
-    row->setCursor(Qt::PointingHandCursor);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(12, 6, 12, 6);
-    auto* name = new QLabel(row);
-    name->setText(name->fontMetrics().elidedText(p.name, Qt::ElideRight, 260));
-    name->setStyleSheet(QStringLiteral("font-weight:600;"));
-    h->addWidget(name, 1);
-    auto* id = new QLabel(QStringLiteral("#") + QString::number(p.id), row);
-    id->setStyleSheet(QStringLiteral("color:%1;").arg(theme().semantic.muted.name()));
-    h->addWidget(id);
-    if (p.barcode && !p.barcode->trimmed().isEmpty()) {
-      auto* code = new QLabel(*p.barcode, row);
-      code->setStyleSheet(QStringLiteral("color:%1;").arg(theme().semantic.muted.name()));
-      h->addWidget(code);
-    }
-    if (inventory) h->addWidget(new StockIndicator(p.stock, row));
-    auto* price = new QLabel(QStringLiteral("₡") + QString::number(p.price, 'f', 2), row);
-    price->setObjectName(QStringLiteral("ResultPrice"));
-    h->addWidget(price);
-    row->setFixedHeight(40);
-    const domain::Product product = p;
-    row->installEventFilter(this);
-    row->setProperty("productIndex", int(i));
-    column_->addWidget(row);
-    if (i + 1 < shown.size()) {
-      auto* line = new QFrame(this);
-      line->setFixedHeight(1);
-      line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name(QColor::HexArgb)));
-      column_->addWidget(line);
-    }
-    rows_.append(row);
-  }
-  // The rows' products, for the click.
-  setProperty("count", int(shown.size()));
   products_ = shown;
-  setFixedHeight(std::min<int>(kMaxHeight, int(shown.size()) * 41 + 8));
+  const GeneralSettingsModel* general = ref_.read(generalSettingsProvider).record();
+  inventory_ = general && general->enableInventory;
+  setFixedHeight(std::min<int>(kMaxHeight, int(shown.size()) * (kRowHeight + 1) + 8));
   setHighlight(highlight_);
+  update();
 }
+
+QRect SearchResultsDropdown::rowRect(int i) const { return QRect(0, 4 + i * (kRowHeight + 1), width(), kRowHeight); }
 
 void SearchResultsDropdown::setHighlight(int index) {
   if (index != highlight_) {
@@ -394,31 +341,89 @@ void SearchResultsDropdown::setHighlight(int index) {
     fade_.restart(0.0, 1.0);  // repaints on every step
     return;
   }
-  paintHighlight(fade_.value());
+  update();
 }
 
-void SearchResultsDropdown::paintHighlight(qreal progress) {
-  // The new row tints in while the old one clears, over 100 ms.
-  for (int i = 0; i < rows_.size(); ++i) {
+void SearchResultsDropdown::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  // The rows are painted: the highlight's 100 ms fade repaints, it restyles nothing.
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const AppTheme& t = theme();
+  const qreal progress = fade_.value();
+  QFont bold = font();
+  bold.setWeight(QFont::DemiBold);
+  QFont heavy = font();
+  heavy.setWeight(QFont::Bold);
+  QFont small = font();
+  small.setPixelSize(11);
+  small.setWeight(QFont::DemiBold);
+  const QFontMetrics boldMetrics(bold), plainMetrics(font()), heavyMetrics(heavy), smallMetrics(small);
+  for (int i = 0; i < products_.size(); ++i) {
+    const domain::Product& product = products_[i];
+    const QRect row = rowRect(i);
+    if (!row.intersects(event->rect())) continue;
     const qreal weight = i == highlight_ ? progress : i == previous_ ? 1.0 - progress : 0.0;
-    QColor tint = theme().scheme.primary;
-    tint.setAlphaF(0.12 * weight);
-    QColor chip = theme().scheme.primary;
-    chip.setAlphaF(0.08 + 0.12 * weight);
-    rows_[i]->setStyleSheet(QStringLiteral("#ResultRow{background:%1;} #ResultPrice{background:%2;color:%3;"
-                                           "border-radius:6px;padding:2px 8px;font-weight:700;}")
-                                .arg(tint.name(QColor::HexArgb), chip.name(QColor::HexArgb),
-                                     theme().scheme.primary.name()));
+    if (weight > 0) {
+      QColor tint = t.scheme.primary;
+      tint.setAlphaF(float(0.12 * weight));
+      p.fillRect(row, tint);
+    }
+    if (i + 1 < products_.size()) p.fillRect(QRect(row.left(), row.bottom() + 1, row.width(), 1), t.semantic.hairline);
+    // From the right: the price chip, the stock badge, the barcode, the id; the name takes the rest.
+    const QRect inner = row.adjusted(12, 6, -12, -6);
+    int right = inner.right() + 1;
+    const QString price = QStringLiteral("₡") + QString::number(product.price, 'f', 2);
+    QColor chip = t.scheme.primary;
+    chip.setAlphaF(float(0.08 + 0.12 * weight));
+    const QRect priceRect(right - heavyMetrics.horizontalAdvance(price) - 16, inner.top(),
+                          heavyMetrics.horizontalAdvance(price) + 16, inner.height());
+    p.setPen(Qt::NoPen);
+    p.setBrush(chip);
+    p.drawRoundedRect(priceRect, 6, 6);
+    p.setFont(heavy);
+    p.setPen(t.scheme.primary);
+    p.drawText(priceRect, Qt::AlignCenter, price);
+    right = priceRect.left() - 6;
+    if (inventory_) {
+      const ventas::StockBadge badge = ventas::stockBadge(product.stock);
+      const QColor tone = toneColour(badge.tone);
+      const int w = smallMetrics.horizontalAdvance(badge.text) + 14;
+      const QRect box(right - w, inner.top(), w, inner.height());
+      QColor tint = tone;
+      tint.setAlphaF(0.12f);
+      p.setPen(QPen(tone, 1));
+      p.setBrush(tint);
+      p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+      p.setFont(small);
+      p.drawText(box, Qt::AlignCenter, badge.text);
+      right = box.left() - 6;
+    }
+    p.setFont(font());
+    p.setPen(t.semantic.muted);
+    const QStringList muted = product.barcode && !product.barcode->trimmed().isEmpty()
+                                  ? QStringList{*product.barcode, QStringLiteral("#") + QString::number(product.id)}
+                                  : QStringList{QStringLiteral("#") + QString::number(product.id)};
+    for (const QString& text : muted) {
+      const int w = plainMetrics.horizontalAdvance(text);
+      p.drawText(QRect(right - w, inner.top(), w, inner.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+      right -= w + 6;
+    }
+    const int nameWidth = std::max(0, std::min(260, right - inner.left()));
+    p.setFont(bold);
+    p.setPen(t.scheme.onSurface);
+    p.drawText(QRect(inner.left(), inner.top(), nameWidth, inner.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               boldMetrics.elidedText(product.name, Qt::ElideRight, nameWidth));
   }
 }
 
-bool SearchResultsDropdown::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease) {
-    const int i = watched->property("productIndex").toInt();
-    if (i >= 0 && i < products_.size() && onClick_) onClick_(products_[i]);
-    return true;
+void SearchResultsDropdown::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  for (int i = 0; i < products_.size(); ++i) {
+    if (!rowRect(i).contains(event->position().toPoint())) continue;
+    if (onClick_) onClick_(products_[i]);
+    return;
   }
-  return QFrame::eventFilter(watched, event);
 }
 
 VentasSearchBar::VentasSearchBar(Ref ref, FocusCallback submit, FocusCallback up, FocusCallback down, QWidget* parent)
@@ -739,10 +744,16 @@ void VentasProductGrid::setQuery(const QString& query) {
   if (was != query_.trimmed().isEmpty()) rebuild();
 }
 
-void VentasProductGrid::rebuild() {
+void VentasProductGrid::clearTiles() {
   qDeleteAll(tiles_);
   tiles_.clear();
+  shown_.clear();
+  looks_.clear();
+}
+
+void VentasProductGrid::rebuild() {
   if (!query_.trimmed().isEmpty()) {
+    clearTiles();
     message_->setText(QStringLiteral("Resultados filtrados en la lista"));
     message_->show();
     scroll_->hide();
@@ -750,6 +761,7 @@ void VentasProductGrid::rebuild() {
   }
   const QList<domain::Product> favourites = ventas::favouritesOf(ref_.read(productsProvider).state());
   if (favourites.isEmpty()) {
+    clearTiles();
     message_->setText(QStringLiteral("No hay productos favoritos"));
     message_->show();
     scroll_->hide();
@@ -758,13 +770,24 @@ void VentasProductGrid::rebuild() {
   message_->hide();
   scroll_->show();
   const GeneralSettingsModel* general = ref_.read(generalSettingsProvider).record();
-  for (const domain::Product& p : favourites) {
-    const bool out = ventas::markedOutOfStock(general != nullptr, general && general->enableInventory,
-                                              general && general->blockSaleWhenOutOfStock, p.stock);
+  QList<std::pair<QString, bool>> looks;
+  for (const domain::Product& p : favourites)
+    looks.append({formatCurrency(ref_, p.price),
+                  ventas::markedOutOfStock(general != nullptr, general && general->enableInventory,
+                                           general && general->blockSaleWhenOutOfStock, p.stock)});
+  // A sale of other products publishes a new list with every favourite as it
+  // was: the tiles (and the products their clicks hold) stay.
+  if (!tiles_.isEmpty() && favourites == shown_ && looks == looks_) return;
+  clearTiles();
+  shown_ = favourites;
+  looks_ = looks;
+  for (qsizetype i = 0; i < favourites.size(); ++i) {
+    const domain::Product& p = favourites[i];
+    const bool out = looks[i].second;
     QPointer<VentasProductGrid> self(this);
     const domain::Product product = p;
     auto* tile = new ProductTile(
-        p.name, formatCurrency(ref_, p.price), ventas::nameReadsAsNumber(p.name), out,
+        p.name, looks[i].first, ventas::nameReadsAsNumber(p.name), out,
         [self, product] {
           if (self) detach(self->tileClicked(product), QStringLiteral("VentasProductGrid::tile"));
         },

@@ -108,39 +108,32 @@ private:
 
 // ---- Search.
 
-class StockIndicator : public QLabel {
-  Q_OBJECT
-public:
-  explicit StockIndicator(qint64 stock, QWidget* parent = nullptr);
-  QColor toneColor() const { return color_; }
-
-private:
-  QColor color_;
-};
-
+// The drop-down's rows are painted: at most a few, their highlight fading
+// over 100 ms without a widget restyled per step.
 class SearchResultsDropdown : public QFrame {
   Q_OBJECT
 public:
   static constexpr int kMaxHeight = 350;
   static constexpr int kHighlightMs = 100;
+  static constexpr int kRowHeight = 40;
   SearchResultsDropdown(Ref ref, std::function<void(const domain::Product&)> onClick, QWidget* parent = nullptr);
   void setResults(const QList<domain::Product>& shown);
   void setHighlight(int index);
   // 0 when the highlight just moved, 1 once its 100 ms tint change is done.
   qreal highlightProgress() const { return fade_.value(); }
-  int rowCount() const { return rows_.size(); }
-  QWidget* row(int i) const { return rows_.value(i); }
+  int rowCount() const { return int(products_.size()); }
+  // Where row `i` is drawn, in the drop-down's coordinates.
+  QRect rowRect(int i) const;
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-  void paintHighlight(qreal progress);
   Ref ref_;
   QList<domain::Product> products_;
   std::function<void(const domain::Product&)> onClick_;
-  QVBoxLayout* column_;
-  QList<QWidget*> rows_;
+  bool inventory_ = false;
   int highlight_ = -1;
   int previous_ = -1;
   Tween fade_;
@@ -228,11 +221,15 @@ protected:
 
 private:
   void rebuild();
+  void clearTiles();
   void layoutTiles();
   Ref ref_;
   FocusCallback restoreFocus_;
   PrepareCallback prepare_;
   QString query_;
+  // What the tiles show: the favourites and, per tile, its price text and out-of-stock mark.
+  QList<domain::Product> shown_;
+  QList<std::pair<QString, bool>> looks_;
   QLabel* message_;
   QScrollArea* scroll_;
   QWidget* canvas_;

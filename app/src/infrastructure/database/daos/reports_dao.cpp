@@ -265,44 +265,66 @@ StockReportTotals ReportsDao::getCurrentStockTotals(const StockReportFilter& fil
 }
 
 ReportStatsModel ReportsDao::getCustomReportStats(const QDateTime& from, const QDateTime& to) {
+  // A year is a hundred thousand invoices and payments: each row is read once,
+  // straight into the sums, in the same order as before.
   ReportStatsModel stats;
   const SqlArgs args = period(from, to);
-  for (const QueryRow& r : db_.customSelect(
-           QStringLiteral("SELECT \"total\" FROM \"invoices\" WHERE \"date\" BETWEEN ? AND ? AND \"status\" = 'active'"),
-           args)) {
-    stats.totalSales += r.at(0).toReal();
-    ++stats.invoiceCount;
+  {
+    RowCursor c(db_,
+                QStringLiteral("SELECT \"total\" FROM \"invoices\" WHERE \"date\" BETWEEN ? AND ? AND \"status\" = 'active'"),
+                args);
+    while (c.next()) {
+      stats.totalSales += c.real(0);
+      ++stats.invoiceCount;
+    }
   }
-  for (const QueryRow& r : db_.customSelect(
-           QStringLiteral("SELECT \"pm\".\"name\", \"pay\".\"amount\" FROM \"payments\" AS \"pay\""
-                          " INNER JOIN \"invoices\" AS \"i\" ON \"i\".\"id\" = \"pay\".\"invoice_id\""
-                          " INNER JOIN \"payment_methods\" AS \"pm\" ON \"pm\".\"id\" = \"pay\".\"method_id\""
-                          " WHERE \"i\".\"date\" BETWEEN ? AND ? AND \"i\".\"status\" = 'active'"
-                          " ORDER BY \"pay\".\"id\""),
-           args)) {
-    const QString name = r.at(0).toText();
-    const double amount = r.at(1).toReal();
-    auto it = std::find_if(stats.paymentMethodTotals.begin(), stats.paymentMethodTotals.end(),
-                           [&](const auto& e) { return e.first == name; });
-    if (it == stats.paymentMethodTotals.end())
-      stats.paymentMethodTotals.emplace_back(name, amount);
-    else
-      it->second += amount;
+  {
+    RowCursor c(db_,
+                QStringLiteral("SELECT \"pm\".\"id\", \"pm\".\"name\", \"pay\".\"amount\" FROM \"payments\" AS \"pay\""
+                               " INNER JOIN \"invoices\" AS \"i\" ON \"i\".\"id\" = \"pay\".\"invoice_id\""
+                               " INNER JOIN \"payment_methods\" AS \"pm\" ON \"pm\".\"id\" = \"pay\".\"method_id\""
+                               " WHERE \"i\".\"date\" BETWEEN ? AND ? AND \"i\".\"status\" = 'active'"
+                               " ORDER BY \"pay\".\"id\""),
+                args);
+    // Each method's entry, found by its name at its first payment; methods
+    // with equal names share one.
+    QHash<qint64, qsizetype> entryOf;
+    while (c.next()) {
+      const qint64 method = c.integer(0);
+      auto slot = entryOf.constFind(method);
+      if (slot == entryOf.constEnd()) {
+        const QString name = c.text(1);
+        auto it = std::find_if(stats.paymentMethodTotals.begin(), stats.paymentMethodTotals.end(),
+                               [&](const auto& e) { return e.first == name; });
+        if (it == stats.paymentMethodTotals.end()) {
+          stats.paymentMethodTotals.emplace_back(name, c.real(2));
+          entryOf.insert(method, qsizetype(stats.paymentMethodTotals.size()) - 1);
+          continue;
+        }
+        slot = entryOf.insert(method, qsizetype(it - stats.paymentMethodTotals.begin()));
+      }
+      stats.paymentMethodTotals[size_t(*slot)].second += c.real(2);
+    }
   }
-  for (const QueryRow& r : db_.customSelect(
-           QStringLiteral("SELECT \"difference\" FROM \"fiscal_closure_details\" WHERE \"created_at\" BETWEEN ? AND ?"),
-           args)) {
-    const double d = r.at(0).toReal();
-    if (d > 0)
-      stats.overage += d;
-    else if (d < 0)
-      stats.shortage += -d;
+  {
+    RowCursor c(
+        db_,
+        QStringLiteral("SELECT \"difference\" FROM \"fiscal_closure_details\" WHERE \"created_at\" BETWEEN ? AND ?"),
+        args);
+    while (c.next()) {
+      const double d = c.real(0);
+      if (d > 0)
+        stats.overage += d;
+      else if (d < 0)
+        stats.shortage += -d;
+    }
   }
-  for (const QueryRow& r : db_.customSelect(
-           QStringLiteral("SELECT \"amount\" FROM \"cash_movements\" WHERE \"created_at\" BETWEEN ? AND ?"
-                          " AND \"type\" = 'withdraw'"),
-           args)) {
-    stats.withdrawalsTotal += std::abs(r.at(0).toReal());
+  RowCursor c(db_,
+              QStringLiteral("SELECT \"amount\" FROM \"cash_movements\" WHERE \"created_at\" BETWEEN ? AND ?"
+                             " AND \"type\" = 'withdraw'"),
+              args);
+  while (c.next()) {
+    stats.withdrawalsTotal += std::abs(c.real(0));
     ++stats.withdrawalsCount;
   }
   return stats;

@@ -14,6 +14,7 @@
 #include "infrastructure/database/schema/creation_sequence.h"
 #include "infrastructure/database/seeds/big_shop_seed.h"
 #include "infrastructure/domain/repositories/reports_repository.h"
+#include "presentation/providers/reports/report_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,9 @@
 namespace {
 
 using bench_support::drive;
+
+// The kardex list's page (KardexListModel::kPage, which lives with the screen).
+constexpr qint64 kKardexPage = 100;
 
 const QDate kLastDay(2026, 6, 30);
 const QDateTime kYearStart(kLastDay.addDays(-365), QTime(0, 0));
@@ -97,6 +101,14 @@ void BM_ProfitReport(benchmark::State& state) {
 void BM_ProductSalesDetail(benchmark::State& state) {
   runQuery(state, [](ReportsRepository r) { return r.getProductSalesDetail({1, 2, 3}, kYearStart, kYearEnd).size(); });
 }
+// The stock panel: the totals of every line and the first page of the table…
+void BM_StockReportFirstView(benchmark::State& state) {
+  runQuery(state, [](ReportsRepository r) {
+    const StockReportFilter all{false, 5, std::nullopt};
+    return r.getCurrentStockTotals(all).products + qint64(r.getCurrentStockPage(all, std::nullopt, 100).items.size());
+  });
+}
+// …and every line, read when its print or export button is pressed.
 void BM_CurrentStockReport(benchmark::State& state) {
   runQuery(state, [](ReportsRepository r) { return r.getCurrentStockReport(false, 5).size(); });
 }
@@ -104,34 +116,48 @@ void BM_CustomReportStats(benchmark::State& state) {
   runQuery(state, [](ReportsRepository r) { return r.getCustomReportData(kYearStart, kYearEnd).invoiceCount; });
 }
 
-template <class Filter>
-void runKardex(benchmark::State& state, Filter filter) {
-  runUnits(state, [filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter()).size(); });
+StockMovementFilter period(QDateTime from, QDateTime to) {
+  StockMovementFilter f;
+  f.from = from;
+  f.to = to;
+  return f;
 }
+
+// The kardex screen: its first page (the panel shows no count or total of
+// its own, and reads further pages only as the list scrolls).
+void BM_KardexYearFirstPage(benchmark::State& state) {
+  const StockMovementFilter f = period(kYearStart, kYearEnd);
+  runUnits(state, [f](AppDatabase& d) {
+    return d.member<StockMovementsDao>().getMovements(f, 0, kKardexPage + 1).size();
+  });
+}
+// What its print and export buttons read: the whole period…
 void BM_KardexYear(benchmark::State& state) {
-  runKardex(state, [] {
-    StockMovementFilter f;
-    f.from = kYearStart;
-    f.to = kYearEnd;
-    return f;
+  const StockMovementFilter f = period(kYearStart, kYearEnd);
+  runUnits(state, [f](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(f).size(); });
+}
+// …and the rows of texts made from it, as the button makes them.
+void BM_KardexYearReportRows(benchmark::State& state) {
+  const StockMovementFilter f = period(kYearStart, kYearEnd);
+  runUnits(state, [f](AppDatabase& d) {
+    return kardexReportTable(d.member<StockMovementsDao>().getMovements(f), kYearEnd).rows.size();
   });
 }
 void BM_KardexMonth(benchmark::State& state) {
-  runKardex(state, [] {
-    StockMovementFilter f;
-    f.from = kMonthStart;
-    f.to = kMonthEnd;
-    return f;
-  });
+  const StockMovementFilter f = period(kMonthStart, kMonthEnd);
+  runUnits(state, [f](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(f).size(); });
 }
 
 #define YEAR_REPORT(name) BENCHMARK(name)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
 YEAR_REPORT(BM_TopSellingProducts);
 YEAR_REPORT(BM_ProfitReport);
 YEAR_REPORT(BM_ProductSalesDetail);
+YEAR_REPORT(BM_StockReportFirstView);
 YEAR_REPORT(BM_CurrentStockReport);
 YEAR_REPORT(BM_CustomReportStats);
+YEAR_REPORT(BM_KardexYearFirstPage);
 YEAR_REPORT(BM_KardexYear);
+YEAR_REPORT(BM_KardexYearReportRows);
 YEAR_REPORT(BM_KardexMonth);
 
 }  // namespace

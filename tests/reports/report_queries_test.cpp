@@ -229,4 +229,124 @@ TEST_F(ReportQueriesTest, TiesKeepTheirOrder) {
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
 }
 
+// A year of movements to print is read whole in one pass; it must hold the
+// same rows, in the same order, as the pages the screen reads: same-second
+// runs across a page's end, a product gone, a user gone, an unknown type.
+TEST_F(ReportQueriesTest, TheWholeKardexIsItsPagesPutTogether) {
+  const qint64 t0 = secs(2026, 6, 1, 8);
+  QStringList sql = {"DELETE FROM stock_movements", "DELETE FROM users",
+                     "INSERT INTO products (id, name, price, stock) VALUES (50, 'Gone soon', 1, 0)",
+                     "INSERT INTO users (id, username, password_hash) VALUES (1, 'ana', 'x')"};
+  // product, type, user (0: none, 9: gone), second offset
+  const struct {
+    int product;
+    const char* type;
+    int user, at;
+  } moves[] = {{1, "sale", 1, 0},         {2, "sale", 1, 0},     {3, "sale", 9, 0},  {50, "purchase", 0, 0},
+               {1, "sale_reversal", 1, 5}, {4, "adjustment_out", 0, 5}, {2, "SALE", 0, 5}, {3, "purchase", 1, 9},
+               {1, "adjustment_in", 0, 9}, {2, "sale", 1, 9}};
+  for (const auto& m : moves)
+    sql << QStringLiteral("INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock, user_id,"
+                          " note, created_at) VALUES (%1, '%2', 2, 5, 3, %3, %4, %5)")
+               .arg(m.product)
+               .arg(QLatin1String(m.type))
+               .arg(m.user ? QString::number(m.user) : QStringLiteral("NULL"))
+               .arg(m.at == 5 ? QStringLiteral("'nota'") : QStringLiteral("NULL"))
+               .arg(t0 + m.at);
+  sql << "DELETE FROM products WHERE id = 50";
+  stage(sql);
+
+  StockMovementFilter all, period, oneType, someProducts;
+  period.from = QDateTime::fromSecsSinceEpoch(t0 + 1);
+  period.to = QDateTime::fromSecsSinceEpoch(t0 + 9);
+  oneType.type = StockMovementType::sale;
+  someProducts.productIds = {2, 3, 50};
+  for (const auto& [what, filter] : {std::pair{"all", all}, std::pair{"period", period}, std::pair{"type", oneType},
+                                     std::pair{"products", someProducts}}) {
+    SCOPED_TRACE(what);
+    const auto whole = run([filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter); });
+    std::vector<StockMovementModel> pages;
+    for (qint64 offset = 0;; offset += 2) {
+      const auto page = run([filter, offset](AppDatabase& d) {
+        return d.member<StockMovementsDao>().getMovements(filter, offset, 2);
+      });
+      pages.insert(pages.end(), page.begin(), page.end());
+      if (page.size() < 2) break;
+    }
+    EXPECT_EQ(whole, pages);
+    EXPECT_FALSE(whole.empty());
+  }
+  const auto whole = run([all](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(all); });
+  ASSERT_EQ(whole.size(), 9u);  // the gone product's movement is left out
+  EXPECT_EQ(whole[0].productName, "Leche");  // newest second first, its movements as written
+  EXPECT_EQ(whole[0].type, StockMovementType::purchase);
+  EXPECT_EQ(whole[0].userName, "ana");
+  EXPECT_EQ(whole[1].productName, "Pan");
+  EXPECT_EQ(whole[1].type, StockMovementType::adjustmentIn);
+  EXPECT_EQ(whole[5].type, StockMovementType::adjustmentIn);  // "SALE" is no stored word
+  EXPECT_EQ(whole[5].note, "nota");
+  EXPECT_EQ(whole[8].userId, 9);
+  EXPECT_EQ(whole[8].userName, std::nullopt);  // that user is gone
+}
+
+// The stock report read a page at a time holds the whole list's lines in the
+// same order (equal names by id), and its totals are the whole list's sums.
+TEST_F(ReportQueriesTest, StockPagesAndTotalsMatchTheWholeReport) {
+  stage({"INSERT INTO products (id, name, category_id, price, cost, stock) VALUES"
+         " (12, 'Pan', 1, 1, 0.1, 3), (10, 'Pan', NULL, 1, 0.2, 7), (11, 'Pan', 1, 1, NULL, -2),"
+         " (13, 'Arroz', 1, 1, 1234.5, 1), (14, 'Zanahoria', 2, 1, 0.3, 5)"});
+  for (const StockReportFilter& f : {StockReportFilter{false, 5, std::nullopt}, StockReportFilter{true, 5, std::nullopt},
+                                     StockReportFilter{false, 5, 1}, StockReportFilter{true, -1, 1},
+                                     StockReportFilter{true, 5, 99}}) {
+    SCOPED_TRACE(QStringLiteral("low %1 threshold %2 category %3")
+                     .arg(f.lowStockOnly)
+                     .arg(f.threshold)
+                     .arg(f.categoryId.value_or(0))
+                     .toStdString());
+    const auto whole = run([f](AppDatabase& d) {
+      return ReportsRepository(d).getCurrentStockReport(f.lowStockOnly, f.threshold, f.categoryId);
+    });
+    std::vector<InventoryStockItemModel> pages;
+    std::optional<StockReportCursor> after;
+    do {
+      const StockReportPage page =
+          run([f, after](AppDatabase& d) { return ReportsRepository(d).getCurrentStockPage(f, after, 2); });
+      EXPECT_LE(page.items.size(), 2u);
+      pages.insert(pages.end(), page.items.begin(), page.items.end());
+      after = page.next;
+    } while (after);
+    EXPECT_EQ(pages, whole);
+    StockReportTotals expected;
+    for (const auto& i : whole) {
+      ++expected.products;
+      expected.lowStock += i.isLowStock ? 1 : 0;
+      expected.value += i.cost.value_or(0.0) * double(i.stock);
+    }
+    EXPECT_EQ(run([f](AppDatabase& d) { return ReportsRepository(d).getCurrentStockTotals(f); }), expected);
+  }
+  const auto pans = run([](AppDatabase& d) { return ReportsRepository(d).getCurrentStockReport(false, 5); });
+  QStringList order;
+  for (const auto& i : pans) order << i.productName + QString::number(i.stock);
+  // By name; the Pan of ids 10, 11 and 12 after the fixture's Pan, id 1.
+  EXPECT_EQ(order, QStringList({"Agua0", "Arroz1", "Leche20", "Pan5", "Pan7", "Pan-2", "Pan3", "Queque6", "Zanahoria5"}));
+}
+
+// Lines of a product deleted since are counted nowhere, as the join left them out.
+TEST_F(ReportQueriesTest, SalesOfAProductGoneCountNowhere) {
+  stage({"INSERT INTO products (id, name, price, stock) VALUES (60, 'Temporal', 1, 0)",
+         QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total)"
+                        " VALUES (60, 1, 1, 1, %1, 900, 900)")
+             .arg(secs(2026, 3, 10, 9)),
+         "INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (60, 60, 90, 10, 900)",
+         "DELETE FROM products WHERE id = 60"});
+  const QDateTime f = from, t = to;
+  QStringList top, profit;
+  for (const auto& l : run([f, t](AppDatabase& d) { return ReportsRepository(d).getTopSellingProducts(f, t); }))
+    top << l.productName;
+  for (const auto& l : run([f, t](AppDatabase& d) { return ReportsRepository(d).getProfitReport(f, t); }))
+    profit << l.productName;
+  EXPECT_EQ(top, QStringList({"Pan", "Agua", "Leche", "Queque"}));  // one each: the higher id first
+  EXPECT_EQ(profit, QStringList({"Pan", "Queque", "Leche", "Agua"}));
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QListView>
+#include <QTableView>
 #include <QTest>
 
 using testing_support::waitUntil;
@@ -149,8 +150,7 @@ TEST_F(ReportsScreenTest, StockPanelThresholdRowsAndScreenAmounts) {
   EXPECT_EQ(table->cellText(1, 3), "1,234.50");  // Pan, on screen grouped
   EXPECT_EQ(table->cellText(2, 1), "—");
   panel->actions()->printButton()->click();
-  testing_support::drainEvents();
-  ASSERT_EQ(handed_.size(), 1u);
+  ASSERT_TRUE(waitUntil([&] { return handed_.size() == 1; }));
   EXPECT_EQ(handed_[0].first, "print");
   EXPECT_EQ(handed_[0].second.rows[1][3], "1234.50");  // in the rows, plain
 
@@ -165,6 +165,30 @@ TEST_F(ReportsScreenTest, StockPanelThresholdRowsAndScreenAmounts) {
   panel->lowStockCard()->click();
   ASSERT_TRUE(waitUntil([&] { return !panel->actions()->printButton()->isEnabled() && panel->report()->content() &&
                                      !panel->report()->content()->findChild<StockTable*>(); }));
+}
+
+TEST_F(ReportsScreenTest, StockTableReadsPagesAsItScrollsAndSumsTheWholeList) {
+  stage({"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250)"
+         " INSERT INTO products (id, name, price, cost, stock) SELECT 100 + i, printf('Z%03d', i), 1, 2, 1 FROM n"});
+  auto* panel = show(new InventoryStockPanel(ref()));
+  ASSERT_TRUE(waitUntil([&] { return panel->actions()->printButton()->isEnabled(); }));
+  QStringList figures;
+  for (const MiniStat* stat : panel->report()->content()->findChildren<MiniStat*>()) figures << stat->value();
+  EXPECT_EQ(figures, QStringList({"253", "251", "9,672.50"}));  // all 253 lines, though one page is read
+  auto* table = panel->report()->content()->findChild<StockTable*>();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->model()->rowCount(), int(kInventoryStockPage));
+  EXPECT_EQ(table->cellText(3, 0), "Z001");
+
+  ASSERT_TRUE(waitUntil([&] {
+    table->view()->scrollToBottom();
+    return table->model()->rowCount() == 253;
+  }));
+  EXPECT_EQ(table->cellText(252, 0), "Z250");
+  panel->actions()->exportButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return handed_.size() == 1; }));
+  ASSERT_EQ(handed_[0].second.rows.size(), 253u);
+  EXPECT_EQ(handed_[0].second.rows.back()[0], "Z250");
 }
 
 TEST_F(ReportsScreenTest, ProductsPanelChoiceOrderChipsAndModeReset) {

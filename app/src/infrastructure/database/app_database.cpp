@@ -58,6 +58,7 @@ const CoveringIndex kReportIndexes[] = {
     {"idx_invoices_date_status_total", "invoices", {"date", "status", "total"}},
     {"idx_invoice_items_invoice_sold", "invoice_items", {"invoice_id", "product_id", "quantity", "total"}},
     {"idx_stock_movements_created_at", "stock_movements", {"created_at"}},
+    {"idx_products_name", "products", {"name"}},  // the stock report, a page at a time by name
 };
 
 const char* const kOpenClosureIndexSql =

@@ -15,6 +15,34 @@
 
 class AppDatabase;
 
+// The filters of the stock report: one category or all, only the products at
+// or under the threshold or all; every line is flagged against the threshold.
+struct StockReportFilter {
+  bool lowStockOnly = false;
+  qint64 threshold = 5;
+  std::optional<qint64> categoryId;
+};
+
+// The figures above the stock report's table, over all its lines.
+struct StockReportTotals {
+  qint64 products = 0;
+  qint64 lowStock = 0;
+  double value = 0;  // cost × stock, a missing cost counting 0
+
+  friend bool operator==(const StockReportTotals&, const StockReportTotals&) = default;
+};
+
+// Where the next page of the stock report starts: after this name and id.
+struct StockReportCursor {
+  QString name;
+  qint64 id = 0;
+};
+
+struct StockReportPage {
+  std::vector<InventoryStockItemModel> items;
+  std::optional<StockReportCursor> next;  // none after the last line
+};
+
 class ReportsDao {
  public:
   explicit ReportsDao(AppDatabase& db) : db_(db) {}
@@ -31,6 +59,11 @@ class ReportsDao {
   // `lowStockOnly`.
   std::vector<InventoryStockItemModel> getCurrentStockReport(bool lowStockOnly, qint64 threshold,
                                                              std::optional<qint64> categoryId = std::nullopt);
+  // The same lines a page at a time (at most `limit`, after `after`), and
+  // their totals, summed in the list's order as a whole read would.
+  StockReportPage getCurrentStockPage(const StockReportFilter& filter, std::optional<StockReportCursor> after,
+                                      qint64 limit);
+  StockReportTotals getCurrentStockTotals(const StockReportFilter& filter);
   // Sales, payments per method, closing differences and withdrawals of the period.
   ReportStatsModel getCustomReportStats(const QDateTime& from, const QDateTime& to);
 

@@ -24,6 +24,15 @@ std::vector<InventoryStockItemModel> ReportsRepository::getCurrentStockReport(bo
   return dao_.getCurrentStockReport(lowStockOnly, threshold, categoryId);
 }
 
+StockReportPage ReportsRepository::getCurrentStockPage(const StockReportFilter& filter,
+                                                      std::optional<StockReportCursor> after, qint64 limit) {
+  return dao_.getCurrentStockPage(filter, std::move(after), limit);
+}
+
+StockReportTotals ReportsRepository::getCurrentStockTotals(const StockReportFilter& filter) {
+  return dao_.getCurrentStockTotals(filter);
+}
+
 ReportStatsModel ReportsRepository::getCustomReportData(const QDateTime& from, const QDateTime& to) {
   return dao_.getCustomReportStats(from, to);
 }

@@ -7,13 +7,13 @@
 #include "domain/models/profit_report_item_model.h"
 #include "domain/models/report_stats_model.h"
 #include "domain/models/top_selling_product_model.h"
+#include "infrastructure/database/daos/reports_dao.h"
 
 #include <QDateTime>
 #include <optional>
 #include <vector>
 
 class AppDatabase;
-class ReportsDao;
 
 class ReportsRepository {
  public:
@@ -25,6 +25,9 @@ class ReportsRepository {
   std::vector<ProfitReportItemModel> getProfitReport(const QDateTime& from, const QDateTime& to);
   std::vector<InventoryStockItemModel> getCurrentStockReport(bool lowStockOnly, qint64 threshold,
                                                              std::optional<qint64> categoryId = std::nullopt);
+  StockReportPage getCurrentStockPage(const StockReportFilter& filter, std::optional<StockReportCursor> after,
+                                      qint64 limit);
+  StockReportTotals getCurrentStockTotals(const StockReportFilter& filter);
   ReportStatsModel getCustomReportData(const QDateTime& from, const QDateTime& to);
 
  private:

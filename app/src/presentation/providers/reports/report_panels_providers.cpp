@@ -32,12 +32,18 @@ std::unique_ptr<StateController<T>> settable(T initial) {
 const AutoDisposeProvider<StateController<InventoryStockFilters>> inventoryStockFiltersProvider(
     "inventoryStockFiltersProvider", [](Ref&) { return settable(InventoryStockFilters{}); });
 
-const AutoDisposeProvider<ReportValue<InventoryStockItemModel>> inventoryStockReportProvider(
+StockReportFilter stockReportFilter(const InventoryStockFilters& f) {
+  return StockReportFilter{f.lowStockOnly, f.threshold, f.categoryId};
+}
+
+const AutoDisposeProvider<FutureNotifier<InventoryStockView>> inventoryStockReportProvider(
     "inventoryStockReportProvider", [](Ref& ref) {
-      const InventoryStockFilters f = ref.watch(inventoryStockFiltersProvider).state();
-      return reportValue<InventoryStockItemModel>(ref, [f](ReportsRepository& r) {
-        return r.getCurrentStockReport(f.lowStockOnly, f.threshold, f.categoryId);
+      const StockReportFilter filter = stockReportFilter(ref.watch(inventoryStockFiltersProvider).state());
+      auto task = ref.watch(reportsRepositoryProvider).run([filter](ReportsRepository& r) {
+        return InventoryStockView{filter, r.getCurrentStockTotals(filter),
+                                  r.getCurrentStockPage(filter, std::nullopt, kInventoryStockPage)};
       });
+      return std::make_unique<FutureNotifier<InventoryStockView>>(std::move(task));
     });
 
 const AutoDisposeProvider<StateController<DateRangeFilter>> profitDateRangeProvider(

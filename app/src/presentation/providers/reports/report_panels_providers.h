@@ -12,6 +12,7 @@
 #include "domain/models/profit_report_item_model.h"
 #include "domain/models/stock_movement_model.h"
 #include "domain/models/top_selling_product_model.h"
+#include "infrastructure/database/daos/reports_dao.h"
 #include "presentation/providers/reports/date_range_filter.h"
 
 #include <optional>
@@ -22,6 +23,18 @@ struct InventoryStockFilters {
   bool lowStockOnly = false;
   qint64 threshold = 5;
 };
+
+// What the stock panel opens on, read in one unit: the totals over all its
+// lines and the first page of them (the rest is read as the table scrolls).
+constexpr qint64 kInventoryStockPage = 100;
+struct InventoryStockView {
+  StockReportFilter filter;
+  StockReportTotals totals;
+  StockReportPage firstPage;
+};
+
+// The stock panel's filters as the report's queries take them.
+StockReportFilter stockReportFilter(const InventoryStockFilters& filters);
 
 // The threshold typed in the stock panel: a whole number (negative allowed),
 // else none and the threshold stays.
@@ -41,7 +54,7 @@ template <class T>
 using ReportValue = FutureNotifier<std::vector<T>>;
 
 extern const AutoDisposeProvider<StateController<InventoryStockFilters>> inventoryStockFiltersProvider;
-extern const AutoDisposeProvider<ReportValue<InventoryStockItemModel>> inventoryStockReportProvider;
+extern const AutoDisposeProvider<FutureNotifier<InventoryStockView>> inventoryStockReportProvider;
 
 extern const AutoDisposeProvider<StateController<DateRangeFilter>> profitDateRangeProvider;
 extern const AutoDisposeProvider<ReportValue<ProfitReportItemModel>> profitReportProvider;

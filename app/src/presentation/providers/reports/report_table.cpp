@@ -5,6 +5,47 @@
 
 #include <cmath>
 
+namespace {
+
+// "dd/MM/yyyy HH:mm" written by hand: a year of kardex rows is too many for
+// the format parser, and rows of the same second (a sale's lines) share one text.
+class MinuteText {
+ public:
+  QString operator()(const QDateTime& at) {
+    if (at == last_ && !text_.isNull()) return text_;
+    last_ = at;
+    const QDate d = at.date();
+    const QTime t = at.time();
+    if (d.year() < 1000 || d.year() > 9999 || !t.isValid()) {
+      text_ = at.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+      return text_;
+    }
+    char16_t buffer[16];
+    auto two = [&buffer](int at, int v) {
+      buffer[at] = char16_t(u'0' + v / 10);
+      buffer[at + 1] = char16_t(u'0' + v % 10);
+    };
+    two(0, d.day());
+    buffer[2] = u'/';
+    two(3, d.month());
+    buffer[5] = u'/';
+    two(6, d.year() / 100);
+    two(8, d.year() % 100);
+    buffer[10] = u' ';
+    two(11, t.hour());
+    buffer[13] = u':';
+    two(14, t.minute());
+    text_ = QString(reinterpret_cast<const QChar*>(buffer), 16);
+    return text_;
+  }
+
+ private:
+  QDateTime last_;
+  QString text_;
+};
+
+}  // namespace
+
 QString reportRowAmount(double value) { return formatNumber(value, NumberStyle::plain(2)); }
 
 QString reportGeneratedSubtitle(const QDateTime& at) {
@@ -61,8 +102,10 @@ ReportTable productSalesReportTable(const std::vector<ProductSaleDetailModel>& l
                 {QStringLiteral("Fecha"), QStringLiteral("Producto"), QStringLiteral("Factura"),
                  QStringLiteral("Cantidad"), QStringLiteral("Precio"), QStringLiteral("Total")},
                 {}};
+  MinuteText when;
+  t.rows.reserve(lines.size());
   for (const auto& l : lines)
-    t.rows.push_back({l.date.toString(QStringLiteral("dd/MM/yyyy HH:mm")), l.productName,
+    t.rows.push_back({when(l.date), l.productName,
                       QStringLiteral("#") + QString::number(l.invoiceId), QString::number(l.quantity),
                       reportRowAmount(l.price), reportRowAmount(l.total)});
   return t;
@@ -78,8 +121,16 @@ ReportTable kardexReportTable(const std::vector<StockMovementModel>& lines, cons
                 {QStringLiteral("Fecha"), QStringLiteral("Producto"), QStringLiteral("Tipo"), QStringLiteral("Cantidad"),
                  QStringLiteral("Stock resultante")},
                 {}};
+  // The five labels made once, shared by every row.
+  QString labels[5];
+  for (StockMovementType k : {StockMovementType::sale, StockMovementType::purchase, StockMovementType::adjustmentIn,
+                              StockMovementType::adjustmentOut, StockMovementType::saleReversal})
+    labels[int(k)] = StockMovementTypeX::label(k);
+  MinuteText when;
+  t.rows.reserve(lines.size());
   for (const auto& m : lines)
-    t.rows.push_back({m.createdAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")), m.productName.value_or(QString()),
-                      StockMovementTypeX::label(m.type), kardexQuantityText(m), QString::number(m.newStock)});
+    t.rows.push_back({when(m.createdAt), m.productName.value_or(QString()),
+                      unsigned(m.type) < 5 ? labels[int(m.type)] : StockMovementTypeX::label(m.type),
+                      kardexQuantityText(m), QString::number(m.newStock)});
   return t;
 }

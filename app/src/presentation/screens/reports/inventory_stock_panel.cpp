@@ -1,6 +1,10 @@
 #include "presentation/screens/reports/inventory_stock_panel.h"
 
+#include "core/async/detach.h"
 #include "core/design/app_theme.h"
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/domain/repositories/reports_repository.h"
+#include "presentation/providers/reports/reports_repository_provider.h"
 #include "presentation/providers/catalog/categories_provider.h"
 #include "presentation/providers/reports/report_panels_providers.h"
 #include "presentation/screens/reports/report_panel_widgets.h"
@@ -100,7 +104,7 @@ InventoryStockPanel::InventoryStockPanel(Ref ref, QWidget* parent) : QWidget(par
 
   filters_ = ref_.listen<StateController<InventoryStockFilters>>(
       inventoryStockFiltersProvider, [this](auto&) { refreshFilters(); }, true);
-  stock_ = ref_.listen<ReportValue<InventoryStockItemModel>>(
+  stock_ = ref_.listen<FutureNotifier<InventoryStockView>>(
       inventoryStockReportProvider, [this](auto&) { refreshReport(); }, true);
   categories_ = ref_.listen<CategoriesNotifier>(categoriesProvider, [this](auto&) { refreshCategories(); }, true);
 }
@@ -121,38 +125,47 @@ void InventoryStockPanel::refreshFilters() {
   category_->setCurrentIndex(index);
 }
 
-void InventoryStockPanel::refreshReport() {
-  const auto* data = reportDataOrState(ref_.read(inventoryStockReportProvider).state(), report_, actions_, this, ref_);
-  if (!data) return;
-  // One copy of the rows, shared by the table on screen and the buttons.
-  auto items = std::make_shared<const std::vector<InventoryStockItemModel>>(*data);
-  report_->showContent(buildContent(items));
-  const QDateTime builtAt = QDateTime::currentDateTime();
-  setReportTableActions(actions_, this, ref_,
-                        items->empty() ? std::function<ReportTable()>()
-                                       : [items, builtAt] { return stockReportTable(*items, builtAt); });
+namespace {
+
+// The rows of the report: every line of the filters, read when a button is pressed.
+QCoro::Task<ReportTable> wholeStockTable(AppDatabase* db, StockReportFilter filter, QDateTime builtAt) {
+  auto task = db->run([filter](AppDatabase& d) {
+    return ReportsRepository(d).getCurrentStockReport(filter.lowStockOnly, filter.threshold, filter.categoryId);
+  });
+  const std::vector<InventoryStockItemModel> items = co_await std::move(task);
+  co_return stockReportTable(items, builtAt);
 }
 
-QWidget* InventoryStockPanel::buildContent(std::shared_ptr<const std::vector<InventoryStockItemModel>> shared) {
-  const std::vector<InventoryStockItemModel>& items = *shared;
-  if (items.empty()) return reportMutedText(QStringLiteral("No hay productos que coincidan con el filtro."));
+AppDatabase* reportsDatabase(Ref ref) { return &ref.read(reportsRepositoryProvider).database(); }
+
+}  // namespace
+
+void InventoryStockPanel::refreshReport() {
+  const auto* view = reportDataOrState(ref_.read(inventoryStockReportProvider).state(), report_, actions_, this, ref_);
+  if (!view) return;
+  report_->showContent(buildContent(*view));
+  AppDatabase* db = reportsDatabase(ref_);
+  const StockReportFilter filter = view->filter;
+  const QDateTime builtAt = QDateTime::currentDateTime();
+  setReportTableActionsFrom(actions_, this, ref_,
+                            view->totals.products == 0
+                                ? ReportTableSource()
+                                : ReportTableSource([db, filter, builtAt] { return wholeStockTable(db, filter, builtAt); }));
+}
+
+QWidget* InventoryStockPanel::buildContent(const InventoryStockView& view) {
+  if (view.totals.products == 0) return reportMutedText(QStringLiteral("No hay productos que coincidan con el filtro."));
   auto* w = new QWidget;
   auto* col = new QVBoxLayout(w);
   col->setContentsMargins(0, 0, 0, 0);
   col->addWidget(new FilterSectionLabel(QStringLiteral("Resumen:")));
-  qint64 low = 0;
-  double value = 0;
-  for (const auto& i : items) {
-    low += i.isLowStock ? 1 : 0;
-    value += i.cost.value_or(0.0) * double(i.stock);
-  }
   auto* stats = new QHBoxLayout;
   stats->setSpacing(10);
-  stats->addWidget(new MiniStat(QStringLiteral("Productos"), QString::number(items.size())), 1);
-  stats->addWidget(new MiniStat(QStringLiteral("Stock bajo"), QString::number(low)), 1);
-  stats->addWidget(new MiniStat(QStringLiteral("Valor inventario"), formatCurrency(ref_, value, false)), 1);
+  stats->addWidget(new MiniStat(QStringLiteral("Productos"), QString::number(view.totals.products)), 1);
+  stats->addWidget(new MiniStat(QStringLiteral("Stock bajo"), QString::number(view.totals.lowStock)), 1);
+  stats->addWidget(new MiniStat(QStringLiteral("Valor inventario"), formatCurrency(ref_, view.totals.value, false)), 1);
   col->addLayout(stats);
-  col->addWidget(new StockTable(ref_, shared));
+  col->addWidget(new StockTable(ref_, reportsDatabase(ref_), view));
   return w;
 }
 
@@ -200,17 +213,58 @@ public:
 
 }  // namespace
 
-StockTableModel::StockTableModel(Ref ref, std::shared_ptr<const std::vector<InventoryStockItemModel>> items,
-                                 QObject* parent)
-    : QAbstractTableModel(parent), ref_(ref), items_(std::move(items)) {}
+StockTableModel::StockTableModel(Ref ref, AppDatabase* db, const InventoryStockView& view, QObject* parent)
+    : QAbstractTableModel(parent),
+      ref_(ref),
+      db_(db),
+      filter_(view.filter),
+      rows_(view.firstPage.items),
+      next_(view.firstPage.next) {}
 
-int StockTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_->size()); }
+int StockTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+bool StockTableModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && next_.has_value() && !busy_;
+}
+
+void StockTableModel::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  busy_ = true;
+  detach(readMore(QPointer<StockTableModel>(this), db_, filter_, *next_), QStringLiteral("StockTableModel::readMore"));
+}
+
+QCoro::Task<void> StockTableModel::readMore(QPointer<StockTableModel> self, AppDatabase* db, StockReportFilter filter,
+                                            StockReportCursor after) {
+  StockReportPage page;
+  try {
+    auto task = db->run([filter, after](AppDatabase& d) {
+      return ReportsRepository(d).getCurrentStockPage(filter, after, kInventoryStockPage);
+    });
+    page = co_await std::move(task);
+  } catch (...) {
+    // No more pages this time: the view would ask again at once.
+    if (self) {
+      self->busy_ = false;
+      self->next_.reset();
+    }
+    throw;
+  }
+  if (!self) co_return;
+  self->busy_ = false;
+  self->next_ = std::move(page.next);
+  if (page.items.empty()) co_return;
+  const int first = int(self->rows_.size());
+  self->beginInsertRows({}, first, first + int(page.items.size()) - 1);
+  self->rows_.insert(self->rows_.end(), std::make_move_iterator(page.items.begin()),
+                     std::make_move_iterator(page.items.end()));
+  self->endInsertRows();
+}
 
 int StockTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
 
 QVariant StockTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const InventoryStockItemModel& i = (*items_)[size_t(index.row())];
+  const InventoryStockItemModel& i = rows_[size_t(index.row())];
   if (role == LowRole) return i.isLowStock;
   if (role == Qt::TextAlignmentRole)
     return QVariant::fromValue(Qt::AlignVCenter | (numeric(index.column()) ? Qt::AlignRight : Qt::AlignLeft));
@@ -240,10 +294,9 @@ QVariant StockTableModel::headerData(int section, Qt::Orientation orientation, i
   return {};
 }
 
-StockTable::StockTable(Ref ref, std::shared_ptr<const std::vector<InventoryStockItemModel>> items, QWidget* parent)
-    : QWidget(parent) {
+StockTable::StockTable(Ref ref, AppDatabase* db, const InventoryStockView& stock, QWidget* parent) : QWidget(parent) {
   const AppTheme& t = AppTheme::current();
-  model_ = new StockTableModel(ref, std::move(items), this);
+  model_ = new StockTableModel(ref, db, stock, this);
   view_ = new QTableView(this);
   view_->setObjectName(QStringLiteral("stockTable"));
   view_->setModel(model_);
@@ -271,9 +324,9 @@ StockTable::StockTable(Ref ref, std::shared_ptr<const std::vector<InventoryStock
   header->setMinimumSectionSize(60);
   header->setSectionResizeMode(0, QHeaderView::Stretch);
   // Tall enough for its rows up to a screenful; more rows scroll inside it.
-  const int rows = std::min(model_->rowCount(), 14);
-  view_->setFixedHeight(header->sizeHint().height() + rows * 34 + 2 +
-                        (model_->rowCount() > 14 ? 0 : view_->horizontalScrollBar()->sizeHint().height()));
+  const qint64 lines = stock.totals.products;
+  view_->setFixedHeight(header->sizeHint().height() + int(std::min<qint64>(lines, 14)) * 34 + 2 +
+                        (lines > 14 ? 0 : view_->horizontalScrollBar()->sizeHint().height()));
   view_->viewport()->installEventFilter(this);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);

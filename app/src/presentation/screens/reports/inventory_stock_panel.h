@@ -3,13 +3,15 @@
 // and only the low ones, with the value of the stock at cost.
 
 #include "core/state/provider_container.h"
-#include "domain/models/inventory_stock_item_model.h"
+#include "presentation/providers/reports/report_panels_providers.h"
 
 #include <QAbstractTableModel>
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
-#include <memory>
 #include <vector>
 
+class AppDatabase;
 class QComboBox;
 class QLineEdit;
 class QScrollArea;
@@ -33,7 +35,7 @@ private:
   void refreshCategories();
   void refreshFilters();
   void refreshReport();
-  QWidget* buildContent(std::shared_ptr<const std::vector<InventoryStockItemModel>> items);
+  QWidget* buildContent(const InventoryStockView& view);
 
   Ref ref_;
   QComboBox* category_;
@@ -44,21 +46,33 @@ private:
   ProviderSubscription filters_, stock_, categories_;
 };
 
-// The stock rows: the report's items, shared with the panel, and the texts of
-// their cells computed when a cell is drawn.
+// The stock rows: the first page comes with the report, the next ones are read
+// on the database worker as the table scrolls to them; the texts of the cells
+// are made when a cell is drawn.
 class StockTableModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   enum Role { LowRole = Qt::UserRole + 1 };
-  StockTableModel(Ref ref, std::shared_ptr<const std::vector<InventoryStockItemModel>> items, QObject* parent = nullptr);
+  StockTableModel(Ref ref, AppDatabase* db, const InventoryStockView& view, QObject* parent = nullptr);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+  // Lines handed by the database so far, for checks.
+  qint64 rowsRead() const { return qint64(rows_.size()); }
 
 private:
+  static QCoro::Task<void> readMore(QPointer<StockTableModel> self, AppDatabase* db, StockReportFilter filter,
+                                    StockReportCursor after);
+
   Ref ref_;
-  std::shared_ptr<const std::vector<InventoryStockItemModel>> items_;
+  AppDatabase* db_;
+  StockReportFilter filter_;
+  std::vector<InventoryStockItemModel> rows_;
+  std::optional<StockReportCursor> next_;
+  bool busy_ = false;
 };
 
 // The stock table: a table view that paints only the rows on screen (its own
@@ -67,8 +81,9 @@ private:
 class StockTable : public QWidget {
   Q_OBJECT
 public:
-  StockTable(Ref ref, std::shared_ptr<const std::vector<InventoryStockItemModel>> items, QWidget* parent = nullptr);
+  StockTable(Ref ref, AppDatabase* db, const InventoryStockView& view, QWidget* parent = nullptr);
   QTableView* view() const { return view_; }
+  StockTableModel* model() const { return model_; }
   // The texts of one cell, for checks.
   QString cellText(int row, int column) const;
 

@@ -4,10 +4,9 @@
 #include "core/design/app_theme.h"
 #include "infrastructure/database/app_database.h"
 #include "presentation/providers/reports/report_table.h"
-#include "presentation/widgets/common/app_icons.h"
+#include "presentation/widgets/common/painted_item.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <exception>
 
 namespace {
@@ -201,22 +200,14 @@ void KardexRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   QColor tint = colour;
   tint.setAlphaF(0.12f);
   p->save();
-  p->setRenderHint(QPainter::Antialiasing);
   // The card, 8 px apart from the next.
-  const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -8.5);
-  p->setPen(QPen(t.semantic.hairline, 1));
-  p->setBrush(t.semantic.surfaceRaised);
-  p->drawRoundedRect(card, 12, 12);
+  const QRectF card = QRectF(option.rect).adjusted(0, 0, 0, -8);
+  painted::drawCard(p, card, 12, t.semantic.surfaceRaised, t.semantic.hairline);
   const QRect inner = card.toRect().adjusted(12, 8, -12, -8);
 
   // The arrow badge: down in the success colour for stock in, up in the error colour for stock out.
   const QRect badge(inner.left(), inner.center().y() - 16, 32, 32);
-  p->setPen(Qt::NoPen);
-  p->setBrush(tint);
-  p->drawEllipse(badge);
-  const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
-  p->drawPixmap(QPoint(badge.center().x() - 8, badge.center().y() - 8),
-                appIconPixmap(in ? AppIcon::arrowDownward : AppIcon::arrowUpward, colour, 18, dpr));
+  painted::drawRoundIconButton(p, badge, in ? AppIcon::arrowDownward : AppIcon::arrowUpward, tint, colour, false);
 
   // The figures at the right: the signed quantity over "before → after".
   QFont quantityFont = option.font;
@@ -236,7 +227,7 @@ void KardexRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   p->setPen(t.semantic.muted);
   p->drawText(QRect(right.left(), right.top() + half + 2, right.width(), half - 2), Qt::AlignRight | Qt::AlignTop, change);
 
-  // The product's name over the type, the time and the user.
+  // The product's name over the type, the time and the user, each cut with "…".
   const int textLeft = badge.right() + 14;
   const int textWidth = right.left() - 12 - textLeft;
   QFont name = option.font;
@@ -246,12 +237,11 @@ void KardexRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   detail.setPointSizeF(11);
   p->setFont(name);
   p->setPen(t.scheme.onSurface);
-  p->drawText(QRect(textLeft, inner.top(), textWidth, half), Qt::AlignLeft | Qt::AlignBottom,
-              QFontMetrics(name).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+  painted::drawElidedText(p, QRect(textLeft, inner.top(), textWidth, half), Qt::AlignLeft | Qt::AlignBottom,
+                          index.data(Qt::DisplayRole).toString());
   p->setFont(detail);
   p->setPen(t.semantic.muted);
-  p->drawText(QRect(textLeft, inner.top() + half + 2, textWidth, half - 2), Qt::AlignLeft | Qt::AlignTop,
-              QFontMetrics(detail).elidedText(index.data(KardexListModel::DetailRole).toString(), Qt::ElideRight,
-                                              textWidth));
+  painted::drawElidedText(p, QRect(textLeft, inner.top() + half + 2, textWidth, half - 2), Qt::AlignLeft | Qt::AlignTop,
+                          index.data(KardexListModel::DetailRole).toString());
   p->restore();
 }

@@ -65,9 +65,10 @@ ProductMultiSearchField::ProductMultiSearchField(Ref ref, std::vector<qint64> se
   col->addWidget(chips_);
 
   connect(query_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    // The clear button empties the text and hides the results.
+    // The clear button empties the text and hides the results. A key changes
+    // only the results: the chips stay as they are.
     showResults_ = !text.isEmpty();
-    rebuild();
+    rebuildResults();
   });
   products_ = ref_.listen<ProductsNotifier>(productsProvider, [this](ProductsNotifier&) { rebuild(); }, true);
 }
@@ -91,11 +92,19 @@ void ProductMultiSearchField::toggleProduct(qint64 id) {
 }
 
 void ProductMultiSearchField::rebuild() {
+  rebuildResults();
+  rebuildChips();
+}
+
+bool ProductMultiSearchField::chosen(qint64 id) const {
+  return std::find(selected_.begin(), selected_.end(), id) != selected_.end();
+}
+
+void ProductMultiSearchField::rebuildResults() {
   const AppTheme& t = AppTheme::current();
   const ProductsNotifier& catalogue = ref_.read(productsProvider);
   const QString query = query_->text().trimmed();
   const ProductList results = query.isEmpty() ? ProductList{} : catalogue.search(query, 8);
-  auto chosen = [this](qint64 id) { return std::find(selected_.begin(), selected_.end(), id) != selected_.end(); };
 
   while (QLayoutItem* item = resultRows_->takeAt(0)) {
     delete item->widget();
@@ -120,7 +129,11 @@ void ProductMultiSearchField::rebuild() {
     resultRows_->addWidget(row);
   }
   results_->setVisible(showResults_ && !results.isEmpty());
+}
 
+void ProductMultiSearchField::rebuildChips() {
+  const AppTheme& t = AppTheme::current();
+  const ProductsNotifier& catalogue = ref_.read(productsProvider);
   while (QLayoutItem* item = chipGrid_->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -128,6 +141,7 @@ void ProductMultiSearchField::rebuild() {
   chipIds_.clear();
   // Chips in catalogue order; a chosen id the catalogue lacks gives none.
   for (const auto& p : catalogue.state()) {
+    if (chipIds_.size() == selected_.size()) break;  // all found: the rest of a big catalogue is not walked
     if (!chosen(p.id)) continue;
     const int n = int(chipIds_.size());
     chipIds_.push_back(p.id);

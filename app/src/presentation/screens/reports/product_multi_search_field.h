@@ -35,6 +35,9 @@ public:
 
 private:
   void rebuild();
+  void rebuildResults();
+  void rebuildChips();
+  bool chosen(qint64 id) const;
 
   Ref ref_;
   std::vector<qint64> selected_;

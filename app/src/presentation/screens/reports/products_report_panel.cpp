@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -160,12 +161,14 @@ void ProductsReportPanel::refreshSalesDetail() {
   }
   const auto* data = reportDataOrState(value, report_.data(), actions_, this, ref_);
   if (!data) return;
-  const std::vector<ProductSaleDetailModel> lines = *data;
+  // One copy, shared by the cards on screen and the buttons.
+  const auto shared = std::make_shared<const std::vector<ProductSaleDetailModel>>(*data);
+  const std::vector<ProductSaleDetailModel>& lines = *shared;
   const QDateTime builtAt = QDateTime::currentDateTime();
   const qsizetype count = qsizetype(chosen.size());
   setReportTableActions(actions_, this, ref_,
                         lines.empty() ? std::function<ReportTable()>()
-                                      : [lines, count, builtAt] { return productSalesReportTable(lines, count, builtAt); });
+                                      : [shared, count, builtAt] { return productSalesReportTable(*shared, count, builtAt); });
   if (lines.empty()) {
     report_->showContent(reportMutedText(QStringLiteral("No hay ventas en el período seleccionado.")));
     return;
@@ -183,14 +186,15 @@ void ProductsReportPanel::refreshSalesDetail() {
   stats->addWidget(new MiniStat(QStringLiteral("Unidades vendidas"), QString::number(units)), 1);
   stats->addWidget(new MiniStat(QStringLiteral("Ingresos"), formatCurrency(ref_, income, false)), 1);
   col->addLayout(stats);
-  std::vector<ReportCardLine> cards;
-  cards.reserve(lines.size());
-  const QColor success = AppTheme::current().semantic.success;
-  for (const auto& l : lines)
-    cards.push_back({l.productName,
-                     QStringLiteral("Factura #%1 · %2").arg(l.invoiceId).arg(l.date.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
-                     QString::number(l.quantity) + QStringLiteral(" x ") + formatCurrency(ref_, l.price, false),
-                     formatCurrency(ref_, l.total, false), success, QString()});
-  col->addWidget(new ReportCardList(std::move(cards)));
+  // A year of a product's sales: each card's texts are made when it is drawn.
+  Ref ref = ref_;
+  col->addWidget(new ReportCardList(int(lines.size()), [shared, ref](int row) {
+    const ProductSaleDetailModel& l = (*shared)[size_t(row)];
+    return ReportCardLine{
+        l.productName,
+        QStringLiteral("Factura #%1 · %2").arg(l.invoiceId).arg(l.date.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
+        QString::number(l.quantity) + QStringLiteral(" x ") + formatCurrency(ref, l.price, false),
+        formatCurrency(ref, l.total, false), AppTheme::current().semantic.success, QString()};
+  }));
   report_->showContent(list);
 }

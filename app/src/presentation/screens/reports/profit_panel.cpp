@@ -41,17 +41,18 @@ ProfitPanel::ProfitPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
 void ProfitPanel::refreshReport() {
   const auto* data = reportDataOrState(ref_.read(profitReportProvider).state(), report_, actions_, this, ref_);
   if (!data) return;
-  const std::vector<ProfitReportItemModel> items = *data;
+  // One copy, shared by the cards on screen and the buttons.
+  auto items = std::make_shared<const std::vector<ProfitReportItemModel>>(*data);
   report_->showContent(buildContent(items));
   const QDateTime builtAt = QDateTime::currentDateTime();
   setReportTableActions(actions_, this, ref_,
-                        items.empty() ? std::function<ReportTable()>()
-                                      : [items, builtAt] { return profitReportTable(items, builtAt); });
+                        items->empty() ? std::function<ReportTable()>()
+                                       : [items, builtAt] { return profitReportTable(*items, builtAt); });
 }
 
-QWidget* ProfitPanel::buildContent(const std::vector<ProfitReportItemModel>& items) {
+QWidget* ProfitPanel::buildContent(std::shared_ptr<const std::vector<ProfitReportItemModel>> shared) {
+  const std::vector<ProfitReportItemModel>& items = *shared;
   if (items.empty()) return reportMutedText(QStringLiteral("No hay ventas registradas en este período."));
-  const AppTheme& t = AppTheme::current();
   auto* w = new QWidget;
   auto* col = new QVBoxLayout(w);
   col->setContentsMargins(0, 0, 0, 0);
@@ -67,14 +68,15 @@ QWidget* ProfitPanel::buildContent(const std::vector<ProfitReportItemModel>& ite
   stats->addWidget(new MiniStat(QStringLiteral("Costo"), formatCurrency(ref_, cost, false)), 1);
   stats->addWidget(new MiniStat(QStringLiteral("Utilidad"), formatCurrency(ref_, revenue - cost, false)), 1);
   col->addLayout(stats);
-  std::vector<ReportCardLine> lines;
-  lines.reserve(items.size());
-  for (const auto& i : items) {
+  // A year of products sold: each card's texts are made when it is drawn.
+  Ref ref = ref_;
+  col->addWidget(new ReportCardList(int(items.size()), [shared, ref](int row) {
+    const AppTheme& t = AppTheme::current();
+    const ProfitReportItemModel& i = (*shared)[size_t(row)];
     const double profit = i.revenue - i.cost;
-    lines.push_back({i.productName, QString::number(i.quantitySold) + QStringLiteral(" unidades"), QString(),
-                     formatCurrency(ref_, profit, false), profit >= 0 ? t.semantic.success : t.scheme.error,
-                     reportMarginText(i.marginPercent())});
-  }
-  col->addWidget(new ReportCardList(std::move(lines)));
+    return ReportCardLine{i.productName, QString::number(i.quantitySold) + QStringLiteral(" unidades"), QString(),
+                          formatCurrency(ref, profit, false), profit >= 0 ? t.semantic.success : t.scheme.error,
+                          reportMarginText(i.marginPercent())};
+  }));
   return w;
 }

@@ -6,6 +6,7 @@
 #include "domain/models/profit_report_item_model.h"
 
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class CompactDateRangeRow;
@@ -23,7 +24,7 @@ public:
 
 private:
   void refreshReport();
-  QWidget* buildContent(const std::vector<ProfitReportItemModel>& items);
+  QWidget* buildContent(std::shared_ptr<const std::vector<ProfitReportItemModel>> items);
 
   Ref ref_;
   CompactDateRangeRow* range_;

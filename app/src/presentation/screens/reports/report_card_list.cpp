@@ -72,15 +72,16 @@ public:
 }  // namespace
 
 ReportCardListModel::ReportCardListModel(std::vector<ReportCardLine> lines, QObject* parent)
-    : QAbstractListModel(parent), lines_(std::move(lines)) {}
+    : QAbstractListModel(parent), lines_(std::move(lines)), count_(int(lines_.size())) {}
 
-int ReportCardListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(lines_.size());
-}
+ReportCardListModel::ReportCardListModel(int count, ReportCardLineAt lineAt, QObject* parent)
+    : QAbstractListModel(parent), count_(count), lineAt_(std::move(lineAt)) {}
+
+int ReportCardListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
 QVariant ReportCardListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(lines_.size())) return {};
-  const ReportCardLine& l = lines_[size_t(index.row())];
+  if (!index.isValid() || index.row() >= count_) return {};
+  const ReportCardLine l = line(index.row());
   switch (role) {
     case Qt::DisplayRole:
     case TitleRole: return l.title;
@@ -95,6 +96,15 @@ QVariant ReportCardListModel::data(const QModelIndex& index, int role) const {
 
 ReportCardList::ReportCardList(std::vector<ReportCardLine> lines, QWidget* parent)
     : QListView(parent), model_(new ReportCardListModel(std::move(lines), this)) {
+  setUp();
+}
+
+ReportCardList::ReportCardList(int count, ReportCardLineAt lineAt, QWidget* parent)
+    : QListView(parent), model_(new ReportCardListModel(count, std::move(lineAt), this)) {
+  setUp();
+}
+
+void ReportCardList::setUp() {
   setModel(model_);
   setItemDelegate(new ReportCardDelegate(this));
   setUniformItemSizes(true);

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QListView>
 #include <QString>
+#include <functional>
 #include <vector>
 
 struct ReportCardLine {
@@ -21,17 +22,23 @@ struct ReportCardLine {
   QString trailing;
 };
 
+// Makes the line of one row when it is drawn.
+using ReportCardLineAt = std::function<ReportCardLine(int row)>;
+
 class ReportCardListModel : public QAbstractListModel {
   Q_OBJECT
 public:
   enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, NoteRole, AmountRole, AmountColorRole, TrailingRole };
   explicit ReportCardListModel(std::vector<ReportCardLine> lines, QObject* parent = nullptr);
+  ReportCardListModel(int count, ReportCardLineAt lineAt, QObject* parent = nullptr);
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  const ReportCardLine& line(int row) const { return lines_[size_t(row)]; }
+  ReportCardLine line(int row) const { return lineAt_ ? lineAt_(row) : lines_[size_t(row)]; }
 
 private:
   std::vector<ReportCardLine> lines_;
+  int count_;
+  ReportCardLineAt lineAt_;
 };
 
 class ReportCardList : public QListView {
@@ -39,9 +46,12 @@ class ReportCardList : public QListView {
 public:
   static constexpr int kLineHeight = 64;  // the card and the gap under it
   explicit ReportCardList(std::vector<ReportCardLine> lines, QWidget* parent = nullptr);
+  // A long list: its lines are made as they are drawn.
+  ReportCardList(int count, ReportCardLineAt lineAt, QWidget* parent = nullptr);
   ReportCardListModel* lines() const { return model_; }
   QSize sizeHint() const override;
 
 private:
+  void setUp();
   ReportCardListModel* model_;
 };

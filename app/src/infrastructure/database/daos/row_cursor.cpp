@@ -1,0 +1,65 @@
+#include "infrastructure/database/daos/row_cursor.h"
+
+#include "infrastructure/database/app_database.h"
+#include "infrastructure/database/db_errors.h"
+
+#include <sqlite3.h>
+
+RowCursor::RowCursor(AppDatabase& db, const QString& sql, const SqlArgs& args)
+    : db_(db.connectionHandle()), sql_(sql) {
+  if (!db_) throw DbError(SQLITE_MISUSE, QStringLiteral("the database is not open"), sql);
+  const int rc = sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt_, nullptr);
+  if (rc != SQLITE_OK) fail(rc);
+  if (!stmt_) throw DbError(SQLITE_MISUSE, QStringLiteral("empty statement"), sql);
+  if (sqlite3_bind_parameter_count(stmt_) != int(args.size()))
+    throw DbError(SQLITE_RANGE, QStringLiteral("%1 arguments given for %2 placeholders")
+                                    .arg(args.size())
+                                    .arg(sqlite3_bind_parameter_count(stmt_)),
+                  sql);
+  for (int i = 0; i < int(args.size()); ++i) {
+    const SqlValue& v = args[size_t(i)];
+    int bound = SQLITE_OK;
+    switch (v.kind()) {
+      case SqlValue::Kind::Null: bound = sqlite3_bind_null(stmt_, i + 1); break;
+      case SqlValue::Kind::Integer: bound = sqlite3_bind_int64(stmt_, i + 1, v.integer()); break;
+      case SqlValue::Kind::Real: bound = sqlite3_bind_double(stmt_, i + 1, v.real()); break;
+      case SqlValue::Kind::Text:
+        bound = sqlite3_bind_text16(stmt_, i + 1, v.text().utf16(), int(v.text().size() * 2), SQLITE_TRANSIENT);
+        break;
+      case SqlValue::Kind::Expression:
+        throw DbError(SQLITE_MISUSE, QStringLiteral("an SQL expression cannot be a bound argument"), sql);
+    }
+    if (bound != SQLITE_OK) fail(bound);
+  }
+}
+
+RowCursor::~RowCursor() { sqlite3_finalize(stmt_); }
+
+bool RowCursor::next() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  fail(rc);
+}
+
+bool RowCursor::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+qint64 RowCursor::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double RowCursor::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+QString RowCursor::text(int column) const {
+  const QByteArrayView bytes = utf8(column);
+  return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+QByteArrayView RowCursor::utf8(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return QByteArrayView(text, sqlite3_column_bytes(stmt_, column));
+}
+
+void RowCursor::fail(int rc) const {
+  // The extended code and message of the connection, as every other read reports them.
+  const int code = sqlite3_extended_errcode(db_);
+  throw DbError(code ? code : rc, QString::fromUtf8(sqlite3_errmsg(db_)), sql_);
+}

@@ -23,7 +23,7 @@ SqlValue readColumn(sqlite3_stmt* stmt, int i) {
 
 class SqliteConnection::Use {
  public:
-  Use(SqliteConnection& c, const QString& sql, const SqlArgs& args) : stmt_(c.prepare(sql)) { c.bind(stmt_, args, sql); }
+  Use(SqliteConnection& c, const QString& sql, const SqlArgs& args) : stmt_(c.prepare(sql)) { bindArgs(stmt_, args, sql); }
   ~Use() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
@@ -74,7 +74,7 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
   return stmt;
 }
 
-void SqliteConnection::bind(sqlite3_stmt* stmt, const SqlArgs& args, const QString& sql) {
+void SqliteConnection::bindArgs(sqlite3_stmt* stmt, const SqlArgs& args, const QString& sql) {
   const int expected = sqlite3_bind_parameter_count(stmt);
   if (expected != int(args.size()))
     throw DbError(SQLITE_RANGE,
@@ -92,7 +92,7 @@ void SqliteConnection::bind(sqlite3_stmt* stmt, const SqlArgs& args, const QStri
       case SqlValue::Kind::Expression:
         throw DbError(SQLITE_MISUSE, QStringLiteral("an SQL expression cannot be a bound argument"), sql);
     }
-    if (rc != SQLITE_OK) fail(rc, sql);
+    if (rc != SQLITE_OK) failOn(sqlite3_db_handle(stmt), rc, sql);
   }
 }
 
@@ -195,8 +195,8 @@ qint64 SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_ro
 
 int SqliteConnection::changes() const { return sqlite3_changes(db_); }
 
-void SqliteConnection::fail(int rc, const QString& sql) const {
-  const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
-  const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+void SqliteConnection::failOn(sqlite3* db, int rc, const QString& sql) {
+  const int code = db ? sqlite3_extended_errcode(db) : rc;
+  const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
   throw DbError(code ? code : rc, message, sql);
 }

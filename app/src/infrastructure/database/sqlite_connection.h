@@ -41,6 +41,9 @@ class SqliteConnection {
   // the journal is deleted. Returns the journal mode in use ("wal" or
   // "delete"); DbError when a statement fails (a locked file).
   static QString applyDurableJournal(sqlite3* db);
+  // Binds `args` to `stmt`'s placeholders in order; DbError (with the
+  // connection's message) on a count mismatch, an expression or a refused value.
+  static void bindArgs(sqlite3_stmt* stmt, const SqlArgs& args, const QString& sql);
   // Copies the WAL into the file and empties it; done before closing at exit.
   void checkpoint();
 
@@ -49,8 +52,8 @@ class SqliteConnection {
   // cache (reset) when the Use ends.
   class Use;
   sqlite3_stmt* prepare(const QString& sql);
-  void bind(sqlite3_stmt* stmt, const SqlArgs& args, const QString& sql);
-  [[noreturn]] void fail(int rc, const QString& sql) const;
+  [[noreturn]] void fail(int rc, const QString& sql) const { failOn(db_, rc, sql); }
+  [[noreturn]] static void failOn(sqlite3* db, int rc, const QString& sql);
 
   sqlite3* db_ = nullptr;
   QHash<QString, sqlite3_stmt*> cache_;

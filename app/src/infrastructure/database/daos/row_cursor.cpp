@@ -2,6 +2,7 @@
 
 #include "infrastructure/database/app_database.h"
 #include "infrastructure/database/db_errors.h"
+#include "infrastructure/database/sqlite_connection.h"
 
 #include <sqlite3.h>
 
@@ -11,25 +12,11 @@ RowCursor::RowCursor(AppDatabase& db, const QString& sql, const SqlArgs& args)
   const int rc = sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt_, nullptr);
   if (rc != SQLITE_OK) fail(rc);
   if (!stmt_) throw DbError(SQLITE_MISUSE, QStringLiteral("empty statement"), sql);
-  if (sqlite3_bind_parameter_count(stmt_) != int(args.size()))
-    throw DbError(SQLITE_RANGE, QStringLiteral("%1 arguments given for %2 placeholders")
-                                    .arg(args.size())
-                                    .arg(sqlite3_bind_parameter_count(stmt_)),
-                  sql);
-  for (int i = 0; i < int(args.size()); ++i) {
-    const SqlValue& v = args[size_t(i)];
-    int bound = SQLITE_OK;
-    switch (v.kind()) {
-      case SqlValue::Kind::Null: bound = sqlite3_bind_null(stmt_, i + 1); break;
-      case SqlValue::Kind::Integer: bound = sqlite3_bind_int64(stmt_, i + 1, v.integer()); break;
-      case SqlValue::Kind::Real: bound = sqlite3_bind_double(stmt_, i + 1, v.real()); break;
-      case SqlValue::Kind::Text:
-        bound = sqlite3_bind_text16(stmt_, i + 1, v.text().utf16(), int(v.text().size() * 2), SQLITE_TRANSIENT);
-        break;
-      case SqlValue::Kind::Expression:
-        throw DbError(SQLITE_MISUSE, QStringLiteral("an SQL expression cannot be a bound argument"), sql);
-    }
-    if (bound != SQLITE_OK) fail(bound);
+  try {
+    SqliteConnection::bindArgs(stmt_, args, sql);
+  } catch (...) {
+    sqlite3_finalize(stmt_);  // the destructor does not run for a constructor that throws
+    throw;
   }
 }
 

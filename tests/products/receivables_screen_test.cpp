@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -154,6 +155,20 @@ TEST_F(ReceivablesScreenTest, GroupsCardsAndEmptyStates) {
   screen()->searchField()->setText(QStringLiteral("zz"));
   EXPECT_EQ(screen()->currentBody(), screen()->noMatchLabel());
   EXPECT_EQ(screen()->countLine()->text(), QStringLiteral("Historial de créditos liberados: 0"));
+}
+
+TEST_F(ReceivablesScreenTest, TheCardsKeepTheirSizeWhetherTheScrollBarShowsOrNot) {
+  // Different sizes make the grid flip between column counts near a width
+  // boundary, each layout showing or hiding the bar for the next one.
+  creditSale(2, 500, 300);
+  mount();
+  CardGridView* grid = screen()->grid();
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ASSERT_TRUE(waitUntil([&] { return !grid->verticalScrollBar()->isVisible(); }));
+  const QSize hidden = grid->cardSize();
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ASSERT_TRUE(waitUntil([&] { return grid->verticalScrollBar()->isVisible(); }));
+  EXPECT_EQ(grid->cardSize(), hidden);
 }
 
 TEST_F(ReceivablesScreenTest, NoCreditInvoiceShowsAllSettledInBothGroups) {

@@ -121,6 +121,9 @@ CurrentClosureCard::CurrentClosureCard(Ref ref, QWidget* parent) : QWidget(paren
 }
 
 void CurrentClosureCard::setInputs(FiscalClosureModel closure, std::vector<CashMovementModel> movements) {
+  // The screen passes its inputs again at each of its own changes; the card
+  // follows its other sources itself, so the same inputs change nothing.
+  if (closure_ && *closure_ == closure && movements_ == movements) return;
   closure_ = std::move(closure);
   movements_ = std::move(movements);
   rebuild();

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -382,6 +383,11 @@ TEST_F(RegisterScreensTest, APastClosingShowsOnlyItsOwnRowsAndItsMovements) {
   EXPECT_EQ(dialog->info()->cashierText(), QStringLiteral("Sin turnos registrados"));
   // "ADD" is a deposit; a blank description shows no second line.
   EXPECT_EQ(dialog->movementTexts(), (QStringList{QStringLiteral("Ingreso · Efectivo"), QStringLiteral("₡300.00")}));
+  // Painted rows over a model: nothing is built per movement.
+  auto* movements = dialog->findChild<QListView*>(QStringLiteral("closingMovements"));
+  ASSERT_NE(movements, nullptr);
+  EXPECT_EQ(movements->model()->rowCount(), 1);
+  EXPECT_TRUE(movements->viewport()->findChildren<QWidget*>().isEmpty());
   dialog->selectTab(1);
   ASSERT_TRUE(waitUntil([&] {
     pump(1);

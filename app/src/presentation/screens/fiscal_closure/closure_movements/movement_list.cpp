@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/design/app_theme.h"
+#include "core/design/design_scale.h"
 #include "core/format/app_currencies.h"
 #include "core/format/date_format.h"
 #include "core/format/number_format.h"
@@ -133,10 +134,10 @@ int rowHeight(const MovementRowText& r, const RowMetrics& f) { return rowHeight(
 int MovementRowDelegate::heightOf(MovementRowShape shape, const QFont& base) const {
   // A day of sales is thousands of rows, each measured at every layout: the
   // four heights are measured once per font.
-  const QFont probe = AppTheme::current().text.titleSmall.font();
-  if (!heights_ || heights_->base != base || heights_->probe != probe) {
+  const int scale = DesignScale::spi(1000);  // the theme's text sizes follow it
+  if (!heights_ || heights_->base != base || heights_->scale != scale) {
     const RowMetrics f = rowFonts(base);
-    heights_ = Heights{base, probe, {rowHeight({false, false}, f), rowHeight({false, true}, f), rowHeight({true, false}, f),
+    heights_ = Heights{base, scale, {rowHeight({false, false}, f), rowHeight({false, true}, f), rowHeight({true, false}, f),
                                      rowHeight({true, true}, f)}};
   }
   return heights_->of[(shape.detail ? 2 : 0) + (shape.personalTag ? 1 : 0)];

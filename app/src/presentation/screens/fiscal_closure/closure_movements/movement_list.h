@@ -73,7 +73,8 @@ private:
   int heightOf(MovementRowShape shape, const QFont& base) const;
 
   struct Heights {
-    QFont base, probe;
+    QFont base;
+    int scale;
     int of[4];
   };
   mutable std::optional<Heights> heights_;

@@ -1,13 +1,16 @@
 // Every list screen of the shop's data opened in the real interface
 // (offscreen) on a generated shop, as a user opens it from the menu:
-//   idle_ms     from the navigation to the main thread's last busy moment
-//               before 300 ms of quiet
+//   idle_ms     from the navigation to the last busy moment of the main thread
+//               or of the database worker before 300 ms of quiet on both (a
+//               screen whose figures are still being read is not idle)
 //   block_ms    the longest single block of the main thread in that time
 //   key_ms      typing "pan" in the screen's search field, one key at a time:
 //               the slowest key from the key press to quiet again ("-": no
-//               search field)
+//               search field), waiting for the worker likewise
 //   rss_mb      resident memory once the screen is idle (and the peak so far)
-// A block is a gap of more than 8 ms between ticks of a 1 ms timer.
+// A block is a gap of more than 8 ms between ticks of a 1 ms timer; the worker
+// is busy while an empty unit sent to it every 5 ms takes more than 8 ms to
+// come back (units run one at a time, in arrival order).
 //
 //   QT_QPA_PLATFORM=offscreen screens_bench [--sizes 10000x100000,...]
 //       [--screens /productos,/clientes,...] [--shops DIR] [--seed N] [--max-rss-mb N]
@@ -107,11 +110,27 @@ double residentMb(const char* field) {
 
 struct Quiet {
   double busyUntilMs = 0;  // the last busy moment, from the start
-  double longestMs = 0;
+  double longestMs = 0;    // of the main thread
 };
 
-// Runs the loop until 300 ms pass without a block (or 60 s); `start` is when
-// the action began, `syncMs` what the action itself held the thread.
+// One empty unit's trip to the worker and back.
+struct Probe {
+  bool inFlight = false;
+  double sentMs = 0, backMs = 0;
+};
+
+QCoro::Task<void> probeWorker(AppDatabase* db, std::shared_ptr<Probe> probe, const QElapsedTimer* clock) {
+  auto unit = db->run([](AppDatabase&) { return 0; });
+  co_await std::move(unit);
+  probe->backMs = double(clock->nsecsElapsed()) / 1e6;
+  probe->inFlight = false;
+}
+
+AppDatabase* gDatabase = nullptr;
+
+// Runs the loop until 300 ms pass without a block of the main thread or a
+// busy worker (or 60 s); `start` is when the action began, `syncMs` what the
+// action itself held the thread.
 Quiet waitForQuiet(const QElapsedTimer& start, double syncMs) {
   Quiet q;
   q.busyUntilMs = double(start.nsecsElapsed()) / 1e6;
@@ -120,6 +139,7 @@ Quiet waitForQuiet(const QElapsedTimer& start, double syncMs) {
   QTimer tick;
   tick.setInterval(1);
   double last = q.busyUntilMs;
+  auto probe = std::make_shared<Probe>();
   QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
     const double now = double(start.nsecsElapsed()) / 1e6;
     const double gap = now - last;
@@ -128,10 +148,21 @@ Quiet waitForQuiet(const QElapsedTimer& start, double syncMs) {
       q.longestMs = std::max(q.longestMs, gap);
       q.busyUntilMs = now;
     }
-    if (now - q.busyUntilMs >= 300 || now > 60000) loop.quit();
+    if (gDatabase && !probe->inFlight) {
+      if (probe->backMs > 0 && probe->backMs - probe->sentMs > 8) q.busyUntilMs = std::max(q.busyUntilMs, probe->backMs);
+      if (now - probe->sentMs >= 5) {
+        probe->inFlight = true;
+        probe->sentMs = now;
+        probe->backMs = 0;
+        detach(probeWorker(gDatabase, probe, &start), QStringLiteral("screens_bench::probe"));
+      }
+    }
+    if ((now - q.busyUntilMs >= 300 && !probe->inFlight) || now > 60000) loop.quit();
   });
   tick.start();
   loop.exec();
+  // A probe still out keeps the clock and the probe alive until it is back.
+  while (probe->inFlight) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return q;
 }
 
@@ -236,6 +267,7 @@ int main(int argc, char** argv) {
         appDatabaseProvider.overrideWith(
             [dir](Ref&) { return std::make_unique<AppDatabase>(dir, AppDatabaseMigrations::migrationStrategy(QString())); }),
         authBackendProvider.overrideWith([](Ref&) { return std::make_unique<BenchAuthBackend>(); })});
+    gDatabase = &container.ref().read(appDatabaseProvider);
     AuthNotifier& auth = container.ref().read(authProvider);
     detach(auth.login(QStringLiteral("admin"), QStringLiteral("bench")), QStringLiteral("screens_bench::signIn"));
     QElapsedTimer wait;
@@ -281,6 +313,7 @@ int main(int argc, char** argv) {
     }
     root.router()->go(QStringLiteral("/inicio"));
     settle(200);
+    gDatabase = nullptr;
   }
   return 0;
 }

@@ -152,6 +152,15 @@ TEST_F(RegisterScreensTest, ShiftsOnWithoutAnOwnShiftShowTheWholeClosingAndNoMon
   EXPECT_EQ(card->closeShiftButton(), nullptr);
   EXPECT_EQ(card->addMoneyButton(), nullptr);
   EXPECT_EQ(card->withdrawMoneyButton(), nullptr);
+
+  // A change of the screen that the card does not show builds nothing again.
+  const QPointer<QPushButton> closeBox = card->closeBoxButton();
+  ref().read(isGlobalClosingInProgressProvider).set(true);
+  pump();
+  ref().read(isGlobalClosingInProgressProvider).set(false);
+  pump();
+  EXPECT_FALSE(closeBox.isNull());
+  EXPECT_EQ(card->closeBoxButton(), closeBox.data());
 }
 
 TEST_F(RegisterScreensTest, AUserWithoutTheRightIsRefusedAndTheRestrictedViewIsNotForAdmin) {

@@ -398,6 +398,8 @@ TEST_F(DashboardTest, SummaryAndTableShowTheOpenRegistersSalesNewestFirst) {
   EXPECT_EQ(m->rowView(rowOf(a)).cashier, QStringLiteral("admin"));
   EXPECT_TRUE(waitUntil([&] { return m->rowView(rowOf(pending)).detailMode == QLatin1String("none"); }));
   EXPECT_TRUE(m->rowView(rowOf(pending)).pending);
+  // Rows are measured by their chip count without being built: the same count.
+  for (int row = 0; row < m->rowCount(); ++row) EXPECT_EQ(m->chipCount(row), int(m->rowView(row).chips.size())) << row;
   const VentasRowView v = m->rowView(rowOf(voided));
   EXPECT_TRUE(v.voided);
   EXPECT_FALSE(v.voidState.enabled);

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -174,6 +175,13 @@ TEST_F(RegisterScreensTest, ThePersonalExpenseEditorChecksTheRightAndIgnoresASec
   // A click on the drawn row opens its detail.
   const QModelIndex markedRow = p->list()->movements()->index(marked);
   p->list()->scrollTo(markedRow);
+  // Its tag is a line of its own: the row is taller than a sale's.
+  const int taggedHeight = p->list()->visualRect(markedRow).height();
+  int sale = 0;
+  while (sale < p->list()->movements()->rowCount() && p->list()->movements()->entryAt(sale)->type != QLatin1String("venta"))
+    ++sale;
+  ASSERT_LT(sale, p->list()->movements()->rowCount());
+  EXPECT_GT(taggedHeight, p->list()->visualRect(p->list()->movements()->index(sale)).height());
   QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, p->list()->visualRect(markedRow).center());
   auto* detail = waitFor<MovementDetailDialog>();
   ASSERT_NE(detail, nullptr);
@@ -191,6 +199,11 @@ TEST_F(RegisterScreensTest, ThePersonalExpenseEditorChecksTheRightAndIgnoresASec
   EXPECT_FALSE(toggle->isChecked());
   EXPECT_FALSE(storedMark(2));
   EXPECT_EQ(snack(), QStringLiteral("Retiro ya no está marcado como gasto personal."));
+  EXPECT_TRUE(waitUntil([&] {
+    pump(1);
+    const int row = rowOf(p, 2);
+    return row >= 0 && p->list()->visualRect(p->list()->movements()->index(row)).height() < taggedHeight;
+  }));
   closeDialog(detail);
   advance(2100);  // the message goes
 
@@ -370,6 +383,11 @@ TEST_F(RegisterScreensTest, APastClosingShowsOnlyItsOwnRowsAndItsMovements) {
   EXPECT_EQ(dialog->info()->cashierText(), QStringLiteral("Sin turnos registrados"));
   // "ADD" is a deposit; a blank description shows no second line.
   EXPECT_EQ(dialog->movementTexts(), (QStringList{QStringLiteral("Ingreso · Efectivo"), QStringLiteral("₡300.00")}));
+  // Painted rows over a model: nothing is built per movement.
+  auto* movements = dialog->findChild<QListView*>(QStringLiteral("closingMovements"));
+  ASSERT_NE(movements, nullptr);
+  EXPECT_EQ(movements->model()->rowCount(), 1);
+  EXPECT_TRUE(movements->viewport()->findChildren<QWidget*>().isEmpty());
   dialog->selectTab(1);
   ASSERT_TRUE(waitUntil([&] {
     pump(1);

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -99,6 +100,20 @@ protected:
   T* popup() const {
     return root->findChild<T*>();
   }
+  DebtorDetailsDialog* openedDetails() const {
+    if (!waitUntil([&] { return popup<DebtorDetailsDialog>() != nullptr; })) return nullptr;
+    DebtorDetailsDialog* details = popup<DebtorDetailsDialog>();
+    // Laid out at its size before its drawn buttons are clicked.
+    waitUntil([&] { return details->isVisible() && details->pendingView()->viewport()->width() > 300; });
+    return details;
+  }
+  // A press and release on the drawn button `zone` of `row`.
+  static void clickZone(PaintedCardListView* view, int row, int zone) {
+    view->scrollTo(view->model()->index(row, 0));
+    const QRect at = view->zoneRect(row, zone);
+    ASSERT_FALSE(at.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.center());
+  }
   QString shownNote() const {
     const SnackBar* bar = root->snackBarHost()->currentBar();
     return bar ? bar->message : QString();
@@ -142,6 +157,20 @@ TEST_F(ReceivablesScreenTest, GroupsCardsAndEmptyStates) {
   EXPECT_EQ(screen()->countLine()->text(), QStringLiteral("Historial de créditos liberados: 0"));
 }
 
+TEST_F(ReceivablesScreenTest, TheCardsKeepTheirSizeWhetherTheScrollBarShowsOrNot) {
+  // Different sizes make the grid flip between column counts near a width
+  // boundary, each layout showing or hiding the bar for the next one.
+  creditSale(2, 500, 300);
+  mount();
+  CardGridView* grid = screen()->grid();
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ASSERT_TRUE(waitUntil([&] { return !grid->verticalScrollBar()->isVisible(); }));
+  const QSize hidden = grid->cardSize();
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ASSERT_TRUE(waitUntil([&] { return grid->verticalScrollBar()->isVisible(); }));
+  EXPECT_EQ(grid->cardSize(), hidden);
+}
+
 TEST_F(ReceivablesScreenTest, NoCreditInvoiceShowsAllSettledInBothGroups) {
   mount();
   EXPECT_EQ(screen()->currentBody(), screen()->emptyState());
@@ -157,13 +186,13 @@ TEST_F(ReceivablesScreenTest, APaymentFromTheDetailsEmptiesThePendingTabAndFills
   ASSERT_EQ(shown(), 1);
   QTest::mouseClick(screen()->grid()->viewport(), Qt::LeftButton, {},
                     screen()->grid()->visualRect(screen()->model()->index(0)).center());
-  ASSERT_TRUE(waitUntil([&] { return popup<DebtorDetailsDialog>() != nullptr; }));
-  DebtorDetailsDialog* details = popup<DebtorDetailsDialog>();
-  ASSERT_TRUE(waitUntil([&] { return details->invoiceCards().size() == 1; }));
-  EXPECT_EQ(details->invoiceCards().front()->invoice().id, id);
+  DebtorDetailsDialog* details = openedDetails();
+  ASSERT_TRUE(details);
+  ASSERT_TRUE(waitUntil([&] { return details->pendingModel()->rowCount() == 1; }));
+  EXPECT_EQ(details->pendingModel()->invoiceAt(0).id, id);
   ASSERT_TRUE(waitUntil([&] { return details->historyMessage()->text() == QStringLiteral("Aún no hay abonos registrados."); }));
 
-  details->invoiceCards().front()->payButton()->click();
+  clickZone(details->pendingView(), 0, ExpandableInvoiceCardDelegate::kPay);
   ASSERT_TRUE(waitUntil([&] { return popup<InvoicePaymentDialog>() != nullptr; }));
   InvoicePaymentDialog* dialog = popup<InvoicePaymentDialog>();
   EXPECT_FALSE(dialog->noRegisterWarning()->isVisibleTo(dialog));
@@ -178,10 +207,87 @@ TEST_F(ReceivablesScreenTest, APaymentFromTheDetailsEmptiesThePendingTabAndFills
   root->snackBarHost()->clear();
   runTask(dialog->processPayment());
   EXPECT_EQ(shownNote(), QStringLiteral("Abono registrado correctamente."));
-  ASSERT_TRUE(waitUntil([&] { return details->pendingEmpty()->isVisibleTo(details) && details->reprintButtons().size() == 1; }));
-  EXPECT_TRUE(details->invoiceCards().isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return details->pendingEmpty()->isVisibleTo(details) && details->historyModel()->rowCount() == 1; }));
+  EXPECT_EQ(details->pendingModel()->rowCount(), 0);
   EXPECT_EQ(count(QStringLiteral("credit_payments"), QStringLiteral("amount = 1500.5")), 1);
   EXPECT_EQ(viewer->runs, 1);
+
+  // The row's drawn "REIMPRIMIR" prints the receipt again.
+  const QModelIndex paid = details->historyModel()->index(0);
+  EXPECT_EQ(paid.data(PaymentHistoryModel::NoteRole).toString(), QStringLiteral("Abono de deuda"));
+  EXPECT_EQ(paid.data(PaymentHistoryModel::InvoiceRole).toString(), QStringLiteral("Abono a Factura #%1").arg(id));
+  EXPECT_EQ(paid.data(PaymentHistoryModel::AmountRole).toString(), QStringLiteral("+ ₡1500.50"));
+  details->tabs()->setCurrentIndex(1);
+  root->snackBarHost()->clear();
+  clickZone(details->historyView(), 0, PaymentHistoryDelegate::kReprint);
+  ASSERT_TRUE(waitUntil([&] { return viewer->runs == 2; }));
+  EXPECT_TRUE(waitUntil([&] { return shownNote() == QStringLiteral("Reimprimiendo comprobante..."); }));
+}
+
+TEST_F(ReceivablesScreenTest, ACardShowsItsItemsWhenExpandedAndTheRowsBelowMoveDown) {
+  addProducts({{7, QStringLiteral("Pan baguette"), 10, 500.0}});
+  std::vector<qint64> ids;
+  for (int i = 0; i < 300; ++i) ids.push_back(creditSale(2, 100 + i, 100 + i));
+  run([first = ids.front()](AppDatabase& d) {
+    return d.customUpdate(QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) "
+                                         "VALUES (?, 7, 2, 500, 1000), (?, 7, 1, 500, 500)"),
+                          {SqlValue(first), SqlValue(first)}, {QStringLiteral("invoice_items")});
+  });
+  mount();
+  QTest::mouseClick(screen()->grid()->viewport(), Qt::LeftButton, {},
+                    screen()->grid()->visualRect(screen()->model()->index(0)).center());
+  DebtorDetailsDialog* details = openedDetails();
+  ASSERT_TRUE(details);
+  ASSERT_TRUE(waitUntil([&] { return details->pendingModel()->rowCount() == 300; }));
+  PendingInvoiceListModel* model = details->pendingModel();
+  PaintedCardListView* view = details->pendingView();
+  for (int row = 0; row < 300; ++row) ASSERT_EQ(model->invoiceAt(row).id, ids[size_t(row)]);  // stored order
+  EXPECT_TRUE(view->viewport()->findChildren<QWidget*>().isEmpty());  // nothing built per invoice
+  const QModelIndex first = model->index(0);
+  EXPECT_EQ(first.data(Qt::DisplayRole).toString(), QStringLiteral("Factura #%1").arg(ids[0]));
+  EXPECT_EQ(first.data(PendingInvoiceListModel::DateRole).toString(), QStringLiteral("01/12/2026 09:30 AM"));
+  EXPECT_EQ(first.data(PendingInvoiceListModel::TotalRole).toString(), QStringLiteral("Total original: ₡100.00"));
+  EXPECT_EQ(first.data(PendingInvoiceListModel::BalanceRole).toString(), QStringLiteral("₡100.00"));
+  EXPECT_EQ(first.data(PendingInvoiceListModel::ToggleRole).toString(), QStringLiteral("Ver detalle"));
+  EXPECT_FALSE(model->itemsOf(ids[0]));  // nothing read before the first expansion
+  const int collapsed = view->visualRect(first).height();
+  const int secondTop = view->visualRect(model->index(1)).top();
+  EXPECT_GE(secondTop - view->visualRect(first).bottom() - 1, 12);  // the cards stand apart
+
+  clickZone(view, 0, ExpandableInvoiceCardDelegate::kToggle);
+  EXPECT_EQ(first.data(PendingInvoiceListModel::ToggleRole).toString(), QStringLiteral("Ocultar detalle"));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto* items = model->itemsOf(ids[0]);
+    return items && items->status == PendingInvoiceListModel::ItemLines::Status::loaded;
+  }));
+  const auto& lines = model->itemsOf(ids[0])->lines;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::make_pair(QStringLiteral("2x Pan baguette"), QStringLiteral("₡1000.00")));
+  EXPECT_EQ(lines[1], std::make_pair(QStringLiteral("1x Pan baguette"), QStringLiteral("₡500.00")));
+  ASSERT_TRUE(waitUntil([&] { return view->visualRect(first).height() > collapsed; }));
+  EXPECT_GT(view->visualRect(model->index(1)).top(), secondTop);
+
+  // An invoice without items says so; the toggle folds a card again.
+  clickZone(view, 1, ExpandableInvoiceCardDelegate::kToggle);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto* items = model->itemsOf(ids[1]);
+    return items && items->status == PendingInvoiceListModel::ItemLines::Status::loaded;
+  }));
+  EXPECT_TRUE(model->itemsOf(ids[1])->lines.empty());
+  EXPECT_EQ(model->detailLineCount(1), 1);  // "No hay productos."
+  clickZone(view, 0, ExpandableInvoiceCardDelegate::kToggle);
+  EXPECT_FALSE(model->isExpanded(0));
+  EXPECT_TRUE(model->isExpanded(1));
+  ASSERT_TRUE(waitUntil([&] { return view->visualRect(first).height() == collapsed; }));
+
+  // A click on the card outside its buttons does nothing; a later write keeps what is open.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(1)).topLeft() + QPoint(30, 20));
+  EXPECT_TRUE(model->isExpanded(1));
+  EXPECT_EQ(popup<InvoicePaymentDialog>(), nullptr);
+  creditSale(2, 5, 5);
+  ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 301; }));
+  EXPECT_TRUE(model->isExpanded(1));
+  EXPECT_FALSE(model->isExpanded(0));
 }
 
 }  // namespace

@@ -180,9 +180,14 @@ TEST_F(DebtPaymentTest, TheDatabaseSumsGiveTheFiguresOfTheHeldList) {
     beto.name = QStringLiteral("Beto");
     beto.customerType = QStringLiteral("Pasaporte");
     beto.createdAt = QDateTime::currentDateTime();
-    return CustomerRepository(d).addClient(beto);
+    CustomerRepository(d).addClient(beto);
+    CustomerModel caro = beto;
+    caro.id = 4;
+    caro.name = QStringLiteral("Caro");
+    return CustomerRepository(d).addClient(caro);
   });
   // Open, paid off, past zero by rounding, voided, cash: interleaved customers.
+  // Caro's amounts give another double when added in another order than the list's.
   const struct {
     qint64 customer;
     double total, balance;
@@ -190,7 +195,9 @@ TEST_F(DebtPaymentTest, TheDatabaseSumsGiveTheFiguresOfTheHeldList) {
     const char* status;
   } rows[] = {{3, 100, 0, true, "active"},      {2, 500, 300, true, "active"},   {2, 200, 0, true, "active"},
               {3, 250, -0.004, true, "active"}, {2, 70, 70, true, "voided"},     {2, 999, 999, false, "active"},
-              {3, 80.25, 80.25, true, "active"}, {2, 100.1, 100.1, true, "active"}, {1, 40, 40, true, "active"}};
+              {3, 80.25, 80.25, true, "active"}, {2, 100.1, 100.1, true, "active"}, {1, 40, 40, true, "active"},
+              {4, 0.3, 0.3, true, "active"},    {4, 0.3, 0, true, "active"},     {4, 0.2, 0.2, true, "active"},
+              {4, 0.2, 0, true, "active"},      {4, 0.1, 0.1, true, "active"},   {4, 0.1, 0, true, "active"}};
   for (const auto& r : rows) {
     InvoiceModel m = creditInvoice(0, r.customer, r.total, r.balance);
     m.date = QDateTime::currentDateTime();
@@ -217,12 +224,12 @@ TEST_F(DebtPaymentTest, TheDatabaseSumsGiveTheFiguresOfTheHeldList) {
       for (qsizetype i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(summed[i].customerId, expected[i].customerId);
         EXPECT_EQ(summed[i].name, expected[i].name);
-        EXPECT_NEAR(summed[i].amount, expected[i].amount, 1e-9);
+        EXPECT_EQ(summed[i].amount, expected[i].amount);  // the same additions in the same order
         EXPECT_EQ(summed[i].invoiceCount, expected[i].invoiceCount);
       }
     }
   }
-  for (qint64 customer : {1, 2, 3, 4}) {
+  for (qint64 customer : {1, 2, 3, 4, 5}) {
     const auto pending = run([customer](AppDatabase& d) { return pendingInvoicesFor(d, customer); });
     const QList<InvoiceModel> expected = pendingInvoicesOf(held, customer);
     ASSERT_EQ(qsizetype(pending.size()), expected.size()) << customer;

@@ -63,6 +63,26 @@ TEST_F(RegisterStateTest, TheAcceptanceDaySummary) {
   ASSERT_TRUE(s->closure.has_value());
   EXPECT_EQ(s->closure->totalCash, 15500);
   EXPECT_EQ(s->closure->totalCard, 10000);
+
+  // Loading the list of closings alone (as the previous closings' page does)
+  // reads nothing again; a change of the open closing does.
+  int reloads = 0;
+  auto watching = ref().listen<FutureNotifier<ClosureSummary>>(currentClosureProvider, [&reloads](auto& holder) {
+    if (holder.state().isLoading()) ++reloads;
+  });
+  runTask(ref().read(fiscalClosureProvider).loadClosures());
+  settle();
+  EXPECT_EQ(reloads, 0);
+  runTask(db().run([](AppDatabase& d) {
+    return d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET opening_amount = 1234 WHERE status = 'open'"), {},
+                          {QStringLiteral("fiscal_closures")});
+  }));
+  runTask(ref().read(fiscalClosureProvider).loadOpenClosure());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto* again = ref().read(currentClosureProvider).state().valueOrNull();
+    return again && again->closure && again->closure->openingAmount == 1234;
+  }, 5000));
+  EXPECT_EQ(reloads, 1);
 }
 
 TEST_F(RegisterStateTest, SummaryRules) {

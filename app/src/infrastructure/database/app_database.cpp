@@ -53,8 +53,14 @@ struct CoveringIndex {
   const char* name;
   const char* table;
   std::initializer_list<const char*> columns;
+  const char* where = nullptr;  // a partial index holds only these rows
+  std::initializer_list<const char*> whereColumns = {};
 };
 const CoveringIndex kReportIndexes[] = {
+    // The receivables are summed after every sale: the credit sales alone,
+    // each customer's in id order, instead of every invoice of the shop.
+    {"idx_invoices_credit_customer", "invoices", {"customer_id", "id", "balance", "total"},
+     "is_credit = 1 AND status = 'active'", {"is_credit", "status"}},
     {"idx_invoices_date_status_total", "invoices", {"date", "status", "total"}},
     {"idx_invoice_items_invoice_sold", "invoice_items", {"invoice_id", "product_id", "quantity", "total"}},
     {"idx_stock_movements_created_at", "stock_movements", {"created_at"}},
@@ -400,14 +406,17 @@ void AppDatabase::ensurePerformanceIndexes() {
   }
   for (const CoveringIndex& index : kReportIndexes) {
     const QString table = QString::fromLatin1(index.table);
-    QStringList columns;
+    QStringList columns, needed;
     for (const char* c : index.columns) columns << QString::fromLatin1(c);
+    needed = columns;
+    for (const char* c : index.whereColumns) needed << QString::fromLatin1(c);
     try {
       const QStringList present = columnsOf(table);
-      if (std::all_of(columns.begin(), columns.end(), [&](const QString& c) { return present.contains(c); }))
+      if (std::all_of(needed.begin(), needed.end(), [&](const QString& c) { return present.contains(c); }))
         conn_->executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(index.name) +
                              QStringLiteral(" ON ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                             QLatin1Char(')'));
+                             QLatin1Char(')') +
+                             (index.where ? QStringLiteral(" WHERE ") + QLatin1String(index.where) : QString()));
     } catch (const std::exception& e) {
       logFromWorker(QStringLiteral("⚠️ [DB] No se pudo crear el índice ") + QLatin1String(index.name), errorText(e));
     }

@@ -5,6 +5,7 @@
 #include "infrastructure/database/tables/sales/invoices_table.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace receivables {
@@ -47,22 +48,30 @@ QList<DebtorSummary> groupDebtors(const QList<InvoiceModel>& invoices, DebtGroup
 }
 
 std::vector<DebtorTotals> debtorTotals(AppDatabase& db) {
-  // Summed in id order, as a walk of the invoice list would add them.
+  // One pass over the credit sales' own index, each customer's invoices in id
+  // order: the sums are added in the order a walk of the invoice list adds
+  // them, and no sort is needed on a shop with a million cash sales.
   const QueryRows rows = db.customSelect(QStringLiteral(
-      "SELECT customer_id, balance > 0 AS open, total(CASE WHEN balance > 0 THEN balance ELSE total END) AS amount, "
-      "count(*) AS n, min(id) AS first FROM invoices WHERE is_credit = 1 AND status = 'active' "
-      "GROUP BY customer_id, open ORDER BY first"));
+      "SELECT customer_id, "
+      "total(CASE WHEN balance > 0 THEN balance END) AS open_amount, sum(balance > 0) AS open_n, "
+      "min(CASE WHEN balance > 0 THEN id END) AS open_first, "
+      "total(CASE WHEN balance > 0 THEN NULL ELSE total END) AS paid_amount, sum(NOT balance > 0) AS paid_n, "
+      "min(CASE WHEN balance > 0 THEN NULL ELSE id END) AS paid_first "
+      "FROM invoices WHERE is_credit = 1 AND status = 'active' GROUP BY customer_id"));
   std::vector<DebtorTotals> out;
   out.reserve(rows.size());
   for (const QueryRow& r : rows) {
-    DebtorTotals t;
-    t.customerId = r.readInt(QStringLiteral("customer_id"));
-    t.group = r.readInt(QStringLiteral("open")) != 0 ? DebtGroup::active : DebtGroup::finished;
-    t.amount = r.readReal(QStringLiteral("amount"));
-    t.invoiceCount = int(r.readInt(QStringLiteral("n")));
-    t.firstInvoiceId = r.readInt(QStringLiteral("first"));
-    out.push_back(t);
+    const qint64 customer = r.readInt(QStringLiteral("customer_id"));
+    if (const qint64 n = r.readInt(QStringLiteral("open_n")); n > 0)
+      out.push_back(DebtorTotals{customer, DebtGroup::active, r.readReal(QStringLiteral("open_amount")), int(n),
+                                 r.readInt(QStringLiteral("open_first"))});
+    if (const qint64 n = r.readInt(QStringLiteral("paid_n")); n > 0)
+      out.push_back(DebtorTotals{customer, DebtGroup::finished, r.readReal(QStringLiteral("paid_amount")), int(n),
+                                 r.readInt(QStringLiteral("paid_first"))});
   }
+  // Ordered by first invoice, as the walk meets the debtors.
+  std::sort(out.begin(), out.end(),
+            [](const DebtorTotals& a, const DebtorTotals& b) { return a.firstInvoiceId < b.firstInvoiceId; });
   return out;
 }
 

@@ -281,8 +281,30 @@ const Provider<FiscalClosureNotifier> fiscalClosureProvider("fiscalClosureProvid
   return std::make_unique<FiscalClosureNotifier>(ref);
 });
 
+namespace {
+
+// The held open closing alone: the summary is not read again when only the
+// list of closings changes (the previous closings' page loads and filters it).
+class HeldOpenClosure : public Notifier<std::optional<FiscalClosureModel>> {
+public:
+  explicit HeldOpenClosure(Ref ref) : Notifier(ref.read(fiscalClosureProvider).state().openClosure) {
+    subscription_ = ref.listen<FiscalClosureNotifier>(fiscalClosureProvider, [this](FiscalClosureNotifier& closures) {
+      if (closures.state().openClosure != state()) setState(closures.state().openClosure);
+    });
+  }
+
+private:
+  ProviderSubscription subscription_;
+};
+
+const Provider<HeldOpenClosure> heldOpenClosureProvider("heldOpenClosureProvider", [](Ref& ref) {
+  return std::make_unique<HeldOpenClosure>(ref);
+});
+
+}  // namespace
+
 const Provider<FutureNotifier<ClosureSummary>> currentClosureProvider("currentClosureProvider", [](Ref& ref) {
-  const auto open = ref.watch(fiscalClosureProvider).state().openClosure;
+  const auto open = ref.watch(heldOpenClosureProvider).state();
   ref.watch(cashMovementProvider);
   return std::make_unique<FutureNotifier<ClosureSummary>>(computeSummary(ref.read(paymentMethodDaoProvider), open));
 });

@@ -110,17 +110,27 @@ CurrentClosureCard::CurrentClosureCard(Ref ref, QWidget* parent) : QWidget(paren
   setObjectName(QStringLiteral("CurrentClosureCard"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(20, 18, 20, 18);
-  const auto again = [this](auto&) { rebuild(); };
-  subscriptions_.push_back(
-      ref_.listen<FutureNotifier<ClosureSummary>>(currentClosureProvider, [this](auto&) { rebuild(); }));
-  subscriptions_.push_back(ref_.listen<AuthNotifier>(authProvider, [this](auto&) { rebuild(); }));
-  subscriptions_.push_back(ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](auto&) { rebuild(); }));
-  subscriptions_.push_back(ref_.listen<FutureNotifier<std::optional<WorkShiftModel>>>(currentWorkShiftProvider,
-                                                                                      [this](auto&) { rebuild(); }));
-  Q_UNUSED(again);
+  // The sources change in bursts (an opening loads several at once): their
+  // changes are built once, on the next turn of the event loop.
+  const auto again = [this](auto&) { scheduleRebuild(); };
+  subscriptions_.push_back(ref_.listen<FutureNotifier<ClosureSummary>>(currentClosureProvider, again));
+  subscriptions_.push_back(ref_.listen<AuthNotifier>(authProvider, again));
+  subscriptions_.push_back(ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, again));
+  subscriptions_.push_back(ref_.listen<FutureNotifier<std::optional<WorkShiftModel>>>(currentWorkShiftProvider, again));
+}
+
+void CurrentClosureCard::scheduleRebuild() {
+  if (rebuildPending_) return;
+  rebuildPending_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    if (rebuildPending_) rebuild();
+  }, Qt::QueuedConnection);
 }
 
 void CurrentClosureCard::setInputs(FiscalClosureModel closure, std::vector<CashMovementModel> movements) {
+  // The screen passes its inputs again at each of its own changes; the card
+  // follows its other sources itself, so the same inputs change nothing.
+  if (closure_ && *closure_ == closure && movements_ == movements) return;
   closure_ = std::move(closure);
   movements_ = std::move(movements);
   rebuild();
@@ -134,6 +144,7 @@ void CurrentClosureCard::resizeEvent(QResizeEvent* event) {
 }
 
 void CurrentClosureCard::rebuild() {
+  rebuildPending_ = false;
   const AppTheme& t = AppTheme::current();
   ++generation_;
   auto* outer = static_cast<QVBoxLayout*>(layout());

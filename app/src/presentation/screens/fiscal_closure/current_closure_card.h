@@ -33,7 +33,8 @@ public:
   QPushButton* withdrawMoneyButton() const { return withdrawMoney_; }
   bool isCompact() const;
 
-  // Rebuilds from the state holders now.
+  // Rebuilds from the state holders now (a change of theirs is built on the
+  // next turn of the event loop).
   void rebuild();
 
 protected:
@@ -41,6 +42,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void scheduleRebuild();
   void buildBody(QVBoxLayout* body, const std::optional<WorkShiftModel>& shift, bool compact);
   QCoro::Task<void> loadBreakdown(qint64 shiftId, quint64 generation);
   void showBreakdown(const AmountsByMethod* breakdown, bool failed);
@@ -60,6 +62,7 @@ private:
   QPushButton* withdrawMoney_ = nullptr;
   quint64 generation_ = 0;
   bool lastCompact_ = false;
+  bool rebuildPending_ = false;
   std::optional<WorkShiftModel> shift_;
   std::vector<ProviderSubscription> subscriptions_;
 };

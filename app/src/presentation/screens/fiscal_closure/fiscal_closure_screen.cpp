@@ -178,7 +178,12 @@ FiscalClosureScreen::FiscalClosureScreen(Ref ref, QWidget* parent) : QWidget(par
 
   subscriptions_.push_back(
       ref_.listen<FutureNotifier<ClosureSummary>>(currentClosureProvider, [this](auto&) { refresh(); }));
-  subscriptions_.push_back(ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, [this](auto&) { refresh(); }));
+  shownOpen_ = ref_.read(fiscalClosureProvider).state().openClosure;
+  subscriptions_.push_back(ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, [this](FiscalClosureNotifier& n) {
+    if (n.state().openClosure == shownOpen_) return;
+    shownOpen_ = n.state().openClosure;
+    refresh();
+  }));
   subscriptions_.push_back(ref_.listen<CashMovementNotifier>(cashMovementProvider, [this](auto&) { refresh(); }));
   subscriptions_.push_back(ref_.listen<AuthNotifier>(authProvider, [this](auto&) { place(); }));
   subscriptions_.push_back(ref_.listen<StateController<bool>>(isGlobalClosingInProgressProvider, [this](auto&) { refresh(); }));

@@ -5,10 +5,12 @@
 // close saves, the main row is dimmed and inert.
 
 #include "core/state/provider_container.h"
+#include "domain/models/fiscal_closure_model.h"
 #include "presentation/usecases/closing/register_view_rules.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class ClosureMovements;
@@ -75,5 +77,7 @@ private:
   QWidget* blocker_;
   RegisterBodyLayout layout_;
   bool blocked_ = false;
+  // The open closing last shown: the list of closings changing alone changes nothing here.
+  std::optional<FiscalClosureModel> shownOpen_;
   std::vector<ProviderSubscription> subscriptions_;
 };

@@ -42,7 +42,10 @@ void CardGridView::resizeEvent(QResizeEvent* event) {
 void CardGridView::relayout() {
   // The width the cells may take. While its scroll bar is hidden the list
   // keeps room for it when it wraps, so the cells must fit in what is left.
-  const int bar = verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  // The room is the bar's own width (a style sheet may make it narrower than
+  // the style's extent): a different figure flips the columns each time the
+  // bar shows or hides, and the grid relays itself out without end.
+  const int bar = verticalScrollBar()->isVisible() ? 0 : verticalScrollBar()->sizeHint().width();
   const int width = std::max(1, viewport()->width() - bar - 1);
   columns_ = std::max(1, columnRule_(width));
   const int cell = std::max(1, width / columns_);

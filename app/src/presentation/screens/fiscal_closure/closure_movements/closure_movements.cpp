@@ -51,7 +51,12 @@ ClosureMovements::ClosureMovements(Ref ref, QWidget* parent) : QWidget(parent), 
   column->addWidget(list_, 1);
 
   const auto again = [this](auto&) { rebuild(); };
-  subscriptions_.push_back(ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, again));
+  shownOpen_ = ref_.read(fiscalClosureProvider).state().openClosure;
+  subscriptions_.push_back(ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, [this](FiscalClosureNotifier& n) {
+    if (n.state().openClosure == shownOpen_) return;
+    shownOpen_ = n.state().openClosure;
+    rebuild();
+  }));
   subscriptions_.push_back(ref_.listen<StreamNotifier<std::vector<InvoiceModel>>>(todayInvoicesStreamProvider, again));
   subscriptions_.push_back(ref_.listen<CashMovementNotifier>(cashMovementProvider, again));
   subscriptions_.push_back(ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, again));

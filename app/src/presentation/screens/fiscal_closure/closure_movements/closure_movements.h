@@ -36,6 +36,8 @@ private:
 
   Ref ref_;
   std::optional<qint64> requested_;
+  // The open closing last built from: the list of closings changing alone changes nothing here.
+  std::optional<FiscalClosureModel> shownOpen_;
   MovementEntries entries_;
   QLabel* title_;
   QPushButton* viewAll_;

@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/design/app_theme.h"
+#include "core/design/design_scale.h"
 #include "core/format/app_currencies.h"
 #include "core/format/date_format.h"
 #include "core/format/number_format.h"
@@ -46,9 +47,9 @@ MovementRowText movementRowText(const MovementEntry& entry, MovementLook look, c
     r.title = panel ? QStringLiteral("Retiro de Dinero") : QStringLiteral("Retiro de dinero");
   }
   r.reacts = deposit || withdrawal;
-  const QString description = rowDescription(entry);
-  if (r.reacts && !description.isEmpty()) r.detail = QStringLiteral("Detalle: ") + description;
-  r.personalTag = panel && withdrawal && entry.personalExpense;
+  const MovementRowShape shape = movementRowShape(entry, look);
+  if (shape.detail) r.detail = QStringLiteral("Detalle: ") + rowDescription(entry);
+  r.personalTag = shape.personalTag;
   r.when = formatDateTime(entry.date, panel ? u"hh:mm a" : u"dd/MM/yyyy - hh:mm a");
   const QString figure = symbol + formatNumber(entry.amount, NumberStyle::plain(2));
   if (panel) {
@@ -60,6 +61,12 @@ MovementRowText movementRowText(const MovementEntry& entry, MovementLook look, c
     r.amountColor = (sale || deposit) ? t.semantic.success : withdrawal ? t.scheme.error : t.semantic.muted;
   }
   return r;
+}
+
+MovementRowShape movementRowShape(const MovementEntry& entry, MovementLook look) {
+  const bool withdrawal = entry.type == QLatin1String("retiro");
+  const bool reacts = withdrawal || entry.type == QLatin1String("ingreso");
+  return {reacts && !rowDescription(entry).isEmpty(), look == MovementLook::panel && withdrawal && entry.personalExpense};
 }
 
 void MovementListModel::setEntries(MovementEntries entries, QString currencySymbol) {
@@ -112,21 +119,35 @@ RowMetrics rowFonts(const QFont& base) {
 
 int iconWidth(MovementLook look) { return look == MovementLook::panel ? 36 : 24; }
 
-int rowHeight(const MovementRowText& r, const RowMetrics& f) {
+int rowHeight(MovementRowShape shape, const RowMetrics& f) {
   int h = QFontMetrics(f.title).height();
-  if (!r.detail.isEmpty()) h += kLineGap + QFontMetrics(f.detail).height();
-  if (r.personalTag) h += kLineGap + QFontMetrics(f.tag).height() + 4;
+  if (shape.detail) h += kLineGap + QFontMetrics(f.detail).height();
+  if (shape.personalTag) h += kLineGap + QFontMetrics(f.tag).height() + 4;
   h += kLineGap + QFontMetrics(f.when).height();
   return std::max(h, iconWidth(MovementLook::panel)) + 2 * kPadY;
 }
 
+int rowHeight(const MovementRowText& r, const RowMetrics& f) { return rowHeight({!r.detail.isEmpty(), r.personalTag}, f); }
+
 }  // namespace
+
+int MovementRowDelegate::heightOf(MovementRowShape shape, const QFont& base) const {
+  // A day of sales is thousands of rows, each measured at every layout: the
+  // four heights are measured once per font.
+  const int scale = DesignScale::spi(1000);  // the theme's text sizes follow it
+  if (!heights_ || heights_->base != base || heights_->scale != scale) {
+    const RowMetrics f = rowFonts(base);
+    heights_ = Heights{base, scale, {rowHeight({false, false}, f), rowHeight({false, true}, f), rowHeight({true, false}, f),
+                                     rowHeight({true, true}, f)}};
+  }
+  return heights_->of[(shape.detail ? 2 : 0) + (shape.personalTag ? 1 : 0)];
+}
 
 QSize MovementRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   auto* model = qobject_cast<const MovementListModel*>(index.model());
   if (!model) return QStyledItemDelegate::sizeHint(option, index);
   const int width = option.widget ? option.widget->width() : 300;
-  return QSize(std::max(1, width - 24), rowHeight(model->rowText(index.row()), rowFonts(option.font)));
+  return QSize(std::max(1, width - 24), heightOf(model->rowShape(index.row()), option.font));
 }
 
 void MovementRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {

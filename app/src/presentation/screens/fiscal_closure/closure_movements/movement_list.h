@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QListView>
+#include <optional>
 
 enum class MovementLook { panel, dialog };
 
@@ -33,6 +34,12 @@ struct MovementRowText {
 };
 // `symbol` is the configured currency's; the number keeps two decimals and no grouping.
 MovementRowText movementRowText(const MovementEntry& entry, MovementLook look, const QString& symbol);
+// The lines a row has beyond its title and time, which set its height.
+struct MovementRowShape {
+  bool detail = false;
+  bool personalTag = false;
+};
+MovementRowShape movementRowShape(const MovementEntry& entry, MovementLook look);
 
 class MovementListModel : public QAbstractListModel {
   Q_OBJECT
@@ -44,6 +51,7 @@ public:
   MovementLook look() const { return look_; }
   const std::shared_ptr<MovementEntry>& entryAt(int row) const { return entries_[size_t(row)]; }
   MovementRowText rowText(int row) const { return movementRowText(*entries_[size_t(row)], look_, symbol_); }
+  MovementRowShape rowShape(int row) const { return movementRowShape(*entries_[size_t(row)], look_); }
 
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(entries_.size()); }
   QVariant data(const QModelIndex& index, int role) const override;
@@ -60,6 +68,16 @@ public:
   using ClickableItemDelegate::ClickableItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+  int heightOf(MovementRowShape shape, const QFont& base) const;
+
+  struct Heights {
+    QFont base;
+    int scale;
+    int of[4];
+  };
+  mutable std::optional<Heights> heights_;
 };
 
 class MovementListView : public QListView {

@@ -11,10 +11,16 @@
 #include "presentation/usecases/closing/closure_reprint_service.h"
 #include "presentation/utils/format_currency.h"
 #include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/app_icons.h"
 #include "presentation/widgets/common/icon_badge.h"
+#include "presentation/widgets/common/painted_item.h"
 #include "presentation/widgets/common/spinner.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -62,6 +68,112 @@ QFrame* raisedCard(const QString& name, QWidget* parent) {
   return card;
 }
 
+// One deposit or withdrawal of a closing as its row shows it.
+struct MovementLine {
+  QString title;        // "Ingreso · Efectivo"
+  QString description;  // empty: no second line
+  QString amount;
+  bool deposit = true;
+};
+
+MovementLine movementLine(Ref ref, const CashMovementModel& movement) {
+  MovementLine line;
+  line.deposit = isDepositType(movement.type);
+  const QString method = movement.methodName.isEmpty() ? QStringLiteral("Desconocido") : movement.methodName;
+  line.title = (line.deposit ? QStringLiteral("Ingreso") : QStringLiteral("Retiro")) + QStringLiteral(" · ") + method;
+  if (movement.description && !movement.description->trimmed().isEmpty()) line.description = *movement.description;
+  line.amount = formatCurrency(ref, std::fabs(movement.amount));
+  return line;
+}
+
+// A closing's movements grow with its day: a model painted by a delegate.
+class MovementLineModel : public QAbstractListModel {
+public:
+  using QAbstractListModel::QAbstractListModel;
+  void setLines(std::vector<MovementLine> lines) {
+    beginResetModel();
+    lines_ = std::move(lines);
+    endResetModel();
+  }
+  const MovementLine& lineAt(int row) const { return lines_[size_t(row)]; }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(lines_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
+    return lines_[size_t(index.row())].title;
+  }
+
+private:
+  std::vector<MovementLine> lines_;
+};
+
+// The arrow in the movement's colour, the title, the description on at most
+// two lines, the amount on the right; a hairline between rows.
+class MovementLineDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = static_cast<const MovementLineModel*>(index.model());
+    const Fonts f = fonts();
+    const MovementLine& line = model->lineAt(index.row());
+    int h = QFontMetrics(f.title).height();
+    if (!line.description.isEmpty()) {
+      const QFontMetrics small(f.detail);
+      h += 2 + small.lineSpacing() * int(painted::elidedLines(small, line.description, textWidth(option, line, f), 2).size());
+    }
+    const int width = option.widget ? option.widget->width() : 300;
+    return QSize(std::max(1, width - 4), std::max(h, 22) + 2 * kPadY);
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = static_cast<const MovementLineModel*>(index.model());
+    const AppTheme& t = AppTheme::current();
+    const Fonts f = fonts();
+    const MovementLine& line = model->lineAt(index.row());
+    const QColor color = line.deposit ? t.semantic.success : t.scheme.error;
+    const QRect row = option.rect;
+    p->save();
+    if (index.row() > 0) p->fillRect(QRect(row.left(), row.top(), row.width(), 1), t.semantic.hairline);
+    const QRect inner = row.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    p->drawPixmap(QRect(inner.left(), inner.top(), 22, 22),
+                  appIconPixmap(line.deposit ? AppIcon::arrowUpward : AppIcon::arrowDownward, color, 22,
+                                p->device() ? p->device()->devicePixelRatioF() : 1.0));
+    p->setFont(f.title);
+    const int amountWidth = QFontMetrics(f.title).horizontalAdvance(line.amount);
+    p->setPen(color);
+    p->drawText(QRect(inner.right() - amountWidth + 1, inner.top(), amountWidth, QFontMetrics(f.title).height()),
+                Qt::AlignRight | Qt::AlignVCenter, line.amount);
+    const int left = inner.left() + 22 + 10;
+    const int width = textWidth(option, line, f);
+    p->setPen(t.scheme.onSurface);
+    const int titleHeight = QFontMetrics(f.title).height();
+    painted::drawElidedText(p, QRect(left, inner.top(), width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, line.title, 1);
+    if (!line.description.isEmpty()) {
+      p->setFont(f.detail);
+      p->setPen(t.semantic.muted);
+      painted::drawElidedText(p, QRect(left, inner.top() + titleHeight + 2, width, QFontMetrics(f.detail).lineSpacing() * 2),
+                              Qt::AlignLeft | Qt::AlignTop, line.description, 2);
+    }
+    p->restore();
+  }
+
+private:
+  static constexpr int kPadX = 4, kPadY = 8;
+  struct Fonts {
+    QFont title, detail;
+  };
+  static Fonts fonts() {
+    const AppTheme& t = AppTheme::current();
+    Fonts f{t.text.bodyMedium.font(), t.text.bodySmall.font()};
+    f.title.setBold(true);
+    return f;
+  }
+  static int textWidth(const QStyleOptionViewItem& option, const MovementLine& line, const Fonts& f) {
+    const int rowWidth = option.rect.width() > 0 ? option.rect.width() : (option.widget ? option.widget->width() : 300);
+    return std::max(1, rowWidth - 2 * kPadX - 22 - 10 - QFontMetrics(f.title).horizontalAdvance(line.amount) - 10);
+  }
+};
+
 // "INGRESOS Y RETIROS": the closing's movements, asked anew at every build.
 class MovementsPanel : public QWidget {
 public:
@@ -95,17 +207,27 @@ private:
       texts_ << none->text();
       co_return;
     }
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    for (std::size_t i = 0; i < movements.size(); ++i) {
-      if (i) column->addWidget(hairline(list));
-      QWidget* tile = movementTile(ref_, movements[i], list);
-      texts_ << labelTexts(tile);
-      column->addWidget(tile);
+    std::vector<MovementLine> lines;
+    lines.reserve(movements.size());
+    for (const CashMovementModel& m : movements) {
+      lines.push_back(movementLine(ref_, m));
+      texts_ << lines.back().title;
+      if (!lines.back().description.isEmpty()) texts_ << lines.back().description;
+      texts_ << lines.back().amount;
     }
-    column->addStretch(1);
-    body_->addWidget(verticalScrollArea(card, list), 1);
+    auto* model = new MovementLineModel(card);
+    model->setLines(std::move(lines));
+    auto* list = new QListView(card);
+    list->setObjectName(QStringLiteral("closingMovements"));
+    list->setModel(model);
+    list->setItemDelegate(new MovementLineDelegate(list));
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+    body_->addWidget(list, 1);
   }
 
   Ref ref_;

@@ -74,10 +74,11 @@ public:
       : QStyledItemDelegate(parent), model_(model), activate_(std::move(activate)) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const VentasRowView v = model_->rowView(index.row());
-    const int idHeight = v.voided ? kLine + 20 : kLine;
+    // A day of sales is thousands of rows, each measured at every layout:
+    // only what sets the height is looked at, not the row's texts.
+    const int idHeight = model_->invoiceAt(index.row()).isVoided() ? kLine + 20 : kLine;
     const int lines = model_->lineCount(index.row());
-    const int chips = std::max<int>(1, int(v.chips.size()));
+    const int chips = std::max(1, model_->chipCount(index.row()));
     const int h = std::max({idHeight, lines * kLine, chips * (kChip + kChipGap) - kChipGap, kButton - 8});
     return {option.rect.width(), h + 2 * kPadY};
   }
@@ -302,6 +303,12 @@ int VentasTableModel::lineCount(int row) const {
   if (!itemSubscriptions_.contains(id)) return 1;
   const auto* items = ref_.read(invoiceItemWithProductProvider(id)).state().valueOrNull();
   return items ? std::max<int>(1, int(items->size())) : 1;
+}
+
+int VentasTableModel::chipCount(int row) const {
+  const auto& byInvoice = ref_.read(paymentProvider).state().paymentsByInvoice;
+  const auto it = byInvoice.constFind(invoiceAt(row).id);
+  return it == byInvoice.constEnd() ? 0 : int(it->size());
 }
 
 void VentasTableModel::ensureLoaded(int row) {

@@ -48,6 +48,8 @@ public:
   VentasRowView rowView(int row) const;
   // How many text lines the row needs (known items and payments only).
   int lineCount(int row) const;
+  // The payment chips the row shows (one per payment), without building the row.
+  int chipCount(int row) const;
   // Starts the row's item and payment loads once; the view calls it while painting.
   void ensureLoaded(int row);
   bool isLoadStarted(qint64 invoiceId) const { return itemSubscriptions_.contains(invoiceId); }

@@ -182,6 +182,18 @@ TEST(PaintedTextTest, NamesFitInTheirLinesAndACutOneEndsWithAnEllipsis) {
     EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut) << c.text;
     if (!c.cut) EXPECT_EQ(lines.join(QLatin1Char(' ')), QString::fromUtf8(c.text));
   }
+  // A text given exactly its own width is drawn whole, in any weight and size.
+  for (int size : {9, 10, 11, 13, 14}) {
+    QFont font(QStringLiteral("Open Sans"), size);
+    for (bool bold : {false, true}) {
+      font.setBold(bold);
+      const QFontMetrics m(font);
+      for (const char* text : {"Tiempo Extra / Bono", "Adelanto de salario", "Factura #000123", "₡1,180,000.00"}) {
+        const QString s = QString::fromUtf8(text);
+        EXPECT_EQ(painted::elidedLines(m, s, m.horizontalAdvance(s), 1), QStringList{s}) << text << size << bold;
+      }
+    }
+  }
 }
 
 TEST_F(CustomersTest, TheFormAddsWithAMillisecondIdAndRefusesABlankName) {

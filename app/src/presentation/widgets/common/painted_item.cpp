@@ -67,7 +67,13 @@ QStringList elidedLines(const QFontMetrics& metrics, const QString& text, int wi
   if (width <= 0 || maxLines <= 0) return lines;
   QString rest = text.simplified();
   while (!rest.isEmpty() && lines.size() < maxLines) {
-    if (lines.size() == maxLines - 1 || metrics.horizontalAdvance(rest) <= width) {
+    // A text that fits is drawn whole: elidedText measures with fractional
+    // advances and can cut a text exactly as wide as the room.
+    if (metrics.horizontalAdvance(rest) <= width) {
+      lines << rest;
+      break;
+    }
+    if (lines.size() == maxLines - 1) {
       lines << metrics.elidedText(rest, Qt::ElideRight, width);
       break;
     }

@@ -109,9 +109,13 @@ void PastMovementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   p->setPen(t.scheme.onSurface);
   painted::drawElidedText(p, QRect(inner.left(), inner.top(), labelWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, label, 1);
   p->setFont(option.font);
-  painted::drawElidedText(p, QRect(inner.left() + labelWidth, inner.top(), std::max(0, width - labelWidth), lineHeight),
+  // The space before the dash is room, not text: a drawn line starts at its first letter.
+  const int space = QFontMetrics(option.font).horizontalAdvance(QLatin1Char(' '));
+  painted::drawElidedText(p,
+                          QRect(inner.left() + labelWidth + space, inner.top(), std::max(0, width - labelWidth - space),
+                                lineHeight),
                           Qt::AlignLeft | Qt::AlignVCenter,
-                          QStringLiteral(" — ") + index.data(PastMovementsModel::WhenRole).toString(), 1);
+                          QStringLiteral("— ") + index.data(PastMovementsModel::WhenRole).toString(), 1);
   const QString detail = index.data(PastMovementsModel::DetailRole).toString();
   if (!detail.isEmpty()) {
     const QFont italic = pastItalic(option.font);

@@ -209,9 +209,23 @@ TEST_F(DebtPaymentTest, TheDatabaseSumsGiveTheFiguresOfTheHeldList) {
                             {QStringLiteral("invoices")});
     });
   }
-  const auto all = run([](AppDatabase& d) { return InvoiceRepository(d).getAllInvoices(); });
+  // Caro's stored name is blank: her debts fall back to the loaded customers.
+  run([](AppDatabase& d) {
+    return d.customUpdate(QStringLiteral("UPDATE customers SET name = ' ' WHERE id = 4"), {}, {QStringLiteral("customers")});
+  });
+  // The list as the walk reads it, each invoice carrying its customer's stored name.
+  const auto all = run([](AppDatabase& d) {
+    std::vector<InvoiceModel> out = InvoiceRepository(d).getAllInvoices();
+    for (InvoiceModel& m : out)
+      if (auto full = InvoiceRepository(d).getInvoiceById(m.id)) m.customerName = full->customerName;
+    return out;
+  });
   const QList<InvoiceModel> held(all.begin(), all.end());
   const auto totals = run([](AppDatabase& d) { return debtorTotals(d); });
+  // Beto is named with no customer loaded; customer 5 has no row and stays unnamed.
+  const QList<DebtorSummary> unloaded = nameDebtors(totals, DebtGroup::finished, nullptr);
+  ASSERT_FALSE(unloaded.isEmpty());
+  EXPECT_EQ(unloaded.front(), (DebtorSummary{3, QStringLiteral("Beto"), 350, 2}));
   CustomerModel ana;
   ana.id = 2;
   ana.name = QStringLiteral("Ana");

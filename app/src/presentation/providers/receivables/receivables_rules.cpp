@@ -52,22 +52,26 @@ std::vector<DebtorTotals> debtorTotals(AppDatabase& db) {
   // order: the sums are added in the order a walk of the invoice list adds
   // them, and no sort is needed on a shop with a million cash sales.
   const QueryRows rows = db.customSelect(QStringLiteral(
+      "SELECT t.*, c.id AS known, c.name AS stored_name FROM ("
       "SELECT customer_id, "
       "total(CASE WHEN balance > 0 THEN balance END) AS open_amount, sum(balance > 0) AS open_n, "
       "min(CASE WHEN balance > 0 THEN id END) AS open_first, "
       "total(CASE WHEN balance > 0 THEN NULL ELSE total END) AS paid_amount, sum(NOT balance > 0) AS paid_n, "
       "min(CASE WHEN balance > 0 THEN NULL ELSE id END) AS paid_first "
-      "FROM invoices WHERE is_credit = 1 AND status = 'active' GROUP BY customer_id"));
+      "FROM invoices WHERE is_credit = 1 AND status = 'active' GROUP BY customer_id"
+      ") AS t LEFT JOIN customers AS c ON c.id = t.customer_id"));
   std::vector<DebtorTotals> out;
   out.reserve(rows.size());
   for (const QueryRow& r : rows) {
     const qint64 customer = r.readInt(QStringLiteral("customer_id"));
+    const QString stored =
+        r.value(QStringLiteral("known")).isNull() ? QString() : r.readText(QStringLiteral("stored_name"));
     if (const qint64 n = r.readInt(QStringLiteral("open_n")); n > 0)
       out.push_back(DebtorTotals{customer, DebtGroup::active, r.readReal(QStringLiteral("open_amount")), int(n),
-                                 r.readInt(QStringLiteral("open_first"))});
+                                 r.readInt(QStringLiteral("open_first")), stored});
     if (const qint64 n = r.readInt(QStringLiteral("paid_n")); n > 0)
       out.push_back(DebtorTotals{customer, DebtGroup::finished, r.readReal(QStringLiteral("paid_amount")), int(n),
-                                 r.readInt(QStringLiteral("paid_first"))});
+                                 r.readInt(QStringLiteral("paid_first")), stored});
   }
   // Ordered by first invoice, as the walk meets the debtors.
   std::sort(out.begin(), out.end(),
@@ -84,6 +88,10 @@ QList<DebtorSummary> nameDebtors(const std::vector<DebtorTotals>& totals, DebtGr
   QList<DebtorSummary> out;
   for (const DebtorTotals& t : totals) {
     if (t.group != group) continue;
+    if (!t.storedName.trimmed().isEmpty()) {
+      out.append(DebtorSummary{t.customerId, t.storedName, t.amount, t.invoiceCount});
+      continue;
+    }
     const auto name = names.constFind(t.customerId);
     out.append(DebtorSummary{t.customerId, name == names.constEnd() ? kUnnamedDebtor : *name, t.amount, t.invoiceCount});
   }

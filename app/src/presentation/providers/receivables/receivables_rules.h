@@ -48,12 +48,17 @@ struct DebtorTotals {
   double amount = 0;
   int invoiceCount = 0;
   qint64 firstInvoiceId = 0;
+  // The customer's stored name, as an invoice read with its customer carries
+  // it; null when the customer is gone.
+  QString storedName;
 
   friend bool operator==(const DebtorTotals&, const DebtorTotals&) = default;
 };
 // Worker side: every customer's totals in both groups, ordered by first invoice.
 std::vector<DebtorTotals> debtorTotals(AppDatabase& db);
-// The debtors of `group` from the totals, named from `customers` as groupDebtors does.
+// The debtors of `group` from the totals, named as groupDebtors names them
+// when each invoice carries its customer's stored name: a shop with more
+// customers than the loaded page still sees every debtor's name.
 QList<DebtorSummary> nameDebtors(const std::vector<DebtorTotals>& totals, DebtGroup group,
                                  const QList<CustomerModel>* customers);
 // Worker side: a customer's invoices still owed, in stored order.

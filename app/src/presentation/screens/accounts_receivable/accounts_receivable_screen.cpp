@@ -255,9 +255,10 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
   body_->addWidget(grid_);
   column->addWidget(body_, 1);
 
-  // Summed again after every committed write to the invoices (a sale, a void, a payment).
+  // Summed again after every committed write to the invoices (a sale, a void, a
+  // payment) or to the customers, whose stored names the sums carry.
   totals_ = ref_.read(appDatabaseProvider)
-                .watch<std::vector<DebtorTotals>>({QStringLiteral("invoices")},
+                .watch<std::vector<DebtorTotals>>({QStringLiteral("invoices"), QStringLiteral("customers")},
                                                   [](AppDatabase& d) { return debtorTotals(d); });
   totals_->setListener([this](const std::vector<DebtorTotals>&) { refresh(); });
   customers_ = ref_.listen<PaginatedCustomersNotifier>(paginatedCustomersProvider,

@@ -18,6 +18,9 @@
 #include "support/test_engine.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QStringListModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -194,6 +197,47 @@ TEST(PaintedTextTest, NamesFitInTheirLinesAndACutOneEndsWithAnEllipsis) {
       }
     }
   }
+}
+
+namespace {
+// Rows 30 high with one drawn button: the first 40 pixels of each row.
+class ButtonRowDelegate : public ClickableItemDelegate {
+public:
+  using ClickableItemDelegate::ClickableItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 30}; }
+  QList<ItemZone> zones(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {{1, QRect(option.rect.topLeft(), QSize(40, option.rect.height())), QString()}};
+  }
+};
+}  // namespace
+
+TEST(PaintedZonesTest, TheHandShowsOverAnsweringButtonsOnly) {
+  QStringListModel model({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+  QListView view;
+  view.resize(300, 200);
+  view.setModel(&model);
+  auto* delegate = new ButtonRowDelegate(&view);
+  view.setItemDelegate(delegate);
+  // The second row's button is busy and does not answer.
+  delegate->showHandOverZones(&view, [](const QModelIndex& index, int) { return index.row() != 1; });
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const auto pointerAt = [&](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, {}, {});
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    return view.viewport()->cursor().shape();
+  };
+  const int row1 = view.visualRect(model.index(1)).center().y();
+  const int row0 = view.visualRect(model.index(0)).center().y();
+  EXPECT_EQ(pointerAt({10, row0}), Qt::PointingHandCursor);
+  EXPECT_EQ(pointerAt({100, row0}), Qt::ArrowCursor);  // the row, off its button
+  EXPECT_EQ(pointerAt({10, row0}), Qt::PointingHandCursor);
+  EXPECT_EQ(pointerAt({10, row1}), Qt::ArrowCursor);  // a button that does not answer
+  EXPECT_EQ(pointerAt({10, 150}), Qt::ArrowCursor);   // below the last row
+  pointerAt({10, row0});
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(view.viewport(), &leave);
+  EXPECT_EQ(view.viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(CustomersTest, TheFormAddsWithAMillisecondIdAndRefusesABlankName) {

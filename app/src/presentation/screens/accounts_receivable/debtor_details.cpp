@@ -399,6 +399,7 @@ PaintedCardListView::PaintedCardListView(ClickableItemDelegate* delegate, QWidge
   setFrameShape(QFrame::NoFrame);
   setMouseTracking(true);
   setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+  delegate_->showHandOverZones(this);
 }
 
 QRect PaintedCardListView::zoneRect(int row, int zone) const {
@@ -410,25 +411,6 @@ void PaintedCardListView::dataChanged(const QModelIndex& topLeft, const QModelIn
   QListView::dataChanged(topLeft, bottomRight, roles);
   // A card that grew or shrank moves the ones below it.
   scheduleDelayedItemsLayout();
-}
-
-void PaintedCardListView::mouseMoveEvent(QMouseEvent* event) {
-  QListView::mouseMoveEvent(event);
-  const QModelIndex index = indexAt(event->position().toPoint());
-  bool onButton = false;
-  if (index.isValid()) {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = visualRect(index);
-    onButton = delegate_->zoneAt(option, index, event->position().toPoint()) != ClickableItemDelegate::kWholeItem;
-  }
-  if (onButton) viewport()->setCursor(Qt::PointingHandCursor);
-  else viewport()->unsetCursor();
-}
-
-void PaintedCardListView::leaveEvent(QEvent* event) {
-  QListView::leaveEvent(event);
-  viewport()->unsetCursor();
 }
 
 // ---- the dialog

@@ -119,8 +119,6 @@ public:
 
 protected:
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
 private:
   ClickableItemDelegate* delegate_;

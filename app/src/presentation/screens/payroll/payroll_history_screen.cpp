@@ -482,6 +482,11 @@ PayrollHistoryScreen::PayrollHistoryScreen(Ref ref, QWidget* parent) : QWidget(p
   list_->setMouseTracking(true);
   list_->viewport()->setAttribute(Qt::WA_Hover);
   list_->viewport()->installEventFilter(this);
+  // The hand shows over a button that answers: none of a card while it works.
+  delegate_->showHandOverZones(list_, [this](const QModelIndex& index, int zone) {
+    return (zone == PayrollPeriodDelegate::kReprint || zone == PayrollPeriodDelegate::kEmail) &&
+           !model_->isRunning(index.data(PayrollPeriodsModel::PeriodIdRole).toLongLong());
+  });
   list_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
   col->addWidget(list_, 1);
   connect(delegate_, &ClickableItemDelegate::zoneClicked, this, &PayrollHistoryScreen::onZone);
@@ -498,21 +503,10 @@ PayrollHistoryScreen::PayrollHistoryScreen(Ref ref, QWidget* parent) : QWidget(p
 }
 
 bool PayrollHistoryScreen::eventFilter(QObject* watched, QEvent* event) {
-  // The buttons are drawn: the pointer shows which ones answer, and their hover follows it.
-  if (watched == list_->viewport() && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
-    bool overButton = false;
-    if (event->type() == QEvent::MouseMove) {
-      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-      const QModelIndex index = list_->indexAt(at);
-      if (index.isValid()) {
-        for (int zone : {PayrollPeriodDelegate::kReprint, PayrollPeriodDelegate::kEmail})
-          overButton = overButton || delegate_->zoneOf(list_, index, zone).rect.contains(at);
-        overButton = overButton && !model_->isRunning(index.data(PayrollPeriodsModel::PeriodIdRole).toLongLong());
-        list_->viewport()->update(list_->visualRect(index));
-      }
-    }
-    if (overButton) list_->viewport()->setCursor(Qt::PointingHandCursor);
-    else list_->viewport()->unsetCursor();
+  // The buttons are drawn: their hover follows the pointer.
+  if (watched == list_->viewport() && event->type() == QEvent::MouseMove) {
+    const QModelIndex index = list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (index.isValid()) list_->viewport()->update(list_->visualRect(index));
   }
   return QWidget::eventFilter(watched, event);
 }

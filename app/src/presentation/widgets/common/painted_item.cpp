@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 
 QList<ItemZone> ClickableItemDelegate::zones(const QStyleOptionViewItem&, const QModelIndex&) const { return {}; }
@@ -18,14 +19,58 @@ int ClickableItemDelegate::zoneAt(const QStyleOptionViewItem& option, const QMod
   return kWholeItem;
 }
 
-ItemZone ClickableItemDelegate::zoneOf(QAbstractItemView* view, const QModelIndex& index, int zone) const {
+namespace {
+
+QStyleOptionViewItem optionIn(QAbstractItemView* view, const QModelIndex& index) {
   QStyleOptionViewItem option;
   option.initFrom(view->viewport());
   option.rect = view->visualRect(index);
   option.widget = view;
+  return option;
+}
+
+// Sets the viewport's pointer as the pointer moves over the drawn zones.
+class HandOverZones : public QObject {
+public:
+  HandOverZones(ClickableItemDelegate* delegate, QAbstractItemView* view, ClickableItemDelegate::ZoneFilter answers)
+      : QObject(view->viewport()), delegate_(delegate), view_(view), answers_(std::move(answers)) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove && delegate_) {
+      const auto [index, zone] = delegate_->zoneUnder(view_, static_cast<QMouseEvent*>(event)->position().toPoint());
+      const bool hand = index.isValid() && zone != ClickableItemDelegate::kWholeItem && (!answers_ || answers_(index, zone));
+      if (hand) view_->viewport()->setCursor(Qt::PointingHandCursor);
+      else view_->viewport()->unsetCursor();
+    } else if (event->type() == QEvent::Leave) {
+      view_->viewport()->unsetCursor();
+    }
+    return false;
+  }
+
+private:
+  QPointer<ClickableItemDelegate> delegate_;
+  QAbstractItemView* view_;
+  ClickableItemDelegate::ZoneFilter answers_;
+};
+
+}  // namespace
+
+ItemZone ClickableItemDelegate::zoneOf(QAbstractItemView* view, const QModelIndex& index, int zone) const {
+  const QStyleOptionViewItem option = optionIn(view, index);
   for (const ItemZone& z : zones(option, index))
     if (z.id == zone) return z;
   return {zone, zone == kWholeItem ? option.rect : QRect(), QString()};
+}
+
+std::pair<QModelIndex, int> ClickableItemDelegate::zoneUnder(QAbstractItemView* view, const QPoint& pos) const {
+  const QModelIndex index = view->indexAt(pos);
+  if (!index.isValid()) return {index, kWholeItem};
+  return {index, zoneAt(optionIn(view, index), index, pos)};
+}
+
+void ClickableItemDelegate::showHandOverZones(QAbstractItemView* view, ZoneFilter answers) {
+  view->setMouseTracking(true);
+  view->viewport()->installEventFilter(new HandOverZones(this, view, std::move(answers)));
 }
 
 bool ClickableItemDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,

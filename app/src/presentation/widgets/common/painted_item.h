@@ -20,6 +20,9 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <functional>
+#include <utility>
+
 class QAbstractItemView;
 class QPainter;
 
@@ -43,6 +46,14 @@ public:
   // `zone` of `index` as drawn in `view`'s viewport (its rect, its tool tip);
   // an empty rect when the item has no such zone.
   ItemZone zoneOf(QAbstractItemView* view, const QModelIndex& index, int zone) const;
+  // The item under `pos` of `view`'s viewport and its zone there; an invalid
+  // index where no item is.
+  std::pair<QModelIndex, int> zoneUnder(QAbstractItemView* view, const QPoint& pos) const;
+
+  // Shows the pointing hand over `view`'s drawn zones that `answers` accepts
+  // (every zone by default) and the plain pointer elsewhere.
+  using ZoneFilter = std::function<bool(const QModelIndex& index, int zone)>;
+  void showHandOverZones(QAbstractItemView* view, ZoneFilter answers = {});
 
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

@@ -1174,7 +1174,7 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
   list_->setMouseTracking(true);
   list_->installEventFilter(this);
-  list_->viewport()->installEventFilter(this);
+  delegate->showHandOverZones(list_);  // its only zone is a drawn "Restaurar"
   connect(delegate, &ClickableItemDelegate::zoneClicked, this, [this, model](const QModelIndex& index, int zone) {
     if (zone != kRestoreZone) return;
     const VersionEntry& e = model->at(index.row());
@@ -1207,13 +1207,6 @@ bool CalibrationVersionsDialog::eventFilter(QObject* watched, QEvent* event) {
       detach(restore(model->at(row).id, model->at(row).version), QStringLiteral("calibration restore"));
       return true;
     }
-  }
-  // The hand shows over a drawn "Restaurar" only.
-  if (watched == list_->viewport() && event->type() == QEvent::MouseMove) {
-    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-    const QModelIndex index = list_->indexAt(at);
-    if (restoreRect(index.row()).contains(at)) list_->viewport()->setCursor(Qt::PointingHandCursor);
-    else list_->viewport()->unsetCursor();
   }
   return QWidget::eventFilter(watched, event);
 }

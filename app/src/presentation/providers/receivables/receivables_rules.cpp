@@ -136,6 +136,5 @@ QString invoiceCountText(int count) {
   return count == 1 ? QStringLiteral("1 factura") : QString::number(count) + QStringLiteral(" facturas");
 }
 
-QString avatarLetter(const QString& name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }
 
 }  // namespace receivables

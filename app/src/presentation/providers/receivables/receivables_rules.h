@@ -9,6 +9,7 @@
 //   const QList<DebtorSummary> debtors = nameDebtors(totals, DebtGroup::active, customers);
 //   const QList<DebtorSummary> shown = filterDebtors(debtors, search);
 
+#include "core/text/avatar_letter.h"
 #include "domain/models/customer_model.h"
 #include "domain/models/invoice_model.h"
 
@@ -74,7 +75,6 @@ QList<InvoiceModel> pendingInvoicesOf(const QList<InvoiceModel>& invoices, qint6
 QString colonAmount(double amount);
 // "1 factura", otherwise the count and " facturas".
 QString invoiceCountText(int count);
-// The first letter in capitals, "?" for an empty name.
-QString avatarLetter(const QString& name);
+using ::avatarLetter;
 
 }  // namespace receivables

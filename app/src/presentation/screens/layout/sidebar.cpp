@@ -3,6 +3,7 @@
 #include "config/app_router.h"
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
+#include "core/text/avatar_letter.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/production/unsaved_changes_guard_provider.h"
 #include "presentation/screens/layout/exit_sequence.h"
@@ -414,7 +415,7 @@ void SidebarUserCard::setUser(QString name, bool expanded) {
   update();
 }
 
-QString SidebarUserCard::letter() const { return name_.isEmpty() ? QStringLiteral("?") : name_.left(1).toUpper(); }
+QString SidebarUserCard::letter() const { return ::avatarLetter(name_); }
 
 void SidebarUserCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();

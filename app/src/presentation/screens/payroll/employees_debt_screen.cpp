@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
+#include "core/text/avatar_letter.h"
 #include "presentation/providers/employees/payroll_providers.h"
 #include "presentation/screens/payroll/widgets/financial_modal/employee_financial_modal.h"
 #include "presentation/ui/dialogs.h"
@@ -40,7 +41,7 @@ QVariant DebtEmployeeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return e.name;
     case AvatarRole:
-      return e.name.isEmpty() ? QStringLiteral("?") : e.name.left(1).toUpper();
+      return avatarLetter(e.name);
     case PositionRole:
       return e.position.value_or(QStringLiteral("Sin cargo"));
     default:

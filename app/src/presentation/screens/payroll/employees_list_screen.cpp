@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
+#include "core/text/avatar_letter.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/employees/payroll_providers.h"
 #include "presentation/screens/payroll/widgets/employees_list/employee_form_side_sheet.h"
@@ -37,7 +38,7 @@ QVariant EmployeeListModel::data(const QModelIndex& index, int role) const {
       return e.name;
     case AvatarRole:
       // The lock takes the initial's place.
-      return locked_ ? QString() : e.name.isEmpty() ? QStringLiteral("?") : e.name.left(1).toUpper();
+      return locked_ ? QString() : avatarLetter(e.name);
     case PositionRole:
       return e.position.value_or(QStringLiteral("Sin Cargo"));
     case StatusRole:

@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "core/format/date_format.h"
+#include "core/text/avatar_letter.h"
 #include "domain/models/payroll/payroll_money.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/employees/payroll_form_rules.h"
@@ -257,7 +258,7 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
   col->setContentsMargins(24, 20, 24, 20);
 
   auto* head = new QHBoxLayout;
-  auto* avatar = new QLabel(employee_.name.isEmpty() ? QStringLiteral("?") : employee_.name.left(1).toUpper(), this);
+  auto* avatar = new QLabel(avatarLetter(employee_.name), this);
   avatar->setFixedSize(56, 56);
   avatar->setAlignment(Qt::AlignCenter);
   avatar->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 28px; font-size: 22px; font-weight: bold;")

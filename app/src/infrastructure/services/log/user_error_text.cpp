@@ -97,10 +97,19 @@ QString userErrorText(std::exception_ptr error) {
   } catch (const CallableFunctionException& e) {
     if (e.status() == QLatin1String("unavailable") || e.status() == QLatin1String("deadline-exceeded")) return kOffline;
     return e.message();
+  } catch (const nlohmann::json::exception&) {
+    // A value of the wrong kind in data the program read: the library's English stays in the log.
+    return QStringLiteral("Los datos leídos no tienen el formato esperado.");
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("No hay memoria suficiente para completar la operación.");
   } catch (...) {
     // NewerSchemaError, InstallConfigError and the program's own failures speak Spanish.
     return currentExceptionText();
   }
+}
+
+QString userErrorText(const AsyncError& error) {
+  return error.exception ? userErrorText(error.exception) : error.message;
 }
 
 QString userErrorTextLogged(const QString& logMessage) {

@@ -12,10 +12,15 @@
 // A failure of another kind answers its own text (the program's own
 // exceptions already speak Spanish).
 
+#include "core/state/async_value.h"
+
 #include <QString>
 #include <exception>
 
 QString userErrorText(std::exception_ptr error);
+// The same for a failed state: its exception's text, or the message it was
+// made from when it has no exception.
+QString userErrorText(const AsyncError& error);
 
 // userErrorText of the exception being handled, after writing its technical
 // text to the local log under `logMessage`. Only inside a catch block.

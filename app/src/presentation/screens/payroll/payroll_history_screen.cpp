@@ -5,6 +5,7 @@
 #include "core/design/app_theme.h"
 #include "core/design/design_scale.h"
 #include "core/format/date_format.h"
+#include "infrastructure/services/log/user_error_text.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/employees/payroll_providers.h"
 #include "presentation/screens/security/admin_unlock_dialog.h"
@@ -525,7 +526,7 @@ void PayrollHistoryScreen::refresh() {
   }
   model_->setPeriods({});
   list_->hide();
-  state_->setText(!rows ? (value.hasError() ? QStringLiteral("Error: ") + value.errorOrNull()->message : QStringLiteral("Cargando…"))
+  state_->setText(!rows ? (value.hasError() ? QStringLiteral("Error: ") + userErrorText(*value.errorOrNull()) : QStringLiteral("Cargando…"))
                         : QStringLiteral("Aún no hay planillas cerradas"));
   state_->show();
 }

@@ -4,6 +4,7 @@
 #include "core/design/app_theme.h"
 #include "core/time/time_source.h"
 #include "domain/production/production_display.h"
+#include "infrastructure/services/log/user_error_text.h"
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/providers/production/production_order_provider.h"
 #include "presentation/screens/production/production_detail_dialog.h"
@@ -263,7 +264,7 @@ void ProductionHistoryScreen::refresh() {
   const auto& state = ref_.read(recentProductionOrdersProvider).state();
   if (const AsyncError* e = state.errorOrNull()) {
     mode_ = QStringLiteral("error");
-    message_->setText(QStringLiteral("Error cargando historial: ") + e->message);
+    message_->setText(QStringLiteral("Error cargando historial: ") + userErrorText(*e));
     message_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
     stack_->setCurrentIndex(1);
     return;

@@ -3,6 +3,7 @@
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "infrastructure/database/app_database.h"
+#include "infrastructure/services/log/user_error_text.h"
 #include "presentation/providers/reports/report_table.h"
 #include "presentation/widgets/common/painted_item.h"
 
@@ -12,16 +13,6 @@
 namespace {
 
 const QSet<QString> kWatched{QStringLiteral("stock_movements"), QStringLiteral("products"), QStringLiteral("users")};
-
-QString errorMessage(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("error desconocido");
-  }
-}
 
 }  // namespace
 
@@ -105,6 +96,7 @@ QCoro::Task<void> KardexListModel::read(QPointer<KardexListModel> self, AppDatab
                                         quint64 generation, Read kind, qint64 offset, qint64 limit) {
   std::vector<StockMovementModel> rows;
   std::exception_ptr failure;
+  QString failureText;
   try {
     auto task = db->run([filter, offset, limit](AppDatabase& d) {
       return d.member<StockMovementsDao>().getMovements(filter, offset, limit);
@@ -112,12 +104,13 @@ QCoro::Task<void> KardexListModel::read(QPointer<KardexListModel> self, AppDatab
     rows = co_await std::move(task);
   } catch (...) {
     failure = std::current_exception();
+    failureText = userErrorTextLogged(QStringLiteral("❌ [Kardex] Error al leer los movimientos"));
   }
   if (!self || self->generation_ != generation) co_return;
   self->busy_ = false;
   self->rowsRead_ += qint64(rows.size());
   if (failure) {
-    self->error_ = errorMessage(failure);
+    self->error_ = failureText;
     self->phase_ = Phase::error;
     emit self->phaseChanged();
     co_return;

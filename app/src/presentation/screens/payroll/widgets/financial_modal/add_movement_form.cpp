@@ -1,8 +1,8 @@
 #include "presentation/screens/payroll/widgets/financial_modal/add_movement_form.h"
 
 #include "core/async/detach.h"
-#include "core/console/console.h"
 #include "core/design/app_theme.h"
+#include "infrastructure/services/log/user_error_text.h"
 #include "presentation/providers/employees/payroll_form_rules.h"
 #include "presentation/providers/employees/payroll_movement_entry.h"
 #include "presentation/providers/employees/payroll_providers.h"
@@ -230,7 +230,7 @@ QCoro::Task<void> AddMovementForm::_save() {
   try {
     outcome = co_await std::move(saving);
   } catch (...) {
-    failure = currentExceptionText();
+    failure = userErrorTextLogged(QStringLiteral("❌ [Planilla] Error al registrar movimiento"));
   }
   if (*wait) closeDialog(wait->data());
   if (!self) co_return;
@@ -238,7 +238,6 @@ QCoro::Task<void> AddMovementForm::_save() {
   waiting_ = false;
   if (!outcome) {
     // The store failed: say so and keep what was typed for another try.
-    Console::print(QStringLiteral("Error al registrar movimiento: ") + failure);
     showSnackBar(QStringLiteral("Error: ") + failure, SnackBarRole::error, 4000);
     co_return;
   }

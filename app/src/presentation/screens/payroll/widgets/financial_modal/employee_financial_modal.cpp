@@ -5,6 +5,7 @@
 #include "core/format/date_format.h"
 #include "core/text/avatar_letter.h"
 #include "domain/models/payroll/payroll_money.h"
+#include "infrastructure/services/log/user_error_text.h"
 #include "presentation/providers/auth/auth_provider.h"
 #include "presentation/providers/employees/payroll_form_rules.h"
 #include "presentation/providers/employees/payroll_providers.h"
@@ -438,7 +439,7 @@ void EmployeeFinancialModal::refresh() {
       summaryChip_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(modalCss(color)));
       summaryBase_->setText(QStringLiteral("Salario base: ") + formatCurrency(ref_, employee_.baseSalary));
     } else {
-      summaryValue_->setText(salary.hasError() ? QStringLiteral("Error: ") + salary.errorOrNull()->message : QStringLiteral("…"));
+      summaryValue_->setText(salary.hasError() ? QStringLiteral("Error: ") + userErrorText(*salary.errorOrNull()) : QStringLiteral("…"));
       summaryChip_->clear();
       summaryBase_->clear();
     }
@@ -463,7 +464,7 @@ void EmployeeFinancialModal::refresh() {
   movements_->setMovements(rows ? *rows : std::vector<EmployeeMovement>{});
   const AsyncError* error = rows ? nullptr : history.errorOrNull();
   listState_->setText(rows && rows->empty() ? QStringLiteral("Sin movimientos en este periodo")
-                      : error               ? QStringLiteral("Error: ") + error->message
+                      : error               ? QStringLiteral("Error: ") + userErrorText(*error)
                                             : QString());
   listState_->setHidden(listState_->text().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "core/design/app_theme.h"
 #include "core/format/date_format.h"
 #include "domain/models/payroll/payroll_money.h"
+#include "infrastructure/services/log/user_error_text.h"
 #include "presentation/providers/employees/payroll_form_rules.h"
 #include "presentation/providers/employees/payroll_providers.h"
 #include "presentation/ui/dialogs.h"
@@ -346,7 +347,7 @@ void PastPeriodsModal::refresh() {
     movementRows_->setMovements({});
     noMovements_->hide();
     state_->setText(value.isLoading()  ? QStringLiteral("Cargando…")
-                    : value.hasError() ? QStringLiteral("Error: ") + value.errorOrNull()->message
+                    : value.hasError() ? QStringLiteral("Error: ") + userErrorText(*value.errorOrNull())
                                        : QStringLiteral("No hay historial disponible\nLos periodos cerrados aparecerán aquí."));
     header_->clear();
     count_->clear();

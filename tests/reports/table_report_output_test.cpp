@@ -7,10 +7,12 @@
 
 #include "core/session/installation_id.h"
 #include "core/time/virtual_time_source.h"
+#include "infrastructure/database/db_errors.h"
 #include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/printer/print_hand_off.h"
 #include "presentation/providers/settings/closing_settings_provider.h"
 #include "presentation/providers/settings/general_settings_provider.h"
+#include "presentation/screens/reports/report_panel_widgets.h"
 #include "presentation/screens/reports/report_table_actions.h"
 #include "presentation/ui/snack_bar_host.h"
 #include "printing/print_test_support.h"
@@ -22,6 +24,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 using testing_support::runTask;
@@ -185,3 +189,16 @@ TEST_F(TableReportOutputTest, EmailSendsTheReportFileToTheBusinessAddress) {
 }
 
 }  // namespace
+
+TEST_F(TableReportOutputTest, AReadThatFailsSaysSoAndPrintsNothing) {
+  ReportActionButtons buttons(&screen);
+  setReportTableActionsFrom(&buttons, &screen, ref(), []() -> QCoro::Task<ReportTable> {
+    throw DbError(SQLITE_BUSY, QStringLiteral("database is locked"));
+    co_return ReportTable{};
+  });
+  buttons.printButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !notes.isEmpty(); }));
+  EXPECT_EQ(notes, QStringList{QStringLiteral("No se pudo leer el reporte: La base de datos está ocupada por otra "
+                                              "operación. Intente de nuevo en unos segundos.")});
+  EXPECT_TRUE(viewer->calls.empty());
+}

@@ -44,6 +44,9 @@ class SqliteConnection {
   // Binds `args` to `stmt`'s placeholders in order; DbError (with the
   // connection's message) on a count mismatch, an expression or a refused value.
   static void bindArgs(sqlite3_stmt* stmt, const SqlArgs& args, const QString& sql);
+  // Throws the DbError of `rc` on `db`: its extended code and message, as
+  // every read and write reports them.
+  [[noreturn]] static void failOn(sqlite3* db, int rc, const QString& sql);
   // Copies the WAL into the file and empties it; done before closing at exit.
   void checkpoint();
 
@@ -53,7 +56,6 @@ class SqliteConnection {
   class Use;
   sqlite3_stmt* prepare(const QString& sql);
   [[noreturn]] void fail(int rc, const QString& sql) const { failOn(db_, rc, sql); }
-  [[noreturn]] static void failOn(sqlite3* db, int rc, const QString& sql);
 
   sqlite3* db_ = nullptr;
   QHash<QString, sqlite3_stmt*> cache_;

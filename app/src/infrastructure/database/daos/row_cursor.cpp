@@ -10,7 +10,7 @@ RowCursor::RowCursor(AppDatabase& db, const QString& sql, const SqlArgs& args)
     : db_(db.connectionHandle()), sql_(sql) {
   if (!db_) throw DbError(SQLITE_MISUSE, QStringLiteral("the database is not open"), sql);
   const int rc = sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt_, nullptr);
-  if (rc != SQLITE_OK) fail(rc);
+  if (rc != SQLITE_OK) SqliteConnection::failOn(db_, rc, sql_);
   if (!stmt_) throw DbError(SQLITE_MISUSE, QStringLiteral("empty statement"), sql);
   try {
     SqliteConnection::bindArgs(stmt_, args, sql);
@@ -26,7 +26,7 @@ bool RowCursor::next() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  fail(rc);
+  SqliteConnection::failOn(db_, rc, sql_);
 }
 
 bool RowCursor::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -45,8 +45,3 @@ QByteArrayView RowCursor::utf8(int column) const {
   return QByteArrayView(text, sqlite3_column_bytes(stmt_, column));
 }
 
-void RowCursor::fail(int rc) const {
-  // The extended code and message of the connection, as every other read reports them.
-  const int code = sqlite3_extended_errcode(db_);
-  throw DbError(code ? code : rc, QString::fromUtf8(sqlite3_errmsg(db_)), sql_);
-}

@@ -31,7 +31,6 @@ class RowCursor {
   QByteArrayView utf8(int column) const;
 
  private:
-  [[noreturn]] void fail(int rc) const;
 
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;

@@ -2,10 +2,8 @@
 
 #include "core/state/provider_container.h"
 #include "infrastructure/database/app_database.h"
-#include "infrastructure/database/watch.h"
-#include "infrastructure/domain/repositories/stock_movements_repository.h"
-#include "presentation/providers/data_access_providers.h"
 #include "infrastructure/domain/repositories/reports_repository.h"
+#include "presentation/providers/data_access_providers.h"
 #include "presentation/providers/reports/reports_repository_provider.h"
 
 std::optional<qint64> parseStockThreshold(const QString& text) {
@@ -92,21 +90,3 @@ const AutoDisposeProvider<ReportValue<ProductSaleDetailModel>> productSalesDetai
 const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersProvider(
     "kardexFiltersProvider", [](Ref&) { return settable(KardexFilters{}); });
 
-const AutoDisposeProvider<StreamNotifier<std::vector<StockMovementModel>>> kardexReportProvider(
-    "kardexReportProvider", [](Ref& ref) {
-      const KardexFilters f = ref.watch(kardexFiltersProvider).state();
-      AppDatabase* db = &ref.watch(stockMovementsRepositoryProvider).database();
-      StockMovementFilter filter;
-      filter.from = f.from;
-      filter.to = f.to;
-      filter.productIds = QList<qint64>(f.productIds.begin(), f.productIds.end());
-      filter.type = f.type;
-      using Lines = std::vector<StockMovementModel>;
-      return std::make_unique<StreamNotifier<Lines>>([db, filter](StreamSink<Lines> sink) {
-        auto watch = StockMovementsRepository::watchMovements(*db, filter);
-        watch->setListener([sink](const Lines& lines) { sink.data(lines); });
-        QObject::connect(watch.get(), &WatchBase::failed,
-                         [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
-        return StreamNotifier<Lines>::Cancel([watch] {});
-      });
-    });

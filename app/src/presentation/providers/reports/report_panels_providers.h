@@ -67,5 +67,3 @@ extern const AutoDisposeProvider<StateController<std::vector<qint64>>> selectedP
 extern const AutoDisposeProvider<ReportValue<ProductSaleDetailModel>> productSalesDetailProvider;
 
 extern const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersProvider;
-// Live: a new list whenever stock movements, products or users change.
-extern const AutoDisposeProvider<StreamNotifier<std::vector<StockMovementModel>>> kardexReportProvider;

@@ -8,6 +8,7 @@
 #include "presentation/providers/catalog/products_provider.h"
 #include "presentation/providers/production/production_order_provider.h"
 #include "presentation/screens/production/production_detail_dialog.h"
+#include "presentation/screens/production/production_dialog_parts.h"
 #include "presentation/screens/production/production_screen.h"
 #include "presentation/ui/navigator.h"
 #include "presentation/widgets/common/app_icons.h"
@@ -185,9 +186,7 @@ ProductionHistoryGrid::ProductionHistoryGrid(Ref ref, std::vector<ProductionOrde
     if (onTap && index.isValid() && index.row() < model_->rowCount()) onTap(model_->order(index.row()));
   });
   products_ = ref.listen<ProductsNotifier>(productsProvider, [this, ref](auto&) {
-    QHash<qint64, QString> names;
-    for (const auto& p : ref.read(productsProvider).state()) names.insert(p.id, p.name);
-    model_->setCatalogueNames(std::move(names));
+    model_->setCatalogueNames(productionCatalogueNames(ref));
   }, true);
   if (fitContent_) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -320,11 +320,7 @@ ProductsScreen::ProductsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
 
 void ProductsScreen::refresh() {
   const ProductsNotifier& products = ref_.read(productsProvider);
-  if (query_.isEmpty()) {
-    table_->setProducts(products.state());
-    return;
-  }
-  // Blanks only show the whole list, as the search gives it.
+  // Nothing or blanks only show the whole list, as the search gives it.
   if (query_.trimmed().isEmpty()) {
     table_->setProducts(products.state());
     return;

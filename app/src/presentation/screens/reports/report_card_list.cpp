@@ -45,13 +45,14 @@ public:
       p->drawText(box, Qt::AlignVCenter | Qt::AlignRight, text);
       inner.setRight(box.left() - kPad);
     };
-    takeRight(index.data(ReportCardListModel::TrailingRole).toString(), option.font, t.semantic.muted);
-    takeRight(index.data(ReportCardListModel::AmountRole).toString(), bold,
-              index.data(ReportCardListModel::AmountColorRole).value<QColor>());
-    takeRight(index.data(ReportCardListModel::NoteRole).toString(), option.font, t.semantic.muted);
+    // The line is made once for the whole card, not once per text.
+    const ReportCardLine line = static_cast<const ReportCardListModel*>(index.model())->line(index.row());
+    takeRight(line.trailing, option.font, t.semantic.muted);
+    takeRight(line.amount, bold, line.amountColor);
+    takeRight(line.note, option.font, t.semantic.muted);
 
-    const QString title = index.data(ReportCardListModel::TitleRole).toString();
-    const QString subtitle = index.data(ReportCardListModel::SubtitleRole).toString();
+    const QString& title = line.title;
+    const QString& subtitle = line.subtitle;
     const int lines = subtitle.isEmpty() ? boldMetrics.height() : boldMetrics.height() + plainMetrics.height() + 2;
     int y = inner.top() + (inner.height() - lines) / 2;
     p->setFont(bold);
@@ -71,9 +72,6 @@ public:
 
 }  // namespace
 
-ReportCardListModel::ReportCardListModel(std::vector<ReportCardLine> lines, QObject* parent)
-    : QAbstractListModel(parent), lines_(std::move(lines)), count_(int(lines_.size())) {}
-
 ReportCardListModel::ReportCardListModel(int count, ReportCardLineAt lineAt, QObject* parent)
     : QAbstractListModel(parent), count_(count), lineAt_(std::move(lineAt)) {}
 
@@ -92,11 +90,6 @@ QVariant ReportCardListModel::data(const QModelIndex& index, int role) const {
     case TrailingRole: return l.trailing;
     default: return {};
   }
-}
-
-ReportCardList::ReportCardList(std::vector<ReportCardLine> lines, QWidget* parent)
-    : QListView(parent), model_(new ReportCardListModel(std::move(lines), this)) {
-  setUp();
 }
 
 ReportCardList::ReportCardList(int count, ReportCardLineAt lineAt, QWidget* parent)

@@ -29,14 +29,12 @@ class ReportCardListModel : public QAbstractListModel {
   Q_OBJECT
 public:
   enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, NoteRole, AmountRole, AmountColorRole, TrailingRole };
-  explicit ReportCardListModel(std::vector<ReportCardLine> lines, QObject* parent = nullptr);
   ReportCardListModel(int count, ReportCardLineAt lineAt, QObject* parent = nullptr);
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  ReportCardLine line(int row) const { return lineAt_ ? lineAt_(row) : lines_[size_t(row)]; }
+  ReportCardLine line(int row) const { return lineAt_(row); }
 
 private:
-  std::vector<ReportCardLine> lines_;
   int count_;
   ReportCardLineAt lineAt_;
 };
@@ -45,10 +43,8 @@ class ReportCardList : public QListView {
   Q_OBJECT
 public:
   static constexpr int kLineHeight = 64;  // the card and the gap under it
-  explicit ReportCardList(std::vector<ReportCardLine> lines, QWidget* parent = nullptr);
-  // A long list: its lines are made as they are drawn.
+  // Its lines are made as they are drawn.
   ReportCardList(int count, ReportCardLineAt lineAt, QWidget* parent = nullptr);
-  ReportCardListModel* lines() const { return model_; }
   QSize sizeHint() const override;
 
 private:

@@ -91,19 +91,20 @@ ReportTableOutput& outputSlot() {
   return output;
 }
 
-ReportActionButtons::Action action(const ReportTableOutput::Run& run, QPointer<QWidget> context, Ref ref,
-                                   std::function<ReportTable()> table, const char* where) {
-  if (!run) return {};
-  return [run, context, ref, table, where] {
-    if (!context) return;
-    detach(run(context.data(), ref, table()), QString::fromLatin1(where));
-  };
-}
+// The rows a panel already holds, as a read that is done at once.
+QCoro::Task<ReportTable> heldTable(std::function<ReportTable()> table) { co_return table(); }
 
 // Reads the rows, then hands them to the output while the panel is still shown.
 QCoro::Task<void> runOnRead(ReportTableOutput::Run run, QPointer<QWidget> context, Ref ref, ReportTableSource table) {
-  auto reading = table();
-  ReportTable rows = co_await std::move(reading);
+  ReportTable rows;
+  try {
+    auto reading = table();
+    rows = co_await std::move(reading);
+  } catch (...) {
+    const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al leer el reporte"));
+    if (context) showSnackBar(QStringLiteral("No se pudo leer el reporte: ") + shown, SnackBarRole::red);
+    co_return;
+  }
   if (!context) co_return;
   auto output = run(context.data(), ref, std::move(rows));
   co_await std::move(output);
@@ -126,15 +127,9 @@ void setReportTableOutput(ReportTableOutput output) { outputSlot() = std::move(o
 
 void setReportTableActions(ReportActionButtons* buttons, QWidget* context, Ref ref,
                            std::function<ReportTable()> table) {
-  if (!table) {
-    buttons->setActions({}, {}, {});
-    return;
-  }
-  const ReportTableOutput& out = reportTableOutput();
-  const QPointer<QWidget> ctx(context);
-  buttons->setActions(action(out.email, ctx, ref, table, "emailGenericReportPdf"),
-                      action(out.exportPdf, ctx, ref, table, "saveGenericReportPdfToFile"),
-                      action(out.print, ctx, ref, table, "ReportPrinterHelper::printReport"));
+  ReportTableSource source;
+  if (table) source = [table] { return heldTable(table); };
+  setReportTableActionsFrom(buttons, context, ref, std::move(source));
 }
 
 void setReportTableActionsFrom(ReportActionButtons* buttons, QWidget* context, Ref ref, ReportTableSource table) {

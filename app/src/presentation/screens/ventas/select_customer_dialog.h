@@ -44,7 +44,6 @@ public:
   void setCustomers(QList<CustomerModel> customers, bool progressRow);
   void setHighlighted(int row);
   int customerCount() const { return int(customers_.size()); }
-  bool hasProgressRow() const { return progress_; }
 
 private:
   QList<CustomerModel> customers_;

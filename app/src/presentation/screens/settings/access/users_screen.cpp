@@ -202,6 +202,10 @@ UsersTable::UsersTable(std::function<void(QString)> onEdit, std::function<void(q
   view_->viewport()->setAutoFillBackground(false);
   view_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
   column->addWidget(view_, 1);
+  // The hand shows over the drawn buttons, but not over a delete that is refused.
+  delegate_->showHandOverZones(view_, [](const QModelIndex& index, int zone) {
+    return zone != UserRowDelegate::kDelete || !index.data(UserListModel::ProtectedRole).toBool();
+  });
   connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this, onEdit, onDelete](const QModelIndex& index, int zone) {
     if (!index.isValid()) return;
     if (zone == UserRowDelegate::kName || zone == UserRowDelegate::kEdit) {

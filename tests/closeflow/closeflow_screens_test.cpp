@@ -522,8 +522,13 @@ TEST_F(RegisterScreensTest, TheShiftModalsActionsKeepTheirCountBadgeInside) {
         if (b->isVisible() && !b->badge().isEmpty()) withBadge = b;
       return withBadge != nullptr;
     }));
-    pump();
-    const QRect shown(withBadge->mapTo(modal, QPoint()), withBadge->size());
+    // A busy machine lays the modal out over several turns of the event loop.
+    const auto shownRect = [&] { return QRect(withBadge->mapTo(modal, QPoint()), withBadge->size()); };
+    waitUntil([&] {
+      return withBadge->width() >= static_cast<QWidget*>(withBadge)->sizeHint().width() &&
+             modal->rect().contains(shownRect());
+    });
+    const QRect shown = shownRect();
     EXPECT_GE(withBadge->width(), static_cast<QWidget*>(withBadge)->sizeHint().width()) << window.width();
     EXPECT_TRUE(modal->rect().contains(shown)) << window.width() << ": " << shown.right() << " past " << modal->width();
     modal->cancelButton()->click();

@@ -654,7 +654,12 @@ TEST_F(CounterScreenTest, ASaleOfOtherProductsKeepsTheFavouriteTilesAChangedFavo
   change("UPDATE products SET price = 650 WHERE id = 1", 1);
   ASSERT_EQ(grid->tiles().size(), 1);
   QStringList texts;
-  for (QLabel* l : grid->tiles().first()->findChildren<QLabel*>()) texts << l->text();
+  const auto tileTexts = [&] {
+    texts.clear();
+    for (QLabel* l : grid->tiles().first()->findChildren<QLabel*>()) texts << l->text();
+    return texts.contains(QStringLiteral("₡650.00"));
+  };
+  waitUntil(tileTexts);
   EXPECT_TRUE(texts.contains(QStringLiteral("₡650.00"))) << texts.join(QLatin1Char('|')).toStdString();
   // The tile holds the product as it is now: a click adds it at its new price.
   QTest::mouseClick(grid->tiles().first(), Qt::LeftButton);

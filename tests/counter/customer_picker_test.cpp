@@ -139,7 +139,7 @@ TEST_F(CustomerPickerTest, AQueuedEnterOnASearchThatFindsNobodyLeavesThePickerUs
   type(shown->searchField(), QStringLiteral("zzz"), false);
   key(shown->searchField(), Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return !ref().read(paginatedCustomersProvider).isSearchPending(); }));
-  testing_support::drainEvents();
+  waitUntil([&] { return shown->emptyLabel()->isVisible(); });
   EXPECT_EQ(picker(), shown);
   EXPECT_TRUE(shown->emptyLabel()->isVisible());
   // Editing works again.

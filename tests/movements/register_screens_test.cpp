@@ -411,6 +411,12 @@ TEST_F(RegisterScreensTest, TheDetailsTabsStayWholeOnceTheShiftsAreChosen) {
     pump();
     auto* bar = dialog->findChild<QTabBar*>();
     ASSERT_NE(bar, nullptr);
+    // A busy machine lays the tabs out over several turns of the event loop.
+    waitUntil([&] {
+      for (int i = 0; i < bar->count(); ++i)
+        if (!bar->rect().contains(bar->tabRect(i))) return false;
+      return true;
+    });
     for (int i = 0; i < bar->count(); ++i)
       EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)))
           << window.width() << ": " << bar->tabText(i).toStdString() << " at " << bar->tabRect(i).left();

@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
 #include <QPushButton>
@@ -225,13 +224,12 @@ TEST_F(PayrollScreensTest, TwoCardsWorkAtOnceEachLockingOnlyItsOwnButtons) {
   EXPECT_FALSE(flag(1, R::SendingRole));
 
   // Both end on their own; each wrote only its own period's status.
-  QElapsedTimer limit;
-  limit.start();
-  while ((flag(0, R::SendingRole) || flag(1, R::ReprintingRole)) && limit.elapsed() < 30000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (const qint64 next = clock_.msUntilNextTimer(); next >= 0) clock_.advance(next);
-  }
-  ASSERT_FALSE(flag(0, R::SendingRole) || flag(1, R::ReprintingRole));
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        if (const qint64 next = clock_.msUntilNextTimer(); next >= 0) clock_.advance(next);
+        return !(flag(0, R::SendingRole) || flag(1, R::ReprintingRole));
+      },
+      30000));
   settle();
   EXPECT_TRUE(model->index(0).data(R::EmailChipRole).toString().startsWith(QStringLiteral("Correo enviado · ")));
   EXPECT_EQ(model->index(0).data(R::PrintChipRole).toString(), QStringLiteral("Sin imprimir"));

@@ -107,12 +107,32 @@ TEST_F(ReportsScreenTest, HubShowsTheNamedReportAndSwitchesToTheDrawerBelow900) 
 TEST_F(ReportsScreenTest, TheReportTilesShowTheirIconAndBothLinesWhole) {
   // The shared button rule gives every push button a least height of its own,
   // scaled down with a 768-high window.
-  DesignScale::setWindowSize(QSize(1366, 768));
-  applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+  // Put back for the later tests even when an assertion ends this one early.
+  struct DesignWindow {
+    DesignWindow() { set(QSize(1366, 768)); }
+    ~DesignWindow() { set(QSize(DesignScale::designWidth, DesignScale::designHeight)); }
+    static void set(QSize size) {
+      DesignScale::setWindowSize(size);
+      applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+    }
+  } window;
   for (const int width : {1366, 880}) {  // beside the report, and in the drawer
     auto* hub = show(new ReportsHubScreen(ref(), "custom"), width);
     if (!hub->isWide()) hub->openDrawer();
-    testing_support::drainEvents();
+    // A busy machine lays the tiles out over several turns of the event loop.
+    const auto whole = [&] {
+      for (const SalesReportListPanel::Entry& e : SalesReportListPanel::entries()) {
+        QPushButton* tile = hub->listPanel()->entryButton(e.id);
+        if (!tile) return false;
+        for (const char* part : {"icon", "title", "subtitle"}) {
+          const QLabel* shown = tile->findChild<QLabel*>(QString::fromLatin1(part));
+          if (!shown || !tile->rect().contains(shown->geometry()) || shown->height() < shown->sizeHint().height())
+            return false;
+        }
+      }
+      return true;
+    };
+    testing_support::waitUntil(whole);
     for (const SalesReportListPanel::Entry& e : SalesReportListPanel::entries()) {
       QPushButton* tile = hub->listPanel()->entryButton(e.id);
       ASSERT_NE(tile, nullptr) << e.id.toStdString();
@@ -123,8 +143,6 @@ TEST_F(ReportsScreenTest, TheReportTilesShowTheirIconAndBothLinesWhole) {
       }
     }
   }
-  DesignScale::setWindowSize(QSize(DesignScale::designWidth, DesignScale::designHeight));
-  applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
 }
 
 TEST_F(ReportsScreenTest, CustomReportButtonsWaitForBothDates) {

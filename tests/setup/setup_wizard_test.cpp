@@ -135,28 +135,37 @@ TEST_F(WizardTest, TheFrameGoesForwardOnlyAndNothingButTheLastPageClosesIt) {
 }
 
 TEST_F(WizardTest, TheBusinessPageShowsItsLastFieldWithoutScrollingOnSmallWindows) {
+  // Put back for the later tests even when an assertion ends this one early.
+  struct DesignWindow {
+    ~DesignWindow() { set(QSize(DesignScale::designWidth, DesignScale::designHeight)); }
+    static void set(QSize size) {
+      DesignScale::setWindowSize(size);
+      applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+    }
+  } restore;
   for (const QSize window : {QSize(1366, 768), QSize(1024, 700)}) {
     // The card scales with the window; the themed fields and labels keep their height.
-    DesignScale::setWindowSize(window);
-    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+    DesignWindow::set(window);
     root->resize(window);
     root->show();
     open();
     auto* page = step<SetupStepBusiness>();
     ASSERT_NE(page, nullptr);
-    drain();
     QScrollArea* area = nullptr;
     for (QWidget* w = page->emailField()->parentWidget(); w && !area; w = w->parentWidget())
       area = qobject_cast<QScrollArea*>(w);
     ASSERT_NE(area, nullptr);
-    const QRect field(page->emailField()->mapTo(area->viewport(), QPoint()), page->emailField()->size());
+    const auto fieldRect = [&] {
+      return QRect(page->emailField()->mapTo(area->viewport(), QPoint()), page->emailField()->size());
+    };
+    // A busy machine lays the page out over several turns of the event loop.
+    waitUntil([&] { return area->viewport()->rect().contains(fieldRect()); });
+    const QRect field = fieldRect();
     EXPECT_TRUE(area->viewport()->rect().contains(field)) << window.height() << ": " << field.bottom() << " below "
                                                           << area->viewport()->height();
     root->popAllPopups();
     drain();
   }
-  DesignScale::setWindowSize(QSize(DesignScale::designWidth, DesignScale::designHeight));
-  applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
 }
 
 TEST_F(WizardTest, TheBusinessPageShowsEachRefusalThenSavesAndAdvances) {

@@ -411,7 +411,12 @@ TEST_F(StartupTest, RenderingErrorsAreLoggedAndTheApplicationKeepsRunning) {
 }
 
 TEST(SpanishToolkitTest, QtsOwnDialogsAndPickersSpeakSpanish) {
-  const QLocale before;
+  // The numbers the app writes never read the default locale; the rest of the
+  // run keeps it as it was, also when an assertion ends this test early.
+  struct KeepLocale {
+    const QLocale before;
+    ~KeepLocale() { QLocale::setDefault(before); }
+  } keep;
   ASSERT_TRUE(installSpanishToolkit()) << "Qt's Spanish translation (qt6-translations-l10n) is missing";
   QCalendarWidget calendar;
   EXPECT_EQ(calendar.locale().monthName(12), QStringLiteral("diciembre"));
@@ -428,8 +433,6 @@ TEST(SpanishToolkitTest, QtsOwnDialogsAndPickersSpeakSpanish) {
     ASSERT_NE(shown, nullptr) << l.label;
     EXPECT_EQ(shown->text(), QString::fromUtf8(l.text)) << l.label;
   }
-  // The numbers the app writes never read the default locale; keep the rest of the run as it was.
-  QLocale::setDefault(before);
 }
 
 TEST_F(StartupTest, WithoutPackageInformationTheLogSaysSoAndThePerfLogStillStarts) {

@@ -152,7 +152,6 @@ TEST_F(SignInFlowTest, AFailedShiftLookupIsLoggedAndTheClosingIsAskedFor) {
   const QString line = QStringLiteral("] ❌ Error verificando turnos: \nERROR: base de datos ocupada\nSTACKTRACE:\n"
                                       "LoginDialog::submit › turno abierto del cierre\n#0 ");
   EXPECT_TRUE(waitUntil([&] { return logText().contains(line); })) << logText().toStdString();
-  LocalLogService::resetForTesting();
 }
 
 TEST_F(SignInFlowTest, AFlagLeftWithoutAnOpenClosingIsClearedAndTheSignInGoesOn) {
@@ -171,7 +170,6 @@ TEST_F(SignInFlowTest, AFlagLeftWithoutAnOpenClosingIsClearedAndTheSignInGoesOn)
   EXPECT_FALSE(flow.closingPending());
   EXPECT_FALSE(s.record()->isClosingInProcess);
   EXPECT_TRUE(waitUntil([&] { return logText().contains(SignInFlow::kStaleFlagCleared); })) << logText().toStdString();
-  LocalLogService::resetForTesting();
 }
 
 // The flag cannot be cleared: the sign-in still goes on (nothing is left to
@@ -193,7 +191,6 @@ TEST_F(SignInFlowTest, AStaleFlagThatCannotBeClearedDoesNotStopTheSignIn) {
   EXPECT_FALSE(flow.closingPending());
   EXPECT_TRUE(s.record()->isClosingInProcess);
   EXPECT_TRUE(waitUntil([&] { return logText().contains(QStringLiteral("disco lleno")); })) << logText().toStdString();
-  LocalLogService::resetForTesting();
 }
 
 TEST_F(SignInFlowTest, TheDatabaseLookupFindsTheOpenShiftOfTheOpenClosure) {

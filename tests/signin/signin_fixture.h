@@ -86,6 +86,7 @@ protected:
   ~ShellTest() override {
     drain();  // replies still on their way resume their coroutines
     container.reset();
+    LocalLogService::resetForTesting();  // closed even when an assertion ended the test early
     TimeSource::setCurrent(nullptr);
   }
 

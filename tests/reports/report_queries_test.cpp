@@ -323,6 +323,7 @@ TEST_F(ReportQueriesTest, StockPagesAndTotalsMatchTheWholeReport) {
       expected.value += i.cost.value_or(0.0) * double(i.stock);
     }
     EXPECT_EQ(run([f](AppDatabase& d) { return ReportsRepository(d).getCurrentStockTotals(f); }), expected);
+    EXPECT_EQ(run([f](AppDatabase& d) { return ReportsRepository(d).countStockLines(f); }), expected.products);
   }
   const auto pans = run([](AppDatabase& d) { return ReportsRepository(d).getCurrentStockReport(false, 5); });
   QStringList order;

@@ -1,6 +1,7 @@
 #include "core/config/install_config.h"
 
 #include "core/platform/path_provider.h"
+#include "core/time/time_source.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +123,7 @@ InstallConfig InstallConfig::load(const QString& supportDir) {
     // A damaged file would stop every start: it is kept beside, under a new
     // name, for the support team, and the installation starts without it.
     const QString aside =
-        path + QStringLiteral(".danado-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        path + QStringLiteral(".danado-") + TimeSource::current().localNow().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!QFile::rename(path, aside)) throw;
     InstallConfig config;
     config.path = path;

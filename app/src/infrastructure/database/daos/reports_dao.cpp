@@ -247,6 +247,12 @@ StockReportPage ReportsDao::getCurrentStockPage(const StockReportFilter& filter,
   return page;
 }
 
+qint64 ReportsDao::countStockLines(const StockReportFilter& filter) {
+  SqlArgs args;
+  RowCursor c(db_, QStringLiteral("SELECT count(*) FROM \"products\" AS \"p\"") + stockConditions(filter, args), args);
+  return c.next() ? c.integer(0) : 0;
+}
+
 StockReportTotals ReportsDao::getCurrentStockTotals(const StockReportFilter& filter) {
   SqlArgs args;
   // Summed in the list's order, so the value is the one a whole read adds up.

@@ -64,6 +64,8 @@ class ReportsDao {
   StockReportPage getCurrentStockPage(const StockReportFilter& filter, std::optional<StockReportCursor> after,
                                       qint64 limit);
   StockReportTotals getCurrentStockTotals(const StockReportFilter& filter);
+  // How many lines the stock report has under `filter`, without reading them.
+  qint64 countStockLines(const StockReportFilter& filter);
   // Sales, payments per method, closing differences and withdrawals of the period.
   ReportStatsModel getCustomReportStats(const QDateTime& from, const QDateTime& to);
 

@@ -7,6 +7,8 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 qint64 StockMovementsDao::insertMovement(const StockMovementsCompanion& movement) { return db_.insert(movement); }
 
@@ -21,12 +23,15 @@ std::vector<StockMovement> StockMovementsDao::getInvoiceMovements(qint64 invoice
 namespace {
 
 StockMovementType typeOf(QByteArrayView stored) {
-  static const std::pair<QByteArray, StockMovementType> kStored[] = {
-      {"sale", StockMovementType::sale},
-      {"purchase", StockMovementType::purchase},
-      {"adjustment_in", StockMovementType::adjustmentIn},
-      {"adjustment_out", StockMovementType::adjustmentOut},
-      {"sale_reversal", StockMovementType::saleReversal}};
+  // The stored texts as bytes, made once from the enum's own: a year of rows
+  // is compared without decoding each one.
+  static const auto kStored = [] {
+    std::vector<std::pair<QByteArray, StockMovementType>> out;
+    for (StockMovementType type : {StockMovementType::sale, StockMovementType::purchase, StockMovementType::adjustmentIn,
+                                   StockMovementType::adjustmentOut, StockMovementType::saleReversal})
+      out.emplace_back(StockMovementTypeX::dbValue(type).toUtf8(), type);
+    return out;
+  }();
   for (const auto& [text, type] : kStored)
     if (stored == text) return type;
   return StockMovementTypeX::fromDbValue(QString::fromUtf8(stored.data(), stored.size()));

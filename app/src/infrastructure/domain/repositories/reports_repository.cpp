@@ -29,6 +29,8 @@ StockReportPage ReportsRepository::getCurrentStockPage(const StockReportFilter& 
   return dao_.getCurrentStockPage(filter, std::move(after), limit);
 }
 
+qint64 ReportsRepository::countStockLines(const StockReportFilter& filter) { return dao_.countStockLines(filter); }
+
 StockReportTotals ReportsRepository::getCurrentStockTotals(const StockReportFilter& filter) {
   return dao_.getCurrentStockTotals(filter);
 }

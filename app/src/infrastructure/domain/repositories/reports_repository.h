@@ -28,6 +28,7 @@ class ReportsRepository {
   StockReportPage getCurrentStockPage(const StockReportFilter& filter, std::optional<StockReportCursor> after,
                                       qint64 limit);
   StockReportTotals getCurrentStockTotals(const StockReportFilter& filter);
+  qint64 countStockLines(const StockReportFilter& filter);
   ReportStatsModel getCustomReportData(const QDateTime& from, const QDateTime& to);
 
  private:

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/async/async_lock.h"
+#include "core/time/time_source.h"
 
 #include "infrastructure/services/log/local_log_service.h"
 #include "infrastructure/services/preferences/safe_shared_preferences.h"
@@ -39,7 +40,7 @@ std::optional<QString> decode(const QString& text, ordered_json& queue) {
 // under a new key for the support team and the queue starts again empty.
 // Called with the step lock held.
 QCoro::Task<void> setAside(Preferences store, QString key, QString text, QString reason) {
-  const QString asideKey = key + QStringLiteral("_danado_") + QString::number(QDateTime::currentMSecsSinceEpoch());
+  const QString asideKey = key + QStringLiteral("_danado_") + QString::number(TimeSource::current().nowMsSinceEpoch());
   auto keep = store.setString(asideKey, text);
   co_await std::move(keep);
   auto drop = store.remove(key);

@@ -12,7 +12,7 @@ QCoro::Task<std::optional<int>> countLowStockProducts(std::optional<GeneralSetti
   if (!settings || !settings->enableInventory || !settings->lowStockAlertThreshold) co_return std::nullopt;
   const qint64 threshold = *settings->lowStockAlertThreshold;
   const int count = co_await reports.run(
-      [threshold](ReportsRepository& r) { return int(r.getCurrentStockTotals({true, threshold, {}}).products); });
+      [threshold](ReportsRepository& r) { return int(r.countStockLines({true, threshold, {}})); });
   co_return count;
 }
 

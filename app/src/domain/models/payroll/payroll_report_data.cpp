@@ -2,6 +2,8 @@
 
 #include "domain/models/payroll/payroll_money.h"
 
+#include <engine/outside_json.h>
+
 namespace payroll_report_json {
 
 using json = nlohmann::ordered_json;
@@ -74,6 +76,11 @@ nlohmann::ordered_json PayrollReportData::toJson() const {
 }
 
 std::string PayrollReportData::toJsonText() const { return toJson().dump(); }
+
+PayrollReportData PayrollReportData::fromJsonText(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return fromJson(outside_json::parse(outside_json::view(bytes)));
+}
 
 PayrollReportData PayrollReportData::fromJson(const nlohmann::ordered_json& j) {
   using namespace payroll_report_json;

@@ -43,6 +43,9 @@ struct PayrollReportData {
   // PayrollReportFormatError when a required key is missing or mistyped or a
   // date does not parse.
   static PayrollReportData fromJson(const nlohmann::ordered_json& json);
+  // The same from the stored text, read by the strict reader (its error, or
+  // PayrollReportFormatError, when the text is not a snapshot).
+  static PayrollReportData fromJsonText(const QString& text);
 
   // The employee record of that id, or none (snapshots written before the id
   // was stored have none).

@@ -1,6 +1,5 @@
 #include "presentation/providers/employees/payroll_providers.h"
 
-#include <engine/outside_json.h>
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/console/stack_trace.h"
@@ -61,8 +60,7 @@ PastPeriodFigures figuresFromSnapshot(const PayrollPeriod& period, qint64 employ
                                       const std::vector<EmployeeMovement>& movements) {
   if (period.reportJson && !period.reportJson->isEmpty()) {
     try {
-      const PayrollReportData data =
-          PayrollReportData::fromJson(outside_json::parse(period.reportJson->toStdString()));
+      const PayrollReportData data = PayrollReportData::fromJsonText(*period.reportJson);
       if (const auto record = data.employeeRecord(employeeId)) {
         return PastPeriodFigures{record->value("baseSalary", 0.0), record->value("netImpactRaw", 0.0),
                                  record->value("finalPay", 0.0), false};

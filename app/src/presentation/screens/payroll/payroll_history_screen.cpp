@@ -1,6 +1,5 @@
 #include "presentation/screens/payroll/payroll_history_screen.h"
 
-#include <engine/outside_json.h>
 #include "core/async/detach.h"
 #include "core/design/app_theme.h"
 #include "core/design/design_scale.h"
@@ -93,7 +92,7 @@ PayrollPeriodCardText payrollPeriodCardText(const PayrollPeriod& period, const Q
 bool PayrollPeriodsModel::needsSnapshotNote(const PayrollPeriod& period) {
   if (!period.reportJson || period.reportJson->isEmpty()) return true;
   try {
-    PayrollReportData::fromJson(outside_json::parse(period.reportJson->toStdString()));
+    PayrollReportData::fromJsonText(*period.reportJson);
     return false;
   } catch (...) {
     return true;

@@ -128,7 +128,7 @@ QString currentRoutePath() {
 QCoro::Task<void> startPerfLog(QPointer<QWidget> paintSource, engine::BinaryMessenger* messenger) {
   QString version;
   try {
-    const QString label = co_await startupVersionLabel(messenger);
+    const QString label = co_await startupVersionLabel();
     version = label;
   } catch (...) {
     version.clear();  // the session header then shows no version
@@ -156,7 +156,7 @@ QCoro::Task<void> firstUploadChain(QPointer<AppStartup> startup) {
 
 void readGeneralSettingsAtStartup(Ref ref) { ref.read(generalSettingsProvider); }
 
-QCoro::Task<QString> startupVersionLabel(engine::BinaryMessenger*) {
+QCoro::Task<QString> startupVersionLabel() {
   // The version service reads the package through the platform's messenger, set at step 1.
   QCoro::Task<AppVersionInfo> reading = AppVersionService::current();
   const AppVersionInfo info = co_await std::move(reading);
@@ -360,18 +360,16 @@ QCoro::Task<void> AppStartup::body() {
   step(12, "base de datos y SyncManager");
   AppDatabase& db = container_->ref().read(appDatabaseProvider);
   syncManager_ = std::make_unique<SyncManager>(db);
-  if (!problem) {
-    // Opened now, so that a file that cannot be used is said before the sign-in.
-    std::exception_ptr opening;
-    try {
-      QCoro::Task<int> probe = db.run([](AppDatabase&) { return 0; });
-      co_await std::move(probe);
-    } catch (...) {
-      opening = std::current_exception();
-    }
-    if (!self) co_return;
-    if (opening) problem = startupProblemFor(opening, db.databasePath());
+  // Opened now, so that a file that cannot be used is said before the sign-in.
+  std::exception_ptr opening;
+  try {
+    QCoro::Task<int> probe = db.run([](AppDatabase&) { return 0; });
+    co_await std::move(probe);
+  } catch (...) {
+    opening = std::current_exception();
   }
+  if (!self) co_return;
+  if (opening) problem = startupProblemFor(opening, db.databasePath());
   if (problem) {
     showProblem(*problem);
     co_return;

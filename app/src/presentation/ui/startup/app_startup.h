@@ -68,9 +68,9 @@ public:
   static const QString kPersistenceOff;      // "🔒 Firestore: Persistencia desactivada exitosamente."
   static const QString kPersistenceFailed;   // "⚠️ No se pudo configurar settings Firestore: "
   static const QString kNoCloudConfig;       // no cloud values: the SDK is not initialised
-  static const QString kSyncStarting;
+  static const QString kSyncStarting;        // "🤖 [Main] Iniciando servicio de sincronización (SyncManager)..."
   static const QString kConfigSetAside;      // install_config.json could not be used and was renamed
-  static const QString kUnusableData;        // the problem page was shown instead of the interface        // "🤖 [Main] Iniciando servicio de sincronización (SyncManager)..."
+  static const QString kUnusableData;        // the problem page was shown instead of the interface
 
   explicit AppStartup(StartupOptions options, QObject* parent = nullptr);
   ~AppStartup() override;
@@ -136,7 +136,7 @@ private:
 void readGeneralSettingsAtStartup(Ref ref);
 
 // The version label the performance log is started with ("Versión 1.0.0 (compilación 1)").
-QCoro::Task<QString> startupVersionLabel(engine::BinaryMessenger* messenger);
+QCoro::Task<QString> startupVersionLabel();
 
 // The page for a failure to open the database that the user can act on
 // (newer version, damaged file, in use); none for other failures.

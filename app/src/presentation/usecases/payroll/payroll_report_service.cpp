@@ -1,6 +1,5 @@
 #include "presentation/usecases/payroll/payroll_report_service.h"
 
-#include <engine/outside_json.h>
 #include "core/async/detach.h"
 #include "core/console/console.h"
 #include "core/console/stack_trace.h"
@@ -98,9 +97,7 @@ QCoro::Task<ClosedPayrollReport> PayrollReportService::forClosedPeriod(PayrollPe
   using namespace payroll_report_build;
   if (period.reportJson && !period.reportJson->isEmpty()) {
     try {
-      const QByteArray text = period.reportJson->toUtf8();
-      const json j = outside_json::parse<json>(outside_json::view(text));
-      ClosedPayrollReport stored{PayrollReportData::fromJson(j), false};
+      ClosedPayrollReport stored{PayrollReportData::fromJsonText(*period.reportJson), false};
       co_return stored;
     } catch (...) {
       LocalLogService::log(QStringLiteral("⚠️ [Planilla] Copia del reporte #") + payroll_report_build::periodTag(period.id) +

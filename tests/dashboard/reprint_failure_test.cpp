@@ -2,13 +2,9 @@
 // port: the printer's red message comes back to the dashboard, not to a sales
 // screen that is not there.
 
-#include "../printing/print_test_support.h"
+#include "../print_design/print_db_fixture.h"
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/app_database.h"
 #include "infrastructure/database/database_records.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "presentation/providers/app_database_provider.h"
 #include "presentation/providers/sales/invoice_provider.h"
 #include "presentation/providers/sales/sales_port.h"
 #include "presentation/providers/settings/billing_preview_provider.h"
@@ -17,34 +13,18 @@
 #include "presentation/usecases/dashboard/invoice_reprint_service.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
 using testing_support::runTask;
 
-class ReprintFailureTest : public print_test::PrintHelperTest {
+class ReprintFailureTest : public print_design_test::PrintDbTest {
 protected:
   void SetUp() override {
-    PrintHelperTest::SetUp();
-    const QString path = dir_.path();
-    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        appDatabaseProvider.overrideWith([path](Ref&) {
-          return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
-        })});
+    PrintDbTest::SetUp();
     runTask(untilLoaded(&ref().read(billingSettingsProvider)));
     runTask(untilLoaded(&ref().read(billingPreviewProvider)));
   }
-  void TearDown() override {
-    runTask(db().run([](AppDatabase&) { return 0; }));
-    container_.reset();
-    PrintHelperTest::TearDown();
-  }
-  Ref ref() const { return container_->ref(); }
-  AppDatabase& db() { return container_->read(appDatabaseProvider); }
-
-  QTemporaryDir dir_;
-  std::unique_ptr<ProviderContainer> container_;
 };
 
 TEST_F(ReprintFailureTest, TheFailedPrintIsSaidWhereTheReprintWasAskedFor) {

@@ -402,7 +402,8 @@ private:
 
 QWidget* movementTile(Ref ref, const CashMovementModel& movement, QWidget* parent) {
   const AppTheme& t = AppTheme::current();
-  const bool deposit = isDepositType(movement.type);
+  const MovementLine line = movementLine(ref, movement);
+  const bool deposit = line.deposit;
   const QColor color = deposit ? t.semantic.success : t.scheme.error;
   auto* tile = new QWidget(parent);
   tile->setObjectName(QStringLiteral("movementTile"));
@@ -411,18 +412,16 @@ QWidget* movementTile(Ref ref, const CashMovementModel& movement, QWidget* paren
   row->addWidget(iconLabel(deposit ? AppIcon::arrowUpward : AppIcon::arrowDownward, color, 22, tile), 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  const QString method = movement.methodName.isEmpty() ? QStringLiteral("Desconocido") : movement.methodName;
-  column->addWidget(registerLabel((deposit ? QStringLiteral("Ingreso") : QStringLiteral("Retiro")) + QStringLiteral(" · ") + method,
-                                  "bodyMedium", tile, t.scheme.onSurface, true));
-  if (movement.description && !movement.description->trimmed().isEmpty()) {
-    auto* d = registerLabel(*movement.description, "bodySmall", tile, t.semantic.muted);
+  column->addWidget(registerLabel(line.title, "bodyMedium", tile, t.scheme.onSurface, true));
+  if (!line.description.isEmpty()) {
+    auto* d = registerLabel(line.description, "bodySmall", tile, t.semantic.muted);
     d->setWordWrap(true);
     d->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(d);
   }
   row->addLayout(column, 1);
-  row->addWidget(registerLabel(formatCurrency(ref, std::fabs(movement.amount)), "bodyMedium", tile, color, true), 0, Qt::AlignTop);
+  row->addWidget(registerLabel(line.amount, "bodyMedium", tile, color, true), 0, Qt::AlignTop);
   return tile;
 }
 

@@ -2,10 +2,10 @@
 // library and calls tallora_app_main once its event loop runs; the start-up
 // body then runs on that loop inside its guarded zone (AppStartup).
 
-#include "core/async/detach.h"
-#include "core/platform/platform.h"
-#include "presentation/ui/startup/app_startup.h"
-#include "presentation/ui/startup/spanish_toolkit.h"
+#include "base/async/detach.h"
+#include "base/platform/platform.h"
+#include "ui/shell/startup/app_startup.h"
+#include "ui/shell/startup/spanish_toolkit.h"
 
 #include <engine/app_entry.h>
 

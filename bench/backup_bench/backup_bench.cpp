@@ -2,9 +2,9 @@
 // 150,000 payments. Reports rows per second for the export (read, JSON, file)
 // and for the restore (parse, replace, checks).
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/migrations/app_database_migrations.h"
-#include "infrastructure/services/backup/backup_service.h"
+#include "store/engine/app_database.h"
+#include "data/schema/app_database_migrations.h"
+#include "services/backup/backup_service.h"
 
 #include <benchmark/benchmark.h>
 

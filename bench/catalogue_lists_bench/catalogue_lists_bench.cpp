@@ -8,15 +8,15 @@
 //
 // With --png the kardex as shown is saved to DIR/kardex.png.
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/migrations/app_database_migrations.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/screens/products/products_screen.h"
-#include "presentation/screens/reports/inventory_stock_panel.h"
-#include "presentation/screens/reports/kardex_panel.h"
-#include "presentation/screens/reports/report_panel_widgets.h"
+#include "base/state/provider_container.h"
+#include "store/engine/app_database.h"
+#include "data/schema/app_database_migrations.h"
+#include "state/shell/app_database_provider.h"
+#include "state/catalog/products_provider.h"
+#include "ui/catalog/products_screen.h"
+#include "ui/reports/inventory_stock_panel.h"
+#include "ui/reports/kardex_panel.h"
+#include "ui/reports/report_panel_widgets.h"
 #include "support/drive_task.h"
 
 #include <QApplication>

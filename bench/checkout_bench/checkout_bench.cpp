@@ -20,12 +20,12 @@
 // the UI thread). ui_ms is the main thread's CPU time per sale spent on that
 // update (the time the screen cannot answer), after_ms its wall time.
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/daos/payment_method_dao.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/seeds/big_shop_seed.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/usecases/checkout/checkout_processor.h"
+#include "store/engine/app_database.h"
+#include "data/sale/payment_method_dao.h"
+#include "data/schema/creation_sequence.h"
+#include "data/seeds/big_shop_seed.h"
+#include "state/catalog/products_provider.h"
+#include "state/sale/checkout_processor.h"
 
 #include <benchmark/benchmark.h>
 

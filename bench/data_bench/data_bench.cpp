@@ -6,9 +6,9 @@
 // DAO path is measured against (dao_vs_raw in the DAO's line: its time over the
 // raw time, 1.0 = no overhead).
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/daos/products_dao.h"
-#include "infrastructure/database/schema/creation_sequence.h"
+#include "store/engine/app_database.h"
+#include "data/catalog/products_dao.h"
+#include "data/schema/creation_sequence.h"
 
 #include <benchmark/benchmark.h>
 

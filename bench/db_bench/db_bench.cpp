@@ -2,8 +2,8 @@
 // thread, and 10,000 single-row inserts in one transaction through the record
 // kit next to the same rows through raw prepared statements.
 
-#include "infrastructure/database/database_records.h"
-#include "infrastructure/database/tables/access/roles_table.h"
+#include "store/engine/database_records.h"
+#include "store/access/roles_table.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // (aim: under 16 MiB) whatever the file's size. The server makes its bytes as
 // it sends them, so it adds nothing of its own.
 
-#include "infrastructure/services/update/verified_download.h"
+#include "services/update/verified_download.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 
 #include <benchmark/benchmark.h>

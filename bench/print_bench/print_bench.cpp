@@ -4,11 +4,11 @@
 // cost of any PDF.
 // Aim: a 200-line invoice on a roll under 20 ms from the sale to PDF bytes.
 
-#include "core/format/number_format.h"
-#include "infrastructure/services/printer/helpers/billing_pdf.h"
-#include "infrastructure/services/printer/layout/document.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/layout/pdf_renderer.h"
+#include "base/format/number_format.h"
+#include "services/sale/billing_pdf.h"
+#include "services/printing/layout/document.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/layout/pdf_renderer.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

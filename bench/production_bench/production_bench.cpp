@@ -3,11 +3,11 @@
 // 3 s), and the mass calculation of a 30-line order against a dough type of
 // 200 coefficients (aim: under 20 µs).
 
-#include "core/io/file_bytes.h"
+#include "base/io/file_bytes.h"
 #include "domain/production/production_mass_calculator.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/domain/repositories/production_order_repository.h"
+#include "store/engine/app_database.h"
+#include "data/schema/creation_sequence.h"
+#include "data/production/production_order_repository.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,12 +9,12 @@
 // A watchdog thread stops the run past the RSS or time limit (a picker that
 // builds a widget per row can need gigabytes), printing where it was.
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/migrations/app_database_migrations.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/screens/production/production_product_picker.h"
+#include "base/state/provider_container.h"
+#include "store/engine/app_database.h"
+#include "data/schema/app_database_migrations.h"
+#include "state/shell/app_database_provider.h"
+#include "state/catalog/products_provider.h"
+#include "ui/production/production_product_picker.h"
 #include "support/drive_task.h"
 
 #include <QApplication>

@@ -9,12 +9,12 @@
 //
 // The argument of each benchmark is the catalogue's size.
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/daos/stock_movements_dao.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/seeds/big_shop_seed.h"
-#include "infrastructure/domain/repositories/reports_repository.h"
-#include "presentation/providers/reports/report_table.h"
+#include "store/engine/app_database.h"
+#include "data/inventory/stock_movements_dao.h"
+#include "data/schema/creation_sequence.h"
+#include "data/seeds/big_shop_seed.h"
+#include "data/reports/reports_repository.h"
+#include "state/reports/report_table.h"
 
 #include <benchmark/benchmark.h>
 

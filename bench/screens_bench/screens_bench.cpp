@@ -26,16 +26,16 @@
 // it out with --screens. Past --max-rss-mb (default 3000) the run stops with
 // the screen it was on: the machine is shared.
 
-#include "core/async/detach.h"
-#include "core/state/provider_container.h"
-#include "config/app_router.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/migrations/app_database_migrations.h"
-#include "infrastructure/database/seeds/big_shop_seed.h"
-#include "infrastructure/database/seeds/default_permissions.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/auth/auth_provider.h"
-#include "presentation/ui/app_root_view.h"
+#include "base/async/detach.h"
+#include "base/state/provider_container.h"
+#include "ui/shell/app_router.h"
+#include "store/engine/app_database.h"
+#include "data/schema/app_database_migrations.h"
+#include "data/seeds/big_shop_seed.h"
+#include "data/access/default_permissions.h"
+#include "state/shell/app_database_provider.h"
+#include "state/access/auth_provider.h"
+#include "ui/shell/app_root_view.h"
 
 #include "support/drive_task.h"
 

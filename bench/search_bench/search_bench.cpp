@@ -10,7 +10,7 @@
 // slowest single keystroke seen; the main thread's whole time per key on a
 // screen (the search plus the list it redraws) is screens_bench's.
 
-#include "presentation/providers/catalog/products_provider.h"
+#include "state/catalog/products_provider.h"
 
 #include <benchmark/benchmark.h>
 

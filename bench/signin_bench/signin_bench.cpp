@@ -5,9 +5,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen signin_bench [rounds]
 
-#include "presentation/screens/login/login_dialog.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/ui/route.h"
+#include "ui/access/login_dialog.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/route.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The about page's rules: the update card's state, the notes lines, the
 // history, the Spanish dates and the performance-log export.
 
-#include "presentation/providers/settings/about_info.h"
+#include "state/settings/about_info.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,17 +4,17 @@
 
 #include "settings/settings_pages_fixture.h"
 
-#include "core/async/detach.h"
-#include "infrastructure/domain/repositories/user_repository.h"
-#include "presentation/providers/access/access_providers.h"
-#include "presentation/providers/users/user_provider.h"
-#include "presentation/screens/security/admin_unlock_dialog.h"
-#include "presentation/screens/settings/access/permission_modal.h"
-#include "presentation/screens/settings/access/roles_screen.h"
-#include "presentation/screens/settings/access/users_screen.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/widgets/common/app_button.h"
-#include "presentation/widgets/common/app_dialog.h"
+#include "base/async/detach.h"
+#include "data/access/user_repository.h"
+#include "state/access/access_providers.h"
+#include "state/access/user_provider.h"
+#include "ui/access/admin_unlock_dialog.h"
+#include "ui/access/permission_modal.h"
+#include "ui/access/roles_screen.h"
+#include "ui/access/users_screen.h"
+#include "ui/shell/navigator.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

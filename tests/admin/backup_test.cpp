@@ -3,15 +3,15 @@
 
 #include "settings/settings_pages_fixture.h"
 
-#include "core/async/detach.h"
-#include "infrastructure/domain/repositories/backup_repository.h"
-#include "infrastructure/services/backup/auto_backup_service.h"
-#include "infrastructure/services/backup/backup_service.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/screens/layout/exit_sequence.h"
-#include "presentation/screens/settings/backup/backup_screen.h"
-#include "presentation/screens/settings/settings_widgets.h"
-#include "presentation/ui/navigator.h"
+#include "base/async/detach.h"
+#include "data/backup/backup_repository.h"
+#include "services/backup/auto_backup_service.h"
+#include "services/backup/backup_service.h"
+#include "state/settings/general_settings_provider.h"
+#include "ui/shell/exit_sequence.h"
+#include "ui/backup/backup_screen.h"
+#include "ui/settings/settings_widgets.h"
+#include "ui/shell/navigator.h"
 
 #include <QFile>
 #include <QKeyEvent>

@@ -4,14 +4,14 @@
 
 #include "settings/settings_pages_fixture.h"
 
-#include "core/async/detach.h"
+#include "base/async/detach.h"
 #include "support/event_loop.h"
-#include "presentation/providers/settings/device_requests.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/screens/settings/mobile/mobile_app_settings_screen.h"
-#include "presentation/screens/settings/mobile/mobile_device_request_layer.h"
-#include "presentation/screens/settings/settings_widgets.h"
-#include "presentation/widgets/common/app_button.h"
+#include "state/cloud/device_requests.h"
+#include "state/settings/general_settings_provider.h"
+#include "ui/cloud/mobile_app_settings_screen.h"
+#include "ui/cloud/mobile_device_request_layer.h"
+#include "ui/settings/settings_widgets.h"
+#include "ui/widgets/app_button.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,10 +3,10 @@
 
 #include "closeflow_fixture.h"
 
-#include "infrastructure/domain/repositories/work_shift_repository.h"
-#include "presentation/providers/data_access_providers.h"
-#include "presentation/providers/register/work_shift_providers.h"
-#include "presentation/usecases/closing/register_close_flow.h"
+#include "data/register/work_shift_repository.h"
+#include "state/shell/data_access_providers.h"
+#include "state/register/work_shift_providers.h"
+#include "state/register/register_close_flow.h"
 
 namespace {
 

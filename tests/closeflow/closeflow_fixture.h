@@ -5,10 +5,10 @@
 
 #include "../register/register_fixture.h"
 
-#include "infrastructure/database/seeds/register_day_seed.h"
-#include "presentation/providers/auth/auth_provider.h"
-#include "presentation/providers/register/fiscal_closure_provider.h"
-#include "presentation/providers/register/work_shift_providers.h"
+#include "data/seeds/register_day_seed.h"
+#include "state/access/auth_provider.h"
+#include "state/register/fiscal_closure_provider.h"
+#include "state/register/work_shift_providers.h"
 
 #include "support/event_loop.h"
 

@@ -2,9 +2,9 @@
 // card's texts, who sees which amounts, the count indicators, the input rule
 // of the count fields, the confirmation wording and the sign-in's branch.
 
-#include "domain/models/general_settings_model.h"
-#include "presentation/providers/auth/sign_in_flow.h"
-#include "presentation/usecases/closing/register_view_rules.h"
+#include "domain/settings/general_settings_model.h"
+#include "state/access/sign_in_flow.h"
+#include "state/register/register_view_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "../printing/pdf_tools.h"
 
-#include "infrastructure/services/printer/layout/pdf_renderer.h"
+#include "services/printing/layout/pdf_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // Records and designs for the closing document tests, and what the laid-out
 // pages say.
 
-#include "domain/models/closing_preview_model.h"
-#include "domain/models/closing_report_data.h"
-#include "infrastructure/services/printer/helpers/closing_pdf.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
+#include "domain/register/closing_preview_model.h"
+#include "domain/register/closing_report_data.h"
+#include "services/register/closing_pdf.h"
+#include "services/printing/layout/document_layout.h"
 
 #include <QStringList>
 #include <nlohmann/json.hpp>

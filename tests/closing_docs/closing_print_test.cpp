@@ -7,10 +7,10 @@
 
 #include "../printing/print_test_support.h"
 
-#include "infrastructure/services/printer/helpers/closing_printer_helper.h"
-#include "infrastructure/services/printer/sunmi_printer_service.h"
-#include "infrastructure/services/printer/sunmi_templates/sunmi_closure_template.h"
-#include "infrastructure/services/printer/sunmi_templates/sunmi_payroll_template.h"
+#include "services/register/closing_printer_helper.h"
+#include "services/printing/sunmi_printer_service.h"
+#include "services/register/sunmi_closure_template.h"
+#include "services/payroll/sunmi_payroll_template.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 
 #include "../printing/print_test_support.h"
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/daos/closing_settings_dao.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/usecases/closing/closure_reprint_service.h"
+#include "base/state/provider_container.h"
+#include "store/engine/app_database.h"
+#include "data/register/closing_settings_dao.h"
+#include "data/schema/creation_sequence.h"
+#include "state/shell/app_database_provider.h"
+#include "state/settings/general_settings_provider.h"
+#include "state/register/closure_reprint_service.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <QNetworkAccessManager>
 #include <nlohmann/json.hpp>
 
-#include "infrastructure/services/cloud/callable_function_client.h"
-#include "infrastructure/services/cloud/http_transport.h"
+#include "services/cloud/callable_function_client.h"
+#include "services/cloud/http_transport.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 

@@ -1,6 +1,6 @@
 // The payment records that mirror a sale or a void: the same shape from both.
 
-#include "infrastructure/services/cloud/cloud_sync_service.h"
+#include "services/cloud/cloud_sync_service.h"
 
 #include <gtest/gtest.h>
 

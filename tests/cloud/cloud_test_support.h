@@ -10,10 +10,10 @@
 #include <functional>
 #include <optional>
 
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/cloud/firestore_rest_client.h"
-#include "infrastructure/services/cloud/rest_auth_session.h"
-#include "infrastructure/services/log/local_log_service.h"
+#include "base/time/virtual_time_source.h"
+#include "services/cloud/firestore_rest_client.h"
+#include "services/cloud/rest_auth_session.h"
+#include "services/log/local_log_service.h"
 #include "support/async_test.h"
 #include "support/event_loop.h"
 #include "support/fake_cloud/fake_cloud_server.h"

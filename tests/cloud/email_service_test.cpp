@@ -1,11 +1,11 @@
 // Report e-mails travel as the data of the "sendReportEmail" function.
 
-#include "core/console/console.h"
-#include "core/io/file_system_exception.h"
-#include "core/session/installation_id.h"
-#include "infrastructure/services/cloud/callable_function_client.h"
-#include "infrastructure/services/cloud/http_transport.h"
-#include "infrastructure/services/email/email_service.h"
+#include "base/console/console.h"
+#include "base/io/file_system_exception.h"
+#include "base/session/installation_id.h"
+#include "services/cloud/callable_function_client.h"
+#include "services/cloud/http_transport.h"
+#include "services/email/email_service.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/fake_cloud/scoped_shared_client.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "infrastructure/services/cloud/http_transport.h"
+#include "services/cloud/http_transport.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "infrastructure/services/cloud/firestore_rest_client.h"
+#include "services/cloud/firestore_rest_client.h"
 
 using nlohmann::ordered_json;
 

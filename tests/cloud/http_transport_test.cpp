@@ -8,8 +8,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/cloud/http_transport.h"
+#include "base/time/virtual_time_source.h"
+#include "services/cloud/http_transport.h"
 #include "support/async_test.h"
 #include "support/event_loop.h"
 #include "support/fake_cloud/fake_cloud_server.h"

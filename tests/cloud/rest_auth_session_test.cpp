@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud_test_support.h"
-#include "infrastructure/services/cloud/secret_store.h"
+#include "services/cloud/secret_store.h"
 
 using cloud_test::CloudFixture;
 using fake_cloud::Fault;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "infrastructure/services/cloud/firestore_rest_client.h"
+#include "services/cloud/firestore_rest_client.h"
 #include "support/async_test.h"
 
 int main(int argc, char** argv) {

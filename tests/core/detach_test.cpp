@@ -1,5 +1,5 @@
-#include "core/async/detach.h"
-#include "core/time/virtual_time_source.h"
+#include "base/async/detach.h"
+#include "base/time/virtual_time_source.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

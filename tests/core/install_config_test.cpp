@@ -1,5 +1,5 @@
-#include "core/config/install_config.h"
-#include "core/platform/cloud_core.h"
+#include "base/config/install_config.h"
+#include "base/platform/cloud_core.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,16 +1,16 @@
 // The facades against the test engine's fakes: what goes over the wire, what
 // comes back typed, and how failures surface.
-#include "core/platform/ble_central.h"
-#include "core/platform/cloud_core.h"
-#include "core/platform/file_selector.h"
-#include "core/platform/package_info.h"
-#include "core/platform/path_provider.h"
-#include "core/platform/preferences.h"
-#include "core/platform/printer_list.h"
-#include "core/platform/screen_info.h"
-#include "core/platform/sunmi_channel.h"
-#include "core/platform/url_launcher.h"
-#include "core/platform/window_manager.h"
+#include "base/platform/ble_central.h"
+#include "base/platform/cloud_core.h"
+#include "base/platform/file_selector.h"
+#include "base/platform/package_info.h"
+#include "base/platform/path_provider.h"
+#include "base/platform/preferences.h"
+#include "base/platform/printer_list.h"
+#include "base/platform/screen_info.h"
+#include "base/platform/sunmi_channel.h"
+#include "base/platform/url_launcher.h"
+#include "base/platform/window_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/time/time_source.h"
-#include "core/time/virtual_time_source.h"
+#include "base/time/time_source.h"
+#include "base/time/virtual_time_source.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -2,14 +2,14 @@
 // held catalogue, the highlight, the grid and header texts, and the cart
 // panel's way around the payment dialog.
 
-#include "core/state/async_value.h"
-#include "core/time/virtual_time_source.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/providers/sales/cart_panel_state.h"
-#include "presentation/providers/sales/cart_provider.h"
-#include "presentation/providers/sales/sale_key_buffer.h"
-#include "presentation/providers/sales/ventas_rules.h"
-#include "presentation/utils/format_currency.h"
+#include "base/state/async_value.h"
+#include "base/time/virtual_time_source.h"
+#include "state/catalog/products_provider.h"
+#include "state/sale/cart_panel_state.h"
+#include "state/sale/cart_provider.h"
+#include "state/sale/sale_key_buffer.h"
+#include "state/sale/ventas_rules.h"
+#include "state/shell/format_currency.h"
 #include "sales/sales_fixture.h"
 #include "support/async_test.h"
 #include "support/event_loop.h"

@@ -2,15 +2,15 @@
 
 #include "data_fixture.h"
 
-#include "infrastructure/database/daos/cash_movement_dao.h"
-#include "infrastructure/database/daos/fiscal_closure_dao.h"
-#include "infrastructure/database/daos/work_shifts_dao.h"
-#include "infrastructure/database/tables/cash/fiscal_closures_table.h"
-#include "infrastructure/database/tables/workshifts/work_shifts_table.h"
-#include "infrastructure/domain/repositories/cash_movement_repository.h"
-#include "infrastructure/domain/repositories/fiscal_closure_repository.h"
-#include "infrastructure/domain/repositories/invoice_repository.h"
-#include "infrastructure/domain/repositories/work_shift_repository.h"
+#include "data/register/cash_movement_dao.h"
+#include "data/register/fiscal_closure_dao.h"
+#include "data/register/work_shifts_dao.h"
+#include "store/register/fiscal_closures_table.h"
+#include "store/register/work_shifts_table.h"
+#include "data/register/cash_movement_repository.h"
+#include "data/register/fiscal_closure_repository.h"
+#include "data/sale/invoice_repository.h"
+#include "data/register/work_shift_repository.h"
 
 #include <nlohmann/json.hpp>
 

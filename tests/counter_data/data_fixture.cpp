@@ -1,11 +1,11 @@
 #include "data_fixture.h"
 
-#include "infrastructure/database/daos/fiscal_closure_dao.h"
-#include "infrastructure/database/daos/payment_method_dao.h"
-#include "infrastructure/database/daos/work_shifts_dao.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/tables/access/users_table.h"
-#include "infrastructure/database/tables/catalog/products_table.h"
+#include "data/register/fiscal_closure_dao.h"
+#include "data/sale/payment_method_dao.h"
+#include "data/register/work_shifts_dao.h"
+#include "data/schema/creation_sequence.h"
+#include "store/access/users_table.h"
+#include "store/catalog/products_table.h"
 
 DataTest::DataTest() {
   db_ = std::make_unique<AppDatabase>(dir_.path(), schemaMigrationStrategy(QStringLiteral("482913")));

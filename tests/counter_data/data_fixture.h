@@ -3,8 +3,8 @@
 // (seeds: user 1 "admin", customer 1), and small builders for the rows the
 // counter data tests need (sales, catalogue, cash).
 
-#include "domain/models/invoice_model.h"
-#include "infrastructure/database/database_records.h"
+#include "domain/sale/invoice_model.h"
+#include "store/engine/database_records.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // The shared DAO and repository handles over the database of appDatabaseProvider.
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/daos/customer_dao.h"
-#include "infrastructure/database/daos/payment_method_dao.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/tables/sales/customers_table.h"
-#include "infrastructure/domain/repositories/customer_repository.h"
-#include "infrastructure/domain/repositories/payment_method_repository.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/data_access_providers.h"
+#include "base/state/provider_container.h"
+#include "data/customers/customer_dao.h"
+#include "data/sale/payment_method_dao.h"
+#include "data/schema/creation_sequence.h"
+#include "store/sale/customers_table.h"
+#include "data/customers/customer_repository.h"
+#include "data/sale/payment_method_repository.h"
+#include "state/shell/app_database_provider.h"
+#include "state/shell/data_access_providers.h"
 #include "support/async_test.h"
-#include "infrastructure/database/app_database.h"
+#include "store/engine/app_database.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 
 #include "data_fixture.h"
 
-#include "infrastructure/database/daos/fiscal_closure_dao.h"
-#include "infrastructure/database/daos/invoice_dao.h"
-#include "infrastructure/database/daos/invoice_item_dao.h"
-#include "infrastructure/database/daos/payment_dao.h"
-#include "infrastructure/database/daos/payment_method_dao.h"
-#include "infrastructure/database/tables/sales/invoices_table.h"
-#include "infrastructure/domain/repositories/invoice_item_repository.h"
-#include "infrastructure/domain/repositories/invoice_repository.h"
-#include "infrastructure/database/watch.h"
+#include "data/register/fiscal_closure_dao.h"
+#include "data/sale/invoice_dao.h"
+#include "data/sale/invoice_item_dao.h"
+#include "data/sale/payment_dao.h"
+#include "data/sale/payment_method_dao.h"
+#include "store/sale/invoices_table.h"
+#include "data/sale/invoice_item_repository.h"
+#include "data/sale/invoice_repository.h"
+#include "store/engine/watch.h"
 
 #include <QSignalSpy>
 #include <sqlite3.h>

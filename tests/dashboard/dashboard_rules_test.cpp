@@ -1,7 +1,7 @@
 // The dashboard's rules without widgets: the header's five states, the day's
 // summary, the opening amount, the table's texts and the panel's width.
 
-#include "presentation/providers/dashboard/dashboard_rules.h"
+#include "state/dashboard/dashboard_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 
 #include "../print_design/print_db_fixture.h"
 
-#include "infrastructure/database/database_records.h"
-#include "presentation/providers/sales/invoice_provider.h"
-#include "presentation/providers/sales/sales_port.h"
-#include "presentation/providers/settings/billing_preview_provider.h"
-#include "presentation/providers/settings/billing_settings_provider.h"
-#include "presentation/providers/settings/settings_holder.h"
-#include "presentation/usecases/dashboard/invoice_reprint_service.h"
+#include "store/engine/database_records.h"
+#include "state/sale/invoice_provider.h"
+#include "state/sale/sales_port.h"
+#include "state/printing/billing_preview_provider.h"
+#include "state/settings/billing_settings_provider.h"
+#include "state/settings/settings_holder.h"
+#include "state/sale/invoice_reprint_service.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 #include "db_fixture.h"
-#include "infrastructure/database/sqlite_connection.h"
-#include "infrastructure/database/tables/access/roles_table.h"
+#include "store/engine/sqlite_connection.h"
+#include "store/access/roles_table.h"
 #include "sample_table.h"
-#include "infrastructure/database/database_records.h"
-#include "infrastructure/database/watch.h"
+#include "store/engine/database_records.h"
+#include "store/engine/watch.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "db_fixture.h"
 
-#include "infrastructure/database/tables/access/roles_table.h"
+#include "store/access/roles_table.h"
 #include "sample_table.h"
 
 namespace db_test {

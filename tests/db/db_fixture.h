@@ -2,7 +2,7 @@
 // A database on a temp folder over a small stand-in schema: roles, the test
 // tables and the tables the before-open steps and the delete rules touch.
 
-#include "infrastructure/database/app_database.h"
+#include "store/engine/app_database.h"
 #include "support/async_test.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "db_fixture.h"
-#include "infrastructure/database/tables/access/roles_table.h"
+#include "store/access/roles_table.h"
 #include "sample_table.h"
-#include "infrastructure/database/database_records.h"
+#include "store/engine/database_records.h"
 
 #include <nlohmann/json.hpp>
 

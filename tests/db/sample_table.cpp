@@ -1,6 +1,6 @@
 #include "sample_table.h"
 
-#include "infrastructure/database/record_kit_impl.h"
+#include "store/engine/record_kit_impl.h"
 
 const TableDescriptor& SamplesTable::descriptor() {
   static const TableDescriptor table(QStringLiteral("samples"), {

@@ -2,7 +2,7 @@
 // A test-only table that uses every column type, defaults and a secret column,
 // so the kit's conversions can be checked beside the roles table.
 
-#include "infrastructure/database/record_kit.h"
+#include "store/engine/record_kit.h"
 
 struct SamplesTable {
   static const TableDescriptor& descriptor();

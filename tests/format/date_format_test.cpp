@@ -1,4 +1,4 @@
-#include "core/format/date_format.h"
+#include "base/format/date_format.h"
 
 #include <QDate>
 #include <QDateTime>

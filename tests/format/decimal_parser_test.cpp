@@ -1,4 +1,4 @@
-#include "core/format/decimal_parser.h"
+#include "base/format/decimal_parser.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "core/format/currency_symbols.h"
-#include "presentation/utils/format_currency.h"
+#include "base/format/currency_symbols.h"
+#include "state/shell/format_currency.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/format/number_format.h"
-#include "core/format/shortest_double.h"
+#include "base/format/number_format.h"
+#include "base/format/shortest_double.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "presentation/screens/log_viewer/hidden_log_viewer.h"
-#include "presentation/screens/log_viewer/local_log_dialog.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/ui/snack_bar_host.h"
+#include "base/time/virtual_time_source.h"
+#include "services/log/local_log_service.h"
+#include "ui/log/hidden_log_viewer.h"
+#include "ui/log/local_log_dialog.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snack_bar_host.h"
 #include "support/async_test.h"
 
 #include <QApplication>

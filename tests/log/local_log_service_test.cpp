@@ -1,6 +1,6 @@
-#include "core/async/detach.h"
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/log/local_log_service.h"
+#include "base/async/detach.h"
+#include "base/time/virtual_time_source.h"
+#include "services/log/local_log_service.h"
 #include "support/async_test.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "infrastructure/services/log/paint_frame_probe.h"
-#include "infrastructure/services/log/perf_log_service.h"
+#include "base/time/virtual_time_source.h"
+#include "services/log/local_log_service.h"
+#include "services/log/paint_frame_probe.h"
+#include "services/log/perf_log_service.h"
 
 #include <QApplication>
 #include <QDir>

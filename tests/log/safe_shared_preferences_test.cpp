@@ -1,6 +1,6 @@
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "infrastructure/services/preferences/safe_shared_preferences.h"
+#include "base/time/virtual_time_source.h"
+#include "services/log/local_log_service.h"
+#include "services/settings/safe_shared_preferences.h"
 #include "support/async_test.h"
 
 #include <QCborArray>

@@ -1,8 +1,8 @@
-#include "infrastructure/services/log/user_error_text.h"
+#include "services/log/user_error_text.h"
 
-#include "infrastructure/database/db_errors.h"
-#include "infrastructure/services/cloud/http_transport.h"
-#include "infrastructure/services/update/verified_download.h"
+#include "store/engine/db_errors.h"
+#include "services/cloud/http_transport.h"
+#include "services/update/verified_download.h"
 
 #include <engine/outside_json.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The step table against the current table definitions: every table and
 // column a step names exists, and the counts are those of the upgrade.
 
-#include "infrastructure/database/migrations/migration_steps.h"
-#include "infrastructure/database/schema/all_schema_entities.h"
-#include "infrastructure/database/table_descriptor.h"
+#include "data/schema/migration_steps.h"
+#include "data/schema/all_schema_entities.h"
+#include "store/engine/table_descriptor.h"
 
 #include <gtest/gtest.h>
 

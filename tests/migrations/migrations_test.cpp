@@ -4,12 +4,12 @@
 #include "support/async_test.h"
 #include "raw_db.h"
 
-#include "domain/models/closing_preview_model.h"
-#include "infrastructure/database/database_records.h"
-#include "infrastructure/database/daos/closing_settings_dao.h"
-#include "infrastructure/database/migrations/app_database_migrations.h"
-#include "infrastructure/database/tables/closing/closing_settings_table_table.h"
-#include "infrastructure/database/tables/general_settings/general_settings_table_table.h"
+#include "domain/register/closing_preview_model.h"
+#include "store/engine/database_records.h"
+#include "data/register/closing_settings_dao.h"
+#include "data/schema/app_database_migrations.h"
+#include "store/register/closing_settings_table_table.h"
+#include "store/settings/general_settings_table_table.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "../closeflow/closeflow_fixture.h"
 
-#include "presentation/providers/register/add_withdraw_controller.h"
-#include "presentation/providers/register/cash_movement_provider.h"
+#include "state/register/add_withdraw_controller.h"
+#include "state/register/cash_movement_provider.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include "../closeflow/closeflow_fixture.h"
 
-#include "presentation/providers/register/add_withdraw_controller.h"
-#include "presentation/screens/fiscal_closure/cash_movements/add_withdraw_by_method_modal.h"
-#include "presentation/ui/app_root_view.h"
-#include "presentation/ui/dialogs.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/widgets/common/app_button.h"
+#include "state/register/add_withdraw_controller.h"
+#include "ui/register/add_withdraw_by_method_modal.h"
+#include "ui/shell/app_root_view.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/widgets/app_button.h"
 #include "support/event_loop.h"
 
 #include <QApplication>

@@ -6,12 +6,12 @@
 #include "../closeflow/closeflow_fixture.h"
 #include "../printing/pdf_tools.h"
 
-#include "presentation/providers/register/accumulated_invoices_provider.h"
-#include "presentation/providers/register/cash_movement_provider.h"
-#include "presentation/providers/register/movement_entries.h"
-#include "presentation/providers/register/movement_reprint.h"
-#include "presentation/providers/register/previous_closure_detail.h"
-#include "presentation/providers/register/previous_closures.h"
+#include "state/register/accumulated_invoices_provider.h"
+#include "state/register/cash_movement_provider.h"
+#include "state/register/movement_entries.h"
+#include "state/register/movement_reprint.h"
+#include "state/register/previous_closure_detail.h"
+#include "state/register/previous_closures.h"
 
 #include <QFile>
 

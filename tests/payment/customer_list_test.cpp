@@ -1,9 +1,9 @@
 // The paged customer list: pages of 50 by name, refresh, the whole-table
 // search, and the insert of a new customer.
 
-#include "domain/models/customer_model.h"
-#include "infrastructure/database/tables/sales/customers_table.h"
-#include "presentation/providers/customers/customer_providers.h"
+#include "domain/customers/customer_model.h"
+#include "store/sale/customers_table.h"
+#include "state/customers/customer_providers.h"
 #include "sales/sales_fixture.h"
 #include "support/event_loop.h"
 

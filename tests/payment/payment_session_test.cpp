@@ -1,8 +1,8 @@
 // The rules of the payment dialog without widgets: choices, typed amounts,
 // partial payments, the no-change cap, credit sales and the confirmation.
 
-#include "core/time/virtual_time_source.h"
-#include "presentation/providers/payment/payment_session.h"
+#include "base/time/virtual_time_source.h"
+#include "state/sale/payment_session.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

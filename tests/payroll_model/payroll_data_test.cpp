@@ -3,10 +3,10 @@
 
 #include "payroll_fixture.h"
 
-#include "infrastructure/database/db_errors.h"
-#include "infrastructure/database/watch.h"
-#include "infrastructure/domain/repositories/employee_movements_repository.h"
-#include "infrastructure/domain/repositories/payroll_periods_repository.h"
+#include "store/engine/db_errors.h"
+#include "store/engine/watch.h"
+#include "data/payroll/employee_movements_repository.h"
+#include "data/payroll/payroll_periods_repository.h"
 
 namespace {
 

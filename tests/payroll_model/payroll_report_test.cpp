@@ -4,9 +4,9 @@
 
 #include "payroll_fixture.h"
 
-#include "infrastructure/services/printer/helpers/payroll_pdf.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/layout/laid_out_document.h"
+#include "services/payroll/payroll_pdf.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/layout/laid_out_document.h"
 
 #include <QDir>
 #include <QFile>

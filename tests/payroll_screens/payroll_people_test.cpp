@@ -3,17 +3,17 @@
 
 #include "payroll_screens_fixture.h"
 
-#include "presentation/providers/employees/payroll_movement_entry.h"
-#include "presentation/providers/settings/billing_settings_provider.h"
-#include "presentation/screens/payroll/employees_debt_screen.h"
-#include "presentation/screens/payroll/employees_list_screen.h"
-#include "presentation/screens/payroll/widgets/employees_list/employee_form_side_sheet.h"
-#include "presentation/screens/payroll/widgets/financial_modal/add_movement_form.h"
-#include "presentation/screens/payroll/widgets/financial_modal/employee_financial_modal.h"
-#include "presentation/screens/payroll/widgets/financial_modal/past_periods_modal.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/widgets/common/card_grid_view.h"
-#include "presentation/widgets/common/date_picker_dialog.h"
+#include "state/payroll/payroll_movement_entry.h"
+#include "state/settings/billing_settings_provider.h"
+#include "ui/payroll/employees_debt_screen.h"
+#include "ui/payroll/employees_list_screen.h"
+#include "ui/payroll/employee_form_side_sheet.h"
+#include "ui/payroll/add_movement_form.h"
+#include "ui/payroll/employee_financial_modal.h"
+#include "ui/payroll/past_periods_modal.h"
+#include "ui/shell/navigator.h"
+#include "ui/widgets/card_grid_view.h"
+#include "ui/widgets/date_picker_dialog.h"
 #include "support/event_loop.h"
 
 #include <QCalendarWidget>

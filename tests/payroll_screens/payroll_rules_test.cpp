@@ -1,9 +1,9 @@
 // The payroll screens' rules without widgets, and the employee voucher's pages.
 
-#include "infrastructure/services/printer/helpers/employee_voucher_pdf.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/layout/laid_out_document.h"
-#include "presentation/providers/employees/payroll_form_rules.h"
+#include "services/payroll/employee_voucher_pdf.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/layout/laid_out_document.h"
+#include "state/payroll/payroll_form_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "payroll_screens_fixture.h"
 
-#include "presentation/screens/payroll/employees_screen.h"
-#include "presentation/screens/payroll/payroll_history_screen.h"
-#include "presentation/screens/payroll/widgets/period_status_card.h"
+#include "ui/payroll/employees_screen.h"
+#include "ui/payroll/payroll_history_screen.h"
+#include "ui/payroll/period_status_card.h"
 #include "support/event_loop.h"
 
 #include <QCheckBox>

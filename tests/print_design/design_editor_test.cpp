@@ -4,12 +4,12 @@
 
 #include "print_db_fixture.h"
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/domain/repositories/billing_preview_repository.h"
-#include "presentation/providers/printing/print_design_editor.h"
-#include "presentation/providers/settings/billing_preview_provider.h"
-#include "presentation/providers/settings/closing_settings_provider.h"
-#include "presentation/providers/settings_access_providers.h"
+#include "store/engine/app_database.h"
+#include "data/printing/billing_preview_repository.h"
+#include "state/printing/print_design_editor.h"
+#include "state/printing/billing_preview_provider.h"
+#include "state/register/closing_settings_provider.h"
+#include "state/settings/settings_access_providers.h"
 
 #include <gtest/gtest.h>
 

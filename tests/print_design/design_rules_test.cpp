@@ -1,7 +1,7 @@
 // The editor's widget-free rules: paper keys, typing limits, the layout
 // switch, preview widths and the proportions of the sample invoice columns.
 
-#include "presentation/utils/print_design_rules.h"
+#include "state/printing/print_design_rules.h"
 
 #include <gtest/gtest.h>
 

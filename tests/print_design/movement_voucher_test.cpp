@@ -5,9 +5,9 @@
 #include "../printing/pdf_tools.h"
 #include "print_db_fixture.h"
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/daos/closing_settings_dao.h"
-#include "infrastructure/services/printer/helpers/movement_pdf.h"
+#include "store/engine/app_database.h"
+#include "data/register/closing_settings_dao.h"
+#include "services/register/movement_pdf.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "../printing/print_test_support.h"
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "presentation/providers/app_database_provider.h"
+#include "base/state/provider_container.h"
+#include "store/engine/app_database.h"
+#include "data/schema/creation_sequence.h"
+#include "state/shell/app_database_provider.h"
 
 #include <QTemporaryDir>
 

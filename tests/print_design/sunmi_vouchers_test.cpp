@@ -3,9 +3,9 @@
 
 #include "../printing/print_test_support.h"
 
-#include "infrastructure/services/printer/sunmi_templates/sunmi_movement_template.h"
-#include "infrastructure/services/printer/sunmi_templates/sunmi_payroll_template.h"
-#include "infrastructure/services/printer/sunmi_templates/sunmi_report_template.h"
+#include "services/register/sunmi_movement_template.h"
+#include "services/payroll/sunmi_payroll_template.h"
+#include "services/reports/sunmi_report_template.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // printer stands for, the paper choices, the merge of scan results and the
 // samples of the test prints.
 
-#include "core/platform/ble_central.h"
-#include "presentation/utils/printer_section_rules.h"
+#include "base/platform/ble_central.h"
+#include "state/printing/printer_section_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 
 #include "settings/settings_pages_fixture.h"
 
-#include "infrastructure/services/printer/print_hand_off.h"
-#include "presentation/providers/settings/billing_settings_provider.h"
-#include "presentation/providers/settings/closing_settings_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/screens/settings/billing_settings_screen.h"
-#include "presentation/screens/settings/cash_settings_screen.h"
-#include "presentation/screens/settings/inventory_settings_screen.h"
-#include "presentation/screens/settings/printer_sections.h"
+#include "services/printing/print_hand_off.h"
+#include "state/settings/billing_settings_provider.h"
+#include "state/register/closing_settings_provider.h"
+#include "state/settings/general_settings_provider.h"
+#include "ui/settings/billing_settings_screen.h"
+#include "ui/settings/cash_settings_screen.h"
+#include "ui/settings/inventory_settings_screen.h"
+#include "ui/printing/printer_sections.h"
 #include "printing/pdf_tools.h"
 #include "printing/recording_viewer_launcher.h"
 

@@ -1,8 +1,8 @@
 // The billing printer section's test page: 80 mm wide whatever paper is
 // stored, with its texts and the date with milliseconds.
 
-#include "infrastructure/services/printer/helpers/printer_test_pdf.h"
-#include "infrastructure/services/printer/layout/pdf_renderer.h"
+#include "services/printing/printer_test_pdf.h"
+#include "services/printing/layout/pdf_renderer.h"
 #include "printing/pdf_tools.h"
 
 #include <gtest/gtest.h>

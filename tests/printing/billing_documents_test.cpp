@@ -4,11 +4,11 @@
 
 #include "pdf_tools.h"
 
-#include "infrastructure/services/printer/helpers/billing_pdf.h"
-#include "infrastructure/services/printer/helpers/format_helper.h"
-#include "infrastructure/services/printer/helpers/payment_pdf.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/layout/pdf_renderer.h"
+#include "services/sale/billing_pdf.h"
+#include "services/printing/format_helper.h"
+#include "services/receivables/payment_pdf.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/layout/pdf_renderer.h"
 
 #include <gtest/gtest.h>
 

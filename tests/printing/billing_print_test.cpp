@@ -7,14 +7,14 @@
 #include "support/async_test.h"
 #include "support/test_engine.h"
 
-#include "core/console/console.h"
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "infrastructure/services/printer/helpers/billing_printer_helper.h"
-#include "infrastructure/services/printer/helpers/payment_pdf.h"
-#include "infrastructure/services/printer/print_hand_off.h"
-#include "infrastructure/services/printer/sunmi_printer_service.h"
-#include "infrastructure/services/printer/sunmi_templates/sunmi_invoice_template.h"
+#include "base/console/console.h"
+#include "base/time/virtual_time_source.h"
+#include "services/log/local_log_service.h"
+#include "services/sale/billing_printer_helper.h"
+#include "services/receivables/payment_pdf.h"
+#include "services/printing/print_hand_off.h"
+#include "services/printing/sunmi_printer_service.h"
+#include "services/sale/sunmi_invoice_template.h"
 
 #include <engine/channels.h>
 

@@ -1,6 +1,6 @@
-#include "infrastructure/services/printer/layout/document.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "presentation/widgets/common/document_preview.h"
+#include "services/printing/layout/document.h"
+#include "services/printing/layout/document_layout.h"
+#include "ui/widgets/document_preview.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "support/test_engine.h"
 
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/printer/print_context.h"
-#include "presentation/ui/kept_pdf_notice.h"
-#include "presentation/ui/snack_bar_host.h"
+#include "base/time/virtual_time_source.h"
+#include "services/printing/print_context.h"
+#include "ui/printing/kept_pdf_notice.h"
+#include "ui/shell/snack_bar_host.h"
 
 #include <engine/channels.h>
 

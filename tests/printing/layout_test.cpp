@@ -1,6 +1,6 @@
-#include "infrastructure/services/printer/layout/document.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/layout/page_painter.h"
+#include "services/printing/layout/document.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/layout/page_painter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "pdf_tools.h"
 
-#include "infrastructure/services/printer/layout/document.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/layout/pdf_renderer.h"
+#include "services/printing/layout/document.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/layout/pdf_renderer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

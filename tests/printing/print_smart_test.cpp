@@ -2,9 +2,9 @@
 #include "support/async_test.h"
 #include "support/temp_dir.h"
 
-#include "infrastructure/services/printer/layout/document.h"
-#include "infrastructure/services/printer/print_smart.h"
-#include "infrastructure/database/app_database.h"
+#include "services/printing/layout/document.h"
+#include "services/printing/print_smart.h"
+#include "store/engine/app_database.h"
 
 #include <gtest/gtest.h>
 

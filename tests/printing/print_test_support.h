@@ -7,10 +7,10 @@
 #include "support/async_test.h"
 #include "support/test_engine.h"
 
-#include "core/console/console.h"
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "infrastructure/services/printer/print_hand_off.h"
+#include "base/console/console.h"
+#include "base/time/virtual_time_source.h"
+#include "services/log/local_log_service.h"
+#include "services/printing/print_hand_off.h"
 
 #include <gtest/gtest.h>
 

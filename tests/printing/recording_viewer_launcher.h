@@ -2,7 +2,7 @@
 // Stands in for the system's PDF viewer: records each command and answers
 // with a scripted result.
 
-#include "infrastructure/services/printer/pdf_viewer_launcher.h"
+#include "services/printing/pdf_viewer_launcher.h"
 
 #include <vector>
 

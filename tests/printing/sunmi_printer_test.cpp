@@ -3,11 +3,11 @@
 
 #include "print_test_support.h"
 
-#include "core/console/console.h"
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "infrastructure/services/printer/printer_discovery.h"
-#include "infrastructure/services/printer/sunmi_printer_service.h"
+#include "base/console/console.h"
+#include "base/time/virtual_time_source.h"
+#include "services/log/local_log_service.h"
+#include "services/printing/printer_discovery.h"
+#include "services/printing/sunmi_printer_service.h"
 #include "support/async_test.h"
 #include "support/test_engine.h"
 

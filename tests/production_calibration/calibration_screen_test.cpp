@@ -1,25 +1,25 @@
 // The calibration page offscreen over a temp database: the draft with its
 // banner and leave question, the coefficient dialog, the files and versions.
 
-#include "infrastructure/domain/repositories/production_calibration_repository.h"
+#include "data/production/production_calibration_repository.h"
 #include "../production_model/production_model_samples.h"
 #include "production_page_fixture.h"
 
-#include "core/io/file_bytes.h"
+#include "base/io/file_bytes.h"
 #include "domain/production/production_mass_calculator.h"
-#include "infrastructure/database/daos/production_calibrations_dao.h"
-#include "infrastructure/domain/repositories/production_order_repository.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/providers/production/production_calibration_providers.h"
-#include "presentation/providers/production/unsaved_changes_guard_provider.h"
-#include "presentation/screens/production/calibration/calibration_coefficient_dialog.h"
-#include "presentation/screens/production/calibration/calibration_screen.h"
-#include "presentation/screens/production/calibration_diff_dialog.h"
-#include "presentation/ui/dialogs.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/ui/snack_bar_host.h"
-#include "presentation/widgets/common/app_button.h"
-#include "presentation/widgets/common/app_dialog.h"
+#include "data/production/production_calibrations_dao.h"
+#include "data/production/production_order_repository.h"
+#include "state/catalog/products_provider.h"
+#include "state/production/production_calibration_providers.h"
+#include "state/production/unsaved_changes_guard_provider.h"
+#include "ui/production/calibration/calibration_coefficient_dialog.h"
+#include "ui/production/calibration/calibration_screen.h"
+#include "ui/production/calibration_diff_dialog.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snack_bar_host.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_dialog.h"
 
 #include <engine/channels.h>
 

@@ -1,6 +1,6 @@
 #include "production_page_fixture.h"
 
-#include "core/design/app_theme.h"
+#include "ui/design/app_theme.h"
 #include "support/async_test.h"
 
 #include <QDir>

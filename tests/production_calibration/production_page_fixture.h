@@ -6,9 +6,9 @@
 
 #include "../production_model/production_data_fixture.h"
 
-#include "presentation/ui/navigator.h"
-#include "presentation/ui/route.h"
-#include "presentation/ui/snack_bar_host.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/route.h"
+#include "ui/shell/snack_bar_host.h"
 
 #include <QWidget>
 

@@ -5,17 +5,17 @@
 #include "production_data_fixture.h"
 #include "production_model_samples.h"
 
-#include "core/design/app_theme.h"
-#include "infrastructure/database/daos/production_calibrations_dao.h"
-#include "infrastructure/database/tables/production/production_calibrations_table.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/providers/production/production_calibration_providers.h"
-#include "presentation/screens/production/calibration_diff_dialog.h"
-#include "presentation/screens/production/production_calibration_adjust_dialog.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/ui/snack_bar_host.h"
-#include "presentation/widgets/common/app_button.h"
+#include "ui/design/app_theme.h"
+#include "data/production/production_calibrations_dao.h"
+#include "store/production/production_calibrations_table.h"
+#include "services/log/local_log_service.h"
+#include "state/catalog/products_provider.h"
+#include "state/production/production_calibration_providers.h"
+#include "ui/production/calibration_diff_dialog.h"
+#include "ui/production/production_calibration_adjust_dialog.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snack_bar_host.h"
+#include "ui/widgets/app_button.h"
 
 #include <QDir>
 #include <QPushButton>

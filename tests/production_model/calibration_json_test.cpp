@@ -1,8 +1,8 @@
 // The calibration value: its exact JSON text, the strict read, and the copies
 // that make new versions.
 
-#include "core/format/date_format.h"
-#include "domain/models/production/production_calibration.h"
+#include "base/format/date_format.h"
+#include "domain/production/production_calibration.h"
 #include "production_model_samples.h"
 
 #include <QTimeZone>

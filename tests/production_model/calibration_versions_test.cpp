@@ -5,9 +5,9 @@
 #include "production_data_fixture.h"
 #include "production_model_samples.h"
 
-#include "infrastructure/database/daos/production_calibrations_dao.h"
-#include "infrastructure/database/tables/production/production_calibrations_table.h"
-#include "presentation/providers/production/production_calibration_providers.h"
+#include "data/production/production_calibrations_dao.h"
+#include "store/production/production_calibrations_table.h"
+#include "state/production/production_calibration_providers.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "production_data_fixture.h"
 
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/tables/catalog/products_table.h"
-#include "infrastructure/domain/repositories/production_calibration_repository.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "presentation/providers/app_database_provider.h"
+#include "data/schema/creation_sequence.h"
+#include "store/catalog/products_table.h"
+#include "data/production/production_calibration_repository.h"
+#include "services/log/local_log_service.h"
+#include "state/shell/app_database_provider.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

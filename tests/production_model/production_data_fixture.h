@@ -3,9 +3,9 @@
 // app builds it), the test platform for the file dialogs, and the catalogue
 // products 1 "Rollo", 2 "Pizzitas" and 3 "Bonete".
 
-#include "core/state/provider_container.h"
-#include "domain/models/production/production_calibration.h"
-#include "infrastructure/database/database_records.h"
+#include "base/state/provider_container.h"
+#include "domain/production/production_calibration.h"
+#include "store/engine/database_records.h"
 #include "support/async_test.h"
 #include "support/test_engine.h"
 

@@ -5,10 +5,10 @@
 #include "production_data_fixture.h"
 #include "production_model_samples.h"
 
-#include "core/io/file_bytes.h"
+#include "base/io/file_bytes.h"
 #include "domain/production/production_mass_calculator.h"
-#include "infrastructure/domain/repositories/production_calibration_repository.h"
-#include "infrastructure/domain/repositories/production_order_repository.h"
+#include "data/production/production_calibration_repository.h"
+#include "data/production/production_order_repository.h"
 
 #include <engine/channels.h>
 

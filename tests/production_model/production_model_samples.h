@@ -1,8 +1,8 @@
 #pragma once
 // Small calibrations and orders the production tests share.
 
-#include "domain/models/production/production_calibration.h"
-#include "domain/models/production/production_order_with_items.h"
+#include "domain/production/production_calibration.h"
+#include "domain/production/production_order_with_items.h"
 
 #include <optional>
 

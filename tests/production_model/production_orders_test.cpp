@@ -6,8 +6,8 @@
 
 #include "domain/production/production_mass_calculator.h"
 #include "domain/production/production_order_review_status.h"
-#include "infrastructure/domain/repositories/production_order_repository.h"
-#include "presentation/providers/production/production_calibration_providers.h"
+#include "data/production/production_order_repository.h"
+#include "state/production/production_calibration_providers.h"
 
 #include <QTimeZone>
 #include <nlohmann/json.hpp>

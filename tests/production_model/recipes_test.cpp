@@ -3,9 +3,9 @@
 
 #include "production_data_fixture.h"
 
-#include "infrastructure/domain/repositories/recipe_repository.h"
-#include "infrastructure/database/tables/production/recipes_table.h"
-#include "presentation/providers/production/production_calibration_providers.h"
+#include "data/production/recipe_repository.h"
+#include "store/production/recipes_table.h"
+#include "state/production/production_calibration_providers.h"
 
 #include <QTimeZone>
 

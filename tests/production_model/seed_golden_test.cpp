@@ -3,11 +3,11 @@
 
 #include "production_data_fixture.h"
 
-#include "core/io/file_bytes.h"
-#include "infrastructure/database/daos/production_calibrations_dao.h"
-#include "infrastructure/database/seeds/database_seeds.h"
-#include "infrastructure/database/tables/catalog/products_table.h"
-#include "infrastructure/database/tables/production/production_calibrations_table.h"
+#include "base/io/file_bytes.h"
+#include "data/production/production_calibrations_dao.h"
+#include "data/seeds/database_seeds.h"
+#include "store/catalog/products_table.h"
+#include "store/production/production_calibrations_table.h"
 
 #include <QTimeZone>
 

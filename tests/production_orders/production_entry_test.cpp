@@ -5,11 +5,11 @@
 #include "../production_model/production_data_fixture.h"
 #include "../production_model/production_model_samples.h"
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/services/printer/print_hand_off.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/providers/production/production_order_entry.h"
-#include "presentation/providers/production/production_order_provider.h"
+#include "store/engine/app_database.h"
+#include "services/printing/print_hand_off.h"
+#include "state/catalog/products_provider.h"
+#include "state/production/production_order_entry.h"
+#include "state/production/production_order_provider.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -4,17 +4,17 @@
 
 #include "production_orders_ui_fixture.h"
 
-#include "core/async/detach.h"
+#include "base/async/detach.h"
 #include "domain/production/production_mass_calculator.h"
-#include "infrastructure/database/app_database.h"
-#include "presentation/providers/production/production_order_provider.h"
-#include "presentation/screens/production/new_production_order_dialog.h"
-#include "presentation/screens/production/production_calibration_adjust_dialog.h"
-#include "presentation/screens/production/production_detail_dialog.h"
-#include "presentation/screens/production/production_entry_dialogs.h"
-#include "presentation/screens/production/production_product_picker.h"
-#include "presentation/screens/products/product_modal.h"
-#include "presentation/widgets/common/app_button.h"
+#include "store/engine/app_database.h"
+#include "state/production/production_order_provider.h"
+#include "ui/production/new_production_order_dialog.h"
+#include "ui/production/production_calibration_adjust_dialog.h"
+#include "ui/production/production_detail_dialog.h"
+#include "ui/production/production_entry_dialogs.h"
+#include "ui/production/production_product_picker.h"
+#include "ui/catalog/product_modal.h"
+#include "ui/widgets/app_button.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -8,12 +8,12 @@
 #include "../production_model/production_data_fixture.h"
 #include "../production_model/production_model_samples.h"
 
-#include "core/design/app_theme.h"
-#include "infrastructure/services/printer/print_hand_off.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/providers/production/production_calibration_providers.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/ui/snack_bar_host.h"
+#include "ui/design/app_theme.h"
+#include "services/printing/print_hand_off.h"
+#include "state/catalog/products_provider.h"
+#include "state/production/production_calibration_providers.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snack_bar_host.h"
 
 #include <QDir>
 

@@ -5,11 +5,11 @@
 #include "production_orders_ui_fixture.h"
 
 #include "domain/production/production_mass_calculator.h"
-#include "config/app_router.h"
-#include "presentation/providers/production/production_order_provider.h"
-#include "presentation/screens/production/production_detail_dialog.h"
-#include "presentation/screens/production/production_history.h"
-#include "presentation/screens/production/production_screen.h"
+#include "ui/shell/app_router.h"
+#include "state/production/production_order_provider.h"
+#include "ui/production/production_detail_dialog.h"
+#include "ui/production/production_history.h"
+#include "ui/production/production_screen.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -4,8 +4,8 @@
 #include "../production_model/production_model_samples.h"
 
 #include "domain/production/production_mass_calculator.h"
-#include "presentation/providers/production/production_order_provider.h"
-#include "presentation/screens/production/production_history.h"
+#include "state/production/production_order_provider.h"
+#include "ui/production/production_history.h"
 
 #include <QApplication>
 

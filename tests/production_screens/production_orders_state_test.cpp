@@ -5,14 +5,14 @@
 #include "../production_model/production_data_fixture.h"
 #include "../production_model/production_model_samples.h"
 
-#include "domain/models/production/production_order_with_items.h"
+#include "domain/production/production_order_with_items.h"
 #include "domain/production/production_display.h"
 #include "domain/production/production_mass_calculator.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/services/printer/helpers/production_order_pdf.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/print_hand_off.h"
-#include "presentation/providers/production/production_order_provider.h"
+#include "store/engine/app_database.h"
+#include "services/production/production_order_pdf.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/print_hand_off.h"
+#include "state/production/production_order_provider.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,12 +1,12 @@
 #include "catalogue_fixture.h"
 
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/tables/catalog/products_table.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/auth/auth_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/providers/settings/settings_holder.h"
+#include "data/schema/creation_sequence.h"
+#include "store/catalog/products_table.h"
+#include "services/log/local_log_service.h"
+#include "state/shell/app_database_provider.h"
+#include "state/access/auth_provider.h"
+#include "state/settings/general_settings_provider.h"
+#include "state/settings/settings_holder.h"
 
 #include <QCoreApplication>
 

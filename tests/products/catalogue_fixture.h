@@ -3,8 +3,8 @@
 // (user 1 "admin", customer 1), a sign-in backend that grants the keys a test
 // gives, and the local log in a temp folder.
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/database_records.h"
+#include "base/state/provider_container.h"
+#include "store/engine/database_records.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>

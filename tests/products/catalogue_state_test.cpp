@@ -4,12 +4,12 @@
 
 #include "catalogue_fixture.h"
 
-#include "infrastructure/database/daos/products_dao.h"
-#include "infrastructure/database/db_errors.h"
-#include "presentation/providers/catalog/categories_provider.h"
-#include "presentation/providers/catalog/product_form.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/providers/products/low_stock_alert_count_provider.h"
+#include "data/catalog/products_dao.h"
+#include "store/engine/db_errors.h"
+#include "state/catalog/categories_provider.h"
+#include "state/catalog/product_form.h"
+#include "state/catalog/products_provider.h"
+#include "state/inventory/low_stock_alert_count_provider.h"
 #include "support/event_loop.h"
 
 #include <QTest>

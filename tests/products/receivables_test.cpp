@@ -4,15 +4,15 @@
 
 #include "catalogue_fixture.h"
 
-#include "domain/models/customer_model.h"
-#include "infrastructure/database/daos/fiscal_closure_dao.h"
-#include "infrastructure/database/daos/payment_method_dao.h"
-#include "infrastructure/domain/repositories/customer_repository.h"
-#include "infrastructure/domain/repositories/invoice_repository.h"
-#include "presentation/providers/receivables/receivables_rules.h"
-#include "presentation/providers/register/fiscal_closure_provider.h"
-#include "presentation/providers/sales/invoice_provider.h"
-#include "presentation/usecases/receivables/debt_payment.h"
+#include "domain/customers/customer_model.h"
+#include "data/register/fiscal_closure_dao.h"
+#include "data/sale/payment_method_dao.h"
+#include "data/customers/customer_repository.h"
+#include "data/sale/invoice_repository.h"
+#include "state/receivables/receivables_rules.h"
+#include "state/register/fiscal_closure_provider.h"
+#include "state/sale/invoice_provider.h"
+#include "state/receivables/debt_payment.h"
 
 #include <QTest>
 

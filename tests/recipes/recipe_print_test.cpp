@@ -4,9 +4,9 @@
 #include "../printing/recording_viewer_launcher.h"
 #include "../production_model/production_data_fixture.h"
 
-#include "infrastructure/services/printer/helpers/recipe_pdf.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/print_hand_off.h"
+#include "services/production/recipe_pdf.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/print_hand_off.h"
 
 #include <gtest/gtest.h>
 

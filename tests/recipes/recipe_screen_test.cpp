@@ -3,17 +3,17 @@
 
 #include "../production_calibration/production_page_fixture.h"
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/domain/repositories/recipe_repository.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/providers/production/recipe_provider.h"
-#include "presentation/screens/production/recipes/recipe_form_dialog.h"
-#include "presentation/screens/production/recipes/recipe_screen.h"
-#include "presentation/ui/dialogs.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/ui/snack_bar_host.h"
-#include "presentation/widgets/common/app_button.h"
-#include "presentation/widgets/common/app_dialog.h"
+#include "store/engine/app_database.h"
+#include "data/production/recipe_repository.h"
+#include "state/catalog/products_provider.h"
+#include "state/production/recipe_provider.h"
+#include "ui/production/recipes/recipe_form_dialog.h"
+#include "ui/production/recipes/recipe_screen.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snack_bar_host.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_dialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,10 +4,10 @@
 
 #include "register_fixture.h"
 
-#include "infrastructure/database/seeds/register_day_seed.h"
-#include "infrastructure/services/cloud/cloud_sync_service.h"
-#include "presentation/providers/register/cash_movement_provider.h"
-#include "presentation/providers/register/fiscal_closure_provider.h"
+#include "data/seeds/register_day_seed.h"
+#include "services/cloud/cloud_sync_service.h"
+#include "state/register/cash_movement_provider.h"
+#include "state/register/fiscal_closure_provider.h"
 
 #include <QDir>
 #include <nlohmann/json.hpp>

@@ -4,11 +4,11 @@
 
 #include "register_fixture.h"
 
-#include "infrastructure/database/seeds/register_day_seed.h"
-#include "presentation/providers/register/cash_movement_provider.h"
-#include "presentation/providers/register/fiscal_closure_provider.h"
-#include "presentation/providers/register/work_shift_providers.h"
-#include "presentation/usecases/closing/work_shift_printer_service.h"
+#include "data/seeds/register_day_seed.h"
+#include "state/register/cash_movement_provider.h"
+#include "state/register/fiscal_closure_provider.h"
+#include "state/register/work_shift_providers.h"
+#include "state/register/work_shift_printer_service.h"
 
 #include <QTest>
 

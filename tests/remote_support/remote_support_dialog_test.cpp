@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "presentation/screens/support/chat/chat_views.h"
-#include "presentation/screens/support/chat/remote_request_card.h"
-#include "presentation/screens/support/remote_support_dialog.h"
-#include "presentation/ui/navigator.h"
+#include "ui/support/chat/chat_views.h"
+#include "ui/support/chat/remote_request_card.h"
+#include "ui/support/remote_support_dialog.h"
+#include "ui/shell/navigator.h"
 #include "remote_support_fixture.h"
 
 using namespace remote_support_test;

@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
-#include "infrastructure/services/support/remote_support_service.h"
-#include "presentation/providers/support/remote_support_flow.h"
+#include "services/support/remote_support_service.h"
+#include "state/support/remote_support_flow.h"
 #include "support_chat/support_chat_fixture.h"
 
 namespace remote_support_test {

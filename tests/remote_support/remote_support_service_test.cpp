@@ -5,7 +5,7 @@
 
 #include <engine/channels.h>
 
-#include "core/config/install_config.h"
+#include "base/config/install_config.h"
 
 using namespace remote_support_test;
 using fake_cloud::Fault;

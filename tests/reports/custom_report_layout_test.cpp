@@ -1,9 +1,9 @@
 // The custom sales report's document: paper choice, type sizes, groups,
 // amounts in the es_CR form and the red shortage on the page only.
 
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/layout/laid_out_document.h"
-#include "infrastructure/services/reports/custom_report_layout.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/layout/laid_out_document.h"
+#include "services/reports/custom_report_layout.h"
 
 #include <gtest/gtest.h>
 

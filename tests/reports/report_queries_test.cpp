@@ -4,10 +4,10 @@
 
 #include "reports_fixture.h"
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/daos/stock_movements_dao.h"
-#include "infrastructure/domain/repositories/reports_repository.h"
-#include "presentation/providers/reports/custom_report_data.h"
+#include "store/engine/app_database.h"
+#include "data/inventory/stock_movements_dao.h"
+#include "data/reports/reports_repository.h"
+#include "state/reports/custom_report_data.h"
 
 #include <cmath>
 

@@ -4,11 +4,11 @@
 
 #include "reports_fixture.h"
 
-#include "core/format/number_format.h"
-#include "presentation/providers/reports/custom_report_data.h"
-#include "presentation/providers/reports/date_range_filter.h"
-#include "presentation/providers/reports/report_panels_providers.h"
-#include "presentation/providers/reports/report_table.h"
+#include "base/format/number_format.h"
+#include "state/reports/custom_report_data.h"
+#include "state/reports/date_range_filter.h"
+#include "state/reports/report_panels_providers.h"
+#include "state/reports/report_table.h"
 
 #include <QTimeZone>
 #include <ctime>

@@ -1,8 +1,8 @@
 #include "reports_fixture.h"
 
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "presentation/providers/app_database_provider.h"
+#include "data/schema/creation_sequence.h"
+#include "services/log/local_log_service.h"
+#include "state/shell/app_database_provider.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 // A provider container over a temp database made by the creation sequence,
 // with a way to stage sales, payments, closings and cash movements directly.
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/database_records.h"
+#include "base/state/provider_container.h"
+#include "store/engine/database_records.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>

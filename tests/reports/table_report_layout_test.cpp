@@ -2,9 +2,9 @@
 // detail, rows flowing over pages with the column titles once, the roll
 // ticket's blocks, and the file names.
 
-#include "infrastructure/services/printer/helpers/report_printer_helper.h"
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/layout/laid_out_document.h"
+#include "services/reports/report_printer_helper.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/layout/laid_out_document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The cart, the cloud identifier and the stock guard.
 
-#include "core/state/provider_container.h"
-#include "presentation/providers/sales/cart_provider.h"
-#include "presentation/usecases/checkout/checkout_utils.h"
+#include "base/state/provider_container.h"
+#include "state/sale/cart_provider.h"
+#include "state/sale/checkout_utils.h"
 #include "sales_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The checkout: one transaction per sale, what happens after the commit, and
 // what a failure leaves behind.
 
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/database/daos/fiscal_closure_dao.h"
-#include "infrastructure/database/daos/work_shifts_dao.h"
-#include "infrastructure/services/cloud/service_call_log.h"
-#include "presentation/providers/register/fiscal_closure_provider.h"
-#include "presentation/providers/sales/cart_provider.h"
-#include "presentation/providers/sales/invoice_provider.h"
-#include "presentation/usecases/checkout/checkout_printer_service.h"
-#include "presentation/usecases/checkout/checkout_processor.h"
+#include "base/time/virtual_time_source.h"
+#include "data/register/fiscal_closure_dao.h"
+#include "data/register/work_shifts_dao.h"
+#include "services/cloud/service_call_log.h"
+#include "state/register/fiscal_closure_provider.h"
+#include "state/sale/cart_provider.h"
+#include "state/sale/invoice_provider.h"
+#include "state/sale/checkout_printer_service.h"
+#include "state/sale/checkout_processor.h"
 #include "sales_fixture.h"
 
 #include <QCoreApplication>

@@ -1,14 +1,14 @@
 #include "sales_fixture.h"
 
-#include "infrastructure/database/daos/fiscal_closure_dao.h"
-#include "infrastructure/database/daos/payment_method_dao.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/tables/catalog/products_table.h"
-#include "infrastructure/services/cloud/service_call_log.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/register/fiscal_closure_provider.h"
-#include "presentation/usecases/checkout/checkout_processor.h"
+#include "data/register/fiscal_closure_dao.h"
+#include "data/sale/payment_method_dao.h"
+#include "data/schema/creation_sequence.h"
+#include "store/catalog/products_table.h"
+#include "services/cloud/service_call_log.h"
+#include "services/log/local_log_service.h"
+#include "state/shell/app_database_provider.h"
+#include "state/register/fiscal_closure_provider.h"
+#include "state/sale/checkout_processor.h"
 
 #include <QCoreApplication>
 #include <QTest>

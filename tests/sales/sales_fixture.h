@@ -3,10 +3,10 @@
 // (user 1 "admin", customer 1), with the sales port replaced by a recording
 // fake, and the local log in a temp folder.
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/database_records.h"
-#include "presentation/providers/sales/sales_port.h"
-#include "presentation/usecases/checkout/checkout_processor.h"
+#include "base/state/provider_container.h"
+#include "store/engine/database_records.h"
+#include "state/sale/sales_port.h"
+#include "state/sale/checkout_processor.h"
 #include "support/async_test.h"
 #include "support/gate.h"
 

@@ -1,13 +1,13 @@
 // The application's sales port reads the session and the settings holders.
 
-#include "core/state/provider_container.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/auth/auth_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/providers/sales/sales_port.h"
+#include "base/state/provider_container.h"
+#include "data/schema/creation_sequence.h"
+#include "state/shell/app_database_provider.h"
+#include "state/access/auth_provider.h"
+#include "state/settings/general_settings_provider.h"
+#include "state/sale/sales_port.h"
 #include "support/async_test.h"
-#include "infrastructure/database/app_database.h"
+#include "store/engine/app_database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The counter's holders over the database: next number, last change, payment
 // methods, the catalogue search, the items with product names.
 
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/providers/register/fiscal_closure_provider.h"
-#include "presentation/providers/sales/invoice_item_provider.h"
-#include "presentation/providers/sales/invoice_provider.h"
-#include "presentation/providers/sales/payment_method_provider.h"
-#include "presentation/providers/sales/payment_provider.h"
-#include "presentation/usecases/checkout/checkout_processor.h"
+#include "state/catalog/products_provider.h"
+#include "state/register/fiscal_closure_provider.h"
+#include "state/sale/invoice_item_provider.h"
+#include "state/sale/invoice_provider.h"
+#include "state/sale/payment_method_provider.h"
+#include "state/sale/payment_provider.h"
+#include "state/sale/checkout_processor.h"
 #include "sales_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Voiding a sale: the stock reversal, the claim that makes a second void a
 // refusal, and the rollback of a failed reversal.
 
-#include "infrastructure/services/cloud/service_call_log.h"
-#include "presentation/providers/sales/invoice_provider.h"
-#include "presentation/usecases/checkout/checkout_processor.h"
+#include "services/cloud/service_call_log.h"
+#include "state/sale/invoice_provider.h"
+#include "state/sale/checkout_processor.h"
 #include "sales_fixture.h"
 
 namespace {

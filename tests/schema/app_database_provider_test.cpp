@@ -2,16 +2,16 @@
 // the path service, the first administrator's password from the installation
 // configuration, nothing touched before the first unit of work.
 
-#include "core/config/install_config.h"
-#include "core/security/password_hasher.h"
-#include "core/state/provider_container.h"
-#include "infrastructure/database/daos/user_dao.h"
-#include "infrastructure/database/tables/access/users_table.h"
-#include "presentation/providers/app_database_provider.h"
+#include "base/config/install_config.h"
+#include "base/security/password_hasher.h"
+#include "base/state/provider_container.h"
+#include "data/access/user_dao.h"
+#include "store/access/users_table.h"
+#include "state/shell/app_database_provider.h"
 #include "support/async_test.h"
 #include "support/temp_dir.h"
 #include "support/test_engine.h"
-#include "infrastructure/database/app_database.h"
+#include "store/engine/app_database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The big-shop generator: a seed gives one shop, always the same, and the shop
 // holds together the way the app's own writes would leave it.
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/seeds/big_shop_seed.h"
+#include "store/engine/app_database.h"
+#include "data/schema/creation_sequence.h"
+#include "data/seeds/big_shop_seed.h"
 #include "support/async_test.h"
 #include "support/temp_dir.h"
 

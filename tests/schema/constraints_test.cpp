@@ -1,10 +1,10 @@
 // Length limits, references with their delete actions, and what the database
 // itself refuses.
 
-#include "infrastructure/database/daos/user_permission_dao.h"
+#include "data/access/user_permission_dao.h"
 #include "schema_fixture.h"
 #include "schema_tables.h"
-#include "infrastructure/database/database_records.h"
+#include "store/engine/database_records.h"
 
 #include <gtest/gtest.h>
 

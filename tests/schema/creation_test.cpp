@@ -1,9 +1,9 @@
 // The creation sequence as a whole: what a new file holds, and that a failure
 // leaves the file to be created again at the next opening.
 
-#include "infrastructure/database/schema/creation_sequence.h"
+#include "data/schema/creation_sequence.h"
 #include "schema_fixture.h"
-#include "infrastructure/database/app_database.h"
+#include "store/engine/app_database.h"
 
 #include <gtest/gtest.h>
 

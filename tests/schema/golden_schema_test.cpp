@@ -1,10 +1,10 @@
 // The schema of a new file, compared with the committed text of all 32 tables
 // (golden_schema.sql, checked by hand against the table definitions).
 
-#include "infrastructure/database/schema/all_schema_entities.h"
-#include "infrastructure/database/table_descriptor.h"
+#include "data/schema/all_schema_entities.h"
+#include "store/engine/table_descriptor.h"
 #include "schema_fixture.h"
-#include "infrastructure/database/app_database.h"
+#include "store/engine/app_database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/security/password_hasher.h"
+#include "base/security/password_hasher.h"
 
 #include <gtest/gtest.h>
 

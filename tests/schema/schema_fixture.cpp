@@ -1,6 +1,6 @@
 #include "schema_fixture.h"
 
-#include "infrastructure/database/schema/creation_sequence.h"
+#include "data/schema/creation_sequence.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -2,7 +2,7 @@
 // A new database file in a temporary folder, created by the schema's creation
 // sequence with a password this fixture makes up, and helpers to run units.
 
-#include "infrastructure/database/app_database.h"
+#include "store/engine/app_database.h"
 #include "support/async_test.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
-#include "domain/models/production/production_calibration.h"
-#include "infrastructure/database/seeds/default_permissions.h"
-#include "infrastructure/database/seeds/default_roles.h"
-#include "infrastructure/database/seeds/default_roles_permissions.h"
-#include "infrastructure/database/seeds/production_calibration_seed_data.h"
+#include "domain/production/production_calibration.h"
+#include "data/access/default_permissions.h"
+#include "data/access/default_roles.h"
+#include "data/access/default_roles_permissions.h"
+#include "data/production/production_calibration_seed_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The first data of a new file and what running the seeds again does.
 
-#include "core/security/password_hasher.h"
-#include "infrastructure/database/daos/production_calibrations_dao.h"
-#include "infrastructure/database/daos/user_dao.h"
-#include "infrastructure/database/seeds/database_seeds.h"
+#include "base/security/password_hasher.h"
+#include "data/production/production_calibrations_dao.h"
+#include "data/access/user_dao.h"
+#include "data/seeds/database_seeds.h"
 #include "schema_fixture.h"
 #include "schema_tables.h"
-#include "infrastructure/database/database_records.h"
+#include "store/engine/database_records.h"
 
 #include <gtest/gtest.h>
 

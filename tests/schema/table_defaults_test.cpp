@@ -2,10 +2,10 @@
 // absent) reads back with the schema's defaults, and its JSON form reads back
 // into an equal record.
 
-#include "infrastructure/database/schema/all_schema_entities.h"
+#include "data/schema/all_schema_entities.h"
 #include "schema_fixture.h"
 #include "schema_tables.h"
-#include "infrastructure/database/database_records.h"
+#include "store/engine/database_records.h"
 
 #include <gtest/gtest.h>
 

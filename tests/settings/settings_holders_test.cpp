@@ -4,9 +4,9 @@
 
 #include "signin/signin_fixture.h"
 
-#include "presentation/providers/settings/billing_settings_provider.h"
-#include "presentation/providers/settings/closing_settings_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
+#include "state/settings/billing_settings_provider.h"
+#include "state/register/closing_settings_provider.h"
+#include "state/settings/general_settings_provider.h"
 
 using namespace signin_test;
 

@@ -3,13 +3,13 @@
 
 #include "settings_pages_fixture.h"
 
-#include "core/state/async_notifiers.h"
+#include "base/state/async_notifiers.h"
 #include "support/quiet_auth.h"
-#include "presentation/providers/app_version_providers.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/providers/support/support_chat_provider.h"
-#include "presentation/screens/settings/inventory_settings_screen.h"
-#include "presentation/screens/settings/settings_screen.h"
+#include "state/update/app_version_providers.h"
+#include "state/settings/general_settings_provider.h"
+#include "state/support/support_chat_provider.h"
+#include "ui/settings/inventory_settings_screen.h"
+#include "ui/settings/settings_screen.h"
 
 #include <QToolButton>
 

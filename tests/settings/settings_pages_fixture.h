@@ -5,10 +5,10 @@
 
 #include "signin/signin_fixture.h"
 
-#include "config/app_router.h"
-#include "core/design/system_appearance.h"
-#include "presentation/ui/app_root_view.h"
-#include "presentation/ui/snack_bar_host.h"
+#include "ui/shell/app_router.h"
+#include "ui/design/system_appearance.h"
+#include "ui/shell/app_root_view.h"
+#include "ui/shell/snack_bar_host.h"
 
 #include <QApplication>
 

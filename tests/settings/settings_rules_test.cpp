@@ -1,8 +1,8 @@
 // The settings pages' widget-free rules: the hub's grid layout, the tiles'
 // locks, the shifts switch and the typed low-stock level.
 
-#include "presentation/providers/auth/auth_provider.h"
-#include "presentation/utils/settings_rules.h"
+#include "state/access/auth_provider.h"
+#include "state/settings/settings_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 
 #include "settings_data_fixture.h"
 
-#include "core/security/password_hasher.h"
-#include "infrastructure/database/daos/user_dao.h"
-#include "infrastructure/database/daos/user_permission_dao.h"
-#include "infrastructure/database/tables/access/role_permissions_table.h"
-#include "infrastructure/database/tables/access/users_table.h"
-#include "infrastructure/domain/repositories/role_permission_repository.h"
-#include "infrastructure/domain/repositories/role_repository.h"
-#include "infrastructure/domain/repositories/user_permission_repository.h"
-#include "infrastructure/domain/repositories/user_repository.h"
-#include "infrastructure/domain/repositories/user_role_repository.h"
+#include "base/security/password_hasher.h"
+#include "data/access/user_dao.h"
+#include "data/access/user_permission_dao.h"
+#include "store/access/role_permissions_table.h"
+#include "store/access/users_table.h"
+#include "data/access/role_permission_repository.h"
+#include "data/access/role_repository.h"
+#include "data/access/user_permission_repository.h"
+#include "data/access/user_repository.h"
+#include "data/access/user_role_repository.h"
 
 using settings_data::DataTest;
 

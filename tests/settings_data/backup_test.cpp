@@ -3,8 +3,8 @@
 
 #include "settings_data_fixture.h"
 
-#include "infrastructure/domain/repositories/backup_repository.h"
-#include "infrastructure/services/backup/backup_service.h"
+#include "data/backup/backup_repository.h"
+#include "services/backup/backup_service.h"
 #include "support/test_engine.h"
 
 #include <engine/channels.h>

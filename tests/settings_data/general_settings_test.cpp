@@ -2,10 +2,10 @@
 
 #include "settings_data_fixture.h"
 
-#include "domain/models/general_settings_model.h"
-#include "infrastructure/database/daos/general_settings_dao.h"
-#include "infrastructure/database/database_records.h"
-#include "infrastructure/domain/repositories/general_settings_repository.h"
+#include "domain/settings/general_settings_model.h"
+#include "data/settings/general_settings_dao.h"
+#include "store/engine/database_records.h"
+#include "data/settings/general_settings_repository.h"
 
 using settings_data::DataTest;
 

@@ -1,8 +1,8 @@
 #pragma once
 // A real database (creation sequence, seeds and all) on a temp folder.
 
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/migrations/app_database_migrations.h"
+#include "store/engine/app_database.h"
+#include "data/schema/app_database_migrations.h"
 #include "support/async_test.h"
 #include "support/temp_dir.h"
 

@@ -2,14 +2,14 @@
 
 #include "settings_data_fixture.h"
 
-#include "domain/models/billing_preview_model.h"
-#include "domain/models/billing_settings_model.h"
-#include "domain/models/closing_preview_model.h"
-#include "infrastructure/database/daos/auto_backup_settings_dao.h"
-#include "infrastructure/database/tables/backup/auto_backup_settings_table_table.h"
-#include "infrastructure/domain/repositories/billing_preview_repository.h"
-#include "infrastructure/domain/repositories/billing_settings_repository.h"
-#include "infrastructure/domain/repositories/closing_settings_repository.h"
+#include "domain/printing/billing_preview_model.h"
+#include "domain/settings/billing_settings_model.h"
+#include "domain/register/closing_preview_model.h"
+#include "data/backup/auto_backup_settings_dao.h"
+#include "store/backup/auto_backup_settings_table_table.h"
+#include "data/printing/billing_preview_repository.h"
+#include "data/settings/billing_settings_repository.h"
+#include "data/register/closing_settings_repository.h"
 
 #include <nlohmann/json.hpp>
 

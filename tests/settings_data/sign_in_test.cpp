@@ -2,11 +2,11 @@
 
 #include "settings_data_fixture.h"
 
-#include "core/security/password_hasher.h"
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/domain/repositories/auth_repository.h"
-#include "infrastructure/domain/repositories/user_repository.h"
-#include "presentation/providers/auth/sign_in_check.h"
+#include "base/security/password_hasher.h"
+#include "base/time/virtual_time_source.h"
+#include "data/access/auth_repository.h"
+#include "data/access/user_repository.h"
+#include "state/access/sign_in_check.h"
 
 using settings_data::DataTest;
 using settings_data::kAdminPassword;

@@ -6,7 +6,7 @@
 #include "ble_central/ble_central_plugin.h"
 #include "ble_central/ble_scanner.h"
 
-#include "core/platform/ble_central.h"
+#include "base/platform/ble_central.h"
 #include "support/async_test.h"
 #include "support/test_engine.h"
 

@@ -5,11 +5,11 @@
 
 #include "signin/signin_fixture.h"
 
-#include "core/security/password_hasher.h"
-#include "presentation/providers/settings/billing_preview_provider.h"
-#include "presentation/providers/settings/billing_settings_provider.h"
-#include "presentation/providers/settings/closing_settings_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
+#include "base/security/password_hasher.h"
+#include "state/printing/billing_preview_provider.h"
+#include "state/settings/billing_settings_provider.h"
+#include "state/register/closing_settings_provider.h"
+#include "state/settings/general_settings_provider.h"
 
 #include <QCborArray>
 #include <QCborMap>

@@ -3,8 +3,8 @@
 
 #include "setup_fixture.h"
 
-#include "presentation/providers/setup/setup_forms.h"
-#include "presentation/providers/users/user_provider.h"
+#include "state/setup/setup_forms.h"
+#include "state/access/user_provider.h"
 
 using namespace setup_test;
 

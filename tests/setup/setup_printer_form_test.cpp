@@ -3,8 +3,8 @@
 
 #include "setup_fixture.h"
 
-#include "core/console/console.h"
-#include "presentation/providers/setup/setup_printer_form.h"
+#include "base/console/console.h"
+#include "state/setup/setup_printer_form.h"
 
 #include <engine/channels.h>
 

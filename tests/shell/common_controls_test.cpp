@@ -2,14 +2,14 @@
 // (phases, timing, and the failure text for a failed backup), AppButton and the
 // keyboard floating field.
 
-#include "config/app_router.h"
-#include "core/time/virtual_time_source.h"
-#include "presentation/ui/dialogs.h"
-#include "presentation/widgets/common/app_button.h"
-#include "presentation/widgets/common/app_dialog.h"
-#include "presentation/widgets/common/auto_backup_progress_dialog.h"
-#include "presentation/widgets/common/flow_layout.h"
-#include "presentation/widgets/common/keyboard_floating_field.h"
+#include "ui/shell/app_router.h"
+#include "base/time/virtual_time_source.h"
+#include "ui/shell/dialogs.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_dialog.h"
+#include "ui/backup/auto_backup_progress_dialog.h"
+#include "ui/widgets/flow_layout.h"
+#include "ui/widgets/keyboard_floating_field.h"
 #include "support/async_test.h"
 #include "support/quiet_auth.h"
 

@@ -3,12 +3,12 @@
 
 #include "support/async_test.h"
 #include "support/quiet_auth.h"
-#include "config/app_router.h"
-#include "core/design/app_theme.h"
-#include "core/time/virtual_time_source.h"
-#include "presentation/screens/login/login_dialog.h"
-#include "presentation/ui/dialogs.h"
-#include "presentation/ui/snack_bar_host.h"
+#include "ui/shell/app_router.h"
+#include "ui/design/app_theme.h"
+#include "base/time/virtual_time_source.h"
+#include "ui/access/login_dialog.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/snack_bar_host.h"
 
 #include <QApplication>
 #include <QLabel>

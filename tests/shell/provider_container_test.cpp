@@ -2,9 +2,8 @@
 // families, overrides and the asynchronous notifiers.
 
 #include "support/async_test.h"
-#include "core/state/async_notifiers.h"
-#include "core/state/provider_container.h"
-#include "infrastructure/database/watch.h"
+#include "base/state/async_notifiers.h"
+#include "base/state/provider_container.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>

@@ -2,12 +2,12 @@
 // query parameters, the shell route, nested pages, the error page, and the
 // post-login action holder.
 
-#include "config/app_router.h"
-#include "config/post_login_action.h"
-#include "presentation/screens/reports/reports_hub_screen.h"
-#include "presentation/ui/app_root_view.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/ui/router_error_page.h"
+#include "ui/shell/app_router.h"
+#include "ui/shell/post_login_action.h"
+#include "ui/reports/reports_hub_screen.h"
+#include "ui/shell/app_root_view.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/router_error_page.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,15 +1,15 @@
 // The start-up body over the test platform and a virtual clock: its order,
 // the window preparation, the upload timers and the guarded zone.
-#include "core/async/detach.h"
-#include "core/time/virtual_time_source.h"
-#include "config/app_router.h"
-#include "infrastructure/services/cloud/callable_function_client.h"
-#include "infrastructure/services/cloud/service_call_log.h"
-#include "infrastructure/services/cloud/sync_manager.h"
-#include "infrastructure/services/email/email_service.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "infrastructure/services/log/perf_log_service.h"
-#include "infrastructure/services/update/app_version_service.h"
+#include "base/async/detach.h"
+#include "base/time/virtual_time_source.h"
+#include "ui/shell/app_router.h"
+#include "services/cloud/callable_function_client.h"
+#include "services/cloud/service_call_log.h"
+#include "services/cloud/sync_manager.h"
+#include "services/email/email_service.h"
+#include "services/log/local_log_service.h"
+#include "services/log/perf_log_service.h"
+#include "services/update/app_version_service.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,11 +17,11 @@
 #include <functional>
 #include <sqlite3.h>
 
-#include "presentation/ui/startup/startup_problem_page.h"
-#include "presentation/ui/app_root_view.h"
-#include "presentation/ui/startup/app_startup.h"
-#include "presentation/ui/startup/spanish_toolkit.h"
-#include "presentation/ui/startup/startup_crash_page.h"
+#include "ui/shell/startup/startup_problem_page.h"
+#include "ui/shell/app_root_view.h"
+#include "ui/shell/startup/app_startup.h"
+#include "ui/shell/startup/spanish_toolkit.h"
+#include "ui/shell/startup/startup_crash_page.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/temp_dir.h"

@@ -1,8 +1,8 @@
 // The theme catalogue: style lookup with its fallback, the colour schemes and
 // their replaced roles, semantic colours, modes, and the design scale.
 
-#include "core/design/app_theme.h"
-#include "core/design/design_scale.h"
+#include "ui/design/app_theme.h"
+#include "ui/design/design_scale.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "signin_fixture.h"
 
-#include "presentation/screens/layout/admin_session_banner.h"
+#include "ui/shell/admin_session_banner.h"
 
 using namespace signin_test;
 

@@ -3,16 +3,16 @@
 
 #include "signin_fixture.h"
 
-#include "infrastructure/database/daos/auto_backup_settings_dao.h"
-#include "infrastructure/services/backup/auto_backup_service.h"
-#include "presentation/providers/production/unsaved_changes_guard_provider.h"
-#include "presentation/screens/layout/exit_sequence.h"
-#include "presentation/screens/layout/main_layout.h"
-#include "presentation/screens/layout/sidebar.h"
-#include "presentation/screens/security/admin_unlock_dialog.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/widgets/common/app_button.h"
-#include "presentation/widgets/common/auto_backup_progress_dialog.h"
+#include "data/backup/auto_backup_settings_dao.h"
+#include "services/backup/auto_backup_service.h"
+#include "state/production/unsaved_changes_guard_provider.h"
+#include "ui/shell/exit_sequence.h"
+#include "ui/shell/main_layout.h"
+#include "ui/shell/sidebar.h"
+#include "ui/access/admin_unlock_dialog.h"
+#include "ui/shell/navigator.h"
+#include "ui/widgets/app_button.h"
+#include "ui/backup/auto_backup_progress_dialog.h"
 
 #include <QApplication>
 #include <QDir>

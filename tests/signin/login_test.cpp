@@ -3,14 +3,14 @@
 
 #include "signin_fixture.h"
 
-#include "core/config/install_config.h"
-#include "infrastructure/domain/repositories/fiscal_closure_repository.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/screens/login/login_dialog.h"
-#include "presentation/screens/support/support_fab.h"
-#include "presentation/ui/dialogs.h"
-#include "presentation/ui/navigator.h"
+#include "base/config/install_config.h"
+#include "data/register/fiscal_closure_repository.h"
+#include "services/log/local_log_service.h"
+#include "state/settings/general_settings_provider.h"
+#include "ui/access/login_dialog.h"
+#include "ui/support/support_fab.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
 
 #include <QApplication>
 #include <QLabel>

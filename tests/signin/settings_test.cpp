@@ -3,12 +3,12 @@
 
 #include "signin_fixture.h"
 
-#include "infrastructure/database/daos/auto_backup_settings_dao.h"
-#include "infrastructure/database/tables/backup/auto_backup_settings_table_table.h"
-#include "infrastructure/services/backup/auto_backup_service.h"
-#include "presentation/providers/settings/billing_settings_provider.h"
-#include "presentation/providers/settings/closing_settings_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
+#include "data/backup/auto_backup_settings_dao.h"
+#include "store/backup/auto_backup_settings_table_table.h"
+#include "services/backup/auto_backup_service.h"
+#include "state/settings/billing_settings_provider.h"
+#include "state/register/closing_settings_provider.h"
+#include "state/settings/general_settings_provider.h"
 
 #include <QDir>
 

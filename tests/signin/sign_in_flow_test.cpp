@@ -4,10 +4,10 @@
 
 #include "signin_fixture.h"
 
-#include "infrastructure/domain/repositories/fiscal_closure_repository.h"
-#include "infrastructure/domain/repositories/work_shift_repository.h"
-#include "presentation/providers/auth/sign_in_flow.h"
-#include "presentation/providers/settings/general_settings_provider.h"
+#include "data/register/fiscal_closure_repository.h"
+#include "data/register/work_shift_repository.h"
+#include "state/access/sign_in_flow.h"
+#include "state/settings/general_settings_provider.h"
 
 #include <stdexcept>
 

@@ -3,13 +3,13 @@
 // source, the test platform, a real database on a temp folder, and a fake
 // sign-in backend whose users, passwords and keys a test sets.
 
-#include "core/state/provider_container.h"
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/migrations/app_database_migrations.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/auth/auth_provider.h"
+#include "base/state/provider_container.h"
+#include "base/time/virtual_time_source.h"
+#include "store/engine/app_database.h"
+#include "data/schema/app_database_migrations.h"
+#include "services/log/local_log_service.h"
+#include "state/shell/app_database_provider.h"
+#include "state/access/auth_provider.h"
 #include "support/async_test.h"
 #include "support/event_loop.h"
 #include "support/gate.h"

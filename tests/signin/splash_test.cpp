@@ -4,12 +4,12 @@
 
 #include "signin_fixture.h"
 
-#include "core/console/console.h"
-#include "core/session/installation_id.h"
-#include "presentation/providers/settings/billing_settings_provider.h"
-#include "presentation/providers/settings/closing_settings_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/screens/splash/splash_screen.h"
+#include "base/console/console.h"
+#include "base/session/installation_id.h"
+#include "state/settings/billing_settings_provider.h"
+#include "state/register/closing_settings_provider.h"
+#include "state/settings/general_settings_provider.h"
+#include "ui/shell/splash_screen.h"
 
 #include <engine/channels.h>
 

@@ -5,7 +5,7 @@
 //
 //   ProviderContainer container_{std::vector<ProviderOverride>{testing_support::quietAuthBackend()}};
 
-#include "presentation/providers/auth/auth_provider.h"
+#include "state/access/auth_provider.h"
 
 #include <memory>
 

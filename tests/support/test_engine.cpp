@@ -1,6 +1,6 @@
 #include "support/test_engine.h"
 
-#include "core/platform/platform.h"
+#include "base/platform/platform.h"
 
 #include <engine/channels.h>
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "infrastructure/services/support/remote_support_service.h"
+#include "services/support/remote_support_service.h"
 #include "support_chat_fixture.h"
 
 using namespace support_chat_test;

@@ -8,17 +8,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "config/app_router.h"
-#include "core/config/install_config.h"
-#include "presentation/providers/auth/auth_provider.h"
-#include "presentation/screens/support/chat/chat_elements.h"
-#include "presentation/screens/support/chat/chat_views.h"
-#include "presentation/screens/support/chat/support_chat_layer.h"
-#include "presentation/screens/support/contact_support_footer.h"
-#include "presentation/screens/support/support_access_dialog.h"
-#include "presentation/screens/support/support_fab.h"
-#include "presentation/ui/dialogs.h"
-#include "presentation/ui/navigator.h"
+#include "ui/shell/app_router.h"
+#include "base/config/install_config.h"
+#include "state/access/auth_provider.h"
+#include "ui/support/chat/chat_elements.h"
+#include "ui/support/chat/chat_views.h"
+#include "ui/support/chat/support_chat_layer.h"
+#include "ui/support/contact_support_footer.h"
+#include "ui/support/support_access_dialog.h"
+#include "ui/support/support_fab.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
 #include "support_chat_fixture.h"
 
 using namespace support_chat_test;

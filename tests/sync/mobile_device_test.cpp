@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/cloud_test_support.h"
-#include "infrastructure/services/cloud/mobile_device_access_service.h"
+#include "services/cloud/mobile_device_access_service.h"
 
 using fake_cloud::Fault;
 using nlohmann::ordered_json;

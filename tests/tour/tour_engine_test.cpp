@@ -3,8 +3,8 @@
 // the spots and their timing, the return to the step's screen, the guide
 // timer, skipping and finishing.
 
-#include "core/time/virtual_time_source.h"
-#include "presentation/providers/onboarding/tour_engine.h"
+#include "base/time/virtual_time_source.h"
+#include "state/tour/tour_engine.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 // customer 1), the real sign-in, and a virtual clock installed as the
 // current time source.
 
-#include "core/state/provider_container.h"
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/auth/auth_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
+#include "base/state/provider_container.h"
+#include "base/time/virtual_time_source.h"
+#include "store/engine/app_database.h"
+#include "data/schema/creation_sequence.h"
+#include "state/shell/app_database_provider.h"
+#include "state/access/auth_provider.h"
+#include "state/settings/general_settings_provider.h"
 #include "support/async_test.h"
 #include "support/event_loop.h"
 

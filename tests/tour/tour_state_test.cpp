@@ -4,8 +4,8 @@
 
 #include "tour_fixture.h"
 
-#include "presentation/providers/onboarding/tour_engine_binding.h"
-#include "presentation/providers/onboarding/tour_progress_provider.h"
+#include "state/tour/tour_engine_binding.h"
+#include "state/tour/tour_progress_provider.h"
 
 using tour_test::TourDbTest;
 

@@ -2,9 +2,9 @@
 // pointer and card, and which clicks the overlay takes or lets through to
 // the page beneath.
 
-#include "presentation/screens/onboarding/onboarding_tour_overlay.h"
-#include "presentation/screens/onboarding/tour_geometry.h"
-#include "presentation/widgets/common/tour_target.h"
+#include "ui/tour/onboarding_tour_overlay.h"
+#include "ui/tour/tour_geometry.h"
+#include "ui/tour/tour_target.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,13 +6,13 @@
 
 #include "tour_fixture.h"
 
-#include "config/app_router.h"
-#include "core/async/detach.h"
-#include "presentation/screens/onboarding/onboarding_tour_overlay.h"
-#include "presentation/ui/app_root_view.h"
-#include "presentation/ui/dialogs.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/widgets/common/tour_target.h"
+#include "ui/shell/app_router.h"
+#include "base/async/detach.h"
+#include "ui/tour/onboarding_tour_overlay.h"
+#include "ui/shell/app_root_view.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/tour/tour_target.h"
 
 #include <QLineEdit>
 #include <QPushButton>

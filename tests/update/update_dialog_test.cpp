@@ -6,13 +6,13 @@
 
 #include "update_fixture.h"
 
-#include "config/app_router.h"
-#include "presentation/screens/layout/exit_sequence.h"
-#include "presentation/screens/splash/splash_screen.h"
-#include "presentation/screens/update/update_dialog.h"
-#include "presentation/ui/app_root_view.h"
-#include "presentation/ui/dialogs.h"
-#include "presentation/ui/startup/app_startup.h"
+#include "ui/shell/app_router.h"
+#include "ui/shell/exit_sequence.h"
+#include "ui/shell/splash_screen.h"
+#include "ui/update/update_dialog.h"
+#include "ui/shell/app_root_view.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/startup/app_startup.h"
 #include "support/quiet_auth.h"
 
 #include <QApplication>

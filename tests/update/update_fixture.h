@@ -4,11 +4,11 @@
 // the loopback fake serving the manifest and the installer, named as the
 // installation's update host.
 
-#include "core/time/virtual_time_source.h"
-#include "infrastructure/services/log/local_log_service.h"
-#include "infrastructure/services/update/app_update_service.h"
-#include "infrastructure/services/update/app_version_service.h"
-#include "infrastructure/services/update/verified_download.h"
+#include "base/time/virtual_time_source.h"
+#include "services/log/local_log_service.h"
+#include "services/update/app_update_service.h"
+#include "services/update/app_version_service.h"
+#include "services/update/verified_download.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/fake_cloud/test_certificates.h"

@@ -4,9 +4,9 @@
 
 #include "update_fixture.h"
 
-#include "core/state/provider_container.h"
-#include "presentation/providers/app_version_providers.h"
-#include "presentation/providers/update/update_dialog_controller.h"
+#include "base/state/provider_container.h"
+#include "state/update/app_version_providers.h"
+#include "state/update/update_dialog_controller.h"
 
 #include <QDir>
 #include <QFileInfo>

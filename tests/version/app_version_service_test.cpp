@@ -1,9 +1,9 @@
 // Version labels and comparison, the once-per-key report, the bundled notes.
 
-#include "core/state/provider_container.h"
-#include "infrastructure/services/cloud/callable_function_client.h"
-#include "infrastructure/services/update/app_version_service.h"
-#include "presentation/providers/app_version_providers.h"
+#include "base/state/provider_container.h"
+#include "services/cloud/callable_function_client.h"
+#include "services/update/app_version_service.h"
+#include "state/update/app_version_providers.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/fake_cloud/scoped_shared_client.h"

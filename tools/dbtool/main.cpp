@@ -18,12 +18,12 @@
 //                       same options give the same shop (the last day defaults
 //                       to today, so pass it to repeat a shop on another day).
 
-#include "core/config/install_config.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/schema/all_schema_entities.h"
-#include "infrastructure/database/schema/creation_sequence.h"
-#include "infrastructure/database/seeds/big_shop_seed.h"
-#include "infrastructure/database/table_descriptor.h"
+#include "base/config/install_config.h"
+#include "store/engine/app_database.h"
+#include "data/schema/all_schema_entities.h"
+#include "data/schema/creation_sequence.h"
+#include "data/seeds/big_shop_seed.h"
+#include "store/engine/table_descriptor.h"
 
 #include <sqlite3.h>
 

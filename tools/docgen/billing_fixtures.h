@@ -4,8 +4,8 @@
 
 #include "docgen_registry.h"
 
-#include "domain/models/billing_preview_model.h"
-#include "domain/models/invoice_model.h"
+#include "domain/printing/billing_preview_model.h"
+#include "domain/sale/invoice_model.h"
 
 namespace docgen_fixtures {
 

@@ -12,7 +12,7 @@
 
 #include "billing_fixtures.h"
 
-#include "infrastructure/services/printer/helpers/closing_pdf.h"
+#include "services/register/closing_pdf.h"
 
 #include <nlohmann/json.hpp>
 

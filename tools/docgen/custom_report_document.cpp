@@ -4,7 +4,7 @@
 
 #include "docgen_registry.h"
 
-#include "infrastructure/services/reports/custom_report_layout.h"
+#include "services/reports/custom_report_layout.h"
 
 #include <nlohmann/json.hpp>
 

@@ -10,7 +10,7 @@
 //
 // A builder that needs no waiting may return doc::Document directly.
 
-#include "infrastructure/services/printer/layout/document.h"
+#include "services/printing/layout/document.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

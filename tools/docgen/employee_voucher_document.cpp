@@ -7,7 +7,7 @@
 
 #include "billing_fixtures.h"
 
-#include "infrastructure/services/printer/helpers/employee_voucher_pdf.h"
+#include "services/payroll/employee_voucher_pdf.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,7 +8,7 @@
 
 #include "billing_fixtures.h"
 
-#include "infrastructure/services/printer/helpers/billing_pdf.h"
+#include "services/sale/billing_pdf.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,8 +6,8 @@
 
 #include "docgen_registry.h"
 
-#include "infrastructure/services/printer/layout/document_layout.h"
-#include "infrastructure/services/printer/layout/pdf_renderer.h"
+#include "services/printing/layout/document_layout.h"
+#include "services/printing/layout/pdf_renderer.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -7,7 +7,7 @@
 
 #include "billing_fixtures.h"
 
-#include "infrastructure/services/printer/helpers/movement_pdf.h"
+#include "services/register/movement_pdf.h"
 
 #include <nlohmann/json.hpp>
 

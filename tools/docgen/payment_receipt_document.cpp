@@ -7,7 +7,7 @@
 
 #include "billing_fixtures.h"
 
-#include "infrastructure/services/printer/helpers/payment_pdf.h"
+#include "services/receivables/payment_pdf.h"
 
 #include <QDateTime>
 

@@ -8,7 +8,7 @@
 
 #include "billing_fixtures.h"
 
-#include "infrastructure/services/printer/helpers/payroll_pdf.h"
+#include "services/payroll/payroll_pdf.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 // whatever --paper says, dated with the fixture's "date" ("yyyy-MM-ddTHH:mm:ss.zzz")
 // or 2026-03-05 14:07:09.123.
 
-#include "infrastructure/services/printer/helpers/printer_test_pdf.h"
+#include "services/printing/printer_test_pdf.h"
 
 #include <nlohmann/json.hpp>
 

@@ -11,7 +11,7 @@
 
 #include "billing_fixtures.h"
 
-#include "infrastructure/services/printer/helpers/production_order_pdf.h"
+#include "services/production/production_order_pdf.h"
 
 #include <nlohmann/json.hpp>
 

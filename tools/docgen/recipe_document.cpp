@@ -7,7 +7,7 @@
 #include "billing_fixtures.h"
 #include "docgen_registry.h"
 
-#include "infrastructure/services/printer/helpers/recipe_pdf.h"
+#include "services/production/recipe_pdf.h"
 
 #include <nlohmann/json.hpp>
 

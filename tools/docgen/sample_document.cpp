@@ -9,8 +9,8 @@
 
 #include "docgen_registry.h"
 
-#include "core/format/date_format.h"
-#include "core/format/number_format.h"
+#include "base/format/date_format.h"
+#include "base/format/number_format.h"
 
 #include <QDate>
 

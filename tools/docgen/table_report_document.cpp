@@ -5,7 +5,7 @@
 
 #include "docgen_registry.h"
 
-#include "infrastructure/services/printer/helpers/report_printer_helper.h"
+#include "services/reports/report_printer_helper.h"
 
 #include <nlohmann/json.hpp>
 

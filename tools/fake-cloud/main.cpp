@@ -14,7 +14,7 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "core/io/file_bytes.h"
+#include "base/io/file_bytes.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/fake_cloud/fake_document_store.h"
 #include "support/fake_cloud/fake_identity_service.h"

@@ -1,13 +1,13 @@
 #include "gallery_dialogs.h"
 
-#include "core/async/detach.h"
-#include "presentation/providers/access/access_providers.h"
-#include "presentation/screens/settings/access/permission_modal.h"
-#include "presentation/screens/settings/access/roles_screen.h"
-#include "presentation/screens/settings/access/users_screen.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/screens/settings/mobile/mobile_app_settings_screen.h"
-#include "core/time/time_source.h"
+#include "base/async/detach.h"
+#include "state/access/access_providers.h"
+#include "ui/access/permission_modal.h"
+#include "ui/access/roles_screen.h"
+#include "ui/access/users_screen.h"
+#include "state/settings/general_settings_provider.h"
+#include "ui/cloud/mobile_app_settings_screen.h"
+#include "base/time/time_source.h"
 
 #include <QTimer>
 

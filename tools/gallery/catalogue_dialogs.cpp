@@ -1,14 +1,14 @@
 #include "gallery_dialogs.h"
 
-#include "core/async/detach.h"
-#include "presentation/providers/catalog/products_provider.h"
-#include "presentation/providers/sales/invoice_provider.h"
-#include "presentation/providers/sales/payment_method_provider.h"
-#include "presentation/screens/accounts_receivable/debtor_details.h"
-#include "presentation/screens/accounts_receivable/invoice_payment_dialog.h"
-#include "presentation/screens/customers/customer_modal.h"
-#include "presentation/screens/products/categories_panel.h"
-#include "presentation/screens/products/product_modal.h"
+#include "base/async/detach.h"
+#include "state/catalog/products_provider.h"
+#include "state/sale/invoice_provider.h"
+#include "state/sale/payment_method_provider.h"
+#include "ui/receivables/debtor_details.h"
+#include "ui/receivables/invoice_payment_dialog.h"
+#include "ui/customers/customer_modal.h"
+#include "ui/catalog/categories_panel.h"
+#include "ui/catalog/product_modal.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // another cashier's shift open (state 4) or open for selling (state 5), and
 // optionally the detail panel of the newest sale or the opening amount dialog.
 
-#include "core/state/provider_container.h"
+#include "base/state/provider_container.h"
 
 #include <QString>
 #include <vector>

@@ -5,7 +5,7 @@
 // over the products with five orders of the last days), written through the
 // tables' insert records and the production repositories. The returned overrides point the app's database at it.
 
-#include "core/state/provider.h"
+#include "base/state/provider.h"
 
 #include <QString>
 #include <vector>

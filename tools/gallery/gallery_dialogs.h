@@ -2,7 +2,7 @@
 // Dialogs that `gallery --dialog <name>` opens over the rendered route, by
 // name, each with the native services it needs faked for the run.
 
-#include "core/state/provider_container.h"
+#include "base/state/provider_container.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "gallery_settings.h"
 
-#include "core/async/detach.h"
-#include "presentation/screens/settings/printer_sections.h"
-#include "presentation/screens/settings/settings_widgets.h"
+#include "base/async/detach.h"
+#include "ui/printing/printer_sections.h"
+#include "ui/settings/settings_widgets.h"
 
 #include <engine/channels.h>
 #include <engine/event_channel.h>

@@ -1,8 +1,8 @@
 #include "gallery_user.h"
 
-#include "core/async/detach.h"
-#include "core/state/provider_container.h"
-#include "presentation/providers/auth/auth_provider.h"
+#include "base/async/detach.h"
+#include "base/state/provider_container.h"
+#include "state/access/auth_provider.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

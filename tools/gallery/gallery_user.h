@@ -3,7 +3,7 @@
 // with the given permission keys (none for a plain seller), so pages that
 // lock by rights can be looked at as each user sees them.
 
-#include "core/state/provider.h"
+#include "base/state/provider.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
 #include "gallery_dialogs.h"
 
-#include "core/async/detach.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/database/daos/employees_dao.h"
-#include "presentation/providers/app_database_provider.h"
-#include "presentation/providers/employees/payroll_providers.h"
-#include "presentation/screens/payroll/widgets/employees_list/employee_form_side_sheet.h"
-#include "presentation/screens/payroll/widgets/financial_modal/employee_financial_modal.h"
-#include "presentation/screens/payroll/widgets/financial_modal/past_periods_modal.h"
-#include "infrastructure/services/printer/print_context.h"
-#include "presentation/ui/dialogs.h"
+#include "base/async/detach.h"
+#include "store/engine/app_database.h"
+#include "data/payroll/employees_dao.h"
+#include "state/shell/app_database_provider.h"
+#include "state/payroll/payroll_providers.h"
+#include "ui/payroll/employee_form_side_sheet.h"
+#include "ui/payroll/employee_financial_modal.h"
+#include "ui/payroll/past_periods_modal.h"
+#include "services/printing/print_context.h"
+#include "ui/shell/dialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "gallery_dialogs.h"
 
-#include "presentation/screens/settings/printing/printing_design_section.h"
+#include "ui/printing/printing_design_section.h"
 
 #include <QApplication>
 #include <QTimer>

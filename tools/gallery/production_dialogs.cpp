@@ -4,16 +4,16 @@
 
 #include "gallery_dialogs.h"
 
-#include "core/async/detach.h"
-#include "infrastructure/database/app_database.h"
-#include "infrastructure/domain/repositories/production_order_repository.h"
-#include "presentation/providers/production/production_calibration_providers.h"
-#include "presentation/providers/production/production_order_provider.h"
-#include "presentation/screens/production/new_production_order_dialog.h"
-#include "presentation/screens/production/production_detail_dialog.h"
-#include "presentation/screens/production/production_entry_dialogs.h"
-#include "presentation/screens/production/production_product_picker.h"
-#include "presentation/screens/production/production_screen.h"
+#include "base/async/detach.h"
+#include "store/engine/app_database.h"
+#include "data/production/production_order_repository.h"
+#include "state/production/production_calibration_providers.h"
+#include "state/production/production_order_provider.h"
+#include "ui/production/new_production_order_dialog.h"
+#include "ui/production/production_detail_dialog.h"
+#include "ui/production/production_entry_dialogs.h"
+#include "ui/production/production_product_picker.h"
+#include "ui/production/production_screen.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -4,15 +4,15 @@
 
 #include "gallery_dialogs.h"
 
-#include "core/async/detach.h"
-#include "presentation/providers/production/production_calibration_providers.h"
-#include "presentation/providers/production/recipe_provider.h"
-#include "presentation/screens/layout/main_layout.h"
-#include "presentation/screens/production/calibration/calibration_coefficient_dialog.h"
-#include "presentation/screens/production/calibration/calibration_screen.h"
-#include "presentation/screens/production/recipes/recipe_form_dialog.h"
-#include "presentation/screens/production/recipes/recipe_screen.h"
-#include "presentation/ui/dialogs.h"
+#include "base/async/detach.h"
+#include "state/production/production_calibration_providers.h"
+#include "state/production/recipe_provider.h"
+#include "ui/shell/main_layout.h"
+#include "ui/production/calibration/calibration_coefficient_dialog.h"
+#include "ui/production/calibration/calibration_screen.h"
+#include "ui/production/recipes/recipe_form_dialog.h"
+#include "ui/production/recipes/recipe_screen.h"
+#include "ui/shell/dialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,18 +2,18 @@
 
 #include "gallery_dialogs.h"
 
-#include "core/async/detach.h"
-#include "core/time/time_source.h"
-#include "presentation/providers/register/fiscal_closure_provider.h"
-#include "presentation/providers/settings/general_settings_provider.h"
-#include "presentation/screens/fiscal_closure/accumulated_invoices/accumulated_invoice_dialog.h"
-#include "presentation/screens/fiscal_closure/close_shift_modal.h"
-#include "presentation/screens/fiscal_closure/closing_dialogs.h"
-#include "presentation/screens/fiscal_closure/closure_detail_modal.h"
-#include "presentation/screens/fiscal_closure/closure_movements/closure_movements.h"
-#include "presentation/screens/fiscal_closure/closure_movements/closure_movements_modal.h"
-#include "presentation/screens/fiscal_closure/fiscal_previous/previous_closure_detail_dialog.h"
-#include "presentation/ui/dialogs.h"
+#include "base/async/detach.h"
+#include "base/time/time_source.h"
+#include "state/register/fiscal_closure_provider.h"
+#include "state/settings/general_settings_provider.h"
+#include "ui/register/accumulated_invoice_dialog.h"
+#include "ui/register/close_shift_modal.h"
+#include "ui/register/closing_dialogs.h"
+#include "ui/register/closure_detail_modal.h"
+#include "ui/register/movements/closure_movements.h"
+#include "ui/register/movements/closure_movements_modal.h"
+#include "ui/register/previous/previous_closure_detail_dialog.h"
+#include "ui/shell/dialogs.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "remote_support_gallery.h"
 
-#include "core/async/detach.h"
-#include "presentation/screens/support/remote_support_dialog.h"
-#include "presentation/ui/dialogs.h"
+#include "base/async/detach.h"
+#include "ui/support/remote_support_dialog.h"
+#include "ui/shell/dialogs.h"
 
 namespace {
 

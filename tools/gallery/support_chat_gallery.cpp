@@ -3,14 +3,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "core/async/detach.h"
-#include "core/time/time_source.h"
-#include "presentation/providers/auth/auth_provider.h"
-#include "presentation/providers/support/support_chat_provider.h"
-#include "presentation/screens/support/chat/chat_views.h"
-#include "presentation/screens/support/chat/support_chat_layer.h"
-#include "presentation/screens/support/support_access_dialog.h"
-#include "presentation/ui/app_root_view.h"
+#include "base/async/detach.h"
+#include "base/time/time_source.h"
+#include "state/access/auth_provider.h"
+#include "state/support/support_chat_provider.h"
+#include "ui/support/chat/chat_views.h"
+#include "ui/support/chat/support_chat_layer.h"
+#include "ui/support/support_access_dialog.h"
+#include "ui/shell/app_root_view.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-#include "core/state/provider_container.h"
+#include "base/state/provider_container.h"
 
 class AppRootView;
 

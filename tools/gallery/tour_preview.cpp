@@ -1,11 +1,11 @@
 #include "tour_preview.h"
 
-#include "config/app_router.h"
-#include "presentation/providers/onboarding/tour_engine.h"
-#include "presentation/screens/onboarding/onboarding_tour_overlay.h"
-#include "presentation/ui/app_root_view.h"
-#include "presentation/ui/navigator.h"
-#include "presentation/widgets/common/tour_target.h"
+#include "ui/shell/app_router.h"
+#include "state/tour/tour_engine.h"
+#include "ui/tour/onboarding_tour_overlay.h"
+#include "ui/shell/app_root_view.h"
+#include "ui/shell/navigator.h"
+#include "ui/tour/tour_target.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "update_dialog_gallery.h"
 
-#include "core/async/detach.h"
-#include "infrastructure/services/update/verified_download.h"
-#include "presentation/screens/update/update_dialog.h"
-#include "presentation/ui/dialogs.h"
+#include "base/async/detach.h"
+#include "services/update/verified_download.h"
+#include "ui/update/update_dialog.h"
+#include "ui/shell/dialogs.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "gallery_dialogs.h"
 
-#include "core/async/detach.h"
-#include "presentation/screens/setup/setup_step_business.h"
-#include "presentation/screens/setup/setup_step_invoice_settings.h"
-#include "presentation/screens/setup/setup_step_widgets.h"
-#include "presentation/screens/setup/setup_wizard_dialog.h"
-#include "presentation/ui/dialogs.h"
+#include "base/async/detach.h"
+#include "ui/setup/setup_step_business.h"
+#include "ui/setup/setup_step_invoice_settings.h"
+#include "ui/setup/setup_step_widgets.h"
+#include "ui/setup/setup_wizard_dialog.h"
+#include "ui/shell/dialogs.h"
 
 #include <engine/binary_messenger.h>
 #include <engine/channels.h>

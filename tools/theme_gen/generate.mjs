@@ -1,4 +1,4 @@
-// Generates app/src/core/design/generated_color_schemes.inc: the raw Material 3
+// Generates app/src/ui/design/generated_color_schemes.inc: the raw Material 3
 // tonal-spot colour scheme (normal contrast) of every catalogue seed,
 // for light and dark brightness. The theme code replaces primary, secondary,
 // tertiary, surface and surface tint afterwards; everything else is used as is.
@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import { Hct, SchemeTonalSpot, MaterialDynamicColors } from '@material/material-color-utilities';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const out = path.resolve(here, '../../app/src/core/design/generated_color_schemes.inc');
+const out = path.resolve(here, '../../app/src/ui/design/generated_color_schemes.inc');
 
 // Same order and seeds as the catalogue in app_theme_style.cpp.
 const seeds = [

@@ -1,7 +1,7 @@
 #pragma once
 // Names of the channels between App and the host's native services. Both sides
 // use these constants; the messages of each channel are documented by its App
-// facade (app/src/core/platform/).
+// facade (app/src/base/platform/).
 
 namespace engine::channels {
 

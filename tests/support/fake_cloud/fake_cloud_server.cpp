@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
 
 namespace fake_cloud {
 

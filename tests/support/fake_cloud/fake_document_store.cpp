@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
 
 namespace fake_cloud {
 

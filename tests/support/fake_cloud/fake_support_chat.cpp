@@ -1,8 +1,8 @@
 #include "support/fake_cloud/fake_support_chat.h"
 
-#include "core/time/time_source.h"
-#include "infrastructure/services/cloud/cloud_value.h"
-#include "infrastructure/services/cloud/firestore_rest_client.h"
+#include "base/time/time_source.h"
+#include "services/cloud/cloud_value.h"
+#include "services/cloud/firestore_rest_client.h"
 #include "support/fake_cloud/fake_document_store.h"
 #include "support/fake_cloud/fake_identity_service.h"
 

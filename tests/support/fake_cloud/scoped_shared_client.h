@@ -2,7 +2,7 @@
 // Points the process's callable-function client at a fake server for the
 // life of a test, and takes it away again afterwards.
 
-#include "infrastructure/services/cloud/callable_function_client.h"
+#include "services/cloud/callable_function_client.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 
 #include <QNetworkAccessManager>

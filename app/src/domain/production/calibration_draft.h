@@ -8,7 +8,7 @@
 //   d.updateCoefficient("danesa", edited);           // an edit
 //   if (auto c = d.candidate(now)) { id = store(*c); d.saved(*c, id); }
 
-#include "domain/models/production/production_calibration.h"
+#include "domain/production/production_calibration.h"
 
 #include <QDateTime>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "domain/production/coefficient_form.h"
 
-#include "core/format/date_format.h"
-#include "core/format/decimal_parser.h"
-#include "core/format/shortest_double.h"
+#include "base/format/date_format.h"
+#include "base/format/decimal_parser.h"
+#include "base/format/shortest_double.h"
 
 CoefficientForm::CoefficientForm(ProductionCoefficient coefficient, bool isNew)
     : kgText(kgTextOf(coefficient)),

@@ -6,7 +6,7 @@
 //   f.addSubProduct("frutas");
 //   std::optional<ProductionCoefficient> saved = f.result();   // none: refused
 
-#include "domain/models/production/production_calibration.h"
+#include "domain/production/production_calibration.h"
 
 #include <QStringList>
 #include <optional>

@@ -13,8 +13,8 @@
 // left out of everything; a dough type missing from the calibration leaves
 // every product out.
 
-#include "domain/models/production/production_calibration.h"
-#include "domain/models/production/production_order_with_items.h"
+#include "domain/production/production_calibration.h"
+#include "domain/production/production_order_with_items.h"
 
 #include <QDateTime>
 #include <QHash>

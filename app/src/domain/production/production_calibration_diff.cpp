@@ -1,6 +1,6 @@
 #include "domain/production/production_calibration_diff.h"
 
-#include "core/format/shortest_double.h"
+#include "base/format/shortest_double.h"
 #include "domain/production/production_display.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // listed when its coefficient, unit, fraction flag, inline flag or
 // sub-products differ; status and notes are not compared.
 
-#include "domain/models/production/production_calibration.h"
+#include "domain/production/production_calibration.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "domain/production/production_calibration_validator.h"
 
-#include "core/json/json_text.h"
+#include "base/json/json_text.h"
 
 #include <nlohmann/json.hpp>
 

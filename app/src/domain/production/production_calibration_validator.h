@@ -6,7 +6,7 @@
 //   const auto r = ProductionCalibrationValidator::validate(json, knownProductIds);
 //   if (!r.isValid()) showErrors(r.errors);
 
-#include "domain/models/production/production_calibration.h"
+#include "domain/production/production_calibration.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "domain/production/production_display.h"
 
-#include "core/format/date_format.h"
-#include "core/format/number_format.h"
-#include "domain/models/production/production_order_with_items.h"
-#include "core/format/shortest_double.h"
+#include "base/format/date_format.h"
+#include "base/format/number_format.h"
+#include "domain/production/production_order_with_items.h"
+#include "base/format/shortest_double.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 //   r.calculatedKg;   // 3.82
 //   r.recommendedKg;  // 4.0 with a step of 0.5
 
-#include "domain/models/production/production_calibration.h"
+#include "domain/production/production_calibration.h"
 
 #include <QList>
 #include <QString>

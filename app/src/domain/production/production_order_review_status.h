@@ -2,7 +2,7 @@
 // Whether an order still awaits its review. Derived from the order's result,
 // never stored; the history file writes it as "pending" or "reviewed".
 
-#include "infrastructure/database/tables/production/production_orders_table.h"
+#include "store/production/production_orders_table.h"
 
 #include <QString>
 

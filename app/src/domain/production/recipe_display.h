@@ -2,7 +2,7 @@
 // How recipes show their quantities on the cards, in the form and on paper,
 // and which recipes a search keeps.
 
-#include "domain/models/production/recipe.h"
+#include "domain/production/recipe.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "domain/production/recipe_form.h"
 
-#include "core/format/decimal_parser.h"
-#include "core/format/shortest_double.h"
+#include "base/format/decimal_parser.h"
+#include "base/format/shortest_double.h"
 
 std::optional<double> parseRecipeQuantity(const QString& text) {
   return parseDecimal(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));

@@ -7,7 +7,7 @@
 //   form.ingredients.move(0, 2);            // a row dropped at its final index
 //   std::optional<Recipe> r = form.save(now);   // none: blank name
 
-#include "domain/models/production/recipe.h"
+#include "domain/production/recipe.h"
 
 #include <QDateTime>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "domain/register/closing_figures.h"
 
-#include "core/format/decimal_parser.h"
-#include "core/format/number_format.h"
+#include "base/format/decimal_parser.h"
+#include "base/format/number_format.h"
 
 #include <cstdlib>
 

@@ -10,11 +10,11 @@
 // Every amount is rounded to cents once, as it is read; nothing is compared
 // on doubles.
 
-#include "domain/models/amounts_by_method.h"
-#include "domain/models/cash_movement_model.h"
-#include "domain/models/payment_method_model.h"
-#include "domain/models/payment_model.h"
-#include "domain/models/work_shift_model.h"
+#include "domain/register/amounts_by_method.h"
+#include "domain/register/cash_movement_model.h"
+#include "domain/sale/payment_method_model.h"
+#include "domain/sale/payment_model.h"
+#include "domain/register/work_shift_model.h"
 
 #include <QHash>
 #include <QString>

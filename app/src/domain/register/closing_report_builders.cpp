@@ -1,8 +1,8 @@
 #include "domain/register/closing_report_builders.h"
 
-#include "core/format/date_format.h"
-#include "core/format/number_format.h"
-#include "domain/models/fiscal_closure_model.h"
+#include "base/format/date_format.h"
+#include "base/format/number_format.h"
+#include "domain/register/fiscal_closure_model.h"
 
 #include <cstdlib>
 

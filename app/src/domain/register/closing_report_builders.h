@@ -6,9 +6,9 @@
 //   ClosingReportData r = buildClosingReport(figures, header);
 //   ClosingReportData cloud = buildClosingCloudForm(r, extras);   // a separate copy
 
-#include "domain/models/cash_movement_model.h"
-#include "domain/models/closing_report_data.h"
-#include "domain/models/work_shift_model.h"
+#include "domain/register/cash_movement_model.h"
+#include "domain/register/closing_report_data.h"
+#include "domain/register/work_shift_model.h"
 #include "domain/register/closing_figures.h"
 
 #include <QDateTime>

@@ -1,5 +1,0 @@
-#include "config/post_login_action.h"
-
-const Provider<StateController<PostLoginAction>> postLoginActionProvider("postLoginActionProvider", [](Ref&) {
-  return std::make_unique<StateController<PostLoginAction>>(PostLoginAction::none);
-});

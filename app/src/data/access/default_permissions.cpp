@@ -1,0 +1,45 @@
+#include "data/access/default_permissions.h"
+
+const QList<DefaultPermission>& defaultPermissions() {
+  // "gastos.registrabono" is spelled as stored in existing installations.
+  static const QList<DefaultPermission> permissions{
+      {QStringLiteral("ventas.crear"), QStringLiteral("Crear venta"), QStringLiteral("Ventas")},
+      {QStringLiteral("ventas.editar"), QStringLiteral("Editar venta"), QStringLiteral("Ventas")},
+      {QStringLiteral("ventas.cancelar"), QStringLiteral("Cancelar venta"), QStringLiteral("Ventas")},
+      {QStringLiteral("productos.agregar"), QStringLiteral("Agregar producto"), QStringLiteral("Productos")},
+      {QStringLiteral("productos.eliminar"), QStringLiteral("Eliminar producto"), QStringLiteral("Productos")},
+      {QStringLiteral("productos.editar"), QStringLiteral("Editar producto"), QStringLiteral("Productos")},
+      {QStringLiteral("categorias.ver"), QStringLiteral("Ver categorías"), QStringLiteral("Productos")},
+      {QStringLiteral("categorias.crear"), QStringLiteral("Crear categorías"), QStringLiteral("Productos")},
+      {QStringLiteral("categorias.eliminar"), QStringLiteral("Eliminar categorías"), QStringLiteral("Productos")},
+      {QStringLiteral("categorias.editar"), QStringLiteral("Editar categorías"), QStringLiteral("Productos")},
+      {QStringLiteral("clientes.agregar"), QStringLiteral("Agregar clientes"), QStringLiteral("Clientes")},
+      {QStringLiteral("clientes.editar"), QStringLiteral("Editar clientes"), QStringLiteral("Clientes")},
+      {QStringLiteral("clientes.eliminar"), QStringLiteral("Eliminar clientes"), QStringLiteral("Clientes")},
+      {QStringLiteral("caja.ver_cierres"), QStringLiteral("Ver cierres anteriores"), QStringLiteral("Caja")},
+      {QStringLiteral("caja.abrir"), QStringLiteral("Abrir caja"), QStringLiteral("Caja")},
+      {QStringLiteral("caja.cerrar"), QStringLiteral("Cerrar caja"), QStringLiteral("Caja")},
+      {QStringLiteral("caja.retirar"), QStringLiteral("Retirar dinero"), QStringLiteral("Caja")},
+      {QStringLiteral("caja.agregar"), QStringLiteral("Agregar dinero"), QStringLiteral("Caja")},
+      {QStringLiteral("usuarios.ver"), QStringLiteral("Ver usuarios"), QStringLiteral("Ajustes")},
+      {QStringLiteral("usuarios.crear"), QStringLiteral("Crear usuarios"), QStringLiteral("Ajustes")},
+      {QStringLiteral("usuarios.editar"), QStringLiteral("Editar usuarios"), QStringLiteral("Ajustes")},
+      {QStringLiteral("usuarios.eliminar"), QStringLiteral("Eliminar usuarios"), QStringLiteral("Ajustes")},
+      {QStringLiteral("planilla.abrirperiodo"), QStringLiteral("Abrir Periodo Nómina"), QStringLiteral("Planilla")},
+      {QStringLiteral("planilla.cerrarperiodo"), QStringLiteral("Cerrar Periodo Nómina"), QStringLiteral("Planilla")},
+      {QStringLiteral("planilla.imprimirreporte"), QStringLiteral("Imprimir Reporte de Planilla"),
+       QStringLiteral("Planilla")},
+      {QStringLiteral("empleados.crear"), QStringLiteral("Crear Empleado"), QStringLiteral("Empleados")},
+      {QStringLiteral("empleados.editar"), QStringLiteral("Editar Empleado"), QStringLiteral("Empleados")},
+      {QStringLiteral("empleados.eliminar"), QStringLiteral("Eliminar Empleado"), QStringLiteral("Empleados")},
+      {QStringLiteral("gastos.registrarvale"), QStringLiteral("Registrar Vale"), QStringLiteral("Movimientos")},
+      {QStringLiteral("gastos.registrabono"), QStringLiteral("Registrar Abono"), QStringLiteral("Movimientos")},
+      {QStringLiteral("gastos.registrarextra"), QStringLiteral("Registrar Extra/Bono"), QStringLiteral("Movimientos")},
+      {QStringLiteral("gastos.registrardeduccion"), QStringLiteral("Registrar Deducción"),
+       QStringLiteral("Movimientos")},
+      {QStringLiteral("gastos.verhistorial"), QStringLiteral("Ver Historial Completo"), QStringLiteral("Movimientos")},
+      {QStringLiteral("inventario.ver"), QStringLiteral("Ver inventario"), QStringLiteral("Inventario")},
+      {QStringLiteral("inventario.ajustar"), QStringLiteral("Ajustar stock"), QStringLiteral("Inventario")},
+  };
+  return permissions;
+}

@@ -1,0 +1,695 @@
+#include "data/backup/backup_file_reader.h"
+
+#include "store/engine/record_kit_impl.h"
+#include "store/engine/table_descriptor.h"
+#include "data/backup/backup_repository.h"
+
+#include <QFile>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <nlohmann/json.hpp>
+
+namespace backup_file {
+
+namespace {
+
+[[noreturn]] void refuse(const QString& detail) { throw BackupFileError(detail); }
+
+QString quoted(const char* name) { return QLatin1Char('"') + QString::fromLatin1(name) + QLatin1Char('"'); }
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Byte classes for the two hot loops: blanks between tokens, and the bytes
+// that end the plain run of a string (quote, backslash, control, non-ASCII).
+constexpr std::uint8_t kBlank = 1;
+constexpr std::uint8_t kStringStop = 2;
+constexpr auto kByteClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c : {' ', '\n', '\r', '\t'}) table[std::size_t(c)] = kBlank;
+  for (int c = 0; c < 0x20; ++c) table[std::size_t(c)] |= kStringStop;
+  for (int c = 0x80; c < 0x100; ++c) table[std::size_t(c)] = kStringStop;
+  table['"'] = kStringStop;
+  table['\\'] = kStringStop;
+  return table;
+}();
+bool is(char c, std::uint8_t byteClass) { return kByteClass[static_cast<unsigned char>(c)] & byteClass; }
+
+// Column lengths are counted in UTF-16 code units; the text is valid UTF-8.
+qsizetype utf16Length(const char* s, std::size_t n) {
+  qsizetype count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80) ++count;
+    if (c >= 0xF0) ++count;  // outside the basic plane: a surrogate pair
+  }
+  return count;
+}
+
+// At most `limit` characters of UTF-8 text, cut on a character boundary.
+QString shortText(const char* s, std::size_t n, qsizetype limit) {
+  std::size_t bytes = std::min(n, std::size_t(limit) * 4);
+  while (bytes < n && bytes > 0 && (static_cast<unsigned char>(s[bytes]) & 0xC0) == 0x80) --bytes;
+  return QString::fromUtf8(s, qsizetype(bytes)).left(limit);
+}
+
+// Whether a number that does not fit a double is too small (it reads as 0)
+// rather than too large: the decimal exponent of its first significant digit.
+bool isTiny(const char* s, const char* end) {
+  if (s < end && *s == '-') ++s;
+  long digits = 0;
+  long zerosAfterPoint = 0;
+  bool significant = false;
+  for (; s < end && isDigit(*s); ++s)
+    if (significant || *s != '0') {
+      significant = true;
+      ++digits;
+    }
+  if (s < end && *s == '.')
+    for (++s; s < end && isDigit(*s); ++s)
+      if (!significant) {
+        if (*s == '0')
+          ++zerosAfterPoint;
+        else
+          significant = true;
+      }
+  long exponent = 0;
+  if (s < end && (*s == 'e' || *s == 'E')) {
+    ++s;
+    const bool negative = s < end && *s == '-';
+    if (s < end && (*s == '-' || *s == '+')) ++s;
+    for (; s < end && isDigit(*s); ++s) exponent = std::min(exponent * 10 + (*s - '0'), 1L << 40);
+    if (negative) exponent = -exponent;
+  }
+  const long magnitude = digits > 0 ? digits - 1 + exponent : exponent - zerosAfterPoint - 1;
+  return !significant || magnitude < 0;
+}
+
+}  // namespace
+
+void refuseRow(const TableRows& rows, std::size_t index, const QString& reason, int storedColumns) {
+  refuse(QStringLiteral("%1, fila %2: %3: %4")
+             .arg(quoted(rows.spec->key))
+             .arg(index + 1)
+             .arg(reason, quoteRow(*rows.spec->table, rows.row(index), storedColumns)));
+}
+
+QString quoteRow(const TableDescriptor& table, const Cell* row, int storedColumns) {
+  const qsizetype limit = kQuoteLimit;
+  QString out = QStringLiteral("{");
+  bool first = true;
+  for (int i = 0; i < int(table.columns().size()); ++i) {
+    const Cell& v = row[i];
+    if (v.kind == Cell::Absent) continue;
+    const ColumnDecl& c = table.columnAt(i);
+    const bool stored = i < storedColumns;
+    out += (first ? QString() : QStringLiteral(", ")) + c.fieldName() + QStringLiteral(": ");
+    first = false;
+    const qsizetype room = std::max<qsizetype>(limit - out.size(), 0) + 1;
+    if (c.isSecret() && v.kind != Cell::Null) {
+      out += QString::fromLatin1(record_kit::kRedacted);
+    } else {
+      switch (v.kind) {
+        case Cell::Absent:
+        case Cell::Null: out += QStringLiteral("null"); break;
+        case Cell::Integer:
+          if (stored && c.type() == SqlType::Boolean)
+            out += v.integer ? QStringLiteral("true") : QStringLiteral("false");
+          else if (stored && c.type() == SqlType::DateTime)
+            out += QString::number(v.integer * 1000);
+          else
+            out += QString::number(v.integer);
+          break;
+        case Cell::Real: out += realToText(v.real); break;
+        case Cell::Text: out += QLatin1Char('"') + shortText(v.text, v.size, room) + QLatin1Char('"'); break;
+        case Cell::Boolean: out += v.integer ? QStringLiteral("true") : QStringLiteral("false"); break;
+        case Cell::OutOfRange: out += shortText(v.text, v.size, room); break;
+        case Cell::Object: out += QStringLiteral("{…}"); break;
+        case Cell::Array: out += QStringLiteral("[…]"); break;
+      }
+    }
+    if (out.size() >= limit) break;
+  }
+  out += QLatin1Char('}');
+  if (out.size() > limit) out = out.left(limit - 1) + QStringLiteral("…");
+  return out;
+}
+
+// One pass over the bytes: RFC 8259 syntax, UTF-8 inside strings, nesting
+// depth, and the values of known members straight into their cells.
+class Reader {
+ public:
+  enum class Section { Missing, NotObject, Object };
+
+  Reader(const char* begin, const char* end, BackupContent& out) : begin_(begin), p_(begin), end_(end), out_(out) {
+    for (TableRows& rows : out_.tables_) {
+      Table t{&rows, {}, {}};
+      for (const ColumnDecl& c : rows.spec->table->columns()) {
+        t.keys.push_back(c.fieldName().toStdString());
+        t.zeroWhenMissing.push_back(rows.spec->zeroWhenMissing.contains(c.fieldName()));
+      }
+      tables_.push_back(std::move(t));
+    }
+  }
+
+  void document() {
+    if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;  // a byte-order mark is tolerated
+    if (peek() != '{') {
+      skipValue();
+      atEnd();
+      refuse(QStringLiteral("no es un objeto JSON."));
+    }
+    members([this](std::string_view key) {
+      if (key == "data")
+        data();
+      else if (key == "metadata")
+        metadata();
+      else
+        skipValue();
+    });
+    atEnd();
+  }
+
+  Section dataSection() const { return data_; }
+
+ private:
+  struct Table {
+    TableRows* rows;
+    std::vector<std::string> keys;  // the columns' JSON keys, in column order
+    std::vector<bool> zeroWhenMissing;
+
+    int match(std::string_view key, int next) const {
+      // Files list the members in column order: try the next column first.
+      if (next < int(keys.size()) && keys[size_t(next)] == key) return next;
+      for (int i = 0; i < int(keys.size()); ++i)
+        if (keys[size_t(i)] == key) return i;
+      return -1;
+    }
+  };
+
+  // ---- syntax -------------------------------------------------------------
+
+  [[noreturn]] void syntax() const {
+    int line = 1;
+    const char* lineStart = begin_;
+    for (const char* q = begin_; q < p_ && q < end_; ++q)
+      if (*q == '\n') {
+        ++line;
+        lineStart = q + 1;
+      }
+    refuse(QStringLiteral("no es un documento JSON (línea %1, columna %2).").arg(line).arg(p_ - lineStart + 1));
+  }
+
+  void ws() {
+    while (p_ < end_ && is(*p_, kBlank)) ++p_;
+  }
+  char peek() {
+    ws();
+    if (p_ >= end_) syntax();
+    return *p_;
+  }
+  bool consume(char c) {
+    ws();
+    if (p_ < end_ && *p_ == c) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+  void expect(char c) {
+    if (!consume(c)) syntax();
+  }
+  void atEnd() {
+    ws();
+    if (p_ != end_) syntax();
+  }
+  void enter() {
+    if (++depth_ > kMaxDepth) refuse(QStringLiteral("tiene más de %1 niveles de anidamiento.").arg(kMaxDepth));
+  }
+
+  // The members of the object at p_: `onMember(key)` reads each value.
+  template <class F>
+  void members(F&& onMember) {
+    enter();
+    ++p_;
+    if (!consume('}')) {
+      do {
+        if (peek() != '"') syntax();
+        const std::string_view key = string();
+        expect(':');
+        onMember(key);
+      } while (consume(','));
+      expect('}');
+    }
+    --depth_;
+  }
+
+  // The elements of the array at p_.
+  template <class F>
+  void elements(F&& onElement) {
+    enter();
+    ++p_;
+    if (!consume(']')) {
+      do onElement();
+      while (consume(','));
+      expect(']');
+    }
+    --depth_;
+  }
+
+  void literal(const char* word, std::size_t n) {
+    if (std::size_t(end_ - p_) < n || std::memcmp(p_, word, n) != 0) syntax();
+    p_ += n;
+  }
+
+  // The string at p_. Without escapes it points into the file; with escapes it
+  // is decoded into scratch_, valid until the next string.
+  std::string_view string() {
+    const char* start = ++p_;
+    bool decoded = false;
+    for (;;) {
+      while (p_ < end_ && !is(*p_, kStringStop)) ++p_;
+      if (p_ >= end_) syntax();
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        std::string_view text(start, std::size_t(p_ - start));
+        if (decoded) {
+          scratch_.append(text);
+          text = scratch_;
+        }
+        ++p_;
+        return text;
+      }
+      if (c < 0x20) syntax();
+      if (c >= 0x80) {
+        utf8();
+        continue;
+      }
+      if (!decoded) scratch_.clear();
+      decoded = true;
+      scratch_.append(start, p_);
+      escape();
+      start = p_;
+    }
+  }
+
+  // One UTF-8 sequence (RFC 3629: no overlong forms, no surrogates, up to U+10FFFF).
+  void utf8() {
+    const auto* s = reinterpret_cast<const unsigned char*>(p_);
+    const std::size_t left = std::size_t(end_ - p_);
+    const auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+      return i < left && s[i] >= lo && s[i] <= hi;
+    };
+    const unsigned char c = s[0];
+    std::size_t n = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+      n = cont(1) ? 2 : 0;
+    else if (c == 0xE0)
+      n = cont(1, 0xA0) && cont(2) ? 3 : 0;
+    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+      n = cont(1) && cont(2) ? 3 : 0;
+    else if (c == 0xED)
+      n = cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    else if (c == 0xF0)
+      n = cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    else if (c >= 0xF1 && c <= 0xF3)
+      n = cont(1) && cont(2) && cont(3) ? 4 : 0;
+    else if (c == 0xF4)
+      n = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    if (n == 0) syntax();
+    p_ += n;
+  }
+
+  unsigned hex4() {
+    if (end_ - p_ < 4) syntax();
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i, ++p_) {
+      const char c = *p_;
+      value <<= 4;
+      if (isDigit(c))
+        value |= unsigned(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        value |= unsigned(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        value |= unsigned(c - 'A' + 10);
+      else
+        syntax();
+    }
+    return value;
+  }
+
+  void escape() {
+    ++p_;  // the backslash
+    if (p_ >= end_) syntax();
+    const char e = *p_++;
+    switch (e) {
+      case '"': scratch_ += '"'; return;
+      case '\\': scratch_ += '\\'; return;
+      case '/': scratch_ += '/'; return;
+      case 'b': scratch_ += '\b'; return;
+      case 'f': scratch_ += '\f'; return;
+      case 'n': scratch_ += '\n'; return;
+      case 'r': scratch_ += '\r'; return;
+      case 't': scratch_ += '\t'; return;
+      case 'u': break;
+      default: --p_; syntax();
+    }
+    unsigned cp = hex4();
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') syntax();
+      p_ += 2;
+      const unsigned low = hex4();
+      if (low < 0xDC00 || low > 0xDFFF) syntax();
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      syntax();
+    }
+    if (cp < 0x80) {
+      scratch_ += char(cp);
+    } else if (cp < 0x800) {
+      scratch_ += char(0xC0 | (cp >> 6));
+      scratch_ += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      scratch_ += char(0xE0 | (cp >> 12));
+      scratch_ += char(0x80 | ((cp >> 6) & 0x3F));
+      scratch_ += char(0x80 | (cp & 0x3F));
+    } else {
+      scratch_ += char(0xF0 | (cp >> 18));
+      scratch_ += char(0x80 | ((cp >> 12) & 0x3F));
+      scratch_ += char(0x80 | ((cp >> 6) & 0x3F));
+      scratch_ += char(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // The number at p_: a whole number (sign, digits) is an Integer when it fits
+  // 64 signed bits and OutOfRange otherwise; anything with a fraction or an
+  // exponent is a Real.
+  Cell number() {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    if (p_ >= end_) syntax();
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+      for (; p_ < end_ && isDigit(*p_); ++p_) {
+        const unsigned digit = unsigned(*p_ - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+          overflow = true;
+        else
+          magnitude = magnitude * 10 + digit;
+      }
+    } else {
+      syntax();
+    }
+    bool whole = true;
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (p_ >= end_ || !isDigit(*p_)) syntax();
+      while (p_ < end_ && isDigit(*p_)) ++p_;
+      whole = false;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ >= end_ || !isDigit(*p_)) syntax();
+      while (p_ < end_ && isDigit(*p_)) ++p_;
+      whole = false;
+    }
+    Cell cell;
+    if (whole) {
+      const std::uint64_t limit = negative ? (std::uint64_t(1) << 63) : (std::uint64_t(1) << 63) - 1;
+      if (!overflow && magnitude <= limit) {
+        cell.kind = Cell::Integer;
+        cell.integer = std::int64_t(negative ? 0 - magnitude : magnitude);  // -2^63 wraps to itself
+        return cell;
+      }
+    } else {
+      const auto [end, error] = std::from_chars(start, p_, cell.real);
+      if (end == p_ && error == std::errc()) {
+        cell.kind = Cell::Real;
+        return cell;
+      }
+      if (end == p_ && error == std::errc::result_out_of_range && isTiny(start, p_)) {
+        cell.kind = Cell::Real;
+        cell.real = negative ? -0.0 : 0.0;
+        return cell;
+      }
+    }
+    cell.kind = Cell::OutOfRange;
+    cell.text = start;
+    cell.size = std::uint32_t(std::min<std::ptrdiff_t>(p_ - start, std::numeric_limits<std::uint32_t>::max()));
+    return cell;
+  }
+
+  // Any value, checked and dropped.
+  void skipValue() {
+    switch (peek()) {
+      case '{': members([this](std::string_view) { skipValue(); }); return;
+      case '[': elements([this] { skipValue(); }); return;
+      case '"': string(); return;
+      case 't': literal("true", 4); return;
+      case 'f': literal("false", 5); return;
+      case 'n': literal("null", 4); return;
+      default:
+        if (*p_ != '-' && !isDigit(*p_)) syntax();
+        number();
+    }
+  }
+
+  // A member of a row, kept as given; the row's checks judge it.
+  void value(Cell& cell) {
+    switch (peek()) {
+      case '"': {
+        const char* inFile = p_ + 1;
+        const std::string_view text = string();
+        if (text.size() > std::numeric_limits<std::uint32_t>::max()) refuse(QStringLiteral("tiene un texto demasiado largo."));
+        cell.kind = Cell::Text;
+        cell.size = std::uint32_t(text.size());
+        if (text.data() == inFile) {
+          cell.text = text.data();
+        } else {
+          auto copy = std::make_unique<char[]>(std::max<std::size_t>(text.size(), 1));
+          std::memcpy(copy.get(), text.data(), text.size());
+          cell.text = copy.get();
+          out_.decoded_.push_back(std::move(copy));
+        }
+        return;
+      }
+      case '{': cell = Cell(); cell.kind = Cell::Object; skipValue(); return;
+      case '[': cell = Cell(); cell.kind = Cell::Array; skipValue(); return;
+      case 't': literal("true", 4); cell = Cell(); cell.kind = Cell::Boolean; cell.integer = 1; return;
+      case 'f': literal("false", 5); cell = Cell(); cell.kind = Cell::Boolean; cell.integer = 0; return;
+      case 'n': literal("null", 4); cell = Cell(); cell.kind = Cell::Null; return;
+      default:
+        if (*p_ != '-' && !isDigit(*p_)) syntax();
+        cell = number();
+    }
+  }
+
+  // ---- the document ---------------------------------------------------------
+
+  void data() {
+    for (Table& t : tables_) {
+      t.rows->present = false;
+      t.rows->cells.clear();
+    }
+    if (peek() != '{') {
+      skipValue();
+      data_ = Section::NotObject;
+      return;
+    }
+    data_ = Section::Object;
+    members([this](std::string_view key) {
+      Table* table = nullptr;
+      for (Table& t : tables_)
+        if (key == t.rows->spec->key) table = &t;
+      if (!table) return skipValue();
+      table->rows->present = false;
+      table->rows->cells.clear();
+      const char c = peek();
+      if (c == 'n') return literal("null", 4);
+      if (c != '[') {
+        skipValue();
+        refuse(QStringLiteral("%1 no es una lista de filas.").arg(quoted(table->rows->spec->key)));
+      }
+      rows(*table);
+    });
+  }
+
+  void metadata() {
+    Metadata& m = out_.metadata_;
+    m = Metadata();
+    m.present = true;
+    if (peek() != '{') return skipValue();
+    m.isObject = true;
+    members([this, &m](std::string_view key) {
+      if (key == "version" && peek() == '"') {
+        const std::string_view text = string();
+        m.version = QString::fromUtf8(text.data(), qsizetype(text.size()));
+      } else if (key == "schema_version") {
+        m.schemaGiven = true;
+        m.schemaVersion.reset();
+        const char c = peek();
+        if (c != '-' && !isDigit(c)) return skipValue();
+        const Cell n = number();
+        if (n.kind == Cell::Integer) m.schemaVersion = n.integer;
+      } else {
+        if (key == "version") m.version.reset();
+        skipValue();
+      }
+    });
+  }
+
+  void rows(Table& t) {
+    t.rows->present = true;
+    std::size_t index = 0;
+    elements([this, &t, &index] {
+      if (peek() != '{') {
+        skipValue();
+        refuse(QStringLiteral("%1, fila %2: no es un objeto.").arg(quoted(t.rows->spec->key)).arg(index + 1));
+      }
+      row(t, index++);
+    });
+  }
+
+  void row(Table& t, std::size_t index) {
+    std::vector<Cell>& cells = t.rows->cells;
+    const std::size_t base = cells.size();
+    cells.resize(base + t.keys.size());
+    int next = 0;
+    members([this, &t, &cells, base, &next](std::string_view key) {
+      const int column = t.match(key, next);
+      if (column < 0) return skipValue();
+      value(cells[base + std::size_t(column)]);
+      next = column + 1;
+    });
+    finishRow(t, index);
+  }
+
+  // Checks every member of a row against its column and turns it into its
+  // stored form; the first fault refuses the file, quoting the row.
+  void finishRow(const Table& t, std::size_t index) {
+    const TableDescriptor& table = *t.rows->spec->table;
+    Cell* row = t.rows->cells.data() + index * t.keys.size();
+    for (int i = 0; i < int(t.keys.size()); ++i) {
+      const ColumnDecl& c = table.columnAt(i);
+      Cell& v = row[i];
+      const auto fail = [&](const QString& reason) {
+        refuseRow(*t.rows, index, QStringLiteral("el campo %1 %2").arg(quoted(c.fieldName()), reason), i);
+      };
+      if (v.kind == Cell::Absent && t.zeroWhenMissing[size_t(i)]) {
+        v.kind = c.type() == SqlType::Boolean ? Cell::Boolean : Cell::Integer;
+        v.integer = 0;
+      }
+      if (v.kind == Cell::Absent || v.kind == Cell::Null) {
+        if (!c.isNullable()) fail(v.kind == Cell::Absent ? QStringLiteral("falta") : QStringLiteral("no puede ser nulo"));
+        v.kind = Cell::Null;
+        continue;
+      }
+      if (v.kind == Cell::OutOfRange) fail(QStringLiteral("tiene un número fuera de rango"));
+      switch (c.type()) {
+        case SqlType::Integer:
+          if (v.kind != Cell::Integer) fail(QStringLiteral("debe ser un número entero"));
+          break;
+        case SqlType::Real:
+          if (v.kind == Cell::Integer) {
+            v.real = double(v.integer);
+            v.kind = Cell::Real;
+          }
+          if (v.kind != Cell::Real) fail(QStringLiteral("debe ser un número"));
+          break;
+        case SqlType::Text:
+          if (v.kind != Cell::Text) fail(QStringLiteral("debe ser un texto"));
+          if (c.hasLength()) {
+            const qsizetype length = utf16Length(v.text, v.size);
+            if (length < c.minLength() || length > c.maxLength())
+              fail(QStringLiteral("debe tener entre %1 y %2 caracteres").arg(c.minLength()).arg(c.maxLength()));
+          }
+          break;
+        case SqlType::Boolean:
+          if (v.kind != Cell::Boolean) fail(QStringLiteral("debe ser verdadero o falso"));
+          v.kind = Cell::Integer;
+          break;
+        case SqlType::DateTime:
+          if (v.kind == Cell::Integer) {
+            v.integer /= 1000;  // milliseconds in the file, whole seconds stored
+          } else if (v.kind == Cell::Text) {
+            // An ISO-8601 text, as the row records read it.
+            std::optional<QDateTime> parsed;
+            try {
+              parsed = record_kit::dateTimeFromJson(
+                  record_kit::Json(std::string(v.text, v.size)), table.actualTableName() + QLatin1Char('.') + c.fieldName());
+            } catch (const RecordTypeError&) {
+            }
+            if (!parsed) fail(QStringLiteral("debe ser una fecha"));
+            v = Cell();
+            v.kind = Cell::Integer;
+            v.integer = dateTimeToSeconds(*parsed);
+          } else {
+            fail(QStringLiteral("debe ser una fecha"));
+          }
+          break;
+      }
+    }
+  }
+
+  const char* const begin_;
+  const char* p_;
+  const char* const end_;
+  BackupContent& out_;
+  int depth_ = 0;
+  Section data_ = Section::Missing;
+  std::string scratch_;
+  std::vector<Table> tables_;
+};
+
+BackupContent::~BackupContent() = default;
+
+std::unique_ptr<BackupContent> BackupContent::read(const QString& path, const std::vector<TableSpec>& specs) {
+  std::unique_ptr<BackupContent> content(new BackupContent);
+  content->file_ = std::make_unique<QFile>(path);
+  QFile& file = *content->file_;
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error(("No se pudo leer " + path + ": " + file.errorString()).toStdString());
+  // Read whole rather than mapped: a mapped file that shrinks while it is read
+  // (a pulled USB stick, a copy still being written) ends the process instead
+  // of failing this restore. The texts of the rows point into these bytes.
+  content->bytes_ = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw std::runtime_error(("No se pudo leer " + path + ": " + file.errorString()).toStdString());
+  const char* begin = content->bytes_.constData();
+  const qint64 size = content->bytes_.size();
+  for (const TableSpec& spec : specs) {
+    TableRows rows;
+    rows.spec = &spec;
+    rows.columns = int(spec.table->columns().size());
+    content->tables_.push_back(std::move(rows));
+  }
+  Reader reader(begin, begin + size, *content);
+  reader.document();
+  if (reader.dataSection() == Reader::Section::Missing) refuse(QStringLiteral("falta la sección \"data\"."));
+  if (reader.dataSection() == Reader::Section::NotObject) refuse(QStringLiteral("la sección \"data\" no es un objeto."));
+  return content;
+}
+
+const TableRows& BackupContent::table(const char* key) const {
+  for (const TableRows& t : tables_)
+    if (std::strcmp(t.spec->key, key) == 0) return t;
+  throw std::logic_error(std::string("unknown backup key ") + key);
+}
+
+std::size_t BackupContent::rowCount() const {
+  std::size_t n = 0;
+  for (const TableRows& t : tables_) n += t.rowCount();
+  return n;
+}
+
+}  // namespace backup_file

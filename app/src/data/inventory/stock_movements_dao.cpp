@@ -1,0 +1,191 @@
+#include "data/inventory/stock_movements_dao.h"
+
+#include "store/engine/database_records.h"
+#include "data/common/row_cursor.h"
+#include "store/engine/watch.h"
+#include "store/inventory/stock_movements_table.h"
+
+#include <QHash>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+qint64 StockMovementsDao::insertMovement(const StockMovementsCompanion& movement) { return db_.insert(movement); }
+
+std::vector<StockMovement> StockMovementsDao::getInvoiceMovements(qint64 invoiceId, StockMovementType type) {
+  return db_.selectFrom<StockMovement>()
+      .where(Where::eq(StockMovementsTable::referenceInvoiceId(), invoiceId))
+      .where(Where::eq(StockMovementsTable::type(), StockMovementTypeX::dbValue(type)))
+      .orderBy(StockMovementsTable::id())
+      .get();
+}
+
+namespace {
+
+StockMovementType typeOf(QByteArrayView stored) {
+  // The stored texts as bytes, made once from the enum's own: a year of rows
+  // is compared without decoding each one.
+  static const auto kStored = [] {
+    std::vector<std::pair<QByteArray, StockMovementType>> out;
+    for (StockMovementType type : {StockMovementType::sale, StockMovementType::purchase, StockMovementType::adjustmentIn,
+                                   StockMovementType::adjustmentOut, StockMovementType::saleReversal})
+      out.emplace_back(StockMovementTypeX::dbValue(type).toUtf8(), type);
+    return out;
+  }();
+  for (const auto& [text, type] : kStored)
+    if (stored == text) return type;
+  return StockMovementTypeX::fromDbValue(QString::fromUtf8(stored.data(), stored.size()));
+}
+
+// The movement columns of every kardex read, in the order `MovementRows` reads them.
+const QLatin1String kMovementColumns(
+    "\"m\".\"id\", \"m\".\"product_id\", \"m\".\"type\", \"m\".\"quantity\", \"m\".\"previous_stock\","
+    " \"m\".\"new_stock\", \"m\".\"user_id\", \"m\".\"note\", \"m\".\"created_at\"");
+
+// Builds the movements of one read: a year of them repeats the same products,
+// users and seconds, so each name and each time is made once and shared by its
+// rows (the local time of a second costs a time-zone lookup).
+class MovementRows {
+ public:
+  QHash<qint64, QString> products;
+  QHash<qint64, QString> users;
+
+  StockMovementModel read(const RowCursor& c) {
+    StockMovementModel m;
+    m.id = c.integer(0);
+    m.productId = c.integer(1);
+    m.type = typeOf(c.utf8(2));
+    m.quantity = c.integer(3);
+    m.previousStock = c.integer(4);
+    m.newStock = c.integer(5);
+    if (!c.isNull(6)) m.userId = c.integer(6);
+    if (!c.isNull(7)) m.note = c.text(7);
+    const qint64 seconds = c.integer(8);
+    if (seconds != lastSeconds_ || !lastTime_.isValid()) {
+      lastSeconds_ = seconds;
+      lastTime_ = dateTimeFromSeconds(seconds);
+    }
+    m.createdAt = lastTime_;
+    return m;
+  }
+
+  // Names from the joined columns 9 and 10 (a page).
+  StockMovementModel readJoined(const RowCursor& c) {
+    StockMovementModel m = read(c);
+    if (!c.isNull(9)) m.productName = shared(products, m.productId, c, 9);
+    if (m.userId && !c.isNull(10)) m.userName = shared(users, *m.userId, c, 10);
+    return m;
+  }
+
+ private:
+  static QString shared(QHash<qint64, QString>& names, qint64 id, const RowCursor& c, int column) {
+    auto it = names.constFind(id);
+    if (it == names.constEnd()) it = names.insert(id, c.text(column));
+    return *it;
+  }
+
+  qint64 lastSeconds_ = 0;
+  QDateTime lastTime_;
+};
+
+}  // namespace
+
+std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovementFilter& filter) {
+  return getMovements(filter, 0, -1);
+}
+
+std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovementFilter& filter, qint64 offset,
+                                                                qint64 limit) {
+  QStringList conditions;
+  SqlArgs args;
+  QString productMarks;
+  if (filter.from && filter.to) {
+    conditions << QStringLiteral("\"m\".\"created_at\" BETWEEN ? AND ?");
+    args.emplace_back(*filter.from);
+    args.emplace_back(*filter.to);
+  }
+  if (!filter.productIds.isEmpty()) {
+    QStringList marks;
+    for (qint64 id : filter.productIds) {
+      marks << QStringLiteral("?");
+      args.emplace_back(id);
+    }
+    productMarks = marks.join(QStringLiteral(", "));
+    conditions << QStringLiteral("\"m\".\"product_id\" IN (") + productMarks + QLatin1Char(')');
+  }
+  if (filter.type) {
+    conditions << QStringLiteral("\"m\".\"type\" = ?");
+    args.emplace_back(StockMovementTypeX::dbValue(*filter.type));
+  }
+  const QString where =
+      conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+  MovementRows rows;
+  std::vector<StockMovementModel> out;
+
+  if (limit >= 0) {
+    // A page: the joins name the rows and leave out those of products gone.
+    // Movements of the same second (a sale's lines) in the order they were
+    // written, as before the date had its index.
+    const QString sql = QStringLiteral("SELECT ") + kMovementColumns +
+                        QStringLiteral(", \"p\".\"name\", \"u\".\"username\" FROM \"stock_movements\" AS \"m\""
+                                       " INNER JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"m\".\"product_id\""
+                                       " LEFT OUTER JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"m\".\"user_id\"") +
+                        where + QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" ASC LIMIT ? OFFSET ?");
+    args.emplace_back(limit);
+    args.emplace_back(offset);
+    out.reserve(size_t(std::min<qint64>(limit, 1024)));
+    RowCursor c(db_, sql, args);
+    while (c.next()) out.push_back(rows.readJoined(c));
+    return out;
+  }
+
+  // The whole list (a year of movements to print): the names come from one
+  // read of the products and users instead of a lookup per row, and the date
+  // index is walked backwards alone, with no sort after it; each second's
+  // movements are then put back in the order they were written.
+  {
+    QString sql = QStringLiteral("SELECT \"id\", \"name\" FROM \"products\"");
+    SqlArgs ids;
+    if (!productMarks.isEmpty()) {
+      sql += QStringLiteral(" WHERE \"id\" IN (") + productMarks + QLatin1Char(')');
+      for (qint64 id : filter.productIds) ids.emplace_back(id);
+    }
+    RowCursor c(db_, sql, ids);
+    while (c.next()) rows.products.insert(c.integer(0), c.text(1));
+  }
+  {
+    RowCursor c(db_, QStringLiteral("SELECT \"id\", \"username\" FROM \"users\" WHERE \"username\" IS NOT NULL"));
+    while (c.next()) rows.users.insert(c.integer(0), c.text(1));
+  }
+  RowCursor c(db_, QStringLiteral("SELECT ") + kMovementColumns + QStringLiteral(" FROM \"stock_movements\" AS \"m\"") +
+                       where + QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" DESC"),
+              args);
+  size_t runStart = 0;
+  qint64 runSeconds = 0;
+  while (c.next()) {
+    const auto product = rows.products.constFind(c.integer(1));
+    if (product == rows.products.constEnd()) continue;  // its product is gone
+    StockMovementModel m = rows.read(c);
+    if (!product->isNull()) m.productName = *product;
+    if (m.userId) {
+      const auto user = rows.users.constFind(*m.userId);
+      if (user != rows.users.constEnd()) m.userName = *user;
+    }
+    const qint64 seconds = c.integer(8);
+    if (out.empty() || seconds != runSeconds) {
+      std::reverse(out.begin() + qint64(runStart), out.end());
+      runStart = out.size();
+      runSeconds = seconds;
+    }
+    out.push_back(std::move(m));
+  }
+  std::reverse(out.begin() + qint64(runStart), out.end());
+  return out;
+}
+
+std::shared_ptr<Watch<std::vector<StockMovementModel>>> StockMovementsDao::watchMovements(AppDatabase& db,
+                                                                                         StockMovementFilter filter) {
+  return db.watch<std::vector<StockMovementModel>>(
+      QSet<QString>{QStringLiteral("stock_movements"), QStringLiteral("products"), QStringLiteral("users")},
+      [filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter); });
+}

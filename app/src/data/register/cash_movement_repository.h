@@ -1,0 +1,32 @@
+#pragma once
+// Deposits and withdrawals of the register as models. Worker side.
+
+#include "domain/register/cash_movement_model.h"
+
+#include <optional>
+#include <vector>
+
+class AppDatabase;
+class CashMovementDao;
+
+class CashMovementRepository {
+ public:
+  static const char* const kUnknownMethodName;  // "Desconocido"
+
+  explicit CashMovementRepository(AppDatabase& db);
+
+  // Newest first.
+  std::vector<CashMovementModel> getMovementsByClosure(qint64 closureId);
+  // Without a shift id the user's open shift in the closure is used. One
+  // transaction: nothing fails after the movement is stored.
+  CashMovementModel addMovement(qint64 closureId, std::optional<QString> description, bool personalExpense,
+                                std::optional<qint64> methodId, const QString& type, double amount, qint64 userId,
+                                std::optional<qint64> workShiftId);
+  int setPersonalExpense(qint64 movementId, bool personalExpense);
+  // As stored, with its method's name; none when it is gone.
+  std::optional<CashMovementModel> getMovementById(qint64 id);
+
+ private:
+  AppDatabase& db_;
+  CashMovementDao& dao_;
+};

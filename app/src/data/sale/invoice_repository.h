@@ -1,0 +1,59 @@
+#pragma once
+// Invoices as models, the recording of a sale with its payments, and voiding.
+// Worker side: call only inside a unit of work (addInvoice joins a running
+// transaction or opens its own).
+
+#include "domain/sale/invoice_model.h"
+
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class AppDatabase;
+class InvoiceDao;
+class PaymentDao;
+struct Invoice;
+template <class T>
+class Watch;
+
+// What the checkout hands over per payment: "methodId" (integer, required),
+// "amount" (number, required), "receivedAmount" and "changeGiven" (numbers,
+// optional); other keys are ignored.
+using PaymentEntry = QVariantMap;
+
+// A payment entry whose required or optional values have the wrong type.
+class InvalidPaymentEntryError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+class InvoiceRepository {
+ public:
+  explicit InvoiceRepository(AppDatabase& db);
+
+  std::vector<InvoiceModel> getAllInvoices();
+  // The joined read, else the plain row; none when the invoice does not exist.
+  std::optional<InvoiceModel> getInvoiceById(qint64 id);
+  // One transaction: the invoice stamped with the open closure and the seller's
+  // open shift in it, then one payment per entry. Returns the new id.
+  qint64 addInvoice(const InvoiceModel& invoice, const std::vector<PaymentEntry>& payments);
+  // The same, answering the invoice as stored: its new id and the closure and
+  // shift it was stamped with, for rows of the same sale that must agree.
+  InvoiceModel addStampedInvoice(const InvoiceModel& invoice, const std::vector<PaymentEntry>& payments);
+  // Deletes the payments, then marks the invoice voided with no balance left.
+  // Opens no transaction: the void flow runs it inside its own.
+  void voidInvoice(qint64 id);
+  void markAsSynced(qint64 id);
+
+  // UI thread.
+  static std::shared_ptr<Watch<std::vector<InvoiceModel>>> watchInvoicesByClosure(AppDatabase& db, qint64 closureId);
+
+  static InvoiceModel mapRow(const Invoice& row);
+
+ private:
+  AppDatabase& db_;
+  InvoiceDao& invoiceDao_;
+  PaymentDao& paymentDao_;
+};

@@ -1,0 +1,27 @@
+#include "data/sale/payment_method_dao.h"
+
+#include "store/engine/database_records.h"
+#include "store/sale/payment_methods_table.h"
+
+std::vector<PaymentMethodModel> PaymentMethodDao::getAllMethods() {
+  std::vector<PaymentMethodModel> out;
+  for (const PaymentMethod& m : db_.selectFrom<PaymentMethod>().get())
+    out.push_back(PaymentMethodModel{m.id, m.name, m.isActive, m.acceptsChange});
+  return out;
+}
+
+void PaymentMethodDao::seedDefaultMethods() {
+  if (!db_.selectFrom<PaymentMethod>().get().empty()) return;
+  db_.insertAll(std::vector<PaymentMethodsCompanion>{
+      PaymentMethodsCompanion::insert(QStringLiteral("Efectivo"), {}, true, true),
+      PaymentMethodsCompanion::insert(QStringLiteral("Tarjeta"), {}, true, false),
+  });
+}
+
+qint64 PaymentMethodDao::insertPaymentMethod(const PaymentMethodModel& method) {
+  return db_.insert(PaymentMethodsCompanion::insert(method.name, {}, method.isActive, method.acceptsChange));
+}
+
+bool PaymentMethodDao::updatePaymentMethod(const PaymentMethodModel& method) {
+  return db_.replace(PaymentMethodsCompanion::insert(method.name, method.id, method.isActive, method.acceptsChange));
+}

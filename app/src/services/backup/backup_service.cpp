@@ -1,0 +1,120 @@
+#include "services/backup/backup_service.h"
+
+#include "base/io/file_bytes.h"
+#include "base/platform/file_selector.h"
+#include "base/platform/platform.h"
+#include "store/engine/app_database.h"
+#include "data/backup/backup_repository.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::mutex consoleMutex;
+BackupService::ConsoleSink& consoleSink() {
+  static BackupService::ConsoleSink sink;
+  return sink;
+}
+
+void console(const QString& line) {
+  std::lock_guard<std::mutex> lock(consoleMutex);
+  if (consoleSink())
+    consoleSink()(line);
+  else
+    std::cerr << line.toStdString() << std::endl;
+}
+
+std::int64_t systemMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+
+}  // namespace
+
+BackupService::BackupService(AppDatabase& db, engine::BinaryMessenger* messenger, Clock clock)
+    : db_(&db), messenger_(messenger), clock_(clock ? std::move(clock) : Clock(systemMicros)) {}
+
+void BackupService::setConsoleSink(ConsoleSink sink) {
+  std::lock_guard<std::mutex> lock(consoleMutex);
+  consoleSink() = std::move(sink);
+}
+
+QString BackupService::getDate() const {
+  return QDateTime::fromMSecsSinceEpoch(clock_() / 1000).toString(QStringLiteral("yyyyMMdd_HHmm"));
+}
+
+QCoro::Task<nlohmann::ordered_json> BackupService::buildBackupJson() {
+  const std::int64_t now = clock_();
+  auto building = db_->run([now](AppDatabase& d) { return BackupRepository(d).buildBackupJson(now); });
+  Json document = co_await std::move(building);
+  co_return document;
+}
+
+QCoro::Task<std::string> BackupService::buildBackupText() {
+  const std::int64_t now = clock_();
+  // The whole database as text can take seconds: none of it on the UI thread.
+  auto building = db_->run([now](AppDatabase& d) {
+    return BackupRepository::backupText(BackupRepository(d).buildBackupJson(now));
+  });
+  std::string text = co_await std::move(building);
+  co_return text;
+}
+
+QCoro::Task<void> BackupService::writeOnWorker(QString path, std::string text) {
+  auto writing = db_->run([path, text = std::move(text)](AppDatabase&) { writeFileBytes(path, text); });
+  co_await std::move(writing);
+}
+
+QCoro::Task<bool> BackupService::exportDatabase() {
+  try {
+    auto building = buildBackupText();
+    std::string text = co_await std::move(building);
+    const FileDialogOptions options = jsonFileDialogOptions(QString::fromUtf8(backup_messages::kSaveDialogTitle),
+                                                            QStringLiteral("backup_") + getDate() + QStringLiteral(".json"));
+    const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
+    auto choosing = selector.getSavePath(options);
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!path) co_return false;
+    auto writing = writeOnWorker(*path, std::move(text));
+    co_await std::move(writing);
+    co_return true;
+  } catch (const std::exception& e) {
+    console(QString::fromUtf8(backup_messages::kExportFailed) + QString::fromUtf8(e.what()));
+    throw;
+  }
+}
+
+QCoro::Task<QString> BackupService::exportToFolder(QString folderPath) {
+  auto building = buildBackupText();
+  std::string text = co_await std::move(building);
+  const QString path = folderPath + QStringLiteral("/auto_backup_") + getDate() + QStringLiteral(".json");
+  auto writing = writeOnWorker(path, std::move(text));
+  co_await std::move(writing);
+  co_return path;
+}
+
+QCoro::Task<std::optional<QString>> BackupService::pickBackupFile() {
+  const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
+  auto choosing = selector.openFile(jsonFileDialogOptions());
+  std::optional<QString> path = co_await std::move(choosing);
+  co_return path;
+}
+
+QCoro::Task<void> BackupService::restoreFromImport(QString filePath) {
+  try {
+    auto restoring = db_->run([filePath](AppDatabase& d) { BackupRepository(d).restoreFromFile(filePath); });
+    co_await std::move(restoring);
+  } catch (const std::exception& e) {
+    console(QString::fromUtf8(backup_messages::kRestoreFailed) + QString::fromUtf8(e.what()));
+    throw;
+  }
+}

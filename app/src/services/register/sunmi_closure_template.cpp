@@ -1,0 +1,97 @@
+#include "services/register/sunmi_closure_template.h"
+
+#include "services/register/closing_pdf.h"
+#include "services/printing/sunmi_printer_service.h"
+#include "services/payroll/sunmi_payroll_template.h"
+
+namespace {
+
+using Align = SunmiTextStyle::Align;
+using closing_pdf::money;
+
+void heading(SunmiTicket& t, const QString& text) { t.text(text, sunmiStyle(24, Align::Center, true)).feed(1); }
+
+void row(SunmiTicket& t, const QString& label, const QString& value, bool bold = false) {
+  t.columns(SunmiPayrollTemplate::rowColumns(label, value, bold));
+}
+
+}  // namespace
+
+SunmiTicket SunmiClosureTemplate::ticket(const ClosingReportData& data, const ClosingPreviewModel& settings) {
+  QString number = data.text("closingNumber");
+  if (number.isEmpty()) number = QStringLiteral("---");
+  const closing_pdf::MovementSums sums = closing_pdf::movementSums(data, closing_pdf::MovementRule::Roll);
+  const double expected = closing_pdf::expectedTotal(data);
+  const double counted = data.number("totalReported");
+  const QString observations = data.text("observations");
+
+  SunmiTicket t;
+  t.init();
+  t.text(settings.businessName, sunmiStyle(34, Align::Center, true));
+  if (!settings.address.isEmpty()) t.text(settings.address, sunmiStyle(24, Align::Center));
+  if (!settings.phone.isEmpty()) t.text(QStringLiteral("Tel: ") + settings.phone, sunmiStyle(24, Align::Center));
+  t.feed(1);
+  t.text(data.text("reportTitle", QStringLiteral("REPORTE CAJA")), sunmiStyle(28, Align::Center, true));
+  if (settings.showClosingNumber) t.text(QStringLiteral("# ") + number, sunmiStyle(24, Align::Center, true));
+  t.text(QStringLiteral("Fecha: ") + data.text("date", QStringLiteral("--/--/----")), sunmiStyle(24, Align::Center));
+  t.separator();
+
+  if (settings.showUsers) row(t, QStringLiteral("Cajero:"), data.text("userClose", QStringLiteral("admin")));
+  if (settings.showOpenCloseTime) {
+    row(t, QStringLiteral("Inicio:"), data.text("openTime", QStringLiteral("--:--")));
+    row(t, QStringLiteral("Fin:"), data.text("closeTime", QStringLiteral("--:--")));
+  }
+  t.separator();
+
+  heading(t, QStringLiteral("RESUMEN GENERAL"));
+  if (settings.showTotalSales) row(t, QStringLiteral("Ventas Totales:"), money(data.number("totalSales")));
+  if (settings.showOpeningAmount) row(t, QStringLiteral("Fondo Apertura:"), money(data.number("openingAmount")));
+  row(t, QStringLiteral("Ingresos (+):"), money(sums.deposits));
+  row(t, QStringLiteral("Retiros (-):"), money(sums.withdrawals));
+  t.separator();
+  row(t, QStringLiteral("Total Esperado:"), money(expected), true);
+  if (settings.showTotalReported) row(t, QStringLiteral("Total Reportado:"), money(counted));
+  if (settings.showDifference) row(t, QStringLiteral("Diferencia:"), money(counted - expected), true);
+  t.separator();
+
+  const std::vector<closing_pdf::MethodRow> methods = closing_pdf::methodRows(data);
+  if (settings.showPaymentMethodsDetail && !methods.empty()) {
+    heading(t, QStringLiteral("MÉTODOS DE PAGO"));
+    t.columns({sunmiColumn(QStringLiteral("Método"), 5, Align::Left, 24, true),
+               sunmiColumn(QStringLiteral("Esp."), 3, Align::Right, 24, true),
+               sunmiColumn(QStringLiteral("Rep."), 4, Align::Right, 24, true)});
+    for (const closing_pdf::MethodRow& m : methods)
+      t.columns({sunmiColumn(m.name, 5, Align::Left), sunmiColumn(money(m.expected), 3, Align::Right),
+                 sunmiColumn(money(m.counted), 4, Align::Right, 24, m.flagged)});
+    t.separator();
+  }
+
+  const ClosingReportData::Json& movements = data.list("movementsList");
+  if (!movements.empty() && settings.showMovementsDetail) {
+    heading(t, QStringLiteral("MOVIMIENTOS DE CAJA"));
+    t.columns({sunmiColumn(QStringLiteral("Tipo"), 3, Align::Left, 24, true),
+               sunmiColumn(QStringLiteral("Detalle"), 6, Align::Left, 24, true),
+               sunmiColumn(QStringLiteral("Monto"), 3, Align::Right, 24, true)});
+    t.separator();
+    for (const ClosingReportData::Json& m : movements)
+      t.columns({sunmiColumn(closingText(m, "type"), 3, Align::Left), sunmiColumn(closingText(m, "detail"), 6, Align::Left),
+                 sunmiColumn(money(closingNumber(m, "amount")), 3, Align::Right)});
+    t.separator();
+  }
+
+  if (settings.showObservations && !observations.isEmpty()) {
+    t.text(QStringLiteral("OBSERVACIONES:"), sunmiStyle(24, Align::Left, true));
+    t.text(observations, sunmiStyle(24));
+    t.feed(1);
+  }
+  t.feed(1);
+  t.text(QStringLiteral("*** FIN REPORTE ***"), sunmiStyle(24, Align::Center));
+  return t;
+}
+
+QCoro::Task<void> SunmiClosureTemplate::printClosure(ClosingReportData data, ClosingPreviewModel settings) {
+  QCoro::Task<void> print = SunmiTicket::print(ticket(data, settings));
+  co_await std::move(print);
+  QCoro::Task<void> cut = SunmiPrinterService::finishAndCut();
+  co_await std::move(cut);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Which version of the program runs, how versions compare, the once-per-key
+// version report to the cloud, and the release notes bundled as an asset.
+
+#include "services/update/app_version_info.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class AppVersionService {
+ public:
+  static constexpr const char* kReportKeyPreference = "last_reported_app_info";
+  static constexpr const char* kPlatform = "macos";
+  static constexpr qint64 kLatestReleaseLimitMs = 8000;
+
+  // Computed on the first call and kept for the process. Never throws.
+  static QCoro::Task<AppVersionInfo> current();
+  // Negative when `a` is older, 0 when equal, positive when newer; only the
+  // first three numeric parts count.
+  static int compare(const QString& a, const QString& b);
+  // Reports this installation once per distinct key. Never throws.
+  static QCoro::Task<void> reportToServer(QString installationId);
+  // The newest release published for this platform, read anew from the
+  // update manifest. Never throws: failures are logged and answer none.
+  static QCoro::Task<std::optional<LatestRelease>> latestPublished();
+  // The entries of "assets/release_notes.json" in order; empty on any failure.
+  static QList<ReleaseNote> bundledReleaseNotes();
+
+  static QString reportKey(const QString& installationId, const AppVersionInfo& info);
+  // Forgets the kept version (tests).
+  static void resetForTests();
+};

@@ -1,0 +1,127 @@
+#include "state/receivables/debt_payment.h"
+
+#include "base/console/console.h"
+#include "base/format/app_currencies.h"
+#include "base/format/decimal_parser.h"
+#include "domain/settings/general_settings_model.h"
+#include "store/engine/app_database.h"
+#include "store/engine/database_records.h"
+#include "store/register/cash_movements_table.h"
+#include "store/receivables/credit_payments_table.h"
+#include "state/shell/app_database_provider.h"
+#include "state/access/auth_provider.h"
+#include "state/register/fiscal_closure_provider.h"
+#include "state/register/work_shift_providers.h"
+#include "state/sale/invoice_provider.h"
+#include "state/printing/billing_preview_provider.h"
+#include "state/settings/general_settings_provider.h"
+
+#include <QPointer>
+
+namespace receivables {
+
+const char* const StaleBalanceError::kMessage = "La factura ya no tiene ese saldo pendiente.";
+
+StaleBalanceError::StaleBalanceError() : std::runtime_error(kMessage) {}
+
+void recordDebtPayment(AppDatabase& db, const DebtPaymentRow& row) {
+  const double amount = double(row.amountCents) / 100.0;
+  // Lowered from the stored balance, only while it still covers the amount;
+  // a rest under 0 (half a cent at most, from rounding) is stored as 0.
+  const int changed = db.customUpdate(
+      QStringLiteral("UPDATE invoices SET balance = MAX(balance - ?, 0) WHERE id = ? AND is_credit = 1"
+                     " AND status = 'active' AND CAST(ROUND(balance * 100) AS INTEGER) >= ?"),
+      {SqlValue(amount), SqlValue(row.invoiceId), SqlValue(qint64(row.amountCents))}, {QStringLiteral("invoices")});
+  if (changed == 0) throw StaleBalanceError();
+  db.insert(CreditPaymentsCompanion::insert(row.customerId, row.invoiceId, row.methodId, row.closureId, amount, {},
+                                            Value<qint64>::fromOptional(row.workShiftId), row.at,
+                                            QStringLiteral("Abono de deuda")));
+  db.insert(CashMovementsCompanion::insert(
+      row.closureId, amount, QStringLiteral("add"), {}, row.methodId, Value<qint64>::fromOptional(row.userId),
+      QStringLiteral("Abono Factura #") + QString::number(row.invoiceId) + QStringLiteral(" (") + row.methodName +
+          QStringLiteral(")"),
+      row.at, Value<qint64>::fromOptional(row.workShiftId), false));
+}
+
+std::vector<CreditPayment> creditPaymentsOf(AppDatabase& db, qint64 customerId) {
+  return db.selectFrom<CreditPayment>()
+      .where(Where::eq(CreditPaymentsTable::customerId(), customerId))
+      .orderBy(CreditPaymentsTable::date(), true)
+      .get();
+}
+
+double typedAmount(const QString& text) {
+  return parseDecimal(QString(text).remove(QLatin1Char(',')).trimmed()).value_or(0.0);
+}
+
+std::int64_t roundedCents(double amount) {
+  return parseCents(QString::number(amount, 'f', 2)).value_or(0);
+}
+
+QList<PaymentMethodModel> offeredMethods(const QList<PaymentMethodModel>& methods) {
+  QList<PaymentMethodModel> out;
+  for (const PaymentMethodModel& m : methods)
+    if (!m.name.toLower().contains(QLatin1String("credito"))) out.append(m);
+  return out;
+}
+
+QCoro::Task<DebtPaymentOutcome> processDebtPayment(Ref ref, InvoiceModel invoice, QString customerName,
+                                                   QString amountText, std::optional<qint64> methodId,
+                                                   QList<PaymentMethodModel> offered, ReceiptPrinter print) {
+  using Kind = DebtPaymentOutcome::Kind;
+  const std::optional<FiscalClosureModel>& open = ref.read(fiscalClosureProvider).state().openClosure;
+  const qint64 closureId = open ? open->id : 0;
+  if (closureId == 0) co_return DebtPaymentOutcome{Kind::noRegister, {}};
+  const std::int64_t amountCents = roundedCents(typedAmount(amountText));
+  const std::int64_t balanceCents = roundedCents(invoice.balance);
+  if (amountCents <= 0 || amountCents > balanceCents) co_return DebtPaymentOutcome{Kind::invalidAmount, {}};
+  const PaymentMethodModel* method = nullptr;
+  for (const PaymentMethodModel& m : offered)
+    if (methodId && m.id == *methodId) method = &m;
+  if (!method) co_return DebtPaymentOutcome{Kind::noMethod, QStringLiteral("Por favor seleccione un método de pago.")};
+
+  DebtPaymentRow row;
+  row.invoiceId = invoice.id;
+  row.customerId = invoice.customerId;
+  row.methodId = method->id;
+  row.methodName = method->name;
+  row.closureId = closureId;
+  row.amountCents = amountCents;
+  row.at = QDateTime::currentDateTime();
+  if (const auto& user = ref.read(authProvider).state().currentUser) row.userId = user->id;
+  if (const auto* shift = ref.read(currentWorkShiftProvider).state().valueOrNull(); shift && *shift)
+    row.workShiftId = (*shift)->id;
+
+  AppDatabase* db = &ref.read(appDatabaseProvider);
+  try {
+    auto task = db->transaction([row](AppDatabase& d) { recordDebtPayment(d, row); });
+    co_await std::move(task);
+  } catch (const StaleBalanceError&) {
+    ref.invalidate(invoiceProvider);
+    co_return DebtPaymentOutcome{Kind::stale, QStringLiteral("Error al guardar: ") + QString::fromUtf8(StaleBalanceError::kMessage)};
+  } catch (const std::exception& e) {
+    co_return DebtPaymentOutcome{Kind::failed, QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what())};
+  }
+
+  try {
+    PaymentReceiptInput input;
+    const GeneralSettingsModel* settings = ref.read(generalSettingsProvider).record();
+    input.currencySymbol = AppCurrencies::byCode(settings ? settings->currencyCode : QStringLiteral("CRC")).symbol;
+    input.customerName = customerName;
+    input.invoiceId = invoice.id;
+    input.paymentMethod = method->name;
+    input.previousBalance = double(balanceCents) / 100.0;
+    input.amountPaid = double(amountCents) / 100.0;
+    input.remainingBalance = double(balanceCents - amountCents) / 100.0;
+    const BillingPreviewModel* design = ref.read(billingPreviewProvider).record();
+    auto task = print(input, design ? *design : BillingPreviewModel::defaults());
+    co_await std::move(task);
+  } catch (const std::exception& e) {
+    Console::print(QStringLiteral("⚠️ Error disparando impresión del comprobante: ") + QString::fromUtf8(e.what()));
+  }
+  ref.invalidate(invoiceProvider);
+  ref.invalidate(currentShiftTotalsProvider);
+  co_return DebtPaymentOutcome{Kind::recorded, QStringLiteral("Abono registrado correctamente.")};
+}
+
+}  // namespace receivables

@@ -1,0 +1,64 @@
+#pragma once
+// Closes the register: gathers the closing's sales, movements and shift
+// counts, computes the figures in cents, stores the detail rows and closes
+// the closing in one transaction, then reports (cloud, print, e-mail, backup).
+// Once the transaction has committed the close has succeeded: a reporting
+// step that fails is a logged warning, never a failed close.
+//
+//   auto screen = ClosingScreenPort::headless(PrintContext::of(dialog, showRed));
+//   co_await FiscalClosureService::saveFiscalClosureDetails(id, ref, screen, {{"Efectivo", "18,750"}}, obs);
+
+#include "base/backup/backup_outcome.h"
+#include "base/state/provider_container.h"
+#include "domain/register/closing_preview_model.h"
+#include "domain/register/closing_report_data.h"
+#include "domain/register/closing_figures.h"
+#include "services/printing/print_context.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What the close needs of the calling screen, so it runs without widgets.
+class ClosingScreenPort {
+public:
+  using BackupAction = std::function<QCoro::Task<BackupOutcome>()>;
+  virtual ~ClosingScreenPort() = default;
+  // The calling screen is still shown.
+  virtual bool isShown() const = 0;
+  // Prints the report; may fail (the close logs it and goes on).
+  virtual QCoro::Task<void> printClosing(ClosingReportData data, ClosingPreviewModel settings) = 0;
+  // Runs the automatic backup under the screen's progress dialog.
+  virtual QCoro::Task<void> runBackupWithProgress(BackupAction action) = 0;
+
+  // Over a print context: prints with ClosingPrinterHelper, runs the backup
+  // without a dialog.
+  static std::shared_ptr<ClosingScreenPort> headless(PrintContext context);
+};
+
+struct ClosingOutcome {
+  ClosingFigures figures;
+  ClosingReportData record;                 // "REPORTE CAJA"
+  std::optional<ClosingReportData> cloudForm;
+  std::optional<QString> emailPdfPath;      // written for the e-mail
+  QStringList warnings;                     // reporting steps that failed after the commit
+};
+
+class FiscalClosureService {
+public:
+  static const char* const kAutomaticObservation;  // "Cierre Global Automático (Turnos)"
+
+  // Fails (nothing stored) with the first failure up to the write; after it,
+  // completes. Counted texts empty: nothing counted, or the shifts' counts
+  // when work shifts are on.
+  static QCoro::Task<ClosingOutcome> saveFiscalClosureDetails(qint64 closingId, Ref ref,
+                                                              std::shared_ptr<ClosingScreenPort> screen,
+                                                              QHash<QString, QString> countedTexts,
+                                                              std::optional<QString> observations);
+
+  // "reporte_cierre_" + the id padded to three digits + ".pdf".
+  static QString emailFileName(qint64 closingId);
+};

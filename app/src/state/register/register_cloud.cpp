@@ -1,0 +1,10 @@
+#include "state/register/register_cloud.h"
+
+#include "state/settings/general_settings_provider.h"
+
+std::optional<QString> registerCloudBusinessId(const Ref& ref) {
+  const GeneralSettingsModel* general = ref.read(generalSettingsProvider).record();
+  if (!general || !general->cloudSyncEnabled || !general->cloudBusinessId) return std::nullopt;
+  if (general->cloudBusinessId->size() < 3) return std::nullopt;
+  return general->cloudBusinessId;
+}

@@ -1,0 +1,186 @@
+#include "state/sale/invoice_provider.h"
+
+#include "base/async/detach.h"
+#include "base/console/console.h"
+#include "data/sale/invoice_dao.h"
+#include "data/sale/payment_dao.h"
+#include "data/inventory/stock_movements_repository.h"
+#include "services/cloud/cloud_sync_service.h"
+#include "state/catalog/products_provider.h"
+#include "state/register/fiscal_closure_provider.h"
+#include "state/sale/payment_method_provider.h"
+#include "state/sale/sales_port.h"
+#include "store/engine/watch.h"
+
+#include <QPointer>
+
+InvoiceAlreadyVoidedError::InvoiceAlreadyVoidedError(qint64 invoiceId)
+    : std::runtime_error(QStringLiteral("La factura #%1 ya está anulada.").arg(invoiceId).toStdString()),
+      invoiceId_(invoiceId) {}
+
+InvoiceNotifier::InvoiceNotifier(Ref ref, DataAccess<InvoiceRepository> repository)
+    : Notifier(InvoiceState{}), ref_(ref), repository_(repository) {
+  detach(loadInvoices(), QStringLiteral("InvoiceNotifier::loadInvoices"));
+}
+
+QCoro::Task<void> InvoiceNotifier::loadInvoices() {
+  QPointer<InvoiceNotifier> self(this);
+  setState(InvoiceState{state().invoices, true});
+  try {
+    const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
+    if (!self) co_return;
+    setState(InvoiceState{QList<InvoiceModel>(invoices.begin(), invoices.end()), false});
+  } catch (...) {
+    if (self) setState(InvoiceState{state().invoices, false});
+  }
+}
+
+InvoiceModel InvoiceNotifier::storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
+                                           const std::vector<PaymentEntry>& payments, qint64 userId) {
+  const InvoiceModel seller = invoice.copyWith(std::nullopt, std::nullopt, std::nullopt, userId);
+  return db.member<InvoiceRepository>().addStampedInvoice(seller, payments);
+}
+
+QCoro::Task<qint64> InvoiceNotifier::addInvoice(InvoiceModel invoice, std::vector<PaymentEntry> payments,
+                                                qint64 userId) {
+  QPointer<InvoiceNotifier> self(this);
+  const Ref ref = ref_;
+  auto store = repository_.database().transaction(
+      [invoice, payments, userId](AppDatabase& d) { return storeInvoice(d, invoice, payments, userId).id; });
+  const qint64 id = co_await std::move(store);
+  // Only after the commit: a rolled-back sale never reaches the held state.
+  if (self) {
+    const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
+    if (self) setState(InvoiceState{QList<InvoiceModel>(invoices.begin(), invoices.end()), state().isLoading});
+  }
+  if (ref.isValid()) ref.invalidate(currentClosureProvider);
+  Console::print(QStringLiteral("✅ Factura %1 insertada por usuario %2").arg(id).arg(userId));
+  co_return id;
+}
+
+QCoro::Task<void> InvoiceNotifier::markAsSynced(qint64 invoiceId) {
+  QPointer<InvoiceNotifier> self(this);
+  try {
+    co_await repository_.run([invoiceId](InvoiceRepository& r) {
+      r.markAsSynced(invoiceId);
+      return 0;
+    });
+    if (!self) co_return;
+    QList<InvoiceModel> next = state().invoices;
+    for (InvoiceModel& invoice : next)
+      if (invoice.id == invoiceId) invoice = invoice.copyWith(std::nullopt, std::nullopt, true);
+    setState(InvoiceState{std::move(next), state().isLoading});
+  } catch (...) {
+    Console::print(QStringLiteral("⚠️ Error marcando synced en provider: ") + currentExceptionText());
+  }
+}
+
+InvoiceNotifier::VoidOutcome InvoiceNotifier::voidInTransaction(AppDatabase& db, qint64 invoiceId,
+                                                               std::optional<qint64> userId) {
+  return db.inTransaction([&]() -> VoidOutcome {
+    // The claim comes first: of two voids of one sale only one changes the
+    // row, so the stock is reversed once.
+    auto& dao = db.member<InvoiceDao>();
+    if (dao.claimForVoid(invoiceId) == 0) {
+      if (dao.invoiceExists(invoiceId)) throw InvoiceAlreadyVoidedError(invoiceId);
+      return {};
+    }
+    // The sale's own movements decide, not today's setting: inventory may have
+    // been switched on or off since the sale.
+    const int restocked = db.member<StockMovementsRepository>().reverseInvoiceSales(invoiceId, userId);
+    db.member<InvoiceRepository>().voidInvoice(invoiceId);
+    return {true, restocked};
+  });
+}
+
+QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std::optional<qint64> userId) {
+  auto voiding = voidWithReversal(ref_, invoiceId, userId);
+  co_await std::move(voiding);
+}
+
+QCoro::Task<void> InvoiceNotifier::reloadKeepingFlag() {
+  QPointer<InvoiceNotifier> self(this);
+  const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
+  if (self) setState(InvoiceState{QList<InvoiceModel>(invoices.begin(), invoices.end()), state().isLoading});
+}
+
+QCoro::Task<void> InvoiceNotifier::voidWithReversal(Ref ref, qint64 invoiceId, std::optional<qint64> userId) {
+  const DataAccess<InvoiceRepository> repository = ref.read(invoiceRepositoryProvider);
+  const auto settings = ref.read(salesPortProvider).generalSettings();
+
+  struct Before {
+    std::optional<InvoiceModel> invoice;
+    std::vector<PaymentModel> payments;
+  };
+  const Before before = co_await repository.database().run([invoiceId](AppDatabase& d) {
+    return Before{d.member<InvoiceRepository>().getInvoiceById(invoiceId),
+                  d.member<PaymentDao>().getPaymentsByInvoice(invoiceId)};
+  });
+
+  const VoidOutcome outcome = co_await repository.database().run(
+      [invoiceId, userId](AppDatabase& d) { return voidInTransaction(d, invoiceId, userId); });
+  const bool voided = outcome.voided;
+
+  // Only a list someone holds is read again; none is made for it.
+  if (ref.isValid() && ref.exists(invoiceProvider)) {
+    auto reload = ref.read(invoiceProvider).reloadKeepingFlag();
+    co_await std::move(reload);
+  }
+  if (!ref.isValid()) co_return;
+  ref.invalidate(currentClosureProvider);
+  if (outcome.restockedLines > 0)
+    detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
+
+  // A sale whose live mirror still runs is reversed once that mirror lands.
+  const bool mirrored = before.invoice && (before.invoice->isSynced || CloudSyncService::liveMirrors().contains(invoiceId));
+  if (voided && mirrored && settings && settings->cloudSyncEnabled) {
+    const auto& methods = ref.read(paymentMethodProvider);
+    std::vector<CloudPayment> payments;
+    for (const PaymentModel& p : before.payments) payments.push_back({methods.nameOf(p.methodId), p.amount});
+    detach(CloudSyncService::syncVoidInvoice(settings->cloudBusinessId, QString::number(before.invoice->fiscalCloseId),
+                                             invoiceId, CloudSyncService::paymentRecords(payments),
+                                             before.invoice->total),
+           QStringLiteral("CloudSyncService::syncVoidInvoice"));
+  }
+}
+
+const Provider<InvoiceNotifier> invoiceProvider("invoiceProvider", [](Ref& ref) {
+  return std::make_unique<InvoiceNotifier>(ref, ref.read(invoiceRepositoryProvider));
+});
+
+const Provider<StreamNotifier<std::vector<InvoiceModel>>> todayInvoicesStreamProvider(
+    "todayInvoicesStreamProvider", [](Ref& ref) {
+      using Stream = StreamNotifier<std::vector<InvoiceModel>>;
+      const AsyncValue<ClosureSummary> summary = ref.watch(currentClosureProvider).state();
+      AppDatabase* db = &ref.read(invoiceRepositoryProvider).database();
+      return std::make_unique<Stream>([summary, db](StreamSink<std::vector<InvoiceModel>> sink) -> Stream::Cancel {
+        if (summary.isLoading()) return {};
+        if (const AsyncError* error = summary.errorOrNull()) {
+          Console::print(QStringLiteral("❌ [todayInvoicesStreamProvider] Error: ") + error->message);
+          sink.data({});
+          return {};
+        }
+        const auto& closure = summary.valueOrNull()->closure;
+        if (!closure) {
+          sink.data({});
+          return {};
+        }
+        auto watch = InvoiceRepository::watchInvoicesByClosure(*db, closure->id);
+        watch->setListener([sink](const std::vector<InvoiceModel>& invoices) { sink.data(invoices); });
+        QObject::connect(watch.get(), &WatchBase::failed,
+                         [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
+        return [watch] {};
+      });
+    });
+
+const Provider<StreamNotifier<qint64>> nextInvoiceNumberStreamProvider("nextInvoiceNumberStreamProvider", [](Ref& ref) {
+  AppDatabase* db = &ref.read(invoiceRepositoryProvider).database();
+  return std::make_unique<StreamNotifier<qint64>>([db](StreamSink<qint64> sink) -> StreamNotifier<qint64>::Cancel {
+    auto watch = db->watch<qint64>({QStringLiteral("invoices")},
+                                   [](AppDatabase& d) { return d.member<InvoiceDao>().nextInvoiceNumber(); });
+    watch->setListener([sink](const qint64& next) { sink.data(next); });
+    QObject::connect(watch.get(), &WatchBase::failed,
+                     [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
+    return [watch] {};
+  });
+});

@@ -1,0 +1,17 @@
+#pragma once
+// The one database of the process. The file is opened at the first unit of
+// work: the documents folder comes from the path service, the first
+// administrator's password from the installation configuration (needed only
+// when the file is created), and every opening failure reaches the local log.
+
+#include "base/state/provider.h"
+
+#include <QString>
+#include <memory>
+
+class AppDatabase;
+
+// The production database: documents folder, install-config password, local log.
+std::unique_ptr<AppDatabase> createAppDatabase();
+
+extern const Provider<AppDatabase> appDatabaseProvider;

@@ -1,0 +1,71 @@
+#include "state/shell/data_access_providers.h"
+
+#include "base/async/detach.h"
+#include "base/state/provider_container.h"
+#include "data/register/cash_movement_dao.h"
+#include "data/catalog/categories_dao.h"
+#include "data/register/fiscal_closure_dao.h"
+#include "data/register/fiscal_closure_detail_dao.h"
+#include "data/sale/payment_dao.h"
+#include "data/sale/payment_method_dao.h"
+#include "data/register/work_shifts_dao.h"
+#include "data/register/cash_movement_repository.h"
+#include "data/customers/customer_repository.h"
+#include "data/register/fiscal_closure_repository.h"
+#include "data/sale/invoice_item_repository.h"
+#include "data/sale/invoice_repository.h"
+#include "data/sale/payment_method_repository.h"
+#include "data/sale/payment_repository.h"
+#include "data/catalog/product_repository.h"
+#include "data/inventory/stock_movements_repository.h"
+#include "data/register/work_shift_repository.h"
+#include "state/shell/app_database_provider.h"
+#include "store/engine/app_database.h"
+
+namespace {
+
+template <class T>
+DataAccess<T> over(Ref& ref) {
+  return DataAccess<T>(ref.read(appDatabaseProvider));
+}
+
+}  // namespace
+
+const Provider<DataAccess<PaymentDao>> paymentDaoProvider("paymentDaoProvider", over<PaymentDao>);
+const Provider<DataAccess<PaymentMethodDao>> paymentMethodDaoProvider("paymentMethodDaoProvider",
+                                                                      over<PaymentMethodDao>);
+const Provider<DataAccess<CategoriesDao>> categoriesDaoProvider("categoriesDaoProvider", over<CategoriesDao>);
+const Provider<DataAccess<FiscalClosureDao>> fiscalClosureDaoProvider("fiscalClosureDaoProvider",
+                                                                      over<FiscalClosureDao>);
+const Provider<DataAccess<FiscalClosureDetailDao>> fiscalClosureDetailDaoProvider("fiscalClosureDetailDaoProvider",
+                                                                                  over<FiscalClosureDetailDao>);
+const Provider<DataAccess<CashMovementDao>> cashMovementDaoProvider("cashMovementDaoProvider", over<CashMovementDao>);
+const Provider<DataAccess<WorkShiftsDao>> workShiftDaoProvider("workShiftDaoProvider", over<WorkShiftsDao>);
+
+const Provider<DataAccess<InvoiceRepository>> invoiceRepositoryProvider("invoiceRepositoryProvider",
+                                                                        over<InvoiceRepository>);
+const Provider<DataAccess<InvoiceItemRepository>> invoiceItemRepositoryProvider("invoiceItemRepositoryProvider",
+                                                                                over<InvoiceItemRepository>);
+const Provider<DataAccess<PaymentRepository>> paymentRepositoryProvider("paymentRepositoryProvider",
+                                                                        over<PaymentRepository>);
+const Provider<DataAccess<PaymentMethodRepository>> paymentMethodRepositoryProvider(
+    "paymentMethodRepositoryProvider", over<PaymentMethodRepository>);
+const Provider<DataAccess<ProductRepository>> productRepositoryProvider("productRepositoryProvider",
+                                                                        over<ProductRepository>);
+const Provider<DataAccess<StockMovementsRepository>> stockMovementsRepositoryProvider(
+    "stockMovementsRepositoryProvider", over<StockMovementsRepository>);
+const Provider<DataAccess<CustomerRepository>> customerRepositoryProvider(
+    "customerRepositoryProvider", [](Ref& ref) {
+      DataAccess<CustomerRepository> handle = over<CustomerRepository>(ref);
+      detach(handle.run([](CustomerRepository& r) { r.insertDefaultClient(); }),
+             QStringLiteral("CustomerRepository::_insertDefaultClient"));
+      return handle;
+    });
+const Provider<DataAccess<FiscalClosureRepository>> fiscalClosureRepositoryProvider(
+    "fiscalClosureRepositoryProvider", over<FiscalClosureRepository>);
+const Provider<DataAccess<FiscalClosureDetailRepository>> fiscalClosureDetailRepositoryProvider(
+    "fiscalClosureDetailRepositoryProvider", over<FiscalClosureDetailRepository>);
+const Provider<DataAccess<CashMovementRepository>> cashMovementRepositoryProvider("cashMovementRepositoryProvider",
+                                                                                  over<CashMovementRepository>);
+const Provider<DataAccess<WorkShiftRepository>> workShiftRepositoryProvider("workShiftRepositoryProvider",
+                                                                            over<WorkShiftRepository>);

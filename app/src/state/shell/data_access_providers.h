@@ -1,0 +1,83 @@
+#pragma once
+// The shared DAOs and repositories of the sales, catalogue and cash tables.
+// Each provider gives a DataAccess<T> handle over the database of
+// appDatabaseProvider; the object itself lives on the database's worker
+// (one per database) and is reached inside a unit of work:
+//
+//   auto& methods = ref.read(paymentMethodRepositoryProvider);
+//   const auto list = co_await methods.run([](PaymentMethodRepository& r) { return r.getAllMethods(); });
+//   const qint64 id = co_await ref.read(invoiceRepositoryProvider).transaction(
+//       [invoice, entries](InvoiceRepository& r) { return r.addInvoice(invoice, entries); });
+//
+// The watch queries are set up on the UI thread over the database:
+//   InvoiceRepository::watchInvoicesByClosure(handle.database(), closureId).
+
+#include "base/state/provider.h"
+
+class AppDatabase;
+
+class CashMovementDao;
+class CashMovementRepository;
+class CategoriesDao;
+class CustomerRepository;
+class FiscalClosureDao;
+class FiscalClosureDetailDao;
+class FiscalClosureDetailRepository;
+class FiscalClosureRepository;
+class InvoiceItemRepository;
+class InvoiceRepository;
+class PaymentDao;
+class PaymentMethodDao;
+class PaymentMethodRepository;
+class PaymentRepository;
+class ProductRepository;
+class StockMovementsRepository;
+class WorkShiftRepository;
+class WorkShiftsDao;
+
+// UI-side handle of a worker-side DAO or repository T (constructed with the
+// database, one per database). Capture by value into the callables.
+template <class T>
+class DataAccess {
+ public:
+  explicit DataAccess(AppDatabase& db) : db_(&db) {}
+
+  AppDatabase& database() const { return *db_; }
+
+  // Runs `f(T&)` as one unit of work. (Db keeps the database a dependent
+  // type, so this header needs only its declaration; callers include
+  // app_database.h.)
+  template <class F, class Db = AppDatabase>
+  auto run(F f) const {
+    return static_cast<Db*>(db_)->run([f = std::move(f)](Db& d) { return f(d.template member<T>()); });
+  }
+  // Runs `f(T&)` inside a transaction (joined when one is running).
+  template <class F, class Db = AppDatabase>
+  auto transaction(F f) const {
+    return static_cast<Db*>(db_)->transaction([f = std::move(f)](Db& d) { return f(d.template member<T>()); });
+  }
+
+ private:
+  AppDatabase* db_;
+};
+
+extern const Provider<DataAccess<PaymentDao>> paymentDaoProvider;
+extern const Provider<DataAccess<PaymentMethodDao>> paymentMethodDaoProvider;
+extern const Provider<DataAccess<CategoriesDao>> categoriesDaoProvider;
+extern const Provider<DataAccess<FiscalClosureDao>> fiscalClosureDaoProvider;
+extern const Provider<DataAccess<FiscalClosureDetailDao>> fiscalClosureDetailDaoProvider;
+extern const Provider<DataAccess<CashMovementDao>> cashMovementDaoProvider;
+extern const Provider<DataAccess<WorkShiftsDao>> workShiftDaoProvider;
+
+extern const Provider<DataAccess<InvoiceRepository>> invoiceRepositoryProvider;
+extern const Provider<DataAccess<InvoiceItemRepository>> invoiceItemRepositoryProvider;
+extern const Provider<DataAccess<PaymentRepository>> paymentRepositoryProvider;
+extern const Provider<DataAccess<PaymentMethodRepository>> paymentMethodRepositoryProvider;
+extern const Provider<DataAccess<ProductRepository>> productRepositoryProvider;
+extern const Provider<DataAccess<StockMovementsRepository>> stockMovementsRepositoryProvider;
+// Creating it also restores customer 1 when missing, without waiting.
+extern const Provider<DataAccess<CustomerRepository>> customerRepositoryProvider;
+extern const Provider<DataAccess<FiscalClosureRepository>> fiscalClosureRepositoryProvider;
+extern const Provider<DataAccess<FiscalClosureDetailRepository>> fiscalClosureDetailRepositoryProvider;
+extern const Provider<DataAccess<CashMovementRepository>> cashMovementRepositoryProvider;
+extern const Provider<DataAccess<WorkShiftRepository>> workShiftRepositoryProvider;

@@ -1,0 +1,40 @@
+#include "ui/printing/kept_pdf_notice.h"
+
+#include "base/async/detach.h"
+#include "base/platform/url_launcher.h"
+#include "services/printing/print_context.h"
+#include "ui/shell/snack_bar_host.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Long enough to read a path and reach the button.
+constexpr int kNoticeMs = 10000;
+
+QCoro::Task<void> openFolder(QString folder) {
+  bool opened = false;
+  try {
+    QCoro::Task<bool> opening = UrlLauncher().openFile(folder);
+    opened = co_await std::move(opening);
+  } catch (...) {
+    opened = false;
+  }
+  if (!opened) showSnackBar(QStringLiteral("No se pudo abrir la carpeta ") + folder, SnackBarRole::red, kNoticeMs);
+}
+
+}  // namespace
+
+bool showKeptPdfNotice(const QString& message, const QString& keptFile) {
+  SnackBarHost* host = SnackBarHost::current();
+  if (!host) return false;
+  SnackBar bar{message, SnackBarRole::red, kNoticeMs, 0};
+  bar.actionLabel = QString::fromUtf16(kOpenFolderAction);
+  bar.action = [folder = QFileInfo(keptFile).absolutePath()] {
+    detach(openFolder(folder), QStringLiteral("KeptPdfNotice::openFolder"));
+  };
+  host->show(std::move(bar));
+  return true;
+}
+
+void installKeptPdfNotice() { PrintContext::setKeptPdfNotice(&showKeptPdfNotice); }

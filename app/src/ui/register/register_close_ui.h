@@ -1,0 +1,42 @@
+#pragma once
+// The close flow's dialogs and the closing service's screen as the app shows
+// them: popups of the root navigator, floating messages, the automatic
+// backup's progress dialog.
+//
+//   auto ui = std::make_shared<RegisterCloseUi>(ref, card);
+//   detach(RegisterCloseFlow::handleGlobalClose(ref, ui, id, shiftsOn, shift), "CurrentClosureCard");
+
+#include "state/register/register_close_flow.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The close's screen over a widget: shown while it lives; prints through the
+// closing printer helper; runs the backup under its progress dialog.
+std::shared_ptr<ClosingScreenPort> closingScreenOf(Ref ref, QWidget* owner);
+// The red floating message of the register's screens.
+void showRegisterError(const QString& message);
+
+// Opens the close-shift modal and the closing count modal; answers true only
+// after a completed close.
+QCoro::Task<bool> showCloseShiftModal(Ref ref, WorkShiftModel shift);
+QCoro::Task<bool> showClosureDetailModal(Ref ref, bool isRecovery);
+
+class RegisterCloseUi : public RegisterCloseDialogs {
+public:
+  RegisterCloseUi(Ref ref, QWidget* card) : ref_(ref), card_(card) {}
+
+  bool cardShown() const override;
+  bool rootShown() const override;
+  QCoro::Task<std::optional<bool>> securityWarning() override;
+  QCoro::Task<std::optional<bool>> confirmGlobalClosure(qint64 closureId) override;
+  QCoro::Task<std::optional<bool>> confirmShiftClosure() override;
+  QCoro::Task<std::optional<bool>> closeShift(WorkShiftModel shift) override;
+  QCoro::Task<void> closingCount() override;
+  void message(QString text, CloseFlowMessage kind, int durationMs) override;
+  std::shared_ptr<ClosingScreenPort> rootScreen() override;
+
+private:
+  Ref ref_;
+  QPointer<QWidget> card_;
+};

@@ -1,0 +1,315 @@
+#include "ui/reports/reports_hub_screen.h"
+
+#include "ui/shell/app_router.h"
+#include "ui/design/app_theme.h"
+#include "ui/reports/inventory_stock_panel.h"
+#include "ui/reports/kardex_panel.h"
+#include "ui/reports/products_report_panel.h"
+#include "ui/reports/profit_panel.h"
+#include "ui/reports/sales_report_filters_panel.h"
+#include "ui/widgets/app_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+
+constexpr int kWideFrom = 900;
+constexpr int kDrawerWidth = 300;
+
+// Closes the drawer when the veil beside it is pressed.
+class Veil : public QWidget {
+public:
+  Veil(std::function<void()> onPress, QWidget* parent) : QWidget(parent), onPress_(std::move(onPress)) {
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("background:rgba(0,0,0,90);"));
+  }
+
+protected:
+  void mousePressEvent(QMouseEvent*) override { onPress_(); }
+
+private:
+  std::function<void()> onPress_;
+};
+
+}  // namespace
+
+// ---- SalesReportListPanel
+
+const QList<SalesReportListPanel::Entry>& SalesReportListPanel::entries() {
+  static const QList<Entry> list = {
+      {"custom", "Ventas Personalizado", "Ingresos, métodos de pago y más", int(AppIcon::barChart), {}},
+      {"productos", "Productos", "Más vendidos o un producto", int(AppIcon::barChart), {}},
+      {"inventario", "Inventario / Stock", "Existencias y stock bajo", int(AppIcon::inventory), {}},
+      {"kardex", "Kardex de Inventario", "Historial de movimientos", int(AppIcon::history), {}},
+      {"utilidad", "Utilidad / Margen", "Ganancia por producto", int(AppIcon::arrowUpward), {}},
+      {"cierres", "Cierres de Caja", "Historial de arqueos", int(AppIcon::receiptLong), "/caja/cierres-anteriores"},
+      {"cxc", "Cuentas por Cobrar", "Ventas a crédito y saldos", int(AppIcon::wallet), "/cuentas-por-cobrar"},
+  };
+  return list;
+}
+
+SalesReportListPanel::SalesReportListPanel(QString currentId, std::function<void(QString)> onSelect, QWidget* parent)
+    : QFrame(parent), current_(std::move(currentId)), onSelect_(std::move(onSelect)) {
+  setObjectName(QStringLiteral("reportList"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(16, 20, 16, 20);
+  col->setSpacing(8);
+  auto* heading = new QLabel(QStringLiteral("REPORTES DISPONIBLES"));
+  heading->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;letter-spacing:1px;")
+                             .arg(css(AppTheme::current().semantic.muted)));
+  col->addWidget(heading);
+  for (const Entry& e : entries()) {
+    auto* b = new QPushButton;
+    b->setObjectName(e.id);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(64);
+    auto* row = new QHBoxLayout(b);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setFixedSize(44, 44);
+    icon->setAlignment(Qt::AlignCenter);
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(e.title);
+    title->setObjectName(QStringLiteral("title"));
+    auto* sub = new QLabel(e.subtitle);
+    sub->setObjectName(QStringLiteral("subtitle"));
+    texts->addWidget(title);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    auto* mark = new QLabel;
+    mark->setObjectName(QStringLiteral("mark"));
+    row->addWidget(mark);
+    for (QLabel* l : {icon, title, sub, mark}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const Entry entry = e;
+    connect(b, &QPushButton::clicked, this, [this, entry] {
+      if (!entry.route.isEmpty()) {
+        // Over the centre, which stays beneath.
+        if (Router* router = Router::of(this)) router->push(entry.route);
+        return;
+      }
+      if (onSelect_) onSelect_(entry.id);
+    });
+    buttons_ << b;
+    col->addWidget(b);
+  }
+  col->addStretch();
+  restyle();
+}
+
+void SalesReportListPanel::setCurrentId(const QString& id) {
+  current_ = id;
+  restyle();
+}
+
+void SalesReportListPanel::setNarrow(bool narrow) {
+  if (narrow_ == narrow) return;
+  narrow_ = narrow;
+  restyle();
+}
+
+QPushButton* SalesReportListPanel::entryButton(const QString& id) const {
+  for (QPushButton* b : buttons_)
+    if (b->objectName() == id) return b;
+  return nullptr;
+}
+
+bool SalesReportListPanel::isHighlighted(const QString& id) const {
+  for (const Entry& e : entries())
+    if (e.id == id) return e.route.isEmpty() && id == current_;
+  return false;
+}
+
+void SalesReportListPanel::restyle() {
+  const AppTheme& t = AppTheme::current();
+  setStyleSheet(QStringLiteral("#reportList{background:%1;}").arg(css(t.semantic.surfaceRaised)));
+  for (int i = 0; i < buttons_.size(); ++i) {
+    const Entry& e = entries()[i];
+    QPushButton* b = buttons_[i];
+    const bool on = isHighlighted(e.id);
+    QColor tint = t.scheme.primary;
+    tint.setAlphaF(on ? 0.10 : 0.08);
+    const QString look = on ? QStringLiteral("background:%1;border:1.2px solid %2;").arg(css(tint), css(t.scheme.primary))
+                            : QStringLiteral("background:%1;border:1px solid %2;").arg(css(t.scheme.surface), css(t.semantic.hairline));
+    auto* icon = b->findChild<QLabel*>(QStringLiteral("icon"));
+    const int iconSize = narrow_ ? 24 : 28;
+    icon->setPixmap(appIconPixmap(AppIcon(e.icon), t.scheme.primary, iconSize));
+    icon->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(css(tint)));
+    auto* title = b->findChild<QLabel*>(QStringLiteral("title"));
+    QFont tf = title->font();
+    tf.setPointSizeF(narrow_ ? 15 : 17);
+    tf.setWeight(on ? QFont::ExtraBold : QFont::DemiBold);
+    title->setFont(tf);
+    title->setStyleSheet(on ? QStringLiteral("color:%1;").arg(css(t.scheme.primary)) : QString());
+    auto* sub = b->findChild<QLabel*>(QStringLiteral("subtitle"));
+    QFont sf = sub->font();
+    sf.setPointSizeF(narrow_ ? 12 : 13.5);
+    sub->setFont(sf);
+    sub->setStyleSheet(QStringLiteral("color:%1;").arg(css(t.semantic.muted)));
+    auto* mark = b->findChild<QLabel*>(QStringLiteral("mark"));
+    mark->setPixmap(appIconPixmap(e.route.isEmpty() ? AppIcon::chevronRight : AppIcon::doubleArrowRight,
+                                  t.semantic.muted, 18));
+    // The shared button rule's least height is smaller than the icon and the
+    // two lines: the tile asks for what its content needs.
+    const int height = std::max(64, b->layout()->minimumSize().height());
+    b->setStyleSheet(QStringLiteral("QPushButton{%1border-radius:14px;min-height:%2px;padding:0;}").arg(look).arg(height));
+  }
+}
+
+// ---- ReportsHubScreen
+
+QString ReportsHubScreen::normalizedId(const QString& id) {
+  static const QStringList known = {QStringLiteral("custom"), QStringLiteral("productos"), QStringLiteral("inventario"),
+                                    QStringLiteral("kardex"), QStringLiteral("utilidad")};
+  return known.contains(id) ? id : QStringLiteral("custom");
+}
+
+ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* parent)
+    : QWidget(parent), ref_(ref), current_(normalizedId(initialReport)) {
+  const AppTheme& t = AppTheme::current();
+  setObjectName(QStringLiteral("ReportsHubScreen"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  header_ = new QWidget;
+  header_->setObjectName(QStringLiteral("reportsHeader"));
+  header_->setFixedHeight(60);
+  header_->setStyleSheet(QStringLiteral("#reportsHeader{background:%1;border-bottom:1px solid %2;}")
+                             .arg(css(t.semantic.surfaceRaised), css(t.semantic.hairline)));
+  auto* bar = new QHBoxLayout(header_);
+  bar->setContentsMargins(12, 0, 12, 0);
+  back_ = new QPushButton(appIcon(AppIcon::doubleArrowLeft, t.scheme.onSurface, 22), QString());
+  back_->setToolTip(QStringLiteral("Volver"));
+  menu_ = new QPushButton(appIcon(AppIcon::tune, t.scheme.onSurface, 22), QString());
+  menu_->setToolTip(QStringLiteral("Abrir menú"));
+  seeReports_ = new QPushButton(appIcon(AppIcon::doubleArrowLeft, t.scheme.primary, 16),
+                                QStringLiteral("Ver reportes disponibles"));
+  seeReports_->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(css(t.scheme.primary)));
+  title_ = new QLabel(QStringLiteral("Centro de Reportes"));
+  QFont tf = title_->font();
+  tf.setPointSize(18);
+  tf.setBold(true);
+  title_->setFont(tf);
+  exit_ = new QPushButton(appIcon(AppIcon::close, t.semantic.muted, 22), QString());
+  exit_->setToolTip(QStringLiteral("Salir"));
+  for (QPushButton* b : {back_, menu_, exit_}) {
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+  }
+  bar->addWidget(back_);
+  bar->addWidget(menu_);
+  bar->addWidget(seeReports_);
+  bar->addWidget(title_);
+  bar->addStretch();
+  bar->addWidget(exit_);
+  col->addWidget(header_);
+
+  body_ = new QWidget;
+  auto* row = new QHBoxLayout(body_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  list_ = new SalesReportListPanel(current_, [this](QString id) { select(id); });
+  row->addWidget(list_);
+  col->addWidget(body_, 1);
+
+  drawer_ = new QWidget(this);
+  drawer_->setObjectName(QStringLiteral("reportsDrawer"));
+  drawer_->setAttribute(Qt::WA_StyledBackground);
+  drawer_->setStyleSheet(QStringLiteral("#reportsDrawer{background:%1;}").arg(css(t.semantic.surfaceRaised)));
+  new QVBoxLayout(drawer_);
+  drawer_->layout()->setContentsMargins(0, 0, 0, 0);
+  veil_ = new Veil([this] { drawer_->hide(); veil_->hide(); }, this);
+  veil_->hide();
+  drawer_->hide();
+
+  auto leave = [this] {
+    if (Router* router = Router::of(this)) router->pop();
+  };
+  connect(back_, &QPushButton::clicked, this, leave);
+  connect(exit_, &QPushButton::clicked, this, leave);
+  connect(menu_, &QPushButton::clicked, this, [this] { openDrawer(); });
+  connect(seeReports_, &QPushButton::clicked, this, [this] { openDrawer(); });
+
+  showPanel();
+  applyLayout();
+}
+
+bool ReportsHubScreen::isDrawerOpen() const { return !wide_ && drawer_->isVisibleTo(this); }
+
+void ReportsHubScreen::openDrawer() {
+  if (wide_) return;
+  veil_->setGeometry(rect());
+  drawer_->setGeometry(0, 0, kDrawerWidth, height());
+  veil_->show();
+  veil_->raise();
+  drawer_->show();
+  drawer_->raise();
+}
+
+void ReportsHubScreen::select(const QString& id) {
+  current_ = normalizedId(id);
+  list_->setCurrentId(current_);
+  if (!wide_) {
+    drawer_->hide();
+    veil_->hide();
+  }
+  showPanel();
+}
+
+void ReportsHubScreen::showPanel() {
+  delete panel_;
+  QWidget* p = nullptr;
+  if (current_ == QLatin1String("productos"))
+    p = new ProductsReportPanel(ref_);
+  else if (current_ == QLatin1String("inventario"))
+    p = new InventoryStockPanel(ref_);
+  else if (current_ == QLatin1String("kardex"))
+    p = new KardexPanel(ref_);
+  else if (current_ == QLatin1String("utilidad"))
+    p = new ProfitPanel(ref_);
+  else
+    p = new SalesReportFiltersPanel(ref_, QStringLiteral("custom"));
+  panel_ = p;
+  static_cast<QHBoxLayout*>(body_->layout())->addWidget(p, 1);
+}
+
+void ReportsHubScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  applyLayout();
+  if (veil_->isVisible()) {
+    veil_->setGeometry(rect());
+    drawer_->setGeometry(0, 0, kDrawerWidth, height());
+  }
+}
+
+void ReportsHubScreen::applyLayout() {
+  const bool wide = width() >= kWideFrom;
+  const QWidget* win = window();
+  list_->setNarrow((win ? win->width() : width()) < 1200);
+  list_->setFixedWidth(wide ? list_->preferredWidth() : kDrawerWidth);
+  if (wide == wide_ && list_->parentWidget() == (wide ? body_ : drawer_)) return;
+  wide_ = wide;
+  back_->setVisible(wide);
+  menu_->setVisible(!wide);
+  seeReports_->setVisible(!wide);
+  exit_->setVisible(!wide);
+  title_->setVisible(wide);
+  if (wide) {
+    drawer_->hide();
+    veil_->hide();
+    static_cast<QHBoxLayout*>(body_->layout())->insertWidget(0, list_);
+  } else {
+    drawer_->layout()->addWidget(list_);
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The interface root: the theme from appThemeProvider applied to the
+// application, the design scale following the window size, the root navigator
+// (appNavigatorKey) driven by the router, the snack-bar host, and the layers
+// that later parts stack over the navigator (support chat, device prompts,
+// onboarding tour), each added above the previous one.
+
+#include "base/state/provider_container.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class Navigator;
+class Router;
+class SnackBarHost;
+
+class AppRootView : public QWidget {
+  Q_OBJECT
+public:
+  // Opens `initialLocation` ("/splash" in the app).
+  explicit AppRootView(Ref ref, const QString& initialLocation, QWidget* parent = nullptr);
+  ~AppRootView() override;
+
+  Navigator* navigator() const { return navigator_; }
+  Router* router() const { return router_; }
+  SnackBarHost* snackBarHost() const { return snackBar_; }
+
+  // A full-size layer above the navigator and the layers added before it. The
+  // layer lets clicks through where it shows nothing (a mask, or sized content).
+  void addLayer(QWidget* layer);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void applyTheme(bool always = true);
+
+  Ref ref_;
+  QString appliedKey_;
+  Navigator* navigator_;
+  Router* router_;
+  SnackBarHost* snackBar_;
+  QList<QPointer<QWidget>> layers_;
+  ProviderSubscription themeSubscription_;
+  QTimer rescale_;
+};

@@ -1,0 +1,332 @@
+#include "ui/shell/splash_screen.h"
+
+#include "ui/shell/app_router.h"
+#include "base/async/detach.h"
+#include "base/async/within.h"
+#include "base/console/console.h"
+#include "ui/design/app_theme.h"
+#include "base/platform/window_manager.h"
+#include "base/session/installation_id.h"
+#include "services/sale/billing_printer_helper.h"
+#include "services/update/app_version_service.h"
+#include "state/update/app_version_providers.h"
+#include "state/settings/billing_settings_provider.h"
+#include "state/register/closing_settings_provider.h"
+#include "state/settings/general_settings_provider.h"
+#include "state/support/support_chat_provider.h"
+#include "ui/log/hidden_log_viewer.h"
+#include "ui/update/update_dialog.h"
+#include "ui/shell/shell_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace {
+
+SplashHooks defaultHooks() {
+  SplashHooks h;
+  h.findUpdate = [] { return AppUpdateService::find(); };
+  h.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) { return UpdateDialog::showIfAvailable(ref, std::move(u)); };
+  h.warmUpPrinter = [](Ref) { return BillingPrinterHelper::warmUp(); };
+  h.reportVersion = [](QString id) { return AppVersionService::reportToServer(id); };
+  h.openSupportChat = [](Ref ref) {
+    detach(ref.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open"));
+  };
+  // QUuid draws version-4 identifiers from the system's secure generator.
+  h.newInstallationId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+  return h;
+}
+
+QColor withAlpha(QColor c, qreal a) {
+  c.setAlphaF(float(a));
+  return c;
+}
+
+// The card's text colour and background (inverse surface where the theme has one).
+QColor cardText() {
+  const AppTheme& t = AppTheme::current();
+  return t.scheme.onInverseSurface.isValid() ? t.scheme.onInverseSurface : t.scheme.surface;
+}
+QColor cardFill() {
+  const AppTheme& t = AppTheme::current();
+  return t.scheme.inverseSurface.isValid() ? t.scheme.inverseSurface : t.scheme.onSurface;
+}
+
+class SplashLogo : public QWidget {
+public:
+  explicit SplashLogo(QWidget* parent) : QWidget(parent) { setFixedSize(100, 100); }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPixmap image(QStringLiteral(":/assets/images/talloralogo.png"));
+    if (!image.isNull()) {
+      p.drawPixmap(rect(), image.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+      return;
+    }
+    p.drawPixmap(10, 10, shellIconPixmap(ShellIcon::storefront, cardText(), 80, devicePixelRatioF()));
+  }
+};
+
+class ProgressBar : public QWidget {
+public:
+  explicit ProgressBar(QWidget* parent) : QWidget(parent) { setFixedHeight(4); }
+  void setValue(double v) {
+    value_ = v;
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(cardText(), 0.10));
+    p.drawRoundedRect(QRectF(rect()), 2, 2);
+    p.setBrush(AppTheme::current().scheme.primary);
+    p.drawRoundedRect(QRectF(0, 0, width() * std::clamp(value_, 0.0, 1.0), height()), 2, 2);
+  }
+
+private:
+  double value_ = 0;
+};
+
+class ClickableLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+  std::function<void()> onTap;
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && onTap) onTap();
+  }
+};
+
+}  // namespace
+
+const QString SplashScreen::kWarmUpFailed = QStringLiteral("⚠️ [Splash] Error calentando impresora: ");
+
+SplashHooks& SplashScreen::hooks() {
+  static SplashHooks h = defaultHooks();
+  return h;
+}
+
+void SplashScreen::setHooks(SplashHooks next) {
+  const SplashHooks d = defaultHooks();
+  SplashHooks& h = hooks();
+  h.findUpdate = next.findUpdate ? std::move(next.findUpdate) : d.findUpdate;
+  h.showUpdate = next.showUpdate ? std::move(next.showUpdate) : d.showUpdate;
+  h.warmUpPrinter = next.warmUpPrinter ? std::move(next.warmUpPrinter) : d.warmUpPrinter;
+  h.reportVersion = next.reportVersion ? std::move(next.reportVersion) : d.reportVersion;
+  h.openSupportChat = next.openSupportChat ? std::move(next.openSupportChat) : d.openSupportChat;
+  h.newInstallationId = next.newInstallationId ? std::move(next.newInstallationId) : d.newInstallationId;
+}
+
+SplashScreen::SplashScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref), time_(&TimeSource::current()) {
+  setObjectName(QStringLiteral("SplashScreen"));
+  const QColor text = cardText();
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  auto* card = new QWidget(this);
+  card->setObjectName(QStringLiteral("splashCard"));
+  card->setFixedSize(600, 350);
+  page->addWidget(card, 0, Qt::AlignCenter);
+
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(40, 28, 40, 30);
+  column->setSpacing(0);
+  column->addStretch(1);
+  column->addWidget(new HiddenLogViewer(new SplashLogo(nullptr), card), 0, Qt::AlignHCenter);
+  column->addSpacing(20);
+  auto* title = new QLabel(QStringLiteral("Tallora POS"), card);
+  QFont tf = title->font();
+  tf.setPixelSize(36);
+  tf.setWeight(QFont::Thin);
+  tf.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  title->setFont(tf);
+  title->setAlignment(Qt::AlignCenter);
+  // The style sheet sets the font too: the application sheet would win over setFont.
+  title->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 36px; font-weight: 100;"
+                                      " letter-spacing: 2px;")
+                           .arg(text.name()));
+  column->addWidget(title);
+  column->addSpacing(8);
+  version_ = new QLabel(QStringLiteral(" "), card);
+  version_->setObjectName(QStringLiteral("splashVersion"));
+  version_->setAlignment(Qt::AlignCenter);
+  version_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;")
+                              .arg(withAlpha(text, 0.5).name(QColor::HexArgb)));
+  column->addWidget(version_);
+  column->addStretch(1);
+  column->addSpacing(12);
+
+  statusLabel_ = new QLabel(status_, card);
+  statusLabel_->setObjectName(QStringLiteral("splashStatus"));
+  statusLabel_->setStyleSheet(
+      QStringLiteral("color: %1; font-size: 12px; font-weight: 500; background: transparent;").arg(text.name()));
+  column->addWidget(statusLabel_);
+  column->addSpacing(8);
+  auto* bar = new ProgressBar(card);
+  bar_ = bar;
+  column->addWidget(bar);
+  column->addSpacing(8);
+  auto* bottom = new QHBoxLayout;
+  auto* link = new ClickableLabel(card);
+  helpLink_ = link;
+  helpLink_->setObjectName(QStringLiteral("splashHelp"));
+  helpLink_->setTextFormat(Qt::RichText);
+  helpLink_->setText(QStringLiteral("<span style='color:%1'>¿Problemas para iniciar? </span>"
+                                    "<span style='color:%2; font-weight:600'>Solicitar asistencia</span>")
+                         .arg(withAlpha(text, 0.55).name(QColor::HexArgb), AppTheme::current().scheme.primary.name()));
+  helpLink_->setStyleSheet(QStringLiteral("font-size: 11px; background: transparent;"));
+  helpLink_->setCursor(Qt::PointingHandCursor);
+  helpLink_->setVisible(false);
+  link->onTap = [this] { detach(openHelp(), QStringLiteral("SplashScreen::openHelp")); };
+  bottom->addWidget(helpLink_);
+  bottom->addStretch(1);
+  auto* credit = new QLabel(QStringLiteral("Tallora · Punto de venta"), card);
+  credit->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; background: transparent;")
+                            .arg(withAlpha(text, 0.30).name(QColor::HexArgb)));
+  bottom->addWidget(credit);
+  column->addLayout(bottom);
+
+  auto applyVersion = [this](FutureNotifier<AppVersionInfo>& v) {
+    const AppVersionInfo* info = v.state().valueOrNull();
+    version_->setText(info ? info->fullLabel() + QStringLiteral(" · ") + info->installSourceLabel() : QStringLiteral(" "));
+  };
+  applyVersion(ref_.read(appVersionInfoProvider));
+  versionSub_ = ref_.listen<FutureNotifier<AppVersionInfo>>(appVersionInfoProvider, applyVersion);
+
+  QPointer<SplashScreen> self(this);
+  helpTimer_ = time_->singleShot(kHelpAfterMs, this, [self] {
+    if (self) self->showHelp();
+  });
+  detach(run(), QStringLiteral("SplashScreen::run"));
+}
+
+SplashScreen::~SplashScreen() { helpTimer_.cancel(); }
+
+void SplashScreen::showHelp() {
+  help_ = true;
+  helpLink_->setVisible(true);
+}
+
+void SplashScreen::progressStep(const QString& status, double progress) {
+  status_ = status;
+  progress_ = progress;
+  history_.append({status, progress});
+  statusLabel_->setText(status);
+  static_cast<ProgressBar*>(bar_)->setValue(progress);
+}
+
+QCoro::Task<void> expandMainWindow() {
+  WindowManager window;
+  co_await window.setTitleBarStyle(WindowManager::TitleBarStyle::Normal);
+  co_await window.setMinimumSize(QSize(1024, 700));
+  co_await window.maximize();
+  co_await window.setResizable(true);
+  co_await window.focus();
+}
+
+QCoro::Task<void> SplashScreen::run() {
+  QPointer<SplashScreen> self(this);
+  Ref ref = ref_;
+  TimeSource* time = time_;
+
+  progressStep(QStringLiteral("Iniciando módulos..."), 0.1);
+  co_await time->sleep(kPauseMs);
+  if (!self) co_return;
+  progressStep(QStringLiteral("Cargando configuración del sistema..."), 0.3);
+
+  GeneralSettingsNotifier* general = &ref.read(generalSettingsProvider);
+  co_await untilLoaded(general);
+  if (!self) co_return;
+  progressStep(status_, 0.5);
+
+  // The installation identifier, assigned once and kept in the settings.
+  const GeneralSettingsModel* record = general->record();
+  QString id = record && record->clientId ? record->clientId->trimmed() : QString();
+  if (id.isEmpty()) {
+    id = hooks().newInstallationId();
+    if (record) {
+      QCoro::Task<void> store = general->updateClientId(id);
+      co_await std::move(store);
+      if (!self) co_return;
+    } else {
+      Console::print(QStringLiteral("⚠️ [Splash] Sin configuración general: identificador solo para esta sesión."));
+    }
+  }
+  InstallationId::set(id);
+  detach(hooks().reportVersion(id), QStringLiteral("AppVersionService::reportToServer"));
+  QCoro::Task<std::optional<AvailableUpdate>> updateCheck = hooks().findUpdate();
+
+  co_await untilLoaded(&ref.read(closingSettingsProvider));
+  if (!self) co_return;
+  progressStep(QStringLiteral("Calentando motores de impresión..."), 0.7);
+
+  try {
+    co_await untilLoaded(&ref.read(billingSettingsProvider));
+    if (!self) throw std::runtime_error("la pantalla de inicio ya no está");
+    QCoro::Task<void> warmUp = hooks().warmUpPrinter(ref);
+    co_await std::move(warmUp);
+  } catch (...) {
+    Console::print(kWarmUpFailed + currentExceptionText());
+  }
+  if (!self) co_return;
+
+  progressStep(QStringLiteral("Iniciando Tallora..."), 0.9);
+  co_await time->sleep(kPauseMs);
+  if (!self) co_return;
+  progressStep(status_, 1.0);
+
+  co_await expandMainWindow();
+  if (!self) co_return;
+
+  QCoro::Task<std::optional<std::optional<AvailableUpdate>>> capped = within(std::move(updateCheck), kUpdateCapMs, *time);
+  std::optional<std::optional<AvailableUpdate>> found = co_await std::move(capped);
+  if (!self) co_return;
+  const std::optional<AvailableUpdate> update = found ? *found : std::nullopt;
+  QCoro::Task<void> offer = hooks().showUpdate(ref, update);
+  co_await std::move(offer);
+  if (!self) co_return;
+
+  helpTimer_.cancel();
+  finished_ = true;
+  if (Router* router = appRouter()) router->go(QStringLiteral("/inicio"));
+}
+
+QCoro::Task<void> SplashScreen::openHelp() {
+  QPointer<SplashScreen> self(this);
+  Ref ref = ref_;
+  co_await expandMainWindow();
+  if (!self) co_return;
+  hooks().openSupportChat(ref);
+}
+
+void SplashScreen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), AppTheme::current().scheme.surface);
+  QWidget* card = findChild<QWidget*>(QStringLiteral("splashCard"));
+  if (!card) return;
+  const QRectF box = QRectF(card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+  for (int i = 1; i <= 8; ++i) {
+    QPainterPath shadow;
+    shadow.addRoundedRect(box.translated(0, 10).adjusted(-i, -i, i, i), 12 + i, 12 + i);
+    p.fillPath(shadow, QColor(0, 0, 0, 10));
+  }
+  QPainterPath path;
+  path.addRoundedRect(box, 12, 12);
+  p.fillPath(path, cardFill());
+  p.setPen(QPen(withAlpha(cardText(), 0.12), 1));
+  p.drawPath(path);
+}

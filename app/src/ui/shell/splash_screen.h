@@ -1,0 +1,84 @@
+#pragma once
+// "/splash": the start-up sequence that needs the interface. It waits for the
+// general, closing and billing settings, gives the installation its
+// identifier once, reports the version and starts the update check (neither
+// awaited), warms up the invoice printer, enlarges the window, waits for the
+// update check at most 5 seconds, offers what it found and goes to "/inicio".
+// After 6 seconds on screen it offers the support chat.
+//
+// The update check and dialog, the printer warm-up, the version report and the
+// support chat are reached through SplashHooks (tests script them).
+
+#include "base/state/provider_container.h"
+#include "base/time/time_source.h"
+#include "services/update/app_update_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+struct SplashHooks {
+  std::function<QCoro::Task<std::optional<AvailableUpdate>>()> findUpdate;
+  std::function<QCoro::Task<void>(Ref, std::optional<AvailableUpdate>)> showUpdate;
+  std::function<QCoro::Task<void>(Ref)> warmUpPrinter;
+  std::function<QCoro::Task<void>(QString installationId)> reportVersion;
+  std::function<void(Ref)> openSupportChat;
+  std::function<QString()> newInstallationId;  // a UUIDv4 from a secure random source
+};
+
+class SplashScreen : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kPauseMs = 500;
+  static constexpr int kUpdateCapMs = 5000;
+  static constexpr int kHelpAfterMs = 6000;
+  static const QString kWarmUpFailed;  // "⚠️ [Splash] Error calentando impresora: "
+
+  explicit SplashScreen(Ref ref, QWidget* parent = nullptr);
+  ~SplashScreen() override;
+
+  static SplashHooks& hooks();
+  static void setHooks(SplashHooks hooks);  // empty members keep the defaults
+
+  QString statusText() const { return status_; }
+  double progress() const { return progress_; }
+  bool helpShown() const { return help_; }
+  bool isFinished() const { return finished_; }
+  // Every (status, progress) the screen showed, in order.
+  const QList<QPair<QString, double>>& history() const { return history_; }
+  QLabel* helpLink() const { return helpLink_; }
+
+  // The help link's action: enlarge the window, then open the support chat.
+  QCoro::Task<void> openHelp();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QCoro::Task<void> run();
+  void progressStep(const QString& status, double progress);
+  void showHelp();
+
+  Ref ref_;
+  TimeSource* time_;
+  QString status_ = QStringLiteral("Iniciando...");
+  double progress_ = 0;
+  bool help_ = false;
+  bool finished_ = false;
+  QList<QPair<QString, double>> history_;
+  TimerHandle helpTimer_;
+  QLabel* statusLabel_;
+  QWidget* bar_;
+  QLabel* helpLink_;
+  QLabel* version_;
+  ProviderSubscription versionSub_;
+};
+
+// The window's working shape: normal title bar, minimum 1024 × 700,
+// maximised, resizable, focused (each step awaited).
+QCoro::Task<void> expandMainWindow();

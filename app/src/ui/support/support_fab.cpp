@@ -1,0 +1,102 @@
+#include "ui/support/support_fab.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include "base/async/detach.h"
+#include "ui/design/app_theme.h"
+#include "state/support/support_chat_provider.h"
+#include "ui/support/chat/chat_elements.h"
+
+SupportFab::SupportFab(Ref ref, QWidget* parent) : QPushButton(parent), ref_(std::move(ref)) {
+  setObjectName(QStringLiteral("supportFab"));
+  setToolTip(QStringLiteral("Soporte Tallora"));
+  setAccessibleName(QStringLiteral("Soporte Tallora"));
+  setCursor(Qt::PointingHandCursor);
+  setFixedSize(sizeHint());
+  setFlat(true);
+  float_ = new QVariantAnimation(this);
+  float_->setStartValue(0.0);
+  float_->setEndValue(1.0);
+  float_->setDuration(kBobMs);
+  connect(float_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    lift_ = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(v.toReal());
+    update();
+  });
+  connect(float_, &QVariantAnimation::finished, this, [this] {
+    if (float_->direction() == QAbstractAnimation::Forward) {
+      float_->setDirection(QAbstractAnimation::Backward);
+      float_->start();
+    } else if (--bobsLeft_ > 0) {
+      float_->setDirection(QAbstractAnimation::Forward);
+      float_->start();
+    }
+  });
+  fadeAnim_ = new QVariantAnimation(this);
+  connect(fadeAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    const qreal t = v.toReal();
+    if (aside_) {
+      opacity_ = 1 - t;
+      scale_ = 1 - 0.4 * t;
+    } else {
+      // The first part of the way back nothing happens, then it pops in.
+      const qreal o = std::clamp((t - 0.35) / 0.65, 0.0, 1.0);
+      const qreal s = std::clamp((t - 0.3) / 0.7, 0.0, 1.0);
+      opacity_ = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(o);
+      scale_ = 0.6 + 0.4 * QEasingCurve(QEasingCurve::OutBack).valueForProgress(s);
+    }
+    update();
+  });
+  connect(this, &QPushButton::clicked, this,
+          [this] { detach(ref_.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open")); });
+  sub_ = ref_.listen<SupportChatController>(supportChatProvider, [this](SupportChatController&) { follow(); });
+  follow();
+  bob(2);
+}
+
+void SupportFab::follow() {
+  const bool shown = ref_.read(supportChatProvider).state().mode != ChatWindowMode::hidden;
+  if (shown == aside_) return;
+  aside_ = shown;
+  setAttribute(Qt::WA_TransparentForMouseEvents, shown);
+  fadeAnim_->stop();
+  fadeAnim_->setStartValue(0.0);
+  fadeAnim_->setEndValue(1.0);
+  fadeAnim_->setDuration(shown ? 120 : 320);
+  fadeAnim_->start();
+}
+
+void SupportFab::bob(int times) {
+  if (float_->state() == QAbstractAnimation::Running) return;  // one bob at a time
+  bobsLeft_ = times;
+  float_->setDirection(QAbstractAnimation::Forward);
+  float_->start();
+}
+
+void SupportFab::enterEvent(QEnterEvent* event) {
+  QPushButton::enterEvent(event);
+  bob(1);
+}
+
+void SupportFab::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(opacity_);
+  const qreal d = 66 * scale_;
+  const QPointF centre(width() / 2.0, 33 + 4 - 4 * lift_);
+  // Shadow: lighter and further as the button rises.
+  QColor shadow(0, 0, 0);
+  for (int i = 4; i >= 1; --i) {
+    shadow.setAlphaF((0.22 - 0.07 * lift_) / (i * 1.6));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shadow);
+    const qreal r = d / 2 - 8 + i * (3 + lift_);
+    p.drawEllipse(QPointF(centre.x(), centre.y() + (16 + 4 * lift_) / 4), r, r);
+  }
+  p.setBrush(AppTheme::current().scheme.primary);
+  p.drawEllipse(centre, d / 2, d / 2);
+  const qreal icon = 32 * scale_;
+  support_chat::paintAgentIcon(p, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), Qt::white);
+}

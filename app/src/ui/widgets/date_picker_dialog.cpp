@@ -1,0 +1,38 @@
+#include "ui/widgets/date_picker_dialog.h"
+
+#include "ui/design/app_theme.h"
+#include "ui/shell/dialogs.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QFrame(parent) {
+  const AppTheme& t = AppTheme::current();
+  setObjectName(QStringLiteral("datePicker"));
+  setStyleSheet(QStringLiteral("#datePicker{background:%1;border-radius:12px;}").arg(t.scheme.surface.name(QColor::HexArgb)));
+  auto* layout = new QVBoxLayout(this);
+  calendar_ = new QCalendarWidget(this);
+  calendar_->setObjectName(QStringLiteral("calendar"));
+  calendar_->setMinimumDate(first);
+  calendar_->setMaximumDate(last);
+  calendar_->setSelectedDate(initial);
+  layout->addWidget(calendar_);
+  auto* buttons = new QHBoxLayout;
+  cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
+  ok_ = new QPushButton(QStringLiteral("Aceptar"), this);
+  buttons->addStretch();
+  buttons->addWidget(cancel_);
+  buttons->addWidget(ok_);
+  layout->addLayout(buttons);
+  connect(cancel_, &QPushButton::clicked, this, [this] { closeDialog(this); });
+  connect(ok_, &QPushButton::clicked, this, [this] { closeDialog(this, calendar_->selectedDate()); });
+  connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) { closeDialog(this, d); });
+}
+
+QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) {
+  auto task = showDialog<QDate>(Ref(), new DatePickerDialog(initial, first, last));
+  std::optional<QDate> picked = co_await std::move(task);
+  co_return picked;
+}

@@ -201,12 +201,12 @@ namespace {
 
 struct CounterDialogScript {
   int opened = 0;
-  std::optional<QVariantMap> answer;
+  std::optional<PaymentDialogResult> answer;
   QStringList messages;
   QList<int> durations;
 };
 
-QCoro::Task<std::optional<QVariantMap>> counterScriptedDialog(CounterDialogScript* script) {
+QCoro::Task<std::optional<PaymentDialogResult>> counterScriptedDialog(CounterDialogScript* script) {
   ++script->opened;
   co_return script->answer;
 }

@@ -601,7 +601,7 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
       if (c.received < 0) {
         // A part payment of what the field shows; the dialog stays.
         ASSERT_EQ(payment->session()->payments().size(), 1) << label.toStdString();
-        EXPECT_DOUBLE_EQ(payment->session()->payments().first().toMap().value("amount").toDouble(),
+        EXPECT_DOUBLE_EQ(payment->session()->payments().first().amount,
                          amount->text().toDouble())
             << label.toStdString();
         sendToFocus(Qt::Key_Escape, QString());

@@ -180,8 +180,7 @@ TEST_F(ShiftTotalsTest, BreakdownRules) {
 
   auto pay = [this](qint64 method, double amount) {
     transaction([=](AppDatabase& d) {
-      return InvoiceRepository(d).addInvoice(sale(), {PaymentEntry{{QStringLiteral("methodId"), method},
-                                                                   {QStringLiteral("amount"), amount}}});
+      return InvoiceRepository(d).addInvoice(sale(), {PaymentEntry{method, QString(), amount, std::nullopt, std::nullopt}});
     });
   };
   auto movement = [this, closure](std::optional<qint64> method, double amount) {

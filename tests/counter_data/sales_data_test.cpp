@@ -18,7 +18,7 @@
 namespace {
 
 PaymentEntry entry(qint64 methodId, double amount) {
-  return PaymentEntry{{QStringLiteral("methodId"), methodId}, {QStringLiteral("amount"), amount}};
+  return PaymentEntry{methodId, QString(), amount, std::nullopt, std::nullopt};
 }
 
 class InvoiceDataTest : public DataTest {
@@ -119,8 +119,8 @@ TEST_F(InvoiceDataTest, AddInvoiceStampsTheOpenClosureAndTheSellersShift) {
   // With the seller's shift; payments default received to the amount and change to 0.
   const qint64 shift = openShift(closure, 1, 0.0);
   PaymentEntry withChange = entry(cash, 60.0);
-  withChange.insert(QStringLiteral("receivedAmount"), 100.0);
-  withChange.insert(QStringLiteral("changeGiven"), 40.0);
+  withChange.receivedAmount = 100.0;
+  withChange.changeGiven = 40.0;
   const qint64 third = addInvoice(sale(), {entry(cash, 40.0), withChange});
   row = run([third](AppDatabase& d) { return d.member<InvoiceDao>().getInvoiceById(third); });
   EXPECT_EQ(row->workShiftId, shift);
@@ -138,7 +138,7 @@ TEST_F(InvoiceDataTest, AddInvoiceFailsAndStoresNothing) {
   const qint64 cash = addMethod(QStringLiteral("Efectivo"));
   // An unknown method, an entry without a usable method id, and two open shifts of the seller.
   EXPECT_THROW(addInvoice(sale(), {entry(cash, 50.0), entry(999, 50.0)}), DbError);
-  EXPECT_THROW(addInvoice(sale(), {PaymentEntry{{QStringLiteral("amount"), 5.0}}}), std::invalid_argument);
+  EXPECT_THROW(addInvoice(sale(), {PaymentEntry{std::nullopt, QString(), 5.0, std::nullopt, std::nullopt}}), std::invalid_argument);
   EXPECT_EQ(count(QStringLiteral("invoices")), 0);
   EXPECT_EQ(count(QStringLiteral("payments")), 0);
 
@@ -257,11 +257,11 @@ TEST_F(InvoiceDataTest, LastChangeGivenFollowsTheNewestPaymentAfterSince) {
   EXPECT_EQ(*watch->latest(), std::nullopt);
 
   PaymentEntry p = entry(cash, 60.0);
-  p.insert(QStringLiteral("changeGiven"), 40.0);
+  p.changeGiven = 40.0;
   addInvoice(sale(), {p});
   testing_support::runTask(watch->next());
   EXPECT_EQ(*watch->latest(), 40.0);
-  p.insert(QStringLiteral("changeGiven"), 5.5);
+  p.changeGiven = 5.5;
   addInvoice(sale(), {p});
   testing_support::runTask(watch->next());
   EXPECT_EQ(*watch->latest(), 5.5);

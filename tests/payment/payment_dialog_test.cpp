@@ -105,7 +105,7 @@ protected:
     QTest::keyClicks(amount(), text);
   }
   // Lets the confirmation run out and answers what the dialog closed with.
-  QVariantMap closedWith() {
+  PaymentDialogResult closedWith() {
     for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs}) clock.advance(stage);
     EXPECT_EQ(Navigator::rootOf(screen())->popupCount(), 0);
     return runTask(std::move(*shown_));
@@ -133,7 +133,7 @@ protected:
   VirtualTimeSource clock;
   testing_support::TestEngine platform;
   std::unique_ptr<AppRootView> root;
-  std::optional<QCoro::Task<QVariantMap>> shown_;
+  std::optional<QCoro::Task<PaymentDialogResult>> shown_;
   std::optional<QCoro::Task<std::optional<CustomerModel>>> picked_;
 };
 
@@ -156,11 +156,11 @@ TEST_F(PaymentDialogTest, EnterIsIgnoredForTheFirst100MsThenConfirmsTheWholeTota
   press(amount(), Qt::Key_Escape);  // so is cancel
   clock.advance(PaymentSession::kProcessingMs);
   EXPECT_TRUE(dialog->successView()->isVisible());
-  const QVariantMap result = closedWith();
-  const QVariantList payments = result.value("payments").toList();
+  const PaymentDialogResult result = closedWith();
+  const QList<PaymentEntry> payments = result.payments;
   ASSERT_EQ(payments.size(), 1);
-  EXPECT_EQ(payments.first().toMap().value("amount").toDouble(), 1234.5);
-  EXPECT_EQ(payments.first().toMap().value("changeGiven").toDouble(), 0.0);
+  EXPECT_EQ(payments.first().amount, 1234.5);
+  EXPECT_EQ(payments.first().changeGiven, 0.0);
 }
 
 TEST_F(PaymentDialogTest, TheButtonAndTheStatusFollowTheTypedAmount) {
@@ -226,7 +226,7 @@ TEST_F(PaymentDialogTest, KeysActOncePerPressAndArrowsOncePerRepeat) {
   EXPECT_NE(popup<PaymentDialogContainer>(), nullptr);
   press(amount(), Qt::Key_F3);
   EXPECT_TRUE(session->isProcessing());
-  EXPECT_EQ(closedWith().value("payments").toList().size(), 1);
+  EXPECT_EQ(closedWith().payments.size(), 1);
 }
 
 TEST_F(PaymentDialogTest, EscCancelsWithOnlyNotConfirmedWhateverWasAdded) {
@@ -253,7 +253,7 @@ TEST_F(PaymentDialogTest, EscCancelsWithOnlyNotConfirmedWhateverWasAdded) {
   EXPECT_EQ(dialog->session()->payments().size(), 1);
   press(amount(), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return Navigator::rootOf(screen())->popupCount() == 0; }));
-  EXPECT_EQ(runTask(std::move(*shown_)), (QVariantMap{{"confirmed", false}}));
+  EXPECT_EQ(runTask(std::move(*shown_)), PaymentDialogResult{});
 }
 
 TEST_F(PaymentDialogTest, ACreditSaleNeedsARegisteredCustomer) {
@@ -308,12 +308,12 @@ TEST_F(PaymentDialogTest, ACreditSaleNeedsARegisteredCustomer) {
   ASSERT_EQ(panel->methodChips().size(), 2);
   panel->methodChips().last()->click();  // card
   press(amount(), Qt::Key_F3);  // never partial on credit
-  const QVariantMap result = closedWith();
-  EXPECT_EQ(result.value("customerId").toLongLong(), 7);
-  const QVariantList payments = result.value("payments").toList();
+  const PaymentDialogResult result = closedWith();
+  EXPECT_EQ(result.customerId, 7);
+  const QList<PaymentEntry> payments = result.payments;
   ASSERT_EQ(payments.size(), 2);
-  EXPECT_EQ(payments[0].toMap().value("methodName").toString(), QStringLiteral("Tarjeta"));
-  EXPECT_EQ(payments[1].toMap().value("amount").toDouble(), 7500.0);
+  EXPECT_EQ(payments[0].methodName, QStringLiteral("Tarjeta"));
+  EXPECT_EQ(payments[1].amount, 7500.0);
 }
 
 TEST_F(PaymentDialogTest, TheSalesCustomerIsTheCreditCustomerFromTheStart) {

@@ -19,21 +19,22 @@ const QList<PaymentMethodModel> kCashAndCard{{1, QStringLiteral("Efectivo"), tru
                                              {2, QStringLiteral("Tarjeta"), true, false}};
 
 // One entry as "id name amount/received/change".
-QString entryText(const QVariant& v) {
-  const QVariantMap e = v.toMap();
+QString entryText(const PaymentEntry& e) {
   return QStringLiteral("%1 %2 %3/%4/%5")
-      .arg(e.value("methodId").toLongLong())
-      .arg(e.value("methodName").toString())
-      .arg(e.value("amount").toDouble())
-      .arg(e.value("receivedAmount").toDouble())
-      .arg(e.value("changeGiven").toDouble());
+      .arg(e.methodId.value_or(0))
+      .arg(e.methodName)
+      .arg(e.amount)
+      .arg(e.receivedAmount.value_or(0.0))
+      .arg(e.changeGiven.value_or(0.0));
 }
 
-QStringList entriesOf(const QVariantMap& result) {
+QStringList entriesOf(const PaymentDialogResult& result) {
   QStringList out;
-  for (const QVariant& v : result.value("payments").toList()) out << entryText(v);
+  for (const PaymentEntry& e : result.payments) out << entryText(e);
   return out;
 }
+
+PaymentDialogResult resultOf(const QSignalSpy& spy) { return spy.first().first().value<PaymentDialogResult>(); }
 
 class PaymentSessionTest : public ::testing::Test {
 protected:
@@ -46,10 +47,10 @@ protected:
     return s;
   }
   // Runs the confirmation to its end and answers the result it closed with.
-  QVariantMap closeWith() {
+  PaymentDialogResult closeWith() {
     clock_.time.advance(PaymentSession::kProcessingMs + PaymentSession::kSuccessMs + PaymentSession::kFadeMs);
     EXPECT_EQ(finished_->size(), 1);
-    return finished_->isEmpty() ? QVariantMap{} : finished_->first().first().toMap();
+    return finished_->isEmpty() ? PaymentDialogResult{} : resultOf(*finished_);
   }
 
   SessionClock clock_;
@@ -79,11 +80,11 @@ TEST_F(PaymentSessionTest, WorkedExampleSplitsCashAndCardAndGivesChangeOnCash) {
       EXPECT_EQ(s->amountText(), QStringLiteral("6000.00"));
     }
     EXPECT_EQ(s->handlePaymentAction(), PaymentSession::Outcome::confirmed);  // Enter
-    const QVariantMap result = closeWith();
+    const PaymentDialogResult result = closeWith();
     EXPECT_EQ(entriesOf(result), c.entries);
-    EXPECT_EQ(result.value("totalChange").toDouble(), c.change);
-    EXPECT_TRUE(result.value("confirmed").toBool());
-    EXPECT_TRUE(result.contains("customerId") && result.value("customerId").isNull());
+    EXPECT_EQ(result.totalChange, c.change);
+    EXPECT_TRUE(result.confirmed);
+    EXPECT_FALSE(result.customerId.has_value());
   }
 }
 
@@ -97,9 +98,9 @@ TEST_F(PaymentSessionTest, RemainingAmountsAreExactCents) {
   s->setAmountText(QStringLiteral("45.98"));  // typed as shown
   EXPECT_FALSE(s->isPartial());
   EXPECT_EQ(s->handlePaymentAction(), PaymentSession::Outcome::confirmed);
-  const QVariantMap result = closeWith();
+  const PaymentDialogResult result = closeWith();
   EXPECT_EQ(entriesOf(result), (QStringList{QStringLiteral("1 Efectivo 4.02/4.02/0"), QStringLiteral("2 Tarjeta 45.98/45.98/0")}));
-  EXPECT_EQ(result.value("totalChange").toDouble(), 0.0);
+  EXPECT_EQ(result.totalChange, 0.0);
 }
 
 TEST_F(PaymentSessionTest, FirstChoiceOfferedMethodsAndTheOpeningAmount) {
@@ -185,7 +186,7 @@ TEST_F(PaymentSessionTest, NavigationStopsAtTheEndsAndKeepsATypedPart) {
   EXPECT_EQ(s->amountText(), QStringLiteral("7500.00"));
   s->handleNavigation(+1);
   s->handleNavigation(+1);
-  EXPECT_EQ(s->selectedMethodId(), PaymentSession::kCreditChoiceId);
+  EXPECT_EQ(s->selectedMethodId(), kCreditRestMethodId);
   EXPECT_EQ(s->amountText(), QStringLiteral("0.00"));
   // Removing the current method's own entry refills its field with the whole remaining amount.
   s->handleNavigation(-1);
@@ -228,7 +229,7 @@ TEST_F(PaymentSessionTest, CancelReturnsOnlyNotConfirmedAndConfirmingRunsOnce) {
   ASSERT_EQ(s->payments().size(), 2);
   EXPECT_TRUE(s->cancel());
   ASSERT_EQ(finished_->size(), 1);
-  EXPECT_EQ(finished_->first().first().toMap(), (QVariantMap{{"confirmed", false}}));
+  EXPECT_EQ(resultOf(*finished_), PaymentDialogResult{});
 
   auto t = open(500);
   QSignalSpy closed(t.get(), &PaymentSession::finished);
@@ -245,7 +246,7 @@ TEST_F(PaymentSessionTest, CancelReturnsOnlyNotConfirmedAndConfirmingRunsOnce) {
   EXPECT_TRUE(closed.isEmpty());
   clock_.time.advance(PaymentSession::kFadeMs);
   ASSERT_EQ(closed.size(), 1);
-  EXPECT_EQ(closed.first().first().toMap().value("payments").toList().size(), 1);
+  EXPECT_EQ(resultOf(closed).payments.size(), 1);
 }
 
 TEST_F(PaymentSessionTest, CreditSalesRecordTheDownPaymentAndTheDebt) {
@@ -274,7 +275,7 @@ TEST_F(PaymentSessionTest, CreditSalesRecordTheDownPaymentAndTheDebt) {
       s->setAmountText(c.partialCash);
       s->handlePaymentAction();
     }
-    s->selectMethod(PaymentSession::kCreditChoiceId, PaymentSession::kCreditChoiceName, true);
+    s->selectMethod(kCreditRestMethodId, PaymentSession::kCreditChoiceName, true);
     s->setAmountText(c.down);
     // Without a customer the credit choice never confirms.
     EXPECT_EQ(s->handlePaymentAction(), PaymentSession::Outcome::none);
@@ -282,10 +283,10 @@ TEST_F(PaymentSessionTest, CreditSalesRecordTheDownPaymentAndTheDebt) {
     if (c.advanceMethod) advanceName = c.advanceMethod == 2 ? QStringLiteral("Tarjeta") : QStringLiteral("Efectivo");
     EXPECT_EQ(s->handlePaymentAction(7, c.advanceMethod.value_or(1), advanceName.value_or(QStringLiteral("Efectivo"))),
               PaymentSession::Outcome::confirmed);
-    const QVariantMap result = closeWith();
+    const PaymentDialogResult result = closeWith();
     EXPECT_EQ(entriesOf(result), c.entries);
-    EXPECT_EQ(result.value("totalChange").toDouble(), c.change);
-    EXPECT_EQ(result.value("customerId").toLongLong(), 7);
+    EXPECT_EQ(result.totalChange, c.change);
+    EXPECT_EQ(result.customerId, 7);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "state/register/fiscal_closure_provider.h"
 #include "state/sale/cart_provider.h"
 #include "state/sale/invoice_provider.h"
+#include "state/sale/payment_method_provider.h"
 #include "state/sale/checkout_printer_service.h"
 #include "state/sale/checkout_processor.h"
 #include "sales_fixture.h"
@@ -167,6 +168,38 @@ TEST_F(CheckoutTest, CreditSaleStoresBalanceDownPaymentAndNothingForTheUnpaidRes
   EXPECT_EQ(port().printed.front().invoice.customerName, QStringLiteral("Ana Mora"));
 }
 
+// The receipt template reads each payment as {"method", "amount"}: the method's
+// current name by id, else the entry's own name, else "Efectivo".
+TEST_F(CheckoutTest, ReceiptPaymentRecordsKeepTheirKeysAndValues) {
+  auto& methods = ref().read(paymentMethodProvider);
+  testing_support::runTask(methods.loadMethods());
+  struct Case {
+    const char* name;
+    PaymentEntry entry;
+    QString method;
+    double amount;
+  };
+  const std::vector<Case> cases = {
+      {"a known method", entry(card_, QStringLiteral("Tarjeta de Crédito"), 2500.0, 3000.0, 500.0),
+       QStringLiteral("Tarjeta"), 2500.0},
+      {"the unpaid rest", entry(kCreditRestMethodId, QStringLiteral("Crédito / Cuenta por Cobrar"), 7500.0),
+       QStringLiteral("Crédito / Cuenta por Cobrar"), 7500.0},
+      {"an unknown method without a name", entry(4242, QString(), 10.55), QStringLiteral("Efectivo"), 10.55},
+      {"no method id", PaymentEntry{std::nullopt, QStringLiteral("Sinpe"), 0.0, std::nullopt, std::nullopt},
+       QStringLiteral("Sinpe"), 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVariantList records = CheckoutPrinterService::paymentRecords({c.entry}, methods);
+    ASSERT_EQ(records.size(), 1);
+    const QVariantMap record = records.front().toMap();
+    EXPECT_EQ(record.keys(), (QStringList{QStringLiteral("amount"), QStringLiteral("method")}));
+    EXPECT_EQ(record.value("method").toString(), c.method);
+    EXPECT_EQ(record.value("amount").typeId(), QMetaType::Double);
+    EXPECT_EQ(record.value("amount").toDouble(), c.amount);
+  }
+}
+
 TEST_F(CheckoutTest, CreditWithoutDownPaymentAndDownPaymentCoveringTheTotal) {
   ref().read(cartProvider).addProductMultiple(product(1), 10);
   checkout(confirmed({entry(kCreditRestMethodId, QStringLiteral("Crédito / Cuenta por Cobrar"), 10000.0)}, qint64(1)));
@@ -267,7 +300,7 @@ TEST_F(CheckoutTest, OwnFailuresShowASpanishTextAndLogTheTechnicalOne) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
-    QVariantMap payment;
+    PaymentEntry payment;
     QString shown;
     QString logged;
   };
@@ -283,8 +316,8 @@ TEST_F(CheckoutTest, OwnFailuresShowASpanishTextAndLogTheTechnicalOne) {
        entry(cash_, QStringLiteral("Efectivo"), 5500.0),
        QStringLiteral("Hay registros repetidos donde solo debe haber uno"),
        QStringLiteral("Too many rows: a single-row read of work_shifts found 2")},
-      {"a payment whose method id is not a number", [] {},
-       QVariantMap{{QStringLiteral("methodId"), QStringLiteral("uno")}, {QStringLiteral("amount"), 5500.0}},
+      {"a payment without a method id", [] {},
+       PaymentEntry{std::nullopt, QString(), 5500.0, std::nullopt, std::nullopt},
        QStringLiteral("Uno de los pagos tiene datos no válidos."),
        QStringLiteral("Payment entry: \"methodId\" is not an integer")},
   };
@@ -359,8 +392,8 @@ TEST_F(CheckoutTest, WithoutAnOpenRegisterTheInvoiceCannotBeStored) {
 
 TEST_F(CheckoutTest, RefusalsAndUnconfirmedResultsWriteNothing) {
   fillCart();
-  checkout(QVariantMap{{QStringLiteral("confirmed"), false}});
-  checkout(QVariantMap{});
+  checkout(PaymentDialogResult{});
+  checkout(PaymentDialogResult{false, {entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, 0.0, true, std::nullopt});
 
   port().tempAdmin = true;
   checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
@@ -395,7 +428,7 @@ TEST_F(CheckoutTest, ShortCloudIdentifierIsReplacedBeforeTheSendAndReceiptKeyDec
   port().closingName = QStringLiteral("La Panadería del Sol");
   port().autoPrint = true;
   fillCart();
-  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, QVariant(), false));
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, std::nullopt, false));
   ASSERT_EQ(port().storedBusinessIds.size(), 1);
   EXPECT_TRUE(port().storedBusinessIds.front().startsWith(QStringLiteral("panaderia-")));
   EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncSale")), 1);
@@ -404,18 +437,18 @@ TEST_F(CheckoutTest, ShortCloudIdentifierIsReplacedBeforeTheSendAndReceiptKeyDec
   port().autoPrint = false;
   port().settings->currencyCode = QStringLiteral("USD");
   fillCart();
-  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, QVariant(), true));
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, std::nullopt, true));
   ASSERT_EQ(port().printed.size(), 1u);
   EXPECT_EQ(port().printed.front().currencySymbol, QStringLiteral("$"));
 
   port().autoPrint.reset();  // billing settings not loaded
   fillCart();
-  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, QVariant(), true));
+  checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, std::nullopt, true));
   EXPECT_EQ(port().printed.size(), 1u);
 
   port().autoPrint = true;
   testing_support::runTask(CheckoutPrinterService::handleAutoPrint(&view_, QStringLiteral("Consumidor final"), 99,
-                                                                   QVariantMap{}, ref()));
+                                                                   PaymentDialogResult{}, ref()));
   EXPECT_EQ(port().printed.size(), 1u) << "an invoice the database does not find prints nothing";
 }
 

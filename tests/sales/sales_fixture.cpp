@@ -85,23 +85,15 @@ bool SalesTest::waitFor(const std::function<bool()>& done, int timeoutMs) {
 
 QString SalesTest::logText() { return runTask(LocalLogService::readLogs()); }
 
-QVariantMap SalesTest::entry(qint64 methodId, const QString& name, double amount, double received, double change) {
-  return QVariantMap{{QStringLiteral("methodId"), methodId},
-                     {QStringLiteral("methodName"), name},
-                     {QStringLiteral("amount"), amount},
-                     {QStringLiteral("receivedAmount"), received < 0 ? amount : received},
-                     {QStringLiteral("changeGiven"), change}};
+PaymentEntry SalesTest::entry(qint64 methodId, const QString& name, double amount, double received, double change) {
+  return PaymentEntry{methodId, name, amount, received < 0 ? amount : received, change};
 }
 
-QVariantMap SalesTest::confirmed(QVariantList payments, QVariant customerId, std::optional<bool> printReceipt) {
-  QVariantMap result{{QStringLiteral("confirmed"), true},
-                     {QStringLiteral("payments"), payments},
-                     {QStringLiteral("totalChange"), 0.0},
-                     {QStringLiteral("customerId"), customerId}};
-  if (printReceipt) result.insert(QStringLiteral("printReceipt"), *printReceipt);
-  return result;
+PaymentDialogResult SalesTest::confirmed(QList<PaymentEntry> payments, std::optional<qint64> customerId,
+                                         std::optional<bool> printReceipt) {
+  return PaymentDialogResult{true, std::move(payments), 0.0, printReceipt, customerId};
 }
 
-void SalesTest::checkout(const QVariantMap& result) {
+void SalesTest::checkout(const PaymentDialogResult& result) {
   runTask(CheckoutProcessor::processPaymentResult(QPointer<QObject>(&view_), result, ref()));
 }

@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QVariantMap>
 #include <memory>
 #include <vector>
 
@@ -90,12 +89,12 @@ protected:
   QString logText();
 
   // A cash entry of the payment dialog.
-  static QVariantMap entry(qint64 methodId, const QString& name, double amount, double received = -1,
-                           double change = 0.0);
-  static QVariantMap confirmed(QVariantList payments, QVariant customerId = QVariant(),
-                               std::optional<bool> printReceipt = std::nullopt);
+  static PaymentEntry entry(qint64 methodId, const QString& name, double amount, double received = -1,
+                            double change = 0.0);
+  static PaymentDialogResult confirmed(QList<PaymentEntry> payments, std::optional<qint64> customerId = std::nullopt,
+                                       std::optional<bool> printReceipt = std::nullopt);
   // Runs a whole checkout from a view that stays alive.
-  void checkout(const QVariantMap& result);
+  void checkout(const PaymentDialogResult& result);
 
   QObject view_;
 

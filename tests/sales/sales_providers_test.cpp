@@ -16,13 +16,13 @@ using testing_support::runTask;
 
 class SalesProvidersTest : public SalesTest {
 protected:
-  qint64 sale(QVariantMap payment, std::vector<InvoiceItemModel> items = {}) {
+  qint64 sale(PaymentEntry payment, std::vector<InvoiceItemModel> items = {}) {
     SaleWrite write;
     write.userId = 1;
     write.invoice.customerId = 1;
     write.invoice.userId = 1;
     write.invoice.date = QDateTime::currentDateTime();
-    write.invoice.total = write.invoice.subtotal = payment.value("amount").toDouble();
+    write.invoice.total = write.invoice.subtotal = payment.amount;
     write.payments = {payment};
     write.items = std::move(items);
     return runTask(CheckoutProcessor::saveSale(db(), write)).invoiceId;
@@ -38,7 +38,7 @@ TEST_F(SalesProvidersTest, NextInvoiceNumberIsHighestIdPlusOne) {
   EXPECT_EQ(next.state().value(), 1);
 
   qint64 last = 0;
-  for (int i = 0; i < 5; ++i) last = sale(QVariantMap{{"methodId", cash}, {"amount", 100.0}});
+  for (int i = 0; i < 5; ++i) last = sale(PaymentEntry{cash, QString(), 100.0, std::nullopt, std::nullopt});
   runTask(ref().read(invoiceProvider).voidInvoiceWithReversal(last, 1));
   ASSERT_TRUE(waitFor([&] { return next.state().hasValue() && next.state().value() == 6; }));
 }
@@ -51,9 +51,9 @@ TEST_F(SalesProvidersTest, LastChangeFollowsTheNewestPaymentOfTheDay) {
   ASSERT_TRUE(waitFor([&] { return change.state().hasValue(); }));
   EXPECT_EQ(change.state().value(), std::nullopt);
 
-  sale(QVariantMap{{"methodId", cash}, {"amount", 3000.0}, {"receivedAmount", 5000.0}, {"changeGiven", 2000.0}});
+  sale(PaymentEntry{cash, QString(), 3000.0, 5000.0, 2000.0});
   ASSERT_TRUE(waitFor([&] { return change.state().hasValue() && change.state().value() == 2000.0; }));
-  sale(QVariantMap{{"methodId", cash}, {"amount", 1000.0}});
+  sale(PaymentEntry{cash, QString(), 1000.0, std::nullopt, std::nullopt});
   ASSERT_TRUE(waitFor([&] { return change.state().hasValue() && change.state().value() == 0.0; }));
 }
 
@@ -108,7 +108,7 @@ TEST_F(SalesProvidersTest, CatalogueLoadsEveryProductAndItemsGetTheirNames) {
   auto& products = ref().read(productsProvider);
   ASSERT_TRUE(waitFor([&] { return products.state().size() == 2; }));
 
-  const qint64 id = sale(QVariantMap{{"methodId", cash}, {"amount", 1500.0}},
+  const qint64 id = sale(PaymentEntry{cash, QString(), 1500.0, std::nullopt, std::nullopt},
                          {{0, 0, 1, 1, 1000.0, 1000.0}, {0, 0, 2, 1, 500.0, 500.0}});
   run([](AppDatabase& d) {
     d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -136,8 +136,8 @@ TEST_F(SalesProvidersTest, RegisterSummaryAndTodayInvoicesFollowTheOpenClosure) 
   const qint64 cash = addMethod(QStringLiteral("Efectivo"));
   const qint64 card = addMethod(QStringLiteral("Tarjeta"));
   openRegister();
-  sale(QVariantMap{{"methodId", cash}, {"amount", 1200.5}});
-  sale(QVariantMap{{"methodId", card}, {"amount", 800.0}});
+  sale(PaymentEntry{cash, QString(), 1200.5, std::nullopt, std::nullopt});
+  sale(PaymentEntry{card, QString(), 800.0, std::nullopt, std::nullopt});
   container().invalidate(currentClosureProvider);
   ASSERT_TRUE(waitFor([&] {
     const auto* v = ref().read(todayInvoicesStreamProvider).state().valueOrNull();

@@ -33,7 +33,7 @@ protected:
     write.invoice.userId = 1;
     write.invoice.date = QDateTime::currentDateTime();
     write.invoice.total = write.invoice.subtotal = 7000.0;
-    write.payments = {QVariantMap{{"methodId", cash_}, {"amount", 7000.0}}};
+    write.payments = {PaymentEntry{cash_, QString(), 7000.0, std::nullopt, std::nullopt}};
     write.items = {{0, 0, 1, 2, 1000.0, 2000.0}, {0, 0, 2, 1, 500.0, 500.0}, {0, 0, 3, 3, 1500.0, 4500.0}};
     write.inventory = inventory;
     return runTask(CheckoutProcessor::saveSale(db(), write)).invoiceId;

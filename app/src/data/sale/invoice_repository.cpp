@@ -1,6 +1,5 @@
 #include "data/sale/invoice_repository.h"
 
-#include "base/json/variant_number.h"
 #include "store/engine/app_database.h"
 #include "store/engine/watch.h"
 #include "data/register/fiscal_closure_dao.h"
@@ -11,18 +10,6 @@
 
 #include <QDebug>
 #include <stdexcept>
-
-namespace {
-
-std::optional<double> optionalNumber(const PaymentEntry& entry, const QString& key) {
-  const QVariant v = entry.value(key);
-  if (!v.isValid() || v.isNull()) return std::nullopt;
-  if (!isNumberVariant(v))
-    throw InvalidPaymentEntryError(("Payment entry: \"" + key + "\" is not a number").toStdString());
-  return v.toDouble();
-}
-
-}  // namespace
 
 InvoiceRepository::InvoiceRepository(AppDatabase& db)
     : db_(db), invoiceDao_(db.member<InvoiceDao>()), paymentDao_(db.member<PaymentDao>()) {}
@@ -61,16 +48,13 @@ InvoiceModel InvoiceRepository::addStampedInvoice(const InvoiceModel& invoice,
     stamped.id = invoiceId;
 
     for (const PaymentEntry& entry : payments) {
-      const QVariant method = entry.value(QStringLiteral("methodId"));
-      const QVariant amount = entry.value(QStringLiteral("amount"));
-      if (!isIntegralVariant(method)) throw InvalidPaymentEntryError("Payment entry: \"methodId\" is not an integer");
-      if (!isNumberVariant(amount)) throw InvalidPaymentEntryError("Payment entry: \"amount\" is not a number");
+      if (!entry.methodId) throw InvalidPaymentEntryError("Payment entry: \"methodId\" is not an integer");
       PaymentModel p;
       p.invoiceId = invoiceId;
-      p.methodId = method.toLongLong();
-      p.amount = amount.toDouble();
-      p.receivedAmount = optionalNumber(entry, QStringLiteral("receivedAmount")).value_or(p.amount);
-      p.changeGiven = optionalNumber(entry, QStringLiteral("changeGiven")).value_or(0.0);
+      p.methodId = *entry.methodId;
+      p.amount = entry.amount;
+      p.receivedAmount = entry.receivedAmount.value_or(p.amount);
+      p.changeGiven = entry.changeGiven.value_or(0.0);
       p.date = QDateTime::currentDateTime();
       paymentDao_.insertPayment(p);
     }

@@ -4,8 +4,8 @@
 // transaction or opens its own).
 
 #include "domain/sale/invoice_model.h"
+#include "domain/sale/payment_entry.h"
 
-#include <QVariantMap>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -18,12 +18,7 @@ struct Invoice;
 template <class T>
 class Watch;
 
-// What the checkout hands over per payment: "methodId" (integer, required),
-// "amount" (number, required), "receivedAmount" and "changeGiven" (numbers,
-// optional); other keys are ignored.
-using PaymentEntry = QVariantMap;
-
-// A payment entry whose required or optional values have the wrong type.
+// A payment entry that cannot be stored: it has no method id.
 class InvalidPaymentEntryError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;

@@ -20,9 +20,9 @@ QCoro::Task<void> CartPanelState::openPaymentDialogOnly(std::function<void()> on
     co_return;
   }
   auto open = openDialog_();
-  const std::optional<QVariantMap> result = co_await std::move(open);
+  const std::optional<PaymentDialogResult> result = co_await std::move(open);
   if (onDialogClosed) onDialogClosed();
-  if (!self || !result || !result->value(QStringLiteral("confirmed")).toBool()) co_return;
+  if (!self || !result || !result->confirmed) co_return;
   auto checkout = checkoutThenComplete(*result);
   co_await std::move(checkout);
 }
@@ -30,13 +30,13 @@ QCoro::Task<void> CartPanelState::openPaymentDialogOnly(std::function<void()> on
 QCoro::Task<void> CartPanelState::payTapped() {
   QPointer<CartPanelState> self(this);
   auto open = openDialog_();
-  const std::optional<QVariantMap> result = co_await std::move(open);
-  if (!self || !result || !result->value(QStringLiteral("confirmed")).toBool()) co_return;
+  const std::optional<PaymentDialogResult> result = co_await std::move(open);
+  if (!self || !result || !result->confirmed) co_return;
   auto checkout = checkoutThenComplete(*result);
   co_await std::move(checkout);
 }
 
-QCoro::Task<void> CartPanelState::checkoutThenComplete(QVariantMap result) {
+QCoro::Task<void> CartPanelState::checkoutThenComplete(PaymentDialogResult result) {
   QPointer<CartPanelState> self(this);
   Ref ref = ref_;
   auto process = CheckoutProcessor::processPaymentResult(view_, result, ref);

@@ -8,11 +8,11 @@
 //   detach(state.openPaymentDialogOnly([] { restoreFocus(); }), "F2");
 
 #include "base/state/provider_container.h"
+#include "domain/sale/payment_dialog_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <functional>
 #include <optional>
 
@@ -23,7 +23,7 @@ public:
   static constexpr int kSaleCompleteDelayMs = 400;
 
   // None when no dialog was opened (another popup on top, a checkout running).
-  using OpenDialog = std::function<QCoro::Task<std::optional<QVariantMap>>()>;
+  using OpenDialog = std::function<QCoro::Task<std::optional<PaymentDialogResult>>()>;
   // An error-coloured snack bar of the given duration.
   using ShowMessage = std::function<void(const QString&, int)>;
 
@@ -38,7 +38,7 @@ public:
   QCoro::Task<void> payTapped();
 
 private:
-  QCoro::Task<void> checkoutThenComplete(QVariantMap result);
+  QCoro::Task<void> checkoutThenComplete(PaymentDialogResult result);
 
   Ref ref_;
   QPointer<QObject> view_;

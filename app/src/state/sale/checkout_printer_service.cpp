@@ -12,26 +12,22 @@
 #include "state/sale/sales_port.h"
 #include "store/engine/app_database.h"
 
-QVariantList CheckoutPrinterService::paymentRecords(const QVariantList& entries, const PaymentMethodNotifier& methods) {
+#include <QVariantMap>
+
+QVariantList CheckoutPrinterService::paymentRecords(const QList<PaymentEntry>& entries,
+                                                    const PaymentMethodNotifier& methods) {
   QVariantList out;
-  for (const QVariant& e : entries) {
-    const QVariantMap entry = e.toMap();
+  for (const PaymentEntry& entry : entries) {
     std::optional<QString> name;
-    const QVariant id = entry.value(QStringLiteral("methodId"));
-    if (id.isValid() && !id.isNull()) name = methods.nameOf(id.toLongLong());
-    if (!name) {
-      const QString own = entry.value(QStringLiteral("methodName")).toString();
-      name = own.isEmpty() ? QStringLiteral("Efectivo") : own;
-    }
-    const QVariant amount = entry.value(QStringLiteral("amount"));
-    out.append(QVariantMap{{QStringLiteral("method"), *name},
-                           {QStringLiteral("amount"), amount.isValid() ? amount.toDouble() : 0.0}});
+    if (entry.methodId) name = methods.nameOf(*entry.methodId);
+    if (!name) name = entry.methodName.isEmpty() ? QStringLiteral("Efectivo") : entry.methodName;
+    out.append(QVariantMap{{QStringLiteral("method"), *name}, {QStringLiteral("amount"), entry.amount}});
   }
   return out;
 }
 
 QCoro::Task<void> CheckoutPrinterService::handleAutoPrint(QPointer<QObject> view, QString customerName,
-                                                          qint64 invoiceId, QVariantMap result, Ref ref) {
+                                                          qint64 invoiceId, PaymentDialogResult result, Ref ref) {
   try {
     LocalLogService::log(QStringLiteral("🖨️ Leyendo settings de impresión..."));
     SalesPort& port = ref.read(salesPortProvider);
@@ -40,9 +36,7 @@ QCoro::Task<void> CheckoutPrinterService::handleAutoPrint(QPointer<QObject> view
       LocalLogService::log(QStringLiteral("🖨️ Settings nulos, abortando."));
       co_return;
     }
-    const bool print = result.contains(QStringLiteral("printReceipt"))
-                           ? result.value(QStringLiteral("printReceipt")).toBool()
-                           : *autoPrint;
+    const bool print = result.printReceipt.value_or(*autoPrint);
     if (!print) {
       LocalLogService::log(QStringLiteral("🖨️ Impresión omitida por configuración (autoPrint: false)"));
       co_return;
@@ -64,8 +58,7 @@ QCoro::Task<void> CheckoutPrinterService::handleAutoPrint(QPointer<QObject> view
                                {QStringLiteral("quantity"), row.quantity},
                                {QStringLiteral("price"), row.price},
                                {QStringLiteral("total"), row.total}});
-    const QVariantList payments =
-        paymentRecords(result.value(QStringLiteral("payments")).toList(), ref.read(paymentMethodProvider));
+    const QVariantList payments = paymentRecords(result.payments, ref.read(paymentMethodProvider));
     if (!invoice) co_return;
 
     ReceiptPrintJob job;

@@ -4,7 +4,6 @@
 #include "base/console/console.h"
 #include "base/format/number_format.h"
 #include "base/format/shortest_double.h"
-#include "base/json/variant_number.h"
 #include "base/time/time_source.h"
 #include "store/engine/database_records.h"
 #include "data/customers/customer_dao.h"
@@ -25,6 +24,8 @@
 #include "state/sale/checkout_printer_service.h"
 #include "state/sale/checkout_utils.h"
 
+#include <QVariantMap>
+
 const char* const CheckoutProcessor::kDownPaymentNote = "Prima / Adelanto inicial";
 
 namespace {
@@ -35,16 +36,6 @@ std::uint64_t g_lastRun = 0;
 
 void releaseFlag(std::uint64_t run) {
   if (g_flagHolder == run) g_flagHolder = 0;
-}
-
-bool isCreditRest(const QVariantMap& entry) {
-  const QVariant id = entry.value(QStringLiteral("methodId"));
-  return isNumberVariant(id) && id.toLongLong() == kCreditRestMethodId;
-}
-
-std::int64_t centsOf(const QVariant& amount) {
-  if (!amount.isValid() || amount.isNull()) return 0;
-  return roundToCents(amount.toDouble()).value_or(0);
 }
 
 struct ResolvedCustomer {
@@ -103,17 +94,15 @@ QCoro::Task<void> mirrorSale(Ref ref, QString businessId, QString userName, QStr
 
 bool CheckoutProcessor::isRunning() { return g_flagHolder != 0; }
 
-CreditTerms CheckoutProcessor::creditTerms(const QVariantList& payments, double total) {
+CreditTerms CheckoutProcessor::creditTerms(const QList<PaymentEntry>& payments, double total) {
   CreditTerms terms;
   bool methodTaken = false;
-  for (const QVariant& p : payments) {
-    const QVariantMap entry = p.toMap();
-    if (isCreditRest(entry)) continue;
-    terms.downPaymentCents += centsOf(entry.value(QStringLiteral("amount")));
+  for (const PaymentEntry& entry : payments) {
+    if (entry.isCreditRest()) continue;
+    terms.downPaymentCents += roundToCents(entry.amount).value_or(0);
     if (!methodTaken) {
       methodTaken = true;
-      const QVariant id = entry.value(QStringLiteral("methodId"));
-      if (isNumberVariant(id)) terms.downPaymentMethodId = id.toLongLong();
+      if (entry.methodId) terms.downPaymentMethodId = *entry.methodId;
     }
   }
   const std::int64_t totalCents = roundToCents(total).value_or(0);
@@ -124,12 +113,10 @@ CreditTerms CheckoutProcessor::creditTerms(const QVariantList& payments, double 
   return terms;
 }
 
-std::vector<PaymentEntry> CheckoutProcessor::storablePayments(const QVariantList& payments) {
+std::vector<PaymentEntry> CheckoutProcessor::storablePayments(const QList<PaymentEntry>& payments) {
   std::vector<PaymentEntry> out;
-  for (const QVariant& p : payments) {
-    const QVariantMap entry = p.toMap();
-    if (!isCreditRest(entry)) out.push_back(entry);
-  }
+  for (const PaymentEntry& entry : payments)
+    if (!entry.isCreditRest()) out.push_back(entry);
   return out;
 }
 
@@ -171,7 +158,7 @@ QCoro::Task<StoredSale> CheckoutProcessor::saveSale(AppDatabase& db, SaleWrite s
   co_return stored;
 }
 
-QCoro::Task<void> CheckoutProcessor::processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref) {
+QCoro::Task<void> CheckoutProcessor::processPaymentResult(QPointer<QObject> view, PaymentDialogResult result, Ref ref) {
   // Checked and taken before the first suspension: a second call with the same
   // cart (a double tap, F2 during the tap) must not store the sale again.
   if (g_flagHolder != 0) {
@@ -197,7 +184,7 @@ struct CheckoutProcessor::PendingSale {
   double total = 0.0;
   AppDatabase* db = nullptr;
   QString customerName;
-  QVariantList payments;  // the dialog's entries, the unpaid rest included
+  QList<PaymentEntry> payments;  // the dialog's entries, the unpaid rest included
   std::optional<SalesSettings> settings;
   bool inventory = false;
   SaleWrite write;
@@ -210,7 +197,7 @@ struct CheckoutProcessor::CloudSale {
   int hour = 0;
 };
 
-QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref,
+QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> view, PaymentDialogResult result, Ref ref,
                                                            std::uint64_t run) {
   LocalLogService::log(QStringLiteral("💰 [Checkout] Iniciando proceso de cobro..."));
   const std::optional<SessionUser> user = admitSale(view, result, ref);
@@ -239,10 +226,9 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
   }
 }
 
-std::optional<SessionUser> CheckoutProcessor::admitSale(const QPointer<QObject>& view, const QVariantMap& result,
+std::optional<SessionUser> CheckoutProcessor::admitSale(const QPointer<QObject>& view, const PaymentDialogResult& result,
                                                         Ref ref) {
-  const QVariant confirmed = result.value(QStringLiteral("confirmed"));
-  if (confirmed.typeId() != QMetaType::Bool || !confirmed.toBool()) return std::nullopt;
+  if (!result.confirmed) return std::nullopt;
   if (!view) {
     LocalLogService::log(QStringLiteral("❌ Contexto desmontado al inicio. Abortando."));
     return std::nullopt;
@@ -259,7 +245,7 @@ std::optional<SessionUser> CheckoutProcessor::admitSale(const QPointer<QObject>&
   return user;
 }
 
-QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::buildSale(QVariantMap result, Ref ref,
+QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::buildSale(PaymentDialogResult result, Ref ref,
                                                                                         SessionUser user) {
   PendingSale sale;
   sale.user = user;
@@ -268,10 +254,8 @@ QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::bu
   sale.db = &ref.read(appDatabaseProvider);
   const auto openClosure = ref.read(fiscalClosureProvider).state().openClosure;
   const qint64 closureId = openClosure ? openClosure->id : 0;
-  const QVariant customerIdValue = result.value(QStringLiteral("customerId"));
-  const bool creditSale = isNumberVariant(customerIdValue);
-  std::optional<qint64> creditCustomerId;
-  if (creditSale) creditCustomerId = customerIdValue.toLongLong();
+  const std::optional<qint64> creditCustomerId = result.customerId;
+  const bool creditSale = creditCustomerId.has_value();
 
   auto resolve = resolveCustomer(sale.db, creditCustomerId, ref.read(selectedCustomerProvider).state());
   const ResolvedCustomer customer = co_await std::move(resolve);
@@ -280,7 +264,7 @@ QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::bu
   LocalLogService::log(QStringLiteral("Datos listos. Cliente: ") + customer.name + QStringLiteral(". Total: ") +
                        shortestDouble(sale.total) + QStringLiteral("."));
 
-  sale.payments = result.value(QStringLiteral("payments")).toList();
+  sale.payments = result.payments;
   const QDateTime now = TimeSource::current().localNow();
 
   SaleWrite& write = sale.write;
@@ -333,13 +317,10 @@ CheckoutProcessor::CloudSale CheckoutProcessor::cloudSale(Ref ref, const Pending
                                    {QStringLiteral("precio"), line.product.price},
                                    {QStringLiteral("total"), line.total()}});
   std::vector<CloudPayment> payments;
-  for (const QVariant& p : sale.payments) {
-    const QVariantMap entry = p.toMap();
+  for (const PaymentEntry& entry : sale.payments) {
     // The unpaid rest of a credit sale is no payment; the upload pass leaves it out too.
-    if (isCreditRest(entry)) continue;
-    const QVariant amount = entry.value(QStringLiteral("amount"));
-    payments.push_back({methods.nameOf(entry.value(QStringLiteral("methodId")).toLongLong()),
-                        amount.isValid() ? amount.toDouble() : 0.0});
+    if (entry.isCreditRest()) continue;
+    payments.push_back({methods.nameOf(entry.methodId.value_or(0)), entry.amount});
   }
   cloud.payments = CloudSyncService::paymentRecords(payments);
   cloud.hour = TimeSource::current().localNow().time().hour();
@@ -383,7 +364,7 @@ QCoro::Task<void> CheckoutProcessor::mirrorToCloud(Ref ref, PendingSale sale, St
   }
 }
 
-QCoro::Task<void> CheckoutProcessor::printReceipt(QPointer<QObject> view, QVariantMap result, Ref ref,
+QCoro::Task<void> CheckoutProcessor::printReceipt(QPointer<QObject> view, PaymentDialogResult result, Ref ref,
                                                   QString customerName, qint64 invoiceId) {
   if (!view) {
     LocalLogService::log(QStringLiteral("⚠️ Usuario navegó fuera. Se omite notificación e impresión."));

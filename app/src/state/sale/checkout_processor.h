@@ -7,22 +7,17 @@
 //
 //   co_await CheckoutProcessor::processPaymentResult(view, dialogResult, ref);
 //
-// The dialog result (built by PaymentSession): "confirmed" always; when
-// confirmed also "payments" (list of payment entries {"methodId",
-// "methodName", "amount", "receivedAmount", "changeGiven"}, all five always
-// written; methodId -999 is a credit sale's unpaid rest), "totalChange",
-// "printReceipt" and "customerId" (a number only for a credit sale, present
-// and null otherwise). A cancelled dialog gives only "confirmed" false.
+// The dialog result is built by PaymentSession; only a confirmed one is sold.
 
 #include "base/state/provider_container.h"
 #include "domain/sale/invoice_item_model.h"
 #include "domain/sale/invoice_model.h"
+#include "domain/sale/payment_dialog_result.h"
 #include "data/sale/invoice_repository.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -36,9 +31,6 @@ class CheckoutError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
-
-// The payment method id of the unpaid rest of a credit sale.
-inline constexpr qint64 kCreditRestMethodId = -999;
 
 // Everything the one transaction writes.
 struct SaleWrite {
@@ -82,7 +74,7 @@ public:
   // holds the flag it does nothing. Only the run that took the flag clears
   // it, so a run that ends (its receipt printed) after the next sale began
   // leaves that sale's guard alone. A failure that escapes is passed on.
-  static QCoro::Task<void> processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref);
+  static QCoro::Task<void> processPaymentResult(QPointer<QObject> view, PaymentDialogResult result, Ref ref);
   // True while a checkout runs, until its sale is committed.
   static bool isRunning();
 
@@ -92,10 +84,10 @@ public:
   // UI side: storeSale as one transaction.
   static QCoro::Task<StoredSale> saveSale(AppDatabase& db, SaleWrite sale);
 
-  // The down payment is every entry whose "methodId" is not the unpaid rest.
-  static CreditTerms creditTerms(const QVariantList& payments, double total);
+  // The down payment is every entry that is not the unpaid rest.
+  static CreditTerms creditTerms(const QList<PaymentEntry>& payments, double total);
   // The entries stored as payment rows (all but the unpaid rest).
-  static std::vector<PaymentEntry> storablePayments(const QVariantList& payments);
+  static std::vector<PaymentEntry> storablePayments(const QList<PaymentEntry>& payments);
 
 private:
   struct PendingSale;
@@ -103,15 +95,16 @@ private:
 
   // `run` identifies the holder of the checkout-running flag. Runs the steps
   // below in order; a failure from the store on shows the error dialog.
-  static QCoro::Task<void> _processPaymentResult(QPointer<QObject> view, QVariantMap result, Ref ref,
+  static QCoro::Task<void> _processPaymentResult(QPointer<QObject> view, PaymentDialogResult result, Ref ref,
                                                  std::uint64_t run);
 
   // The refusals (an unconfirmed result, a view already gone, a temporary
   // admin session, nobody signed in); answers the seller otherwise.
-  static std::optional<SessionUser> admitSale(const QPointer<QObject>& view, const QVariantMap& result, Ref ref);
+  static std::optional<SessionUser> admitSale(const QPointer<QObject>& view, const PaymentDialogResult& result,
+                                              Ref ref);
   // Reads the counter once, resolves the customer and builds the writes; none
   // when the container closed meanwhile.
-  static QCoro::Task<std::optional<PendingSale>> buildSale(QVariantMap result, Ref ref, SessionUser user);
+  static QCoro::Task<std::optional<PendingSale>> buildSale(PaymentDialogResult result, Ref ref, SessionUser user);
   // The one transaction; none when the container closed meanwhile.
   static QCoro::Task<std::optional<StoredSale>> commitSale(Ref ref, AppDatabase* db, SaleWrite write);
   // The mirror's records, read before the counter resets.
@@ -122,6 +115,6 @@ private:
   // Starts the background mirroring when cloud sync is on; never fails.
   static QCoro::Task<void> mirrorToCloud(Ref ref, PendingSale sale, StoredSale stored, CloudSale cloud);
   // The success text and the receipt, while the view is there.
-  static QCoro::Task<void> printReceipt(QPointer<QObject> view, QVariantMap result, Ref ref, QString customerName,
+  static QCoro::Task<void> printReceipt(QPointer<QObject> view, PaymentDialogResult result, Ref ref, QString customerName,
                                         qint64 invoiceId);
 };

@@ -11,14 +11,10 @@ const QString PaymentSession::kAdjustNote = QStringLiteral("Monto ajustado: Este
 
 namespace {
 
-std::int64_t centsOfAmount(const QVariant& value) { return roundToCents(value.toDouble()).value_or(0); }
+std::int64_t centsOfAmount(double amount) { return roundToCents(amount).value_or(0); }
 
 PaymentEntry makeEntry(qint64 methodId, const QString& name, double amount, double received, double change) {
-  return PaymentEntry{{QStringLiteral("methodId"), methodId},
-                         {QStringLiteral("methodName"), name},
-                         {QStringLiteral("amount"), amount},
-                         {QStringLiteral("receivedAmount"), received},
-                         {QStringLiteral("changeGiven"), change}};
+  return PaymentEntry{methodId, name, amount, received, change};
 }
 
 bool offeredName(const QString& name) {
@@ -53,7 +49,7 @@ QList<PaymentMethodModel> PaymentSession::visibleMethods() const {
 QList<PaymentChoice> PaymentSession::choices() const {
   QList<PaymentChoice> out;
   for (const PaymentMethodModel& m : visibleMethods()) out.append(PaymentChoice{m.id, m.name, false});
-  if (creditAllowed_) out.append(PaymentChoice{kCreditChoiceId, kCreditChoiceName, true});
+  if (creditAllowed_) out.append(PaymentChoice{kCreditRestMethodId, kCreditChoiceName, true});
   return out;
 }
 
@@ -73,17 +69,17 @@ const PaymentMethodModel* PaymentSession::methodById(qint64 id) const {
 
 int PaymentSession::indexOfEntry(qint64 methodId) const {
   for (int i = 0; i < payments_.size(); ++i)
-    if (payments_[i].toMap().value(QStringLiteral("methodId")).toLongLong() == methodId) return i;
+    if (payments_[i].methodId == methodId) return i;
   return -1;
 }
 
 std::int64_t PaymentSession::remainingCents() const {
   std::int64_t sum = 0;
-  for (const QVariant& p : payments_) sum += centsOfAmount(p.toMap().value(QStringLiteral("amount")));
+  for (const PaymentEntry& p : payments_) sum += centsOfAmount(p.amount);
   std::int64_t own = 0;
   if (selectedId_) {
     const int i = indexOfEntry(*selectedId_);
-    if (i >= 0) own = centsOfAmount(payments_[i].toMap().value(QStringLiteral("amount")));
+    if (i >= 0) own = centsOfAmount(payments_[i].amount);
   }
   return std::max<std::int64_t>(0, totalCents_ - (sum - own));
 }
@@ -92,10 +88,8 @@ std::int64_t PaymentSession::currentPaidCents() const { return roundToCents(curr
 
 double PaymentSession::paidWith(qint64 methodId) const {
   std::int64_t cents = 0;
-  for (const QVariant& p : payments_) {
-    const QVariantMap e = p.toMap();
-    if (e.value(QStringLiteral("methodId")).toLongLong() == methodId) cents += centsOfAmount(e.value(QStringLiteral("amount")));
-  }
+  for (const PaymentEntry& p : payments_)
+    if (p.methodId == methodId) cents += centsOfAmount(p.amount);
   return centsToDouble(cents);
 }
 
@@ -166,7 +160,7 @@ void PaymentSession::selectMethod(qint64 id, const QString& name, bool isCredit)
   clearAdjustNote();
   const int i = indexOfEntry(id);
   if (i >= 0) {
-    currentPaid_ = payments_[i].toMap().value(QStringLiteral("amount")).toDouble();
+    currentPaid_ = payments_[i].amount;
   } else if (isCredit) {
     currentPaid_ = 0.0;
   } else {
@@ -208,7 +202,7 @@ void PaymentSession::addOrUpdatePayment(double amount) {
 
 void PaymentSession::removePayment(qint64 methodId) {
   for (int i = int(payments_.size()) - 1; i >= 0; --i)
-    if (payments_[i].toMap().value(QStringLiteral("methodId")).toLongLong() == methodId) payments_.removeAt(i);
+    if (payments_[i].methodId == methodId) payments_.removeAt(i);
   currentPaid_ = remainingAmount();
   setAmountTextInternal(amountToText(currentPaid_));
   clearAdjustNote();
@@ -236,7 +230,7 @@ PaymentSession::Outcome PaymentSession::handlePaymentAction(std::optional<qint64
       emit focusRequested();
       return Outcome::partialAdded;
     }
-    QVariantList entries = payments_;
+    QList<PaymentEntry> entries = payments_;
     const std::int64_t change = paid - remaining;
     const PaymentEntry entry =
         makeEntry(*selectedId_, selectedName_, centsToDouble(remaining), currentPaid_, centsToDouble(change));
@@ -250,7 +244,7 @@ PaymentSession::Outcome PaymentSession::handlePaymentAction(std::optional<qint64
   }
   // Credit: the partial entries stay payments; the down payment covers at
   // most what is owed (the excess is change); the rest is the debt.
-  QVariantList entries = payments_;
+  QList<PaymentEntry> entries = payments_;
   const qint64 advanceId = advanceMethodId.value_or(1);
   const QString advanceName = advanceMethodName.value_or(QStringLiteral("Efectivo"));
   const std::int64_t down = std::max<std::int64_t>(0, paid);
@@ -262,19 +256,15 @@ PaymentSession::Outcome PaymentSession::handlePaymentAction(std::optional<qint64
                              centsToDouble(change)));
   }
   const std::int64_t rest = remaining - std::min(down, remaining);
-  if (rest > 0) entries.append(makeEntry(kCreditChoiceId, kCreditRestName, centsToDouble(rest), centsToDouble(rest), 0.0));
+  if (rest > 0) entries.append(makeEntry(kCreditRestMethodId, kCreditRestName, centsToDouble(rest), centsToDouble(rest), 0.0));
   confirm(entries, centsToDouble(change), customerId);
   return Outcome::confirmed;
 }
 
-void PaymentSession::confirm(const QVariantList& entries, double totalChange, std::optional<qint64> customerId) {
+void PaymentSession::confirm(const QList<PaymentEntry>& entries, double totalChange, std::optional<qint64> customerId) {
   processing_ = true;
   clearAdjustNote();
-  result_ = QVariantMap{{QStringLiteral("confirmed"), true},
-                        {QStringLiteral("payments"), entries},
-                        {QStringLiteral("totalChange"), totalChange},
-                        {QStringLiteral("printReceipt"), printReceipt_},
-                        {QStringLiteral("customerId"), customerId ? QVariant(*customerId) : QVariant()}};
+  result_ = PaymentDialogResult{true, entries, totalChange, printReceipt_, customerId};
   emit changed();
   TimeSource::current().singleShot(kProcessingMs, this, [this] {
     success_ = true;
@@ -289,6 +279,6 @@ void PaymentSession::confirm(const QVariantList& entries, double totalChange, st
 
 bool PaymentSession::cancel() {
   if (processing_ || success_) return false;
-  emit finished(QVariantMap{{QStringLiteral("confirmed"), false}});
+  emit finished(PaymentDialogResult{});
   return true;
 }

@@ -12,16 +12,14 @@
 //   s.handlePaymentAction();                 // partial add or confirmation
 //   connect(&s, &PaymentSession::finished, ...);   // the result, ~2 s later
 
+#include "domain/sale/payment_dialog_result.h"
 #include "domain/sale/payment_method_model.h"
 
 #include "base/time/time_source.h"
-#include "data/sale/invoice_repository.h"  // PaymentEntry
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <cstdint>
 #include <optional>
 
@@ -35,7 +33,6 @@ struct PaymentChoice {
 class PaymentSession : public QObject {
   Q_OBJECT
 public:
-  static constexpr qint64 kCreditChoiceId = -999;
   static constexpr int kProcessingMs = 800;
   static constexpr int kSuccessMs = 900;
   static constexpr int kFadeMs = 300;
@@ -78,7 +75,7 @@ public:
   Outcome handlePaymentAction(std::optional<qint64> customerId = std::nullopt,
                               std::optional<qint64> advanceMethodId = std::nullopt,
                               std::optional<QString> advanceMethodName = std::nullopt);
-  // Closes without a sale unless the confirmation runs: {"confirmed": false}.
+  // Closes without a sale (not confirmed) unless the confirmation runs.
   bool cancel();
 
   double totalOriginal() const { return double(totalCents_) / 100.0; }
@@ -90,9 +87,9 @@ public:
   bool isPartial() const { return currentPaidCents() < remainingCents(); }
   std::optional<qint64> selectedMethodId() const { return selectedId_; }
   QString selectedMethodName() const { return selectedName_; }
-  bool isCreditSelected() const { return selectedId_ == kCreditChoiceId; }
-  const QVariantList& payments() const { return payments_; }
-  // The sum of the entries' "amount" of one method.
+  bool isCreditSelected() const { return selectedId_ == kCreditRestMethodId; }
+  const QList<PaymentEntry>& payments() const { return payments_; }
+  // The sum of the entries' amounts of one method.
   double paidWith(qint64 methodId) const;
   const QString& amountText() const { return amountText_; }
   const std::optional<QString>& adjustNote() const { return adjustNote_; }
@@ -102,7 +99,7 @@ public:
   bool showSuccess() const { return success_; }
   bool isFadingOut() const { return fading_; }
   // The confirmed result, once confirmed.
-  const QVariantMap& result() const { return result_; }
+  const PaymentDialogResult& result() const { return result_; }
 
   static QString amountToText(double amount);
 
@@ -113,14 +110,14 @@ signals:
   // _requestFocus: the field takes the focus and selects its text.
   void focusRequested();
   // The dialog closes with `result`.
-  void finished(QVariantMap result);
+  void finished(PaymentDialogResult result);
 
 private:
   void setAmountTextInternal(const QString& text);
   void showAdjustNote();
   void clearAdjustNote();
   int indexOfEntry(qint64 methodId) const;
-  void confirm(const QVariantList& entries, double totalChange, std::optional<qint64> customerId);
+  void confirm(const QList<PaymentEntry>& entries, double totalChange, std::optional<qint64> customerId);
   const PaymentMethodModel* methodById(qint64 id) const;
 
   std::int64_t totalCents_ = 0;
@@ -130,12 +127,12 @@ private:
   double currentPaid_ = 0.0;
   std::optional<qint64> selectedId_;
   QString selectedName_;
-  QVariantList payments_;
+  QList<PaymentEntry> payments_;
   QString amountText_;
   std::optional<QString> adjustNote_;
   TimerHandle noteTimer_;
   bool processing_ = false;
   bool success_ = false;
   bool fading_ = false;
-  QVariantMap result_;
+  PaymentDialogResult result_;
 };

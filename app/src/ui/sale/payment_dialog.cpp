@@ -488,7 +488,6 @@ void PaymentCreditPanel::sync(const PaymentSession& session, bool moveCaret) {
     for (const PaymentMethodModel& m : visible) {
       auto* chip = new QPushButton(m.name, chipsBox_);
       chip->setFocusPolicy(Qt::NoFocus);
-      chip->setProperty("methodId", m.id);
       connect(chip, &QPushButton::clicked, this,
               [this, m] { body_->setAdvanceMethod(PaymentChoice{m.id, m.name, false}); });
       chipsRow_->addWidget(chip);
@@ -497,8 +496,10 @@ void PaymentCreditPanel::sync(const PaymentSession& session, bool moveCaret) {
   }
   const std::optional<PaymentChoice> advance = body_->advanceMethod();
   const AppTheme& t = payTheme();
-  for (QPushButton* chip : methodChips()) {
-    const bool on = advance && advance->id == chip->property("methodId").toLongLong();
+  const QList<QPushButton*> chips = methodChips();
+  for (int i = 0; i < chips.size(); ++i) {
+    QPushButton* chip = chips[i];
+    const bool on = advance && advance->id == chipIds_.value(i);
     chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;color:%2;background:%3;border-radius:16px;"
                                        "padding:6px 14px;font-weight:%4;}")
                             .arg(argbName(on ? t.scheme.primary : t.semantic.hairline),
@@ -703,8 +704,7 @@ void PaymentDialogContent::rebuildChips() {
   removeButtons_.clear();
   chipLabels_.clear();
   const AppTheme& t = payTheme();
-  for (const QVariant& v : session_->payments()) {
-    const QVariantMap e = v.toMap();
+  for (const PaymentEntry& e : session_->payments()) {
     auto* chip = new QFrame(paymentsBox_);
     chip->setObjectName(QStringLiteral("PaymentChip"));
     chip->setStyleSheet(QStringLiteral("#PaymentChip{border:1px solid %1;border-radius:16px;background:%2;}")
@@ -712,8 +712,8 @@ void PaymentDialogContent::rebuildChips() {
     auto* inner = new QHBoxLayout(chip);
     inner->setContentsMargins(10, 0, 4, 0);
     auto* text = new QLabel(QStringLiteral("%1: <span style='color:%2;font-weight:700'>%3</span>")
-                                .arg(e.value("methodName").toString().toHtmlEscaped(), t.semantic.success.name(),
-                                     formatCurrency(ref_, e.value("amount").toDouble())),
+                                .arg(e.methodName.toHtmlEscaped(), t.semantic.success.name(),
+                                     formatCurrency(ref_, e.amount)),
                             chip);
     auto* remove = new QPushButton(appIcon(AppIcon::close, t.scheme.error, 16), QString(), chip);
     remove->setFocusPolicy(Qt::NoFocus);
@@ -721,7 +721,7 @@ void PaymentDialogContent::rebuildChips() {
     remove->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;font-weight:700;"
                                          "min-width:24px;max-width:24px;min-height:24px;max-height:24px;padding:0;}")
                               .arg(t.scheme.error.name()));
-    const qint64 id = e.value("methodId").toLongLong();
+    const qint64 id = e.methodId.value_or(0);
     connect(remove, &QPushButton::clicked, this, [this, id] { session_->removePayment(id); });
     inner->addWidget(text);
     inner->addWidget(remove);
@@ -903,7 +903,7 @@ PaymentDialogContainer::PaymentDialogContainer(Ref ref, QWidget* parent) : QFram
   column->addWidget(stack_);
 
   QPointer<PaymentDialogContainer> self(this);
-  connect(session_, &PaymentSession::finished, this, [self](const QVariantMap& result) {
+  connect(session_, &PaymentSession::finished, this, [self](const PaymentDialogResult& result) {
     if (self) ::closeDialog(self.data(), result);
   });
   connect(session_, &PaymentSession::focusRequested, this, [this] { requestFocus(); });
@@ -989,14 +989,14 @@ void PaymentDialogContainer::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
 }
 
-QCoro::Task<QVariantMap> showPaymentDialog(QWidget* context, Ref ref) {
+QCoro::Task<PaymentDialogResult> showPaymentDialog(QWidget* context, Ref ref) {
   PopupOptions options = dialogOptions();
   options.barrierDismissible = false;
   options.escapeDismissible = false;  // Esc is the dialog's own cancel, refused while it confirms
   options.name = QStringLiteral("PaymentDialog");
   Navigator* navigator = context ? Navigator::rootOf(context) : nullptr;
-  auto shown = showDialog<QVariantMap>(navigator, new PaymentDialogContainer(ref), options);
-  const std::optional<QVariantMap> result = co_await std::move(shown);
+  auto shown = showDialog<PaymentDialogResult>(navigator, new PaymentDialogContainer(ref), options);
+  const std::optional<PaymentDialogResult> result = co_await std::move(shown);
   if (result) co_return *result;
-  co_return QVariantMap{{"confirmed", false}, {"payments", QVariantList{}}};
+  co_return PaymentDialogResult{};
 }

@@ -3,7 +3,7 @@
 // (or, for the credit choice, the credit panel) on the right, the keys of the
 // counter, and the success view. Its values and rules live in PaymentSession.
 //
-//   const QVariantMap result = co_await showPaymentDialog(this, ref);
+//   const PaymentDialogResult result = co_await showPaymentDialog(this, ref);
 
 #include "base/state/provider_container.h"
 #include "base/time/time_source.h"
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVariantMap>
 #include <optional>
 
 class QCheckBox;
@@ -26,8 +25,8 @@ class KeyboardFloatingField;
 class PaymentDialogContent;
 class Spinner;
 
-// The payment dialog result; closed without one gives {"confirmed": false, "payments": []}.
-QCoro::Task<QVariantMap> showPaymentDialog(QWidget* context, Ref ref);
+// The payment dialog result; closed without one, not confirmed with no payments.
+QCoro::Task<PaymentDialogResult> showPaymentDialog(QWidget* context, Ref ref);
 
 // A small key label on an action button ("ESC", "F2 / Enter", "F3").
 class KeycapBadge : public QLabel {
@@ -219,7 +218,7 @@ private:
   QHBoxLayout* chipsRow_;
   QList<QPushButton*> removeButtons_;
   QList<QLabel*> chipLabels_;
-  QVariantList shownPayments_;
+  QList<PaymentEntry> shownPayments_;
   PaymentInput* input_;
   PaymentDialogActions* actions_;
   PaymentCreditPanel* credit_;

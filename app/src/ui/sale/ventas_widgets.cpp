@@ -175,10 +175,11 @@ void CheckoutButton::paintEvent(QPaintEvent*) {
   }
 }
 
-QCoro::Task<std::optional<QVariantMap>> CheckoutButton::openPaymentDialog(QPointer<QWidget> context, Ref ref) {
+QCoro::Task<std::optional<PaymentDialogResult>> CheckoutButton::openPaymentDialog(QPointer<QWidget> context,
+                                                                                  Ref ref) {
   if ((context && !isFront(context)) || CheckoutProcessor::isRunning()) co_return std::nullopt;
   auto shown = showPaymentDialog(context, ref);
-  const QVariantMap result = co_await std::move(shown);
+  const PaymentDialogResult result = co_await std::move(shown);
   co_return result;
 }
 
@@ -187,7 +188,7 @@ CartPanel::CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* par
   QPointer<CartPanel> self(this);
   state_ = new CartPanelState(
       ref_, this,
-      [self, ref]() -> QCoro::Task<std::optional<QVariantMap>> {
+      [self, ref]() -> QCoro::Task<std::optional<PaymentDialogResult>> {
         return CheckoutButton::openPaymentDialog(QPointer<QWidget>(self.data()), ref);
       },
       [](const QString& message, int ms) { showSnackBar(message, SnackBarRole::error, ms); }, std::move(onSaleComplete),

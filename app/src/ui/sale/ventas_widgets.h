@@ -17,7 +17,6 @@
 #include <QMap>
 #include <QPushButton>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 
@@ -69,7 +68,7 @@ public:
 
   // None without a dialog: the caller's route is not the front route (a
   // popup is above the page) or a checkout is running.
-  static QCoro::Task<std::optional<QVariantMap>> openPaymentDialog(QPointer<QWidget> context, Ref ref);
+  static QCoro::Task<std::optional<PaymentDialogResult>> openPaymentDialog(QPointer<QWidget> context, Ref ref);
 
 protected:
   void paintEvent(QPaintEvent* event) override;

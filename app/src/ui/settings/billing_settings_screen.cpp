@@ -191,7 +191,6 @@ void BillingPaymentMethodsSection::refreshList() {
   for (const PaymentMethodModel& method : state.methods) {
     auto* row = new QWidget(list_);
     row->setObjectName(QStringLiteral("paymentMethodRow"));
-    row->setProperty("methodId", method.id);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);

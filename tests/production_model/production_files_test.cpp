@@ -56,6 +56,19 @@ TEST_F(ProductionFilesTest, NoActiveVersionMeansNoDialog) {
   EXPECT_TRUE(platform.calls(channels::kFileSelector).isEmpty());
 }
 
+// A restored backup may carry a damaged stored calibration: the export fails
+// before any dialog and writes nothing.
+TEST_F(ProductionFilesTest, ADamagedStoredCalibrationIsNotExported) {
+  activate(workedCalibration());
+  exec(QStringLiteral("UPDATE production_calibrations SET calibration_json = '{ roto' WHERE is_active = 1"),
+       QStringLiteral("production_calibrations"));
+  const QString path = target(QStringLiteral("danada.json"));
+  platform.answer(channels::kFileSelector, "getSavePath", path);
+  EXPECT_THROW(wait(files().exportActiveCalibrationToFile()), outside_json::Error);
+  EXPECT_TRUE(platform.calls(channels::kFileSelector).isEmpty());
+  EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(ProductionFilesTest, APickedFileGivesItsObjectOnly) {
   EXPECT_FALSE(wait(files().pickCalibrationJsonFile()).has_value());  // cancelled
   const QString path = target(QStringLiteral("elegido.json"));

@@ -7,8 +7,8 @@
 
 #include "base/io/file_bytes.h"
 #include "domain/production/production_mass_calculator.h"
-#include "data/production/production_calibration_repository.h"
 #include "data/production/production_order_repository.h"
+#include "state/production/production_files.h"
 
 #include <engine/channels.h>
 
@@ -24,22 +24,23 @@ namespace channels = engine::channels;
 
 class ProductionFilesTest : public ProductionDataTest {
  protected:
+  const ProductionFiles& files() { return ref().read(productionFilesProvider); }
   QString target(const QString& name) { return platform.tempDir() + QLatin1Char('/') + name; }
   QString read(const QString& path) { return QString::fromUtf8(readFileBytes(path)); }
   void write(const QString& path, const char* text) { writeFileBytes(path, text); }
   QCborMap lastCall(const char* method) { return platform.calls(channels::kFileSelector, method).last().args.toMap(); }
   // Real time allowed for a large export under the sanitizers.
   bool exportHistory(QDate today = QDate(2026, 3, 5), int timeoutMs = 20000) {
-    return testing_support::runTask(ProductionOrderRepository::exportHistoryToFile(&db(), today), timeoutMs);
+    return testing_support::runTask(files().exportHistoryToFile(today), timeoutMs);
   }
 };
 
 TEST_F(ProductionFilesTest, TheCalibrationFileIsTheActiveVersionIndented) {
   activate(workedCalibration());
-  EXPECT_FALSE(wait(ProductionCalibrationRepository::exportActiveCalibrationToFile(&db())));  // cancelled
+  EXPECT_FALSE(wait(files().exportActiveCalibrationToFile()));  // cancelled
   const QString path = target(QStringLiteral("calibracion.json"));
   platform.answer(channels::kFileSelector, "getSavePath", path);
-  EXPECT_TRUE(wait(ProductionCalibrationRepository::exportActiveCalibrationToFile(&db())));
+  EXPECT_TRUE(wait(files().exportActiveCalibrationToFile()));
   EXPECT_EQ(read(path), workedCalibration().toJsonText(2));
   const QCborMap args = lastCall("getSavePath");
   EXPECT_EQ(args.value(QStringLiteral("title")).toString(), QStringLiteral("Exportar calibración"));
@@ -51,12 +52,25 @@ TEST_F(ProductionFilesTest, TheCalibrationFileIsTheActiveVersionIndented) {
 TEST_F(ProductionFilesTest, NoActiveVersionMeansNoDialog) {
   exec(QStringLiteral("UPDATE production_calibrations SET is_active = 0"), QStringLiteral("production_calibrations"));
   platform.answer(channels::kFileSelector, "getSavePath", target(QStringLiteral("x.json")));
-  EXPECT_FALSE(wait(ProductionCalibrationRepository::exportActiveCalibrationToFile(&db())));
+  EXPECT_FALSE(wait(files().exportActiveCalibrationToFile()));
   EXPECT_TRUE(platform.calls(channels::kFileSelector).isEmpty());
 }
 
+// A restored backup may carry a damaged stored calibration: the export fails
+// before any dialog and writes nothing.
+TEST_F(ProductionFilesTest, ADamagedStoredCalibrationIsNotExported) {
+  activate(workedCalibration());
+  exec(QStringLiteral("UPDATE production_calibrations SET calibration_json = '{ roto' WHERE is_active = 1"),
+       QStringLiteral("production_calibrations"));
+  const QString path = target(QStringLiteral("danada.json"));
+  platform.answer(channels::kFileSelector, "getSavePath", path);
+  EXPECT_THROW(wait(files().exportActiveCalibrationToFile()), outside_json::Error);
+  EXPECT_TRUE(platform.calls(channels::kFileSelector).isEmpty());
+  EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(ProductionFilesTest, APickedFileGivesItsObjectOnly) {
-  EXPECT_FALSE(wait(ProductionCalibrationRepository::pickCalibrationJsonFile()).has_value());  // cancelled
+  EXPECT_FALSE(wait(files().pickCalibrationJsonFile()).has_value());  // cancelled
   const QString path = target(QStringLiteral("elegido.json"));
   platform.answer(channels::kFileSelector, "openFile", path);
   const struct {
@@ -68,7 +82,7 @@ TEST_F(ProductionFilesTest, APickedFileGivesItsObjectOnly) {
                {"\"texto\"", false}};
   for (const auto& c : cases) {
     write(path, c.text);
-    const std::optional<Json> picked = wait(ProductionCalibrationRepository::pickCalibrationJsonFile());
+    const std::optional<Json> picked = wait(files().pickCalibrationJsonFile());
     EXPECT_EQ(picked.has_value(), c.object) << c.text;
     if (picked) {
       EXPECT_EQ((*picked)["calibrationVersion"], "1.0.0");
@@ -76,9 +90,9 @@ TEST_F(ProductionFilesTest, APickedFileGivesItsObjectOnly) {
   }
   EXPECT_EQ(lastCall("openFile").value(QStringLiteral("acceptedTypeGroups")).toArray().size(), 1);
   write(path, "{ roto");
-  EXPECT_THROW(wait(ProductionCalibrationRepository::pickCalibrationJsonFile()), outside_json::Error);
+  EXPECT_THROW(wait(files().pickCalibrationJsonFile()), outside_json::Error);
   QFile::remove(path);
-  EXPECT_THROW(wait(ProductionCalibrationRepository::pickCalibrationJsonFile()), std::runtime_error);
+  EXPECT_THROW(wait(files().pickCalibrationJsonFile()), std::runtime_error);
 }
 
 TEST_F(ProductionFilesTest, TheHistoryFileListsEveryOrderNewestFirst) {

@@ -1,35 +1,32 @@
 #pragma once
-// The stored calibration versions and the calibration file. The version
-// operations are worker side (call them inside a unit of work); the file
-// operations run on the UI thread, open the native dialogs and start their own
-// units.
+// The stored calibration versions and the calibration file's text. The
+// version operations are worker side (call them inside a unit of work); the
+// dialogs that choose the file are the production use-case's
+// (state/production/production_files.h).
 //
 //   const qint64 id = co_await ref.read(productionCalibrationRepositoryProvider).transaction(
 //       [c, now](ProductionCalibrationRepository& r) { return r.applyNewVersion(c, std::nullopt, "imported", now); });
-//   const bool written = co_await ProductionCalibrationRepository::exportActiveCalibrationToFile(&db);
 
 #include "domain/production/production_calibration.h"
 
-#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class AppDatabase;
 class ProductionCalibrationsDao;
 struct ProductionCalibrationRow;
-namespace engine {
-class BinaryMessenger;
-}
 
-namespace production_file_texts {
-inline const char* const kExportCalibrationTitle = "Exportar calibración";
-inline const char* const kCalibrationFilePrefix = "tallora_calibration_v";
-}  // namespace production_file_texts
+// The calibration file of a stored version: the version its name carries and its text.
+struct ProductionCalibrationFile {
+  QString version;
+  std::string text;
+};
 
 class ProductionCalibrationRepository {
  public:
@@ -46,19 +43,17 @@ class ProductionCalibrationRepository {
   // Makes that row the only active one; an unknown id fails and changes nothing.
   void restoreVersion(qint64 id);
 
-  // ---- UI thread ----------------------------------------------------------
-  // The active version's JSON, indented by two spaces, into the file chosen in
-  // the save dialog ("tallora_calibration_v<version>.json" proposed). False
-  // without an active version (no dialog) or when the dialog was cancelled.
-  // A null messenger stands for Platform::messenger().
-  static QCoro::Task<bool> exportActiveCalibrationToFile(AppDatabase* db, engine::BinaryMessenger* messenger = nullptr);
+  // The active version's JSON indented by two spaces, or none without an
+  // active version. A stored text that does not read as JSON throws.
+  std::optional<ProductionCalibrationFile> activeCalibrationFile();
+
+  // ---- any thread, no database -----------------------------------------------
   // A calibration of a large catalogue is a few MB.
   static constexpr std::size_t kMaxCalibrationFileBytes = 32u * 1024u * 1024u;
-  // The ".json" file chosen in the open dialog, decoded; none when cancelled
-  // or when its top level is not an object. Unreadable files throw; malformed,
-  // too deep or too large ones throw outside_json::Error (a Spanish reason).
-  static QCoro::Task<std::optional<nlohmann::ordered_json>> pickCalibrationJsonFile(
-      engine::BinaryMessenger* messenger = nullptr);
+  // The calibration file at `path`, decoded; none when its top level is not an
+  // object. Unreadable files throw; malformed, too deep or too large ones throw
+  // outside_json::Error (a Spanish reason).
+  static std::optional<nlohmann::ordered_json> readCalibrationJsonFile(const QString& path);
 
  private:
   ProductionCalibrationsDao& dao_;

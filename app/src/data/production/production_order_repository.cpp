@@ -2,7 +2,6 @@
 
 #include "base/json/json_text.h"
 #include "base/json/json_writer.h"
-#include "base/platform/file_selector.h"
 #include "domain/production/production_calibration.h"
 #include "domain/production/production_mass_calculator.h"
 #include "domain/production/production_order_review_status.h"
@@ -145,18 +144,4 @@ std::string ProductionOrderRepository::historyFileText() {
   w.endArray();
   w.endObject();
   return w.take();
-}
-
-QCoro::Task<bool> ProductionOrderRepository::exportHistoryToFile(AppDatabase* db, QDate today,
-                                                                 engine::BinaryMessenger* messenger) {
-  auto reading = db->run([](AppDatabase& d) { return ProductionOrderRepository(d).historyFileText(); });
-  const std::string text = co_await std::move(reading);
-
-  const FileDialogOptions options =
-      jsonFileDialogOptions(QString::fromUtf8(production_file_texts::kExportHistoryTitle),
-                            QString::fromUtf8(production_file_texts::kHistoryFilePrefix) +
-                                today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".json"));
-  auto saving = saveThroughDialog(options, text, messenger);
-  const bool saved = co_await std::move(saving);
-  co_return saved;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Production orders with their items, and the production history file. The
-// order operations are worker side (call them inside a unit of work); the
-// export runs on the UI thread, reads in a unit and opens the save dialog.
+// order operations and the file's text are worker side (call them inside a
+// unit of work); the save dialog is the production use-case's
+// (state/production/production_files.h).
 //
 // Each item keeps the coefficient and unit it was calculated with, so later
 // calibration versions do not change past orders.
@@ -14,8 +15,6 @@
 
 #include "domain/production/production_order_with_items.h"
 
-#include <QCoro/QCoroTask>
-#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -31,17 +30,9 @@ class ProductionOrdersDao;
 struct ProductionCalculationResult;
 struct ProductionMassTypeCalibration;
 struct ProductionOrderItemsCompanion;
-namespace engine {
-class BinaryMessenger;
-}
 
 // The split of a product's quantity among its sub-products, by product id.
 using ProductionSubProductBreakdowns = std::map<qint64, nlohmann::ordered_json>;
-
-namespace production_file_texts {
-inline const char* const kExportHistoryTitle = "Exportar historial de producción";
-inline const char* const kHistoryFilePrefix = "tallora_production_history_";
-}  // namespace production_file_texts
 
 class ProductionOrderRepository {
  public:
@@ -67,13 +58,6 @@ class ProductionOrderRepository {
 
   // The history file's text, every order newest first.
   std::string historyFileText();
-
-  // ---- UI thread ----------------------------------------------------------
-  // Writes the history file where the save dialog says
-  // ("tallora_production_history_<today as yyyy-MM-dd>.json" proposed). False
-  // when the dialog was cancelled. A null messenger stands for Platform::messenger().
-  static QCoro::Task<bool> exportHistoryToFile(AppDatabase* db, QDate today,
-                                               engine::BinaryMessenger* messenger = nullptr);
 
  private:
   // One item per detail: quantity, coefficient, the unit of the product in

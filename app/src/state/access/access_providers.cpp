@@ -49,6 +49,16 @@ QCoro::Task<void> RolesNotifier::loadRoles() {
   if (self) self->setState(std::move(result));
 }
 
+QCoro::Task<void> RolesNotifier::saveRole(RoleModel role, bool update) {
+  QCoro::Task<void> write = repository_.run([role, update](RoleRepository& r) {
+    if (update)
+      r.updateRole(role);
+    else
+      r.createRole(role);
+  });
+  co_await std::move(write);
+}
+
 QCoro::Task<void> AssignPermissionsService::assign(QString targetKind, qint64 targetId,
                                                    std::vector<qint64> permissionIds, PermissionMarks marks) {
   if (targetKind != QStringLiteral("rol")) co_return;

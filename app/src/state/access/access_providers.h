@@ -49,6 +49,9 @@ public:
   explicit RolesNotifier(DataAccess<RoleRepository> repository);
   // Every role by name; the list or the error is published (no loading first).
   QCoro::Task<void> loadRoles();
+  // Updates the role with `role.id` when `update`, otherwise stores it as a
+  // new role; a failure is passed on. The list is not reloaded.
+  QCoro::Task<void> saveRole(RoleModel role, bool update);
 
 private:
   DataAccess<RoleRepository> repository_;

@@ -65,6 +65,14 @@ QCoro::Task<std::optional<qint64>> SignInFlow::findOpenShiftInDatabase(Ref ref) 
   co_return shift;
 }
 
+QCoro::Task<std::optional<WorkShiftModel>> SignInFlow::findShiftById(Ref ref, qint64 shiftId) {
+  auto reading = ref.read(appDatabaseProvider).run([shiftId](AppDatabase& d) {
+    return WorkShiftRepository(d).getShiftById(shiftId);
+  });
+  std::optional<WorkShiftModel> shift = co_await std::move(reading);
+  co_return shift;
+}
+
 QCoro::Task<std::optional<SignInFlow::Refusal>> SignInFlow::signIn(QString username, QString password) {
   AuthNotifier* auth = &ref_.read(authProvider);
   QCoro::Task<void> signingIn = auth->login(username, password);

@@ -19,6 +19,7 @@
 //   if (flow.setupPending()) openSetupWizard();
 
 #include "base/state/provider_container.h"
+#include "domain/register/work_shift_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -86,6 +87,8 @@ public:
   bool closeFinished(bool finished);
 
   static QCoro::Task<std::optional<qint64>> findOpenShiftInDatabase(Ref ref);
+  // The stored shift with that id (the one a pending close left open), or none.
+  static QCoro::Task<std::optional<WorkShiftModel>> findShiftById(Ref ref, qint64 shiftId);
 
 private:
   Ref ref_;

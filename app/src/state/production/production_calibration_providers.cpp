@@ -82,6 +82,10 @@ QCoro::Task<void> ProductionCalibrationNotifier::restoreVersion(qint64 rowId) {
   ref_.invalidate(productionCalibrationVersionsProvider);
 }
 
+QCoro::Task<std::vector<ProductionCalibrationRow>> ProductionCalibrationNotifier::getAllVersions() {
+  return readVersions(ref_.read(productionCalibrationRepositoryProvider));
+}
+
 const Provider<ProductionCalibrationNotifier> productionCalibrationNotifierProvider(
     "productionCalibrationNotifierProvider",
     [](Ref& ref) { return std::make_unique<ProductionCalibrationNotifier>(ref); });

@@ -61,6 +61,8 @@ class ProductionCalibrationNotifier : public QObject {
                                       std::optional<QString> notes = std::nullopt);
   // Makes the stored row with that id the active one; an unknown id fails.
   QCoro::Task<void> restoreVersion(qint64 rowId);
+  // Every stored version, newest first, read now.
+  QCoro::Task<std::vector<ProductionCalibrationRow>> getAllVersions();
 
  private:
   Ref ref_;

@@ -2,6 +2,7 @@
 
 #include "base/state/provider_container.h"
 #include "store/engine/app_database.h"
+#include "data/inventory/stock_movements_dao.h"
 #include "data/reports/reports_repository.h"
 #include "state/shell/data_access_providers.h"
 #include "state/reports/reports_repository_provider.h"
@@ -90,3 +91,34 @@ const AutoDisposeProvider<ReportValue<ProductSaleDetailModel>> productSalesDetai
 const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersProvider(
     "kardexFiltersProvider", [](Ref&) { return settable(KardexFilters{}); });
 
+
+QCoro::Task<StockReportPage> readCurrentStockPage(AppDatabase* db, StockReportFilter filter, StockReportCursor after) {
+  auto reading = db->run([filter, after](AppDatabase& d) {
+    return ReportsRepository(d).getCurrentStockPage(filter, after, kInventoryStockPage);
+  });
+  StockReportPage page = co_await std::move(reading);
+  co_return page;
+}
+
+QCoro::Task<std::vector<InventoryStockItemModel>> readCurrentStockReport(AppDatabase* db, StockReportFilter filter) {
+  auto reading = db->run([filter](AppDatabase& d) {
+    return ReportsRepository(d).getCurrentStockReport(filter.lowStockOnly, filter.threshold, filter.categoryId);
+  });
+  std::vector<InventoryStockItemModel> items = co_await std::move(reading);
+  co_return items;
+}
+
+QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter) {
+  auto reading = db->run([filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter); });
+  std::vector<StockMovementModel> lines = co_await std::move(reading);
+  co_return lines;
+}
+
+QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter,
+                                                                qint64 offset, qint64 limit) {
+  auto reading = db->run([filter, offset, limit](AppDatabase& d) {
+    return d.member<StockMovementsDao>().getMovements(filter, offset, limit);
+  });
+  std::vector<StockMovementModel> lines = co_await std::move(reading);
+  co_return lines;
+}

@@ -12,6 +12,7 @@
 #include "domain/reports/profit_report_item_model.h"
 #include "domain/inventory/stock_movement_model.h"
 #include "domain/reports/top_selling_product_model.h"
+#include "data/inventory/stock_movements_dao.h"
 #include "data/reports/reports_dao.h"
 #include "state/reports/date_range_filter.h"
 
@@ -67,3 +68,12 @@ extern const AutoDisposeProvider<StateController<std::vector<qint64>>> selectedP
 extern const AutoDisposeProvider<ReportValue<ProductSaleDetailModel>> productSalesDetailProvider;
 
 extern const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersProvider;
+
+// The reads the stock and kardex panels make as their tables scroll and when
+// a table is printed or exported: one unit each on `db`.
+QCoro::Task<StockReportPage> readCurrentStockPage(AppDatabase* db, StockReportFilter filter, StockReportCursor after);
+QCoro::Task<std::vector<InventoryStockItemModel>> readCurrentStockReport(AppDatabase* db, StockReportFilter filter);
+// Every movement of the filter, or `limit` of them from `offset`.
+QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter);
+QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter,
+                                                                qint64 offset, qint64 limit);

@@ -41,23 +41,6 @@ InvoiceModel InvoiceNotifier::storeInvoice(AppDatabase& db, const InvoiceModel& 
   return db.member<InvoiceRepository>().addStampedInvoice(seller, payments);
 }
 
-QCoro::Task<qint64> InvoiceNotifier::addInvoice(InvoiceModel invoice, std::vector<PaymentEntry> payments,
-                                                qint64 userId) {
-  QPointer<InvoiceNotifier> self(this);
-  const Ref ref = ref_;
-  auto store = repository_.database().transaction(
-      [invoice, payments, userId](AppDatabase& d) { return storeInvoice(d, invoice, payments, userId).id; });
-  const qint64 id = co_await std::move(store);
-  // Only after the commit: a rolled-back sale never reaches the held state.
-  if (self) {
-    const auto invoices = co_await repository_.run([](InvoiceRepository& r) { return r.getAllInvoices(); });
-    if (self) setState(InvoiceState{QList<InvoiceModel>(invoices.begin(), invoices.end()), state().isLoading});
-  }
-  if (ref.isValid()) ref.invalidate(currentClosureProvider);
-  Console::print(QStringLiteral("✅ Factura %1 insertada por usuario %2").arg(id).arg(userId));
-  co_return id;
-}
-
 QCoro::Task<void> InvoiceNotifier::markAsSynced(qint64 invoiceId) {
   QPointer<InvoiceNotifier> self(this);
   try {

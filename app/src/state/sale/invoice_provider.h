@@ -1,7 +1,7 @@
 #pragma once
 // The counter's view of the invoices and the one operation that undoes a sale.
+// A sale is stored by the checkout, inside its own transaction (storeInvoice).
 //
-//   const qint64 id = co_await ref.read(invoiceProvider).addInvoice(invoice, payments, userId);
 //   co_await ref.read(invoiceProvider).voidInvoiceWithReversal(id, userId);
 //
 // Held state changes only after a commit: a rolled-back sale or void never
@@ -44,9 +44,6 @@ public:
 
   // Never fails: a failed read keeps the previous list.
   QCoro::Task<void> loadInvoices();
-  // Stores the invoice (as `userId`'s) with one payment per entry in its own
-  // transaction, then reloads the list and the register summary.
-  QCoro::Task<qint64> addInvoice(InvoiceModel invoice, std::vector<PaymentEntry> payments, qint64 userId);
   // Never fails.
   QCoro::Task<void> markAsSynced(qint64 invoiceId);
   // Puts back the stock the sale took, deletes the payments and marks the

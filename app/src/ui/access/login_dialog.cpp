@@ -7,10 +7,7 @@
 #include "ui/design/app_theme.h"
 #include "ui/design/design_scale.h"
 #include "base/platform/platform.h"
-#include "store/engine/app_database.h"
-#include "data/register/work_shift_repository.h"
 #include "services/log/local_log_service.h"
-#include "state/shell/app_database_provider.h"
 #include "state/update/app_version_providers.h"
 #include "state/access/auth_provider.h"
 #include "state/access/sign_in_flow.h"
@@ -50,9 +47,7 @@ int showingCount = 0;
 
 // The shift left open by an unfinished close, counted in its own modal.
 QCoro::Task<bool> closeLeftShift(Ref ref, qint64 shiftId) {
-  auto reading = ref.read(appDatabaseProvider).run([shiftId](AppDatabase& d) {
-    return WorkShiftRepository(d).getShiftById(shiftId);
-  });
+  auto reading = SignInFlow::findShiftById(ref, shiftId);
   const std::optional<WorkShiftModel> shift = co_await std::move(reading);
   if (!shift) co_return false;
   auto closing = showCloseShiftModal(ref, *shift);

@@ -2,8 +2,6 @@
 
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
-#include "store/engine/app_database.h"
-#include "data/access/role_repository.h"
 #include "services/log/local_log_service.h"
 #include "state/access/access_providers.h"
 #include "state/access/auth_provider.h"
@@ -196,12 +194,7 @@ QCoro::Task<void> RoleModalForm::save() {
   const bool update = isEdit_ && role_;
   if (update) role.id = role_->id;
   try {
-    QCoro::Task<void> write = ref.read(roleRepositoryProvider).run([role, update](RoleRepository& r) {
-      if (update)
-        r.updateRole(role);
-      else
-        r.createRole(role);
-    });
+    QCoro::Task<void> write = ref.read(rolesProvider).saveRole(role, update);
     co_await std::move(write);
   } catch (...) {
     const AsyncError e = AsyncError::current();

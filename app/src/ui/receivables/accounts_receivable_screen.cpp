@@ -6,7 +6,7 @@
 #include "domain/settings/billing_settings_model.h"
 #include "state/customers/customer_providers.h"
 #include "store/engine/watch.h"
-#include "state/shell/app_database_provider.h"
+#include "state/receivables/receivables_reads.h"
 #include "state/settings/billing_settings_provider.h"
 #include "ui/receivables/debtor_details.h"
 #include "ui/catalog/catalogue_widgets.h"
@@ -257,9 +257,7 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
 
   // Summed again after every committed write to the invoices (a sale, a void, a
   // payment) or to the customers, whose stored names the sums carry.
-  totals_ = ref_.read(appDatabaseProvider)
-                .watch<std::vector<DebtorTotals>>({QStringLiteral("invoices"), QStringLiteral("customers")},
-                                                  [](AppDatabase& d) { return debtorTotals(d); });
+  totals_ = watchDebtorTotals(ref_);
   totals_->setListener([this](const std::vector<DebtorTotals>&) { refresh(); });
   customers_ = ref_.listen<PaginatedCustomersNotifier>(paginatedCustomersProvider,
                                                        [this](PaginatedCustomersNotifier&) { refresh(); });

@@ -5,14 +5,12 @@
 #include "ui/design/app_theme.h"
 #include "base/format/app_currencies.h"
 #include "domain/settings/general_settings_model.h"
-#include "store/engine/app_database.h"
 #include "store/receivables/credit_payments_table.h"
 #include "services/receivables/payment_pdf.h"
-#include "state/shell/app_database_provider.h"
+#include "state/receivables/receivables_reads.h"
 #include "state/receivables/receivables_rules.h"
 #include "state/sale/invoice_item_provider.h"
 #include "store/engine/watch.h"
-#include "data/sale/invoice_repository.h"
 #include "state/sale/payment_method_provider.h"
 #include "state/printing/billing_preview_provider.h"
 #include "state/settings/general_settings_provider.h"
@@ -488,10 +486,7 @@ DebtorDetailsDialog::DebtorDetailsDialog(Ref ref, qint64 customerId, QString nam
   pendingView_->hide();
   historyView_->hide();
   const qint64 customer = customerId_;
-  pendingWatch_ = ref_.read(appDatabaseProvider)
-                      .watch<std::vector<InvoiceModel>>({QStringLiteral("invoices")}, [customer](AppDatabase& d) {
-                        return pendingInvoicesFor(d, customer);
-                      });
+  pendingWatch_ = watchPendingInvoices(ref_, customer);
   pendingWatch_->setListener([this](const std::vector<InvoiceModel>& open) {
     const bool first = pendingWatch_->emissions() == 1;
     rebuildPending(open);
@@ -551,12 +546,12 @@ QCoro::Task<void> DebtorDetailsDialog::loadHistory() {
   historyMessage_->setStyleSheet(QString());
   historyMessage_->setText(QStringLiteral("Cargando..."));
   historyMessage_->show();
-  AppDatabase* db = &ref_.read(appDatabaseProvider);
+  const Ref ref = ref_;
   const qint64 customer = customerId_;
   std::vector<CreditPayment> rows;
   bool failed = false;
   try {
-    auto task = db->run([customer](AppDatabase& d) { return creditPaymentsOf(d, customer); });
+    auto task = readCreditPayments(ref, customer);
     rows = co_await std::move(task);
   } catch (...) {
     failed = true;
@@ -587,9 +582,7 @@ QCoro::Task<void> DebtorDetailsDialog::reprint(CreditPayment payment) {
     PaymentMethodModel method = methods.front();
     for (const PaymentMethodModel& m : methods)
       if (m.id == payment.methodId) method = m;
-    AppDatabase* db = &ref_.read(appDatabaseProvider);
-    const qint64 invoiceId = payment.invoiceId;
-    auto read = db->run([invoiceId](AppDatabase& d) { return InvoiceRepository(d).getInvoiceById(invoiceId); });
+    auto read = readInvoice(ref_, payment.invoiceId);
     const std::optional<InvoiceModel> invoice = co_await std::move(read);
     if (!self) co_return;
     if (!invoice) throw std::runtime_error("la factura no está en la lista");

@@ -3,7 +3,6 @@
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
 #include "store/engine/app_database.h"
-#include "data/reports/reports_repository.h"
 #include "state/reports/reports_repository_provider.h"
 #include "state/catalog/categories_provider.h"
 #include "state/reports/report_panels_providers.h"
@@ -129,9 +128,7 @@ namespace {
 
 // The rows of the report: every line of the filters, read when a button is pressed.
 QCoro::Task<ReportTable> wholeStockTable(AppDatabase* db, StockReportFilter filter, QDateTime builtAt) {
-  auto task = db->run([filter](AppDatabase& d) {
-    return ReportsRepository(d).getCurrentStockReport(filter.lowStockOnly, filter.threshold, filter.categoryId);
-  });
+  auto task = readCurrentStockReport(db, filter);
   const std::vector<InventoryStockItemModel> items = co_await std::move(task);
   co_return stockReportTable(items, builtAt);
 }
@@ -237,9 +234,7 @@ QCoro::Task<void> StockTableModel::readMore(QPointer<StockTableModel> self, AppD
                                             StockReportCursor after) {
   StockReportPage page;
   try {
-    auto task = db->run([filter, after](AppDatabase& d) {
-      return ReportsRepository(d).getCurrentStockPage(filter, after, kInventoryStockPage);
-    });
+    auto task = readCurrentStockPage(db, filter, after);
     page = co_await std::move(task);
   } catch (...) {
     // No more pages this time: the view would ask again at once.

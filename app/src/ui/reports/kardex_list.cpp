@@ -4,6 +4,7 @@
 #include "ui/design/app_theme.h"
 #include "store/engine/app_database.h"
 #include "services/log/user_error_text.h"
+#include "state/reports/report_panels_providers.h"
 #include "state/reports/report_table.h"
 #include "ui/widgets/painted_item.h"
 
@@ -98,9 +99,7 @@ QCoro::Task<void> KardexListModel::read(QPointer<KardexListModel> self, AppDatab
   std::exception_ptr failure;
   QString failureText;
   try {
-    auto task = db->run([filter, offset, limit](AppDatabase& d) {
-      return d.member<StockMovementsDao>().getMovements(filter, offset, limit);
-    });
+    auto task = readStockMovements(db, filter, offset, limit);
     rows = co_await std::move(task);
   } catch (...) {
     failure = std::current_exception();

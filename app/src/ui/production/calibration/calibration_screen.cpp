@@ -10,13 +10,10 @@
 #include "base/time/time_source.h"
 #include "domain/production/production_calibration_validator.h"
 #include "domain/production/production_display.h"
-#include "store/engine/app_database.h"
-#include "data/production/production_calibration_repository.h"
-#include "data/production/production_order_repository.h"
 #include "services/log/local_log_service.h"
-#include "state/shell/app_database_provider.h"
 #include "state/catalog/products_provider.h"
 #include "state/production/production_calibration_providers.h"
+#include "state/production/production_files.h"
 #include "state/production/unsaved_changes_guard_provider.h"
 #include "ui/production/calibration/calibration_coefficient_dialog.h"
 #include "ui/production/calibration/production_controls.h"
@@ -929,9 +926,7 @@ QCoro::Task<void> CalibrationScreen::showVersionHistory() {
   const Ref ref = ref_;
   std::vector<ProductionCalibrationRow> rows;
   try {
-    auto reading = ref.read(productionCalibrationRepositoryProvider).run([](ProductionCalibrationRepository& r) {
-      return r.getAllVersions();
-    });
+    auto reading = ref.read(productionCalibrationNotifierProvider).getAllVersions();
     rows = co_await std::move(reading);
   } catch (const std::exception& e) {
     if (self) self->reportFailure(calibration_screen_texts::kRestoreFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
@@ -947,7 +942,7 @@ QCoro::Task<void> CalibrationScreen::importCalibration() {
   const Ref ref = ref_;
   std::optional<nlohmann::ordered_json> picked;
   try {
-    auto picking = ProductionCalibrationRepository::pickCalibrationJsonFile();
+    auto picking = ref.read(productionFilesProvider).pickCalibrationJsonFile();
     picked = co_await std::move(picking);
   } catch (const outside_json::Error& e) {
     // Malformed, too deep, too large, numbers out of range: the reader's own sentence.
@@ -991,10 +986,10 @@ QCoro::Task<void> CalibrationScreen::importCalibration() {
 
 QCoro::Task<void> CalibrationScreen::exportCalibration() {
   QPointer<CalibrationScreen> self(this);
-  AppDatabase* db = &ref_.read(appDatabaseProvider);
+  const ProductionFiles& files = ref_.read(productionFilesProvider);
   bool written = false;
   try {
-    auto exporting = ProductionCalibrationRepository::exportActiveCalibrationToFile(db);
+    auto exporting = files.exportActiveCalibrationToFile();
     written = co_await std::move(exporting);
   } catch (const std::exception& e) {
     if (self) self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
@@ -1006,10 +1001,10 @@ QCoro::Task<void> CalibrationScreen::exportCalibration() {
 
 QCoro::Task<void> CalibrationScreen::exportHistory() {
   QPointer<CalibrationScreen> self(this);
-  AppDatabase* db = &ref_.read(appDatabaseProvider);
+  const ProductionFiles& files = ref_.read(productionFilesProvider);
   bool written = false;
   try {
-    auto exporting = ProductionOrderRepository::exportHistoryToFile(db, TimeSource::current().localNow().date());
+    auto exporting = files.exportHistoryToFile(TimeSource::current().localNow().date());
     written = co_await std::move(exporting);
   } catch (const std::exception& e) {
     if (self) self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));

@@ -7,6 +7,10 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include "services/cloud/cloud_register_sync.h"
+#include "services/cloud/cloud_session.h"
+#include "services/cloud/cloud_sync_service.h"
+
 class AppDatabase;
 
 class SyncManager {
@@ -15,7 +19,10 @@ public:
   static const QString kRepairFalselySyncedKey;  // "sync_repair_falsely_synced_2026_10"
   static const QString kRepairSaleDatesKey;      // "sync_repair_sale_dates_2026_10"
 
-  explicit SyncManager(AppDatabase& db) : db_(&db) {}
+  // Sends through the mirrors the live sales and the register use, so a sale
+  // whose live mirror runs is left to it.
+  SyncManager(AppDatabase& db, CloudSession session, CloudSyncService sales, CloudRegisterSync registerSync)
+      : db_(&db), session_(std::move(session)), sales_(std::move(sales)), register_(std::move(registerSync)) {}
 
   // One-time repairs, each guarded by its own preference flag. Never fail.
   QCoro::Task<void> repairFalselySyncedSales();
@@ -32,6 +39,9 @@ private:
   QCoro::Task<void> repair(QString key, QString doneLog, QString failedLog);
 
   AppDatabase* db_;
+  CloudSession session_;
+  CloudSyncService sales_;
+  CloudRegisterSync register_;
   bool busy_ = false;
   int lastReportedCount_ = 0;
 };

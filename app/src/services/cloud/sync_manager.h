@@ -1,8 +1,9 @@
 #pragma once
 // Uploads the sales not yet mirrored to the cloud and resends the register's
-// queues. Start-up creates one over the database and runs its passes from
-// timers (5 s after start, then every 300 s); a pass that finds another one
-// running returns at once.
+// queues. Start-up creates one over the database and the container's
+// mirrors (makeSyncManager) and runs its passes from timers (5 s after
+// start, then every 300 s); a pass that finds another one running returns
+// at once.
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -8,6 +8,7 @@
 #include "services/cloud/cloud_sync_service.h"
 #include "state/register/cash_movement_provider.h"
 #include "state/register/fiscal_closure_provider.h"
+#include "state/register/register_cloud.h"
 
 #include <QDir>
 #include <nlohmann/json.hpp>
@@ -99,7 +100,7 @@ TEST_F(RegisterCloseTest, AcceptanceDay) {
   EXPECT_FALSE(out.record.contains("balanceStatus"));  // the cloud form is a copy
   settle();
   EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncClosureReport")), 1);
-  EXPECT_EQ(CloudSyncService::lastClosureReport(), cloud);
+  EXPECT_EQ(registerCloud(ref()).lastClosureReport(), cloud);
 
   ASSERT_TRUE(out.emailPdfPath.has_value());
   EXPECT_EQ(QFileInfo(*out.emailPdfPath).fileName(), QStringLiteral("reporte_cierre_007.pdf"));

@@ -26,7 +26,7 @@ class RegisterSyncTest : public SyncTest {
     return closingOf(closure) + QStringLiteral("/movimientos/%1").arg(movement);
   }
   void movement(qint64 id, double amount, const char* type, bool personal = false) {
-    runTask(CloudSyncService::syncCashMovement(kBiz, 7, QStringLiteral("Pago proveedor"), QStringLiteral("Efectivo"), id,
+    runTask(registerSync().syncCashMovement(kBiz, 7, QStringLiteral("Pago proveedor"), QStringLiteral("Efectivo"), id,
                                                personal, amount, QString::fromLatin1(type), QStringLiteral("ana")));
   }
   QString commitPath() const { return store->basePath() + ":commit"; }
@@ -38,7 +38,7 @@ class RegisterSyncTest : public SyncTest {
 
 TEST_F(RegisterSyncTest, AnOpeningCreatesTheTotalsWithoutTouchingEarlierSales) {
   store->put(closingOf(7), {{"totalVenta", dbl(3000.0)}, {"cantidadFacturas", integer(2)}});
-  runTask(CloudSyncService::syncClosureOpened(kBiz, 7, 15000.0));
+  runTask(registerSync().syncClosureOpened(kBiz, 7, 15000.0));
   EXPECT_EQ(store->field(closingOf(7), "abierto"), ordered_json::parse(R"({"booleanValue":true})"));
   EXPECT_EQ(store->field(closingOf(7), "cerrado"), ordered_json::parse(R"({"booleanValue":false})"));
   EXPECT_EQ(store->field(closingOf(7), "montoApertura"), dbl(15000.0));
@@ -53,7 +53,7 @@ TEST_F(RegisterSyncTest, AnOpeningCreatesTheTotalsWithoutTouchingEarlierSales) {
 
   // A failed opening is logged and never queued nor resent.
   server.setFault(commitPath(), Fault::status(503).times(1));
-  runTask(CloudSyncService::syncClosureOpened(kBiz, 8, 0.0));
+  runTask(registerSync().syncClosureOpened(kBiz, 8, 0.0));
   EXPECT_TRUE(logText().contains(QStringLiteral("⚠️ No se pudo enviar la apertura de caja #8")));
   EXPECT_FALSE(store->contains(closingOf(8)));
   pass();
@@ -110,7 +110,7 @@ TEST_F(RegisterSyncTest, AFailedMovementStaysQueuedAndAMarkRidesOnIt) {
   EXPECT_EQ(queued["at"], "2026-01-15T09:00:00.000");
 
   // The mark changes the queued entry; its own update finds no document and is dropped.
-  runTask(CloudSyncService::syncPersonalExpenseFlag(kBiz, 7, 4, true));
+  runTask(registerSync().syncPersonalExpenseFlag(kBiz, 7, 4, true));
   EXPECT_EQ(queue(cloud_queue::kCashMovements)["4"]["personalExpense"], true);
   EXPECT_EQ(queue(cloud_queue::kExpenseFlags), ordered_json::object());
   EXPECT_FALSE(store->contains(movementDoc(7, 4)));
@@ -127,12 +127,12 @@ TEST_F(RegisterSyncTest, AMarkThatFailsForTheNetworkIsResent) {
   movement(5, -300.0, "withdraw");
   // A transport failure keeps the mark queued, with its log line.
   server.setFault(commitPath(), Fault::drop().times(1));
-  runTask(CloudSyncService::syncPersonalExpenseFlag(kBiz, 7, 5, true));
+  runTask(registerSync().syncPersonalExpenseFlag(kBiz, 7, 5, true));
   EXPECT_TRUE(logText().contains(QStringLiteral("⚠️ Marca de gasto personal del retiro #5 quedó pendiente")));
   EXPECT_EQ(queue(cloud_queue::kExpenseFlags)["5"],
             ordered_json::parse(R"({"businessId":"negocio1","closureId":7,"movementId":5,"value":true})"));
 
-  runTask(CloudSyncService::retryPendingCashMovements());
+  runTask(registerSync().retryPendingCashMovements());
   EXPECT_EQ(store->field(movementDoc(7, 5), "gastoPersonal"), ordered_json::parse(R"({"booleanValue":true})"));
   EXPECT_EQ(store->field(movementDoc(7, 5), "monto"), dbl(300.0)) << "the update touches the mark only";
   EXPECT_EQ(queue(cloud_queue::kExpenseFlags), ordered_json::object());
@@ -159,7 +159,7 @@ TEST_F(RegisterSyncTest, AClosingReportIsStoredAndTheNoticeSaysWhetherItExpired)
                         {"totalSales", "1000.00"},
                         {"paymentMethods", ordered_json::array({ordered_json{{"name", "Efectivo"}}})}};
     if (!c.closedAt.is_null()) report["closedAt"] = c.closedAt;
-    runTask(CloudSyncService::syncClosureReport(kBiz, closure, report));
+    runTask(registerSync().syncClosureReport(kBiz, closure, report));
     ASSERT_TRUE(waitFor([&] { return notices.size() == 1; }));
     EXPECT_EQ(notices[0], (ordered_json{{"businessId", "negocio1"}, {"closureId", closure}, {"expired", c.expired}}));
     EXPECT_EQ(store->field(closingOf(closure), "cerrado"), ordered_json::parse(R"({"booleanValue":true})"));
@@ -172,14 +172,14 @@ TEST_F(RegisterSyncTest, AClosingReportIsStoredAndTheNoticeSaysWhetherItExpired)
 TEST_F(RegisterSyncTest, AFailedReportIsQueuedAndResentWithItsNotice) {
   const ordered_json report{{"closedAt", "2026-01-15T08:30:00"}, {"totalSales", "10.00"}};
   server.setFault(commitPath(), Fault::status(503).times(1));
-  runTask(CloudSyncService::syncClosureReport(kBiz, 30, report));
+  runTask(registerSync().syncClosureReport(kBiz, 30, report));
   EXPECT_TRUE(logText().contains(QStringLiteral("⚠️ Reporte del cierre #30 quedó pendiente de envío")));
   EXPECT_EQ(queue(cloud_queue::kClosureReports)["30"], (ordered_json{{"businessId", "negocio1"}, {"report", report}}));
   EXPECT_TRUE(notices.empty());
 
   // Resent a day later: the notice says expired.
   clock.advance(24 * 3600 * 1000);
-  runTask(CloudSyncService::retryPendingClosureReports());
+  runTask(registerSync().retryPendingClosureReports());
   EXPECT_EQ(queue(cloud_queue::kClosureReports), ordered_json::object());
   ASSERT_TRUE(waitFor([&] { return notices.size() == 1; }));
   EXPECT_EQ(notices[0]["expired"], true);
@@ -193,7 +193,7 @@ TEST_F(RegisterSyncTest, TheNoticeTriesAtZeroFiveAndTwentyFiveSecondsThenGivesUp
     return fake_cloud::HttpResponse::callableError(QStringLiteral("unavailable"), QStringLiteral("caído"));
   });
   const QString failed = QStringLiteral("⚠️ No se pudo avisar el cierre #9 a la app móvil");
-  auto notice = start(CloudSyncService::_notifyClosureClosed(kBiz, 9, std::nullopt));
+  auto notice = start(registerSync()._notifyClosureClosed(kBiz, 9, std::nullopt));
   ASSERT_TRUE(waitFor([&] { return logText().count(failed) == 1; }));
   clock.advance(4999);
   testing_support::drainEvents();
@@ -208,17 +208,17 @@ TEST_F(RegisterSyncTest, TheNoticeTriesAtZeroFiveAndTwentyFiveSecondsThenGivesUp
 
 TEST_F(RegisterSyncTest, FlushPendingWaitsForSendsAtMostEightSeconds) {
   // Nothing in flight: at once.
-  auto idle = start(CloudSyncService::flushPending());
+  auto idle = start(sends().flushPending());
   ASSERT_TRUE(waitFor([&] { return idle->done; }));
 
   // A send that finishes within the time ends the wait with it.
   server.clearLog();
   server.setFault(commitPath(), Fault::delay(2000).times(1));
-  auto quick = start(CloudSyncService::syncCashMovement(kBiz, 7, std::nullopt, QStringLiteral("Efectivo"), 10, false,
+  auto quick = start(registerSync().syncCashMovement(kBiz, 7, std::nullopt, QStringLiteral("Efectivo"), 10, false,
                                                         100.0, QStringLiteral("add"), QStringLiteral("ana")));
   ASSERT_TRUE(waitFor([&] { return server.requestCount(commitPath()) == 1; }));
-  EXPECT_EQ(CloudSyncService::pendingSends(), 1);
-  auto flushed = start(CloudSyncService::flushPending());
+  EXPECT_EQ(sends().pendingSends(), 1);
+  auto flushed = start(sends().flushPending());
   clock.advance(2000);
   ASSERT_TRUE(waitFor([&] { return flushed->done; }));
   EXPECT_TRUE(quick->done);
@@ -226,9 +226,9 @@ TEST_F(RegisterSyncTest, FlushPendingWaitsForSendsAtMostEightSeconds) {
   // A hanging request: the wait ends after 8 s, the send is still out.
   server.clearLog();
   server.setFault(commitPath(), Fault::delay(60'000).times(1));
-  auto hanging = start(CloudSyncService::syncClosureReport(kBiz, 11, ordered_json{{"closedAt", "x"}}));
+  auto hanging = start(registerSync().syncClosureReport(kBiz, 11, ordered_json{{"closedAt", "x"}}));
   ASSERT_TRUE(waitFor([&] { return server.requestCount(commitPath()) == 1; }));
-  auto capped = start(CloudSyncService::flushPending());
+  auto capped = start(sends().flushPending());
   clock.advance(7999);
   testing_support::drainEvents();
   EXPECT_FALSE(capped->done);
@@ -238,22 +238,40 @@ TEST_F(RegisterSyncTest, FlushPendingWaitsForSendsAtMostEightSeconds) {
   EXPECT_TRUE(logText().contains(QStringLiteral("☁️ Esperando 1 envío(s) de caja antes de salir…")));
   clock.advance(60'000);  // the request's own limit ends the send
   ASSERT_TRUE(waitFor([&] { return hanging->done; }));
-  EXPECT_EQ(CloudSyncService::pendingSends(), 0);
+  EXPECT_EQ(sends().pendingSends(), 0);
+}
+
+TEST_F(RegisterSyncTest, ASendOutlivesTheContainerItWasStartedFrom) {
+  // The exit drops the container while sends are still out: they end on their own.
+  auto other = std::make_unique<ProviderContainer>();
+  server.clearLog();
+  server.setFault(commitPath(), Fault::delay(2000).times(1));
+  auto out = start(other->read(cloudRegisterSyncProvider)
+                       .syncCashMovement(kBiz, 7, std::nullopt, QStringLiteral("Efectivo"), 30, false, 100.0,
+                                         QStringLiteral("add"), QStringLiteral("ana")));
+  ASSERT_TRUE(waitFor([&] { return server.requestCount(commitPath()) == 1; }));
+  EXPECT_EQ(other->read(cloudSendTrackerProvider).pendingSends(), 1);
+  EXPECT_EQ(sends().pendingSends(), 0) << "each container counts its own sends";
+  other.reset();
+  clock.advance(2000);
+  ASSERT_TRUE(waitFor([&] { return out->done; }));
+  EXPECT_TRUE(store->contains(movementDoc(7, 30)));
+  EXPECT_EQ(queue(cloud_queue::kCashMovements), ordered_json::object());
 }
 
 TEST_F(RegisterSyncTest, QueuesThatHoldNothingOrCannotBeReadAreHandled) {
   // Absent and "{}": nothing read back, nothing sent.
   setPref(cloud_queue::kClosureReports, QStringLiteral("{}"));
   server.clearLog();
-  runTask(CloudSyncService::retryPendingClosureReports());
-  runTask(CloudSyncService::retryPendingCashMovements());
-  runTask(CloudSyncService::retryPendingVoidReversals());
+  runTask(registerSync().retryPendingClosureReports());
+  runTask(registerSync().retryPendingCashMovements());
+  runTask(sales().retryPendingVoidReversals());
   EXPECT_EQ(server.requestCount(commitPath()), 0);
 
   // A key that is not an integer is reported, and the others are still resent.
   setPref(cloud_queue::kClosureReports,
           QStringLiteral(R"({"abc":{"businessId":"negocio1","report":{}},"12":{"businessId":"negocio1","report":{}}})"));
-  runTask(CloudSyncService::retryPendingClosureReports());
+  runTask(registerSync().retryPendingClosureReports());
   EXPECT_TRUE(logText().contains(QStringLiteral("⚠️ No se pudieron reintentar los reportes de cierre")));
   EXPECT_TRUE(store->contains(closingOf(12)));
 }
@@ -276,7 +294,7 @@ TEST_F(RegisterSyncTest, ADamagedQueueIsSetAsideAndNewEntriesAreKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     setPref(cloud_queue::kCashMovements, c.text);
-    if (c.byRetry) runTask(CloudSyncService::retryPendingCashMovements());
+    if (c.byRetry) runTask(registerSync().retryPendingCashMovements());
     // The damaged text is kept under a new key, and the line says which.
     server.setFault(commitPath(), Fault::drop().times(1));
     movement(++id, 50.0, "add");
@@ -290,7 +308,7 @@ TEST_F(RegisterSyncTest, ADamagedQueueIsSetAsideAndNewEntriesAreKept) {
     // The failed send stays queued in a fresh queue, and the next pass sends it.
     EXPECT_EQ(queue(cloud_queue::kCashMovements).size(), 1u);
     EXPECT_TRUE(queue(cloud_queue::kCashMovements).contains(std::to_string(id)));
-    runTask(CloudSyncService::retryPendingCashMovements());
+    runTask(registerSync().retryPendingCashMovements());
     EXPECT_TRUE(store->contains(movementDoc(7, id)));
     EXPECT_EQ(queue(cloud_queue::kCashMovements), ordered_json::object());
     runTask(runTask(SafeSharedPreferences::getInstance()).store.remove(aside.first()));
@@ -302,7 +320,7 @@ TEST_F(RegisterSyncTest, WithoutIdentityRegisterSendsStayQueuedUntilAPassAfterSi
   configureSession();
   server.clearLog();
   movement(14, 200.0, "add");
-  runTask(CloudSyncService::syncClosureReport(kBiz, 15, ordered_json{{"closedAt", "2026-01-15T08:00:00"}}));
+  runTask(registerSync().syncClosureReport(kBiz, 15, ordered_json{{"closedAt", "2026-01-15T08:00:00"}}));
   EXPECT_TRUE(queue(cloud_queue::kCashMovements).contains("14"));
   EXPECT_TRUE(queue(cloud_queue::kClosureReports).contains("15"));
   EXPECT_EQ(server.requestCount(commitPath()), 0);

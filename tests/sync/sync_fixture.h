@@ -9,6 +9,7 @@
 #include "cloud/cloud_test_support.h"
 #include "services/cloud/cloud_sync_service.h"
 #include "services/cloud/sync_manager.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "state/shell/app_database_provider.h"
 #include "state/sale/cart_provider.h"
 #include "state/sale/invoice_provider.h"
@@ -29,14 +30,13 @@ constexpr const char* kBusiness = "negocio1";
 class SyncTest : public SalesTest, public cloud_test::CloudFixture {
  protected:
   SyncTest() : functions_(server) {
-    CloudSyncService::resetForTesting();
     server.function("notifyClosureClosed", [this](const ordered_json& data, const fake_cloud::HttpRequest&) {
       notices.push_back(data);
       return fake_cloud::HttpResponse::callableResult({{"ok", true}});
     });
     signedUp();
     // Claimed already, so the next commit a test breaks is the sale's.
-    runTask(CloudSyncService::_claimBusiness(QString::fromLatin1(kBusiness), *CloudIdentity::uid()));
+    runTask(ref().read(cloudSessionProvider)._claimBusiness(QString::fromLatin1(kBusiness), *CloudIdentity::uid()));
     cash_ = addMethod(QStringLiteral("Efectivo"));
     card_ = addMethod(QStringLiteral("Tarjeta de crédito"));
     closure_ = openRegister();
@@ -51,7 +51,6 @@ class SyncTest : public SalesTest, public cloud_test::CloudFixture {
                             {QString::fromLatin1(kBusiness)}, {QStringLiteral("general_settings_table")});
     });
   }
-  ~SyncTest() override { CloudSyncService::resetForTesting(); }
 
   // The cloud fixture opened the log last: it is the one written to.
   QString logText() const { return cloud_test::CloudFixture::logText(); }
@@ -90,10 +89,12 @@ class SyncTest : public SalesTest, public cloud_test::CloudFixture {
     const std::optional<QString> text = pref(key);
     return text ? ordered_json::parse(text->toStdString()) : ordered_json::object();
   }
-  void pass() {
-    SyncManager manager(db());
-    runTask(manager.processPendingSales());
-  }
+  // The container's mirrors: the ones the checkout, the void and the register use.
+  const CloudSyncService& sales() { return ref().read(cloudSyncServiceProvider); }
+  const CloudRegisterSync& registerSync() { return ref().read(cloudRegisterSyncProvider); }
+  const CloudSendTracker& sends() { return ref().read(cloudSendTrackerProvider); }
+  std::unique_ptr<SyncManager> newManager() { return makeSyncManager(ref(), db()); }
+  void pass() { runTask(newManager()->processPendingSales()); }
 
   testing_support::TestEngine platform;
   fake_cloud::ScopedSharedClient functions_;

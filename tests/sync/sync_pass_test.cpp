@@ -78,7 +78,8 @@ TEST_F(SyncPassTest, WithSyncOffTheSalesWaitAndASecondPassReturnsAtOnce) {
   EXPECT_TRUE(logText().contains(QStringLiteral("⏸️ SyncManager: cloudSyncEnabled apagado. Abortando.")));
   EXPECT_EQ(count("invoices", "is_synced = 0"), 2);
 
-  SyncManager manager(db());
+  const std::unique_ptr<SyncManager> owned = newManager();
+  SyncManager& manager = *owned;
   auto first = manager.processPendingSales();
   EXPECT_TRUE(manager.isBusy());
   auto second = manager.processPendingSales();
@@ -113,7 +114,8 @@ TEST_F(SyncRepairTest, TheRepairsResendActiveSalesSinceAugustOnceWithTheirOwnDat
   const qint64 recent = invoiceAt(august, true, "active");
   const qint64 voided = invoiceAt(august.addDays(1), true, "voided");
 
-  SyncManager manager(db());
+  const std::unique_ptr<SyncManager> owned = newManager();
+  SyncManager& manager = *owned;
   runTask(manager.repairFalselySyncedSales());
   EXPECT_TRUE(logText().contains(QStringLiteral("🩹 SyncManager: 1 ventas desde el 01/08 marcadas para reenviar.")));
   EXPECT_EQ(pref(SyncManager::kRepairFalselySyncedKey), QStringLiteral("true"));
@@ -152,7 +154,8 @@ TEST_F(SyncRepairTest, AFailedRepairLeavesItsPreferenceUnsetAndSyncOffOnlySetsIt
        "⚠️ SyncManager: no se pudo preparar el reenvío con fecha real"},
   };
   const qint64 recent = invoiceAt(QDateTime(QDate(2026, 8, 5), QTime(10, 0)), true, "active");
-  SyncManager manager(db());
+  const std::unique_ptr<SyncManager> owned = newManager();
+  SyncManager& manager = *owned;
   platform.answerError(QString::fromLatin1(engine::channels::kPreferences), QStringLiteral("setBool"),
                        QStringLiteral("write-failed"), QStringLiteral("disco lleno"));
   for (const Case& c : cases) {

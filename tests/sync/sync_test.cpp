@@ -35,7 +35,7 @@ TEST_F(SyncTest, ASaleItsVoidAndAPassCountItOnce) {
   pass();
   EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"0"})")) << "nothing counted again";
   // A second reversal of the same sale finds it voided and leaves it.
-  runTask(CloudSyncService::syncVoidInvoice(QString::fromLatin1(kBusiness), QString::number(closure_), id, {}, 2000.0));
+  runTask(sales().syncVoidInvoice(QString::fromLatin1(kBusiness), QString::number(closure_), id, {}, 2000.0));
   EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"0"})"));
 }
 
@@ -92,16 +92,17 @@ TEST_F(SyncTest, WithoutIdentityTheSaleWaitsAndAPassSignsUpAndSendsIt) {
 }
 
 TEST_F(SyncTest, ADocumentCreatedBetweenTheExistenceTestAndTheCommitIsCountedOnce) {
-  CloudSyncService::setRecordingOnly(true);
+  // Sold with the live mirror off, so only the pass sends it.
+  port().settings->cloudSyncEnabled = false;
   const qint64 id = sell(1, cash_, QStringLiteral("Efectivo"));
-  CloudSyncService::setRecordingOnly(false);
+  port().settings->cloudSyncEnabled = true;
   ASSERT_FALSE(synced(id));
   // The live mirror lands "meanwhile": right before the pass's first commit.
   bool once = false;
   store->beforeCommit = [&](const ordered_json& body) {
     if (once || body.dump().find("historial_ventas") == std::string::npos) return;
     once = true;
-    runTask(CloudSyncService::syncSale(QString::fromLatin1(kBusiness), QStringLiteral("admin"), QString::number(closure_),
+    runTask(sales().syncSale(QString::fromLatin1(kBusiness), QStringLiteral("admin"), QString::number(closure_),
                                        9, id, {}, 1000.0, {}));
   };
   pass();
@@ -125,7 +126,7 @@ TEST_F(SyncTest, BatchGroupsByClosingAndAnAllExistingBatchSendsNoClosingWrite) {
   };
   server.clearLog();
   const QList<qint64> done =
-      runTask(CloudSyncService::syncSalesBatch(QString::fromLatin1(kBusiness), {pending(7, "0"), pending(8, "4"), pending(9, "")}));
+      runTask(sales().syncSalesBatch(QString::fromLatin1(kBusiness), {pending(7, "0"), pending(8, "4"), pending(9, "")}));
   EXPECT_EQ(done, (QList<qint64>{7, 9, 8}));
   const auto commits = server.requestsTo(store->basePath() + ":commit");
   ASSERT_EQ(commits.size(), 2u) << "one per closing, in order of first appearance";
@@ -137,7 +138,7 @@ TEST_F(SyncTest, BatchGroupsByClosingAndAnAllExistingBatchSendsNoClosingWrite) {
   EXPECT_EQ(store->field(noClosing + "/historial_ventas/7", "cajero")["stringValue"], "Caja");
 
   server.clearLog();
-  runTask(CloudSyncService::syncSalesBatch(QString::fromLatin1(kBusiness), {pending(7, "0"), pending(9, "0")}));
+  runTask(sales().syncSalesBatch(QString::fromLatin1(kBusiness), {pending(7, "0"), pending(9, "0")}));
   const auto again = server.requestsTo(store->basePath() + ":commit");
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ((*again[0].json)["writes"].size(), 2u) << "the sale documents only";
@@ -183,7 +184,7 @@ TEST_F(SyncTest, AReversalThatFailsIsQueuedAndThePassResendsItOnce) {
 TEST_F(SyncTest, AVoidWhileTheLiveMirrorIsDelayedIsReversedOnceItLands) {
   server.setFault(store->basePath() + ":commit", Fault::delay(3000).times(1));
   const qint64 id = sell(2, cash_, QStringLiteral("Efectivo"));
-  ASSERT_TRUE(waitFor([&] { return CloudSyncService::liveMirrors().contains(id); }));
+  ASSERT_TRUE(waitFor([&] { return sales().liveMirrors().contains(id); }));
   runTask(ref().read(invoiceProvider).voidInvoiceWithReversal(id, 1));
   ASSERT_TRUE(waitFor([&] { return queue(cloud_queue::kVoidReversals).contains(std::to_string(id)); }));
   pass();  // leaves the running mirror alone

@@ -4,7 +4,7 @@
 // stops.
 //
 //   std::optional<AvailableUpdate> u = co_await within(std::move(check), 5000, time);  // none: too slow
-//   bool finished = co_await withinVoid(CloudSyncService::flushPending(), 8000, time);
+//   bool finished = co_await withinVoid(sends.flushPending(), 8000, time);
 //
 // An exception of the task within the time is rethrown to the waiter.
 

@@ -13,16 +13,9 @@
 
 using nlohmann::ordered_json;
 
-namespace cloud_queue {
-
 namespace {
 
-// Queue steps read, change and write across waits of the preferences
-// service: one step at a time.
-AsyncLock& stepLock() {
-  static AsyncLock lock;
-  return lock;
-}
+using cloud_queue::kDamagedQueue;
 
 // Answers the Spanish reason when the text is not a queue.
 std::optional<QString> decode(const QString& text, ordered_json& queue) {
@@ -57,10 +50,10 @@ QCoro::Task<std::optional<QString>> readText(QString key) {
   co_return text;
 }
 
-}  // namespace
-
-QCoro::Task<bool> edit(QString key, std::function<bool(ordered_json&)> change) {
-  co_await stepLock().acquire();
+// Queue steps read, change and write across waits of the preferences
+// service: one step at a time, under `lock`.
+QCoro::Task<bool> editQueue(std::shared_ptr<AsyncLock> lock, QString key, CloudSyncQueues::Change change) {
+  co_await lock->acquire();
   bool written = false;
   try {
     auto open = SafeSharedPreferences::getInstance();
@@ -82,31 +75,31 @@ QCoro::Task<bool> edit(QString key, std::function<bool(ordered_json&)> change) {
   } catch (...) {
     // A queue step never fails its send; the entry is simply not changed.
   }
-  stepLock().release();
+  lock->release();
   co_return written;
 }
 
-QCoro::Task<void> save(QString key, QString id, ordered_json entry) {
-  auto step = edit(key, [id, entry](ordered_json& queue) {
+QCoro::Task<void> saveEntry(std::shared_ptr<AsyncLock> lock, QString key, QString id, ordered_json entry) {
+  auto step = editQueue(std::move(lock), key, [id, entry](ordered_json& queue) {
     queue[id.toStdString()] = entry;
     return true;
   });
   co_await std::move(step);
 }
 
-QCoro::Task<void> remove(QString key, QString id) {
-  auto step = edit(key, [id](ordered_json& queue) { return queue.erase(id.toStdString()) > 0; });
+QCoro::Task<void> removeEntry(std::shared_ptr<AsyncLock> lock, QString key, QString id) {
+  auto step = editQueue(std::move(lock), key, [id](ordered_json& queue) { return queue.erase(id.toStdString()) > 0; });
   co_await std::move(step);
 }
 
-QCoro::Task<void> forEach(QString key, std::function<QCoro::Task<void>(QString id, ordered_json entry)> send) {
+QCoro::Task<void> forEachEntry(std::shared_ptr<AsyncLock> lock, QString key, CloudSyncQueues::Send send) {
   auto read = readText(key);
   const std::optional<QString> text = co_await std::move(read);
   if (!text || *text == QLatin1String("{}")) co_return;
   ordered_json queue;
   if (decode(*text, queue)) {
     // Set aside under the lock, unless a step replaced the text meanwhile.
-    co_await stepLock().acquire();
+    co_await lock->acquire();
     try {
       auto open = SafeSharedPreferences::getInstance();
       const SharedPreferencesInstance prefs = co_await std::move(open);
@@ -119,10 +112,10 @@ QCoro::Task<void> forEach(QString key, std::function<QCoro::Task<void>(QString i
         co_await std::move(aside);
       }
     } catch (...) {
-      stepLock().release();
+      lock->release();
       throw;
     }
-    stepLock().release();
+    lock->release();
     co_return;
   }
   // One entry that fails does not hold back the others; the first failure
@@ -139,4 +132,22 @@ QCoro::Task<void> forEach(QString key, std::function<QCoro::Task<void>(QString i
   if (first) std::rethrow_exception(first);
 }
 
-}  // namespace cloud_queue
+}  // namespace
+
+CloudSyncQueues::CloudSyncQueues() : lock_(std::make_shared<AsyncLock>()) {}
+
+QCoro::Task<bool> CloudSyncQueues::edit(QString key, Change change) const {
+  return editQueue(lock_, std::move(key), std::move(change));
+}
+
+QCoro::Task<void> CloudSyncQueues::save(QString key, QString id, ordered_json entry) const {
+  return saveEntry(lock_, std::move(key), std::move(id), std::move(entry));
+}
+
+QCoro::Task<void> CloudSyncQueues::remove(QString key, QString id) const {
+  return removeEntry(lock_, std::move(key), std::move(id));
+}
+
+QCoro::Task<void> CloudSyncQueues::forEach(QString key, Send send) const {
+  return forEachEntry(lock_, std::move(key), std::move(send));
+}

@@ -2,7 +2,6 @@
 
 #include "base/async/detach.h"
 #include "base/console/console.h"
-#include "services/cloud/cloud_sync_queues.h"
 #include "services/cloud/firestore_rest_client.h"
 #include "services/cloud/rest_auth_session.h"
 #include "services/cloud/service_call_log.h"
@@ -37,19 +36,6 @@ class SyncStateError : public std::runtime_error {
 constexpr auto kWriteTimeout = 15s;
 constexpr auto kBatchTimeout = 30s;
 constexpr int kReversalRounds = 3;
-
-struct SyncState {
-  bool recordingOnly = false;
-  std::map<QString, QString> claimed;  // business id → owner written in this run
-  QSet<qint64> live;                   // invoices whose live mirror runs
-  // Reversals asked for while the sale's live mirror ran: sent once it lands.
-  std::map<qint64, std::function<QCoro::Task<void>()>> voidedWhileLive;
-};
-
-SyncState& state() {
-  static SyncState s;
-  return s;
-}
 
 QString salesCollection(const QString& businessId, const QString& key) {
   return QStringLiteral("negocios/") + businessId + QStringLiteral("/ventas_por_cierre/") + key +
@@ -94,14 +80,19 @@ QString errorText() { return RestAuthSession::redact(currentExceptionText()); }
 
 }  // namespace
 
-void CloudSyncService::setRecordingOnly(bool on) { state().recordingOnly = on; }
-bool CloudSyncService::recordingOnly() { return state().recordingOnly; }
+struct CloudSyncService::State {
+  CloudSession session;
+  CloudSyncQueues queues;
+  CloudSendTracker sends;
+  QSet<qint64> live;  // invoices whose live mirror runs
+  // Reversals asked for while the sale's live mirror ran: sent once it lands.
+  std::map<qint64, std::function<QCoro::Task<void>()>> voidedWhileLive;
+};
 
-void CloudSyncService::resetForTesting() {
-  state().claimed.clear();
-  state().live.clear();
-  state().voidedWhileLive.clear();
-}
+using SyncState = std::shared_ptr<CloudSyncService::State>;
+
+CloudSyncService::CloudSyncService(CloudSession session, CloudSyncQueues queues, CloudSendTracker sends)
+    : d_(std::make_shared<State>(State{std::move(session), std::move(queues), std::move(sends), {}, {}})) {}
 
 std::optional<QString> CloudSyncService::enabledBusinessId(const std::optional<QString>& businessId,
                                                            bool cloudSyncEnabled) {
@@ -118,40 +109,7 @@ QString CloudSyncService::paymentField(const QString& methodName) {
   return QStringLiteral("pagos_") + methodName.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-QSet<qint64> CloudSyncService::liveMirrors() { return state().live; }
-
-QCoro::Task<void> CloudSyncService::_claimBusiness(QString businessId, QString uid) {
-  auto found = state().claimed.find(businessId);
-  if (found != state().claimed.end() && found->second == uid) co_return;
-  LocalLogService::log(QStringLiteral("☁️ [Internal] Reclamando negocio (") + businessId + QStringLiteral(")..."));
-  auto write = FirestoreRestClient::set(QStringLiteral("negocios/") + businessId, CloudMap{{"ownerUid", uid}}, true);
-  co_await std::move(write);
-  state().claimed[businessId] = uid;
-}
-
-QCoro::Task<std::optional<QString>> CloudSyncService::_closurePath(std::optional<QString> businessId,
-                                                                   qint64 closureId) {
-  const std::optional<QString> uid = CloudIdentity::uid();
-  if (!businessId || businessId->trimmed().isEmpty() || !uid) co_return std::nullopt;
-  auto write = FirestoreRestClient::set(QStringLiteral("negocios/") + *businessId, CloudMap{{"ownerUid", *uid}}, true);
-  co_await std::move(write);
-  co_return closingPath(*businessId, QStringLiteral("cierre_%1").arg(closureId));
-}
-
-QCoro::Task<void> CloudSyncService::reportPendingCount(QString businessId, int count) {
-  const std::optional<QString> uid = CloudIdentity::uid();
-  if (!uid) co_return;
-  try {
-    auto write = FirestoreRestClient::set(
-        QStringLiteral("negocios/") + businessId,
-        CloudMap{{"ownerUid", *uid},
-                 {"envioPendiente", CloudMap{{"cantidad", count}, {"actualizado", RestValue::serverTimestamp}}}},
-        true);
-    co_await std::move(write);
-  } catch (...) {
-    // The counter is informative; the next pass writes it again.
-  }
-}
+QSet<qint64> CloudSyncService::liveMirrors() const { return d_->live; }
 
 QVariantList CloudSyncService::paymentRecords(const std::vector<CloudPayment>& payments) {
   QVariantList records;
@@ -163,8 +121,8 @@ QVariantList CloudSyncService::paymentRecords(const std::vector<CloudPayment>& p
 
 namespace {
 
-QCoro::Task<void> commitSale(QString businessId, QString userName, QString closureId, int hour, qint64 invoiceId,
-                             QVariantList items, double total, QVariantList payments) {
+QCoro::Task<void> commitSale(SyncState d, QString businessId, QString userName, QString closureId, int hour,
+                             qint64 invoiceId, QVariantList items, double total, QVariantList payments) {
   if (businessId.trimmed().isEmpty()) {
     LocalLogService::log(CloudSyncService::kNoBusinessId);
     throw SyncStateError("BusinessId nulo o vacío.");
@@ -174,7 +132,7 @@ QCoro::Task<void> commitSale(QString businessId, QString userName, QString closu
     LocalLogService::log(CloudSyncService::kNoUid);
     throw SyncStateError(CloudSyncService::kNoSession.toStdString());
   }
-  auto claim = CloudSyncService::_claimBusiness(businessId, *uid);
+  auto claim = d->session._claimBusiness(businessId, *uid);
   co_await std::move(claim);
 
   const QString key = CloudSyncService::closingKey(closureId);
@@ -192,18 +150,14 @@ QCoro::Task<void> commitSale(QString businessId, QString userName, QString closu
   co_await std::move(commit);
 }
 
-}  // namespace
-
-QCoro::Task<SaleSyncOutcome> CloudSyncService::syncSale(QString businessId, QString userName, QString closureId,
-                                                        int hour, qint64 invoiceId, QVariantList items, double total,
-                                                        QVariantList payments) {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncSale"));
-  if (state().recordingOnly) co_return SaleSyncOutcome::gaveUp;
-  state().live.insert(invoiceId);
+QCoro::Task<SaleSyncOutcome> mirrorSale(SyncState d, QString businessId, QString userName, QString closureId,
+                                        int hour, qint64 invoiceId, QVariantList items, double total,
+                                        QVariantList payments) {
+  d->live.insert(invoiceId);
   std::exception_ptr failure;
   bool alreadyThere = false;
   try {
-    auto task = commitSale(businessId, userName, closureId, hour, invoiceId, items, total, payments);
+    auto task = commitSale(d, businessId, userName, closureId, hour, invoiceId, items, total, payments);
     co_await std::move(task);
   } catch (const FirestoreRestException& error) {
     if (error.isPreconditionFailed()) {
@@ -213,51 +167,61 @@ QCoro::Task<SaleSyncOutcome> CloudSyncService::syncSale(QString businessId, QStr
     }
   } catch (const SyncStateError&) {
     // Gave up (no business id, no identity): logged already, the pass sends it later.
-    state().live.remove(invoiceId);
-    state().voidedWhileLive.erase(invoiceId);
+    d->live.remove(invoiceId);
+    d->voidedWhileLive.erase(invoiceId);
     throw;
   } catch (...) {
     failure = std::current_exception();
   }
-  state().live.remove(invoiceId);
-  auto voided = state().voidedWhileLive.find(invoiceId);
+  d->live.remove(invoiceId);
+  auto voided = d->voidedWhileLive.find(invoiceId);
   std::function<QCoro::Task<void>()> reversal;
-  if (voided != state().voidedWhileLive.end()) {
+  if (voided != d->voidedWhileLive.end()) {
     reversal = std::move(voided->second);
-    state().voidedWhileLive.erase(voided);
+    d->voidedWhileLive.erase(voided);
   }
   if (failure) {
     const QString error = RestAuthSession::redact(exceptionText(failure));
-    LocalLogService::log(kSaleSyncFailed, error);
+    LocalLogService::log(CloudSyncService::kSaleSyncFailed, error);
     Console::print(QStringLiteral("⚠️ Error sincronizando venta: ") + error);
     // Its document may have landed anyway (lost answer): the void's reversal
     // runs now and finds it, or the upload pass's voided check does.
     if (reversal) detach(reversal(), QStringLiteral("CloudSyncService::syncVoidInvoice"));
     std::rethrow_exception(failure);
   }
-  if (!alreadyThere) LocalLogService::log(kSaleUploaded + QString::number(invoiceId) + QStringLiteral(" subida a la nube."));
+  if (!alreadyThere)
+    LocalLogService::log(CloudSyncService::kSaleUploaded + QString::number(invoiceId) +
+                         QStringLiteral(" subida a la nube."));
   // Voided while its mirror ran: the reversal it had to leave waiting.
   if (reversal) detach(reversal(), QStringLiteral("CloudSyncService::syncVoidInvoice"));
   co_return SaleSyncOutcome::sent;
 }
 
-namespace {
+QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QString closureId, qint64 invoiceId,
+                              QVariantList payments, double total);
+
+QCoro::Task<void> nothing() { co_return; }
 
 // One reversal: read the sale document with its update time, decrement what
 // it recorded, mark it voided, all only while it is unchanged. Answers false
 // while the sale's live mirror has yet to land (the reversal then waits).
-QCoro::Task<bool> reverseSale(QString businessId, QString closureId, qint64 invoiceId, QVariantList payments,
-                              double total) {
+QCoro::Task<bool> reverseSale(SyncState d, QString businessId, QString closureId, qint64 invoiceId,
+                              QVariantList payments, double total) {
   const QString key = CloudSyncService::closingKey(closureId);
   const QString salePath = salesCollection(businessId, key) + QLatin1Char('/') + QString::number(invoiceId);
   for (int round = 1; round <= kReversalRounds; ++round) {
     auto read = FirestoreRestClient::getDocument(salePath);
     const std::optional<RestDoc> doc = co_await std::move(read);
     if (!doc) {
-      if (state().live.contains(invoiceId)) {
-        // Its live mirror has not landed yet: reversed once it does.
-        state().voidedWhileLive[invoiceId] = [businessId, closureId, invoiceId, payments, total] {
-          return CloudSyncService::syncVoidInvoice(businessId, closureId, invoiceId, payments, total);
+      if (d->live.contains(invoiceId)) {
+        // Its live mirror has not landed yet: reversed once it does. The
+        // state holds the waiting reversal, so the reversal does not hold it.
+        std::weak_ptr<CloudSyncService::State> weak = d;
+        d->voidedWhileLive[invoiceId] = [weak, businessId, closureId, invoiceId, payments,
+                                         total]() -> QCoro::Task<void> {
+          const SyncState state = weak.lock();
+          if (!state) return nothing();
+          return voidInvoice(state, businessId, closureId, invoiceId, payments, total);
         };
         co_return false;
       }
@@ -303,12 +267,9 @@ QCoro::Task<bool> reverseSale(QString businessId, QString closureId, qint64 invo
   throw std::runtime_error("el documento de la venta cambió durante la reversión");
 }
 
-}  // namespace
-
-QCoro::Task<void> CloudSyncService::syncVoidInvoice(std::optional<QString> businessId, QString closureId,
-                                                    qint64 invoiceId, QVariantList payments, double total) {
+QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QString closureId, qint64 invoiceId,
+                              QVariantList payments, double total) {
   ServiceCallLog::record(QStringLiteral("CloudSyncService::syncVoidInvoice"));
-  if (state().recordingOnly) co_return;
   LocalLogService::log(QStringLiteral("☁️ [Internal] Entrando a syncVoidInvoice. ID: ") + QString::number(invoiceId));
   if (!businessId || businessId->trimmed().isEmpty()) {
     LocalLogService::log(QStringLiteral("☁️ [Internal] Abortando reversión: BusinessId nulo o vacío."));
@@ -323,13 +284,13 @@ QCoro::Task<void> CloudSyncService::syncVoidInvoice(std::optional<QString> busin
     recorded.push_back({{"method", payment.value(QStringLiteral("method")).toString().toStdString()},
                         {"amount", payment.value(QStringLiteral("amount")).toDouble()}});
   }
-  auto save = cloud_queue::save(cloud_queue::kVoidReversals, key,
+  auto save = d->queues.save(cloud_queue::kVoidReversals, key,
                                 ordered_json{{"businessId", businessId->toStdString()},
                                              {"closureId", closureId.toStdString()},
                                              {"total", total},
                                              {"payments", std::move(recorded)}});
   co_await std::move(save);
-  const std::function<void()> release = _track();
+  const std::function<void()> release = d->sends._track();
   if (!CloudIdentity::uid()) {
     LocalLogService::log(QStringLiteral("☁️ [Internal] Abortando reversión: sin uid de Firebase Auth."));
     release();
@@ -338,23 +299,21 @@ QCoro::Task<void> CloudSyncService::syncVoidInvoice(std::optional<QString> busin
   QString error;
   bool settled = false;
   try {
-    auto reversal = reverseSale(*businessId, closureId, invoiceId, payments, total);
+    auto reversal = reverseSale(d, *businessId, closureId, invoiceId, payments, total);
     settled = co_await std::move(reversal);
     if (settled) {
-      auto remove = cloud_queue::remove(cloud_queue::kVoidReversals, key);
+      auto remove = d->queues.remove(cloud_queue::kVoidReversals, key);
       co_await std::move(remove);
     }
   } catch (...) {
     error = errorText();
   }
   if (!error.isEmpty()) {
-    LocalLogService::log(kVoidFailed, error);
+    LocalLogService::log(CloudSyncService::kVoidFailed, error);
     Console::print(QStringLiteral("⚠️ Error revirtiendo venta anulada: ") + error);
   }
   release();
 }
-
-namespace {
 
 struct SaleGroup {
   QString key;
@@ -392,19 +351,17 @@ std::vector<RestWrite> groupWrites(const QString& businessId, const SaleGroup& g
   return writes;
 }
 
-}  // namespace
-
-QCoro::Task<QList<qint64>> CloudSyncService::syncSalesBatch(QString businessId, std::vector<PendingCloudSale> sales) {
+QCoro::Task<QList<qint64>> sendBatch(SyncState d, QString businessId, std::vector<PendingCloudSale> sales) {
   QList<qint64> done;
   if (sales.empty()) co_return done;
   const std::optional<QString> uid = CloudIdentity::uid();
-  if (!uid) throw SyncStateError(kNoSession.toStdString());
-  auto claim = _claimBusiness(businessId, *uid);
+  if (!uid) throw SyncStateError(CloudSyncService::kNoSession.toStdString());
+  auto claim = d->session._claimBusiness(businessId, *uid);
   co_await std::move(claim);
 
   std::vector<SaleGroup> groups;
   for (PendingCloudSale& sale : sales) {
-    const QString key = closingKey(sale.closureId);
+    const QString key = CloudSyncService::closingKey(sale.closureId);
     auto it = std::find_if(groups.begin(), groups.end(), [&](const SaleGroup& g) { return g.key == key; });
     if (it == groups.end()) {
       groups.push_back({key, {}});
@@ -441,3 +398,58 @@ QCoro::Task<QList<qint64>> CloudSyncService::syncSalesBatch(QString businessId, 
   }
   co_return done;
 }
+
+QString entryText(const ordered_json& entry, const char* key) {
+  const auto it = entry.find(key);
+  return it != entry.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QCoro::Task<void> resendReversal(SyncState d, QString key, ordered_json entry) {
+  bool isInteger = false;
+  const qint64 invoiceId = key.toLongLong(&isInteger);
+  if (!isInteger) throw std::runtime_error("clave de factura no numérica: " + key.toStdString());
+  QVariantList payments;
+  for (const ordered_json& p : entry.value("payments", ordered_json::array()))
+    payments.append(QVariantMap{{QStringLiteral("method"), entryText(p, "method")},
+                                {QStringLiteral("amount"), p.value("amount", 0.0)}});
+  const double total = entry.contains("total") && entry["total"].is_number() ? entry["total"].get<double>() : 0.0;
+  auto reversal = voidInvoice(d, entryText(entry, "businessId"), entryText(entry, "closureId"), invoiceId, payments,
+                              total);
+  co_await std::move(reversal);
+}
+
+QCoro::Task<void> resendReversals(SyncState d) {
+  QString error;
+  try {
+    auto loop = d->queues.forEach(cloud_queue::kVoidReversals, [d](QString key, ordered_json entry) {
+      return resendReversal(d, std::move(key), std::move(entry));
+    });
+    co_await std::move(loop);
+  } catch (...) {
+    error = errorText();
+  }
+  if (!error.isEmpty())
+    LocalLogService::log(QStringLiteral("⚠️ No se pudieron reintentar las reversiones de ventas anuladas"), error);
+}
+
+}  // namespace
+
+QCoro::Task<SaleSyncOutcome> CloudSyncService::syncSale(QString businessId, QString userName, QString closureId,
+                                                        int hour, qint64 invoiceId, QVariantList items, double total,
+                                                        QVariantList payments) const {
+  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncSale"));
+  return mirrorSale(d_, std::move(businessId), std::move(userName), std::move(closureId), hour, invoiceId,
+                    std::move(items), total, std::move(payments));
+}
+
+QCoro::Task<void> CloudSyncService::syncVoidInvoice(std::optional<QString> businessId, QString closureId,
+                                                    qint64 invoiceId, QVariantList payments, double total) const {
+  return voidInvoice(d_, std::move(businessId), std::move(closureId), invoiceId, std::move(payments), total);
+}
+
+QCoro::Task<QList<qint64>> CloudSyncService::syncSalesBatch(QString businessId,
+                                                           std::vector<PendingCloudSale> sales) const {
+  return sendBatch(d_, std::move(businessId), std::move(sales));
+}
+
+QCoro::Task<void> CloudSyncService::retryPendingVoidReversals() const { return resendReversals(d_); }

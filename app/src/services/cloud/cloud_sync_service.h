@@ -1,9 +1,12 @@
 #pragma once
-// Mirrors sales and voids to the cloud document store (register closing
-// documents with running totals by increments, one document per sale), and
-// the register's openings, cash movements and closing reports. Static, UI
-// thread only. Every call is also recorded in ServiceCallLog; with
-// setRecordingOnly(true) nothing else happens (a test double for callers).
+// Mirrors sales and voids to the cloud document store: register closing
+// documents with running totals by increments, one document per sale. The
+// register's own mirrors are CloudRegisterSync; the business claim is
+// CloudSession. Copies share the live mirrors they know of; a send may
+// outlive them. UI thread only. Every call is also recorded in ServiceCallLog.
+//
+//   const CloudSyncService& cloud = ref.read(cloudSyncServiceProvider);
+//   detach(cloud.syncVoidInvoice(businessId, closureId, invoiceId, payments, total), "…");
 //
 // A sale is counted at most once: the live mirror writes its sale document
 // must-not-exist in the same commit as the increments, the upload pass skips
@@ -17,10 +20,13 @@
 #include <QSet>
 #include <QString>
 #include <QVariantList>
-#include <functional>
-#include <nlohmann/json.hpp>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "services/cloud/cloud_send_tracker.h"
+#include "services/cloud/cloud_session.h"
+#include "services/cloud/cloud_sync_queues.h"
 
 // How a sale mirroring ended: only `sent` lets the caller mark the sale synced;
 // a mirroring that gave up leaves it for the upload pass.
@@ -56,10 +62,8 @@ public:
   static const QString kVoidApplied;      // "☁️ [Internal] ✅ Reversión de venta anulada aplicada."
   static const QString kVoidFailed;       // "⚠️ Error revirtiendo venta anulada en CloudSyncService"
 
-  static void setRecordingOnly(bool on);
-  static bool recordingOnly();
-  // Forgets the owners claimed in this run and the running live mirrors.
-  static void resetForTesting();
+  // Claims through `session`, queues reversals in `queues` and counts them in `sends`.
+  CloudSyncService(CloudSession session, CloudSyncQueues queues, CloudSendTracker sends);
 
   // The business id when cloud sync is on and the id has at least 3 characters.
   static std::optional<QString> enabledBusinessId(const std::optional<QString>& businessId, bool cloudSyncEnabled);
@@ -67,70 +71,37 @@ public:
   static QString closingKey(const QString& closureText);
   // "pagos_" + the method name in lower case with blanks as "_" (accents kept).
   static QString paymentField(const QString& methodName);
-  // Invoices whose live mirror is running now; the upload pass leaves them out.
-  static QSet<qint64> liveMirrors();
-
-  // The sales of a batch, grouped by closing; answers the committed invoice
-  // ids. Fails on the first failing commit (earlier groups stay committed).
-  static QCoro::Task<QList<qint64>> syncSalesBatch(QString businessId, std::vector<PendingCloudSale> sales);
-  // Writes the owner once per business and user per run.
-  static QCoro::Task<void> _claimBusiness(QString businessId, QString uid);
-  // The register closing document's path after writing the owner; none
-  // without a business id or an identity.
-  static QCoro::Task<std::optional<QString>> _closurePath(std::optional<QString> businessId, qint64 closureId);
-  // The business document's pending-sales counter. Never fails.
-  static QCoro::Task<void> reportPendingCount(QString businessId, int count);
-
   // The {"method", "amount"} records of a sale's or a void's payments, the
   // method named "Desconocido" when it no longer exists.
   static QVariantList paymentRecords(const std::vector<CloudPayment>& payments);
+
+  // Invoices whose live mirror is running now; the upload pass leaves them out.
+  QSet<qint64> liveMirrors() const;
+
+  // The sales of a batch, grouped by closing; answers the committed invoice
+  // ids. Fails on the first failing commit (earlier groups stay committed).
+  QCoro::Task<QList<qint64>> syncSalesBatch(QString businessId, std::vector<PendingCloudSale> sales) const;
 
   // One sale: `items` holds {"prod", "cant", "precio", "total"} records and
   // `payments` {"method", "amount"} records. Answers `sent` once the sale's
   // writes were committed or its document was already there; fails without
   // a business id ("BusinessId nulo o vacío."), without an identity ("Sin
-  // sesión de Firebase Auth.") or with the write's error. The recording
-  // form answers gaveUp.
-  static QCoro::Task<SaleSyncOutcome> syncSale(QString businessId, QString userName, QString closureId, int hour,
-                                               qint64 invoiceId, QVariantList items, double total,
-                                               QVariantList payments);
+  // sesión de Firebase Auth.") or with the write's error.
+  QCoro::Task<SaleSyncOutcome> syncSale(QString businessId, QString userName, QString closureId, int hour,
+                                        qint64 invoiceId, QVariantList items, double total,
+                                        QVariantList payments) const;
   // The reversal of a mirrored sale; never fails (failures are logged). It
   // decrements what the sale document recorded, once: a document already
   // "anulada" is left alone, and the commit holds only while the document's
   // update time is the one read. A sale whose live mirror still runs is
-  // reversed when that mirror lands.
-  static QCoro::Task<void> syncVoidInvoice(std::optional<QString> businessId, QString closureId, qint64 invoiceId,
-                                           QVariantList payments, double total);
+  // reversed when that mirror lands. Queued until the cloud holds it.
+  QCoro::Task<void> syncVoidInvoice(std::optional<QString> businessId, QString closureId, qint64 invoiceId,
+                                    QVariantList payments, double total) const;
+  // Resends the queued reversals (the upload pass, also with cloud sync off).
+  QCoro::Task<void> retryPendingVoidReversals() const;
 
-  // The register's mirrors, started by the register without waiting; none
-  // fails towards the caller. Movements, personal-expense marks and closing
-  // reports are first stored in their preference queue and leave it once the
-  // cloud accepted them; openings are sent once.
-  static QCoro::Task<void> syncClosureOpened(QString businessId, qint64 closureId, double openingAmount);
-  // `at` is when the movement was recorded (none: now).
-  static QCoro::Task<void> syncCashMovement(QString businessId, qint64 closureId, std::optional<QString> description,
-                                            QString methodName, qint64 movementId, bool personalExpense,
-                                            double amount, QString type, QString userName,
-                                            std::optional<QDateTime> at = std::nullopt);
-  static QCoro::Task<void> syncPersonalExpenseFlag(QString businessId, qint64 closureId, qint64 movementId,
-                                                   bool personalExpense);
-  static QCoro::Task<void> syncClosureReport(QString businessId, qint64 closureId, nlohmann::ordered_json report);
-  // The cloud form last handed to syncClosureReport (null before any).
-  static nlohmann::ordered_json lastClosureReport();
+  struct State;
 
-  // Resends of the queues (the upload pass, also with cloud sync off).
-  static QCoro::Task<void> retryPendingClosureReports();
-  static QCoro::Task<void> retryPendingCashMovements();
-  static QCoro::Task<void> retryPendingVoidReversals();
-
-  // Tells the mobile app that a register was closed: attempts after 0, 5
-  // and 20 s, then dropped. "expired" when the closing (none: now) fell on
-  // another local calendar day than today.
-  static QCoro::Task<void> _notifyClosureClosed(QString businessId, qint64 closureId, std::optional<QDateTime> closedAt);
-  // Counts one send in flight until the returned step runs (once).
-  static std::function<void()> _track();
-
-  // Waits at most 8 seconds for register sends still in flight. Never fails.
-  static QCoro::Task<void> flushPending();
-  static int pendingSends();
+private:
+  std::shared_ptr<State> d_;
 };

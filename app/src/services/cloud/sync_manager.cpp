@@ -80,7 +80,6 @@ QCoro::Task<void> SyncManager::repair(QString key, QString doneLog, QString fail
 
 QCoro::Task<void> SyncManager::repairFalselySyncedSales() {
   ServiceCallLog::record(QStringLiteral("SyncManager::repairFalselySyncedSales"));
-  if (CloudSyncService::recordingOnly()) co_return;
   auto task = repair(kRepairFalselySyncedKey, QStringLiteral("ventas desde el 01/08 marcadas para reenviar."),
                      QStringLiteral("⚠️ SyncManager: no se pudo preparar el reenvío de ventas"));
   co_await std::move(task);
@@ -88,7 +87,6 @@ QCoro::Task<void> SyncManager::repairFalselySyncedSales() {
 
 QCoro::Task<void> SyncManager::repairCloudSaleDates() {
   ServiceCallLog::record(QStringLiteral("SyncManager::repairCloudSaleDates"));
-  if (CloudSyncService::recordingOnly()) co_return;
   auto task = repair(kRepairSaleDatesKey, QStringLiteral("ventas se reenviarán con su fecha real."),
                      QStringLiteral("⚠️ SyncManager: no se pudo preparar el reenvío con fecha real"));
   co_await std::move(task);
@@ -98,16 +96,14 @@ QCoro::Task<void> SyncManager::processPendingSales() {
   if (busy_) co_return;
   busy_ = true;
   ServiceCallLog::record(QStringLiteral("SyncManager::processPendingSales"));
-  if (!CloudSyncService::recordingOnly()) {
-    QString error;
-    try {
-      auto pass = runPass();
-      co_await std::move(pass);
-    } catch (...) {
-      error = RestAuthSession::redact(currentExceptionText());
-    }
-    if (!error.isEmpty()) LocalLogService::log(QStringLiteral("⚠️ Error general en SyncManager: ") + error);
+  QString error;
+  try {
+    auto pass = runPass();
+    co_await std::move(pass);
+  } catch (...) {
+    error = RestAuthSession::redact(currentExceptionText());
   }
+  if (!error.isEmpty()) LocalLogService::log(QStringLiteral("⚠️ Error general en SyncManager: ") + error);
   busy_ = false;
 }
 
@@ -115,17 +111,17 @@ QCoro::Task<void> SyncManager::runPass() {
   AppDatabase* db = db_;
   // The queues go out whatever the sync switch says: they were sent with it on.
   {
-    auto movements = CloudSyncService::retryPendingCashMovements();
+    auto movements = register_.retryPendingCashMovements();
     co_await std::move(movements);
-    auto reports = CloudSyncService::retryPendingClosureReports();
+    auto reports = register_.retryPendingClosureReports();
     co_await std::move(reports);
-    auto reversals = CloudSyncService::retryPendingVoidReversals();
+    auto reversals = sales_.retryPendingVoidReversals();
     co_await std::move(reversals);
   }
   auto pendingRead = db->run([](AppDatabase& d) { return d.member<InvoiceDao>().getPendingInvoices(); });
   std::vector<Invoice> pending = co_await std::move(pendingRead);
   // A sale whose live mirror still runs is that mirror's to send.
-  const QSet<qint64> live = CloudSyncService::liveMirrors();
+  const QSet<qint64> live = sales_.liveMirrors();
   std::erase_if(pending, [&](const Invoice& i) { return live.contains(i.id); });
 
   if (pending.empty()) {
@@ -133,7 +129,7 @@ QCoro::Task<void> SyncManager::runPass() {
       auto settingsRead = db->run([](AppDatabase& d) { return readSettings(d); });
       const Settings settings = co_await std::move(settingsRead);
       if (settings.businessId && !settings.businessId->isEmpty()) {
-        auto report = CloudSyncService::reportPendingCount(*settings.businessId, 0);
+        auto report = session_.reportPendingCount(*settings.businessId, 0);
         co_await std::move(report);
         lastReportedCount_ = 0;
       }
@@ -181,7 +177,7 @@ QCoro::Task<void> SyncManager::runPass() {
     }
     for (const Invoice& invoice : voided) {
       if (inCloud.contains(QString::number(invoice.id))) {
-        auto reversal = CloudSyncService::syncVoidInvoice(businessId, QString::number(invoice.fiscalCloseId), invoice.id,
+        auto reversal = sales_.syncVoidInvoice(businessId, QString::number(invoice.fiscalCloseId), invoice.id,
                                                           {}, invoice.total);
         co_await std::move(reversal);
       }
@@ -193,7 +189,7 @@ QCoro::Task<void> SyncManager::runPass() {
 
   const int total = int(upload.size());
   {
-    auto report = CloudSyncService::reportPendingCount(businessId, total);
+    auto report = session_.reportPendingCount(businessId, total);
     co_await std::move(report);
     lastReportedCount_ = total;
   }
@@ -240,7 +236,7 @@ QCoro::Task<void> SyncManager::runPass() {
         }
         sales.push_back(std::move(sale));
       }
-      auto send = CloudSyncService::syncSalesBatch(businessId, std::move(sales));
+      auto send = sales_.syncSalesBatch(businessId, std::move(sales));
       const QList<qint64> sent = co_await std::move(send);
       auto mark = db->run([sent](AppDatabase& d) { d.member<InvoiceDao>().markManyAsSynced(sent); });
       co_await std::move(mark);
@@ -248,7 +244,7 @@ QCoro::Task<void> SyncManager::runPass() {
       LocalLogService::log(QStringLiteral("🤖✅ SyncManager: %1 ventas subidas (").arg(count) + range(ids) +
                            QStringLiteral("). Faltan %1.").arg(remaining - count));
       if (remaining == count || batch % 5 == 4) {
-        auto report = CloudSyncService::reportPendingCount(businessId, remaining - count);
+        auto report = session_.reportPendingCount(businessId, remaining - count);
         co_await std::move(report);
         lastReportedCount_ = remaining - count;
       }

@@ -1,11 +1,16 @@
 #pragma once
 // Uploads the sales not yet mirrored to the cloud and resends the register's
-// queues. Start-up creates one over the database and runs its passes from
-// timers (5 s after start, then every 300 s); a pass that finds another one
-// running returns at once.
+// queues. Start-up creates one over the database and the container's
+// mirrors (makeSyncManager) and runs its passes from timers (5 s after
+// start, then every 300 s); a pass that finds another one running returns
+// at once.
 
 #include <QCoro/QCoroTask>
 #include <QString>
+
+#include "services/cloud/cloud_register_sync.h"
+#include "services/cloud/cloud_session.h"
+#include "services/cloud/cloud_sync_service.h"
 
 class AppDatabase;
 
@@ -15,7 +20,10 @@ public:
   static const QString kRepairFalselySyncedKey;  // "sync_repair_falsely_synced_2026_10"
   static const QString kRepairSaleDatesKey;      // "sync_repair_sale_dates_2026_10"
 
-  explicit SyncManager(AppDatabase& db) : db_(&db) {}
+  // Sends through the mirrors the live sales and the register use, so a sale
+  // whose live mirror runs is left to it.
+  SyncManager(AppDatabase& db, CloudSession session, CloudSyncService sales, CloudRegisterSync registerSync)
+      : db_(&db), session_(std::move(session)), sales_(std::move(sales)), register_(std::move(registerSync)) {}
 
   // One-time repairs, each guarded by its own preference flag. Never fail.
   QCoro::Task<void> repairFalselySyncedSales();
@@ -32,6 +40,9 @@ private:
   QCoro::Task<void> repair(QString key, QString doneLog, QString failedLog);
 
   AppDatabase* db_;
+  CloudSession session_;
+  CloudSyncService sales_;
+  CloudRegisterSync register_;
   bool busy_ = false;
   int lastReportedCount_ = 0;
 };

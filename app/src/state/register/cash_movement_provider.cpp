@@ -53,7 +53,7 @@ QCoro::Task<CashMovementModel> CashMovementNotifier::addMovement(qint64 closureI
           methodName = m.name;
           break;
         }
-      detach(CloudSyncService::syncCashMovement(*businessId, closureId, description, methodName, stored.id,
+      detach(registerCloud(caller).syncCashMovement(*businessId, closureId, description, methodName, stored.id,
                                                 personalExpense, amount, type, user->username),
              QStringLiteral("CloudSyncService::syncCashMovement"));
     }
@@ -99,7 +99,7 @@ QCoro::Task<std::vector<CashMovementModel>> CashMovementNotifier::addMovements(q
         QString methodName = QStringLiteral("Efectivo");
         for (const PaymentMethodModel& method : methods)
           if (m.methodId && method.id == *m.methodId) methodName = method.name;
-        detach(CloudSyncService::syncCashMovement(*businessId, closureId, m.description, methodName, m.id,
+        detach(registerCloud(caller).syncCashMovement(*businessId, closureId, m.description, methodName, m.id,
                                                   m.personalExpense, m.amount, m.type, user->username),
                QStringLiteral("CloudSyncService::syncCashMovement"));
       }
@@ -148,7 +148,7 @@ QCoro::Task<void> CashMovementNotifier::setPersonalExpense(CashMovementModel mov
       [id, personalExpense](CashMovementRepository& r) { return r.setPersonalExpense(id, personalExpense); });
   co_await std::move(update);
   if (const auto businessId = registerCloudBusinessId(caller))
-    detach(CloudSyncService::syncPersonalExpenseFlag(*businessId, movement.closureId, id, personalExpense),
+    detach(registerCloud(caller).syncPersonalExpenseFlag(*businessId, movement.closureId, id, personalExpense),
            QStringLiteral("CloudSyncService::syncPersonalExpenseFlag"));
   if (!self) co_return;
   auto reload = loadMovements(movement.closureId);

@@ -86,7 +86,7 @@ QCoro::Task<qint64> FiscalClosureNotifier::openClosure(double openingAmount) {
   }
 
   if (const auto businessId = registerCloudBusinessId(ref))
-    detach(CloudSyncService::syncClosureOpened(*businessId, closureId, openingAmount),
+    detach(registerCloud(ref).syncClosureOpened(*businessId, closureId, openingAmount),
            QStringLiteral("CloudSyncService::syncClosureOpened"));
 
   if (!self) co_return closureId;

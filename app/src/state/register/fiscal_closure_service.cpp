@@ -236,7 +236,7 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint6
       for (const AccumulatedInvoice& inv : invoices)
         extras.accumulatedInvoices.push_back({inv.amount, inv.description.value_or(QString()), inv.createdAt});
       outcome.cloudForm = buildClosingCloudForm(outcome.record, extras);
-      detach(CloudSyncService::syncClosureReport(*businessId, closingId, outcome.cloudForm->values()),
+      detach(registerCloud(ref).syncClosureReport(*businessId, closingId, outcome.cloudForm->values()),
              QStringLiteral("CloudSyncService::syncClosureReport"));
     } catch (...) {
       warn(outcome, QStringLiteral("reporte a la nube"), currentExceptionText());

@@ -1,5 +1,6 @@
 #include "state/register/register_cloud.h"
 
+#include "state/cloud/cloud_sync_providers.h"
 #include "state/settings/general_settings_provider.h"
 
 std::optional<QString> registerCloudBusinessId(const Ref& ref) {
@@ -8,3 +9,5 @@ std::optional<QString> registerCloudBusinessId(const Ref& ref) {
   if (general->cloudBusinessId->size() < 3) return std::nullopt;
   return general->cloudBusinessId;
 }
+
+const CloudRegisterSync& registerCloud(const Ref& ref) { return ref.read(cloudRegisterSyncProvider); }

@@ -13,6 +13,7 @@
 #include "data/sale/invoice_item_repository.h"
 #include "data/inventory/stock_movements_repository.h"
 #include "services/cloud/cloud_sync_service.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "services/log/local_log_service.h"
 #include "state/shell/app_database_provider.h"
 #include "state/catalog/products_provider.h"
@@ -72,7 +73,7 @@ QCoro::Task<void> mirrorSale(Ref ref, QString businessId, QString userName, QStr
                              qint64 invoiceId, QVariantList items, double total, QVariantList payments) {
   try {
     const SaleSyncOutcome outcome =
-        co_await CloudSyncService::syncSale(businessId, userName, closureId, hour, invoiceId, items, total, payments);
+        co_await ref.read(cloudSyncServiceProvider).syncSale(businessId, userName, closureId, hour, invoiceId, items, total, payments);
     if (outcome != SaleSyncOutcome::sent || !ref.isValid()) co_return;
     // The held invoices were dropped after the commit: reading them here would
     // rebuild them and reload every invoice. Mark the row; a holder that

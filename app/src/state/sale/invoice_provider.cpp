@@ -6,6 +6,7 @@
 #include "data/sale/payment_dao.h"
 #include "data/inventory/stock_movements_repository.h"
 #include "services/cloud/cloud_sync_service.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "state/catalog/products_provider.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/sale/payment_method_provider.h"
@@ -115,12 +116,12 @@ QCoro::Task<void> InvoiceNotifier::voidWithReversal(Ref ref, qint64 invoiceId, s
     detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
 
   // A sale whose live mirror still runs is reversed once that mirror lands.
-  const bool mirrored = before.invoice && (before.invoice->isSynced || CloudSyncService::liveMirrors().contains(invoiceId));
+  const bool mirrored = before.invoice && (before.invoice->isSynced || ref.read(cloudSyncServiceProvider).liveMirrors().contains(invoiceId));
   if (voided && mirrored && settings && settings->cloudSyncEnabled) {
     const auto& methods = ref.read(paymentMethodProvider);
     std::vector<CloudPayment> payments;
     for (const PaymentModel& p : before.payments) payments.push_back({methods.nameOf(p.methodId), p.amount});
-    detach(CloudSyncService::syncVoidInvoice(settings->cloudBusinessId, QString::number(before.invoice->fiscalCloseId),
+    detach(ref.read(cloudSyncServiceProvider).syncVoidInvoice(settings->cloudBusinessId, QString::number(before.invoice->fiscalCloseId),
                                              invoiceId, CloudSyncService::paymentRecords(payments),
                                              before.invoice->total),
            QStringLiteral("CloudSyncService::syncVoidInvoice"));

@@ -4,7 +4,7 @@
 #include "ui/design/app_theme.h"
 #include "base/time/time_source.h"
 #include "services/backup/auto_backup_service.h"
-#include "services/cloud/cloud_sync_service.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "state/shell/app_database_provider.h"
 #include "ui/widgets/app_dialog.h"
 #include "ui/backup/auto_backup_progress_dialog.h"
@@ -18,7 +18,6 @@ namespace {
 ExitHooks defaults() {
   ExitHooks h;
   h.exit = [](int code) { QCoreApplication::exit(code); };
-  h.flushCloud = [] { return CloudSyncService::flushPending(); };
   return h;
 }
 
@@ -59,7 +58,8 @@ QCoro::Task<void> ExitSequence::afterConfirmation(Ref ref, QPointer<QWidget> own
     co_await std::move(backup);
   }
   // The cloud service caps its own wait; this cap holds whatever it does.
-  QCoro::Task<void> flush = hooks().flushCloud();
+  QCoro::Task<void> flush =
+      hooks().flushCloud ? hooks().flushCloud() : ref.read(cloudSendTrackerProvider).flushPending();
   QCoro::Task<bool> capped = withinVoid(std::move(flush), kFlushCapMs, TimeSource::current());
   co_await std::move(capped);
   hooks().exit(0);

@@ -17,7 +17,7 @@ class QWidget;
 
 struct ExitHooks {
   std::function<void(int code)> exit;            // default: the event loop ends with `code`
-  std::function<QCoro::Task<void>()> flushCloud;  // default: the cloud service's pending sends
+  std::function<QCoro::Task<void>()> flushCloud;  // default (empty): the container's cloud sends in flight
 };
 
 class ExitSequence {

@@ -20,6 +20,7 @@
 #include "services/update/app_version_info.h"
 #include "services/update/app_version_service.h"
 #include "ui/support/chat/support_chat_layer.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "state/shell/app_database_provider.h"
 #include "state/settings/general_settings_provider.h"
 #include "ui/tour/onboarding_tour_overlay.h"
@@ -359,7 +360,7 @@ QCoro::Task<void> AppStartup::body() {
 
   step(12, "base de datos y SyncManager");
   AppDatabase& db = container_->ref().read(appDatabaseProvider);
-  syncManager_ = std::make_unique<SyncManager>(db);
+  syncManager_ = makeSyncManager(container_->ref(), db);
   // Opened now, so that a file that cannot be used is said before the sign-in.
   std::exception_ptr opening;
   try {

@@ -1,0 +1,58 @@
+#include "services/cloud/cloud_session.h"
+
+#include "services/cloud/firestore_rest_client.h"
+#include "services/cloud/rest_auth_session.h"
+#include "services/log/local_log_service.h"
+
+namespace {
+
+QString businessPath(const QString& businessId) { return QStringLiteral("negocios/") + businessId; }
+
+QCoro::Task<void> claim(std::shared_ptr<std::map<QString, QString>> claimed, QString businessId, QString uid) {
+  auto found = claimed->find(businessId);
+  if (found != claimed->end() && found->second == uid) co_return;
+  LocalLogService::log(QStringLiteral("☁️ [Internal] Reclamando negocio (") + businessId + QStringLiteral(")..."));
+  auto write = FirestoreRestClient::set(businessPath(businessId), CloudMap{{"ownerUid", uid}}, true);
+  co_await std::move(write);
+  (*claimed)[businessId] = uid;
+}
+
+QCoro::Task<std::optional<QString>> closurePath(std::optional<QString> businessId, qint64 closureId) {
+  const std::optional<QString> uid = CloudIdentity::uid();
+  if (!businessId || businessId->trimmed().isEmpty() || !uid) co_return std::nullopt;
+  auto write = FirestoreRestClient::set(businessPath(*businessId), CloudMap{{"ownerUid", *uid}}, true);
+  co_await std::move(write);
+  co_return businessPath(*businessId) + QStringLiteral("/ventas_por_cierre/cierre_%1").arg(closureId);
+}
+
+QCoro::Task<void> pendingCount(QString businessId, int count) {
+  const std::optional<QString> uid = CloudIdentity::uid();
+  if (!uid) co_return;
+  try {
+    auto write = FirestoreRestClient::set(
+        businessPath(businessId),
+        CloudMap{{"ownerUid", *uid},
+                 {"envioPendiente", CloudMap{{"cantidad", count}, {"actualizado", RestValue::serverTimestamp}}}},
+        true);
+    co_await std::move(write);
+  } catch (...) {
+    // The counter is informative; the next pass writes it again.
+  }
+}
+
+}  // namespace
+
+CloudSession::CloudSession() : claimed_(std::make_shared<Claims>()) {}
+
+QCoro::Task<void> CloudSession::_claimBusiness(QString businessId, QString uid) const {
+  return claim(claimed_, std::move(businessId), std::move(uid));
+}
+
+QCoro::Task<std::optional<QString>> CloudSession::_closurePath(std::optional<QString> businessId,
+                                                               qint64 closureId) const {
+  return closurePath(std::move(businessId), closureId);
+}
+
+QCoro::Task<void> CloudSession::reportPendingCount(QString businessId, int count) const {
+  return pendingCount(std::move(businessId), count);
+}

@@ -79,9 +79,9 @@ QString closingText(const nlohmann::ordered_json& record, const char* key, const
 // texts by their text form); toJson writes it back. Each record keeps what it
 // was read from (`stored`): a field that still reads as it was read is written
 // in its stored form, keys keep their order, keys no field names and values a
-// field cannot hold (a list that is not a list) are written as they were. A
-// report read and written back is the same JSON; a new one writes its keys in
-// the order below.
+// field cannot hold (a list that is not a list) are written as they were; a
+// field emptied after reading leaves the stored value. A report read and
+// written back is the same JSON; a new one writes its keys in the order below.
 //
 //   ClosingReport r = ClosingReport::fromJson(record.values());
 //   r.totalSales.value_or(0)            // 0 when absent, as the documents read it

@@ -192,7 +192,8 @@ std::vector<WorkedShift> workedShifts(const ClosingReport& data) {
   std::vector<std::pair<qint64, WorkedShift>> keyed;
   if (data.shiftsList)
     for (const ClosingShiftEntry& shift : *data.shiftsList) {
-      WorkedShift w{shift};
+      WorkedShift w;
+      w.shift = shift;
       const LineSums sums = lineSums(shift);
       w.sales = sums.expected - shift.openingAmount.value_or(0) - shift.additions.value_or(0) +
                 shift.withdrawals.value_or(0);

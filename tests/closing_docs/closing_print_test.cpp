@@ -1,12 +1,14 @@
 // Printing a closing report: the Sunmi ticket's transcript through the
 // recording fake (every switch on, every switch off), the fall back to one
-// PDF when the ticket fails, and the printer names of the PDF path. Waits run
-// on the virtual clock.
+// PDF when the ticket fails, the printer names of the PDF path and the mailed
+// PDF rendered on a worker. Waits run on the virtual clock.
 
 #include "closing_fixtures.h"
 
+#include "../printing/pdf_tools.h"
 #include "../printing/print_test_support.h"
 
+#include "services/printing/layout/pdf_renderer.h"
 #include "services/register/closing_printer_helper.h"
 #include "services/printing/sunmi_printer_service.h"
 #include "services/register/sunmi_closure_template.h"
@@ -102,6 +104,16 @@ const QStringList kAllOffBare = {
     "feed 3",
     "cutPaper",
 };
+
+TEST_F(ClosingPrintTest, TheMailedPdfIsRenderedOnAWorkerWithTheSameText) {
+  if (!pdf_tools::available()) GTEST_SKIP() << "pdftotext is not installed";
+  const ClosingPreviewModel a4 = design("A4");
+  const std::optional<QString> here = pdf_tools::text(doc::renderPdf(generateClosingPreviewPdf(a4, plainReport())));
+  const std::optional<QString> worker = pdf_tools::text(drive(renderClosingPdf(a4, plainReport())));
+  ASSERT_TRUE(worker.has_value());
+  EXPECT_TRUE(worker->contains(QStringLiteral("RESUMEN GENERAL")));
+  EXPECT_EQ(worker, here);
+}
 
 TEST_F(ClosingPrintTest, SunmiTicketWithEverySwitchOn) {
   platform.enableSunmiRecorder();

@@ -14,7 +14,7 @@
 #include "store/catalog/categories_table.h"
 #include "store/catalog/products_table.h"
 #include "store/register/closing_settings_table_table.h"
-#include "store/receivables/accumulated_invoices_table.h"
+#include "store/register/accumulated_invoices_table.h"
 #include "store/receivables/credit_payments_table.h"
 #include "store/payroll/employee_movements_table.h"
 #include "store/payroll/employees_table.h"

@@ -23,7 +23,7 @@ struct ClosingReportHeader {
   QDateTime openedAt;       // the closing's start, or the moment when not found
   double openingAmount = 0.0;
   QString observations;
-  std::vector<nlohmann::ordered_json> shifts;  // ClosingShiftEntry records, newest start first
+  std::vector<ClosingShiftEntry> shifts;  // newest start first
 };
 
 ClosingReportData buildClosingReport(const ClosingFigures& figures, const ClosingReportHeader& header);

@@ -24,6 +24,69 @@ const Json* field(const Json& record, const char* key) {
   return &*it;
 }
 
+// Typed reading: absent or null is an empty field.
+std::optional<QString> readText(const Json& record, const char* key) {
+  const Json* v = field(record, key);
+  return v ? std::optional<QString>(jsonValueText(*v)) : std::nullopt;
+}
+
+std::optional<double> readAmount(const Json& record, const char* key) {
+  const Json* v = field(record, key);
+  return v ? std::optional<double>(closingNumber(*v)) : std::nullopt;
+}
+
+std::optional<bool> readFlag(const Json& record, const char* key) {
+  const Json* v = field(record, key);
+  return v && v->is_boolean() ? std::optional<bool>(v->get<bool>()) : std::nullopt;
+}
+
+template <class Line>
+std::optional<std::vector<Line>> readList(const Json& record, const char* key) {
+  const Json* v = field(record, key);
+  if (!v || !v->is_array()) return std::nullopt;
+  std::vector<Line> lines;
+  lines.reserve(v->size());
+  for (const Json& e : *v) lines.push_back(Line::fromJson(e));
+  return lines;
+}
+
+// Writes typed fields over the record they were read from: a field that
+// still reads as stored keeps its stored form and place, a changed one is
+// written in its place, a new one goes at the end; an empty field leaves
+// what was stored.
+class RecordWriter {
+ public:
+  explicit RecordWriter(const Json& stored) : stored_(stored), out_(stored.is_object() ? stored : Json::object()) {}
+
+  RecordWriter& text(const char* key, const std::optional<QString>& value) {
+    if (value && (!field(out_, key) || jsonValueText(out_[key]) != *value)) out_[key] = utf8(*value);
+    return *this;
+  }
+  RecordWriter& amount(const char* key, const std::optional<double>& value) {
+    if (value && (!field(out_, key) || closingNumber(out_[key]) != *value)) out_[key] = utf8(closingAmountText(*value));
+    return *this;
+  }
+  RecordWriter& flag(const char* key, const std::optional<bool>& value) {
+    if (value && (!field(out_, key) || !out_[key].is_boolean() || out_[key].get<bool>() != *value)) out_[key] = *value;
+    return *this;
+  }
+  template <class Line>
+  RecordWriter& list(const char* key, const std::optional<std::vector<Line>>& lines) {
+    if (!lines) return *this;
+    Json list = Json::array();
+    for (const Line& line : *lines) list.push_back(line.toJson());
+    out_[key] = std::move(list);
+    return *this;
+  }
+  // A value that was not a map (a list's odd element) and gained no field
+  // stays as it was.
+  Json done() { return !stored_.is_object() && !stored_.is_null() && out_.empty() ? stored_ : std::move(out_); }
+
+ private:
+  const Json& stored_;
+  Json out_;
+};
+
 }  // namespace
 
 QString closingAmountTextCents(std::int64_t cents) { return formatCents(cents, NumberStyle::plain(2)); }
@@ -50,52 +113,13 @@ QString closingText(const Json& record, const char* key, const QString& missing)
   return v ? jsonValueText(*v) : missing;
 }
 
-Json closingPaymentEntry(QStringView name, double expected, double counted) {
-  Json e = Json::object();
-  e["name"] = utf8(name);
-  e["expected"] = utf8(closingAmountText(expected));
-  e["amount"] = utf8(closingAmountText(counted));
-  return e;
-}
-
-Json closingMovementEntry(QStringView type, QStringView detail, double amount) {
-  Json e = Json::object();
-  e["type"] = utf8(type);
-  e["detail"] = utf8(detail);
-  e["amount"] = utf8(closingAmountText(amount));
-  return e;
-}
-
-Json closingShiftCountEntry(QStringView method, double expected, double reported, double diff) {
-  Json e = Json::object();
-  e["method"] = utf8(method);
-  e["expected"] = utf8(closingAmountText(expected));
-  e["reported"] = utf8(closingAmountText(reported));
-  e["diff"] = utf8(closingAmountText(diff));
-  return e;
-}
-
-Json ClosingShiftEntry::toJson() const {
-  Json e = Json::object();
-  e["id"] = id.toStdString();
-  e["user"] = user.toStdString();
-  e["start"] = start.toStdString();
-  e["end"] = end.toStdString();
-  e["sales"] = utf8(closingAmountText(sales));
-  e["diff"] = utf8(closingAmountText(diff));
-  Json list = Json::array();
-  for (const Json& d : details) list.push_back(d);
-  e["details"] = std::move(list);
-  e["observations"] = observations.toStdString();
-  e["openingAmount"] = utf8(closingAmountText(openingAmount));
-  e["additions"] = utf8(closingAmountText(additions));
-  e["withdrawals"] = utf8(closingAmountText(withdrawals));
-  return e;
-}
-
 ClosingReportData::ClosingReportData(Json values) {
   if (values.is_object()) values_ = std::move(values);
 }
+
+ClosingReportData::ClosingReportData(const ClosingReport& report) : values_(report.toJson()) {}
+
+ClosingReport ClosingReportData::report() const { return ClosingReport::fromJson(values_); }
 
 ClosingReportData ClosingReportData::demo() {
   auto method = [](const char* name, const char* amount) {
@@ -132,10 +156,6 @@ ClosingReportData& ClosingReportData::setAmount(const char* key, double amount) 
   return set(key, closingAmountText(amount));
 }
 
-ClosingReportData& ClosingReportData::setAmountCents(const char* key, std::int64_t cents) {
-  return set(key, closingAmountTextCents(cents));
-}
-
 ClosingReportData& ClosingReportData::setList(const char* key, std::vector<Json> entries) {
   Json list = Json::array();
   for (Json& e : entries) list.push_back(std::move(e));
@@ -154,16 +174,183 @@ QString ClosingReportData::text(const char* key, const QString& missing) const {
   return closingText(values_, key, missing);
 }
 
-double ClosingReportData::number(const char* key) const { return closingNumber(values_, key); }
-
 const Json& ClosingReportData::list(const char* key) const {
   const Json* v = field(values_, key);
   return v && v->is_array() ? *v : emptyList();
 }
 
-bool ClosingReportData::isList(const char* key) const {
-  const Json* v = field(values_, key);
-  return v && v->is_array();
+bool ClosingReportData::hasShifts() const { return !list("shiftsList").empty(); }
+
+// --- the typed report ----------------------------------------------------------------
+
+ClosingMethodLine ClosingMethodLine::of(const QString& name, double expected, double counted) {
+  ClosingMethodLine l;
+  l.name = name;
+  l.expected = expected;
+  l.amount = counted;
+  return l;
 }
 
-bool ClosingReportData::hasShifts() const { return !list("shiftsList").empty(); }
+ClosingMethodLine ClosingMethodLine::fromJson(const Json& record) {
+  ClosingMethodLine l;
+  l.name = readText(record, "name");
+  l.expected = readAmount(record, "expected");
+  l.amount = readAmount(record, "amount");
+  l.stored = record;
+  return l;
+}
+
+Json ClosingMethodLine::toJson() const {
+  RecordWriter w(stored);
+  w.text("name", name);
+  if (countedFirst) w.amount("amount", amount);
+  w.amount("expected", expected).amount("amount", amount);
+  return w.done();
+}
+
+QString ClosingMethodLine::expectedText() const { return closingText(toJson(), "expected"); }
+
+QString ClosingMethodLine::amountText() const { return closingText(toJson(), "amount"); }
+
+ClosingMovementLine ClosingMovementLine::of(const QString& type, const QString& detail, double amount) {
+  ClosingMovementLine l;
+  l.type = type;
+  l.detail = detail;
+  l.amount = amount;
+  return l;
+}
+
+ClosingMovementLine ClosingMovementLine::fromJson(const Json& record) {
+  ClosingMovementLine l;
+  l.type = readText(record, "type");
+  l.detail = readText(record, "detail");
+  l.amount = readAmount(record, "amount");
+  l.stored = record;
+  return l;
+}
+
+Json ClosingMovementLine::toJson() const {
+  RecordWriter w(stored);
+  w.text("type", type).text("detail", detail).amount("amount", amount);
+  return w.done();
+}
+
+ClosingShiftCountLine ClosingShiftCountLine::of(const QString& method, double expected, double reported, double diff) {
+  ClosingShiftCountLine l;
+  l.method = method;
+  l.expected = expected;
+  l.reported = reported;
+  l.diff = diff;
+  return l;
+}
+
+ClosingShiftCountLine ClosingShiftCountLine::fromJson(const Json& record) {
+  ClosingShiftCountLine l;
+  l.method = readText(record, "method");
+  l.expected = readAmount(record, "expected");
+  l.reported = readAmount(record, "reported");
+  l.diff = readAmount(record, "diff");
+  l.stored = record;
+  return l;
+}
+
+Json ClosingShiftCountLine::toJson() const {
+  RecordWriter w(stored);
+  w.text("method", method).amount("expected", expected).amount("reported", reported).amount("diff", diff);
+  return w.done();
+}
+
+ClosingShiftEntry ClosingShiftEntry::fromJson(const Json& record) {
+  ClosingShiftEntry e;
+  e.id = readText(record, "id");
+  e.user = readText(record, "user");
+  e.start = readText(record, "start");
+  e.end = readText(record, "end");
+  e.sales = readAmount(record, "sales");
+  e.diff = readAmount(record, "diff");
+  e.details = readList<ClosingShiftCountLine>(record, "details");
+  e.observations = readText(record, "observations");
+  e.observation = readText(record, "observation");
+  e.openingAmount = readAmount(record, "openingAmount");
+  e.additions = readAmount(record, "additions");
+  e.withdrawals = readAmount(record, "withdrawals");
+  e.stored = record;
+  return e;
+}
+
+Json ClosingShiftEntry::toJson() const {
+  RecordWriter w(stored);
+  w.text("id", id).text("user", user).text("start", start).text("end", end);
+  w.amount("sales", sales).amount("diff", diff).list("details", details);
+  w.text("observations", observations).text("observation", observation);
+  w.amount("openingAmount", openingAmount).amount("additions", additions).amount("withdrawals", withdrawals);
+  return w.done();
+}
+
+ClosingInvoiceLine ClosingInvoiceLine::fromJson(const Json& record) {
+  ClosingInvoiceLine l;
+  l.amount = readAmount(record, "amount");
+  l.description = readText(record, "description");
+  l.at = readText(record, "at");
+  l.stored = record;
+  return l;
+}
+
+Json ClosingInvoiceLine::toJson() const {
+  RecordWriter w(stored);
+  w.amount("amount", amount).text("description", description).text("at", at);
+  return w.done();
+}
+
+ClosingReport ClosingReport::fromJson(const Json& record) {
+  ClosingReport r;
+  r.closingNumber = readText(record, "closingNumber");
+  r.date = readText(record, "date");
+  r.userOpen = readText(record, "userOpen");
+  r.userClose = readText(record, "userClose");
+  r.openTime = readText(record, "openTime");
+  r.closeTime = readText(record, "closeTime");
+  r.openingAmount = readAmount(record, "openingAmount");
+  r.totalSales = readAmount(record, "totalSales");
+  r.expectedAdjusted = readAmount(record, "expectedAdjusted");
+  r.totalReported = readAmount(record, "totalReported");
+  r.difference = readAmount(record, "difference");
+  r.withdrawals = readAmount(record, "withdrawals");
+  r.additions = readAmount(record, "additions");
+  r.paymentMethods = readList<ClosingMethodLine>(record, "paymentMethods");
+  r.observations = readText(record, "observations");
+  r.movementsList = readList<ClosingMovementLine>(record, "movementsList");
+  r.shiftsList = readList<ClosingShiftEntry>(record, "shiftsList");
+  r.reportTitle = readText(record, "reportTitle");
+  r.businessName = readText(record, "businessName");
+  r.address = readText(record, "address");
+  r.phone = readText(record, "phone");
+  r.balanceStatus = readText(record, "balanceStatus");
+  r.openedAt = readText(record, "openedAt");
+  r.closedAt = readText(record, "closedAt");
+  r.shiftsEnabled = readFlag(record, "shiftsEnabled");
+  r.personalExpenses = readAmount(record, "personalExpenses");
+  r.accumulatedInvoices = readAmount(record, "accumulatedInvoices");
+  r.accumulatedInvoicesList = readList<ClosingInvoiceLine>(record, "accumulatedInvoicesList");
+  r.stored = record;
+  return r;
+}
+
+Json ClosingReport::toJson() const {
+  RecordWriter w(stored);
+  if (titleFirst) w.text("reportTitle", reportTitle);
+  w.text("closingNumber", closingNumber).text("date", date).text("userOpen", userOpen).text("userClose", userClose);
+  w.text("openTime", openTime).text("closeTime", closeTime);
+  w.amount("openingAmount", openingAmount).amount("totalSales", totalSales);
+  w.amount("expectedAdjusted", expectedAdjusted).amount("totalReported", totalReported);
+  w.amount("difference", difference).amount("withdrawals", withdrawals).amount("additions", additions);
+  w.list("paymentMethods", paymentMethods).text("observations", observations);
+  w.list("movementsList", movementsList).list("shiftsList", shiftsList).text("reportTitle", reportTitle);
+  w.text("businessName", businessName).text("address", address).text("phone", phone);
+  w.text("balanceStatus", balanceStatus).text("openedAt", openedAt).text("closedAt", closedAt);
+  w.flag("shiftsEnabled", shiftsEnabled).amount("personalExpenses", personalExpenses);
+  w.amount("accumulatedInvoices", accumulatedInvoices).list("accumulatedInvoicesList", accumulatedInvoicesList);
+  Json out = w.done();
+  // Anything but a map reads as an empty report.
+  return out.is_object() ? out : Json::object();
+}

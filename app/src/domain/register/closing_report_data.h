@@ -5,17 +5,15 @@
 // fixtures, stored copies and the cloud form are the same thing; the closing
 // documents, the Sunmi ticket and the reprint all take it.
 //
-// Filling (keys keep the order they were first set in):
-//   ClosingReportData r;
-//   r.set("closingNumber", QString::number(id))
-//    .setAmount("openingAmount", 25000)               // "25000.00"
-//    .setList("paymentMethods", {closingPaymentEntry(u"Efectivo", 50000, 49800)});
-//
-// Reading (the documents): every key may be missing or malformed.
-//   r.text("date", u"--/--/----")    r.number("totalSales")    r.list("movementsList")
+// The builders and the documents work on its typed form (ClosingReport
+// below) and meet the JSON only here:
+//   const ClosingReport report = r.report();     // every key may be missing or malformed
+//   ClosingReportData(report)                    // back to the record
+// By key (fixtures, the printer's sample; keys keep the order they were first set in):
+//   r.set("closingNumber", QStringLiteral("TEST")).setAmount("openingAmount", 25000);   // "25000.00"
 //
 // Amounts are texts with two decimals, a point and no grouping ("1500.00",
-// "-250.50"); a reader takes them back with the number rule (number()).
+// "-250.50"); a reader takes them back with the number rule (closingNumber()).
 
 #include <QString>
 #include <QStringView>
@@ -23,7 +21,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+struct ClosingReport;
 
 class ClosingReportData {
  public:
@@ -32,15 +33,17 @@ class ClosingReportData {
   ClosingReportData() = default;
   // As given (a fixture, a stored copy); anything but a map reads as empty.
   explicit ClosingReportData(Json values);
+  // The record of a typed report.
+  explicit ClosingReportData(const ClosingReport& report);
 
   // The report the design's test print shows when no data is given.
   static ClosingReportData demo();
 
   const Json& values() const { return values_; }
+  ClosingReport report() const;
 
   ClosingReportData& set(const char* key, const QString& text);
   ClosingReportData& setAmount(const char* key, double amount);
-  ClosingReportData& setAmountCents(const char* key, std::int64_t cents);
   ClosingReportData& setList(const char* key, std::vector<Json> entries);
   ClosingReportData& setValue(const char* key, Json value);  // booleans of the cloud form, nested data
 
@@ -48,11 +51,8 @@ class ClosingReportData {
   // The value's text form (texts as they are, numbers as written); `missing`
   // when absent or null.
   QString text(const char* key, const QString& missing = {}) const;
-  // The number rule of the closing documents: 0 when absent or unreadable.
-  double number(const char* key) const;
   // The elements of a list; empty when absent or not a list.
   const Json& list(const char* key) const;
-  bool isList(const char* key) const;
   // "shiftsList" is a list with at least one element.
   bool hasShifts() const;
 
@@ -72,26 +72,130 @@ double closingNumber(const nlohmann::ordered_json& record, const char* key);
 // A record's value as text ("" or `missing` when absent or null).
 QString closingText(const nlohmann::ordered_json& record, const char* key, const QString& missing = {});
 
-// Entry records of the lists, keys in their documented order.
-nlohmann::ordered_json closingPaymentEntry(QStringView name, double expected, double counted);
-nlohmann::ordered_json closingMovementEntry(QStringView type, QStringView detail, double amount);
-nlohmann::ordered_json closingShiftCountEntry(QStringView method, double expected, double reported, double diff);
+// --- the typed report ----------------------------------------------------------------
+//
+// The record's values as fields. fromJson reads a record by the reading rules
+// above (a value absent or null is an empty field, amounts by the number rule,
+// texts by their text form); toJson writes it back. Each record keeps what it
+// was read from (`stored`): a field that still reads as it was read is written
+// in its stored form, keys keep their order, keys no field names and values a
+// field cannot hold (a list that is not a list) are written as they were; a
+// field emptied after reading leaves the stored value. A report read and
+// written back is the same JSON; a new one writes its keys in the order below.
+//
+//   ClosingReport r = ClosingReport::fromJson(record.values());
+//   r.totalSales.value_or(0)            // 0 when absent, as the documents read it
+//   ClosingReportData(r)                // back to the record
 
-// One element of "shiftsList".
-struct ClosingShiftEntry {
-  QString id;
-  QString user;
-  QString start;
-  QString end;
-  double sales = 0.0;
-  double diff = 0.0;
-  std::vector<nlohmann::ordered_json> details;  // closingShiftCountEntry records
-  QString observations;
-  double openingAmount = 0.0;
-  double additions = 0.0;
-  double withdrawals = 0.0;
+// One element of "paymentMethods": name, expected, amount (the counted one).
+struct ClosingMethodLine {
+  std::optional<QString> name;
+  std::optional<double> expected;
+  std::optional<double> amount;
+  bool countedFirst = false;  // the reprint's form: "amount" before "expected"
+  nlohmann::ordered_json stored;
 
-  // Keys: id, user, start, end, sales, diff, details, observations,
-  // openingAmount, additions, withdrawals.
+  static ClosingMethodLine of(const QString& name, double expected, double counted);
+  static ClosingMethodLine fromJson(const nlohmann::ordered_json& record);
   nlohmann::ordered_json toJson() const;
+  // The amounts as the record writes them.
+  QString expectedText() const;
+  QString amountText() const;
+};
+
+// One element of "movementsList": type, detail, amount.
+struct ClosingMovementLine {
+  std::optional<QString> type;
+  std::optional<QString> detail;
+  std::optional<double> amount;
+  nlohmann::ordered_json stored;
+
+  static ClosingMovementLine of(const QString& type, const QString& detail, double amount);
+  static ClosingMovementLine fromJson(const nlohmann::ordered_json& record);
+  nlohmann::ordered_json toJson() const;
+};
+
+// One count line of a shift ("details"): method, expected, reported, diff.
+struct ClosingShiftCountLine {
+  std::optional<QString> method;
+  std::optional<double> expected;
+  std::optional<double> reported;
+  std::optional<double> diff;
+  nlohmann::ordered_json stored;
+
+  static ClosingShiftCountLine of(const QString& method, double expected, double reported, double diff);
+  static ClosingShiftCountLine fromJson(const nlohmann::ordered_json& record);
+  nlohmann::ordered_json toJson() const;
+};
+
+// One element of "shiftsList". Keys: id, user, start, end, sales, diff,
+// details, observations, openingAmount, additions, withdrawals.
+struct ClosingShiftEntry {
+  std::optional<QString> id;
+  std::optional<QString> user;
+  std::optional<QString> start;
+  std::optional<QString> end;
+  std::optional<double> sales;
+  std::optional<double> diff;
+  std::optional<std::vector<ClosingShiftCountLine>> details;
+  std::optional<QString> observations;
+  std::optional<QString> observation;  // the older records' name of the observations
+  std::optional<double> openingAmount;
+  std::optional<double> additions;
+  std::optional<double> withdrawals;
+  nlohmann::ordered_json stored;
+
+  static ClosingShiftEntry fromJson(const nlohmann::ordered_json& record);
+  nlohmann::ordered_json toJson() const;
+};
+
+// One element of the cloud form's "accumulatedInvoicesList".
+struct ClosingInvoiceLine {
+  std::optional<double> amount;
+  std::optional<QString> description;
+  std::optional<QString> at;  // local ISO moment
+  nlohmann::ordered_json stored;
+
+  static ClosingInvoiceLine fromJson(const nlohmann::ordered_json& record);
+  nlohmann::ordered_json toJson() const;
+};
+
+struct ClosingReport {
+  std::optional<QString> closingNumber;
+  std::optional<QString> date;
+  std::optional<QString> userOpen;
+  std::optional<QString> userClose;
+  std::optional<QString> openTime;
+  std::optional<QString> closeTime;
+  std::optional<double> openingAmount;
+  std::optional<double> totalSales;
+  std::optional<double> expectedAdjusted;
+  std::optional<double> totalReported;
+  std::optional<double> difference;
+  std::optional<double> withdrawals;
+  std::optional<double> additions;
+  std::optional<std::vector<ClosingMethodLine>> paymentMethods;
+  std::optional<QString> observations;
+  std::optional<std::vector<ClosingMovementLine>> movementsList;
+  std::optional<std::vector<ClosingShiftEntry>> shiftsList;
+  std::optional<QString> reportTitle;
+  bool titleFirst = false;  // the shift report's form: "reportTitle" opens the record
+  // The business, as the reprint and the cloud form carry it.
+  std::optional<QString> businessName;
+  std::optional<QString> address;
+  std::optional<QString> phone;
+  // The cloud form's additions.
+  std::optional<QString> balanceStatus;
+  std::optional<QString> openedAt;
+  std::optional<QString> closedAt;
+  std::optional<bool> shiftsEnabled;
+  std::optional<double> personalExpenses;
+  std::optional<double> accumulatedInvoices;
+  std::optional<std::vector<ClosingInvoiceLine>> accumulatedInvoicesList;
+  nlohmann::ordered_json stored;
+
+  static ClosingReport fromJson(const nlohmann::ordered_json& record);
+  nlohmann::ordered_json toJson() const;
+  // "shiftsList" is a list with at least one element.
+  bool hasShifts() const { return shiftsList && !shiftsList->empty(); }
 };

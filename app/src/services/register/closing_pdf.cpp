@@ -1,6 +1,11 @@
 #include "services/register/closing_pdf.h"
 
+#include "base/async/detach.h"
 #include "services/printing/format_helper.h"
+#include "services/printing/layout/pdf_renderer.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <cmath>
@@ -35,6 +40,18 @@ Block summaryTable(const std::vector<std::pair<QString, QString>>& rows, const Q
   }
   return t;
 }
+
+const std::vector<ClosingMethodLine>& methodLines(const ClosingReport& r) {
+  static const std::vector<ClosingMethodLine> none;
+  return r.paymentMethods ? *r.paymentMethods : none;
+}
+
+const std::vector<ClosingMovementLine>& movementLines(const ClosingReport& r) {
+  static const std::vector<ClosingMovementLine> none;
+  return r.movementsList ? *r.movementsList : none;
+}
+
+QString textOf(const std::optional<QString>& text) { return text.value_or(QString()); }
 
 }  // namespace
 
@@ -73,54 +90,52 @@ Block _buildTicketRow(const QString& label, const QString& value, const TextStyl
   return Row().intrinsic(Text(label, style)).flex(Text(value, style).right().keepWhole()).spacing(4);
 }
 
-Block _buildMovementsTable(const Json& movements, const QColor& lineColor, const QColor& headerColor,
-                           const QString& detailHeading) {
+Block _buildMovementsTable(const std::vector<ClosingMovementLine>& movements, const QColor& lineColor,
+                           const QColor& headerColor, const QString& detailHeading) {
   Table t({TableColumn::weighted(1.5), TableColumn::weighted(3.5), TableColumn::weighted(1.5, Align::Right)});
   t.grid(lineColor, 0.5).headerFill(headerColor).padding(Insets::symmetric(6, 4));
   t.header({_paddText(QStringLiteral("Tipo"), true), _paddText(detailHeading, true),
             _paddText(QStringLiteral("Monto"), true, true)});
-  if (movements.is_array())
-    for (const Json& m : movements)
-      t.row({_paddText(closingText(m, "type")), _paddText(closingText(m, "detail")),
-             _paddText(money(closingNumber(m, "amount")), false, true)});
+  for (const ClosingMovementLine& m : movements)
+    t.row({_paddText(m.type.value_or(QString())), _paddText(m.detail.value_or(QString())),
+           _paddText(money(m.amount.value_or(0)), false, true)});
   return t;
 }
 
-std::vector<MethodRow> methodRows(const ClosingReportData& data) {
+std::vector<MethodRow> methodRows(const ClosingReport& data) {
   std::vector<MethodRow> rows;
-  for (const Json& m : data.list("paymentMethods")) {
-    if (!m.is_object()) continue;
+  for (const ClosingMethodLine& m : methodLines(data)) {
     MethodRow r;
-    r.expected = closingNumber(m, "expected");
-    r.counted = closingNumber(m, "amount");
+    r.expected = m.expected.value_or(0);
+    r.counted = m.amount.value_or(0);
     if (r.expected == 0 && r.counted == 0) continue;
-    r.name = closingText(m, "name", QStringLiteral("N/A"));
+    r.name = m.name.value_or(QStringLiteral("N/A"));
     r.flagged = beyondCent(r.counted - r.expected);
     rows.push_back(std::move(r));
   }
   return rows;
 }
 
-double expectedTotal(const ClosingReportData& data) {
+double expectedTotal(const ClosingReport& data) {
   double sum = 0;
-  for (const Json& m : data.list("paymentMethods")) sum += closingNumber(m, "expected");
+  for (const ClosingMethodLine& m : methodLines(data)) sum += m.expected.value_or(0);
   return sum;
 }
 
-MovementSums movementSums(const ClosingReportData& data, MovementRule rule) {
+MovementSums movementSums(const ClosingReport& data, MovementRule rule) {
   const bool a4 = rule == MovementRule::A4;
   MovementSums sums;
-  for (const Json& m : data.list("movementsList")) {
-    if (a4 && !m.is_object()) continue;
-    const double amount = closingNumber(m, "amount");
-    const QString kind = closingText(m, "type").toLower();
+  // An element that is not a map reads as an empty line: it adds 0 either way.
+  for (const ClosingMovementLine& m : movementLines(data)) {
+    const double amount = m.amount.value_or(0);
+    const QString kind = m.type.value_or(QString()).toLower();
     if (kind.contains(u"ingreso") || kind.contains(u"add") || (a4 && kind.contains(u"entrada")))
       sums.deposits += amount;
     else if (!a4 || kind.contains(u"retiro") || kind.contains(u"salida") || kind.contains(u"withdraw"))
       sums.withdrawals += amount;
   }
-  if (sums.deposits == 0) sums.deposits = data.number("additions");
-  if (sums.withdrawals == 0) sums.withdrawals = data.number("withdrawals");
+  if (sums.deposits == 0) sums.deposits = data.additions.value_or(0);
+  if (sums.withdrawals == 0) sums.withdrawals = data.withdrawals.value_or(0);
   return sums;
 }
 
@@ -132,9 +147,9 @@ TicketSizes ticketSizes(const QString& paperSize) {
 namespace {
 
 // The whole number of a shift's "id"; anything else counts 0.
-qint64 shiftNumber(const Json& shift) {
+qint64 shiftNumber(const ClosingShiftEntry& shift) {
   bool ok = false;
-  const qint64 n = closingText(shift, "id").trimmed().toLongLong(&ok);
+  const qint64 n = textOf(shift.id).trimmed().toLongLong(&ok);
   return ok ? n : 0;
 }
 
@@ -143,27 +158,25 @@ struct LineSums {
   double reported = 0;
 };
 
-const Json& shiftLines(const Json& shift) {
-  static const Json none = Json::array();
-  if (!shift.is_object()) return none;
-  const auto it = shift.find("details");
-  return it != shift.end() && it->is_array() ? *it : none;
+const std::vector<ClosingShiftCountLine>& shiftLines(const ClosingShiftEntry& shift) {
+  static const std::vector<ClosingShiftCountLine> none;
+  return shift.details ? *shift.details : none;
 }
 
-LineSums lineSums(const Json& shift) {
+LineSums lineSums(const ClosingShiftEntry& shift) {
   LineSums s;
-  for (const Json& line : shiftLines(shift)) {
-    s.expected += closingNumber(line, "expected");
-    s.reported += closingNumber(line, "reported");
+  for (const ClosingShiftCountLine& line : shiftLines(shift)) {
+    s.expected += line.expected.value_or(0);
+    s.reported += line.reported.value_or(0);
   }
   return s;
 }
 
 // The lines a card prints: expected or counted more than a cent away from 0.
-std::vector<Json> cardLines(const Json& shift) {
-  std::vector<Json> out;
-  for (const Json& line : shiftLines(shift))
-    if (beyondCent(closingNumber(line, "expected")) || beyondCent(closingNumber(line, "reported"))) out.push_back(line);
+std::vector<ClosingShiftCountLine> cardLines(const ClosingShiftEntry& shift) {
+  std::vector<ClosingShiftCountLine> out;
+  for (const ClosingShiftCountLine& line : shiftLines(shift))
+    if (beyondCent(line.expected.value_or(0)) || beyondCent(line.reported.value_or(0))) out.push_back(line);
   return out;
 }
 
@@ -175,35 +188,36 @@ QColor differenceColor(double diff) {
 
 }  // namespace
 
-std::vector<Json> workedShifts(const ClosingReportData& data) {
-  std::vector<std::pair<qint64, Json>> keyed;
-  for (const Json& shift : data.list("shiftsList")) {
-    Json w = shift.is_object() ? shift : Json::object();
-    const LineSums sums = lineSums(w);
-    const double sales = sums.expected - closingNumber(w, "openingAmount") - closingNumber(w, "additions") +
-                         closingNumber(w, "withdrawals");
-    QString note = closingText(w, "observations", closingText(w, "observation"));
-    if (note.toLower() == u"null") note.clear();
-    w["calcSales"] = sales;
-    w["calcDiff"] = sums.reported - sums.expected;
-    w["finalObs"] = note.toStdString();
-    keyed.emplace_back(shiftNumber(w), std::move(w));
-  }
+std::vector<WorkedShift> workedShifts(const ClosingReport& data) {
+  std::vector<std::pair<qint64, WorkedShift>> keyed;
+  if (data.shiftsList)
+    for (const ClosingShiftEntry& shift : *data.shiftsList) {
+      WorkedShift w;
+      w.shift = shift;
+      const LineSums sums = lineSums(shift);
+      w.sales = sums.expected - shift.openingAmount.value_or(0) - shift.additions.value_or(0) +
+                shift.withdrawals.value_or(0);
+      w.diff = sums.reported - sums.expected;
+      w.note = shift.observations.value_or(textOf(shift.observation));
+      if (w.note.toLower() == u"null") w.note.clear();
+      keyed.emplace_back(shiftNumber(shift), std::move(w));
+    }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<Json> out;
+  std::vector<WorkedShift> out;
   out.reserve(keyed.size());
   for (auto& [n, w] : keyed) out.push_back(std::move(w));
   return out;
 }
 
-Block buildShiftCard(const Json& shift) {
-  const double diff = closingNumber(shift, "calcDiff");
+Block buildShiftCard(const WorkedShift& worked) {
+  const ClosingShiftEntry& shift = worked.shift;
+  const double diff = worked.diff;
   Row band;
-  band.flex(Text(QStringLiteral("Turno #") + closingText(shift, "id") + QStringLiteral(" - ") + closingText(shift, "user"),
+  band.flex(Text(QStringLiteral("Turno #") + textOf(shift.id) + QStringLiteral(" - ") + textOf(shift.user),
                  st(12, true)),
             1.4)
-      .flex(Text(closingText(shift, "start") + QStringLiteral(" - ") + closingText(shift, "end"), st(11)).center())
-      .intrinsic(Text::rich({{QStringLiteral("Venta: ") + money(closingNumber(shift, "calcSales")) + QStringLiteral("   "),
+      .flex(Text(textOf(shift.start) + QStringLiteral(" - ") + textOf(shift.end), st(11)).center())
+      .intrinsic(Text::rich({{QStringLiteral("Venta: ") + money(worked.sales) + QStringLiteral("   "),
                               st(11)},
                              {QStringLiteral("Dif: "), st(11)},
                              {money(diff), st(11, true, differenceColor(diff))}}))
@@ -212,7 +226,7 @@ Block buildShiftCard(const Json& shift) {
 
   Column card;
   card.add(Box(band).fill(kHeaderShade).padding(Insets::symmetric(10, 7)));
-  const std::vector<Json> lines = cardLines(shift);
+  const std::vector<ClosingShiftCountLine> lines = cardLines(shift);
   if (lines.empty()) {
     card.add(Box(Text(QStringLiteral("Sin movimientos registrados."), st(10, false, kGrey))).padding(10));
   } else {
@@ -220,12 +234,12 @@ Block buildShiftCard(const Json& shift) {
     t.grid(kLine, 0.5).headerFill(kShade).padding(Insets::symmetric(6, 3));
     t.header({_paddText(QStringLiteral("Método"), true), _paddText(QStringLiteral("Esperado"), true, true),
               _paddText(QStringLiteral("Reportado"), true, true)});
-    for (const Json& line : lines)
-      t.row({_paddText(closingText(line, "method")), _paddText(money(closingNumber(line, "expected")), false, true),
-             _paddText(money(closingNumber(line, "reported")), false, true)});
+    for (const ClosingShiftCountLine& line : lines)
+      t.row({_paddText(textOf(line.method)), _paddText(money(line.expected.value_or(0)), false, true),
+             _paddText(money(line.reported.value_or(0)), false, true)});
     card.add(Box(t).padding(8));
   }
-  const QString note = closingText(shift, "finalObs");
+  const QString& note = worked.note;
   if (!note.isEmpty()) {
     card.add(Rule().thickness(0.5).color(kHeaderShade));
     card.add(Box(Row()
@@ -253,15 +267,15 @@ struct HeaderValues {
   QString observations;
 };
 
-HeaderValues headerValues(const ClosingReportData& data, const QString& userStandIn) {
-  return {data.text("date", QStringLiteral("--/--/----")), data.text("userClose", userStandIn),
-          data.text("openTime", QStringLiteral("--:--")), data.text("closeTime", QStringLiteral("--:--")),
-          data.text("observations")};
+HeaderValues headerValues(const ClosingReport& data, const QString& userStandIn) {
+  return {data.date.value_or(QStringLiteral("--/--/----")), data.userClose.value_or(userStandIn),
+          data.openTime.value_or(QStringLiteral("--:--")), data.closeTime.value_or(QStringLiteral("--:--")),
+          textOf(data.observations)};
 }
 
 // The roll's closing number: "---" when absent or empty.
-QString rollNumber(const ClosingReportData& data) {
-  const QString number = data.text("closingNumber");
+QString rollNumber(const ClosingReport& data) {
+  const QString number = textOf(data.closingNumber);
   return number.isEmpty() ? QStringLiteral("---") : number;
 }
 
@@ -292,8 +306,8 @@ Block a4InfoBox(const QString& userLabel, const HeaderValues& v) {
 
 // The blocks every A4 report opens with.
 void addA4Opening(std::vector<Block>& blocks, const ClosingPreviewModel& settings, const QString& title,
-                  const QString& userLabel, const ClosingReportData& data, const HeaderValues& v) {
-  blocks.push_back(a4Header(settings, title, data.text("closingNumber", QStringLiteral("---")), v.date));
+                  const QString& userLabel, const ClosingReport& data, const HeaderValues& v) {
+  blocks.push_back(a4Header(settings, title, data.closingNumber.value_or(QStringLiteral("---")), v.date));
   blocks.push_back(Spacer(16));
   blocks.push_back(a4InfoBox(userLabel, v));
   blocks.push_back(Rule().thickness(1).color(kLine).margin(14, 0));
@@ -386,14 +400,14 @@ struct Consolidated {
   double difference() const { return counted - expected; }
 };
 
-Consolidated consolidate(const ClosingReportData& data, const std::vector<Json>& shifts) {
+Consolidated consolidate(const ClosingReport& data, const std::vector<WorkedShift>& shifts) {
   Consolidated c;
-  for (const Json& shift : shifts) {
+  for (const WorkedShift& shift : shifts) {
     // The sum of the shifts' own sales: each shift's expected amounts hold its
     // own opening, so working the total out of the expected total would count
     // every later shift's opening as sales.
-    c.sales += closingNumber(shift, "calcSales");
-    const LineSums sums = lineSums(shift);
+    c.sales += shift.sales;
+    const LineSums sums = lineSums(shift.shift);
     c.expected += sums.expected;
     c.counted += sums.reported;
   }
@@ -401,29 +415,29 @@ Consolidated consolidate(const ClosingReportData& data, const std::vector<Json>&
   return c;
 }
 
-Block ticketShiftCard(const Json& shift, const TicketSizes& z) {
+Block ticketShiftCard(const WorkedShift& worked, const TicketSizes& z) {
+  const ClosingShiftEntry& shift = worked.shift;
   Column card;
   card.add(Box(Row()
-                   .flex(Text(QStringLiteral("#") + closingText(shift, "id") + QStringLiteral(" ") +
-                                  closingText(shift, "user"),
+                   .flex(Text(QStringLiteral("#") + textOf(shift.id) + QStringLiteral(" ") + textOf(shift.user),
                               st(z.small, true)))
-                   .intrinsic(Text(closingText(shift, "start") + QStringLiteral("-") + closingText(shift, "end"),
+                   .intrinsic(Text(textOf(shift.start) + QStringLiteral("-") + textOf(shift.end),
                                    st(z.small)))
                    .spacing(3))
                .fill(kHeaderShade)
                .padding(Insets::symmetric(3, 2)));
   card.add(Box(Row()
-                   .flex(Text(QStringLiteral("Venta: ") + money(closingNumber(shift, "calcSales")), st(z.small)))
-                   .intrinsic(Text(QStringLiteral("Dif: ") + money(closingNumber(shift, "calcDiff")), st(z.small, true)))
+                   .flex(Text(QStringLiteral("Venta: ") + money(worked.sales), st(z.small)))
+                   .intrinsic(Text(QStringLiteral("Dif: ") + money(worked.diff), st(z.small, true)))
                    .spacing(3))
                .padding(Insets::symmetric(3, 2)));
-  const std::vector<Json> lines = cardLines(shift);
+  const std::vector<ClosingShiftCountLine> lines = cardLines(shift);
   if (!lines.empty()) {
     std::vector<std::vector<TableCell>> rows;
-    for (const Json& line : lines)
-      rows.push_back({closingText(line, "method"),
-                      TableCell(money(closingNumber(line, "expected"))).styled(st(z.small, false, kGrey)).keepWhole(),
-                      TableCell(money(closingNumber(line, "reported"))).keepWhole()});
+    for (const ClosingShiftCountLine& line : lines)
+      rows.push_back({textOf(line.method),
+                      TableCell(money(line.expected.value_or(0))).styled(st(z.small, false, kGrey)).keepWhole(),
+                      TableCell(money(line.reported.value_or(0))).keepWhole()});
     // The table takes the card's whole width: a narrow roll's amounts need it.
     Column table;
     addUnderlinedTable(table,
@@ -433,7 +447,7 @@ Block ticketShiftCard(const Json& shift, const TicketSizes& z) {
                        z.small, 0, kTicketAmountCell);
     card.add(Box(table).padding(Insets{0.5, 0, 0.5, 2}));
   }
-  const QString note = closingText(shift, "finalObs");
+  const QString& note = worked.note;
   if (!note.isEmpty()) {
     card.add(Rule().thickness(0.3).color(kLine));
     card.add(Box(Text(QStringLiteral("Nota: ") + note, st(z.small, false, kBlack, true))).padding(Insets::symmetric(3, 2)));
@@ -469,25 +483,25 @@ doc::PageSpec closingPageSpec(const QString& paperSize) {
 
 // --- the plain report --------------------------------------------------------------
 
-std::vector<doc::Block> buildA4Layout(const ClosingPreviewModel& settings, const ClosingReportData& data) {
+std::vector<doc::Block> buildA4Layout(const ClosingPreviewModel& settings, const ClosingReport& data) {
   const HeaderValues v = headerValues(data, QStringLiteral("Admin"));
   const MovementSums sums = movementSums(data, MovementRule::A4);
 
   std::vector<Block> blocks;
-  addA4Opening(blocks, settings, data.text("reportTitle", QStringLiteral("CIERRE DE CAJA")),
+  addA4Opening(blocks, settings, data.reportTitle.value_or(QStringLiteral("CIERRE DE CAJA")),
                QStringLiteral("RESPONSABLE"), data, v);
 
   std::vector<std::pair<QString, QString>> rows;
-  rows.emplace_back(QStringLiteral("Ventas Totales (Sistema)"), money(data.number("totalSales")));
-  rows.emplace_back(QStringLiteral("Monto de Apertura"), money(data.number("openingAmount")));
+  rows.emplace_back(QStringLiteral("Ventas Totales (Sistema)"), money(data.totalSales.value_or(0)));
+  rows.emplace_back(QStringLiteral("Monto de Apertura"), money(data.openingAmount.value_or(0)));
   if (sums.deposits > 0 || settings.showAdditions)
     rows.emplace_back(QStringLiteral("Ingresos de Caja (+)"), money(sums.deposits));
   if (sums.withdrawals > 0 || settings.showWithdrawals)
     rows.emplace_back(QStringLiteral("Retiros de Caja (-)"), money(sums.withdrawals));
   rows.emplace_back(QStringLiteral("Total Esperado"), money(expectedTotal(data)));
-  rows.emplace_back(QStringLiteral("Total Reportado (Caja)"), money(data.number("totalReported")));
+  rows.emplace_back(QStringLiteral("Total Reportado (Caja)"), money(data.totalReported.value_or(0)));
   // A4 prints the record's own difference; the roll works it out.
-  rows.emplace_back(QStringLiteral("Diferencia"), money(data.number("difference")));
+  rows.emplace_back(QStringLiteral("Diferencia"), money(data.difference.value_or(0)));
   blocks.push_back(a4Section(QStringLiteral("RESUMEN GENERAL")));
   blocks.push_back(_buildTable(rows, kLine));
 
@@ -496,7 +510,7 @@ std::vector<doc::Block> buildA4Layout(const ClosingPreviewModel& settings, const
     blocks.push_back(a4Section(QStringLiteral("DETALLE POR MÉTODO DE PAGO")));
     blocks.push_back(a4MethodTable(methods));
   }
-  const Json& movements = data.list("movementsList");
+  const std::vector<ClosingMovementLine>& movements = movementLines(data);
   if (!movements.empty()) {
     blocks.push_back(a4Section(QStringLiteral("DETALLE DE MOVIMIENTOS DE CAJA")));
     blocks.push_back(_buildMovementsTable(movements, kLine, kHeaderShade, QStringLiteral("Detalle / Motivo")));
@@ -505,17 +519,17 @@ std::vector<doc::Block> buildA4Layout(const ClosingPreviewModel& settings, const
   return blocks;
 }
 
-doc::Block buildTicketLayout(const ClosingPreviewModel& settings, const ClosingReportData& data) {
+doc::Block buildTicketLayout(const ClosingPreviewModel& settings, const ClosingReport& data) {
   const TicketSizes z = ticketSizes(settings.paperSize);
   const TextStyle base = st(z.base);
   const TextStyle baseBold = st(z.base, true);
   const HeaderValues v = headerValues(data, QStringLiteral("admin"));
   const double expected = expectedTotal(data);
-  const double counted = data.number("totalReported");
+  const double counted = data.totalReported.value_or(0);
   const MovementSums sums = movementSums(data, MovementRule::Roll);
 
   Column page;
-  page.add(ticketHeader(settings, z, true, data.text("reportTitle", QStringLiteral("REPORTE CAJA")),
+  page.add(ticketHeader(settings, z, true, data.reportTitle.value_or(QStringLiteral("REPORTE CAJA")),
                         settings.showClosingNumber ? std::optional<QString>(QStringLiteral("# ") + rollNumber(data))
                                                    : std::nullopt,
                         QStringLiteral("Fecha: ") + v.date));
@@ -529,9 +543,9 @@ doc::Block buildTicketLayout(const ClosingPreviewModel& settings, const ClosingR
 
   page.add(Text(QStringLiteral("RESUMEN GENERAL"), baseBold));
   if (settings.showTotalSales)
-    page.add(_buildTicketRow(QStringLiteral("Ventas Totales:"), money(data.number("totalSales")), base));
+    page.add(_buildTicketRow(QStringLiteral("Ventas Totales:"), money(data.totalSales.value_or(0)), base));
   if (settings.showOpeningAmount)
-    page.add(_buildTicketRow(QStringLiteral("Fondo Apertura:"), money(data.number("openingAmount")), base));
+    page.add(_buildTicketRow(QStringLiteral("Fondo Apertura:"), money(data.openingAmount.value_or(0)), base));
   page.add(_buildTicketRow(QStringLiteral("Ingresos (+):"), money(sums.deposits), base));
   page.add(_buildTicketRow(QStringLiteral("Retiros (-):"), money(sums.withdrawals), base));
   page.add(solidDivider());
@@ -554,12 +568,11 @@ doc::Block buildTicketLayout(const ClosingPreviewModel& settings, const ClosingR
     page.add(dashedDivider());
   }
 
-  const Json& movements = data.list("movementsList");
+  const std::vector<ClosingMovementLine>& movements = movementLines(data);
   if (settings.showMovementsDetail && !movements.empty()) {
     std::vector<std::vector<TableCell>> rows;
-    for (const Json& m : movements)
-      rows.push_back({closingText(m, "type"), closingText(m, "detail"),
-                      TableCell(money(closingNumber(m, "amount"))).keepWhole()});
+    for (const ClosingMovementLine& m : movements)
+      rows.push_back({textOf(m.type), textOf(m.detail), TableCell(money(m.amount.value_or(0))).keepWhole()});
     page.add(Text(QStringLiteral("MOVIMIENTOS DE CAJA"), baseBold));
     addUnderlinedTable(page,
                        {TableColumn::weighted(1.3), TableColumn::weighted(2.2), TableColumn::weighted(1.5, Align::Right)},
@@ -578,9 +591,9 @@ doc::Block buildTicketLayout(const ClosingPreviewModel& settings, const ClosingR
 
 // --- the report with work shifts ---------------------------------------------------
 
-std::vector<doc::Block> buildA4ShiftsLayout(const ClosingPreviewModel& settings, const ClosingReportData& data) {
+std::vector<doc::Block> buildA4ShiftsLayout(const ClosingPreviewModel& settings, const ClosingReport& data) {
   const HeaderValues v = headerValues(data, QStringLiteral("Admin"));
-  const std::vector<Json> shifts = workedShifts(data);
+  const std::vector<WorkedShift> shifts = workedShifts(data);
   const Consolidated c = consolidate(data, shifts);
 
   std::vector<Block> blocks;
@@ -589,7 +602,7 @@ std::vector<doc::Block> buildA4ShiftsLayout(const ClosingPreviewModel& settings,
   std::vector<std::pair<QString, QString>> rows;
   rows.emplace_back(QStringLiteral("Ventas Totales (Turnos)"), money(c.sales));
   if (settings.showOpeningAmount)
-    rows.emplace_back(QStringLiteral("Monto Apertura (Caja)"), money(data.number("openingAmount")));
+    rows.emplace_back(QStringLiteral("Monto Apertura (Caja)"), money(data.openingAmount.value_or(0)));
   rows.emplace_back(QStringLiteral("Ingresos Totales (+)"), money(c.movements.deposits));
   rows.emplace_back(QStringLiteral("Retiros Totales (-)"), money(c.movements.withdrawals));
   rows.emplace_back(QStringLiteral("Total Esperado"), money(c.expected));
@@ -604,7 +617,7 @@ std::vector<doc::Block> buildA4ShiftsLayout(const ClosingPreviewModel& settings,
     blocks.push_back(a4Section(QStringLiteral("MÉTODOS DE PAGO (CONSOLIDADO)")));
     blocks.push_back(a4MethodTable(methods));
   }
-  const Json& movements = data.list("movementsList");
+  const std::vector<ClosingMovementLine>& movements = movementLines(data);
   if (settings.showMovementsDetail && !movements.empty()) {
     blocks.push_back(a4Section(QStringLiteral("MOVIMIENTOS DE CAJA")));
     blocks.push_back(_buildMovementsTable(movements, kLine, kHeaderShade));
@@ -625,12 +638,12 @@ std::vector<doc::Block> buildA4ShiftsLayout(const ClosingPreviewModel& settings,
   return blocks;
 }
 
-doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const ClosingReportData& data) {
+doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const ClosingReport& data) {
   const TicketSizes z = ticketSizes(settings.paperSize);
   const TextStyle base = st(z.base);
   const TextStyle baseBold = st(z.base, true);
   const HeaderValues v = headerValues(data, QStringLiteral("Admin"));
-  const std::vector<Json> shifts = workedShifts(data);
+  const std::vector<WorkedShift> shifts = workedShifts(data);
   const Consolidated c = consolidate(data, shifts);
 
   Column page;
@@ -647,7 +660,7 @@ doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const Cl
   page.add(Text(QStringLiteral("CONSOLIDADO GLOBAL"), baseBold));
   page.add(_buildTicketRow(QStringLiteral("Ventas Totales:"), money(c.sales), base));
   if (settings.showOpeningAmount)
-    page.add(_buildTicketRow(QStringLiteral("Apertura (Caja):"), money(data.number("openingAmount")), base));
+    page.add(_buildTicketRow(QStringLiteral("Apertura (Caja):"), money(data.openingAmount.value_or(0)), base));
   page.add(_buildTicketRow(QStringLiteral("Ingresos (+):"), money(c.movements.deposits), base));
   page.add(_buildTicketRow(QStringLiteral("Retiros (-):"), money(c.movements.withdrawals), base));
   page.add(solidDivider());
@@ -658,17 +671,17 @@ doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const Cl
 
   page.add(Text(QStringLiteral("ARQUEO POR TURNO"), baseBold));
   page.add(Spacer(2));
-  for (const Json& shift : shifts) page.add(ticketShiftCard(shift, z));
+  for (const WorkedShift& shift : shifts) page.add(ticketShiftCard(shift, z));
   page.add(dashedDivider());
 
   // The consolidated methods print the record's texts as they stand.
   std::vector<std::array<QString, 3>> methodTexts;
   std::vector<bool> bold;
-  for (const Json& m : data.list("paymentMethods")) {
-    const double expected = closingNumber(m, "expected");
-    const double counted = closingNumber(m, "amount");
+  for (const ClosingMethodLine& m : methodLines(data)) {
+    const double expected = m.expected.value_or(0);
+    const double counted = m.amount.value_or(0);
     if (expected == 0 && counted == 0) continue;
-    methodTexts.push_back({closingText(m, "name"), closingText(m, "expected"), closingText(m, "amount")});
+    methodTexts.push_back({textOf(m.name), m.expectedText(), m.amountText()});
     bold.push_back(beyondCent(counted - expected));
   }
   if (settings.showPaymentMethodsDetail && !methodTexts.empty()) {
@@ -688,7 +701,7 @@ doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const Cl
 // --- the document ----------------------------------------------------------------
 
 doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings, const std::optional<ClosingReportData>& data) {
-  const ClosingReportData report = data ? *data : ClosingReportData::demo();
+  const ClosingReport report = (data ? *data : ClosingReportData::demo()).report();
   doc::Document d(closingPageSpec(settings.paperSize));
   d.title(QStringLiteral("Cierre de caja"));
   const bool shifts = report.hasShifts();
@@ -699,4 +712,25 @@ doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings, con
     d.add(shifts ? buildTicketShiftsLayout(settings, report) : buildTicketLayout(settings, report));
   }
   return d;
+}
+
+QCoro::Task<QByteArray> renderClosingPdf(ClosingPreviewModel settings, ClosingReportData data) {
+  struct Rendered {
+    QByteArray bytes;
+    std::optional<QString> error;
+  };
+  // Exceptions do not cross the thread: the error travels as text and is
+  // thrown again here.
+  // The worker owns its own copies; the future is a named local, as every
+  // awaited task here.
+  QFuture<Rendered> rendering = QtConcurrent::run([settings, data] {
+    try {
+      return Rendered{doc::renderPdf(generateClosingPreviewPdf(settings, data)), std::nullopt};
+    } catch (...) {
+      return Rendered{{}, currentExceptionText()};
+    }
+  });
+  const Rendered rendered = co_await std::move(rendering);
+  if (rendered.error) throw std::runtime_error(rendered.error->toStdString());
+  co_return rendered.bytes;
 }

@@ -15,7 +15,9 @@
 #include "domain/register/closing_report_data.h"
 #include "services/printing/layout/document.h"
 
+#include <QByteArray>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -36,12 +38,17 @@ doc::PageSpec closingPageSpec(const QString& paperSize);
 doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings,
                                         const std::optional<ClosingReportData>& data = std::nullopt);
 
+// The document's PDF bytes, laid out and rendered on a worker thread so a
+// long report does not hold the screen; a failure reaches the caller with
+// the renderer's message.
+QCoro::Task<QByteArray> renderClosingPdf(ClosingPreviewModel settings, ClosingReportData data);
+
 // The plain report: the A4 blocks in order, and the roll's one column.
-std::vector<doc::Block> buildA4Layout(const ClosingPreviewModel& settings, const ClosingReportData& data);
-doc::Block buildTicketLayout(const ClosingPreviewModel& settings, const ClosingReportData& data);
+std::vector<doc::Block> buildA4Layout(const ClosingPreviewModel& settings, const ClosingReport& data);
+doc::Block buildTicketLayout(const ClosingPreviewModel& settings, const ClosingReport& data);
 // The report with work shifts ("CIERRE CON TURNOS").
-std::vector<doc::Block> buildA4ShiftsLayout(const ClosingPreviewModel& settings, const ClosingReportData& data);
-doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const ClosingReportData& data);
+std::vector<doc::Block> buildA4ShiftsLayout(const ClosingPreviewModel& settings, const ClosingReport& data);
+doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const ClosingReport& data);
 
 // Routines shared by the closing documents and the later A4 documents
 // (payroll, reports).
@@ -79,7 +86,8 @@ doc::Block _buildTable(const std::vector<std::pair<QString, QString>>& rows, con
 doc::Block _buildTicketRow(const QString& label, const QString& value, const doc::TextStyle& style);
 // The A4 movements table: grid, 1.5 : 3.5 : 1.5, shaded header "Tipo",
 // `detailHeading`, "Monto"; one row per element of `movements`.
-doc::Block _buildMovementsTable(const Json& movements, const QColor& lineColor, const QColor& headerColor,
+doc::Block _buildMovementsTable(const std::vector<ClosingMovementLine>& movements, const QColor& lineColor,
+                                const QColor& headerColor,
                                 const QString& detailHeading = QStringLiteral("Detalle"));
 
 // A "paymentMethods" element that prints: a record whose expected or counted
@@ -90,9 +98,9 @@ struct MethodRow {
   double counted = 0;
   bool flagged = false;  // counted and expected more than a cent apart
 };
-std::vector<MethodRow> methodRows(const ClosingReportData& data);
+std::vector<MethodRow> methodRows(const ClosingReport& data);
 // The sum of the expected amounts of "paymentMethods".
-double expectedTotal(const ClosingReportData& data);
+double expectedTotal(const ClosingReport& data);
 
 // Deposits and withdrawals from "movementsList", each replaced by the
 // record's "additions" / "withdrawals" when it sums to exactly 0. The A4 rule
@@ -105,7 +113,7 @@ struct MovementSums {
   double withdrawals = 0;
 };
 enum class MovementRule { A4, Roll };
-MovementSums movementSums(const ClosingReportData& data, MovementRule rule);
+MovementSums movementSums(const ClosingReport& data, MovementRule rule);
 
 // Font sizes of the roll: 44 mm ones when `paperSize`, as stored, contains "44".
 struct TicketSizes {
@@ -116,10 +124,19 @@ struct TicketSizes {
 };
 TicketSizes ticketSizes(const QString& paperSize);
 
-// The shifts sorted by their whole-number id (anything else counts 0), each a
-// copy of its record with "calcSales", "calcDiff" and "finalObs" added.
-std::vector<Json> workedShifts(const ClosingReportData& data);
+// One shift of "shiftsList" with what its cards print: its sales worked out
+// of its count lines (expected less opening and deposits, plus withdrawals),
+// the counted less the expected, and its note ("observations", else the older
+// "observation"; "null" as text counts as none).
+struct WorkedShift {
+  ClosingShiftEntry shift;
+  double sales = 0;
+  double diff = 0;
+  QString note;
+};
+// The shifts sorted by their whole-number id (anything else counts 0).
+std::vector<WorkedShift> workedShifts(const ClosingReport& data);
 // The A4 card of one worked shift, kept whole on one page.
-doc::Block buildShiftCard(const Json& shift);
+doc::Block buildShiftCard(const WorkedShift& shift);
 
 }  // namespace closing_pdf

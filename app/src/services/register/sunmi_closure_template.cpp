@@ -17,13 +17,14 @@ void row(SunmiTicket& t, const QString& label, const QString& value, bool bold =
 
 }  // namespace
 
-SunmiTicket SunmiClosureTemplate::ticket(const ClosingReportData& data, const ClosingPreviewModel& settings) {
-  QString number = data.text("closingNumber");
+SunmiTicket SunmiClosureTemplate::ticket(const ClosingReportData& record, const ClosingPreviewModel& settings) {
+  const ClosingReport data = record.report();
+  QString number = data.closingNumber.value_or(QString());
   if (number.isEmpty()) number = QStringLiteral("---");
   const closing_pdf::MovementSums sums = closing_pdf::movementSums(data, closing_pdf::MovementRule::Roll);
   const double expected = closing_pdf::expectedTotal(data);
-  const double counted = data.number("totalReported");
-  const QString observations = data.text("observations");
+  const double counted = data.totalReported.value_or(0);
+  const QString observations = data.observations.value_or(QString());
 
   SunmiTicket t;
   t.init();
@@ -31,21 +32,21 @@ SunmiTicket SunmiClosureTemplate::ticket(const ClosingReportData& data, const Cl
   if (!settings.address.isEmpty()) t.text(settings.address, sunmiStyle(24, Align::Center));
   if (!settings.phone.isEmpty()) t.text(QStringLiteral("Tel: ") + settings.phone, sunmiStyle(24, Align::Center));
   t.feed(1);
-  t.text(data.text("reportTitle", QStringLiteral("REPORTE CAJA")), sunmiStyle(28, Align::Center, true));
+  t.text(data.reportTitle.value_or(QStringLiteral("REPORTE CAJA")), sunmiStyle(28, Align::Center, true));
   if (settings.showClosingNumber) t.text(QStringLiteral("# ") + number, sunmiStyle(24, Align::Center, true));
-  t.text(QStringLiteral("Fecha: ") + data.text("date", QStringLiteral("--/--/----")), sunmiStyle(24, Align::Center));
+  t.text(QStringLiteral("Fecha: ") + data.date.value_or(QStringLiteral("--/--/----")), sunmiStyle(24, Align::Center));
   t.separator();
 
-  if (settings.showUsers) row(t, QStringLiteral("Cajero:"), data.text("userClose", QStringLiteral("admin")));
+  if (settings.showUsers) row(t, QStringLiteral("Cajero:"), data.userClose.value_or(QStringLiteral("admin")));
   if (settings.showOpenCloseTime) {
-    row(t, QStringLiteral("Inicio:"), data.text("openTime", QStringLiteral("--:--")));
-    row(t, QStringLiteral("Fin:"), data.text("closeTime", QStringLiteral("--:--")));
+    row(t, QStringLiteral("Inicio:"), data.openTime.value_or(QStringLiteral("--:--")));
+    row(t, QStringLiteral("Fin:"), data.closeTime.value_or(QStringLiteral("--:--")));
   }
   t.separator();
 
   heading(t, QStringLiteral("RESUMEN GENERAL"));
-  if (settings.showTotalSales) row(t, QStringLiteral("Ventas Totales:"), money(data.number("totalSales")));
-  if (settings.showOpeningAmount) row(t, QStringLiteral("Fondo Apertura:"), money(data.number("openingAmount")));
+  if (settings.showTotalSales) row(t, QStringLiteral("Ventas Totales:"), money(data.totalSales.value_or(0)));
+  if (settings.showOpeningAmount) row(t, QStringLiteral("Fondo Apertura:"), money(data.openingAmount.value_or(0)));
   row(t, QStringLiteral("Ingresos (+):"), money(sums.deposits));
   row(t, QStringLiteral("Retiros (-):"), money(sums.withdrawals));
   t.separator();
@@ -66,16 +67,17 @@ SunmiTicket SunmiClosureTemplate::ticket(const ClosingReportData& data, const Cl
     t.separator();
   }
 
-  const ClosingReportData::Json& movements = data.list("movementsList");
+  const std::vector<ClosingMovementLine> movements = data.movementsList.value_or(std::vector<ClosingMovementLine>());
   if (!movements.empty() && settings.showMovementsDetail) {
     heading(t, QStringLiteral("MOVIMIENTOS DE CAJA"));
     t.columns({sunmiColumn(QStringLiteral("Tipo"), 3, Align::Left, 24, true),
                sunmiColumn(QStringLiteral("Detalle"), 6, Align::Left, 24, true),
                sunmiColumn(QStringLiteral("Monto"), 3, Align::Right, 24, true)});
     t.separator();
-    for (const ClosingReportData::Json& m : movements)
-      t.columns({sunmiColumn(closingText(m, "type"), 3, Align::Left), sunmiColumn(closingText(m, "detail"), 6, Align::Left),
-                 sunmiColumn(money(closingNumber(m, "amount")), 3, Align::Right)});
+    for (const ClosingMovementLine& m : movements)
+      t.columns({sunmiColumn(m.type.value_or(QString()), 3, Align::Left),
+                 sunmiColumn(m.detail.value_or(QString()), 6, Align::Left),
+                 sunmiColumn(money(m.amount.value_or(0)), 3, Align::Right)});
     t.separator();
   }
 

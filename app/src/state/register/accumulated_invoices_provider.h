@@ -9,7 +9,7 @@
 #include "base/state/async_notifiers.h"
 #include "base/state/provider.h"
 #include "base/state/provider_container.h"
-#include "store/receivables/accumulated_invoices_table.h"
+#include "store/register/accumulated_invoices_table.h"
 
 #include <QCoro/QCoroTask>
 #include <optional>

@@ -23,8 +23,6 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 std::int64_t cents(double amount) { return roundToCents(amount).value_or(0); }
 
 QString time12(const QDateTime& at, QStringView pattern) { return formatDateTime(at.toLocalTime(), pattern); }
@@ -48,13 +46,13 @@ bool shiftDeposit(const QString& type) {
 
 // The closing's shifts, newest start first, as "shiftsList" entries. Each
 // user is looked up once.
-QCoro::Task<std::vector<Json>> shiftEntries(qint64 closingId, std::vector<CashMovementModel> movements, Ref ref,
+QCoro::Task<std::vector<ClosingShiftEntry>> shiftEntries(qint64 closingId, std::vector<CashMovementModel> movements, Ref ref,
                                             int* userLookups) {
   const auto& shiftsAccess = ref.read(workShiftRepositoryProvider);
   auto readShifts = shiftsAccess.run([closingId](WorkShiftRepository& r) { return r.getShiftsByClosure(closingId); });
   const std::vector<WorkShiftModel> shifts = co_await std::move(readShifts);
   QHash<qint64, QString> names;
-  std::vector<Json> out;
+  std::vector<ClosingShiftEntry> out;
   for (const WorkShiftModel& shift : shifts) {
     if (!names.contains(shift.userId)) {
       const qint64 userId = shift.userId;
@@ -78,9 +76,10 @@ QCoro::Task<std::vector<Json>> shiftEntries(qint64 closingId, std::vector<CashMo
     e.end = shift.endTime ? time12(*shift.endTime, u"h:mm a") : QStringLiteral("--:--");
     e.sales = 0;  // the shift layouts work each shift's sales out of its lines
     e.diff = shift.difference;
+    e.details.emplace();
     for (const WorkShiftDetailModel& line : lines)
-      e.details.push_back(
-          closingShiftCountEntry(line.paymentMethod, line.expectedAmount, line.countedAmount, line.difference));
+      e.details->push_back(
+          ClosingShiftCountLine::of(line.paymentMethod, line.expectedAmount, line.countedAmount, line.difference));
     e.observations = shift.observations.value_or(QString());
     e.openingAmount = shift.openingAmount;
     std::int64_t additions = 0;
@@ -91,7 +90,7 @@ QCoro::Task<std::vector<Json>> shiftEntries(qint64 closingId, std::vector<CashMo
     }
     e.additions = centsToDouble(additions);
     e.withdrawals = centsToDouble(withdrawals);
-    out.push_back(e.toJson());
+    out.push_back(std::move(e));
   }
   co_return out;
 }
@@ -112,14 +111,12 @@ QCoro::Task<std::optional<ClosureReprintJob>> ClosureReprintService::buildReport
   const std::vector<FiscalClosureDetailModel> details = co_await std::move(readDetails);
   std::int64_t expected = 0;
   std::int64_t counted = 0;
-  std::vector<Json> methods;
+  std::vector<ClosingMethodLine> methods;
   for (const FiscalClosureDetailModel& d : details) {
     expected += cents(d.expectedAmount);
     counted += cents(d.countedAmount);
-    Json m = Json::object();
-    m["name"] = d.paymentMethod.toStdString();
-    m["amount"] = closingAmountText(d.countedAmount).toStdString();
-    m["expected"] = closingAmountText(d.expectedAmount).toStdString();
+    ClosingMethodLine m = ClosingMethodLine::of(d.paymentMethod, d.expectedAmount, d.countedAmount);
+    m.countedFirst = true;
     methods.push_back(std::move(m));
   }
 
@@ -129,12 +126,12 @@ QCoro::Task<std::optional<ClosureReprintJob>> ClosureReprintService::buildReport
   const std::vector<CashMovementModel> movements = co_await std::move(readMovements);
   std::int64_t additions = 0;
   std::int64_t withdrawals = 0;
-  std::vector<Json> movementList;
+  std::vector<ClosingMovementLine> movementList;
   for (const CashMovementModel& m : movements) {
     const std::int64_t amount = std::llabs(cents(m.amount));
     if (m.type == u"withdraw") withdrawals += amount;
     if (m.type == u"add") additions += amount;
-    movementList.push_back(closingMovementEntry(movementType(m.type), movementDetail(m), centsToDouble(amount)));
+    movementList.push_back(ClosingMovementLine::of(movementType(m.type), movementDetail(m), centsToDouble(amount)));
   }
 
   auto readSettings = ref.read(closingSettingsDaoProvider).run([](ClosingSettingsDao& d) { return d.getSettings(); });
@@ -142,36 +139,36 @@ QCoro::Task<std::optional<ClosureReprintJob>> ClosureReprintService::buildReport
 
   // Still loading or failed counts as off.
   const GeneralSettingsModel* general = ref.read(generalSettingsProvider).record();
-  std::vector<Json> shifts;
+  std::vector<ClosingShiftEntry> shifts;
   if (general && general->enableShifts) {
-    QCoro::Task<std::vector<Json>> read = shiftEntries(closingId, movements, ref, userLookups);
+    QCoro::Task<std::vector<ClosingShiftEntry>> read = shiftEntries(closingId, movements, ref, userLookups);
     shifts = co_await std::move(read);
   }
 
-  ClosingReportData r;
-  r.set("closingNumber", QString::number(closure->id))
-      .set("date", formatDateTime(start.toLocalTime(), u"dd/MM/yyyy"))
-      .set("userOpen", QStringLiteral("admin"))
-      .set("userClose", QStringLiteral("admin"))
-      .set("openTime", time12(start, u"hh:mm a"))
-      .set("closeTime", time12(end, u"hh:mm a"))
-      .setAmount("openingAmount", closure->openingAmount)
-      // The sales: the expected total holds the deposits and lacks the withdrawals.
-      .setAmountCents("totalSales", expected - additions + withdrawals)
-      .setAmountCents("expectedAdjusted", expected)
-      .setAmountCents("totalReported", counted)
-      .setAmountCents("difference", counted - expected)
-      .setAmountCents("withdrawals", withdrawals)
-      .setAmountCents("additions", additions)
-      .setList("paymentMethods", std::move(methods))
-      .set("observations", closure->observations.value_or(QString()))
-      .setList("movementsList", std::move(movementList))
-      .setList("shiftsList", std::move(shifts))
-      .set("reportTitle", QStringLiteral("REIMPRESIÓN CAJA"))
-      .set("businessName", settings.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : settings.businessName)
-      .set("address", settings.address)
-      .set("phone", settings.phone);
-  co_return ClosureReprintJob{std::move(r), settings};
+  ClosingReport r;
+  r.closingNumber = QString::number(closure->id);
+  r.date = formatDateTime(start.toLocalTime(), u"dd/MM/yyyy");
+  r.userOpen = QStringLiteral("admin");
+  r.userClose = QStringLiteral("admin");
+  r.openTime = time12(start, u"hh:mm a");
+  r.closeTime = time12(end, u"hh:mm a");
+  r.openingAmount = closure->openingAmount;
+  // The sales: the expected total holds the deposits and lacks the withdrawals.
+  r.totalSales = centsToDouble(expected - additions + withdrawals);
+  r.expectedAdjusted = centsToDouble(expected);
+  r.totalReported = centsToDouble(counted);
+  r.difference = centsToDouble(counted - expected);
+  r.withdrawals = centsToDouble(withdrawals);
+  r.additions = centsToDouble(additions);
+  r.paymentMethods = std::move(methods);
+  r.observations = closure->observations.value_or(QString());
+  r.movementsList = std::move(movementList);
+  r.shiftsList = std::move(shifts);
+  r.reportTitle = QStringLiteral("REIMPRESIÓN CAJA");
+  r.businessName = settings.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : settings.businessName;
+  r.address = settings.address;
+  r.phone = settings.phone;
+  co_return ClosureReprintJob{ClosingReportData(r), settings};
 }
 
 QCoro::Task<void> ClosureReprintService::reprint(qint64 closingId, PrintContext context, Ref ref) {

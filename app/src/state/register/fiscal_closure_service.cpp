@@ -13,7 +13,8 @@
 #include "data/sale/payment_method_dao.h"
 #include "data/access/user_dao.h"
 #include "store/access/users_table.h"
-#include "store/receivables/accumulated_invoices_table.h"
+#include "data/register/accumulated_invoice_dao.h"
+#include "store/register/accumulated_invoices_table.h"
 #include "data/register/fiscal_closure_repository.h"
 #include "data/register/work_shift_repository.h"
 #include "services/backup/auto_backup_service.h"
@@ -22,7 +23,6 @@
 #include "services/log/local_log_service.h"
 #include "services/register/closing_pdf.h"
 #include "services/register/closing_printer_helper.h"
-#include "services/printing/layout/pdf_renderer.h"
 #include "services/printing/print_hand_off.h"
 #include "state/shell/app_database_provider.h"
 #include "state/shell/data_access_providers.h"
@@ -90,7 +90,7 @@ std::vector<ShiftRows> readShifts(AppDatabase& d, qint64 closingId) {
   return out;
 }
 
-nlohmann::ordered_json shiftEntry(const ShiftRows& s, const std::vector<CashMovementModel>& movements) {
+ClosingShiftEntry shiftEntry(const ShiftRows& s, const std::vector<CashMovementModel>& movements) {
   ClosingShiftEntry e;
   e.id = QString::number(s.shift.id);
   e.user = s.user;
@@ -98,8 +98,10 @@ nlohmann::ordered_json shiftEntry(const ShiftRows& s, const std::vector<CashMove
   e.end = s.shift.endTime ? reportTime(*s.shift.endTime, false) : QStringLiteral("--:--");
   e.sales = centsToDouble(s.sales);
   e.diff = s.shift.difference;
+  e.details.emplace();
   for (const WorkShiftDetailModel& line : s.lines)
-    e.details.push_back(closingShiftCountEntry(line.paymentMethod, line.expectedAmount, line.countedAmount, line.difference));
+    e.details->push_back(
+        ClosingShiftCountLine::of(line.paymentMethod, line.expectedAmount, line.countedAmount, line.difference));
   e.observations = s.shift.observations.value_or(QString());
   e.openingAmount = s.shift.openingAmount;
   std::int64_t additions = 0;
@@ -110,7 +112,7 @@ nlohmann::ordered_json shiftEntry(const ShiftRows& s, const std::vector<CashMove
   }
   e.additions = centsToDouble(additions);
   e.withdrawals = centsToDouble(withdrawals);
-  return e.toJson();
+  return e;
 }
 
 void warn(ClosingOutcome& outcome, const QString& step, const QString& error) {
@@ -129,161 +131,224 @@ QString FiscalClosureService::emailFileName(qint64 closingId) {
   return QStringLiteral("reporte_cierre_%1.pdf").arg(closingId, 3, 10, QLatin1Char('0'));
 }
 
+// What the close read and worked out before its write.
+struct FiscalClosureService::Gathered {
+  QDateTime moment;
+  std::optional<FiscalClosureModel> closure;
+  ClosingFigures figures;
+  std::vector<ClosingShiftEntry> shifts;
+  bool shiftsEnabled = false;
+  QString recipient;  // the business e-mail, trimmed
+};
+
+// What the reporting steps share once the closing is closed.
+struct FiscalClosureService::Closed {
+  qint64 closingId = 0;
+  QDateTime openedAt;
+  QDateTime closedAt;
+  bool shiftsEnabled = false;
+  QString recipient;
+  std::optional<ClosingPreviewModel> settings;  // none when it could not be read
+  AppDatabase* db = nullptr;
+};
+
 QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint64 closingId, Ref ref,
                                                                           std::shared_ptr<ClosingScreenPort> screen,
                                                                           QHash<QString, QString> countedTexts,
                                                                           std::optional<QString> observations) {
   ClosingOutcome outcome;
   ClosingReportHeader header;
-  const GeneralSettingsModel* general = nullptr;
+  Closed closed;
   const QString note = observations.value_or(QString());
-  AppDatabase* db = &ref.read(appDatabaseProvider);
-  std::vector<CashMovementModel> movements;
   try {
-    // Gathering.
-    const QDateTime moment = TimeSource::current().localNow();
-    auto find = ref.read(fiscalClosureProvider).getClosureById(closingId);
-    const std::optional<FiscalClosureModel> closure = co_await std::move(find);
+    auto gather = gatherClose(closingId, ref, std::move(countedTexts));
+    Gathered g = co_await std::move(gather);
+    outcome.figures = std::move(g.figures);
 
-    auto readRows = db->run([closingId](AppDatabase& d) {
-      return ClosingRows{d.member<PaymentMethodDao>().getAllMethods(), d.member<PaymentDao>().getPaymentsByClosure(closingId)};
-    });
-    ClosingRows rows = co_await std::move(readRows);
-    auto readMovements = ref.read(cashMovementProvider).getMovementsByClosure(closingId);
-    movements = co_await std::move(readMovements);
-
-    general = ref.read(generalSettingsProvider).record();
-    const bool shiftsEnabled = general && general->enableShifts;
-    std::vector<ShiftRows> shifts;
-    if (shiftsEnabled) {
-      auto read = db->run([closingId](AppDatabase& d) { return readShifts(d, closingId); });
-      shifts = co_await std::move(read);
-    }
-
-    ClosingFiguresInput in;
-    in.methods = std::move(rows.methods);
-    in.payments = std::move(rows.payments);
-    in.movements = movements;
-    in.countedTexts = countedTexts;
-    in.shiftsEnabled = shiftsEnabled;
-    for (const ShiftRows& s : shifts) {
-      in.shiftCountRows.insert(in.shiftCountRows.end(), s.lines.begin(), s.lines.end());
-      in.shiftOpeningAmounts.push_back(s.shift.openingAmount);
-      header.shifts.push_back(shiftEntry(s, movements));
-    }
-    outcome.figures = computeClosingFigures(in);
-
-    // Writing: the rows and the close in one transaction.
     std::vector<FiscalClosureDetailModel> details;
     for (const ClosingMethodFigures& m : outcome.figures.methods)
       details.push_back(FiscalClosureDetailModel{0, closingId, m.name, centsToDouble(m.expected), centsToDouble(m.counted),
-                                                 centsToDouble(m.difference), note, moment});
-    const QString status = outcome.figures.balanceStatus;
-    auto write = ref.read(fiscalClosureRepositoryProvider).run([closingId, details, moment, status](FiscalClosureRepository& r) {
-      r.closeWithDetails(closingId, details, moment, status);
-      return 0;
-    });
-    co_await std::move(write);
-    ref.read(fiscalClosureDetailProvider).publish(details);
+                                                 centsToDouble(m.difference), note, g.moment});
+    auto commit = commitClose(closingId, ref, std::move(details), g.moment, outcome.figures.balanceStatus);
+    co_await std::move(commit);
 
     header.closingId = closingId;
-    header.closedAt = moment;
-    header.openedAt = closure ? closure->startDateTime : moment;
-    header.openingAmount = closure ? closure->openingAmount : 0.0;
+    header.closedAt = g.moment;
+    header.openedAt = g.closure ? g.closure->startDateTime : g.moment;
+    header.openingAmount = g.closure ? g.closure->openingAmount : 0.0;
     header.observations = note;
+    header.shifts = std::move(g.shifts);
+    closed = Closed{closingId, header.openedAt, header.closedAt, g.shiftsEnabled, g.recipient, std::nullopt,
+                    &ref.read(appDatabaseProvider)};
   } catch (...) {
     Console::print(QStringLiteral("❌ Error en saveFiscalClosureDetails: ") + currentExceptionText());
     throw;
   }
 
   // The closing is closed for good: from here on every step only reports.
-  const QDateTime moment = header.closedAt;
-  auto& closures = ref.read(fiscalClosureProvider);
-  {
-    auto reloadAll = closures.loadClosures();
-    co_await std::move(reloadAll);
-    auto reloadOpen = closures.loadOpenClosure();
-    co_await std::move(reloadOpen);
-  }
-  LocalLogService::log(kCloseLog + QStringLiteral("closure #%1 marcado status=closed en BD").arg(closingId));
-
+  auto reload = reloadClosures(closingId, ref);
+  co_await std::move(reload);
   outcome.record = buildClosingReport(outcome.figures, header);
-
-  std::optional<ClosingPreviewModel> settings;
   try {
-    auto read = ref.read(closingSettingsDaoProvider).run([](ClosingSettingsDao& d) { return d.getSettings(); });
-    settings = co_await std::move(read);
+    auto read = readClosingSettings(ref);
+    closed.settings = co_await std::move(read);
   } catch (...) {
     warn(outcome, QStringLiteral("configuración de cierre"), currentExceptionText());
   }
+  auto cloud = sendToCloud(ref, closed, std::move(outcome));
+  outcome = co_await std::move(cloud);
+  auto print = printAutomatically(closed, screen, std::move(outcome));
+  outcome = co_await std::move(print);
+  auto email = emailReport(closed, std::move(outcome));
+  outcome = co_await std::move(email);
+  auto backup = backUpIfDue(ref, std::move(screen), std::move(outcome));
+  outcome = co_await std::move(backup);
+  co_return outcome;
+}
 
-  if (const auto businessId = registerCloudBusinessId(ref)) {
-    try {
-      auto read = db->run([closingId](AppDatabase& d) {
-        return d.selectFrom<AccumulatedInvoice>()
-            .where(Where::eq(AccumulatedInvoicesTable::closureId(), closingId))
-            .orderBy(AccumulatedInvoicesTable::createdAt())
-            .get();
-      });
-      const std::vector<AccumulatedInvoice> invoices = co_await std::move(read);
-      ClosingCloudExtras extras;
-      extras.businessName = settings ? settings->businessName : QString();
-      extras.balanceStatus = outcome.figures.balanceStatus;
-      extras.openedAt = header.openedAt;
-      extras.closedAt = moment;
-      extras.shiftsEnabled = general && general->enableShifts;
-      extras.personalExpenses = outcome.figures.personalExpenses;
-      for (const AccumulatedInvoice& inv : invoices)
-        extras.accumulatedInvoices.push_back({inv.amount, inv.description.value_or(QString()), inv.createdAt});
-      outcome.cloudForm = buildClosingCloudForm(outcome.record, extras);
-      detach(registerCloud(ref).syncClosureReport(*businessId, closingId, outcome.cloudForm->values()),
-             QStringLiteral("CloudSyncService::syncClosureReport"));
-    } catch (...) {
-      warn(outcome, QStringLiteral("reporte a la nube"), currentExceptionText());
-    }
+QCoro::Task<FiscalClosureService::Gathered> FiscalClosureService::gatherClose(qint64 closingId, Ref ref,
+                                                                             QHash<QString, QString> countedTexts) {
+  Gathered g;
+  g.moment = TimeSource::current().localNow();
+  AppDatabase* db = &ref.read(appDatabaseProvider);
+  auto find = ref.read(fiscalClosureProvider).getClosureById(closingId);
+  g.closure = co_await std::move(find);
+
+  auto readRows = db->run([closingId](AppDatabase& d) {
+    return ClosingRows{d.member<PaymentMethodDao>().getAllMethods(), d.member<PaymentDao>().getPaymentsByClosure(closingId)};
+  });
+  ClosingRows rows = co_await std::move(readRows);
+  auto readMovements = ref.read(cashMovementProvider).getMovementsByClosure(closingId);
+  const std::vector<CashMovementModel> movements = co_await std::move(readMovements);
+
+  // The settings as they stand now; the reporting steps go by them too.
+  const GeneralSettingsModel* general = ref.read(generalSettingsProvider).record();
+  g.shiftsEnabled = general && general->enableShifts;
+  g.recipient = general && general->businessEmail ? general->businessEmail->trimmed() : QString();
+  std::vector<ShiftRows> shifts;
+  if (g.shiftsEnabled) {
+    auto read = db->run([closingId](AppDatabase& d) { return readShifts(d, closingId); });
+    shifts = co_await std::move(read);
   }
 
-  if (settings && settings->autoPrint) {
-    if (!screen || !screen->isShown()) {
-      Console::print(QStringLiteral("⚠️ No se puede imprimir porque no hay Context UI disponible."));
-    } else {
-      try {
-        auto print = screen->printClosing(outcome.record, *settings);
-        co_await std::move(print);
-      } catch (...) {
-        const QString error = currentExceptionText();
-        Console::print(QStringLiteral("⚠️ Error imprimiendo cierre: ") + error);
-        LocalLogService::log(QStringLiteral("❌ [CerrarCaja] Falló la impresión automática del cierre #%1").arg(closingId),
-                             error, currentStackTrace());
-        warn(outcome, QStringLiteral("impresión automática"), error);
-      }
-    }
+  ClosingFiguresInput in;
+  in.methods = std::move(rows.methods);
+  in.payments = std::move(rows.payments);
+  in.movements = movements;
+  in.countedTexts = std::move(countedTexts);
+  in.shiftsEnabled = g.shiftsEnabled;
+  for (const ShiftRows& s : shifts) {
+    in.shiftCountRows.insert(in.shiftCountRows.end(), s.lines.begin(), s.lines.end());
+    in.shiftOpeningAmounts.push_back(s.shift.openingAmount);
+    g.shifts.push_back(shiftEntry(s, movements));
   }
+  g.figures = computeClosingFigures(in);
+  co_return g;
+}
 
-  const QString recipient = general && general->businessEmail ? general->businessEmail->trimmed() : QString();
-  if (settings && settings->emailClosureReportEnabled && !recipient.isEmpty()) {
-    try {
-      ClosingPreviewModel a4 = *settings;
-      a4.paperSize = QStringLiteral("A4");
-      const QByteArray bytes = doc::renderPdf(generateClosingPreviewPdf(a4, outcome.record));
-      auto folder = temporaryFolder();
-      const QString dir = co_await std::move(folder);
-      const QString path = QDir(dir).filePath(emailFileName(closingId));
-      QFile file(path);
-      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw std::runtime_error(QStringLiteral("No se pudo escribir %1: %2").arg(path, file.errorString()).toStdString());
-      file.close();
-      outcome.emailPdfPath = path;
-      const QString sender = settings->businessName.isEmpty() ? QStringLiteral("Tallora POS") : settings->businessName;
-      detach(EmailService::sendEmailWithAttachment(path, int(closingId), sender, recipient, outcome.figures.balanceStatus),
-             QStringLiteral("EmailService::sendEmailWithAttachment"));
-    } catch (...) {
-      const QString error = currentExceptionText();
-      Console::print(QStringLiteral("⚠️ Error al generar/enviar PDF por correo: ") + error);
-      warn(outcome, QStringLiteral("correo del cierre"), error);
-    }
+QCoro::Task<void> FiscalClosureService::commitClose(qint64 closingId, Ref ref,
+                                                    std::vector<FiscalClosureDetailModel> details, QDateTime moment,
+                                                    QString status) {
+  auto write = ref.read(fiscalClosureRepositoryProvider).run([closingId, details, moment, status](FiscalClosureRepository& r) {
+    r.closeWithDetails(closingId, details, moment, status);
+    return 0;
+  });
+  co_await std::move(write);
+  ref.read(fiscalClosureDetailProvider).publish(std::move(details));
+}
+
+QCoro::Task<void> FiscalClosureService::reloadClosures(qint64 closingId, Ref ref) {
+  auto& closures = ref.read(fiscalClosureProvider);
+  auto reloadAll = closures.loadClosures();
+  co_await std::move(reloadAll);
+  auto reloadOpen = closures.loadOpenClosure();
+  co_await std::move(reloadOpen);
+  LocalLogService::log(kCloseLog + QStringLiteral("closure #%1 marcado status=closed en BD").arg(closingId));
+}
+
+QCoro::Task<ClosingPreviewModel> FiscalClosureService::readClosingSettings(Ref ref) {
+  auto read = ref.read(closingSettingsDaoProvider).run([](ClosingSettingsDao& d) { return d.getSettings(); });
+  ClosingPreviewModel settings = co_await std::move(read);
+  co_return settings;
+}
+
+QCoro::Task<ClosingOutcome> FiscalClosureService::sendToCloud(Ref ref, Closed closed, ClosingOutcome outcome) {
+  const auto businessId = registerCloudBusinessId(ref);
+  if (!businessId) co_return outcome;
+  try {
+    const qint64 closingId = closed.closingId;
+    auto read = closed.db->run([closingId](AppDatabase& d) { return d.member<AccumulatedInvoiceDao>().getByClosure(closingId); });
+    const std::vector<AccumulatedInvoice> invoices = co_await std::move(read);
+    ClosingCloudExtras extras;
+    extras.businessName = closed.settings ? closed.settings->businessName : QString();
+    extras.balanceStatus = outcome.figures.balanceStatus;
+    extras.openedAt = closed.openedAt;
+    extras.closedAt = closed.closedAt;
+    extras.shiftsEnabled = closed.shiftsEnabled;
+    extras.personalExpenses = outcome.figures.personalExpenses;
+    for (const AccumulatedInvoice& inv : invoices)
+      extras.accumulatedInvoices.push_back({inv.amount, inv.description.value_or(QString()), inv.createdAt});
+    outcome.cloudForm = buildClosingCloudForm(outcome.record, extras);
+    detach(registerCloud(ref).syncClosureReport(*businessId, closingId, outcome.cloudForm->values()),
+           QStringLiteral("CloudSyncService::syncClosureReport"));
+  } catch (...) {
+    warn(outcome, QStringLiteral("reporte a la nube"), currentExceptionText());
   }
+  co_return outcome;
+}
 
+QCoro::Task<ClosingOutcome> FiscalClosureService::printAutomatically(Closed closed,
+                                                                     std::shared_ptr<ClosingScreenPort> screen,
+                                                                     ClosingOutcome outcome) {
+  if (!closed.settings || !closed.settings->autoPrint) co_return outcome;
+  if (!screen || !screen->isShown()) {
+    Console::print(QStringLiteral("⚠️ No se puede imprimir porque no hay Context UI disponible."));
+    co_return outcome;
+  }
+  try {
+    auto print = screen->printClosing(outcome.record, *closed.settings);
+    co_await std::move(print);
+  } catch (...) {
+    const QString error = currentExceptionText();
+    Console::print(QStringLiteral("⚠️ Error imprimiendo cierre: ") + error);
+    LocalLogService::log(QStringLiteral("❌ [CerrarCaja] Falló la impresión automática del cierre #%1").arg(closed.closingId),
+                         error, currentStackTrace());
+    warn(outcome, QStringLiteral("impresión automática"), error);
+  }
+  co_return outcome;
+}
+
+QCoro::Task<ClosingOutcome> FiscalClosureService::emailReport(Closed closed, ClosingOutcome outcome) {
+  if (!closed.settings || !closed.settings->emailClosureReportEnabled || closed.recipient.isEmpty()) co_return outcome;
+  try {
+    ClosingPreviewModel a4 = *closed.settings;
+    a4.paperSize = QStringLiteral("A4");
+    auto render = renderClosingPdf(std::move(a4), outcome.record);
+    const QByteArray bytes = co_await std::move(render);
+    auto folder = temporaryFolder();
+    const QString dir = co_await std::move(folder);
+    const QString path = QDir(dir).filePath(emailFileName(closed.closingId));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+      throw std::runtime_error(QStringLiteral("No se pudo escribir %1: %2").arg(path, file.errorString()).toStdString());
+    file.close();
+    outcome.emailPdfPath = path;
+    const QString sender =
+        closed.settings->businessName.isEmpty() ? QStringLiteral("Tallora POS") : closed.settings->businessName;
+    detach(EmailService::sendEmailWithAttachment(path, int(closed.closingId), sender, closed.recipient,
+                                                 outcome.figures.balanceStatus),
+           QStringLiteral("EmailService::sendEmailWithAttachment"));
+  } catch (...) {
+    const QString error = currentExceptionText();
+    Console::print(QStringLiteral("⚠️ Error al generar/enviar PDF por correo: ") + error);
+    warn(outcome, QStringLiteral("correo del cierre"), error);
+  }
+  co_return outcome;
+}
+
+QCoro::Task<ClosingOutcome> FiscalClosureService::backUpIfDue(Ref ref, std::shared_ptr<ClosingScreenPort> screen,
+                                                              ClosingOutcome outcome) {
+  AppDatabase* db = &ref.read(appDatabaseProvider);
   try {
     auto due = AutoBackupService::isDue(db, AutoBackupTrigger::onClosure);
     if (co_await std::move(due)) {

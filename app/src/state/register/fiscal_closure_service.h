@@ -1,9 +1,9 @@
 #pragma once
 // Closes the register: gathers the closing's sales, movements and shift
 // counts, computes the figures in cents, stores the detail rows and closes
-// the closing in one transaction, then reports (cloud, print, e-mail, backup).
-// Once the transaction has committed the close has succeeded: a reporting
-// step that fails is a logged warning, never a failed close.
+// the closing in one transaction, then reports (reload, cloud, print, e-mail,
+// backup). Once the transaction has committed the close has succeeded: a
+// reporting step that fails is a logged warning, never a failed close.
 //
 //   auto screen = ClosingScreenPort::headless(PrintContext::of(dialog, showRed));
 //   co_await FiscalClosureService::saveFiscalClosureDetails(id, ref, screen, {{"Efectivo", "18,750"}}, obs);
@@ -13,9 +13,11 @@
 #include "domain/register/closing_preview_model.h"
 #include "domain/register/closing_report_data.h"
 #include "domain/register/closing_figures.h"
+#include "domain/register/fiscal_closure_model.h"
 #include "services/printing/print_context.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QStringList>
 #include <functional>
@@ -61,4 +63,27 @@ public:
 
   // "reporte_cierre_" + the id padded to three digits + ".pdf".
   static QString emailFileName(qint64 closingId);
+
+private:
+  struct Gathered;
+  struct Closed;
+
+  // The steps saveFiscalClosureDetails runs, in order.
+  // Reads the closing, its payments and methods, its movements and, with work
+  // shifts on, its shifts; computes the figures.
+  static QCoro::Task<Gathered> gatherClose(qint64 closingId, Ref ref, QHash<QString, QString> countedTexts);
+  // The detail rows and the close in one transaction; then the rows are published.
+  static QCoro::Task<void> commitClose(qint64 closingId, Ref ref, std::vector<FiscalClosureDetailModel> details,
+                                       QDateTime moment, QString status);
+  // From here on every step only reports: a failure is a warning in the outcome.
+  static QCoro::Task<void> reloadClosures(qint64 closingId, Ref ref);
+  static QCoro::Task<ClosingPreviewModel> readClosingSettings(Ref ref);
+  // The cloud form, sent in the background when the business syncs.
+  static QCoro::Task<ClosingOutcome> sendToCloud(Ref ref, Closed closed, ClosingOutcome outcome);
+  static QCoro::Task<ClosingOutcome> printAutomatically(Closed closed, std::shared_ptr<ClosingScreenPort> screen,
+                                                        ClosingOutcome outcome);
+  // The A4 report written to the temporary folder and mailed in the background.
+  static QCoro::Task<ClosingOutcome> emailReport(Closed closed, ClosingOutcome outcome);
+  static QCoro::Task<ClosingOutcome> backUpIfDue(Ref ref, std::shared_ptr<ClosingScreenPort> screen,
+                                                 ClosingOutcome outcome);
 };

@@ -5,7 +5,7 @@
 //   co_await AccumulatedInvoiceDialog::show(ref, closureId);
 
 #include "base/state/provider_container.h"
-#include "store/receivables/accumulated_invoices_table.h"
+#include "store/register/accumulated_invoices_table.h"
 #include "ui/register/register_widgets.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "store/receivables/accumulated_invoices_table.h"
+#include "store/register/accumulated_invoices_table.h"
 
 #include "store/engine/record_kit_impl.h"
 

@@ -1,0 +1,11 @@
+#include "data/register/accumulated_invoice_dao.h"
+
+#include "store/engine/database_records.h"
+#include "store/register/accumulated_invoices_table.h"
+
+std::vector<AccumulatedInvoice> AccumulatedInvoiceDao::getByClosure(qint64 closureId) {
+  return db_.selectFrom<AccumulatedInvoice>()
+      .where(Where::eq(AccumulatedInvoicesTable::closureId(), closureId))
+      .orderBy(AccumulatedInvoicesTable::createdAt())
+      .get();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Data access of `accumulated_invoices` for the register close. Worker side:
+// call only inside a unit of work.
+
+#include <QtGlobal>
+#include <vector>
+
+class AppDatabase;
+struct AccumulatedInvoice;
+
+class AccumulatedInvoiceDao {
+ public:
+  explicit AccumulatedInvoiceDao(AppDatabase& db) : db_(db) {}
+
+  // The closing's accumulated invoices, oldest first.
+  std::vector<AccumulatedInvoice> getByClosure(qint64 closureId);
+
+ private:
+  AppDatabase& db_;
+};

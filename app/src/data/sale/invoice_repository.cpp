@@ -1,6 +1,7 @@
 #include "data/sale/invoice_repository.h"
 
 #include "base/json/variant_number.h"
+#include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "store/engine/watch.h"
 #include "data/register/fiscal_closure_dao.h"
@@ -71,7 +72,7 @@ InvoiceModel InvoiceRepository::addStampedInvoice(const InvoiceModel& invoice,
       p.amount = amount.toDouble();
       p.receivedAmount = optionalNumber(entry, QStringLiteral("receivedAmount")).value_or(p.amount);
       p.changeGiven = optionalNumber(entry, QStringLiteral("changeGiven")).value_or(0.0);
-      p.date = QDateTime::currentDateTime();
+      p.date = TimeSource::current().localNow();
       paymentDao_.insertPayment(p);
     }
 

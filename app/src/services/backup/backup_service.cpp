@@ -3,12 +3,12 @@
 #include "base/io/file_bytes.h"
 #include "base/platform/file_selector.h"
 #include "base/platform/platform.h"
+#include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "data/backup/backup_repository.h"
 
 #include <QDateTime>
 
-#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -31,17 +31,13 @@ void console(const QString& line) {
     std::cerr << line.toStdString() << std::endl;
 }
 
-std::int64_t systemMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t nowMicros() { return TimeSource::current().nowMicrosSinceEpoch(); }
 
 
 }  // namespace
 
 BackupService::BackupService(AppDatabase& db, engine::BinaryMessenger* messenger, Clock clock)
-    : db_(&db), messenger_(messenger), clock_(clock ? std::move(clock) : Clock(systemMicros)) {}
+    : db_(&db), messenger_(messenger), clock_(clock ? std::move(clock) : Clock(nowMicros)) {}
 
 void BackupService::setConsoleSink(ConsoleSink sink) {
   std::lock_guard<std::mutex> lock(consoleMutex);

@@ -69,8 +69,8 @@ TEST(ReleaseNotes, ReadsObjectsKeepsTextHighlightsAndRefusesWrongTypes) {
 
 class VersionReportTest : public ::testing::Test {
  protected:
+  // The fixture's own platform: the version is read anew from it.
   void SetUp() override {
-    AppVersionService::resetForTests();
     ASSERT_TRUE(server.start());
     client_.emplace(server);
     server.function("reportAppInfo", [this](const ordered_json& data, const HttpRequest&) {
@@ -78,10 +78,7 @@ class VersionReportTest : public ::testing::Test {
       return HttpResponse::callableResult(answer);
     });
   }
-  void TearDown() override {
-    client_.reset();
-    AppVersionService::resetForTests();
-  }
+  void TearDown() override { client_.reset(); }
 
   testing_support::TestEngine platform;
   FakeCloudServer server;

@@ -1,5 +1,6 @@
 #include "services/backup/backup_service.h"
 
+#include "base/console/console.h"
 #include "base/io/file_bytes.h"
 #include "base/platform/file_selector.h"
 #include "base/platform/platform.h"
@@ -9,27 +10,13 @@
 
 #include <QDateTime>
 
-#include <iostream>
-#include <mutex>
 #include <stdexcept>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::mutex consoleMutex;
-BackupService::ConsoleSink& consoleSink() {
-  static BackupService::ConsoleSink sink;
-  return sink;
-}
-
-void console(const QString& line) {
-  std::lock_guard<std::mutex> lock(consoleMutex);
-  if (consoleSink())
-    consoleSink()(line);
-  else
-    std::cerr << line.toStdString() << std::endl;
-}
+void console(const QString& line) { Console::print(line); }
 
 std::int64_t nowMicros() { return TimeSource::current().nowMicrosSinceEpoch(); }
 
@@ -38,11 +25,6 @@ std::int64_t nowMicros() { return TimeSource::current().nowMicrosSinceEpoch(); }
 
 BackupService::BackupService(AppDatabase& db, engine::BinaryMessenger* messenger, Clock clock)
     : db_(&db), messenger_(messenger), clock_(clock ? std::move(clock) : Clock(nowMicros)) {}
-
-void BackupService::setConsoleSink(ConsoleSink sink) {
-  std::lock_guard<std::mutex> lock(consoleMutex);
-  consoleSink() = std::move(sink);
-}
 
 QString BackupService::getDate() const {
   return QDateTime::fromMSecsSinceEpoch(clock_() / 1000).toString(QStringLiteral("yyyyMMdd_HHmm"));

@@ -13,27 +13,14 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-namespace {
-
-ExitHooks defaults() {
-  ExitHooks h;
-  h.exit = [](int code) { QCoreApplication::exit(code); };
-  h.flushCloud = [] { return CloudSyncService::flushPending(); };
-  return h;
+ExitPort ExitPort::production() {
+  ExitPort p;
+  p.exit = [](int code) { QCoreApplication::exit(code); };
+  p.flushCloud = [] { return CloudSyncService::flushPending(); };
+  return p;
 }
 
-}  // namespace
-
-ExitHooks& ExitSequence::hooks() {
-  static ExitHooks h = defaults();
-  return h;
-}
-
-void ExitSequence::setHooks(ExitHooks next) {
-  const ExitHooks d = defaults();
-  hooks().exit = next.exit ? std::move(next.exit) : d.exit;
-  hooks().flushCloud = next.flushCloud ? std::move(next.flushCloud) : d.flushCloud;
-}
+const Provider<ExitPort> exitPortProvider("exitPortProvider", [](Ref&) { return ExitPort::production(); });
 
 QCoro::Task<void> ExitSequence::run(Ref ref, QPointer<QWidget> owner) {
   AppDialog::Options o;
@@ -52,6 +39,7 @@ QCoro::Task<void> ExitSequence::run(Ref ref, QPointer<QWidget> owner) {
 
 QCoro::Task<void> ExitSequence::afterConfirmation(Ref ref, QPointer<QWidget> owner) {
   AppDatabase* db = &ref.read(appDatabaseProvider);
+  const ExitPort port = ref.read(exitPortProvider);
   const bool due = co_await AutoBackupService::isDue(db, AutoBackupTrigger::onExit);
   if (due && owner) {
     BackupAction action = [db] { return AutoBackupService::runIfDue(db, AutoBackupTrigger::onExit); };
@@ -59,8 +47,8 @@ QCoro::Task<void> ExitSequence::afterConfirmation(Ref ref, QPointer<QWidget> own
     co_await std::move(backup);
   }
   // The cloud service caps its own wait; this cap holds whatever it does.
-  QCoro::Task<void> flush = hooks().flushCloud();
+  QCoro::Task<void> flush = port.flushCloud();
   QCoro::Task<bool> capped = withinVoid(std::move(flush), kFlushCapMs, TimeSource::current());
   co_await std::move(capped);
-  hooks().exit(0);
+  port.exit(0);
 }

@@ -251,7 +251,7 @@ LoginFlowPort LoginFlowPort::production() {
   p.findOpenShift = [](Ref ref) { return SignInFlow::findOpenShiftInDatabase(ref); };
   p.closeShift = [](Ref ref, qint64 shiftId) { return closeLeftShift(ref, shiftId); };
   p.finishClosing = [](Ref ref) { return showClosureDetailModal(ref, /*isRecovery=*/true); };
-  p.openSetupWizard = [](Ref ref) { openSetupWizard(ref); };
+  p.openSetupWizard = [](Ref ref) { ::openSetupWizard(ref); };
   p.supportAccess = [](Ref ref) { return SupportAccessDialog::show(ref); };
   return p;
 }

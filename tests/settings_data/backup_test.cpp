@@ -5,6 +5,7 @@
 
 #include "data/backup/backup_repository.h"
 #include "services/backup/backup_service.h"
+#include "support/scoped_console_sink.h"
 #include "support/test_engine.h"
 
 #include <engine/channels.h>

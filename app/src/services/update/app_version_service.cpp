@@ -91,7 +91,8 @@ QCoro::Task<AppVersionInfo> AppVersionService::current() {
   std::optional<AppVersionInfo> known;
   {
     QMutexLocker lock(&keptMutex());
-    if (kept() && kept()->generation == generation) known = kept()->info;  // a copy: co_return moves from what it is given
+    // A copy: co_return moves from what it is given.
+    if (kept() && kept()->generation == generation) known = kept()->info;
   }
   if (known) co_return *known;
   QString version;

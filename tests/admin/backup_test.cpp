@@ -2,6 +2,7 @@
 // safety question, and the automatic-backup card with the service behind it.
 
 #include "settings/settings_pages_fixture.h"
+#include "support/scripted_ports.h"
 
 #include "base/async/detach.h"
 #include "data/backup/backup_repository.h"
@@ -27,12 +28,8 @@ namespace channels = engine::channels;
 
 class BackupPageTest : public SettingsPagesTest {
 protected:
-  void SetUp() override {
-    ExitHooks hooks;
-    hooks.exit = [this](int code) { exitCodes.append(code); };
-    ExitSequence::setHooks(hooks);
-  }
-  void TearDown() override { ExitSequence::setHooks({}); }
+  void SetUp() override { exitPort.exit = [this](int code) { exitCodes.append(code); }; }
+  std::vector<ProviderOverride> moreOverrides() override { return {testing_support::scriptedExit(&exitPort)}; }
 
   BackupScreen* page(int width = 1700) {
     signIn(QStringLiteral("admin"));
@@ -71,6 +68,7 @@ protected:
   }
   qint64 users() { return scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInteger(); }
 
+  ExitPort exitPort;  // the program's end, recorded
   QList<int> exitCodes;
 };
 

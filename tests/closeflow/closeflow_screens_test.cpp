@@ -27,6 +27,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_button.h"
 #include "support/event_loop.h"
+#include "support/scripted_ports.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -46,6 +47,11 @@ const QStringList kAllKeys{QStringLiteral("caja.cerrar"), QStringLiteral("caja.a
 
 class RegisterScreensTest : public CloseFlowTest {
 protected:
+  std::vector<ProviderOverride> moreOverrides() override {
+    std::vector<ProviderOverride> o = CloseFlowTest::moreOverrides();
+    o.push_back(testing_support::scriptedLoginFlow(&loginPort));
+    return o;
+  }
   void TearDown() override {
     root.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -107,6 +113,7 @@ protected:
     return popup<M>();
   }
 
+  LoginFlowPort loginPort;  // the sign-in's port as a test scripts it; empty members are the application's
   std::unique_ptr<AppRootView> root;
   std::optional<bool> answer;
   bool finished = false;
@@ -714,9 +721,7 @@ TEST_F(RegisterScreensTest, LeavingTheLeftOverCloseSignsTheUserOut) {
   ref().read(authProvider).logout();
   runTask(ref().read(generalSettingsProvider).markSetupCompleted());
   runTask(ref().read(generalSettingsProvider).setClosingProcessStatus(true));
-  LoginFlowHooks hooks;
-  hooks.openSetupWizard = [](Ref) {};
-  LoginDialog::setHooks(hooks);  // the register's own modals
+  loginPort.openSetupWizard = [](Ref) {};  // the register's own modals
   mount();
   auto* login = open<LoginDialog>(showLoginDialog(ref()));
   ASSERT_NE(login, nullptr);
@@ -741,7 +746,6 @@ TEST_F(RegisterScreensTest, LeavingTheLeftOverCloseSignsTheUserOut) {
   }));
   EXPECT_FALSE(finished);  // the sign-in stays
   EXPECT_TRUE(storedClosingFlag());
-  LoginDialog::setHooks({});
   root->navigator()->popAllPopups();
   pump();
 }

@@ -1,12 +1,16 @@
 #include "base/time/time_source.h"
 #include "base/time/virtual_time_source.h"
+#include "base/console/console.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "support/async_test.h"
+#include "support/scoped_clock.h"
+#include "support/scoped_console_sink.h"
 
 namespace {
 
@@ -128,6 +132,46 @@ TEST(TimeSource, CurrentDefaultsToSystemAndCanBeReplaced) {
   EXPECT_EQ(&TimeSource::current(), &time);
   TimeSource::setCurrent(nullptr);
   EXPECT_EQ(&TimeSource::current(), &TimeSource::system());
+}
+
+TEST(TimeSource, AScopedClockPutsBackTheSourceItReplacedEvenWhenATestEndsEarly) {
+  VirtualTimeSource outer;
+  {
+    testing_support::ScopedClock first(outer);
+    {
+      VirtualTimeSource inner;
+      testing_support::ScopedClock second(inner);
+      EXPECT_EQ(&TimeSource::current(), &inner);
+    }
+    EXPECT_EQ(&TimeSource::current(), &outer);
+    EXPECT_FATAL_FAILURE(
+        {
+          static VirtualTimeSource failing;
+          testing_support::ScopedClock third(failing);
+          ASSERT_TRUE(false) << "ended early";
+        },
+        "ended early");
+    EXPECT_EQ(&TimeSource::current(), &outer);
+  }
+  EXPECT_EQ(&TimeSource::current(), &TimeSource::system());
+}
+
+TEST(Console, AScopedSinkKeepsItsLinesAndPutsBackThePreviousSink) {
+  QStringList outer;
+  testing_support::ScopedConsoleSink first([&outer](const QString& line) { outer << line; });
+  {
+    testing_support::ScopedConsoleSink second;
+    Console::print(QStringLiteral("uno"));
+    EXPECT_EQ(second.lines(), QStringList{QStringLiteral("uno")});
+  }
+  EXPECT_FATAL_FAILURE(
+      {
+        testing_support::ScopedConsoleSink third;
+        ASSERT_TRUE(false) << "ended early";
+      },
+      "ended early");
+  Console::print(QStringLiteral("dos"));
+  EXPECT_EQ(outer, QStringList{QStringLiteral("dos")});
 }
 
 TEST(SystemTimeSource, SleepsAndTimersUseTheEventLoop) {

@@ -13,6 +13,7 @@
 #include "sales/sales_fixture.h"
 #include "support/async_test.h"
 #include "support/event_loop.h"
+#include "support/scoped_clock.h"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -46,12 +47,16 @@ QList<qint64> idsOf(const QList<domain::Product>& list) {
 
 class KeyBufferTest : public ::testing::Test {
 protected:
-  KeyBufferTest() { TimeSource::setCurrent(&time); }
-  ~KeyBufferTest() override {
-    SaleKeyBuffer::stop();
-    TimeSource::setCurrent(nullptr);
-  }
+  ~KeyBufferTest() override { SaleKeyBuffer::stop(); }
   VirtualTimeSource time;
+  testing_support::ScopedClock clock{time};
+};
+
+// The cart panel's waits on a virtual clock.
+class CartPanelTest : public SalesTest {
+protected:
+  VirtualTimeSource time;
+  testing_support::ScopedClock clock{time};
 };
 
 }  // namespace
@@ -213,9 +218,7 @@ QCoro::Task<std::optional<PaymentDialogResult>> counterScriptedDialog(CounterDia
 
 }  // namespace
 
-TEST_F(SalesTest, CartPanelStateRefusesAnEmptyCartAndRunsTheCheckoutOfAConfirmedResult) {
-  VirtualTimeSource time;
-  TimeSource::setCurrent(&time);
+TEST_F(CartPanelTest, CartPanelStateRefusesAnEmptyCartAndRunsTheCheckoutOfAConfirmedResult) {
   CounterDialogScript script;
   int closed = 0, completed = 0;
   CartPanelState state(
@@ -264,5 +267,4 @@ TEST_F(SalesTest, CartPanelStateRefusesAnEmptyCartAndRunsTheCheckoutOfAConfirmed
   ASSERT_TRUE(testing_support::waitUntil([&] { return done; }));
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(closed, 2);
-  TimeSource::setCurrent(nullptr);
 }

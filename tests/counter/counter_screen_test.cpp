@@ -2,7 +2,6 @@
 // quantity dialog and a whole sale driven by the keyboard.
 
 #include "ui/shell/app_router.h"
-#include "base/console/console.h"
 #include "base/time/virtual_time_source.h"
 #include "domain/customers/customer_model.h"
 #include "data/sale/payment_method_dao.h"
@@ -21,6 +20,8 @@
 #include "ui/shell/snack_bar_host.h"
 #include "sales/sales_fixture.h"
 #include "support/event_loop.h"
+#include "support/scoped_clock.h"
+#include "support/scoped_console_sink.h"
 #include "support/test_engine.h"
 
 #include <QApplication>
@@ -39,9 +40,8 @@ namespace {
 
 // A virtual clock for one test, removed after the page is gone.
 struct VentasClockGuard {
-  VentasClockGuard() { TimeSource::setCurrent(&time); }
-  ~VentasClockGuard() { TimeSource::setCurrent(nullptr); }
   VirtualTimeSource time;
+  testing_support::ScopedClock scope{time};
 };
 
 class CounterScreenTest : public SalesTest {
@@ -267,16 +267,20 @@ TEST_F(CounterScreenTest, ARefusedProductKeepsTheQueryAndAnInactiveOneIsFoundBut
   EXPECT_EQ(screen()->grid()->message()->text(), QStringLiteral("Resultados filtrados en la lista"));
 }
 
-TEST_F(CounterScreenTest, BillingSettingsThatNeverArriveAddOneUnitAfterThreeSeconds) {
+// A page on a virtual clock from the start, its console read by the test.
+class CounterScreenClockTest : public CounterScreenTest {
+protected:
+  VirtualTimeSource time;
+  testing_support::ScopedClock clock{time};
+  testing_support::ScopedConsoleSink console;
+};
+
+TEST_F(CounterScreenClockTest, BillingSettingsThatNeverArriveAddOneUnitAfterThreeSeconds) {
   product(1, QStringLiteral("Pan"), 500, 10);
   // The billing settings fail to load: the holder never gets a record.
   run([](AppDatabase& d) {
     return d.customUpdate(QStringLiteral("DROP TABLE billing_settings"), {}, {QStringLiteral("billing_settings")});
   });
-  QStringList printed;
-  const Console::Sink previous = Console::setSink([&printed](const QString& line) { printed << line; });
-  VirtualTimeSource time;
-  TimeSource::setCurrent(&time);
   mount();
   ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).state().hasError(); }));
   QTest::keyClicks(field(), QStringLiteral("pan"));
@@ -292,11 +296,10 @@ TEST_F(CounterScreenTest, BillingSettingsThatNeverArriveAddOneUnitAfterThreeSeco
   ASSERT_TRUE(waitUntil([&] { return !ref().read(cartProvider).state().isEmpty(); }));
   EXPECT_EQ(ref().read(cartProvider).state().first().cant, 1);
   EXPECT_EQ(popup<QuantityDialog>(), nullptr);
+  const QStringList printed = console.lines();
   EXPECT_TRUE(printed.filter(QStringLiteral("⚠️ Tiempo de espera agotado o error en settings: ")).size() == 1);
   root.reset();
   testing_support::drainEvents();
-  Console::setSink(previous);
-  TimeSource::setCurrent(nullptr);
 }
 
 TEST_F(CounterScreenTest, HeaderTextsAndTheCustomerReset) {

@@ -11,6 +11,8 @@
 #include "data/sale/invoice_item_repository.h"
 #include "data/sale/invoice_repository.h"
 #include "store/engine/watch.h"
+#include "base/time/virtual_time_source.h"
+#include "support/scoped_clock.h"
 
 #include <QSignalSpy>
 #include <sqlite3.h>
@@ -304,6 +306,27 @@ TEST_F(DataTest, PaymentMethodSeedingSkipsATableOfInactiveMethods) {
   const auto methods = run([](AppDatabase& d) { return d.member<PaymentMethodDao>().getAllMethods(); });
   ASSERT_EQ(methods.size(), 1u);
   EXPECT_EQ(methods[0].name, QStringLiteral("Vieja"));
+}
+
+// A date no real clock shows while the suite runs, so a row stamped by the
+// wall clock cannot pass.
+class DatedInvoiceDataTest : public InvoiceDataTest {
+ protected:
+  VirtualTimeSource clock{QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9))};
+  testing_support::ScopedClock onClock{clock};
+};
+
+TEST_F(DatedInvoiceDataTest, APaymentAndItsClosureAreDatedByTheTimeSource) {
+  const qint64 cash = addMethod(QStringLiteral("Efectivo"));
+  const qint64 closure = openClosure();
+  clock.advance(90'000);  // the sale comes later: each row takes its own now
+  const qint64 id = addInvoice(sale(), {entry(cash, 100.0)});
+  const auto opened = run([closure](AppDatabase& d) { return d.member<FiscalClosureDao>().getById(closure); });
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->startDateTime, QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+  const auto payments = run([id](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByInvoice(id); });
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(payments[0].date, QDateTime(QDate(2031, 5, 6), QTime(7, 9, 39)));
 }
 
 }  // namespace

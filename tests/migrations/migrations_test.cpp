@@ -2,6 +2,7 @@
 // fixtures, through the real opening of AppDatabase.
 
 #include "support/async_test.h"
+#include "support/scoped_console_sink.h"
 #include "raw_db.h"
 
 #include "domain/register/closing_preview_model.h"
@@ -37,14 +38,6 @@ QString fixturePath(const char* name) {
 // AppDatabase and keeps the console lines the upgrade printed.
 class Upgrade {
  public:
-  Upgrade() {
-    AppDatabaseMigrations::setConsoleSink([this](const QString& line) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      lines_.push_back(line.toStdString());
-    });
-  }
-  ~Upgrade() { AppDatabaseMigrations::setConsoleSink({}); }
-
   QString file() const { return QDir(dir_.path()).filePath(QStringLiteral("app_database.sqlite")); }
 
   void load(const char* fixture, const QString& extraSql = {}) {
@@ -80,6 +73,10 @@ class Upgrade {
   QTemporaryDir dir_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
+  testing_support::ScopedConsoleSink console_{[this](const QString& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line.toStdString());
+  }};
 };
 
 // The shape of every table in a new file.

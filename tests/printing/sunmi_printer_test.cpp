@@ -3,12 +3,12 @@
 
 #include "print_test_support.h"
 
-#include "base/console/console.h"
 #include "base/time/virtual_time_source.h"
 #include "services/log/local_log_service.h"
 #include "services/printing/printer_discovery.h"
 #include "services/printing/sunmi_printer_service.h"
 #include "support/async_test.h"
+#include "support/scoped_console_sink.h"
 #include "support/test_engine.h"
 
 #include <gtest/gtest.h>
@@ -95,16 +95,19 @@ TEST_F(SunmiPrinterTest, AFailingTicketEndIsLoggedAndSwallowed) {
   EXPECT_TRUE(logLines().back().startsWith(QStringLiteral("🔥 [Sunmi] Error al finalizar ticket: ")));
 }
 
-TEST(PrinterDiscovery, NamesAreTrimmedDeduplicatedAndSortedByCharacterCode) {
+class PrinterDiscovery : public ::testing::Test {
+protected:
+  QStringList console;  // what the discovery printed for the developer
+  testing_support::ScopedConsoleSink consoleSink{[this](const QString& line) { console << line; }};
+};
+
+TEST_F(PrinterDiscovery, NamesAreTrimmedDeduplicatedAndSortedByCharacterCode) {
   testing_support::TestEngine platform;
-  QStringList console;
-  auto previous = Console::setSink([&](const QString& line) { console << line; });
   platform.setPrinters({QStringLiteral("Office"), QStringLiteral(" Office "), QStringLiteral("zebra"),
                         QStringLiteral("   "), QStringLiteral("Bixolon")});
   EXPECT_EQ(runTask(getAvailablePrinters()), (QStringList{"Bixolon", "Office", "zebra"}));
   platform.setPrinters({});
   EXPECT_TRUE(runTask(getAvailablePrinters()).isEmpty());
-  Console::setSink(std::move(previous));
   EXPECT_EQ(console, (QStringList{QStringLiteral("🖨️ Impresoras detectadas: Bixolon, Office, zebra"),
                                   QStringLiteral("⚠️ No se encontraron impresoras instaladas.")}));
 }

@@ -20,6 +20,7 @@
 #include "support/event_loop.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/fake_cloud/scoped_shared_client.h"
+#include "support/scoped_clock.h"
 #include "support/test_engine.h"
 
 #include <QFile>
@@ -54,7 +55,6 @@ protected:
     ASSERT_TRUE(waitUntil([&] { return ref().read(generalSettingsProvider).record() != nullptr; }));
   }
   void TearDown() override {
-    TimeSource::setCurrent(nullptr);
     setPrintViewerLauncher(nullptr);
     client_.reset();
     InstallationId::clear();
@@ -68,13 +68,12 @@ protected:
   }
   // Runs one of the outputs to its end, the Sunmi waits on the virtual clock.
   void run(const ReportTableOutput::Run& output, ReportTable table) {
-    TimeSource::setCurrent(&clock);
+    testing_support::ScopedClock onClock(clock);
     auto whole = [](ReportTableOutput::Run out, QWidget* w, Ref r, ReportTable t) -> QCoro::Task<bool> {
       co_await out(w, r, std::move(t));
       co_return true;
     };
     print_test::driveOnClock(whole(output, &screen, ref(), std::move(table)), clock, &waited);
-    TimeSource::setCurrent(nullptr);
   }
   QStringList reportLog() {
     QStringList lines;

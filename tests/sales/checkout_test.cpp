@@ -12,6 +12,7 @@
 #include "state/sale/checkout_printer_service.h"
 #include "state/sale/checkout_processor.h"
 #include "sales_fixture.h"
+#include "support/scoped_clock.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -109,7 +110,7 @@ TEST_F(CheckoutTest, CashSaleOfThreeLinesStoresEverythingOnceAndResetsTheCounter
 
 TEST_F(CheckoutTest, SuccessTextShowsForFourSecondsAndALaterSaleRestartsThem) {
   VirtualTimeSource clock;
-  TimeSource::setCurrent(&clock);
+  testing_support::ScopedClock onClock(clock);  // put back even when an assertion ends the test
   fillCart();
   checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
   QCoreApplication::processEvents();
@@ -124,7 +125,6 @@ TEST_F(CheckoutTest, SuccessTextShowsForFourSecondsAndALaterSaleRestartsThem) {
   EXPECT_TRUE(ref().read(topMessageProvider).state().has_value());
   clock.advance(1000);
   EXPECT_FALSE(ref().read(topMessageProvider).state().has_value());
-  TimeSource::setCurrent(nullptr);
 }
 
 TEST_F(CheckoutTest, InventoryOffWritesNoMovementsAndLeavesStock) {

@@ -5,6 +5,7 @@
 
 #include "data/backup/backup_repository.h"
 #include "services/backup/backup_service.h"
+#include "support/scoped_console_sink.h"
 #include "support/test_engine.h"
 
 #include <engine/channels.h>
@@ -36,10 +37,7 @@ const char* const kBackupTables[] = {
 
 class BackupTest : public DataTest {
  protected:
-  BackupTest() : backup(*db, platform.messenger(), [] { return exampleMicros(); }) {
-    BackupService::setConsoleSink([this](const QString& line) { console << line; });
-  }
-  ~BackupTest() override { BackupService::setConsoleSink({}); }
+  BackupTest() : backup(*db, platform.messenger(), [] { return exampleMicros(); }) {}
 
   Json data() { return await(backup.buildBackupJson())["data"]; }
   QString write(const Json& document) {
@@ -68,6 +66,7 @@ class BackupTest : public DataTest {
   testing_support::TestEngine platform;
   BackupService backup;
   QStringList console;
+  testing_support::ScopedConsoleSink consoleSink{[this](const QString& line) { console << line; }};
 };
 
 TEST_F(BackupTest, ExactTextOfASmallFixture) {

@@ -3,7 +3,7 @@
 
 #include "setup_fixture.h"
 
-#include "base/console/console.h"
+#include "support/scoped_console_sink.h"
 #include "state/setup/setup_printer_form.h"
 
 #include <engine/channels.h>
@@ -21,6 +21,9 @@ protected:
     for (const SetupBleDevice& d : form.foundDevices()) out << d.name;
     return out;
   }
+
+  QStringList console;  // what the form printed for the developer
+  testing_support::ScopedConsoleSink consoleSink{[this](const QString& line) { console << line; }};
 };
 
 BillingSettingsModel storedPrinter(QString name, std::optional<QString> address) {
@@ -231,8 +234,6 @@ TEST_F(SetupPrinterFormTest, AScanThatCannotStartIsPrintedAndEndsAfterFiveSecond
   platform.setBleSupported(true);
   platform.answerError(QString::fromLatin1(engine::channels::kBleCentral), QStringLiteral("startScan"),
                        QStringLiteral("scan-failed"), QStringLiteral("adaptador apagado"));
-  QStringList console;
-  const Console::Sink previous = Console::setSink([&console](const QString& line) { console << line; });
   SetupPrinterForm form(ref());
   QCoro::Task<bool> scan = form.startScan();
   ASSERT_TRUE(waitUntil([&] { return console.size() == 1; }));
@@ -242,7 +243,6 @@ TEST_F(SetupPrinterFormTest, AScanThatCannotStartIsPrintedAndEndsAfterFiveSecond
   advance(SetupPrinterForm::kScanMs);
   EXPECT_FALSE(form.isScanning());
   runVirtual(std::move(scan));
-  Console::setSink(previous);
 }
 
 TEST_F(SetupPrinterFormTest, ResultsAfterThePageIsGoneChangeNothing) {

@@ -58,7 +58,6 @@ protected:
   void TearDown() override {
     root.reset();
     drain();
-    LoginDialog::setHooks({});
   }
 
   SetupWizardDialog* wizard() { return topPopupOf<SetupWizardDialog>(root.get()); }

@@ -3,6 +3,7 @@
 
 #include "support/async_test.h"
 #include "support/quiet_auth.h"
+#include "support/scoped_clock.h"
 #include "ui/shell/app_router.h"
 #include "ui/design/app_theme.h"
 #include "base/time/virtual_time_source.h"
@@ -123,10 +124,7 @@ TEST_F(DialogsTest, DialogsAreCentredAndSideSheetsRunAlongTheRightEdge) {
 
 TEST_F(DialogsTest, ABlurredBackdropAndAnEntranceAsTheSignInUses) {
   VirtualTimeSource clock;
-  TimeSource::setCurrent(&clock);
-  struct Restore {
-    ~Restore() { TimeSource::setCurrent(nullptr); }
-  } restore;
+  testing_support::ScopedClock restore(clock);
   // A sharp edge on the page beneath, black to white, along its bottom band.
   for (const bool light : {false, true}) {
     auto* band = new QWidget(navigator_->topRoute());

@@ -68,7 +68,6 @@ protected:
   void SetUp() override {
     LocalLogService::resetForTesting();
     PerfLogService::resetForTesting();
-    AppVersionService::resetForTests();
     ServiceCallLog::clear();
     TimeSource::setCurrent(&clock);
     view.setLayout(new QVBoxLayout);

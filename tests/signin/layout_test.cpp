@@ -2,6 +2,7 @@
 // the administrator unlock, the user card, and the exit order.
 
 #include "signin_fixture.h"
+#include "support/scripted_ports.h"
 
 #include "data/backup/auto_backup_settings_dao.h"
 #include "services/backup/auto_backup_service.h"
@@ -32,6 +33,7 @@ protected:
     root->resize(1440, 900);
   }
   void TearDown() override { root.reset(); }
+  std::vector<ProviderOverride> moreOverrides() override { return {testing_support::scriptedExit(&exitPort)}; }
 
   void setAutoBackup(QString folder) {
     run([folder](AppDatabase& d) {
@@ -53,6 +55,8 @@ protected:
     return popup ? qobject_cast<W*>(popup->content()) : nullptr;
   }
 
+  // How the program ends, as this test scripts it; empty members are the application's.
+  ExitPort exitPort;
   std::unique_ptr<Navigator> root;
 };
 
@@ -182,7 +186,7 @@ TEST_F(LayoutTest, ExitRunsTheDueBackupThenWaitsAtMostEightSecondsThenExitsWithZ
   qint64 exitedAt = -1;
   int exitCode = -1;
   Gate stalled;
-  ExitHooks hooks;
+  ExitPort hooks;
   hooks.flushCloud = [&]() -> QCoro::Task<void> {
     order << QStringLiteral("flush");
     flushStartedAt = time.monotonicMs();
@@ -193,7 +197,7 @@ TEST_F(LayoutTest, ExitRunsTheDueBackupThenWaitsAtMostEightSecondsThenExitsWithZ
     exitCode = code;
     exitedAt = time.monotonicMs();
   };
-  ExitSequence::setHooks(hooks);
+  exitPort = hooks;
 
   QWidget owner;
   bool sawDialog = false;
@@ -211,20 +215,18 @@ TEST_F(LayoutTest, ExitRunsTheDueBackupThenWaitsAtMostEightSecondsThenExitsWithZ
   EXPECT_EQ(exitedAt - flushStartedAt, ExitSequence::kFlushCapMs);
   EXPECT_EQ(QDir(folder).entryList({QStringLiteral("auto_backup_*.json")}, QDir::Files).size(), 1);
   stalled.release();
-  ExitSequence::setHooks({});
 }
 
 TEST_F(LayoutTest, ExitWithoutAFolderSkipsTheBackupDialog) {
   setAutoBackup(QStringLiteral("  "));
   int exits = 0;
-  ExitHooks hooks;
+  ExitPort hooks;
   hooks.exit = [&](int code) { exits += code == 0 ? 1 : 100; };
-  ExitSequence::setHooks(hooks);
+  exitPort = hooks;
   QWidget owner;
   bool sawDialog = false;
   QObject::connect(root.get(), &Navigator::routesChanged, [&] { sawDialog = sawDialog || root->popupCount() > 0; });
   runVirtual(ExitSequence::afterConfirmation(ref(), QPointer<QWidget>(&owner)));
   EXPECT_FALSE(sawDialog);
   EXPECT_EQ(exits, 1);
-  ExitSequence::setHooks({});
 }

@@ -2,6 +2,7 @@
 // register close, the first-run notice and the setup wizard.
 
 #include "signin_fixture.h"
+#include "support/scripted_ports.h"
 
 #include "base/config/install_config.h"
 #include "data/register/fiscal_closure_repository.h"
@@ -35,8 +36,8 @@ protected:
     // coroutine resumes on the next turn of the loop, while `shown` still lives.
     root.reset();
     drain();
-    LoginDialog::setHooks({});
   }
+  std::vector<ProviderOverride> moreOverrides() override { return {testing_support::scriptedLoginFlow(&loginPort)}; }
 
   GeneralSettingsNotifier& settings() {
     GeneralSettingsNotifier& s = ref().read(generalSettingsProvider);
@@ -74,6 +75,8 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
   }
 
+  // The sign-in's port as this test scripts it; empty members are the application's.
+  LoginFlowPort loginPort;
   std::unique_ptr<Navigator> root;
   std::shared_ptr<Shown> shown;
   std::optional<QCoro::Task<void>> showing;
@@ -196,9 +199,9 @@ TEST_F(LoginTest, FirstRunShowsTheConfiguredPasswordPrefillsAndOpensTheWizard) {
   file.close();
   settings();
   int wizards = 0;
-  LoginFlowHooks hooks;
+  LoginFlowPort hooks;
   hooks.openSetupWizard = [&](Ref) { ++wizards; };
-  LoginDialog::setHooks(hooks);
+  loginPort = hooks;
 
   LoginDialog* dialog = open();
   ASSERT_TRUE(waitUntil([&] { return dialog->passwordField()->text() == QStringLiteral("731902"); }));
@@ -316,8 +319,8 @@ struct CloseScript {
   QStringList calls;
 };
 
-LoginFlowHooks scripted(CloseScript* s) {
-  LoginFlowHooks h;
+LoginFlowPort scripted(CloseScript* s) {
+  LoginFlowPort h;
   h.findOpenShift = [s](Ref) -> QCoro::Task<std::optional<qint64>> {
     s->calls << QStringLiteral("find");
     return [](std::optional<qint64> v) -> QCoro::Task<std::optional<qint64>> { co_return v; }(s->openShift);
@@ -364,7 +367,7 @@ TEST_F(LoginTest, UnfinishedCloseMustBeFinishedOrTheUserIsSignedOut) {
     testing_support::runTask(s.updateEnableShifts(c.shifts));
     ref().read(authProvider).logout();
     CloseScript script{c.openShift, c.shiftResult, c.closingResult, {}};
-    LoginDialog::setHooks(scripted(&script));
+    loginPort = scripted(&script);
     LoginDialog* dialog = open();
     dialog->usernameField()->setText(QStringLiteral("cajero"));
     dialog->passwordField()->setText(QStringLiteral("cajero1"));
@@ -389,7 +392,7 @@ TEST_F(LoginTest, FailuresAfterTheCheckAreLoggedWithTheirStack) {
   testing_support::runTask(s.setClosingProcessStatus(true));
   testing_support::runTask(s.updateEnableShifts(true));
   run([](AppDatabase& d) { return FiscalClosureRepository(d).openClosure(0); });
-  LoginFlowHooks hooks;
+  LoginFlowPort hooks;
   hooks.findOpenShift = [](Ref) -> QCoro::Task<std::optional<qint64>> {
     return []() -> QCoro::Task<std::optional<qint64>> {
       throw std::runtime_error("base de datos ocupada");
@@ -402,7 +405,7 @@ TEST_F(LoginTest, FailuresAfterTheCheckAreLoggedWithTheirStack) {
       co_return false;
     }();
   };
-  LoginDialog::setHooks(hooks);
+  loginPort = hooks;
   LoginDialog* dialog = open();
   dialog->usernameField()->setText(QStringLiteral("cajero"));
   dialog->passwordField()->setText(QStringLiteral("cajero1"));
@@ -425,7 +428,7 @@ TEST_F(LoginTest, ALongErrorGrowsTheBannerAndTheSupportButtonSitsInTheWindowsCor
   testing_support::runTask(s.markSetupCompleted());
   testing_support::runTask(s.setClosingProcessStatus(true));
   run([](AppDatabase& d) { return FiscalClosureRepository(d).openClosure(0); });  // a close left unfinished
-  LoginFlowHooks hooks;
+  LoginFlowPort hooks;
   hooks.finishClosing = [](Ref) -> QCoro::Task<bool> {
     return []() -> QCoro::Task<bool> {
       throw std::runtime_error("no se pudo leer el cierre pendiente porque la base de datos estaba bloqueada por otra "
@@ -433,7 +436,7 @@ TEST_F(LoginTest, ALongErrorGrowsTheBannerAndTheSupportButtonSitsInTheWindowsCor
       co_return false;
     }();
   };
-  LoginDialog::setHooks(hooks);
+  loginPort = hooks;
   root->show();
   LoginDialog* dialog = open();
   // The floating button: in the window's bottom right corner, beside the card.
@@ -463,9 +466,9 @@ TEST_F(LoginTest, SupportAccessClosesTheDialogWithoutTheChecks) {
   GeneralSettingsNotifier& s = settings();
   testing_support::runTask(s.setClosingProcessStatus(true));
   CloseScript script;
-  LoginFlowHooks hooks = scripted(&script);
+  LoginFlowPort hooks = scripted(&script);
   hooks.supportAccess = [](Ref) -> QCoro::Task<bool> { return []() -> QCoro::Task<bool> { co_return true; }(); };
-  LoginDialog::setHooks(hooks);
+  loginPort = hooks;
   LoginDialog* dialog = open();
   EXPECT_TRUE(LoginDialog::isShowing());
   runVirtual(dialog->supportAccess());

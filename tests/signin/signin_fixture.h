@@ -13,6 +13,7 @@
 #include "support/async_test.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
+#include "support/scoped_clock.h"
 #include "support/test_engine.h"
 
 #include <QAbstractEventDispatcher>
@@ -80,14 +81,10 @@ inline QString findChildText(const QWidget* w) {
 
 class ShellTest : public ::testing::Test {
 protected:
-  ShellTest() {
-    TimeSource::setCurrent(&time);
-  }
   ~ShellTest() override {
     drain();  // replies still on their way resume their coroutines
     container.reset();
     LocalLogService::resetForTesting();  // closed even when an assertion ended the test early
-    TimeSource::setCurrent(nullptr);
   }
 
   // The container over the fake backend and the temp database.
@@ -99,10 +96,14 @@ protected:
       o.push_back(appDatabaseProvider.overrideWith([docs](Ref&) {
         return std::make_unique<AppDatabase>(docs, AppDatabaseMigrations::migrationStrategy(kAdminPassword));
       }));
+      for (ProviderOverride& more : moreOverrides()) o.push_back(std::move(more));
       container = std::make_unique<ProviderContainer>(std::move(o));
     }
     return container->ref();
   }
+
+  // Further providers a derived fixture replaces.
+  virtual std::vector<ProviderOverride> moreOverrides() { return {}; }
 
   // Processes the events that are ready (channel replies, database results).
   static void drain() { testing_support::drainEvents(); }
@@ -153,6 +154,7 @@ protected:
 
   testing_support::TestEngine platform;
   VirtualTimeSource time;
+  testing_support::ScopedClock clock{time};  // the current time source until the fixture ends
   FakeAuthBackend backend;
   std::unique_ptr<ProviderContainer> container;
 

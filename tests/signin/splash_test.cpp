@@ -3,8 +3,9 @@
 // and the help link after 6 seconds.
 
 #include "signin_fixture.h"
+#include "support/scoped_console_sink.h"
+#include "support/scripted_ports.h"
 
-#include "base/console/console.h"
 #include "base/session/installation_id.h"
 #include "state/settings/billing_settings_provider.h"
 #include "state/register/closing_settings_provider.h"
@@ -20,27 +21,26 @@ namespace {
 class SplashTest : public ShellTest {
 protected:
   void SetUp() override {
-    hooks.findUpdate = []() -> QCoro::Task<std::optional<AvailableUpdate>> {
+    splashPort.findUpdate = []() -> QCoro::Task<std::optional<AvailableUpdate>> {
       return []() -> QCoro::Task<std::optional<AvailableUpdate>> { co_return std::nullopt; }();
     };
-    hooks.reportVersion = [this](QString id) -> QCoro::Task<void> {
+    splashPort.reportVersion = [this](QString id) -> QCoro::Task<void> {
       reported << id;
       return []() -> QCoro::Task<void> { co_return; }();
     };
-    hooks.newInstallationId = [this] { return QStringLiteral("id-%1").arg(++made); };
-    hooks.showUpdate = [this](Ref, std::optional<AvailableUpdate> u) -> QCoro::Task<void> {
+    splashPort.newInstallationId = [this] { return QStringLiteral("id-%1").arg(++made); };
+    splashPort.showUpdate = [this](Ref, std::optional<AvailableUpdate> u) -> QCoro::Task<void> {
       offered << u.has_value();
       return []() -> QCoro::Task<void> { co_return; }();
     };
-    SplashScreen::setHooks(hooks);
     InstallationId::clear();
   }
   void TearDown() override {
     updateGate.release();
     drain();
-    SplashScreen::setHooks({});
     InstallationId::clear();
   }
+  std::vector<ProviderOverride> moreOverrides() override { return {testing_support::scriptedSplash(&splashPort)}; }
   // The three settings holders loaded, as the start-up leaves them.
   void loadSettings() {
     Ref r = ref();
@@ -58,7 +58,10 @@ protected:
   }
   bool windowMaximised() { return platform.windowState().value(QStringLiteral("maximized")).toBool(); }
 
-  SplashHooks hooks;
+  // The splash's port as this test scripts it; empty members are the application's.
+  SplashPort splashPort;
+  // What the splash prints for the developer.
+  testing_support::ScopedConsoleSink printed;
   Gate updateGate;
   int made = 0;
   QStringList reported;
@@ -69,14 +72,14 @@ protected:
 
 TEST_F(SplashTest, PassesItsStatusTextsInOrderAndCutsAStalledUpdateCheckAtFiveSeconds) {
   loadSettings();
-  SplashHooks stalled = hooks;
+  SplashPort stalled = splashPort;
   stalled.findUpdate = [this]() -> QCoro::Task<std::optional<AvailableUpdate>> {
     return [](Gate* g) -> QCoro::Task<std::optional<AvailableUpdate>> {
       co_await g->wait();
       co_return std::nullopt;
     }(&updateGate);
   };
-  SplashScreen::setHooks(stalled);
+  splashPort = stalled;
   SplashScreen splash(ref());
   drain();
   ASSERT_EQ(splash.history().size(), 1);
@@ -158,13 +161,13 @@ TEST_F(SplashTest, AssignsTheInstallationIdentifierOnceAndKeepsIt) {
 TEST_F(SplashTest, OffersHelpAfterSixSecondsWhenTheSequenceIsSlow) {
   loadSettings();
   Gate printer;
-  SplashHooks slow = hooks;
+  SplashPort slow = splashPort;
   slow.warmUpPrinter = [&printer](Ref) -> QCoro::Task<void> {
     return [](Gate* g) -> QCoro::Task<void> { co_await g->wait(); }(&printer);
   };
   int chats = 0;
   slow.openSupportChat = [&chats](Ref) { ++chats; };
-  SplashScreen::setHooks(slow);
+  splashPort = slow;
   SplashScreen splash(ref());
   advance(500);
   ASSERT_TRUE(waitUntil([&] { return splash.statusText() == QStringLiteral("Calentando motores de impresión..."); }));
@@ -181,7 +184,7 @@ TEST_F(SplashTest, OffersHelpAfterSixSecondsWhenTheSequenceIsSlow) {
 
 TEST_F(SplashTest, APrinterWarmUpFailureIsPrintedAndTheSequenceGoesOn) {
   loadSettings();
-  SplashHooks failing = hooks;
+  SplashPort failing = splashPort;
   failing.warmUpPrinter = [](Ref) -> QCoro::Task<void> {
     return []() -> QCoro::Task<void> {
       throw std::runtime_error("sin impresora");
@@ -191,14 +194,12 @@ TEST_F(SplashTest, APrinterWarmUpFailureIsPrintedAndTheSequenceGoesOn) {
   failing.findUpdate = []() -> QCoro::Task<std::optional<AvailableUpdate>> {
     return []() -> QCoro::Task<std::optional<AvailableUpdate>> { co_return std::nullopt; }();
   };
-  SplashScreen::setHooks(failing);
-  QStringList console;
-  Console::Sink previous = Console::setSink([&console](const QString& line) { console << line; });
+  splashPort = failing;
   SplashScreen splash(ref());
   ASSERT_TRUE(waitUntil([&] {
     advance(100);
     return splash.isFinished();
   }));
-  Console::setSink(previous);
+  const QStringList console = printed.lines();
   EXPECT_TRUE(console.contains(SplashScreen::kWarmUpFailed + QStringLiteral("sin impresora")));
 }

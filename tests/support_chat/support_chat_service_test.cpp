@@ -6,6 +6,7 @@
 
 #include "services/support/remote_support_service.h"
 #include "support_chat_fixture.h"
+#include "support/scoped_clock.h"
 
 using namespace support_chat_test;
 using fake_cloud::Fault;
@@ -18,9 +19,16 @@ CloudTimestamp stampAt(qint64 seconds, int nanos = 0) { return CloudTimestamp{se
 
 class SupportChatServiceTest : public SupportChatFixture {};
 
+// The records on a virtual clock, for the times they stamp.
+class SupportChatRecordsTest : public ::testing::Test {
+ protected:
+  VirtualTimeSource clock;
+  testing_support::ScopedClock scope{clock};
+};
+
 }  // namespace
 
-TEST(SupportChatRecordsTest, ReadsChatDocuments) {
+TEST_F(SupportChatRecordsTest, ReadsChatDocuments) {
   const SupportChat only = SupportChat::fromData(QStringLiteral("c1"), CloudMap{{"status", "active"}});
   EXPECT_EQ(only.id, QStringLiteral("c1"));
   EXPECT_TRUE(only.clientName.isEmpty());
@@ -73,9 +81,7 @@ TEST(SupportChatRecordsTest, ReadsChatDocuments) {
   EXPECT_FALSE(bare.name.has_value());
 }
 
-TEST(SupportChatRecordsTest, WithStatusKeepsOrStampsTheClosingTime) {
-  VirtualTimeSource clock;
-  TimeSource::setCurrent(&clock);
+TEST_F(SupportChatRecordsTest, WithStatusKeepsOrStampsTheClosingTime) {
   const SupportChat open = SupportChat::fromData("c", CloudMap{{"status", "active"}, {"agentName", "Ana"}});
   const SupportChat closed = open.withStatus("closed");
   EXPECT_EQ(closed.status, QStringLiteral("closed"));
@@ -85,7 +91,6 @@ TEST(SupportChatRecordsTest, WithStatusKeepsOrStampsTheClosingTime) {
 
   const SupportChat already = SupportChat::fromData("c", CloudMap{{"closedAt", stampAt(1600000000)}});
   EXPECT_EQ(already.withStatus("closed").closedAt->toMSecsSinceEpoch(), 1600000000000LL);
-  TimeSource::setCurrent(nullptr);
 }
 
 TEST_F(SupportChatServiceTest, StartsAConversationWithTheInstallationFirst) {

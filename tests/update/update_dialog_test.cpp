@@ -14,6 +14,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/startup/app_startup.h"
 #include "support/quiet_auth.h"
+#include "support/scripted_ports.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -54,11 +55,8 @@ class UpdateDialogTest : public UpdateTest {
     navigator = new Navigator(&window, &appNavigatorKey);
     navigator->resize(window.size());
     window.show();
-    ExitHooks hooks;
-    hooks.exit = [this](int code) { exits << code; };
-    ExitSequence::setHooks(hooks);
+    exitPort.exit = [this](int code) { exits << code; };
   }
-  void TearDown() override { ExitSequence::setHooks({}); }
 
   void resizeWindow(int w, int h) {
     window.resize(w, h);
@@ -71,7 +69,9 @@ class UpdateDialogTest : public UpdateTest {
     return route ? qobject_cast<UpdateDialog*>(route->content()) : nullptr;
   }
 
-  ProviderContainer container{std::vector<ProviderOverride>{testing_support::quietAuthBackend()}};
+  ExitPort exitPort;  // the program's end, recorded
+  ProviderContainer container{
+      std::vector<ProviderOverride>{testing_support::quietAuthBackend(), testing_support::scriptedExit(&exitPort)}};
   QWidget window;
   Navigator* navigator = nullptr;
   QList<int> exits;
@@ -236,7 +236,6 @@ class UpdateStartTest : public UpdateTest {
   void TearDown() override {
     startup.reset();
     testing_support::pumpEvents();
-    SplashScreen::setHooks({});
   }
   std::unique_ptr<AppStartup> startup;
   QWidget view;
@@ -246,7 +245,6 @@ TEST_F(UpdateStartTest, AStartWithAnUpdateOnOfferDownloadsVerifiesAndOpensTheIma
   const QByteArray installer = installerBytes(2 * 1024 * 1024 + 17);
   server.serveDownload(QString::fromLatin1(kInstallerPath), installer);
   server.serveUpdateManifest(manifestFor(QStringLiteral("2.0.0"), installer));
-  SplashScreen::setHooks({});  // the real update check, dialog and warm-up
 
   view.setLayout(new QVBoxLayout);
   view.layout()->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 // the loopback fake serving the manifest and the installer, named as the
 // installation's update host.
 
+#include "base/platform/platform.h"
 #include "base/time/virtual_time_source.h"
 #include "services/log/local_log_service.h"
 #include "services/update/app_update_service.h"
@@ -63,14 +64,12 @@ class UpdateTest : public ::testing::Test {
     testing_support::pumpEvents();
     VerifiedDownload::setBundledRootsPath({});
     AppUpdateService::setProgramStarter({});
-    AppVersionService::resetForTests();
     LocalLogService::resetForTesting();
     TimeSource::setCurrent(nullptr);
   }
 
   void SetUp() override {
     LocalLogService::resetForTesting();
-    AppVersionService::resetForTests();
     testing_support::runTask(LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
     ASSERT_TRUE(server.start());
     writeConfig(ordered_json{{"updateHost", server.baseUrl().toStdString()}, {"allowHttpLoopbackUpdates", true}});
@@ -90,7 +89,7 @@ class UpdateTest : public ::testing::Test {
     info.insert(QStringLiteral("version"), version);
     info.insert(QStringLiteral("buildNumber"), QStringLiteral("7"));
     platform.answer(QString::fromLatin1(engine::channels::kPackageInfo), QStringLiteral("getAll"), QCborValue(info));
-    AppVersionService::resetForTests();
+    Platform::setMessenger(platform.messenger());  // as at a new start: the version is read anew
   }
 
   // A manifest offering `version` for macOS with the installer the fake serves.

@@ -1,5 +1,6 @@
 // Version labels and comparison, the once-per-key report, the bundled notes.
 
+#include "base/platform/platform.h"
 #include "base/state/provider_container.h"
 #include "services/cloud/callable_function_client.h"
 #include "services/update/app_version_service.h"
@@ -10,6 +11,8 @@
 #include "support/test_engine.h"
 
 #include <engine/channels.h>
+
+#include <QCborMap>
 
 #include <gtest/gtest.h>
 
@@ -69,8 +72,8 @@ TEST(ReleaseNotes, ReadsObjectsKeepsTextHighlightsAndRefusesWrongTypes) {
 
 class VersionReportTest : public ::testing::Test {
  protected:
+  // The fixture's own platform: the version is read anew from it.
   void SetUp() override {
-    AppVersionService::resetForTests();
     ASSERT_TRUE(server.start());
     client_.emplace(server);
     server.function("reportAppInfo", [this](const ordered_json& data, const HttpRequest&) {
@@ -78,10 +81,7 @@ class VersionReportTest : public ::testing::Test {
       return HttpResponse::callableResult(answer);
     });
   }
-  void TearDown() override {
-    client_.reset();
-    AppVersionService::resetForTests();
-  }
+  void TearDown() override { client_.reset(); }
 
   testing_support::TestEngine platform;
   FakeCloudServer server;
@@ -113,6 +113,25 @@ TEST_F(VersionReportTest, AnAnswerWithoutABooleanOkStoresNothing) {
   answer = {{"ok", true}};
   runTask(AppVersionService::reportToServer("inst-1"));
   EXPECT_EQ(reports.size(), 3u) << "each start reports again until one is acknowledged";
+}
+
+TEST_F(VersionReportTest, TheVersionIsKeptUntilTheHostIsConnectedAnew) {
+  auto answerVersion = [this](const char* version) {
+    QCborMap info;
+    info.insert(QStringLiteral("appName"), QStringLiteral("Tallora POS"));
+    info.insert(QStringLiteral("packageName"), QStringLiteral("com.tallora.pos"));
+    info.insert(QStringLiteral("version"), QString::fromLatin1(version));
+    info.insert(QStringLiteral("buildNumber"), QStringLiteral("7"));
+    platform.answer(engine::channels::kPackageInfo, "getAll", QCborValue(info));
+  };
+  answerVersion("2.1.0");
+  EXPECT_EQ(runTask(AppVersionService::current()).appVersion, QStringLiteral("2.1.0"));
+  answerVersion("3.0.0");
+  EXPECT_EQ(runTask(AppVersionService::current()).appVersion, QStringLiteral("2.1.0"));
+  const auto asked = platform.calls(engine::channels::kPackageInfo, "getAll").size();
+  EXPECT_EQ(asked, 1);
+  Platform::setMessenger(platform.messenger());
+  EXPECT_EQ(runTask(AppVersionService::current()).appVersion, QStringLiteral("3.0.0"));
 }
 
 TEST_F(VersionReportTest, WithoutPackageInformationTheVersionIsADashAndNothingIsReported) {

@@ -1,12 +1,20 @@
 #include "base/platform/platform.h"
 
+#include <atomic>
+
 namespace {
 engine::BinaryMessenger* appMessenger = nullptr;
+std::atomic<quint64> generation{0};
 }
 
 engine::BinaryMessenger* Platform::messenger() { return appMessenger; }
 
-void Platform::setMessenger(engine::BinaryMessenger* messenger) { appMessenger = messenger; }
+void Platform::setMessenger(engine::BinaryMessenger* messenger) {
+  appMessenger = messenger;
+  ++generation;
+}
+
+quint64 Platform::messengerGeneration() { return generation.load(); }
 
 namespace platform_detail {
 

@@ -26,6 +26,9 @@ public:
   // MissingPluginException.
   static engine::BinaryMessenger* messenger();
   static void setMessenger(engine::BinaryMessenger* messenger);
+  // Changes with every setMessenger: what was read from the host through one
+  // setting (the package's version) is kept until the next.
+  static quint64 messengerGeneration();
 };
 
 namespace platform_detail {

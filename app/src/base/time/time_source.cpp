@@ -2,12 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <limits>
 
 namespace {
 
-TimeSource* currentOverride = nullptr;
+// Atomic: the database workers stamp their rows with it.
+std::atomic<TimeSource*> currentOverride{nullptr};
 
 struct SleepAwaiter {
   TimeSource* source;
@@ -63,9 +65,12 @@ TimeSource& TimeSource::system() {
   return source;
 }
 
-TimeSource& TimeSource::current() { return currentOverride ? *currentOverride : system(); }
+TimeSource& TimeSource::current() {
+  TimeSource* source = currentOverride.load();
+  return source ? *source : system();
+}
 
-void TimeSource::setCurrent(TimeSource* source) { currentOverride = source; }
+TimeSource* TimeSource::setCurrent(TimeSource* source) { return currentOverride.exchange(source); }
 
 QDateTime SystemTimeSource::now() const { return QDateTime::currentDateTimeUtc(); }
 

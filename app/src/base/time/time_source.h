@@ -65,9 +65,10 @@ public:
   // The real clock and timers of the process.
   static TimeSource& system();
   // The source for code without an owner to inject one: system() unless a test
-  // replaced it with setCurrent (nullptr restores system()).
+  // replaced it with setCurrent (nullptr restores system()). Database workers
+  // read it too. setCurrent answers the source it replaced (nullptr: system()).
   static TimeSource& current();
-  static void setCurrent(TimeSource* source);
+  static TimeSource* setCurrent(TimeSource* source);
 
 protected:
   // Starts a backend timer. The source calls `fire` each time it is due (for a

@@ -1,6 +1,7 @@
 #include "data/access/user_repository.h"
 
 #include "base/security/password_hasher.h"
+#include "base/time/time_source.h"
 #include "store/engine/database_records.h"
 #include "data/access/user_dao.h"
 #include "data/access/user_role_dao.h"
@@ -37,7 +38,7 @@ qint64 UserRepository::createUser(const UserModel& user, std::optional<qint64> r
   return db_.inTransaction([&]() {
     UsersCompanion c = UsersCompanion::insert(name, hash);
     c.isActive = user.isActive;
-    c.createdAt = user.createdAt.isValid() ? user.createdAt : QDateTime::currentDateTime();
+    c.createdAt = user.createdAt.isValid() ? user.createdAt : TimeSource::current().localNow();
     const qint64 newId = dao_.insertUser(c);
     if (roleId) db_.member<UserRoleDao>().assignRole(newId, *roleId);
     return newId;

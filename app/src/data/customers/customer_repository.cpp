@@ -1,5 +1,6 @@
 #include "data/customers/customer_repository.h"
 
+#include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "data/customers/customer_dao.h"
 #include "store/sale/customers_table.h"
@@ -23,5 +24,5 @@ int CustomerRepository::deleteClient(qint64 id) { return dao_.deleteClient(id); 
 void CustomerRepository::insertDefaultClient() {
   if (dao_.getClientById(CustomerDao::kDefaultCustomerId)) return;
   dao_.insertClient(CustomersCompanion::insert(QStringLiteral("Consumidor final"), QStringLiteral("consumer_final"),
-                                               QDateTime::currentDateTime(), CustomerDao::kDefaultCustomerId));
+                                               TimeSource::current().localNow(), CustomerDao::kDefaultCustomerId));
 }

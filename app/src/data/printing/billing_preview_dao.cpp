@@ -1,5 +1,6 @@
 #include "data/printing/billing_preview_dao.h"
 
+#include "base/time/time_source.h"
 #include "domain/printing/billing_preview_model.h"
 #include "store/engine/database_records.h"
 #include "store/settings/billing_settings_table.h"
@@ -44,7 +45,7 @@ void BillingPreviewDao::savePreview(const BillingPreviewModel& p) {
   c.showIva = p.showIva;
   c.showDiscount = p.showDiscount;
   c.footerMessage = p.footerMessage;
-  c.updatedAt = QDateTime::currentDateTime();
+  c.updatedAt = TimeSource::current().localNow();
   if (!row)
     db_.insert(c);
   else

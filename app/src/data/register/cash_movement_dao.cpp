@@ -1,5 +1,6 @@
 #include "data/register/cash_movement_dao.h"
 
+#include "base/time/time_source.h"
 #include "store/engine/database_records.h"
 #include "store/register/cash_movements_table.h"
 
@@ -33,7 +34,7 @@ CashMovement CashMovementDao::insertMovement(qint64 closureId, std::optional<QSt
   c.amount = amount;
   c.type = type;
   c.description = Value<QString>::fromOptional(std::move(description));
-  c.createdAt = QDateTime::currentDateTime();
+  c.createdAt = TimeSource::current().localNow();
   c.workShiftId = Value<qint64>::fromOptional(workShiftId);
   c.isPersonalExpense = personalExpense;
   const qint64 id = db_.insert(c);

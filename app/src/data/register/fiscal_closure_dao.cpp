@@ -1,5 +1,6 @@
 #include "data/register/fiscal_closure_dao.h"
 
+#include "base/time/time_source.h"
 #include "store/engine/database_records.h"
 #include "store/register/fiscal_closures_table.h"
 
@@ -39,7 +40,7 @@ qint64 FiscalClosureDao::openClosure(double openingAmount) {
   QString error;
   try {
     FiscalClosuresCompanion c;
-    c.startDateTime = QDateTime::currentDateTime();
+    c.startDateTime = TimeSource::current().localNow();
     c.openingAmount = openingAmount;
     c.totalCash = 0.0;
     c.totalCard = 0.0;

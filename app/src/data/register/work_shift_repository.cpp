@@ -1,5 +1,6 @@
 #include "data/register/work_shift_repository.h"
 
+#include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "data/register/cash_movement_dao.h"
 #include "data/sale/payment_dao.h"
@@ -39,7 +40,7 @@ qint64 WorkShiftRepository::openShift(qint64 closureId, std::optional<QString> o
                               .arg(open->id);
     return open->id;
   }
-  const qint64 id = dao_.createShift(closureId, std::move(observations), QDateTime::currentDateTime(), userId,
+  const qint64 id = dao_.createShift(closureId, std::move(observations), TimeSource::current().localNow(), userId,
                                      openingAmount);
   qDebug().noquote() << QStringLiteral("✅ Nuevo turno #%1 abierto para Usuario %2 (Cierre %3)")
                             .arg(id)
@@ -111,7 +112,7 @@ AmountsByMethod WorkShiftRepository::getShiftTotalsBreakdown(qint64 shiftId) {
 void WorkShiftRepository::closeShift(const AmountsByMethod& counted, const AmountsByMethod& expected,
                                      std::optional<QString> observations, qint64 shiftId, double difference,
                                      double reportedCash) {
-  const QDateTime endTime = QDateTime::currentDateTime();
+  const QDateTime endTime = TimeSource::current().localNow();
   int written = 0;
   db_.inTransaction([&]() {
     dao_.closeShift(endTime, observations, shiftId, difference, reportedCash);
@@ -121,7 +122,7 @@ void WorkShiftRepository::closeShift(const AmountsByMethod& counted, const Amoun
       const double countedAmount = counted.value(name, 0.0);
       details.push_back(WorkShiftDetailsCompanion::insert(
           shiftId, name, {}, expectedAmount, countedAmount,
-          fromCents(toCents(countedAmount) - toCents(expectedAmount)), QDateTime::currentDateTime()));
+          fromCents(toCents(countedAmount) - toCents(expectedAmount)), TimeSource::current().localNow()));
     }
     dao_.insertShiftDetails(details);
     written = int(details.size());

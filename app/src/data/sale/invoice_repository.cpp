@@ -1,5 +1,6 @@
 #include "data/sale/invoice_repository.h"
 
+#include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "store/engine/watch.h"
 #include "data/register/fiscal_closure_dao.h"
@@ -55,7 +56,7 @@ InvoiceModel InvoiceRepository::addStampedInvoice(const InvoiceModel& invoice,
       p.amount = entry.amount;
       p.receivedAmount = entry.receivedAmount.value_or(p.amount);
       p.changeGiven = entry.changeGiven.value_or(0.0);
-      p.date = QDateTime::currentDateTime();
+      p.date = TimeSource::current().localNow();
       paymentDao_.insertPayment(p);
     }
 

@@ -1,5 +1,6 @@
 #include "data/schema/app_database_migrations.h"
 
+#include "base/console/console.h"
 #include "store/engine/app_database.h"
 #include "data/settings/general_settings_dao.h"
 #include "data/access/permission_dao.h"
@@ -14,34 +15,12 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 
 namespace {
 
-std::mutex& sinkMutex() {
-  static std::mutex m;
-  return m;
-}
-
-AppDatabaseMigrations::ConsoleSink& sinkSlot() {
-  static AppDatabaseMigrations::ConsoleSink sink;
-  return sink;
-}
-
-void print(const QString& line) {
-  std::lock_guard<std::mutex> lock(sinkMutex());
-  if (sinkSlot()) {
-    sinkSlot()(line);
-    return;
-  }
-  const QByteArray bytes = line.toUtf8();
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+void print(const QString& line) { Console::print(line); }
 
 // A failure line is the step's text and the error's, on one line.
 QString errorLine(const char* message, const std::exception& e) {
@@ -114,11 +93,6 @@ void runStep(Migrator& migrator, const migration_steps::Step& step, const QStrin
 }
 
 }  // namespace
-
-void AppDatabaseMigrations::setConsoleSink(ConsoleSink sink) {
-  std::lock_guard<std::mutex> lock(sinkMutex());
-  sinkSlot() = std::move(sink);
-}
 
 void AppDatabaseMigrations::runMigrationSteps(Migrator& migrator, int from, const QString& initialAdminPassword) {
   for (const migration_steps::Step& step : migration_steps::all())

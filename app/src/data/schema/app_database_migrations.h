@@ -16,11 +16,6 @@ class AppDatabase;
 
 class AppDatabaseMigrations {
  public:
-  // Receives every progress and failure line of the steps. The default writes
-  // to standard output; tests install their own. Empty restores the default.
-  using ConsoleSink = std::function<void(const QString& line)>;
-  static void setConsoleSink(ConsoleSink sink);
-
   // Step N runs when `from` < N, in ascending order. Failures inside a step's
   // guard are printed and the next step follows; the general-settings row of
   // step 36 is unguarded and fails the upgrade.

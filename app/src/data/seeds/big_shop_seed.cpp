@@ -1,5 +1,7 @@
 #include "data/seeds/big_shop_seed.h"
 
+#include "base/time/time_source.h"
+
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
@@ -176,7 +178,7 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
     throw std::runtime_error("sizes must not be negative, and a shop needs a product");
   BigShopCounts counts;
   Random r(o.seed);
-  const QDate lastDay = o.lastDay.isValid() ? o.lastDay : QDate::currentDate();
+  const QDate lastDay = o.lastDay.isValid() ? o.lastDay : TimeSource::current().localNow().date();
   const QDate firstDay = lastDay.addDays(-o.days);
 
   const std::int64_t synchronous = scalar(h, "PRAGMA synchronous");

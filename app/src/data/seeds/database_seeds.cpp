@@ -1,6 +1,7 @@
 #include "data/seeds/database_seeds.h"
 
 #include "base/security/password_hasher.h"
+#include "base/time/time_source.h"
 #include "domain/production/production_calibration.h"
 #include "store/engine/database_records.h"
 #include "data/access/permission_dao.h"
@@ -109,7 +110,7 @@ void DatabaseSeeds::initializeSeedData(AppDatabase& db, const QString& initialAd
     user.username = entry.username;
     user.passwordHash = PasswordHasher::hash(initialAdminPassword);
     user.isActive = entry.isActive;
-    user.createdAt = QDateTime::currentDateTime();
+    user.createdAt = TimeSource::current().localNow();
     const qint64 userId = users.insertUser(user);
     const auto roleId = roleIds.constFind(entry.roleName);
     if (roleId != roleIds.constEnd()) userRoles.assignRole(userId, *roleId);
@@ -130,7 +131,7 @@ void DatabaseSeeds::seedDefaultCustomers(AppDatabase& db) {
     customer.email = Value<QString>::null();
     customer.address = Value<QString>::null();
     customer.customerType = QStringLiteral("consumer_final");
-    customer.createdAt = QDateTime::currentDateTime();
+    customer.createdAt = TimeSource::current().localNow();
     db.insert(customer);
   } catch (const std::exception& e) {
     printConsole(QString::fromUtf8(seed_messages::kCustomerSeedFailed) + errorText(e));
@@ -139,7 +140,7 @@ void DatabaseSeeds::seedDefaultCustomers(AppDatabase& db) {
 }
 
 void DatabaseSeeds::seedInitialProductionCalibration(AppDatabase& db) {
-  seedInitialProductionCalibration(db, QDateTime::currentDateTime());
+  seedInitialProductionCalibration(db, TimeSource::current().localNow());
 }
 
 void DatabaseSeeds::seedInitialProductionCalibration(AppDatabase& db, const QDateTime& createdAt) {

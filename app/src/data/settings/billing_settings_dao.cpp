@@ -1,5 +1,6 @@
 #include "data/settings/billing_settings_dao.h"
 
+#include "base/time/time_source.h"
 #include "domain/settings/billing_settings_model.h"
 #include "store/engine/database_records.h"
 #include "store/settings/billing_settings_table.h"
@@ -32,7 +33,7 @@ void BillingSettingsDao::saveSettingsModel(const BillingSettingsModel& s) {
   c.templateJson = Value<QString>::fromOptional(s.templateJson);
   c.showQuantityDialog = s.showQuantityDialog;
   c.enableCreditSales = s.enableCreditSales;
-  c.updatedAt = QDateTime::currentDateTime();
+  c.updatedAt = TimeSource::current().localNow();
   if (!row)
     db_.insert(c);
   else

@@ -1,52 +1,30 @@
 #include "services/backup/backup_service.h"
 
+#include "base/console/console.h"
 #include "base/io/file_bytes.h"
 #include "base/platform/file_selector.h"
 #include "base/platform/platform.h"
+#include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "data/backup/backup_repository.h"
 
 #include <QDateTime>
 
-#include <chrono>
-#include <iostream>
-#include <mutex>
 #include <stdexcept>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::mutex consoleMutex;
-BackupService::ConsoleSink& consoleSink() {
-  static BackupService::ConsoleSink sink;
-  return sink;
-}
+void console(const QString& line) { Console::print(line); }
 
-void console(const QString& line) {
-  std::lock_guard<std::mutex> lock(consoleMutex);
-  if (consoleSink())
-    consoleSink()(line);
-  else
-    std::cerr << line.toStdString() << std::endl;
-}
-
-std::int64_t systemMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t nowMicros() { return TimeSource::current().nowMicrosSinceEpoch(); }
 
 
 }  // namespace
 
 BackupService::BackupService(AppDatabase& db, engine::BinaryMessenger* messenger, Clock clock)
-    : db_(&db), messenger_(messenger), clock_(clock ? std::move(clock) : Clock(systemMicros)) {}
-
-void BackupService::setConsoleSink(ConsoleSink sink) {
-  std::lock_guard<std::mutex> lock(consoleMutex);
-  consoleSink() = std::move(sink);
-}
+    : db_(&db), messenger_(messenger), clock_(clock ? std::move(clock) : Clock(nowMicros)) {}
 
 QString BackupService::getDate() const {
   return QDateTime::fromMSecsSinceEpoch(clock_() / 1000).toString(QStringLiteral("yyyyMMdd_HHmm"));

@@ -30,8 +30,6 @@ class BackupService {
  public:
   // Microseconds since the epoch (the export's time stamp and file names).
   using Clock = std::function<std::int64_t()>;
-  // Receives the console lines ("❌ …"); the default writes to standard error.
-  using ConsoleSink = std::function<void(const QString& line)>;
 
   explicit BackupService(AppDatabase& db, engine::BinaryMessenger* messenger = nullptr, Clock clock = {});
 
@@ -51,8 +49,6 @@ class BackupService {
   QCoro::Task<nlohmann::ordered_json> buildBackupJson();
   // The current local time as "yyyyMMdd_HHmm".
   QString getDate() const;
-
-  static void setConsoleSink(ConsoleSink sink);
 
  private:
   // The backup file's text, built on the database worker.

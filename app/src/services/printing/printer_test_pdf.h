@@ -3,7 +3,7 @@
 // stored, as tall as its content, no page margins; the content 5 pt in from
 // the sides and 10 pt from top and bottom, in one centred column.
 //
-//   co_await handOffPdf(generatePrinterTestPdf(QDateTime::currentDateTime()), context, {}, printer, true);
+//   co_await handOffPdf(generatePrinterTestPdf(TimeSource::current().localNow()), context, {}, printer, true);
 
 #include "services/printing/layout/document.h"
 

@@ -3,6 +3,7 @@
 // as tall as its content. The lines are sorted into the same three groups as
 // the Sunmi ticket (summary, payment methods, cash control).
 
+#include "base/time/time_source.h"
 #include "domain/register/closing_preview_model.h"
 #include "services/printing/layout/document.h"
 
@@ -21,7 +22,7 @@ class CustomReportLayout {
 public:
   static std::vector<doc::Block> build(const CustomReportLineList& lines, const QString& endText, bool isA4,
                                        const ClosingPreviewModel& settings, const QString& startText,
-                                       const QDateTime& now = QDateTime::currentDateTime());
+                                       const QDateTime& now = TimeSource::current().localNow());
   // "Total Facturas (12)": the digits in bold.
   static doc::Text renderRichLabel(const QString& label, double size);
   // Type sizes of the roll: base, heading, business name.
@@ -35,5 +36,5 @@ class PdfGeneratorService {
 public:
   static doc::Document generate(const CustomReportLineList& lines, const QString& endText,
                                 const ClosingPreviewModel& settings, const QString& startText,
-                                const QDateTime& now = QDateTime::currentDateTime());
+                                const QDateTime& now = TimeSource::current().localNow());
 };

@@ -2,6 +2,7 @@
 
 #include "base/async/detach.h"
 #include "base/platform/package_info.h"
+#include "base/platform/platform.h"
 #include "services/cloud/callable_function_client.h"
 #include "services/log/local_log_service.h"
 #include "services/settings/safe_shared_preferences.h"
@@ -22,9 +23,15 @@ QMutex& keptMutex() {
   return mutex;
 }
 
-std::optional<AppVersionInfo>& kept() {
-  static std::optional<AppVersionInfo> info;
-  return info;
+// The version as read from the host, with the messenger generation it was read through.
+struct KeptVersion {
+  quint64 generation = 0;
+  AppVersionInfo info;
+};
+
+std::optional<KeptVersion>& kept() {
+  static std::optional<KeptVersion> version;
+  return version;
 }
 
 
@@ -80,10 +87,12 @@ ReleaseNote ReleaseNote::fromJson(const nlohmann::json& object) {
 }
 
 QCoro::Task<AppVersionInfo> AppVersionService::current() {
+  const quint64 generation = Platform::messengerGeneration();
   std::optional<AppVersionInfo> known;
   {
     QMutexLocker lock(&keptMutex());
-    known = kept();  // a copy: co_return moves from what it is given
+    // A copy: co_return moves from what it is given.
+    if (kept() && kept()->generation == generation) known = kept()->info;
   }
   if (known) co_return *known;
   QString version;
@@ -100,7 +109,7 @@ QCoro::Task<AppVersionInfo> AppVersionService::current() {
                       QString::fromLatin1(kPlatform)};
   {
     QMutexLocker lock(&keptMutex());
-    kept() = info;
+    kept() = KeptVersion{generation, info};
   }
   co_return info;
 }
@@ -192,9 +201,4 @@ QList<ReleaseNote> AppVersionService::bundledReleaseNotes() {
     return {};
   }
   return notes;
-}
-
-void AppVersionService::resetForTests() {
-  QMutexLocker lock(&keptMutex());
-  kept().reset();
 }

@@ -15,7 +15,8 @@ class AppVersionService {
   static constexpr const char* kPlatform = "macos";
   static constexpr qint64 kLatestReleaseLimitMs = 8000;
 
-  // Computed on the first call and kept for the process. Never throws.
+  // Computed on the first call and kept for the process (for as long as the
+  // host's messenger is the same one). Never throws.
   static QCoro::Task<AppVersionInfo> current();
   // Negative when `a` is older, 0 when equal, positive when newer; only the
   // first three numeric parts count.
@@ -29,6 +30,4 @@ class AppVersionService {
   static QList<ReleaseNote> bundledReleaseNotes();
 
   static QString reportKey(const QString& installationId, const AppVersionInfo& info);
-  // Forgets the kept version (tests).
-  static void resetForTests();
 };

@@ -3,6 +3,7 @@
 #include "base/console/console.h"
 #include "base/format/app_currencies.h"
 #include "base/format/decimal_parser.h"
+#include "base/time/time_source.h"
 #include "domain/settings/general_settings_model.h"
 #include "store/engine/app_database.h"
 #include "store/engine/database_records.h"
@@ -87,7 +88,7 @@ QCoro::Task<DebtPaymentOutcome> processDebtPayment(Ref ref, InvoiceModel invoice
   row.methodName = method->name;
   row.closureId = closureId;
   row.amountCents = amountCents;
-  row.at = QDateTime::currentDateTime();
+  row.at = TimeSource::current().localNow();
   if (const auto& user = ref.read(authProvider).state().currentUser) row.userId = user->id;
   if (const auto* shift = ref.read(currentWorkShiftProvider).state().valueOrNull(); shift && *shift)
     row.workShiftId = (*shift)->id;

@@ -4,6 +4,7 @@
 
 #include "base/state/notifier.h"
 #include "base/state/provider.h"
+#include "base/time/time_source.h"
 #include "domain/reports/custom_report_filters.h"
 #include "domain/reports/report_stats_model.h"
 
@@ -36,7 +37,7 @@ extern const Provider<CustomReportFiltersNotifier> customReportFiltersProvider;
 // The period of the options: the first day at 00:00:00 to the last at
 // 23:59:59, today for a day not chosen. A start after the end is kept (an
 // empty period).
-std::pair<QDateTime, QDateTime> customReportPeriod(const CustomReportFilters& f, QDate today = QDate::currentDate());
+std::pair<QDateTime, QDateTime> customReportPeriod(const CustomReportFilters& f, QDate today = TimeSource::current().localNow().date());
 
 // The lines the options ask for, from the period's figures.
 CustomReportLines buildCustomReportLines(const CustomReportFilters& f, const ReportStatsModel& stats);

@@ -2,6 +2,8 @@
 // The period of the products and profit reports: two local date-times, both
 // included.
 
+#include "base/time/time_source.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -12,7 +14,7 @@ struct DateRangeFilter {
   // The last 30 calendar days, today included. Counted in calendar days, not
   // in 24-hour spans, so a daylight-saving change cannot move the start off
   // midnight.
-  static DateRangeFilter lastDays(QDate today = QDate::currentDate());
+  static DateRangeFilter lastDays(QDate today = TimeSource::current().localNow().date());
 
   // A picked "Desde" day starts the period at its 00:00:00; a picked "Hasta"
   // day ends it at its 23:59:59.

@@ -43,7 +43,7 @@ namespace {
 
 int showingCount = 0;
 
-// ---- default hooks: the register's modals and the support-access dialog
+// ---- the application's port: the register's modals and the support-access dialog
 
 // The shift left open by an unfinished close, counted in its own modal.
 QCoro::Task<bool> closeLeftShift(Ref ref, qint64 shiftId) {
@@ -55,20 +55,10 @@ QCoro::Task<bool> closeLeftShift(Ref ref, qint64 shiftId) {
   co_return closed;
 }
 
-LoginFlowHooks defaultHooks() {
-  LoginFlowHooks h;
-  h.findOpenShift = [](Ref ref) { return SignInFlow::findOpenShiftInDatabase(ref); };
-  h.closeShift = [](Ref ref, qint64 shiftId) { return closeLeftShift(ref, shiftId); };
-  h.finishClosing = [](Ref ref) { return showClosureDetailModal(ref, /*isRecovery=*/true); };
-  h.openSetupWizard = [](Ref ref) { openSetupWizard(ref); };
-  h.supportAccess = [](Ref ref) { return SupportAccessDialog::show(ref); };
-  return h;
-}
-
 QCoro::Task<void> openWizardLater(Ref ref) {
   co_await TimeSource::current().sleep(LoginDialog::kSetupWizardDelayMs);
   if (!appNavigatorKey.currentState()) co_return;
-  LoginDialog::hooks().openSetupWizard(ref);
+  ref.read(loginFlowPortProvider).openSetupWizard(ref);
 }
 
 // ---- pieces -------------------------------------------------------------------
@@ -251,20 +241,18 @@ private:
 
 const QString LoginDialog::kUnhandled = QStringLiteral("🚨 EXCEPCIÓN NO CONTROLADA EN _SUBMIT");
 
-LoginFlowHooks& LoginDialog::hooks() {
-  static LoginFlowHooks h = defaultHooks();
-  return h;
+LoginFlowPort LoginFlowPort::production() {
+  LoginFlowPort p;
+  p.findOpenShift = [](Ref ref) { return SignInFlow::findOpenShiftInDatabase(ref); };
+  p.closeShift = [](Ref ref, qint64 shiftId) { return closeLeftShift(ref, shiftId); };
+  p.finishClosing = [](Ref ref) { return showClosureDetailModal(ref, /*isRecovery=*/true); };
+  p.openSetupWizard = [](Ref ref) { ::openSetupWizard(ref); };
+  p.supportAccess = [](Ref ref) { return SupportAccessDialog::show(ref); };
+  return p;
 }
 
-void LoginDialog::setHooks(LoginFlowHooks next) {
-  const LoginFlowHooks d = defaultHooks();
-  LoginFlowHooks& h = hooks();
-  h.findOpenShift = next.findOpenShift ? std::move(next.findOpenShift) : d.findOpenShift;
-  h.closeShift = next.closeShift ? std::move(next.closeShift) : d.closeShift;
-  h.finishClosing = next.finishClosing ? std::move(next.finishClosing) : d.finishClosing;
-  h.openSetupWizard = next.openSetupWizard ? std::move(next.openSetupWizard) : d.openSetupWizard;
-  h.supportAccess = next.supportAccess ? std::move(next.supportAccess) : d.supportAccess;
-}
+const Provider<LoginFlowPort> loginFlowPortProvider("loginFlowPortProvider",
+                                                    [](Ref&) { return LoginFlowPort::production(); });
 
 bool LoginDialog::isShowing() { return showingCount > 0; }
 
@@ -642,7 +630,8 @@ QCoro::Task<void> LoginDialog::runSubmit() {
   }
   setError({}, false);
   stage_ = QStringLiteral("comprobación de credenciales");
-  SignInFlow flow(ref, hooks().findOpenShift);
+  const LoginFlowPort port = ref.read(loginFlowPortProvider);
+  SignInFlow flow(ref, port.findOpenShift);
   const QString name = username_->text();
   const QString password = password_->text();
   setChecking(true);
@@ -681,11 +670,11 @@ QCoro::Task<void> LoginDialog::runSubmit() {
       finished = true;
     } else if (close.openShift) {
       showSnackBar(close.message, SnackBarRole::warning);
-      QCoro::Task<bool> closing = hooks().closeShift(ref, *close.openShift);
+      QCoro::Task<bool> closing = port.closeShift(ref, *close.openShift);
       finished = co_await std::move(closing);
     } else {
       showSnackBar(close.message, SnackBarRole::error);
-      QCoro::Task<bool> closing = hooks().finishClosing(ref);
+      QCoro::Task<bool> closing = port.finishClosing(ref);
       finished = co_await std::move(closing);
     }
     if (!self) co_return;
@@ -703,7 +692,7 @@ QCoro::Task<void> LoginDialog::runSubmit() {
 
 QCoro::Task<void> LoginDialog::supportAccess() {
   QPointer<LoginDialog> self(this);
-  QCoro::Task<bool> access = hooks().supportAccess(ref_);
+  QCoro::Task<bool> access = ref_.read(loginFlowPortProvider).supportAccess(ref_);
   const bool opened = co_await std::move(access);
   if (opened && self) closeDialog(this, true);
 }

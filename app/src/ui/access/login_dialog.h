@@ -11,8 +11,8 @@
 // What is checked, read and decided after the form's own checks is
 // SignInFlow's; the dialog shows its steps. The register's closing and
 // shift-close dialogs, the setup wizard and the support-access dialog are
-// reached through LoginFlowHooks (the register's and support's are
-// placeholders until those screens exist; tests script them).
+// reached through the LoginFlowPort its container provides (the
+// application's by default; tests override loginFlowPortProvider).
 
 #include "base/state/provider_container.h"
 #include "base/time/time_source.h"
@@ -33,7 +33,7 @@ class QFrame;
 class Spinner;
 class SupportFab;
 
-struct LoginFlowHooks {
+struct LoginFlowPort {
   // The first open shift of the open register closure, or none.
   std::function<QCoro::Task<std::optional<qint64>>(Ref)> findOpenShift;
   // The shift-close dialog for that shift; true when the shift was closed.
@@ -44,7 +44,13 @@ struct LoginFlowHooks {
   std::function<void(Ref)> openSetupWizard;
   // The support-access dialog; true when it opened a support session.
   std::function<QCoro::Task<bool>(Ref)> supportAccess;
+
+  // The register's modals, the setup wizard and the support-access dialog.
+  static LoginFlowPort production();
 };
+
+// What the sign-in reaches beyond itself; LoginFlowPort::production() unless overridden.
+extern const Provider<LoginFlowPort> loginFlowPortProvider;
 
 class LoginDialog : public QWidget {
   Q_OBJECT
@@ -60,8 +66,6 @@ public:
 
   // True while a sign-in dialog exists.
   static bool isShowing();
-  static LoginFlowHooks& hooks();
-  static void setHooks(LoginFlowHooks hooks);  // empty members keep the defaults
 
   bool isQuickPick() const { return quickPick_; }
   QLineEdit* usernameField() const { return username_; }

@@ -126,7 +126,7 @@ public:
 class RestoredDialog : public QFrame, public PopGuardedPage {
 public:
   bool allowsPop() override { return false; }
-  explicit RestoredDialog(QWidget* parent = nullptr) : QFrame(parent) {
+  explicit RestoredDialog(std::function<void(int)> exitProgram, QWidget* parent = nullptr) : QFrame(parent) {
     const AppTheme& t = AppTheme::current();
     setObjectName(QStringLiteral("RestoredDialog"));
     setStyleSheet(QStringLiteral("#RestoredDialog{background:%1;border-radius:18px;}").arg(t.scheme.surface.name()));
@@ -153,7 +153,7 @@ public:
     close->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;font-weight:bold;}")
                              .arg(t.semantic.success.name()));
     // No automatic backup and no wait for cloud sends: the restored file is final.
-    connect(close, &QPushButton::clicked, this, [] { ExitSequence::hooks().exit(0); });
+    connect(close, &QPushButton::clicked, this, [exitProgram] { exitProgram(0); });
     column->addWidget(close);
   }
 };
@@ -587,5 +587,6 @@ QCoro::Task<void> BackupScreen::handleRestore() {
     showSnackBar(kRestoreFailed + *failure, SnackBarRole::error, 10000);
     co_return;
   }
-  detach(showLocked(new RestoredDialog, QStringLiteral("restaurado")), QStringLiteral("BackupScreen::restored"));
+  detach(showLocked(new RestoredDialog(ref_.read(exitPortProvider).exit), QStringLiteral("restaurado")),
+         QStringLiteral("BackupScreen::restored"));
 }

@@ -122,7 +122,7 @@ private:
     std::optional<QString> failure;
     try {
       QCoro::Task<PrintOutcome> handOff =
-          handOffPdf(generatePrinterTestPdf(QDateTime::currentDateTime()), context, QString(), printer, true);
+          handOffPdf(generatePrinterTestPdf(TimeSource::current().localNow()), context, QString(), printer, true);
       co_await std::move(handOff);
       LocalLogService::log(QStringLiteral("✅ Prueba PDF enviada correctamente"));
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "ui/reports/inventory_stock_panel.h"
 
 #include "base/async/detach.h"
+#include "base/time/time_source.h"
 #include "ui/design/app_theme.h"
 #include "store/engine/app_database.h"
 #include "state/reports/reports_repository_provider.h"
@@ -143,7 +144,7 @@ void InventoryStockPanel::refreshReport() {
   report_->showContent(buildContent(*view));
   AppDatabase* db = reportsDatabase(ref_);
   const StockReportFilter filter = view->filter;
-  const QDateTime builtAt = QDateTime::currentDateTime();
+  const QDateTime builtAt = TimeSource::current().localNow();
   setReportTableActionsFrom(actions_, this, ref_,
                             view->totals.products == 0
                                 ? ReportTableSource()

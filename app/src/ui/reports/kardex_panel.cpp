@@ -1,6 +1,7 @@
 #include "ui/reports/kardex_panel.h"
 
 #include "base/async/detach.h"
+#include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "data/inventory/stock_movements_repository.h"
 #include "state/shell/data_access_providers.h"
@@ -152,7 +153,7 @@ void KardexPanel::refreshList() {
   const StockMovementFilter filter = model_->filter();
   const bool exportable = filter.from && filter.to && !none;
   AppDatabase* db = &ref_.read(stockMovementsRepositoryProvider).database();
-  const QDateTime builtAt = QDateTime::currentDateTime();
+  const QDateTime builtAt = TimeSource::current().localNow();
   setReportTableActionsFrom(actions_, this, ref_,
                             exportable ? ReportTableSource([db, filter, builtAt] { return periodTable(db, filter, builtAt); })
                                        : ReportTableSource());

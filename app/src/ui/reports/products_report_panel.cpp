@@ -1,5 +1,6 @@
 #include "ui/reports/products_report_panel.h"
 
+#include "base/time/time_source.h"
 #include "ui/design/app_theme.h"
 #include "state/reports/report_panels_providers.h"
 #include "ui/reports/product_multi_search_field.h"
@@ -117,7 +118,7 @@ void ProductsReportPanel::refreshTopSelling() {
   const auto* data = reportDataOrState(ref_.read(topProductsReportProvider).state(), report_.data(), actions_, this, ref_);
   if (!data) return;
   const std::vector<TopSellingProductModel> items = *data;
-  const QDateTime builtAt = QDateTime::currentDateTime();
+  const QDateTime builtAt = TimeSource::current().localNow();
   setReportTableActions(actions_, this, ref_,
                         items.empty() ? std::function<ReportTable()>()
                                       : [items, builtAt] { return topSellingReportTable(items, builtAt); });
@@ -164,7 +165,7 @@ void ProductsReportPanel::refreshSalesDetail() {
   // One copy, shared by the cards on screen and the buttons.
   const auto shared = std::make_shared<const std::vector<ProductSaleDetailModel>>(*data);
   const std::vector<ProductSaleDetailModel>& lines = *shared;
-  const QDateTime builtAt = QDateTime::currentDateTime();
+  const QDateTime builtAt = TimeSource::current().localNow();
   const qsizetype count = qsizetype(chosen.size());
   setReportTableActions(actions_, this, ref_,
                         lines.empty() ? std::function<ReportTable()>()

@@ -1,5 +1,6 @@
 #include "ui/reports/profit_panel.h"
 
+#include "base/time/time_source.h"
 #include "ui/design/app_theme.h"
 #include "state/reports/report_panels_providers.h"
 #include "ui/reports/report_card_list.h"
@@ -44,7 +45,7 @@ void ProfitPanel::refreshReport() {
   // One copy, shared by the cards on screen and the buttons.
   auto items = std::make_shared<const std::vector<ProfitReportItemModel>>(*data);
   report_->showContent(buildContent(items));
-  const QDateTime builtAt = QDateTime::currentDateTime();
+  const QDateTime builtAt = TimeSource::current().localNow();
   setReportTableActions(actions_, this, ref_,
                         items->empty() ? std::function<ReportTable()>()
                                        : [items, builtAt] { return profitReportTable(*items, builtAt); });

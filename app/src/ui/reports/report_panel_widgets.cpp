@@ -1,6 +1,7 @@
 #include "ui/reports/report_panel_widgets.h"
 
 #include "base/async/detach.h"
+#include "base/time/time_source.h"
 #include "ui/design/app_theme.h"
 #include "ui/shell/dialogs.h"
 #include "ui/widgets/app_icons.h"
@@ -207,8 +208,8 @@ void CompactDateRangeRow::setDates(std::optional<QDateTime> from, std::optional<
 }
 
 QCoro::Task<std::optional<QDate>> CompactDateRangeRow::pickDate(std::optional<QDateTime> initial) {
-  const QDate day = initial ? initial->date() : QDate::currentDate();
-  auto task = ::pickDate(day, QDate(2020, 1, 1), QDate::currentDate());
+  const QDate day = initial ? initial->date() : TimeSource::current().localNow().date();
+  auto task = ::pickDate(day, QDate(2020, 1, 1), TimeSource::current().localNow().date());
   std::optional<QDate> picked = co_await std::move(task);
   co_return picked;
 }

@@ -33,7 +33,7 @@
 namespace {
 
 QString dayText(const std::optional<QDateTime>& d) {
-  return (d ? d->date() : QDate::currentDate()).toString(QStringLiteral("dd/MM/yyyy"));
+  return (d ? d->date() : TimeSource::current().localNow().date()).toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 ClosingPreviewModel currentClosingSettings(Ref ref) {

@@ -13,26 +13,13 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-namespace {
-
-ExitHooks defaults() {
-  ExitHooks h;
-  h.exit = [](int code) { QCoreApplication::exit(code); };
-  return h;
+ExitPort ExitPort::production() {
+  ExitPort p;
+  p.exit = [](int code) { QCoreApplication::exit(code); };
+  return p;
 }
 
-}  // namespace
-
-ExitHooks& ExitSequence::hooks() {
-  static ExitHooks h = defaults();
-  return h;
-}
-
-void ExitSequence::setHooks(ExitHooks next) {
-  const ExitHooks d = defaults();
-  hooks().exit = next.exit ? std::move(next.exit) : d.exit;
-  hooks().flushCloud = next.flushCloud ? std::move(next.flushCloud) : d.flushCloud;
-}
+const Provider<ExitPort> exitPortProvider("exitPortProvider", [](Ref&) { return ExitPort::production(); });
 
 QCoro::Task<void> ExitSequence::run(Ref ref, QPointer<QWidget> owner) {
   AppDialog::Options o;
@@ -51,6 +38,7 @@ QCoro::Task<void> ExitSequence::run(Ref ref, QPointer<QWidget> owner) {
 
 QCoro::Task<void> ExitSequence::afterConfirmation(Ref ref, QPointer<QWidget> owner) {
   AppDatabase* db = &ref.read(appDatabaseProvider);
+  const ExitPort port = ref.read(exitPortProvider);
   const bool due = co_await AutoBackupService::isDue(db, AutoBackupTrigger::onExit);
   if (due && owner) {
     BackupAction action = [db] { return AutoBackupService::runIfDue(db, AutoBackupTrigger::onExit); };
@@ -58,9 +46,8 @@ QCoro::Task<void> ExitSequence::afterConfirmation(Ref ref, QPointer<QWidget> own
     co_await std::move(backup);
   }
   // The cloud service caps its own wait; this cap holds whatever it does.
-  QCoro::Task<void> flush =
-      hooks().flushCloud ? hooks().flushCloud() : ref.read(cloudSendTrackerProvider).flushPending();
+  QCoro::Task<void> flush = port.flushCloud ? port.flushCloud() : ref.read(cloudSendTrackerProvider).flushPending();
   QCoro::Task<bool> capped = withinVoid(std::move(flush), kFlushCapMs, TimeSource::current());
   co_await std::move(capped);
-  hooks().exit(0);
+  port.exit(0);
 }

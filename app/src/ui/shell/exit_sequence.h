@@ -5,7 +5,8 @@
 // status 0. A failure of the backup check or of the wait stops the sequence
 // (the error goes on to the caller) and the application stays open.
 //
-// The end of the process and the cloud wait can be replaced (tests).
+// The end of the process and the cloud wait come from the ExitPort of the
+// container (the application's by default; tests override exitPortProvider).
 
 #include "base/state/provider_container.h"
 
@@ -15,19 +16,21 @@
 
 class QWidget;
 
-struct ExitHooks {
-  std::function<void(int code)> exit;            // default: the event loop ends with `code`
-  std::function<QCoro::Task<void>()> flushCloud;  // default (empty): the container's cloud sends in flight
+struct ExitPort {
+  std::function<void(int code)> exit;            // the application's: the event loop ends with `code`
+  std::function<QCoro::Task<void>()> flushCloud;  // empty (the application's): the container's cloud sends in flight
+
+  static ExitPort production();
 };
+
+// How the program ends; ExitPort::production() unless overridden.
+extern const Provider<ExitPort> exitPortProvider;
 
 class ExitSequence {
 public:
   static constexpr qint64 kFlushCapMs = 8000;
   static inline const QString kBackupIntro =
       QStringLiteral("Se configuró hacer un respaldo automático antes de cerrar. Iniciando...");
-
-  static ExitHooks& hooks();
-  static void setHooks(ExitHooks hooks);  // an empty member keeps the default
 
   // Asks, then runs the rest when confirmed. `owner` (the sidebar) must still
   // be there for the backup dialog to be shown.

@@ -30,20 +30,6 @@
 
 namespace {
 
-SplashHooks defaultHooks() {
-  SplashHooks h;
-  h.findUpdate = [] { return AppUpdateService::find(); };
-  h.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) { return UpdateDialog::showIfAvailable(ref, std::move(u)); };
-  h.warmUpPrinter = [](Ref) { return BillingPrinterHelper::warmUp(); };
-  h.reportVersion = [](QString id) { return AppVersionService::reportToServer(id); };
-  h.openSupportChat = [](Ref ref) {
-    detach(ref.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open"));
-  };
-  // QUuid draws version-4 identifiers from the system's secure generator.
-  h.newInstallationId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-  return h;
-}
-
 QColor withAlpha(QColor c, qreal a) {
   c.setAlphaF(float(a));
   return c;
@@ -114,21 +100,21 @@ protected:
 
 const QString SplashScreen::kWarmUpFailed = QStringLiteral("⚠️ [Splash] Error calentando impresora: ");
 
-SplashHooks& SplashScreen::hooks() {
-  static SplashHooks h = defaultHooks();
-  return h;
+SplashPort SplashPort::production() {
+  SplashPort p;
+  p.findUpdate = [] { return AppUpdateService::find(); };
+  p.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) { return UpdateDialog::showIfAvailable(ref, std::move(u)); };
+  p.warmUpPrinter = [](Ref) { return BillingPrinterHelper::warmUp(); };
+  p.reportVersion = [](QString id) { return AppVersionService::reportToServer(id); };
+  p.openSupportChat = [](Ref ref) {
+    detach(ref.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open"));
+  };
+  // QUuid draws version-4 identifiers from the system's secure generator.
+  p.newInstallationId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+  return p;
 }
 
-void SplashScreen::setHooks(SplashHooks next) {
-  const SplashHooks d = defaultHooks();
-  SplashHooks& h = hooks();
-  h.findUpdate = next.findUpdate ? std::move(next.findUpdate) : d.findUpdate;
-  h.showUpdate = next.showUpdate ? std::move(next.showUpdate) : d.showUpdate;
-  h.warmUpPrinter = next.warmUpPrinter ? std::move(next.warmUpPrinter) : d.warmUpPrinter;
-  h.reportVersion = next.reportVersion ? std::move(next.reportVersion) : d.reportVersion;
-  h.openSupportChat = next.openSupportChat ? std::move(next.openSupportChat) : d.openSupportChat;
-  h.newInstallationId = next.newInstallationId ? std::move(next.newInstallationId) : d.newInstallationId;
-}
+const Provider<SplashPort> splashPortProvider("splashPortProvider", [](Ref&) { return SplashPort::production(); });
 
 SplashScreen::SplashScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref), time_(&TimeSource::current()) {
   setObjectName(QStringLiteral("SplashScreen"));
@@ -241,6 +227,7 @@ QCoro::Task<void> SplashScreen::run() {
   QPointer<SplashScreen> self(this);
   Ref ref = ref_;
   TimeSource* time = time_;
+  const SplashPort port = ref.read(splashPortProvider);
 
   progressStep(QStringLiteral("Iniciando módulos..."), 0.1);
   co_await time->sleep(kPauseMs);
@@ -256,7 +243,7 @@ QCoro::Task<void> SplashScreen::run() {
   const GeneralSettingsModel* record = general->record();
   QString id = record && record->clientId ? record->clientId->trimmed() : QString();
   if (id.isEmpty()) {
-    id = hooks().newInstallationId();
+    id = port.newInstallationId();
     if (record) {
       QCoro::Task<void> store = general->updateClientId(id);
       co_await std::move(store);
@@ -266,8 +253,8 @@ QCoro::Task<void> SplashScreen::run() {
     }
   }
   InstallationId::set(id);
-  detach(hooks().reportVersion(id), QStringLiteral("AppVersionService::reportToServer"));
-  QCoro::Task<std::optional<AvailableUpdate>> updateCheck = hooks().findUpdate();
+  detach(port.reportVersion(id), QStringLiteral("AppVersionService::reportToServer"));
+  QCoro::Task<std::optional<AvailableUpdate>> updateCheck = port.findUpdate();
 
   co_await untilLoaded(&ref.read(closingSettingsProvider));
   if (!self) co_return;
@@ -276,7 +263,7 @@ QCoro::Task<void> SplashScreen::run() {
   try {
     co_await untilLoaded(&ref.read(billingSettingsProvider));
     if (!self) throw std::runtime_error("la pantalla de inicio ya no está");
-    QCoro::Task<void> warmUp = hooks().warmUpPrinter(ref);
+    QCoro::Task<void> warmUp = port.warmUpPrinter(ref);
     co_await std::move(warmUp);
   } catch (...) {
     Console::print(kWarmUpFailed + currentExceptionText());
@@ -295,7 +282,7 @@ QCoro::Task<void> SplashScreen::run() {
   std::optional<std::optional<AvailableUpdate>> found = co_await std::move(capped);
   if (!self) co_return;
   const std::optional<AvailableUpdate> update = found ? *found : std::nullopt;
-  QCoro::Task<void> offer = hooks().showUpdate(ref, update);
+  QCoro::Task<void> offer = port.showUpdate(ref, update);
   co_await std::move(offer);
   if (!self) co_return;
 
@@ -309,7 +296,7 @@ QCoro::Task<void> SplashScreen::openHelp() {
   Ref ref = ref_;
   co_await expandMainWindow();
   if (!self) co_return;
-  hooks().openSupportChat(ref);
+  ref.read(splashPortProvider).openSupportChat(ref);
 }
 
 void SplashScreen::paintEvent(QPaintEvent*) {

@@ -7,7 +7,8 @@
 // After 6 seconds on screen it offers the support chat.
 //
 // The update check and dialog, the printer warm-up, the version report and the
-// support chat are reached through SplashHooks (tests script them).
+// support chat are reached through the SplashPort its container provides (the
+// application's by default; tests override splashPortProvider).
 
 #include "base/state/provider_container.h"
 #include "base/time/time_source.h"
@@ -22,14 +23,20 @@
 
 class QLabel;
 
-struct SplashHooks {
+struct SplashPort {
   std::function<QCoro::Task<std::optional<AvailableUpdate>>()> findUpdate;
   std::function<QCoro::Task<void>(Ref, std::optional<AvailableUpdate>)> showUpdate;
   std::function<QCoro::Task<void>(Ref)> warmUpPrinter;
   std::function<QCoro::Task<void>(QString installationId)> reportVersion;
   std::function<void(Ref)> openSupportChat;
   std::function<QString()> newInstallationId;  // a UUIDv4 from a secure random source
+
+  // The update service and dialog, the invoice printer, the version report and the support chat.
+  static SplashPort production();
 };
+
+// What the splash reaches beyond itself; SplashPort::production() unless overridden.
+extern const Provider<SplashPort> splashPortProvider;
 
 class SplashScreen : public QWidget {
   Q_OBJECT
@@ -41,9 +48,6 @@ public:
 
   explicit SplashScreen(Ref ref, QWidget* parent = nullptr);
   ~SplashScreen() override;
-
-  static SplashHooks& hooks();
-  static void setHooks(SplashHooks hooks);  // empty members keep the defaults
 
   QString statusText() const { return status_; }
   double progress() const { return progress_; }

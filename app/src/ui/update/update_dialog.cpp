@@ -597,7 +597,6 @@ UpdateDialog::UpdateDialog(AvailableUpdate update, bool canSkip, int skipsLeft, 
     }
   });
   connect(controller_, &UpdateDialogController::closeRequested, this, [this] { closeDialog(this, true); });
-  connect(controller_, &UpdateDialogController::exitRequested, this, [](int code) { ExitSequence::hooks().exit(code); });
 }
 
 int UpdateDialog::hostWidth() const {
@@ -817,6 +816,8 @@ QCoro::Task<void> UpdateDialog::showIfAvailable(Ref ref, std::optional<Available
   if (!appNavigatorKey.currentState()) co_return;
 
   auto* dialog = new UpdateDialog(offered, canSkip, updateSkipsLeft(used), failedBefore);
+  QObject::connect(dialog->controller(), &UpdateDialogController::exitRequested, dialog,
+                   ref.read(exitPortProvider).exit);
   QCoro::Task<std::optional<bool>> shown = showDialog<bool>(ref, dialog, popupOptions());
   co_await std::move(shown);
 }

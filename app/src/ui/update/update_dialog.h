@@ -3,7 +3,8 @@
 // offer with its highlights and postponement notice, then the download with
 // its progress and verification, and the last step. It cannot be dismissed
 // (no veil tap, Escape or back): it closes through its own buttons or ends
-// the program ("Cerrar Tallora", through ExitSequence's exit).
+// the program ("Cerrar Tallora", through the container's ExitPort; shown
+// through showIfAvailable only).
 //
 //   co_await UpdateDialog::showIfAvailable(ref, update);   // returns when it closed
 //

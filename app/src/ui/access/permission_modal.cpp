@@ -7,6 +7,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/spinner.h"
 
 #include <QCheckBox>
@@ -139,10 +140,7 @@ void PermissionModalContent::build() {
   if (ticks_) return;  // filled once per opening
   const AppTheme& t = AppTheme::current();
   const AsyncValue<PermissionGroups>& value = ref_.read(groupedPermissionsProvider).state();
-  while (QLayoutItem* item = column_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(column_);
   if (value.isLoading()) {
     column_->addWidget(new Spinner(36, 4, t.scheme.primary, this), 0, Qt::AlignCenter);
     return;

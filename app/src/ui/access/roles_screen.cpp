@@ -11,7 +11,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/spinner.h"
+#include "ui/widgets/async_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,7 +81,6 @@ RoleCard::RoleCard(RoleModel role, bool canEdit, bool canDelete, std::function<v
 
 RolesScreen::RolesScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
   setObjectName(QStringLiteral("RolesScreen"));
-  const AppTheme& t = AppTheme::current();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 20, 28, 20);
   column->setSpacing(16);
@@ -95,13 +93,7 @@ RolesScreen::RolesScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   header->addWidget(add_);
   column->addLayout(header);
 
-  body_ = new QStackedWidget(this);
-  loading_ = new QWidget(body_);
-  auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->addWidget(new Spinner(36, 4, t.scheme.primary, loading_), 0, Qt::AlignCenter);
-  message_ = new QLabel(body_);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
+  body_ = new AsyncPage(36, 4, this);
   auto* scroll = new QScrollArea(body_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -110,9 +102,7 @@ RolesScreen::RolesScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   listColumn_->setContentsMargins(0, 0, 0, 0);
   listColumn_->setSpacing(12);
   scroll->setWidget(list_);
-  body_->addWidget(loading_);
-  body_->addWidget(message_);
-  body_->addWidget(scroll);
+  body_->setContent(scroll);
   column->addWidget(body_, 1);
 
   roles_ = ref_.listen<RolesNotifier>(rolesProvider, [this](RolesNotifier&) { refresh(); });
@@ -127,19 +117,17 @@ void RolesScreen::refresh() {
   access_ui::styleRightButton(add_, AppIcon::add, can(ref_, "roles.crear"));
   const AsyncValue<std::vector<RoleModel>>& value = ref_.read(rolesProvider).state();
   if (value.isLoading()) {
-    body_->setCurrentWidget(loading_);
+    body_->showLoading();
     return;
   }
   if (const AsyncError* e = value.errorOrNull()) {
-    message_->setText(QStringLiteral("Error al cargar roles: ") + e->message);
-    message_->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
-    body_->setCurrentWidget(message_);
+    body_->messageLabel()->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
+    body_->showMessage(QStringLiteral("Error al cargar roles: ") + e->message);
     return;
   }
   if (value.value().empty()) {
-    message_->setText(QStringLiteral("No hay roles creados."));
-    message_->setStyleSheet(QStringLiteral("color:%1;").arg(t.semantic.muted.name()));
-    body_->setCurrentWidget(message_);
+    body_->messageLabel()->setStyleSheet(QStringLiteral("color:%1;").arg(t.semantic.muted.name()));
+    body_->showMessage(QStringLiteral("No hay roles creados."));
     return;
   }
   catalogue::clearLayout(listColumn_);
@@ -150,7 +138,7 @@ void RolesScreen::refresh() {
     listColumn_->addWidget(new RoleCard(r, canEdit, canDelete, [] { access_ui::showAccessDenied(); },
                                         [ref](RoleModel role) { showRoleModal(ref, true, role); }, list_));
   listColumn_->addStretch();
-  body_->setCurrentIndex(2);
+  body_->showContent();
 }
 
 RoleModalForm::RoleModalForm(Ref ref, bool isEdit, std::optional<RoleModel> role, QWidget* parent)

@@ -13,9 +13,9 @@
 #include <functional>
 #include <optional>
 
+class AsyncPage;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -46,9 +46,7 @@ private:
 
   Ref ref_;
   QPushButton* add_;
-  QStackedWidget* body_;
-  QWidget* loading_;
-  QLabel* message_;
+  AsyncPage* body_;
   QWidget* list_;
   QVBoxLayout* listColumn_;
   ProviderSubscription roles_;

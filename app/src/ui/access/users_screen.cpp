@@ -14,7 +14,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_dialog.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/spinner.h"
+#include "ui/widgets/async_page.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -267,21 +266,13 @@ UsersScreen::UsersScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
                           .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name(QColor::HexArgb)));
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(0, 8, 0, 8);
-  body_ = new QStackedWidget(card);
-  loading_ = new QWidget(body_);
-  auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->addWidget(new Spinner(36, 4, t.scheme.primary, loading_), 0, Qt::AlignCenter);
-  message_ = new QLabel(body_);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  message_->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
+  body_ = new AsyncPage(36, 4, card);
+  body_->messageLabel()->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
   QPointer<UsersScreen> self(this);
   table_ = new UsersTable(
       [self](QString name) { if (self) detach(self->editUser(name), QStringLiteral("UsersScreen::edit")); },
       [self](qint64 id) { if (self) detach(self->deleteUser(id), QStringLiteral("UsersScreen::delete")); }, body_);
-  body_->addWidget(loading_);
-  body_->addWidget(message_);
-  body_->addWidget(table_);
+  body_->setContent(table_);
   cardColumn->addWidget(body_);
   column->addWidget(card, 1);
 
@@ -302,16 +293,15 @@ void UsersScreen::refreshRights() {
 void UsersScreen::refresh() {
   const AsyncValue<std::vector<UserWithRoleModel>>& value = ref_.read(userProvider).state();
   if (value.isLoading()) {
-    body_->setCurrentWidget(loading_);
+    body_->showLoading();
     return;
   }
   if (const AsyncError* e = value.errorOrNull()) {
-    message_->setText(QStringLiteral("Error al cargar usuarios: ") + e->message);
-    body_->setCurrentWidget(message_);
+    body_->showMessage(QStringLiteral("Error al cargar usuarios: ") + e->message);
     return;
   }
   table_->setUsers(value.value());
-  body_->setCurrentWidget(table_);
+  body_->showContent();
 }
 
 QCoro::Task<void> UsersScreen::addUser() {

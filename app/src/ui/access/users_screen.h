@@ -17,11 +17,11 @@
 #include <array>
 #include <functional>
 
+class AsyncPage;
 class QComboBox;
 class QListView;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class SettingsSwitch;
 
@@ -106,9 +106,7 @@ private:
   Ref ref_;
   QPushButton* add_;
   QPushButton* roles_;
-  QStackedWidget* body_;
-  QWidget* loading_;
-  QLabel* message_;
+  AsyncPage* body_;
   UsersTable* table_ = nullptr;
   ProviderSubscription users_;
   ProviderSubscription auth_;

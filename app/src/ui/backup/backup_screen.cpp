@@ -10,6 +10,8 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/async_page.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/spinner.h"
 
 #include <QButtonGroup>
@@ -281,11 +283,9 @@ AutoBackupSettingsCard::AutoBackupSettingsCard(Ref ref, QWidget* parent) : QFram
   setStyleSheet(cardStyle(objectName()));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 20, 24, 20);
-  states_ = new QStackedWidget(this);
-  loading_ = new QWidget(states_);
-  auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->addWidget(new Spinner(28, 3, t.scheme.primary, loading_), 0, Qt::AlignCenter);
-  error_ = text(QString(), states_, QStringLiteral("color:%1;").arg(t.scheme.error.name()));
+  states_ = new AsyncPage(28, 3, this);
+  states_->messageLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  states_->messageLabel()->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
   content_ = new QWidget(states_);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -339,25 +339,24 @@ AutoBackupSettingsCard::AutoBackupSettingsCard(Ref ref, QWidget* parent) : QFram
   lastRun_ = text(QString(), details_, QStringLiteral("color:%1;font-size:12px;").arg(t.semantic.muted.name()));
   d->addWidget(lastRun_);
   column->addWidget(details_);
-  states_->addWidget(loading_);
-  states_->addWidget(error_);
-  states_->addWidget(content_);
+  states_->setContent(content_);
   outer->addWidget(states_);
   settings_ = ref_.listen<AutoBackupSettingsNotifier>(autoBackupSettingsProvider,
                                                       [this](AutoBackupSettingsNotifier&) { refresh(); });
   refresh();
 }
 
+QLabel* AutoBackupSettingsCard::errorLabel() const { return states_->messageLabel(); }
+
 void AutoBackupSettingsCard::refresh() {
   const AppTheme& t = AppTheme::current();
   const AsyncValue<AutoBackupSettingsTableData>& value = ref_.read(autoBackupSettingsProvider).state();
   if (value.isLoading()) {
-    states_->setCurrentWidget(loading_);
+    states_->showLoading();
     return;
   }
   if (const AsyncError* e = value.errorOrNull()) {
-    error_->setText(QStringLiteral("Error: ") + e->message);
-    states_->setCurrentWidget(error_);
+    states_->showMessage(QStringLiteral("Error: ") + e->message);
     return;
   }
   const AutoBackupSettingsTableData& s = value.value();
@@ -375,7 +374,7 @@ void AutoBackupSettingsCard::refresh() {
   onExit_->setChecked(s.onExit == 1 && s.onClosure != 1);
   lastRun_->setVisible(s.lastRunAt.has_value());
   if (s.lastRunAt) lastRun_->setText(QStringLiteral("Último respaldo automático: ") + autoBackupLastRunText(*s.lastRunAt));
-  states_->setCurrentWidget(content_);
+  states_->showContent();
 }
 
 void AutoBackupSettingsCard::write(AutoBackupSettingsUpdate values) {
@@ -534,7 +533,7 @@ void BackupScreen::arrange() {
     for (int i = 0; i < 3; ++i) {
       auto* page = static_cast<QScrollArea*>(tabs_->widget(i));
       auto* holderColumn = static_cast<QVBoxLayout*>(page->widget()->layout());
-      while (holderColumn->count()) delete holderColumn->takeAt(0);
+      clearLayout(holderColumn, ClearedWidgets::keep);
       holderColumn->addWidget(cards[i]);
       holderColumn->addStretch(1);
     }

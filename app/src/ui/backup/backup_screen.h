@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AsyncPage;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -56,7 +57,7 @@ public:
   QRadioButton* onExitChoice() const { return onExit_; }
   QLabel* folderLabel() const { return folder_; }
   QLabel* lastRunLabel() const { return lastRun_; }
-  QLabel* errorLabel() const { return error_; }
+  QLabel* errorLabel() const;
   QWidget* details() const { return details_; }
 
   QCoro::Task<void> chooseFolder();
@@ -66,9 +67,7 @@ private:
   void write(AutoBackupSettingsUpdate values);
 
   Ref ref_;
-  QStackedWidget* states_;
-  QWidget* loading_;
-  QLabel* error_;
+  AsyncPage* states_;
   QWidget* content_;
   SettingsSwitch* master_;
   QWidget* details_;

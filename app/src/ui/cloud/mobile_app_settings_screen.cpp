@@ -8,6 +8,7 @@
 #include "ui/settings/settings_widgets.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/spinner.h"
 
 #include <QClipboard>
@@ -144,10 +145,7 @@ ConnectedDevices::~ConnectedDevices() {
 QList<DeviceRow*> ConnectedDevices::rows() const { return findChildren<DeviceRow*>(); }
 
 void ConnectedDevices::show(const std::vector<MobileDevice>& devices) {
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(list_);
   if (devices.empty()) {
     list_->addWidget(label(QStringLiteral("Aún no hay celulares conectados."), this, muted()));
     return;

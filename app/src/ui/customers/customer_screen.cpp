@@ -8,15 +8,14 @@
 #include "ui/catalog/catalogue_widgets.h"
 #include "ui/widgets/app_dialog.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/async_page.h"
 #include "ui/widgets/card_grid_view.h"
-#include "ui/widgets/spinner.h"
 
 #include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -141,13 +140,7 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   searchRow->addWidget(clear_);
   column->addLayout(searchRow);
 
-  body_ = new QStackedWidget(this);
-  loading_ = new QWidget(body_);
-  auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->addWidget(new Spinner(40, 4, t.scheme.primary, loading_), 0, Qt::AlignCenter);
-  message_ = new QLabel(body_);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
+  body_ = new AsyncPage(40, 4, this);
   model_ = new CustomerListModel(this);
   delegate_ = new CustomerCardDelegate(this);
   grid_ = new CardGridView(&CustomerScreen::columnsFor, [](int) { return kCardHeight; }, 16, body_);
@@ -164,9 +157,7 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
       detach(confirmDelete(c), QStringLiteral("CustomerScreen::delete"));
     }
   });
-  body_->addWidget(loading_);
-  body_->addWidget(message_);
-  body_->addWidget(grid_);
+  body_->setContent(grid_);
   column->addWidget(body_, 1);
 
   customers_ = ref_.listen<FutureNotifier<CustomerList>>(customersProvider, [this](auto&) {
@@ -180,6 +171,8 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   refreshRights();
   refresh();
 }
+
+QLabel* CustomerScreen::messageLabel() const { return body_->messageLabel(); }
 
 int CustomerScreen::columnsFor(int width) { return std::clamp(width / 220, 2, 6); }
 
@@ -200,12 +193,11 @@ void CustomerScreen::refresh() {
   clear_->setVisible(!searchText_.isEmpty());
   const AsyncValue<CustomerList>& value = ref_.read(customersProvider).state();
   if (value.isLoading()) {
-    body_->setCurrentWidget(loading_);
+    body_->showLoading();
     return;
   }
   if (const AsyncError* error = value.errorOrNull()) {
-    message_->setText(QStringLiteral("Error al cargar clientes: ") + error->message);
-    body_->setCurrentWidget(message_);
+    body_->showMessage(QStringLiteral("Error al cargar clientes: ") + error->message);
     return;
   }
   // The held list is shared, not copied; the rows are read again only when
@@ -216,11 +208,10 @@ void CustomerScreen::refresh() {
   }
   model_->setSearch(searchText_);
   if (model_->rowCount() == 0) {
-    message_->setText(QStringLiteral("No se encontraron clientes"));
-    body_->setCurrentWidget(message_);
+    body_->showMessage(QStringLiteral("No se encontraron clientes"));
     return;
   }
-  body_->setCurrentWidget(grid_);
+  body_->showContent();
 }
 
 QCoro::Task<void> CustomerScreen::openNew() {

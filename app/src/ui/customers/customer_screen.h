@@ -13,11 +13,11 @@
 #include <QFrame>
 #include <QWidget>
 
+class AsyncPage;
 class CardGridView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace customers {
 
@@ -51,7 +51,7 @@ public:
   QPushButton* newCustomerButton() const { return new_; }
   QLineEdit* searchField() const { return search_; }
   QPushButton* clearButton() const { return clear_; }
-  QLabel* messageLabel() const { return message_; }
+  QLabel* messageLabel() const;
   CustomerListModel* model() const { return model_; }
   CardGridView* grid() const { return grid_; }
   CustomerCardDelegate* delegate() const { return delegate_; }
@@ -72,9 +72,7 @@ private:
   QPushButton* new_;
   QLineEdit* search_;
   QPushButton* clear_;
-  QStackedWidget* body_;
-  QWidget* loading_;
-  QLabel* message_;
+  AsyncPage* body_;
   CustomerListModel* model_;
   CustomerCardDelegate* delegate_;
   CardGridView* grid_;

@@ -24,8 +24,8 @@
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/app_dialog.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/async_page.h"
 #include "ui/widgets/icon_badge.h"
-#include "ui/widgets/spinner.h"
 #include "ui/tour/tour_target.h"
 #include "ui/notifications/notification_widgets.h"
 
@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 const char* const DashboardHeader::kOpenFailedLog = "❌ Error al abrir la caja";
@@ -326,16 +325,8 @@ SummarySection::SummarySection(Ref ref, QWidget* parent) : QWidget(parent), ref_
   heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
   column->addWidget(heading);
 
-  stack_ = new QStackedWidget(this);
-  auto* loading = new QWidget(stack_);
-  auto* loadingRow = new QHBoxLayout(loading);
-  loadingRow->addWidget(new Spinner(32, 3, t.scheme.primary, loading), 0, Qt::AlignCenter);
-  stack_->addWidget(loading);
-  error_ = new QLabel(stack_);
-  error_->setAlignment(Qt::AlignCenter);
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
-  stack_->addWidget(error_);
+  stack_ = new AsyncPage(32, 3, this);
+  stack_->messageLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
   auto* cards = new QWidget(stack_);
   auto* cardRow = new QHBoxLayout(cards);
   cardRow->setContentsMargins(0, 0, 0, 0);
@@ -343,7 +334,7 @@ SummarySection::SummarySection(Ref ref, QWidget* parent) : QWidget(parent), ref_
   cardRow->addWidget(buildCard(t.semantic.success, AppIcon::payments, QStringLiteral("Ventas del día"), &sales_), 1);
   cardRow->addWidget(buildCard(t.scheme.primary, AppIcon::receiptLong, QStringLiteral("Facturas emitidas"), &count_),
                      1);
-  stack_->addWidget(cards);
+  stack_->setContent(cards);
   column->addWidget(stack_);
   auto* tickets = new QLabel(QStringLiteral("Tickets del día:"), this);
   tickets->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
@@ -377,20 +368,19 @@ QWidget* SummarySection::buildCard(const QColor& color, AppIcon icon, const QStr
 
 QString SummarySection::salesText() const { return sales_->text(); }
 QString SummarySection::countText() const { return count_->text(); }
-QString SummarySection::errorText() const { return error_->text(); }
+QString SummarySection::errorText() const { return stack_->messageLabel()->text(); }
 
 void SummarySection::refresh() {
   const auto& stream = ref_.read(todayInvoicesStreamProvider).state();
   if (const AsyncError* e = stream.errorOrNull()) {
     mode_ = QStringLiteral("error");
-    error_->setText(QStringLiteral("Error al cargar las facturas: ") + e->message);
-    stack_->setCurrentIndex(1);
+    stack_->showMessage(QStringLiteral("Error al cargar las facturas: ") + e->message);
     return;
   }
   const std::vector<InvoiceModel>* invoices = stream.valueOrNull();
   if (!invoices) {
     mode_ = QStringLiteral("loading");
-    stack_->setCurrentIndex(0);
+    stack_->showLoading();
     return;
   }
   const auto& open = ref_.read(fiscalClosureProvider).state().openClosure;
@@ -398,5 +388,5 @@ void SummarySection::refresh() {
   mode_ = QStringLiteral("cards");
   sales_->setText(formatCurrency(ref_, day.salesTotal));
   count_->setText(QString::number(day.invoiceCount));
-  stack_->setCurrentIndex(2);
+  stack_->showContent();
 }

@@ -11,11 +11,11 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class AsyncPage;
 class DashboardNotificationsRow;
 class NotificationBell;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 class DashboardHeader : public QWidget {
   Q_OBJECT
@@ -73,8 +73,7 @@ private:
 
   Ref ref_;
   QString mode_;
-  QStackedWidget* stack_;
-  QLabel* error_;
+  AsyncPage* stack_;
   QLabel* sales_;
   QLabel* count_;
   std::vector<ProviderSubscription> subscriptions_;

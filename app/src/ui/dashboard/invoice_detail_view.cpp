@@ -17,7 +17,7 @@
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_dialog.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/spinner.h"
+#include "ui/widgets/async_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -189,25 +188,17 @@ InvoiceProductList::InvoiceProductList(Ref ref, qint64 invoiceId, QWidget* paren
   column->addLayout(titles);
   column->addWidget(hairline(this, t.semantic.hairline));
 
-  stack_ = new QStackedWidget(this);
-  auto* loading = new QWidget(stack_);
-  auto* loadingRow = new QVBoxLayout(loading);
-  loadingRow->addWidget(new Spinner(28, 3, t.scheme.primary, loading), 0, Qt::AlignCenter);
-  stack_->addWidget(loading);
-  error_ = new QLabel(stack_);
-  error_->setWordWrap(true);
-  error_->setAlignment(Qt::AlignCenter);
-  error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
-  stack_->addWidget(error_);
-  auto* empty = new QWidget(stack_);
-  auto* emptyColumn = new QVBoxLayout(empty);
+  stack_ = new AsyncPage(28, 3, this);
+  stack_->messageLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
+  empty_ = new QWidget(stack_);
+  auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->addStretch(1);
-  emptyColumn->addWidget(detailIcon(AppIcon::receiptLong, t.semantic.muted, 40, empty), 0, Qt::AlignHCenter);
-  auto* emptyText = new QLabel(QStringLiteral("Sin productos"), empty);
+  emptyColumn->addWidget(detailIcon(AppIcon::receiptLong, t.semantic.muted, 40, empty_), 0, Qt::AlignHCenter);
+  auto* emptyText = new QLabel(QStringLiteral("Sin productos"), empty_);
   emptyText->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.semantic.muted)));
   emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
-  stack_->addWidget(empty);
+  stack_->addWidget(empty_);
   auto* scroll = new QScrollArea(stack_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -221,7 +212,7 @@ InvoiceProductList::InvoiceProductList(Ref ref, qint64 invoiceId, QWidget* paren
   listColumn->addLayout(rows_);
   listColumn->addStretch(1);
   scroll->setWidget(list);
-  stack_->addWidget(scroll);
+  stack_->setContent(scroll);
   column->addWidget(stack_, 1);
 
   items_ = ref_.listen<FutureNotifier<std::vector<InvoiceItemWithProduct>>>(
@@ -229,7 +220,9 @@ InvoiceProductList::InvoiceProductList(Ref ref, qint64 invoiceId, QWidget* paren
   refresh();
 }
 
-QString InvoiceProductList::messageText() const { return mode_ == QLatin1String("error") ? error_->text() : QString(); }
+QString InvoiceProductList::messageText() const {
+  return mode_ == QLatin1String("error") ? stack_->messageLabel()->text() : QString();
+}
 
 void InvoiceProductList::refresh() {
   const AppTheme& t = AppTheme::current();
@@ -238,19 +231,18 @@ void InvoiceProductList::refresh() {
   lines_.clear();
   if (const AsyncError* e = state.errorOrNull()) {
     mode_ = QStringLiteral("error");
-    error_->setText(QStringLiteral("Error: ") + e->message);
-    stack_->setCurrentIndex(1);
+    stack_->showMessage(QStringLiteral("Error: ") + e->message);
     return;
   }
   const auto* items = state.valueOrNull();
   if (!items) {
     mode_ = QStringLiteral("loading");
-    stack_->setCurrentIndex(0);
+    stack_->showLoading();
     return;
   }
   if (items->empty()) {
     mode_ = QStringLiteral("empty");
-    stack_->setCurrentIndex(2);
+    stack_->setCurrentWidget(empty_);
     return;
   }
   mode_ = QStringLiteral("list");
@@ -292,7 +284,7 @@ void InvoiceProductList::refresh() {
     rowWidgets_.append(sep);
     lines_ << QString::number(item.quantity) + u'|' + item.productName + u'|' + total;
   }
-  stack_->setCurrentIndex(3);
+  stack_->showContent();
 }
 
 // ---- payments -----------------------------------------------------------------------

@@ -14,9 +14,9 @@
 #include <QList>
 #include <QPointer>
 
+class AsyncPage;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 struct PopupOptions;
 
@@ -69,8 +69,8 @@ private:
   qint64 invoiceId_;
   QString mode_;
   QStringList lines_;
-  QStackedWidget* stack_;
-  QLabel* error_;
+  AsyncPage* stack_;
+  QWidget* empty_;  // the list holds no line
   QVBoxLayout* rows_;
   QList<QWidget*> rowWidgets_;
   ProviderSubscription items_;

@@ -14,7 +14,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/spinner.h"
+#include "ui/widgets/async_page.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -360,31 +359,21 @@ VentasTable::VentasTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   const AppTheme& t = AppTheme::current();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
+  stack_ = new AsyncPage(32, 3, this);
   column->addWidget(stack_);
+  stack_->messageLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
 
-  auto* loading = new QWidget(stack_);
-  auto* loadingColumn = new QVBoxLayout(loading);
-  loadingColumn->addWidget(new Spinner(32, 3, t.scheme.primary, loading), 0, Qt::AlignCenter);
-  stack_->addWidget(loading);
-
-  error_ = new QLabel(stack_);
-  error_->setAlignment(Qt::AlignCenter);
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
-  stack_->addWidget(error_);
-
-  auto* noRegister = new QWidget(stack_);
-  auto* noRegisterColumn = new QVBoxLayout(noRegister);
+  noRegister_ = new QWidget(stack_);
+  auto* noRegisterColumn = new QVBoxLayout(noRegister_);
   noRegisterColumn->addStretch(1);
-  auto* icon = new QLabel(noRegister);
+  auto* icon = new QLabel(noRegister_);
   icon->setPixmap(appIconPixmap(AppIcon::pointOfSale, t.semantic.muted, 48, devicePixelRatioF()));
   noRegisterColumn->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* noRegisterText = new QLabel(QStringLiteral("No hay caja abierta actualmente"), noRegister);
+  auto* noRegisterText = new QLabel(QStringLiteral("No hay caja abierta actualmente"), noRegister_);
   noRegisterText->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.semantic.muted)));
   noRegisterColumn->addWidget(noRegisterText, 0, Qt::AlignHCenter);
   noRegisterColumn->addStretch(1);
-  stack_->addWidget(noRegister);
+  stack_->addWidget(noRegister_);
 
   empty_ = new QLabel(QStringLiteral("No hay ventas registradas en este turno"), stack_);
   empty_->setAlignment(Qt::AlignCenter);
@@ -434,7 +423,7 @@ VentasTable::VentasTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
       model_, [this](int row, Action action) { onAction(row, action); }, list_));
   innerColumn->addWidget(list_, 1);
   scroll_->setWidget(inner);
-  stack_->addWidget(scroll_);
+  stack_->setContent(scroll_);
 
   // A row whose items or payments arrived may need a new height.
   connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
@@ -457,7 +446,7 @@ VentasTable::VentasTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
 }
 
 QString VentasTable::messageText() const {
-  if (mode_ == QLatin1String("error")) return error_->text();
+  if (mode_ == QLatin1String("error")) return stack_->messageLabel()->text();
   if (mode_ == QLatin1String("noRegister")) return QStringLiteral("No hay caja abierta actualmente");
   if (mode_ == QLatin1String("empty")) return empty_->text();
   return {};
@@ -471,31 +460,30 @@ void VentasTable::refresh() {
   const auto& stream = ref_.read(todayInvoicesStreamProvider).state();
   if (const AsyncError* e = stream.errorOrNull()) {
     mode_ = QStringLiteral("error");
-    error_->setText(QStringLiteral("Error: ") + e->message);
-    stack_->setCurrentIndex(1);
+    stack_->showMessage(QStringLiteral("Error: ") + e->message);
     return;
   }
   const std::vector<InvoiceModel>* invoices = stream.valueOrNull();
   if (!invoices) {
     mode_ = QStringLiteral("loading");
-    stack_->setCurrentIndex(0);
+    stack_->showLoading();
     return;
   }
   if (!ref_.read(fiscalClosureProvider).state().openClosure) {
     mode_ = QStringLiteral("noRegister");
-    stack_->setCurrentIndex(2);
+    stack_->setCurrentWidget(noRegister_);
     return;
   }
   std::vector<InvoiceModel> rows = newestFirst(*invoices);
   if (rows.empty()) {
     mode_ = QStringLiteral("empty");
     model_->setInvoices({});
-    stack_->setCurrentIndex(3);
+    stack_->setCurrentWidget(empty_);
     return;
   }
   mode_ = QStringLiteral("table");
   model_->setInvoices(std::move(rows));
-  stack_->setCurrentIndex(4);
+  stack_->showContent();
 }
 
 void VentasTable::onAction(int row, Action action) {

@@ -16,10 +16,10 @@
 #include <memory>
 #include <vector>
 
+class AsyncPage;
 class QLabel;
 class QListView;
 class QScrollArea;
-class QStackedWidget;
 
 // What one row shows, computed from the held holders.
 struct VentasRowView {
@@ -94,8 +94,8 @@ private:
 
   Ref ref_;
   QString mode_;
-  QStackedWidget* stack_;
-  QLabel* error_;
+  AsyncPage* stack_;
+  QWidget* noRegister_;
   QLabel* empty_;
   QScrollArea* scroll_;
   QListView* list_;

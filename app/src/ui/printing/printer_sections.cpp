@@ -20,6 +20,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/spinner.h"
 
 #include <QButtonGroup>
@@ -346,13 +347,7 @@ void PrinterSection::refresh() {
 }
 
 void PrinterSection::buildPanel() {
-  while (QLayoutItem* item = panelLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(panelLayout_);
   systemPicker_ = nullptr;
   scanButton_ = nullptr;
   const std::optional<PrinterSectionPolicy::Stored> s = policy_->stored();

@@ -9,6 +9,7 @@
 #include "ui/design/app_theme.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -225,10 +226,7 @@ void PrintingDesignSection::rebuild() {
 void PrintingDesignSection::rebuildBody() {
   const int width = layoutWidth_ >= 0 ? layoutWidth_ : appWindowWidth(this);
   sideBySide_ = print_design::sideBySide(width);
-  while (QLayoutItem* item = body_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(body_, ClearedWidgets::deleteNow);
   tabs_ = nullptr;
   preview_ = nullptr;
 

@@ -13,8 +13,8 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/async_page.h"
 #include "ui/widgets/css_color.h"
-#include "ui/widgets/spinner.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,20 +63,13 @@ NewProductionOrderDialog::NewProductionOrderDialog(Ref ref, std::optional<Produc
   const AppTheme& t = AppTheme::current();
   setStyleSheet(inputStyle());
   QVBoxLayout* column = this->column();
-  stack_ = new QStackedWidget(this);
+  stack_ = new AsyncPage(32, 3, this);
   column->addWidget(stack_);
-
-  auto* loading = new QWidget;
-  loading->setFixedHeight(140);
-  auto* loadingColumn = new QVBoxLayout(loading);
-  loadingColumn->addWidget(new Spinner(32, 3, t.scheme.primary, loading), 0, Qt::AlignCenter);
-  stack_->addWidget(loading);
-
-  message_ = styledLabel(QString(), {t.semantic.muted, 14}, nullptr);
-  message_->setObjectName(QStringLiteral("orderMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setMinimumHeight(120);
-  stack_->addWidget(message_);
+  stack_->loadingPage()->setFixedHeight(140);
+  QLabel* message = stack_->messageLabel();
+  applyLabelStyle(message, {t.semantic.muted, 14});
+  message->setObjectName(QStringLiteral("orderMessage"));
+  message->setMinimumHeight(120);
 
   auto* content = new QWidget;
   auto* body = new QVBoxLayout(content);
@@ -155,7 +147,7 @@ NewProductionOrderDialog::NewProductionOrderDialog(Ref ref, std::optional<Produc
   buttons->addWidget(register_, 2);
   sectionColumn->addLayout(buttons);
   body->addWidget(section_);
-  stack_->addWidget(content);
+  stack_->setContent(content);
 
   installEventFilter(this);
   calibration_ = ref_.listen<StreamNotifier<std::optional<ActiveProductionCalibration>>>(
@@ -206,28 +198,26 @@ QString NewProductionOrderDialog::mode() const {
   return QStringLiteral("ready");
 }
 
-QString NewProductionOrderDialog::messageText() const { return message_->text(); }
+QString NewProductionOrderDialog::messageText() const { return stack_->messageLabel()->text(); }
 
 void NewProductionOrderDialog::refresh() {
   const QString now = mode();
   if (now == QLatin1String("loading")) {
-    stack_->setCurrentIndex(0);
+    stack_->showLoading();
     hideResults();
     return;
   }
   if (now == QLatin1String("error")) {
-    message_->setText(QStringLiteral("Error: ") + ref_.read(activeProductionCalibrationProvider).state().errorOrNull()->message);
-    stack_->setCurrentIndex(1);
+    stack_->showMessage(QStringLiteral("Error: ") + ref_.read(activeProductionCalibrationProvider).state().errorOrNull()->message);
     hideResults();
     return;
   }
   if (now == QLatin1String("empty")) {
-    message_->setText(QStringLiteral("No hay ninguna calibración configurada todavía."));
-    stack_->setCurrentIndex(1);
+    stack_->showMessage(QStringLiteral("No hay ninguna calibración configurada todavía."));
     hideResults();
     return;
   }
-  stack_->setCurrentIndex(2);
+  stack_->showContent();
   fillMassTypes();
   const bool chosen = massType() != nullptr;
   const bool wasShown = section_->isVisibleTo(this);

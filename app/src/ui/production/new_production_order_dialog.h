@@ -26,11 +26,11 @@
 #include <optional>
 
 class AppButton;
+class AsyncPage;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 class QVBoxLayout;
 
 QCoro::Task<void> showNewProductionOrderDialog(Ref ref, std::optional<ProductionOrderWithItems> editing = std::nullopt);
@@ -102,8 +102,7 @@ class NewProductionOrderDialog : public ProductionDialogSurface {
   QList<domain::Product> offered_;
   QString filledFor_;  // the calibration version the selector lists
 
-  QStackedWidget* stack_;
-  QLabel* message_;
+  AsyncPage* stack_;
   QComboBox* massTypes_;
   QWidget* section_;
   QLineEdit* search_;

@@ -12,14 +12,13 @@
 #include "ui/production/production_screen.h"
 #include "ui/shell/navigator.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/async_page.h"
 #include "ui/widgets/css_color.h"
-#include "ui/widgets/spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -235,20 +234,12 @@ ProductionHistoryScreen::ProductionHistoryScreen(Ref ref, QWidget* parent) : QWi
   panel->setStyleSheet(QStringLiteral("#historyPanel { background: %1; border: 1px solid %2; border-radius: 16px; }")
                            .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
   auto* panelColumn = new QVBoxLayout(panel);
-  stack_ = new QStackedWidget(panel);
-  auto* loading = new QWidget(stack_);
-  auto* loadingColumn = new QVBoxLayout(loading);
-  loadingColumn->addWidget(new Spinner(32, 3, t.scheme.primary, loading), 0, Qt::AlignCenter);
-  stack_->addWidget(loading);
-  message_ = new QLabel(stack_);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  stack_->addWidget(message_);
+  stack_ = new AsyncPage(32, 3, panel);
   const Ref shared = ref_;
   grid_ = new ProductionHistoryGrid(ref_, {}, [shared](const ProductionOrderWithItems& order) {
     detach(showProductionDetailDialog(shared, order), QStringLiteral("production order detail"));
   }, false, stack_);
-  stack_->addWidget(grid_);
+  stack_->setContent(grid_);
   panelColumn->addWidget(stack_);
   column->addWidget(panel, 1);
 
@@ -256,32 +247,30 @@ ProductionHistoryScreen::ProductionHistoryScreen(Ref ref, QWidget* parent) : QWi
       recentProductionOrdersProvider, [this](auto&) { refresh(); }, true);
 }
 
-QString ProductionHistoryScreen::messageText() const { return message_->text(); }
+QString ProductionHistoryScreen::messageText() const { return stack_->messageLabel()->text(); }
 
 void ProductionHistoryScreen::refresh() {
   const AppTheme& t = AppTheme::current();
   const auto& state = ref_.read(recentProductionOrdersProvider).state();
   if (const AsyncError* e = state.errorOrNull()) {
     mode_ = QStringLiteral("error");
-    message_->setText(QStringLiteral("Error cargando historial: ") + userErrorText(*e));
-    message_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
-    stack_->setCurrentIndex(1);
+    stack_->messageLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.scheme.error)));
+    stack_->showMessage(QStringLiteral("Error cargando historial: ") + userErrorText(*e));
     return;
   }
   const auto* orders = state.valueOrNull();
   if (!orders) {
     mode_ = QStringLiteral("loading");
-    stack_->setCurrentIndex(0);
+    stack_->showLoading();
     return;
   }
   if (orders->empty()) {
     mode_ = QStringLiteral("empty");
-    message_->setText(QStringLiteral("Todavía no hay producciones registradas."));
-    message_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.semantic.muted)));
-    stack_->setCurrentIndex(1);
+    stack_->messageLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.semantic.muted)));
+    stack_->showMessage(QStringLiteral("Todavía no hay producciones registradas."));
     return;
   }
   mode_ = QStringLiteral("list");
   grid_->historyModel()->setOrders(*orders);
-  stack_->setCurrentIndex(2);
+  stack_->showContent();
 }

@@ -16,8 +16,7 @@
 #include <functional>
 #include <vector>
 
-class QLabel;
-class QStackedWidget;
+class AsyncPage;
 
 // One row per order; the card's texts are worked out when drawn, from the
 // catalogue names known at that moment.
@@ -94,8 +93,7 @@ private:
 
   Ref ref_;
   QString mode_;
-  QStackedWidget* stack_;
-  QLabel* message_;
+  AsyncPage* stack_;
   ProductionHistoryGrid* grid_ = nullptr;
   ProviderSubscription orders_;
 };

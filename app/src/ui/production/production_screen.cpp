@@ -11,8 +11,8 @@
 #include "ui/production/production_pages.h"
 #include "ui/shell/navigator.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/async_page.h"
 #include "ui/widgets/css_color.h"
-#include "ui/widgets/spinner.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -20,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -235,26 +234,20 @@ ProductionHistoryContent::ProductionHistoryContent(Ref ref, std::function<void()
   headerRow->addWidget(seeAll_);
   column->addWidget(header_);
 
-  stack_ = new QStackedWidget(this);
-  auto* loading = new QWidget;
-  loading->setFixedHeight(80);
-  auto* loadingColumn = new QVBoxLayout(loading);
-  loadingColumn->addWidget(new Spinner(28, 3, t.scheme.primary, loading), 0, Qt::AlignCenter);
-  stack_->addWidget(loading);
-  message_ = new QLabel;
-  message_->setWordWrap(true);
-  stack_->addWidget(message_);
+  stack_ = new AsyncPage(28, 3, this);
+  stack_->loadingPage()->setFixedHeight(80);
+  stack_->messageLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   auto* gridPage = new QWidget;
   gridHost_ = new QVBoxLayout(gridPage);
   gridHost_->setContentsMargins(0, 0, 0, 0);
-  stack_->addWidget(gridPage);
+  stack_->setContent(gridPage);
   column->addWidget(stack_);
 
   orders_ = ref_.listen<FutureNotifier<std::vector<ProductionOrderWithItems>>>(
       recentProductionOrdersProvider, [this](auto&) { refresh(); }, true);
 }
 
-QString ProductionHistoryContent::messageText() const { return message_->text(); }
+QString ProductionHistoryContent::messageText() const { return stack_->messageLabel()->text(); }
 bool ProductionHistoryContent::hasSeeAll() const { return !seeAll_->isHidden() && !header_->isHidden(); }
 
 void ProductionHistoryContent::refresh() {
@@ -263,17 +256,16 @@ void ProductionHistoryContent::refresh() {
   if (const AsyncError* e = state.errorOrNull()) {
     mode_ = QStringLiteral("error");
     header_->hide();
-    message_->setText(QStringLiteral("Error cargando historial: ") + e->message);
-    message_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(t.scheme.error)));
-    stack_->setCurrentIndex(1);
-    stack_->setFixedHeight(message_->sizeHint().height() + 8);
+    stack_->messageLabel()->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(t.scheme.error)));
+    stack_->showMessage(QStringLiteral("Error cargando historial: ") + e->message);
+    stack_->setFixedHeight(stack_->messageLabel()->sizeHint().height() + 8);
     return;
   }
   const auto* orders = state.valueOrNull();
   if (!orders) {
     mode_ = QStringLiteral("loading");
     header_->hide();
-    stack_->setCurrentIndex(0);
+    stack_->showLoading();
     stack_->setFixedHeight(80);
     return;
   }
@@ -281,10 +273,9 @@ void ProductionHistoryContent::refresh() {
   seeAll_->setVisible(orders->size() > size_t(kShown));
   if (orders->empty()) {
     mode_ = QStringLiteral("empty");
-    message_->setText(QStringLiteral("Todavía no hay producciones registradas."));
-    message_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(t.semantic.muted)));
-    stack_->setCurrentIndex(1);
-    stack_->setFixedHeight(message_->sizeHint().height() + 8);
+    stack_->messageLabel()->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(t.semantic.muted)));
+    stack_->showMessage(QStringLiteral("Todavía no hay producciones registradas."));
+    stack_->setFixedHeight(stack_->messageLabel()->sizeHint().height() + 8);
     return;
   }
   mode_ = QStringLiteral("list");
@@ -297,7 +288,7 @@ void ProductionHistoryContent::refresh() {
     gridHost_->addWidget(grid_);
   }
   grid_->historyModel()->setOrders(std::move(first));
-  stack_->setCurrentIndex(2);
+  stack_->showContent();
   stack_->setMinimumHeight(0);
   stack_->setMaximumHeight(QWIDGETSIZE_MAX);
 }

@@ -16,9 +16,9 @@
 #include <functional>
 #include <vector>
 
+class AsyncPage;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class ProductionHistoryGrid;
 
@@ -100,8 +100,7 @@ class ProductionHistoryContent : public QWidget {
   QString mode_;
   QWidget* header_;
   QPushButton* seeAll_;
-  QStackedWidget* stack_;
-  QLabel* message_;
+  AsyncPage* stack_;
   QVBoxLayout* gridHost_;
   ProductionHistoryGrid* grid_ = nullptr;
   ProviderSubscription orders_;

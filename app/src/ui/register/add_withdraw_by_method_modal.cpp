@@ -19,6 +19,7 @@
 #include "ui/shell/navigator.h"
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/icon_badge.h"
 
 #include <QApplication>
@@ -161,13 +162,7 @@ void AddWithdrawByMethodModal::rebuildRows() {
   const AppTheme& t = AppTheme::current();
   if (rows != shownRows_) {
     shownRows_ = rows;
-    while (QLayoutItem* item = grid_->takeAt(0)) {
-      if (QWidget* w = item->widget()) {
-        w->hide();
-        w->deleteLater();
-      }
-      delete item;
-    }
+    clearLayout(grid_);
     fields_.clear();
     availableLabels_.clear();
     locks_.clear();

@@ -12,6 +12,7 @@
 #include "ui/shell/dialogs.h"
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/icon_badge.h"
 #include "ui/tour/tour_target.h"
 
@@ -94,10 +95,7 @@ DelayedConfirmDialog::DelayedConfirmDialog(int width, int delayMs, QWidget* pare
 
 void DelayedConfirmDialog::setHead(AppIcon icon, QColor color, const QString& title, const QString& message) {
   QLayout* slot = badgeSlot_->layout();
-  while (QLayoutItem* item = slot->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(slot, ClearedWidgets::deleteNow);
   slot->addWidget(new IconBadge(icon, color, 32, 14, badgeSlot_));
   title_->setText(title);
   title_->setStyleSheet(QStringLiteral("font-weight: 700;"));

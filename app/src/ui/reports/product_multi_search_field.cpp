@@ -3,6 +3,7 @@
 #include "ui/design/app_theme.h"
 #include "state/catalog/products_provider.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -106,10 +107,7 @@ void ProductMultiSearchField::rebuildResults() {
   const QString query = query_->text().trimmed();
   const ProductList results = query.isEmpty() ? ProductList{} : catalogue.search(query, 8);
 
-  while (QLayoutItem* item = resultRows_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(resultRows_, ClearedWidgets::deleteNow);
   resultIds_.clear();
   for (const auto& p : results) {
     resultIds_.push_back(p.id);
@@ -134,10 +132,7 @@ void ProductMultiSearchField::rebuildResults() {
 void ProductMultiSearchField::rebuildChips() {
   const AppTheme& t = AppTheme::current();
   const ProductsNotifier& catalogue = ref_.read(productsProvider);
-  while (QLayoutItem* item = chipGrid_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(chipGrid_, ClearedWidgets::deleteNow);
   chipIds_.clear();
   // Chips in catalogue order; a chosen id the catalogue lacks gives none.
   for (const auto& p : catalogue.state()) {

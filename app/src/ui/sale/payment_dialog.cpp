@@ -18,6 +18,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/keyboard_floating_field.h"
 #include "ui/widgets/spinner.h"
@@ -478,13 +479,7 @@ void PaymentCreditPanel::sync(const PaymentSession& session, bool moveCaret) {
   QList<qint64> ids;
   for (const PaymentMethodModel& m : visible) ids << m.id;
   if (ids != chipIds_) {
-    while (QLayoutItem* item = chipsRow_->takeAt(0)) {
-      if (QWidget* w = item->widget()) {
-        w->hide();
-        w->deleteLater();
-      }
-      delete item;
-    }
+    clearLayout(chipsRow_);
     for (const PaymentMethodModel& m : visible) {
       auto* chip = new QPushButton(m.name, chipsBox_);
       chip->setFocusPolicy(Qt::NoFocus);
@@ -694,13 +689,7 @@ void PaymentDialogContent::rebuildChips() {
   if (session_->payments() == shownPayments_) return;
   shownPayments_ = session_->payments();
   // Later: the remove button that was clicked is still delivering its signal.
-  while (QLayoutItem* item = chipsRow_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(chipsRow_);
   removeButtons_.clear();
   chipLabels_.clear();
   const AppTheme& t = payTheme();

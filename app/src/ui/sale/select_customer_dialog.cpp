@@ -8,6 +8,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/async_page.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/tween.h"
 
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -146,17 +146,8 @@ SelectCustomerDialog::SelectCustomerDialog(Ref ref, QWidget* parent) : QFrame(pa
   setStyleSheet(QStringLiteral("#SelectCustomerDialog{background:%1;border-radius:20px;}").arg(t.semantic.surfaceRaised.name()));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 20, 24, 20);
-  stack_ = new QStackedWidget(this);
+  stack_ = new AsyncPage(40, 4, this);
   outer->addWidget(stack_);
-
-  auto* loadingPage = new QWidget(stack_);
-  auto* loadingColumn = new QVBoxLayout(loadingPage);
-  loadingColumn->addWidget(new Spinner(40, 4, t.scheme.primary, loadingPage), 0, Qt::AlignCenter);
-  stack_->addWidget(loadingPage);
-  error_ = new QLabel(stack_);
-  error_->setAlignment(Qt::AlignCenter);
-  error_->setWordWrap(true);
-  stack_->addWidget(error_);
 
   auto* page = new QWidget(stack_);
   auto* column = new QVBoxLayout(page);
@@ -202,7 +193,7 @@ SelectCustomerDialog::SelectCustomerDialog(Ref ref, QWidget* parent) : QFrame(pa
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(t.semantic.muted.name()));
   column->addWidget(empty_, 1);
-  stack_->addWidget(page);
+  stack_->setContent(page);
 
   scrollAnimation_ = std::make_unique<Tween>(
       this, kScrollMs, [this](qreal v) { list_->verticalScrollBar()->setValue(qRound(v)); }, 0.0, QEasingCurve::OutCubic);
@@ -255,7 +246,9 @@ void SelectCustomerDialog::showEvent(QShowEvent* event) {
   updateGeometry();
 }
 
-bool SelectCustomerDialog::isShowingLoading() const { return stack_->currentIndex() == 0; }
+bool SelectCustomerDialog::isShowingLoading() const { return stack_->isLoading(); }
+
+QLabel* SelectCustomerDialog::errorLabel() const { return stack_->messageLabel(); }
 
 bool SelectCustomerDialog::listSettled() const {
   const PaginatedCustomersNotifier& list = ref_.read(paginatedCustomersProvider);
@@ -273,18 +266,17 @@ void SelectCustomerDialog::onSearchChanged(const QString& text) {
 void SelectCustomerDialog::rebuild() {
   const AsyncValue<CustomerList>& state = ref_.read(paginatedCustomersProvider).state();
   if (state.isLoading()) {
-    stack_->setCurrentIndex(0);
+    stack_->showLoading();
     return;
   }
   if (const AsyncError* e = state.errorOrNull()) {
     queuedSteps_.clear();
     queuedEnter_ = false;
-    error_->setText(QStringLiteral("Error: ") + e->message);
-    stack_->setCurrentIndex(1);
+    stack_->showMessage(QStringLiteral("Error: ") + e->message);
     return;
   }
   const bool hadFocus = field_->hasFocus();
-  stack_->setCurrentIndex(2);
+  stack_->showContent();
   if (hadFocus || !field_->hasFocus()) field_->setFocus();
   rebuildRows();
 }

@@ -17,11 +17,11 @@
 #include <QPointer>
 #include <memory>
 
+class AsyncPage;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 class Tween;
 
 // The filtered customers as rows, and one more row for the progress
@@ -83,7 +83,7 @@ public:
   // The spinner of the row below the customers; null when no page waits.
   QWidget* progressRow() const { return progress_; }
   QLabel* emptyLabel() const { return empty_; }
-  QLabel* errorLabel() const { return error_; }
+  QLabel* errorLabel() const;
   bool isShowingLoading() const;
   QPushButton* newCustomerButton() const { return create_; }
 
@@ -115,8 +115,7 @@ private:
   // Arrows and Enter typed before the search's first page came, replayed on it.
   QList<int> queuedSteps_;
   bool queuedEnter_ = false;
-  QStackedWidget* stack_;
-  QLabel* error_;
+  AsyncPage* stack_;
   QLineEdit* field_;
   QPushButton* create_;
   QListView* list_;

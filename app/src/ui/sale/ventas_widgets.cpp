@@ -22,6 +22,7 @@
 #include "state/sale/checkout_utils.h"
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/tour/tour_target.h"
 
 #include <QEvent>
@@ -254,11 +255,7 @@ void CartPanel::rebuild() {
   const double total = cartTotal(cart);
   // Lines are kept by product so only a changed line's number pulses.
   // The lines go; the empty text and the closing stretch stay last.
-  while (lines_->count() > 2) {
-    QLayoutItem* item = lines_->takeAt(0);
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(lines_, ClearedWidgets::deleteLater, 2);
   QMap<qint64, qint64> previous;
   for (auto it = quantities_.begin(); it != quantities_.end(); ++it)
     if (it.value()) previous.insert(it.key(), it.value()->quantity());

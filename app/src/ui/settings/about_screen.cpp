@@ -14,7 +14,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/spinner.h"
+#include "ui/widgets/async_page.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -119,7 +118,6 @@ public:
 
 AboutScreen::AboutScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
   setObjectName(QStringLiteral("AboutScreen"));
-  const AppTheme& t = AppTheme::current();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QHBoxLayout;
@@ -132,12 +130,7 @@ AboutScreen::AboutScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   bar->addWidget(title, 1);
   bar->addSpacing(back->sizeHint().width());
   outer->addLayout(bar);
-  states_ = new QStackedWidget(this);
-  auto* spinnerPage = new QWidget(states_);
-  auto* spinnerColumn = new QVBoxLayout(spinnerPage);
-  spinnerColumn->addWidget(new Spinner(40, 4, t.scheme.primary, spinnerPage), 0, Qt::AlignCenter);
-  message_ = label(QString(), states_);
-  message_->setAlignment(Qt::AlignCenter);
+  states_ = new AsyncPage(40, 4, this);
   auto* scroll = new QScrollArea(states_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -150,9 +143,7 @@ AboutScreen::AboutScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   grid_->setContentsMargins(0, 0, 0, 0);
   centre->addWidget(content_, 1);
   scroll->setWidget(holder);
-  states_->addWidget(spinnerPage);
-  states_->addWidget(message_);
-  states_->addWidget(scroll);
+  states_->setContent(scroll);
   outer->addWidget(states_, 1);
   version_ = ref_.listen<FutureNotifier<AppVersionInfo>>(appVersionInfoProvider, [this](auto&) { rebuild(); });
   release_ = ref_.listen<FutureNotifier<std::optional<LatestRelease>>>(latestPublishedReleaseProvider,
@@ -163,12 +154,11 @@ AboutScreen::AboutScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
 void AboutScreen::rebuild() {
   const AsyncValue<AppVersionInfo>& value = ref_.read(appVersionInfoProvider).state();
   if (value.isLoading()) {
-    states_->setCurrentIndex(0);
+    states_->showLoading();
     return;
   }
   if (const AsyncError* e = value.errorOrNull()) {
-    message_->setText(QStringLiteral("Error: ") + e->message);
-    states_->setCurrentIndex(1);
+    states_->showMessage(QStringLiteral("Error: ") + e->message);
     return;
   }
   if (cards_[0]) return;  // computed once per process
@@ -179,7 +169,7 @@ void AboutScreen::rebuild() {
   cards_[2] = notesCard(info);
   cards_[3] = detailsCard(info);
   cards_[4] = supportCard();
-  states_->setCurrentIndex(2);
+  states_->showContent();
   refreshUpdate();
   arrange();
 }

@@ -10,10 +10,10 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class AsyncPage;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -53,8 +53,7 @@ private:
 
   Ref ref_;
   QString installed_;
-  QStackedWidget* states_;
-  QLabel* message_;
+  AsyncPage* states_;
   QWidget* content_ = nullptr;
   QGridLayout* grid_ = nullptr;
   QWidget* cards_[5] = {};

@@ -8,6 +8,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -147,13 +148,7 @@ QCoro::Task<void> BillingPaymentMethodsSection::storeCredit(bool on) {
 }
 
 void BillingPaymentMethodsSection::refreshList() {
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(listLayout_);
   const AppTheme& t = AppTheme::current();
   const PaymentMethodState& state = ref_.read(paymentMethodProvider).state();
   if (state.isLoading) {

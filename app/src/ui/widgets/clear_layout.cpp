@@ -3,14 +3,20 @@
 #include <QLayout>
 #include <QWidget>
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
+void clearLayout(QLayout* layout, ClearedWidgets widgets, int keepLast) {
+  while (layout->count() > keepLast) {
+    QLayoutItem* item = layout->takeAt(0);
+    if (!item) break;
     if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
+      if (widgets == ClearedWidgets::deleteNow) {
+        delete w;
+      } else if (widgets == ClearedWidgets::deleteLater) {
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+      }
     } else if (QLayout* l = item->layout()) {
-      clearLayout(l);  // the item is the nested layout itself
+      clearLayout(l, widgets);  // the item is the nested layout itself
     }
     delete item;
   }

@@ -6,6 +6,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -206,15 +207,7 @@ void CalibrationCoefficientDialog::refreshUnits() {
 
 void CalibrationCoefficientDialog::refreshSubProducts() {
   const AppTheme& t = AppTheme::current();
-  while (QLayoutItem* item = chipRows_->takeAt(0)) {
-    if (QLayout* l = item->layout()) {
-      while (QLayoutItem* inner = l->takeAt(0)) {
-        if (inner->widget()) inner->widget()->deleteLater();
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  clearLayout(chipRows_);
   QHBoxLayout* row = nullptr;
   for (int i = 0; i < form_.subProducts.size(); ++i) {
     if (i % kChipsPerRow == 0) {

@@ -26,6 +26,7 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_dialog.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/clear_layout.h"
 #include "ui/widgets/painted_item.h"
 #include "ui/widgets/spinner.h"
 
@@ -632,7 +633,7 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   scroll->setWidget(left);
   split->addWidget(scroll, 7);
   split->addWidget(actionsPanel(this, &actionRows_), 3);
-  stack_->addWidget(content);
+  stack_->setContent(content);
   column->addWidget(stack_, 1);
 
   products_ = ref_.listen<ProductsNotifier>(productsProvider, [this](ProductsNotifier& p) {
@@ -681,7 +682,7 @@ void CalibrationScreen::onActive() {
     rebuildCards();
     emit draftChanged();
   }
-  stack_->setCurrentIndex(2);
+  stack_->showContent();
   syncUnsavedChangesGuard();
 }
 
@@ -716,10 +717,7 @@ void CalibrationScreen::refreshBanner() {
 
 void CalibrationScreen::rebuildCards() {
   const AppTheme& t = AppTheme::current();
-  while (QLayoutItem* item = cards_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(cards_);
   cardByMassType_.clear();
   const std::optional<ProductionCalibration>& draft = draft_.draft();
   if (!draft) return;

@@ -3,7 +3,6 @@
 #include "ui/design/app_theme.h"
 #include "ui/shell/navigator.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/spinner.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -121,23 +120,13 @@ void TapFrame::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
-PageStateStack::PageStateStack(QWidget* parent) : QStackedWidget(parent) {
-  auto* loading = new QWidget(this);
-  auto* column = new QVBoxLayout(loading);
-  column->addWidget(new Spinner(32, 3, AppTheme::current().scheme.primary, loading), 0, Qt::AlignCenter);
-  addWidget(loading);
-  message_ = new QLabel(this);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  addWidget(message_);
-}
+PageStateStack::PageStateStack(QWidget* parent) : AsyncPage(32, 3, parent) {}
 
-QString PageStateStack::message() const { return message_->text(); }
+QString PageStateStack::message() const { return messageLabel()->text(); }
 
 void PageStateStack::showMessage(const QString& text, const QColor& color) {
-  message_->setText(text);
-  message_->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(color.name(QColor::HexArgb)));
-  setCurrentIndex(1);
+  messageLabel()->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(color.name(QColor::HexArgb)));
+  AsyncPage::showMessage(text);
 }
 
 QColor PageStateStack::errorColor() { return AppTheme::current().scheme.error; }

@@ -6,10 +6,10 @@
 #include "base/icons/app_icon.h"
 #include "base/state/async_value.h"
 #include "ui/production/production_dialog_parts.h"
+#include "ui/widgets/async_page.h"
 
 #include <QColor>
 #include <QFrame>
-#include <QStackedWidget>
 #include <QString>
 
 #include <functional>
@@ -60,8 +60,8 @@ class TapFrame : public QFrame {
   std::function<void()> onTap_;
 };
 
-// Index 0 a spinner, 1 a centred message; the page adds its content after them.
-class PageStateStack : public QStackedWidget {
+// The async page with the production screens' message look.
+class PageStateStack : public AsyncPage {
  public:
   explicit PageStateStack(QWidget* parent);
   QString message() const;
@@ -77,12 +77,11 @@ class PageStateStack : public QStackedWidget {
     const T* data = value.valueOrNull();
     if (!data) {
       *mode = QStringLiteral("loading");
-      setCurrentIndex(0);
+      showLoading();
     }
     return data;
   }
 
  private:
   static QColor errorColor();
-  QLabel* message_;
 };

@@ -114,7 +114,8 @@ TEST_F(BackupPageTest, AQuickRestoreIsShownThirteenSecondsThroughEveryStepThenOn
   settle();
   EXPECT_EQ(shownWidget<RestoreProgressDialog>(), progress);
   advance(100);
-  settle();
+  // The restore runs on the database worker: its end, not a number of turns.
+  waitUntil([&] { return shownWidget<RestoreProgressDialog>() == nullptr; });
   EXPECT_EQ(shownWidget<RestoreProgressDialog>(), nullptr);
   EXPECT_EQ(users(), 1);  // the file's users, without the one added later
   EXPECT_EQ(scalar(QStringLiteral("SELECT enabled || folder_path || on_exit FROM auto_backup_settings_table")), settingsBefore);

@@ -53,8 +53,8 @@ inline ProviderOverride scriptedSplash(const SplashPort* scripted) {
 }
 
 inline ProviderOverride scriptedExit(const ExitPort* scripted) {
-  return exitPortProvider.overrideWith([scripted](Ref&) {
-    const ExitPort real = ExitPort::production();
+  return exitPortProvider.overrideWith([scripted](Ref& ref) {
+    const ExitPort real = ExitPort::production(ref);
     ExitPort p;
     p.exit = detail::scriptedOr(&scripted->exit, real.exit);
     p.flushCloud = detail::scriptedOr(&scripted->flushCloud, real.flushCloud);

@@ -13,13 +13,14 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-ExitPort ExitPort::production() {
+ExitPort ExitPort::production(Ref ref) {
   ExitPort p;
   p.exit = [](int code) { QCoreApplication::exit(code); };
+  p.flushCloud = [ref] { return ref.read(cloudSendTrackerProvider).flushPending(); };
   return p;
 }
 
-const Provider<ExitPort> exitPortProvider("exitPortProvider", [](Ref&) { return ExitPort::production(); });
+const Provider<ExitPort> exitPortProvider("exitPortProvider", [](Ref& ref) { return ExitPort::production(ref); });
 
 QCoro::Task<void> ExitSequence::run(Ref ref, QPointer<QWidget> owner) {
   AppDialog::Options o;
@@ -46,7 +47,7 @@ QCoro::Task<void> ExitSequence::afterConfirmation(Ref ref, QPointer<QWidget> own
     co_await std::move(backup);
   }
   // The cloud service caps its own wait; this cap holds whatever it does.
-  QCoro::Task<void> flush = port.flushCloud ? port.flushCloud() : ref.read(cloudSendTrackerProvider).flushPending();
+  QCoro::Task<void> flush = port.flushCloud();
   QCoro::Task<bool> capped = withinVoid(std::move(flush), kFlushCapMs, TimeSource::current());
   co_await std::move(capped);
   port.exit(0);

@@ -18,9 +18,9 @@ class QWidget;
 
 struct ExitPort {
   std::function<void(int code)> exit;            // the application's: the event loop ends with `code`
-  std::function<QCoro::Task<void>()> flushCloud;  // empty (the application's): the container's cloud sends in flight
+  std::function<QCoro::Task<void>()> flushCloud;  // the application's: the container's cloud sends in flight
 
-  static ExitPort production();
+  static ExitPort production(Ref ref);
 };
 
 // How the program ends; ExitPort::production() unless overridden.

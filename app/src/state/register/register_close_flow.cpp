@@ -4,10 +4,7 @@
 #include "base/console/console.h"
 #include "base/console/stack_trace.h"
 #include "domain/register/closing_figures.h"
-#include "store/engine/app_database.h"
-#include "data/register/work_shift_repository.h"
 #include "services/log/local_log_service.h"
-#include "state/shell/data_access_providers.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/register/work_shift_providers.h"
 
@@ -93,21 +90,14 @@ QCoro::Task<void> RegisterCloseFlow::handleGlobalClose(Ref ref, std::shared_ptr<
 
 QCoro::Task<int> RegisterCloseFlow::closeOpenShifts(Ref ref, std::shared_ptr<RegisterCloseDialogs> dialogs,
                                                     qint64 closureId) {
-  auto reading = ref.read(workShiftRepositoryProvider).run([closureId](WorkShiftRepository& r) {
-    return r.getShiftsByClosure(closureId);
-  });
-  const std::vector<WorkShiftModel> shifts = co_await std::move(reading);
-  std::vector<WorkShiftModel> open;
-  for (const WorkShiftModel& s : shifts)
-    if (s.status == QLatin1String("open")) open.push_back(s);
+  auto reading = readOpenShiftsOfClosure(ref, closureId);
+  const std::vector<WorkShiftModel> open = co_await std::move(reading);
   if (open.empty()) co_return 0;
   dialogs->message(QStringLiteral("Cerrando %1 turno(s) pendientes automáticamente...").arg(open.size()),
                    CloseFlowMessage::warning, 2000);
   for (const WorkShiftModel& shift : open) {
     const qint64 id = shift.id;
-    auto breakdown = ref.read(workShiftRepositoryProvider).run([id](WorkShiftRepository& r) {
-      return r.getShiftTotalsBreakdown(id);
-    });
+    auto breakdown = readShiftTotalsBreakdown(ref, id);
     const AmountsByMethod expected = co_await std::move(breakdown);
     // Nothing counted: the same figures a shift close computes.
     const ShiftCloseFigures figures = computeShiftCloseFigures(expected, AmountsByMethod{});

@@ -65,3 +65,22 @@ const AutoDisposeProvider<FutureNotifier<AmountsByMethod>> currentShiftTotalsPro
       return std::make_unique<FutureNotifier<AmountsByMethod>>(
           readShiftTotals(ref.read(workShiftRepositoryProvider), shiftId));
     });
+
+QCoro::Task<std::vector<WorkShiftModel>> readOpenShiftsOfClosure(Ref ref, qint64 closureId) {
+  auto reading = ref.read(workShiftRepositoryProvider).run([closureId](WorkShiftRepository& r) {
+    return r.getShiftsByClosure(closureId);
+  });
+  const std::vector<WorkShiftModel> shifts = co_await std::move(reading);
+  std::vector<WorkShiftModel> open;
+  for (const WorkShiftModel& s : shifts)
+    if (s.status == QLatin1String("open")) open.push_back(s);
+  co_return open;
+}
+
+QCoro::Task<AmountsByMethod> readShiftTotalsBreakdown(Ref ref, qint64 shiftId) {
+  auto reading = ref.read(workShiftRepositoryProvider).run([shiftId](WorkShiftRepository& r) {
+    return r.getShiftTotalsBreakdown(shiftId);
+  });
+  AmountsByMethod totals = co_await std::move(reading);
+  co_return totals;
+}

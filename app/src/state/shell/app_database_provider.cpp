@@ -51,3 +51,8 @@ std::unique_ptr<AppDatabase> createAppDatabase() {
 }
 
 const Provider<AppDatabase> appDatabaseProvider("appDatabaseProvider", [](Ref&) { return createAppDatabase(); });
+
+QCoro::Task<void> checkAppDatabaseOpens(AppDatabase* db) {
+  QCoro::Task<int> probe = db->run([](AppDatabase&) { return 0; });
+  co_await std::move(probe);
+}

@@ -6,6 +6,7 @@
 
 #include "base/state/provider.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
 
@@ -15,3 +16,7 @@ class AppDatabase;
 std::unique_ptr<AppDatabase> createAppDatabase();
 
 extern const Provider<AppDatabase> appDatabaseProvider;
+
+// Opens the file now with an empty unit, so that one that cannot be used is
+// known before anything needs it; the opening's failure passes on.
+QCoro::Task<void> checkAppDatabaseOpens(AppDatabase* db);

@@ -5,12 +5,10 @@
 #include "ui/design/app_theme.h"
 #include "base/time/time_source.h"
 #include "domain/register/closing_figures.h"
-#include "store/engine/app_database.h"
-#include "data/register/work_shift_repository.h"
 #include "services/log/local_log_service.h"
-#include "state/shell/data_access_providers.h"
 #include "state/register/accumulated_invoices_provider.h"
 #include "state/register/fiscal_closure_provider.h"
+#include "state/register/work_shift_providers.h"
 #include "state/settings/general_settings_provider.h"
 #include "ui/register/accumulated_invoice_dialog.h"
 #include "ui/register/add_withdraw_by_method_modal.h"
@@ -171,9 +169,7 @@ QCoro::Task<void> CloseShiftModal::loadShiftTotals() {
   QPointer<CloseShiftModal> self(this);
   const qint64 id = shift_.id;
   try {
-    auto reading = ref_.read(workShiftRepositoryProvider).run([id](WorkShiftRepository& r) {
-      return r.getShiftTotalsBreakdown(id);
-    });
+    auto reading = readShiftTotalsBreakdown(ref_, id);
     AmountsByMethod totals = co_await std::move(reading);
     if (!self) co_return;
     totals_ = std::move(totals);

@@ -4,10 +4,8 @@
 #include "base/console/console.h"
 #include "ui/design/app_theme.h"
 #include "base/time/time_source.h"
-#include "store/engine/app_database.h"
-#include "data/register/work_shift_repository.h"
 #include "state/access/auth_provider.h"
-#include "state/shell/data_access_providers.h"
+#include "state/register/work_shift_providers.h"
 #include "state/settings/general_settings_provider.h"
 #include "ui/shell/dialogs.h"
 #include "state/shell/format_currency.h"
@@ -322,12 +320,8 @@ QCoro::Task<void> ConfirmGlobalClosureDialog::checkPendingShifts(Ref ref, qint64
   QPointer<ConfirmGlobalClosureDialog> self(this);
   std::vector<WorkShiftModel> open;
   try {
-    auto reading = ref.read(workShiftRepositoryProvider).run([closureId](WorkShiftRepository& r) {
-      return r.getShiftsByClosure(closureId);
-    });
-    const std::vector<WorkShiftModel> shifts = co_await std::move(reading);
-    for (const WorkShiftModel& s : shifts)
-      if (s.status == QLatin1String("open")) open.push_back(s);
+    auto reading = readOpenShiftsOfClosure(ref, closureId);
+    open = co_await std::move(reading);
   } catch (...) {
     Console::print(QStringLiteral("Error buscando turnos pendientes: ") + currentExceptionText());
   }

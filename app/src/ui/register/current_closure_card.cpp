@@ -2,10 +2,7 @@
 
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
-#include "store/engine/app_database.h"
-#include "data/register/work_shift_repository.h"
 #include "state/access/auth_provider.h"
-#include "state/shell/data_access_providers.h"
 #include "state/register/cash_movement_provider.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/register/work_shift_providers.h"
@@ -282,9 +279,7 @@ QCoro::Task<void> CurrentClosureCard::loadBreakdown(qint64 shiftId, quint64 gene
   QPointer<CurrentClosureCard> self(this);
   std::optional<AmountsByMethod> breakdown;
   try {
-    auto reading = ref_.read(workShiftRepositoryProvider).run([shiftId](WorkShiftRepository& r) {
-      return r.getShiftTotalsBreakdown(shiftId);
-    });
+    auto reading = readShiftTotalsBreakdown(ref_, shiftId);
     breakdown = co_await std::move(reading);
   } catch (...) {
     breakdown.reset();

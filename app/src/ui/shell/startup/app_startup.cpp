@@ -364,7 +364,7 @@ QCoro::Task<void> AppStartup::body() {
   // Opened now, so that a file that cannot be used is said before the sign-in.
   std::exception_ptr opening;
   try {
-    QCoro::Task<int> probe = db.run([](AppDatabase&) { return 0; });
+    QCoro::Task<void> probe = checkAppDatabaseOpens(&db);
     co_await std::move(probe);
   } catch (...) {
     opening = std::current_exception();

@@ -25,7 +25,7 @@ TEST(OutsideJson, RefusesWhatBreaksALimitWithASpanishReason) {
   const Refusal cases[] = {
       {"depth 100,000 then another member", deep, {}, Kind::TooDeep, "niveles de anidamiento"},
       {"one level over the limit", nested(65, ""), {}, Kind::TooDeep, "más de 64 niveles"},
-      {"larger than the cap", "[" + std::string(2000, ' ') + "]", {.maxBytes = 1024}, Kind::TooLarge, "1 KB"},
+      {"larger than the cap", std::string("[") + std::string(2000, ' ') + "]", {.maxBytes = 1024}, Kind::TooLarge, "1 KB"},
       {"cut short", "{\"a\": [1, 2", {}, Kind::Truncated, "incompleto"},
       {"cut inside a text", "{\"a\": \"secr", {}, Kind::Truncated, "incompleto"},
       {"cut inside a number", "[1.", {}, Kind::Truncated, "incompleto"},

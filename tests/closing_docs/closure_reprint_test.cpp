@@ -154,7 +154,7 @@ TEST_F(ClosureReprintTest, TheRecordOfAPlainClosingKeyByKey) {
     "phone": ""
   })").dump();
   std::string want = expected;
-  want.replace(want.find("\"ID\""), 4, "\"" + std::to_string(id) + "\"");
+  want.replace(want.find("\"ID\""), 4, '"' + std::to_string(id) + '"');
   EXPECT_EQ(record(id).dump(), want);
 }
 
@@ -237,7 +237,7 @@ TEST_F(ClosureReprintTest, ShiftsWithTheirUsersLookedUpOnce) {
     ],
     "observations": "Turno de la mañana", "openingAmount": "20000.00", "additions": "2500.00", "withdrawals": "740.00"
   })").dump();
-  want.replace(want.find("\"ID\""), 4, "\"" + std::to_string(morning) + "\"");
+  want.replace(want.find("\"ID\""), 4, '"' + std::to_string(morning) + '"');
   EXPECT_EQ(shifts[2].dump(), want);
 
   // A closing without shifts: an empty list.

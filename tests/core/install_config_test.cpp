@@ -119,14 +119,14 @@ TEST(InstallConfig, AnUnusableFileIsAnErrorThatNeverQuotesItsValues) {
 
 TEST(InstallConfig, ADamagedFileIsSetAsideAndTheProgramStartsWithout) {
   ScopedEnv noOverride("TALLORA_CONFIG", std::nullopt);
-  const std::string deep = "{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + ",\"projectId\":\"p\"}";
+  const std::string deep = std::string("{\"a\":") + std::string(100'000, '[') + std::string(100'000, ']') + ",\"projectId\":\"p\"}";
   const struct {
     const char* name;
     std::string content;
     const char* reason;
   } cases[] = {
       {"depth 100,000", deep, "niveles de anidamiento"},
-      {"larger than a config can be", "{\"x\":\"" + std::string(2 * 1024 * 1024, 'a') + "\"}", "demasiado grande"},
+      {"larger than a config can be", std::string("{\"x\":\"") + std::string(2 * 1024 * 1024, 'a') + "\"}", "demasiado grande"},
       {"truncated", R"({"projectId": "p", "webApiKey": "SECRETO)", "incompleto"},
       {"wrong type", R"({"projectId": 7})", "debe ser un texto"},
       {"out of range", R"({"rustDesk": {"windows": {"sizeBytes": 18446744073709551615}}})", "fuera del rango"},

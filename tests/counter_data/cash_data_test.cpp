@@ -239,7 +239,7 @@ TEST_F(CashDataTest, AShiftThatIsNotOpenIsRefusedAndKeepsItsCount) {
   const qint64 closure = openClosure();
   const qint64 shift = openShift(closure, 1, 100.0);
   const AmountsByMethod expected{{QStringLiteral("Efectivo"), 100.0}};
-  const auto close = [=](qint64 id, double counted) {
+  const auto close = [=, this](qint64 id, double counted) {
     run([=](AppDatabase& d) {
       WorkShiftRepository(d).closeShift(AmountsByMethod{{QStringLiteral("Efectivo"), counted}}, expected, std::nullopt,
                                         id, counted - 100.0, counted);

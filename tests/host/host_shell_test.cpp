@@ -218,9 +218,9 @@ TEST(AppLibrary, RefusesAHostOfAnotherAbi) {
   QWidget view;
   new QVBoxLayout(&view);
   EXPECT_NE(entry(nullptr), 0);
-  TalloraHostApi other{TALLORA_APP_ABI_VERSION + 1, sizeof(TalloraHostApi), &view, &messenger.appSide(), nullptr};
+  TalloraHostApi other{TALLORA_APP_ABI_VERSION + 1, sizeof(TalloraHostApi), &view, &messenger.appSide(), nullptr, nullptr};
   EXPECT_NE(entry(&other), 0);
-  TalloraHostApi shorter{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi) - 8, &view, &messenger.appSide(), nullptr};
+  TalloraHostApi shorter{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi) - 8, &view, &messenger.appSide(), nullptr, nullptr};
   EXPECT_NE(entry(&shorter), 0);
   EXPECT_TRUE(view.findChildren<QLabel*>().isEmpty());
 }

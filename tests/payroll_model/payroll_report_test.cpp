@@ -357,7 +357,7 @@ TEST_F(PayrollReportTest, TheA4LayoutRepeatsItsHeaderAndSignsItsAmounts) {
   for (int i = 0; i < 3; ++i)
     longer.employees.push_back({{"name", "Colaborador"}, {"position", ""}, {"baseSalary", 58749.5},
                                 {"netImpactRaw", -60000.0}, {"finalPay", -1250.5}, {"movements", movements}});
-  const doc::LaidOutDocument many = doc::layoutDocument(generatePayrollPdf(longer, {.isReprint = true, .rebuilt = true}));
+  const doc::LaidOutDocument many = doc::layoutDocument(generatePayrollPdf(longer, {.isReprint = true, .rebuilt = true, .issuedAt = {}}));
   ASSERT_GE(many.pages.size(), 3u);
   for (const doc::LaidOutPage& page : many.pages) {
     const QString pageText = page.textLines().join(u'\n');

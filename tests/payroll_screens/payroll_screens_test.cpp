@@ -34,7 +34,9 @@ TEST_F(PayrollScreensTest, OptionCardsFollowTheKeys) {
     ASSERT_EQ(cards.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(cards[i]->isLocked(), c.locked[i]) << cards[i]->option().title.toStdString();
-      if (c.locked[i]) EXPECT_EQ(cards[i]->subtitleText(), QStringLiteral("Contacta al administrador."));
+      if (c.locked[i]) {
+        EXPECT_EQ(cards[i]->subtitleText(), QStringLiteral("Contacta al administrador."));
+      }
     }
   }
   // A support session opens everything.

@@ -287,7 +287,9 @@ TEST_F(PrinterSectionsTest, WithoutASunmiServiceEachFamilySaysSoOnceAndPrintsNot
     EXPECT_EQ(SnackBarHost::current()->waiting(), 0);  // one note
     const bool billing = QLatin1String(route) == QLatin1String("/ajustes/facturacion");
     EXPECT_EQ(logText().count(billingLine), 1);  // only billing wrote it
-    if (billing) EXPECT_EQ(logText().count(QStringLiteral("🚨 [Sunmi] Imposible conectar tras 3 intentos.")), 1);
+    if (billing) {
+      EXPECT_EQ(logText().count(QStringLiteral("🚨 [Sunmi] Imposible conectar tras 3 intentos.")), 1);
+    }
   }
   setPrintViewerLauncher(nullptr);
   EXPECT_TRUE(viewer->calls.empty());

@@ -366,7 +366,7 @@ TEST(Layout, ALabelKeepsItsWidthBesideALongValue) {
   const TextStyle s{.size = 10};
   const QString method = QStringLiteral("Transferencia bancaria SINPE (BCR cuenta corriente)");
   // Labels whose words, measured one by one, come out wider than the whole line.
-  for (const QString label : {QStringLiteral("Método de Pago:"), QStringLiteral("Saldo Anterior:"),
+  for (const QString& label : {QStringLiteral("Método de Pago:"), QStringLiteral("Saldo Anterior:"),
                               QStringLiteral("IVA (13%):")}) {
     for (double width : {mmToPt(57), kRoll58Width, kRoll80Width}) {
       Document d(PageSpec::roll(width, Insets::all(5)));

@@ -242,7 +242,7 @@ TEST_F(CalibrationScreenTest, ImportsAreCheckedComparedAndReplaceTheCopiesEvenUn
       {"a number no double holds", R"({"schemaVersion": 1, "x": 1e400})", "fuera del rango"},
       {"beyond 64 bits", R"({"schemaVersion": 18446744073709551615})", "fuera del rango"},
       {"depth 100,000",
-       "{\"massTypes\":" + std::string(100'000, '[') + std::string(100'000, ']') + ",\"schemaVersion\":1}",
+       std::string("{\"massTypes\":") + std::string(100'000, '[') + std::string(100'000, ']') + ",\"schemaVersion\":1}",
        "niveles de anidamiento"},
       {"truncated", R"({"schemaVersion": 1, "calibrationVersion": "1.)", "incompleto"},
       {"huge", std::string(ProductionCalibrationRepository::kMaxCalibrationFileBytes + 1, ' '), "demasiado grande"},

@@ -54,10 +54,10 @@ TEST(CalibrationValidatorTest, EveryCheckInOrderWithItsMessage) {
        Json::parse(R"({"schemaVersion":"1","calibrationVersion":123})"),
        {"schemaVersion debe ser un número entero.", "calibrationVersion inválida (formato esperado: \"1.2.3\").",
         "massTypes debe ser una lista no vacía."}},
-      {"a decimal schema", replaced(fileWith("[" + danesa("") + "]"), "schemaVersion", 1.0),
+      {"a decimal schema", replaced(fileWith(std::string("[") + danesa("") + "]"), "schemaVersion", 1.0),
        {"schemaVersion debe ser un número entero."}},
       {"a version with a line break after it",
-       replaced(fileWith("[" + danesa("") + "]"), "calibrationVersion", "1.2.3\n"),
+       replaced(fileWith(std::string("[") + danesa("") + "]"), "calibrationVersion", "1.2.3\n"),
        {"calibrationVersion inválida (formato esperado: \"1.2.3\")."}},
       {"an id that is not text and no name",
        fileWith(R"([{"id":5,"roundingStepKg":0.5,"products":[]}])"),
@@ -68,11 +68,11 @@ TEST(CalibrationValidatorTest, EveryCheckInOrderWithItsMessage) {
         "dulce: \"products\" debe ser una lista.", "sal: \"roundingStepKg\" debe ser un número mayor a 0.",
         "sal: \"products\" debe ser una lista."}},
       {"unknown product, negative coefficient, wrong unit",
-       fileWith("[" + danesa(R"({"productId":999,"coefficientKg":-0.1,"unit":"kg"})") + "]"),
+       fileWith(std::string("[") + danesa(R"({"productId":999,"coefficientKg":-0.1,"unit":"kg"})") + "]"),
        {"danesa: el producto #999 no existe en el catálogo.", "danesa: coefficientKg de #999 no puede ser negativo.",
         "danesa: unit de #999 debe ser \"lata\" o \"unidad\"."}},
       {"ids as given: a text, a decimal, none",
-       fileWith("[" + danesa(R"({"productId":"7","unit":"lata"},{"productId":7.0,"unit":"lata","coefficientKg":"x"},)"
+       fileWith(std::string("[") + danesa(R"({"productId":"7","unit":"lata"},{"productId":7.0,"unit":"lata","coefficientKg":"x"},)"
                              R"({"unit":"lata","allowFraction":"si"},4)") + "]"),
        {"danesa: \"productId\" debe ser un número entero.", "danesa: \"productId\" debe ser un número entero.",
         "danesa: coefficientKg de #7.0 debe ser numérico o null.", "danesa: \"productId\" debe ser un número entero.",
@@ -85,17 +85,17 @@ TEST(CalibrationValidatorTest, EveryCheckInOrderWithItsMessage) {
        {"Un tipo de masa no tiene \"id\" válido.", "Un tipo de masa no tiene \"id\" válido.",
         "Un tipo de masa no tiene \"id\" válido."}},
       {"a dough type twice, a product twice",
-       fileWith("[" + danesa(R"({"productId":1,"unit":"lata"},{"productId":2,"unit":"lata"},{"productId":1,"unit":"unidad"})") +
+       fileWith(std::string("[") + danesa(R"({"productId":1,"unit":"lata"},{"productId":2,"unit":"lata"},{"productId":1,"unit":"unidad"})") +
                 "," + danesa("") + "]"),
        {"danesa: el producto #1 está repetido.", "danesa: el tipo de masa está repetido."}},
       {"sub-products blank or repeated ignoring case",
-       fileWith("[" + danesa(R"({"productId":1,"unit":"lata","subProducts":["Frutas","frutas "]},)"
+       fileWith(std::string("[") + danesa(R"({"productId":1,"unit":"lata","subProducts":["Frutas","frutas "]},)"
                              R"({"productId":2,"unit":"lata","subProducts":["  "]},)"
                              R"({"productId":3,"unit":"lata","subProducts":["Frutas","Carne"]})") + "]"),
        {"danesa: subProducts de #1 debe ser una lista de nombres no vacíos y sin repetir.",
         "danesa: subProducts de #2 debe ser una lista de nombres no vacíos y sin repetir."}},
       {"numbers that are not finite, or too large",
-       withInfinity(fileWith("[" + danesa(R"({"productId":1,"unit":"lata","coefficientKg":1},)"
+       withInfinity(fileWith(std::string("[") + danesa(R"({"productId":1,"unit":"lata","coefficientKg":1},)"
                                           R"({"productId":2,"unit":"lata","coefficientKg":100.5},{"productId":3,"unit":"lata","coefficientKg":100})") +
                              "," + R"({"id":"sal","name":"S","roundingStepKg":1,"products":[]}])")),
        {"danesa: coefficientKg de #1 debe ser numérico o null.", "danesa: coefficientKg de #2 no puede ser mayor a 100.",
@@ -106,7 +106,7 @@ TEST(CalibrationValidatorTest, EveryCheckInOrderWithItsMessage) {
 
 TEST(CalibrationValidatorTest, ASoundFileGivesItsCalibration) {
   const auto result = ProductionCalibrationValidator::validate(
-      fileWith("[" + danesa(R"({"productId":1,"unit":"lata","coefficientKg":null},{"productId":2,"unit":"unidad","coefficientKg":0},)"
+      fileWith(std::string("[") + danesa(R"({"productId":1,"unit":"lata","coefficientKg":null},{"productId":2,"unit":"unidad","coefficientKg":0},)"
                             R"({"productId":3,"unit":"lata","coefficientKg":0.35,"allowFraction":true,"subProducts":["Frutas"]})") +
                R"(,{"id":"sal","name":"S","roundingStepKg":1,"products":[]}])"),
       kCatalogue);
@@ -119,7 +119,7 @@ TEST(CalibrationValidatorTest, ASoundFileGivesItsCalibration) {
 
 TEST(CalibrationValidatorTest, AFileThatPassesTheChecksButDoesNotReadGivesOneMessage) {
   for (const char* key : {"createdAt", "notes", "status", "subProducts"}) {
-    Json data = fileWith("[" + danesa(R"({"productId":1,"unit":"lata"})") + "]");
+    Json data = fileWith(std::string("[") + danesa(R"({"productId":1,"unit":"lata"})") + "]");
     if (std::string(key) == "createdAt")
       data.erase("createdAt");
     else

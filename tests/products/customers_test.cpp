@@ -183,7 +183,9 @@ TEST(PaintedTextTest, NamesFitInTheirLinesAndACutOneEndsWithAnEllipsis) {
     ASSERT_EQ(lines.size(), c.lines) << c.text;
     for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width) << c.text;
     EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut) << c.text;
-    if (!c.cut) EXPECT_EQ(lines.join(QLatin1Char(' ')), QString::fromUtf8(c.text));
+    if (!c.cut) {
+      EXPECT_EQ(lines.join(QLatin1Char(' ')), QString::fromUtf8(c.text));
+    }
   }
   // A text given exactly its own width is drawn whole, in any weight and size.
   for (int size : {9, 10, 11, 13, 14}) {

@@ -401,7 +401,9 @@ TEST_F(SettingsPageTest, InventoryThresholdIsStoredOnlyOnEnter) {
     waitFor([&] { return g.record()->lowStockAlertThreshold == c.stored; });
     const SqlValue v = scalar(QStringLiteral("SELECT low_stock_alert_threshold FROM general_settings_table"));
     EXPECT_EQ(v.isNull(), !c.stored) << c.typed;
-    if (c.stored) EXPECT_EQ(v.toInteger(), *c.stored) << c.typed;
+    if (c.stored) {
+      EXPECT_EQ(v.toInteger(), *c.stored) << c.typed;
+    }
   }
   // Typed without Enter: nothing stored, and the stored level comes back unfocused.
   testing_support::runTask(g.updateLowStockAlertThreshold(3));

@@ -47,8 +47,11 @@ TEST_F(RegisterSyncTest, AnOpeningCreatesTheTotalsWithoutTouchingEarlierSales) {
   EXPECT_EQ(store->field(closingOf(7), "totalVenta"), dbl(3000.0));
   // The zero increments are integers.
   const ordered_json write = (*server.requestsTo(commitPath()).back().json)["writes"][0];
-  for (const ordered_json& t : write["updateTransforms"])
-    if (t["fieldPath"] == "totalVenta" || t["fieldPath"] == "cantidadFacturas") EXPECT_EQ(t["increment"], integer(0));
+  for (const ordered_json& t : write["updateTransforms"]) {
+    if (t["fieldPath"] == "totalVenta" || t["fieldPath"] == "cantidadFacturas") {
+      EXPECT_EQ(t["increment"], integer(0));
+    }
+  }
   EXPECT_TRUE(logText().contains(QStringLiteral("☁️ Apertura de caja #7 enviada a la app móvil.")));
 
   // A failed opening is logged and never queued nor resent.

@@ -24,8 +24,8 @@ std::vector<PreviewColumn> invoicePreviewColumns(const BillingPreviewModel& desi
   std::vector<PreviewColumn> columns;
   columns.push_back({QStringLiteral("Producto"), 4});
   if (design.showQuantity) columns.push_back({ticket ? QStringLiteral("Cant") : QStringLiteral("Cant."), ticket ? 2 : 1.5});
-  if (design.showUnitPrice) columns.push_back({ticket ? QStringLiteral("Precio") : QStringLiteral("P. Unitario"), ticket ? 3 : 2});
-  columns.push_back({ticket ? QStringLiteral("Total") : QStringLiteral("Importe"), ticket ? 3 : 2});
+  if (design.showUnitPrice) columns.push_back({ticket ? QStringLiteral("Precio") : QStringLiteral("P. Unitario"), ticket ? 3.0 : 2.0});
+  columns.push_back({ticket ? QStringLiteral("Total") : QStringLiteral("Importe"), ticket ? 3.0 : 2.0});
   return columns;
 }
 

@@ -169,10 +169,7 @@ QCoro::Task<void> FiscalClosureDetailNotifier::insertMultiple(std::vector<Fiscal
 }
 
 void FiscalClosureDetailNotifier::publish(std::vector<FiscalClosureDetailModel> details) {
-  FiscalClosureDetailState next = state();
-  next.details = std::move(details);
-  next.error.reset();
-  setState(std::move(next));
+  setState({std::move(details), state().isLoading, std::nullopt});
 }
 
 QCoro::Task<void> FiscalClosureDetailNotifier::loadDetails(qint64 closureId) {

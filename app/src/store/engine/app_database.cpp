@@ -133,14 +133,11 @@ QString insertSql(const TableDescriptor& table, const ColumnMap& columns, Statem
   return sql;
 }
 
-}  // namespace
-
 // One cache of generated statement texts per database (worker side).
 struct AppDatabaseSqlCache {
   std::unordered_map<SqlKey, QString, SqlKeyHash> texts;
 };
 
-namespace {
 AppDatabaseSqlCache& sqlCacheFor(std::unordered_map<std::type_index, std::shared_ptr<void>>& members) {
   const std::type_index key(typeid(AppDatabaseSqlCache));
   auto it = members.find(key);

@@ -133,9 +133,9 @@ void CategoriesList::rebuild() {
       if (!canEdit) return showAccessDenied();
       detach(openEdit(c), QStringLiteral("CategoriesList::edit"));
     };
-    auto onDelete = [ref, c, canDelete] {
+    auto onDelete = [ref, id = c.id, canDelete] {
       if (!canDelete) return showAccessDenied();
-      startDelete(ref, c.id);
+      startDelete(ref, id);
     };
     cards_->addWidget(new CategoryCard(c, onEdit, onDelete, canEdit, canDelete, this));
   }

@@ -112,8 +112,8 @@ void SupportChatController::onChat(const std::optional<SupportChat>& next) {
   c.chat = next;
   if (next->unreadClient > previousUnread) AlertSound::play();
 
-  const bool agentWrote = next->lastMessageBy == QStringLiteral("admin") &&
-                          (!previous || previous->lastMessage != next->lastMessage);
+  const bool agentWrote =
+      next->lastMessageBy == QStringLiteral("admin") && (!previous || previous->lastMessage != next->lastMessage);
   if (agentWrote) {
     typingTimer_.cancel();
     c.agentTyping = false;
@@ -241,8 +241,9 @@ SupportChatMessagesNotifier::~SupportChatMessagesNotifier() {
   if (stream_) stream_->cancel();
 }
 
-const Provider<SupportChatController> supportChatProvider("supportChatProvider",
-                                                          [](Ref&) { return std::make_unique<SupportChatController>(); });
+const Provider<SupportChatController> supportChatProvider("supportChatProvider", [](Ref&) {
+  return std::make_unique<SupportChatController>();
+});
 const AutoDisposeProviderFamily<SupportChatDocNotifier, QString> supportChatDocProvider(
     "supportChatDocProvider", [](Ref&, const QString& id) { return std::make_unique<SupportChatDocNotifier>(id); });
 const AutoDisposeProviderFamily<SupportChatMessagesNotifier, QString> supportChatMessagesProvider(

@@ -66,8 +66,8 @@ QCoro::Task<void> failLater(QString message) {
 class StartupTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    LocalLogService::resetForTesting();
-    PerfLogService::resetForTesting();
+    LocalLogService::stop();
+    PerfLogService::stop();
     ServiceCallLog::clear();
     TimeSource::setCurrent(&clock);
     view.setLayout(new QVBoxLayout);
@@ -77,8 +77,8 @@ protected:
   void TearDown() override {
     startup.reset();
     pumpEvents();
-    PerfLogService::resetForTesting();
-    LocalLogService::resetForTesting();
+    PerfLogService::stop();
+    LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
   }
 
@@ -226,7 +226,7 @@ TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestEngine& fresh = platform;
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     QDir(fresh.documentsDir()).removeRecursively();
     QDir(fresh.supportDir()).removeRecursively();
     QDir().mkpath(fresh.documentsDir());

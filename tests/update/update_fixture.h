@@ -62,8 +62,6 @@ class UpdateTest : public ::testing::Test {
   ~UpdateTest() override {
     server.stop();
     testing_support::pumpEvents();
-    VerifiedDownload::setBundledRootsPath({});
-    AppUpdateService::setProgramStarter({});
     LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
   }

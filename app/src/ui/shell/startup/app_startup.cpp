@@ -406,7 +406,11 @@ QCoro::Task<void> AppStartup::body() {
 
   step(17, "registro de rendimiento");
   QPointer<QWidget> paintSource = options_.view ? options_.view->window() : root_.data();
-  auto claim = [self] { return self && (self->perfLogStarted_ = true); };
+  auto claim = [self] {
+    if (!self) return false;
+    self->perfLogStarted_ = true;
+    return true;
+  };
   detach(startPerfLog(paintSource, messenger, std::move(claim)), QStringLiteral("PerfLogService::start"));
 }
 

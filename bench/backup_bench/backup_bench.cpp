@@ -38,26 +38,28 @@ struct Fixture {
           "INSERT INTO payment_methods (id, name) VALUES (1, 'Efectivo'), (2, 'Tarjeta');"
           "INSERT INTO fiscal_closures (id, start_date_time, opening_amount, total_cash, total_card, status) "
           "VALUES (1, 1767225600, 20000, 0, 0, 'closed');"));
-      d.customStatement(QStringLiteral(
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-          "INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, tax, total, is_synced) "
-          "SELECT i, 1, 1, 1, 1767225600 + i, 2655.31, 345.19, 3000.5, i % 2 FROM n;")
-                            .arg(kInvoices));
-      d.customStatement(QStringLiteral(
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-          "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, price, total) "
-          "SELECT i, (i - 1) / 3 + 1, 1 + i % 2, 1, 1000.5, 1000.5 FROM n;")
+      d.customStatement(
+          QStringLiteral(
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+              "INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, tax, total, is_synced) "
+              "SELECT i, 1, 1, 1, 1767225600 + i, 2655.31, 345.19, 3000.5, i % 2 FROM n;")
+              .arg(kInvoices));
+      d.customStatement(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, price, total) "
+                                       "SELECT i, (i - 1) / 3 + 1, 1 + i % 2, 1, 1000.5, 1000.5 FROM n;")
                             .arg(kItems));
-      d.customStatement(QStringLiteral(
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-          "INSERT INTO payments (id, invoice_id, method_id, amount, received_amount, change_given, date, note) "
-          "SELECT i, (i - 1) * 2 / 3 + 1, 1 + i % 2, 1500.25, 2000, 499.75, 1767225600 + i, 'Pago ñ' FROM n;")
-                            .arg(kPayments));
+      d.customStatement(
+          QStringLiteral(
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+              "INSERT INTO payments (id, invoice_id, method_id, amount, received_amount, change_given, date, note) "
+              "SELECT i, (i - 1) * 2 / 3 + 1, 1 + i % 2, 1500.25, 2000, 499.75, 1767225600 + i, 'Pago ñ' FROM n;")
+              .arg(kPayments));
       qint64 total = 0;
-      for (const char* t : {"invoices", "invoice_items", "payments", "users", "roles", "permissions",
-                            "role_permissions", "user_roles", "customers", "products", "payment_methods",
-                            "fiscal_closures", "general_settings_table"})
-        total += d.customSelect(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(t)).front().at(0).toInteger();
+      for (const char* t :
+           {"invoices", "invoice_items", "payments", "users", "roles", "permissions", "role_permissions", "user_roles",
+            "customers", "products", "payment_methods", "fiscal_closures", "general_settings_table"})
+        total +=
+            d.customSelect(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(t)).front().at(0).toInteger();
       return total;
     }));
   }

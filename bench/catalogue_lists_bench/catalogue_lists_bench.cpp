@@ -39,8 +39,9 @@ void seed(AppDatabase& db, int products, int movements) {
       d.customStatement(QStringLiteral("INSERT INTO products (id, name, category_id, barcode, price, cost, stock) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                         SqlArgs{qint64(i), QString::fromUtf8(kinds[i % 8]) + QStringLiteral(" %1 g").arg(100 + i % 900),
-                                i % 3 ? SqlValue(qint64(1)) : SqlValue(), QStringLiteral("750%1").arg(i, 10, 10, QLatin1Char('0')),
-                                100.0 + i % 5000, 50.0 + i % 400, qint64(i % 40 - 2)});
+                                i % 3 ? SqlValue(qint64(1)) : SqlValue(),
+                                QStringLiteral("750%1").arg(i, 10, 10, QLatin1Char('0')), 100.0 + i % 5000,
+                                50.0 + i % 400, qint64(i % 40 - 2)});
     const qint64 start = 1767225600;  // 2026-01-01
     for (int i = 0; i < movements; ++i)
       d.customStatement(QStringLiteral("INSERT INTO stock_movements (product_id, type, quantity, previous_stock, "

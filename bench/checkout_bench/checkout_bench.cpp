@@ -63,21 +63,26 @@ struct RawStatements {
   sqlite3_stmt* movement = nullptr;
 
   void prepare(sqlite3* h) {
-    auto p = [h](const char* sql, sqlite3_stmt** st) { sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr); };
+    auto p = [h](const char* sql, sqlite3_stmt** st) {
+      sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr);
+    };
     p("SELECT id FROM fiscal_closures WHERE status = 'open' ORDER BY id ASC LIMIT 1", &openClosure);
     p("SELECT id FROM work_shifts WHERE fiscal_closure_id = ? AND user_id = ? AND status = 'open'", &openShift);
     p("INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, tax, total, is_synced, work_shift_id)"
-      " VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)", &invoice);
+      " VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
+      &invoice);
     p("INSERT INTO payments (invoice_id, method_id, amount, received_amount, change_given, date) VALUES (?, ?, ?, ?, ?, ?)",
       &payment);
     p("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (?, ?, ?, ?, ?)", &item);
     p("SELECT stock FROM products WHERE id = ?", &stock);
     p("UPDATE products SET stock = ? WHERE id = ?", &setStock);
     p("INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock, reference_invoice_id, user_id)"
-      " VALUES (?, 'sale', ?, ?, ?, ?, ?)", &movement);
+      " VALUES (?, 'sale', ?, ?, ?, ?, ?)",
+      &movement);
   }
   void finalize() {
-    for (sqlite3_stmt* s : {openClosure, openShift, invoice, payment, item, stock, setStock, movement}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {openClosure, openShift, invoice, payment, item, stock, setStock, movement})
+      sqlite3_finalize(s);
   }
 };
 
@@ -106,7 +111,10 @@ void rawSale(AppDatabase& d, RawStatements& s) {
   sqlite3_bind_double(s.invoice, 5, 5500.0);
   sqlite3_bind_double(s.invoice, 6, 0.0);
   sqlite3_bind_double(s.invoice, 7, 5500.0);
-  if (shift) sqlite3_bind_int64(s.invoice, 8, shift); else sqlite3_bind_null(s.invoice, 8);
+  if (shift)
+    sqlite3_bind_int64(s.invoice, 8, shift);
+  else
+    sqlite3_bind_null(s.invoice, 8);
   step(s.invoice);
   const qint64 invoice = sqlite3_last_insert_rowid(h);
   for (const auto& [method, amount] : {std::pair<qint64, double>{1, 3000.0}, {2, 2500.0}}) {
@@ -423,4 +431,3 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
-

@@ -37,7 +37,7 @@ struct Null {};
 
 // One statement, bound by position from its arguments.
 class Statement {
- public:
+public:
   Statement(sqlite3* h, const char* sql) : h_(h) {
     if (sqlite3_prepare_v2(h, sql, -1, &st_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(h));
   }
@@ -53,7 +53,7 @@ class Statement {
     sqlite3_reset(st_);
   }
 
- private:
+private:
   void bind(int i, std::int64_t v) { sqlite3_bind_int64(st_, i, v); }
   void bind(int i, int v) { sqlite3_bind_int64(st_, i, v); }
   void bind(int i, double v) { sqlite3_bind_double(st_, i, v); }
@@ -80,23 +80,25 @@ void fillShopHistory(sqlite3* h, const ShopHistory& shape) {
   {
     Statement user(h, "INSERT OR IGNORE INTO users (id, username, password_hash, is_active) VALUES (?, ?, 'x', 1)");
     Statement customer(h, "INSERT INTO customers (id, name, identification, customer_type, created_at)"
-                       " VALUES (?, ?, ?, 'Cédula Fisica', ?)");
+                          " VALUES (?, ?, ?, 'Cédula Fisica', ?)");
     Statement product(h, "INSERT INTO products (id, name, barcode, price, cost, stock, tax, is_active, is_favorite)"
-                      " VALUES (?, ?, ?, ?, ?, 0, 13.0, 1, 0)");
+                         " VALUES (?, ?, ?, ?, ?, 0, 13.0, 1, 0)");
     Statement closure(h, "INSERT INTO fiscal_closures (id, start_date_time, end_date_time, opening_amount, total_cash,"
-                      " total_card, status, balance_status) VALUES (?, ?, ?, 50000.0, ?, ?, ?, 'ok')");
+                         " total_card, status, balance_status) VALUES (?, ?, ?, 50000.0, ?, ?, ?, 'ok')");
     Statement shift(h, "INSERT INTO work_shifts (id, fiscal_closure_id, user_id, start_time, end_time, opening_amount,"
-                    " reported_cash, difference, status) VALUES (?, ?, ?, ?, ?, 25000.0, ?, 0.0, ?)");
-    Statement invoice(h, "INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, tax, total,"
+                       " reported_cash, difference, status) VALUES (?, ?, ?, ?, ?, 25000.0, ?, 0.0, ?)");
+    Statement invoice(h,
+                      "INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, tax, total,"
                       " is_synced, work_shift_id, is_credit, balance, status) VALUES (?, ?, ?, ?, ?, ?, 0.0, ?, ?, ?,"
                       " 0, 0.0, 'active')");
-    Statement item(h, "INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (?, ?, ?, ?, ?)");
+    Statement item(h,
+                   "INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (?, ?, ?, ?, ?)");
     Statement payment(h, "INSERT INTO payments (invoice_id, method_id, amount, received_amount, change_given, date)"
-                      " VALUES (?, ?, ?, ?, 0.0, ?)");
+                         " VALUES (?, ?, ?, ?, 0.0, ?)");
     Statement cashMovement(h, "INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description,"
                               " created_at, work_shift_id, is_personal_expense) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?)");
     Statement movement(h, "INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock,"
-                       " reference_invoice_id, user_id, created_at) VALUES (?, 'sale', ?, ?, ?, ?, ?, ?)");
+                          " reference_invoice_id, user_id, created_at) VALUES (?, 'sale', ?, ?, ?, ?, ?, ?)");
 
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     const std::int64_t firstDay = now - std::int64_t(shape.closedClosures + 1) * kDay;
@@ -150,7 +152,8 @@ void fillShopHistory(sqlite3* h, const ShopHistory& shape) {
       }
       if (!open) {
         cashMovement(closureId, shiftUsers[0], 20000.0, "add", "Sencillo", start + 600, shiftIds[0], 0);
-        cashMovement(closureId, shiftUsers[0], -15000.0, "withdraw", "Pago a proveedor", start + 4 * 3600, shiftIds[0], 0);
+        cashMovement(closureId, shiftUsers[0], -15000.0, "withdraw", "Pago a proveedor", start + 4 * 3600, shiftIds[0],
+                     0);
         cashMovement(closureId, shiftUsers[1], -3000.0, "withdraw", "Almuerzo", start + 7 * 3600, shiftIds[1], 1);
       }
       const double drawer[2] = {25000.0 + cash[0] + 5000.0, 25000.0 + cash[1] - 3000.0};

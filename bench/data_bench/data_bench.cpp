@@ -65,12 +65,13 @@ std::optional<QString> text(sqlite3_stmt* st, int i) {
 
 std::vector<domain::Product> rawProducts(sqlite3* h) {
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h,
-                     "SELECT \"p\".\"id\", \"p\".\"name\", \"p\".\"description\", \"p\".\"category_id\", \"p\".\"barcode\","
-                     " \"p\".\"price\", \"p\".\"cost\", \"p\".\"stock\", \"p\".\"tax\", \"p\".\"is_active\", \"p\".\"is_favorite\","
-                     " \"c\".\"name\" FROM \"products\" AS \"p\""
-                     " LEFT OUTER JOIN \"categories\" AS \"c\" ON \"c\".\"id\" = \"p\".\"category_id\"",
-                     -1, &st, nullptr);
+  sqlite3_prepare_v2(
+      h,
+      "SELECT \"p\".\"id\", \"p\".\"name\", \"p\".\"description\", \"p\".\"category_id\", \"p\".\"barcode\","
+      " \"p\".\"price\", \"p\".\"cost\", \"p\".\"stock\", \"p\".\"tax\", \"p\".\"is_active\", \"p\".\"is_favorite\","
+      " \"c\".\"name\" FROM \"products\" AS \"p\""
+      " LEFT OUTER JOIN \"categories\" AS \"c\" ON \"c\".\"id\" = \"p\".\"category_id\"",
+      -1, &st, nullptr);
   std::vector<domain::Product> out;
   while (sqlite3_step(st) == SQLITE_ROW) {
     domain::Product p;
@@ -105,10 +106,12 @@ void BM_RawBaseline(benchmark::State& state) {
   size_t rows = 0;
   double total = 0;
   for (auto _ : state)
-    total += seconds([&] { rows = drive(db.run([](AppDatabase& d) { return rawProducts(d.connectionHandle()).size(); })); });
+    total +=
+        seconds([&] { rows = drive(db.run([](AppDatabase& d) { return rawProducts(d.connectionHandle()).size(); })); });
   if (rows != size_t(kProducts)) state.SkipWithError("wrong row count");
   gRawSeconds = total / double(state.iterations());
-  state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations()) * kProducts, benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] =
+      benchmark::Counter(double(state.iterations()) * kProducts, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -117,13 +120,15 @@ void BM_LoadProductsWithCategories(benchmark::State& state) {
   size_t rows = 0;
   double total = 0;
   for (auto _ : state) {
-    total += seconds([&] { rows = drive(db.run([](AppDatabase& d) { return d.member<ProductsDao>().getAllProducts().size(); })); });
+    total += seconds(
+        [&] { rows = drive(db.run([](AppDatabase& d) { return d.member<ProductsDao>().getAllProducts().size(); })); });
     benchmark::DoNotOptimize(rows);
   }
   if (gRawSeconds > 0) state.counters["dao_vs_raw"] = total / double(state.iterations()) / gRawSeconds;
   if (rows != size_t(kProducts)) state.SkipWithError("wrong row count");
   state.SetItemsProcessed(int64_t(state.iterations()) * kProducts);
-  state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations()) * kProducts, benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] =
+      benchmark::Counter(double(state.iterations()) * kProducts, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadProductsWithCategories)->Unit(benchmark::kMillisecond)->UseRealTime();
 

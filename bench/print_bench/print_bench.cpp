@@ -18,8 +18,8 @@ namespace {
 
 using namespace doc;
 
-const char* const kNames[] = {"Pan dulce", "Empanada de piña", "Quesillo", "Refresco natural", "Café con leche",
-                              "Bizcocho de naranja con glaseado de limón"};
+const char* const kNames[] = {"Pan dulce",        "Empanada de piña", "Quesillo",
+                              "Refresco natural", "Café con leche",   "Bizcocho de naranja con glaseado de limón"};
 const char* const kPapers[] = {"80mm", "58mm", "44mm", "A4"};
 
 // A sale of `lines` items in colones: amounts from hundreds to hundreds of
@@ -105,7 +105,10 @@ Document a4Report(int rows) {
   d.add(Text(QStringLiteral("Reporte de ventas")).size(20).bold());
   Table t({TableColumn::fixed(34, Align::Right), TableColumn::weighted(5), TableColumn::weighted(2, Align::Center),
            TableColumn::weighted(3, Align::Right), TableColumn::weighted(3, Align::Right)});
-  t.header({"N°", "Producto", "Cant.", "P. Unitario", "Importe"}).grid(QColor(0xB0, 0xB0, 0xB0), 0.3).headerFill(QColor(0xEE, 0xEE, 0xEE)).padding(5);
+  t.header({"N°", "Producto", "Cant.", "P. Unitario", "Importe"})
+      .grid(QColor(0xB0, 0xB0, 0xB0), 0.3)
+      .headerFill(QColor(0xEE, 0xEE, 0xEE))
+      .padding(5);
   for (int i = 0; i < rows; ++i) {
     const double qty = 1 + i % 4, price = 0.75 + 0.5 * (i % 9);
     t.row({QString::number(i + 1), QString::fromUtf8(kNames[i % 6]), QString::number(qty),
@@ -128,7 +131,9 @@ BENCHMARK(BM_A4Report500Rows)->Unit(benchmark::kMillisecond);
 void BM_TinyTicket(benchmark::State& state) {
   for (auto _ : state) {
     Document d(PageSpec::roll(kRoll80Width, Insets::all(6)));
-    d.add(Text(QStringLiteral("TOTAL")).bold()).add(Text(QStringLiteral("₡1.00"))).add(Text(QStringLiteral("¡Gracias!")).italic());
+    d.add(Text(QStringLiteral("TOTAL")).bold())
+        .add(Text(QStringLiteral("₡1.00")))
+        .add(Text(QStringLiteral("¡Gracias!")).italic());
     const QByteArray pdf = renderPdf(layoutDocument(d));
     benchmark::DoNotOptimize(pdf.data());
   }

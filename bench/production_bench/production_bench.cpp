@@ -32,16 +32,18 @@ struct History {
   History() {
     db = std::make_unique<AppDatabase>(dir.path(), schemaMigrationStrategy(QStringLiteral("715320")));
     drive(db->transaction([](AppDatabase& d) {
-      d.customUpdate(QStringLiteral("INSERT INTO products (id, name, price, stock, is_active, is_favorite) "
-                                    "VALUES (1, 'Rollo', 1, 0, 1, 0), (2, 'Trenza', 1, 0, 1, 0), (3, 'Bonete', 1, 0, 1, 0)"),
+      d.customUpdate(QStringLiteral(
+                         "INSERT INTO products (id, name, price, stock, is_active, is_favorite) "
+                         "VALUES (1, 'Rollo', 1, 0, 1, 0), (2, 'Trenza', 1, 0, 1, 0), (3, 'Bonete', 1, 0, 1, 0)"),
                      {}, {QStringLiteral("products")}, WriteKind::Insert);
       d.customUpdate(
-          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                         "INSERT INTO production_orders (created_at, mass_type_id, calibration_version, calculated_kg, "
-                         "recommended_kg, prepared_kg, result, leftover_kg, notes, created_by) "
-                         "SELECT 1700000000 + i * 60, 'danesa', '1.0.' || (i % 9), 3.82 + i % 7, 4.0 + i % 7, "
-                         "CASE WHEN i % 2 THEN 4.0 END, CASE WHEN i % 2 THEN 'sobro' END, CASE WHEN i % 2 THEN 0.5 END, "
-                         "CASE WHEN i % 4 = 1 THEN 'Sobró un poco de masa' END, 'ana' FROM n")
+          QStringLiteral(
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+              "INSERT INTO production_orders (created_at, mass_type_id, calibration_version, calculated_kg, "
+              "recommended_kg, prepared_kg, result, leftover_kg, notes, created_by) "
+              "SELECT 1700000000 + i * 60, 'danesa', '1.0.' || (i % 9), 3.82 + i % 7, 4.0 + i % 7, "
+              "CASE WHEN i % 2 THEN 4.0 END, CASE WHEN i % 2 THEN 'sobro' END, CASE WHEN i % 2 THEN 0.5 END, "
+              "CASE WHEN i % 4 = 1 THEN 'Sobró un poco de masa' END, 'ana' FROM n")
               .arg(kOrders),
           {}, {QStringLiteral("production_orders")}, WriteKind::Insert);
       for (int p = 1; p <= kItemsPerOrder; ++p)
@@ -63,7 +65,8 @@ void BM_ExportHistory(benchmark::State& state) {
   const QString path = gHistory->dir.filePath(QStringLiteral("historial.json"));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string text = drive(db.run([](AppDatabase& d) { return ProductionOrderRepository(d).historyFileText(); }));
+    const std::string text =
+        drive(db.run([](AppDatabase& d) { return ProductionOrderRepository(d).historyFileText(); }));
     writeFileBytes(path, text);
     bytes = text.size();
   }

@@ -38,10 +38,11 @@ void seed(AppDatabase& db, int products) {
   bench_support::drive(db.transaction([products](AppDatabase& d) {
     const char* kinds[] = {"Pan", "Queque", "Galleta", "Empanada", "Leche", "Café", "Arroz", "Queso"};
     for (int i = 1; i <= products; ++i)
-      d.customStatement(QStringLiteral("INSERT INTO products (id, name, barcode, price, cost, stock) VALUES (?, ?, ?, ?, ?, ?)"),
+      d.customStatement(QStringLiteral(
+                            "INSERT INTO products (id, name, barcode, price, cost, stock) VALUES (?, ?, ?, ?, ?, ?)"),
                         SqlArgs{qint64(i), QString::fromUtf8(kinds[i % 8]) + QStringLiteral(" %1 g").arg(100 + i % 900),
-                                QStringLiteral("750%1").arg(i, 10, 10, QLatin1Char('0')), 100.0 + i % 5000, 50.0 + i % 400,
-                                qint64(i % 40)});
+                                QStringLiteral("750%1").arg(i, 10, 10, QLatin1Char('0')), 100.0 + i % 5000,
+                                50.0 + i % 400, qint64(i % 40)});
     return 0;
   }));
 }
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
   })});
   Ref ref = container.ref();
   ref.read(productsProvider);
-  while (ref.read(productsProvider).state().size() != products) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (ref.read(productsProvider).state().size() != products)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   settle();
   std::printf("catalogue: %d products, RSS %.0f MB\n", products, rssMb());
 

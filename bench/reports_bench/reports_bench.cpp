@@ -127,9 +127,8 @@ StockMovementFilter period(QDateTime from, QDateTime to) {
 // its own, and reads further pages only as the list scrolls).
 void BM_KardexYearFirstPage(benchmark::State& state) {
   const StockMovementFilter f = period(kYearStart, kYearEnd);
-  runUnits(state, [f](AppDatabase& d) {
-    return d.member<StockMovementsDao>().getMovements(f, 0, kKardexPage + 1).size();
-  });
+  runUnits(state,
+           [f](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(f, 0, kKardexPage + 1).size(); });
 }
 // What its print and export buttons read: the whole period…
 void BM_KardexYear(benchmark::State& state) {

@@ -149,7 +149,8 @@ Quiet waitForQuiet(const QElapsedTimer& start, double syncMs) {
       q.busyUntilMs = now;
     }
     if (gDatabase && !probe->inFlight) {
-      if (probe->backMs > 0 && probe->backMs - probe->sentMs > 8) q.busyUntilMs = std::max(q.busyUntilMs, probe->backMs);
+      if (probe->backMs > 0 && probe->backMs - probe->sentMs > 8)
+        q.busyUntilMs = std::max(q.busyUntilMs, probe->backMs);
       if (now - probe->sentMs >= 5) {
         probe->inFlight = true;
         probe->sentMs = now;
@@ -211,7 +212,8 @@ void watchMemory(double limitMb) {
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
       if (residentMb("VmRSS:") > limitMb) {
-        std::fprintf(stderr, "screens_bench: %s passed %.0f MB resident; stopped\n", gCurrentScreen.constData(), limitMb);
+        std::fprintf(stderr, "screens_bench: %s passed %.0f MB resident; stopped\n", gCurrentScreen.constData(),
+                     limitMb);
         _exit(3);
       }
     }
@@ -235,24 +237,32 @@ int main(int argc, char** argv) {
   quint64 seed = 47;
   double maxRss = 3000;
   for (int i = 0; i + 1 < args.size(); i += 2) {
-    if (args[i] == QLatin1String("--sizes")) sizesArg = args[i + 1];
-    else if (args[i] == QLatin1String("--screens")) screens = args[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts);
-    else if (args[i] == QLatin1String("--shops")) shopsDir = args[i + 1];
-    else if (args[i] == QLatin1String("--seed")) seed = args[i + 1].toULongLong();
-    else if (args[i] == QLatin1String("--max-rss-mb")) maxRss = args[i + 1].toDouble();
+    if (args[i] == QLatin1String("--sizes"))
+      sizesArg = args[i + 1];
+    else if (args[i] == QLatin1String("--screens"))
+      screens = args[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts);
+    else if (args[i] == QLatin1String("--shops"))
+      shopsDir = args[i + 1];
+    else if (args[i] == QLatin1String("--seed"))
+      seed = args[i + 1].toULongLong();
+    else if (args[i] == QLatin1String("--max-rss-mb"))
+      maxRss = args[i + 1].toDouble();
     else {
-      std::fprintf(stderr, "usage: screens_bench [--sizes PxI,...] [--screens /a,/b] [--shops DIR] [--seed N] [--max-rss-mb N]\n");
+      std::fprintf(
+          stderr,
+          "usage: screens_bench [--sizes PxI,...] [--screens /a,/b] [--shops DIR] [--seed N] [--max-rss-mb N]\n");
       return 2;
     }
   }
   watchMemory(maxRss);
   if (args.size() % 2) {
-    std::fprintf(stderr, "usage: screens_bench [--sizes PxI,...] [--screens /a,/b] [--shops DIR] [--seed N] [--max-rss-mb N]\n");
+    std::fprintf(
+        stderr, "usage: screens_bench [--sizes PxI,...] [--screens /a,/b] [--shops DIR] [--seed N] [--max-rss-mb N]\n");
     return 2;
   }
 
   std::fprintf(stderr, "%-9s %-9s %-30s %9s %9s %9s %9s %9s\n", "products", "invoices", "screen", "idle_ms", "block_ms",
-              "key_ms", "rss_mb", "peak_mb");
+               "key_ms", "rss_mb", "peak_mb");
   for (const QString& sizeText : sizesArg.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const QStringList parts = sizeText.split(QLatin1Char('x'));
     if (parts.size() != 2) {
@@ -264,15 +274,17 @@ int main(int argc, char** argv) {
     const QString dir = prepareShop(size, shopsDir, temp, seed);
 
     ProviderContainer container(std::vector<ProviderOverride>{
-        appDatabaseProvider.overrideWith(
-            [dir](Ref&) { return std::make_unique<AppDatabase>(dir, AppDatabaseMigrations::migrationStrategy(QString())); }),
+        appDatabaseProvider.overrideWith([dir](Ref&) {
+          return std::make_unique<AppDatabase>(dir, AppDatabaseMigrations::migrationStrategy(QString()));
+        }),
         authBackendProvider.overrideWith([](Ref&) { return std::make_unique<BenchAuthBackend>(); })});
     gDatabase = &container.ref().read(appDatabaseProvider);
     AuthNotifier& auth = container.ref().read(authProvider);
     detach(auth.login(QStringLiteral("admin"), QStringLiteral("bench")), QStringLiteral("screens_bench::signIn"));
     QElapsedTimer wait;
     wait.start();
-    while (!auth.state().currentUser && wait.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!auth.state().currentUser && wait.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     AppRootView root(container.ref(), QStringLiteral("/inicio"));
     root.resize(1366, 768);
@@ -306,9 +318,9 @@ int main(int argc, char** argv) {
         waitForQuiet(c, 0);
         keyText = QString::number(worst, 'f', 1);
       }
-      std::fprintf(stderr, "%-9d %-9d %-30s %9.1f %9.1f %9s %9.1f %9.1f\n", size.products, size.invoices, qPrintable(screen),
-                  opened.busyUntilMs, opened.longestMs, qPrintable(keyText), residentMb("VmRSS:"),
-                  residentMb("VmHWM:"));
+      std::fprintf(stderr, "%-9d %-9d %-30s %9.1f %9.1f %9s %9.1f %9.1f\n", size.products, size.invoices,
+                   qPrintable(screen), opened.busyUntilMs, opened.longestMs, qPrintable(keyText), residentMb("VmRSS:"),
+                   residentMb("VmHWM:"));
       std::fflush(stderr);
     }
     root.router()->go(QStringLiteral("/inicio"));

@@ -23,14 +23,14 @@
 namespace {
 
 QList<domain::Product> catalogue(int count) {
-  const QStringList kinds{QStringLiteral("Pan"),      QStringLiteral("Queque"),  QStringLiteral("Galleta"),
-                          QStringLiteral("Empanada"), QStringLiteral("Leche"),   QStringLiteral("Café"),
+  const QStringList kinds{QStringLiteral("Pan"),      QStringLiteral("Queque"),   QStringLiteral("Galleta"),
+                          QStringLiteral("Empanada"), QStringLiteral("Leche"),    QStringLiteral("Café"),
                           QStringLiteral("Arroz"),    QStringLiteral("Frijoles"), QStringLiteral("Jugo"),
                           QStringLiteral("Azúcar"),   QStringLiteral("Tortilla"), QStringLiteral("Queso")};
-  const QStringList kinds2{QStringLiteral("casero"),   QStringLiteral("integral"), QStringLiteral("de vainilla"),
+  const QStringList kinds2{QStringLiteral("casero"),       QStringLiteral("integral"),  QStringLiteral("de vainilla"),
                            QStringLiteral("de chocolate"), QStringLiteral("Dos Pinos"), QStringLiteral("grande"),
-                           QStringLiteral("pequeño"),  QStringLiteral("light"),    QStringLiteral("tostado"),
-                           QStringLiteral("de piña"),  QStringLiteral("especial"), QStringLiteral("familiar")};
+                           QStringLiteral("pequeño"),      QStringLiteral("light"),     QStringLiteral("tostado"),
+                           QStringLiteral("de piña"),      QStringLiteral("especial"),  QStringLiteral("familiar")};
   std::mt19937 rng(42);
   QList<domain::Product> out;
   out.reserve(count);
@@ -39,7 +39,8 @@ QList<domain::Product> catalogue(int count) {
     p.id = i;
     p.name = kinds[rng() % kinds.size()] + QLatin1Char(' ') + kinds2[rng() % kinds2.size()] + QLatin1Char(' ') +
              QString::number(100 + rng() % 900) + QStringLiteral("g");
-    if (rng() % 10 < 8) p.barcode = QStringLiteral("750%1").arg(quint64(rng()) * 1000 + rng() % 1000, 10, 10, QLatin1Char('0'));
+    if (rng() % 10 < 8)
+      p.barcode = QStringLiteral("750%1").arg(quint64(rng()) * 1000 + rng() % 1000, 10, 10, QLatin1Char('0'));
     p.price = 100 + rng() % 5000;
     p.stock = rng() % 50;
     out.append(p);
@@ -85,7 +86,9 @@ void typeAndErase(benchmark::State& state, Filter filter) {
 }
 
 void BM_SearchFull(benchmark::State& state) {
-  typeAndErase(state, [](const QString& t) { return ProductsNotifier::searchWith(fixture().products, fixture().index, t).size(); });
+  typeAndErase(state, [](const QString& t) {
+    return ProductsNotifier::searchWith(fixture().products, fixture().index, t).size();
+  });
 }
 // The filter alone: every match's position, no product copied.
 void BM_FilterPositions(benchmark::State& state) {
@@ -93,7 +96,9 @@ void BM_FilterPositions(benchmark::State& state) {
 }
 // What one keystroke of the screen runs: the eight rows of the drop-down.
 void BM_SearchRows(benchmark::State& state) {
-  typeAndErase(state, [](const QString& t) { return ProductsNotifier::searchWith(fixture().products, fixture().index, t, 8).size(); });
+  typeAndErase(state, [](const QString& t) {
+    return ProductsNotifier::searchWith(fixture().products, fixture().index, t, 8).size();
+  });
 }
 
 void BM_BuildKeys(benchmark::State& state) {

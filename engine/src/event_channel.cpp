@@ -17,8 +17,7 @@ void EventSink::endOfStream() const {
   if (*active_) messenger_->send(name_, QByteArray(), {});
 }
 
-EventChannel::EventChannel(BinaryMessenger* messenger, QString name)
-    : messenger_(messenger), name_(std::move(name)) {}
+EventChannel::EventChannel(BinaryMessenger* messenger, QString name) : messenger_(messenger), name_(std::move(name)) {}
 
 void EventChannel::setStreamHandler(StreamHandler handler) const {
   BinaryMessenger* messenger = messenger_;

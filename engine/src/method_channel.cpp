@@ -4,13 +4,16 @@ namespace engine {
 
 PlatformException::PlatformException(QString c, QString m, QCborValue d)
     : std::runtime_error(QStringLiteral("PlatformException(%1, %2)").arg(c, m).toStdString()),
-      code(std::move(c)), message(std::move(m)), details(std::move(d)) {}
+      code(std::move(c)),
+      message(std::move(m)),
+      details(std::move(d)) {}
 
 MissingPluginException::MissingPluginException(QString c, QString m)
-    : std::runtime_error(
-          QStringLiteral("MissingPluginException(No implementation found for method %1 on channel %2)")
-              .arg(m, c).toStdString()),
-      channel(std::move(c)), method(std::move(m)) {}
+    : std::runtime_error(QStringLiteral("MissingPluginException(No implementation found for method %1 on channel %2)")
+                             .arg(m, c)
+                             .toStdString()),
+      channel(std::move(c)),
+      method(std::move(m)) {}
 
 MethodResult::MethodResult(BinaryReply reply) : reply_(std::move(reply)) {}
 
@@ -27,7 +30,9 @@ void MethodResult::notImplemented() const {
 }
 
 ReplyAwaiter::ReplyAwaiter(BinaryMessenger* messenger, QString channel, QByteArray message)
-    : messenger_(messenger), channel_(std::move(channel)), message_(std::move(message)),
+    : messenger_(messenger),
+      channel_(std::move(channel)),
+      message_(std::move(message)),
       reply_(std::make_shared<QByteArray>()) {}
 
 void ReplyAwaiter::await_suspend(std::coroutine_handle<> handle) {
@@ -64,8 +69,7 @@ QCoro::Task<QCborValue> MethodChannel::invokeMethod(QString method, QCborValue a
   const QByteArray reply = co_await ReplyAwaiter(messenger_, channel, message);
   if (reply.isEmpty()) throw MissingPluginException(channel, method);
   const auto envelope = codec::decodeEnvelope(reply);
-  if (!envelope)
-    throw PlatformException(QStringLiteral("bad-reply"), QStringLiteral("Malformed reply on ") + channel);
+  if (!envelope) throw PlatformException(QStringLiteral("bad-reply"), QStringLiteral("Malformed reply on ") + channel);
   if (!envelope->ok) throw PlatformException(envelope->code, envelope->message, envelope->details);
   co_return envelope->result;
 }

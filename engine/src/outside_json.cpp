@@ -94,8 +94,7 @@ private:
 }  // namespace
 
 Error tooLarge(std::size_t maxBytes) {
-  return Error(Error::Kind::TooLarge, 0,
-               "El contenido es demasiado grande (más de " + sizeText(maxBytes) + ").");
+  return Error(Error::Kind::TooLarge, 0, "El contenido es demasiado grande (más de " + sizeText(maxBytes) + ").");
 }
 
 void check(std::string_view text, const Limits& limits) {

@@ -23,8 +23,8 @@ WindowDescription readDescription() {
   if (!json.is_object()) return description;
   description.title = QString::fromStdString(json.value("title", std::string()));
   if (const auto frame = json.find("frame"); frame != json.end() && frame->is_object()) {
-    description.frame = QRect(frame->value("x", 0), frame->value("y", 0), frame->value("width", 800),
-                              frame->value("height", 600));
+    description.frame =
+        QRect(frame->value("x", 0), frame->value("y", 0), frame->value("width", 800), frame->value("height", 600));
   }
   return description;
 }

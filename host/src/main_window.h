@@ -2,7 +2,9 @@
 #include <QMainWindow>
 #include <QRect>
 
-namespace engine { class EngineView; }
+namespace engine {
+class EngineView;
+}
 
 // The main window. Its first frame and title come from the bundled window
 // description (":/host/main_window.json"); everything later is asked for by

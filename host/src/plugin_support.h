@@ -18,8 +18,9 @@ inline engine::MethodChannel channelOf(engine::PluginRegistrar* registrar, const
 // A service that is registered on its channel and answers nothing (every call
 // gets the empty "not implemented" reply): App does not call it.
 inline void registerSilentService(engine::PluginRegistrar* registrar, const char* channel) {
-  channelOf(registrar, channel).setMethodCallHandler(
-      [](const engine::MethodCall&, const engine::MethodResult& result) { result.notImplemented(); });
+  channelOf(registrar, channel).setMethodCallHandler([](const engine::MethodCall&, const engine::MethodResult& result) {
+    result.notImplemented();
+  });
 }
 
 inline QCborValue arg(const engine::MethodCall& call, const char* key) {

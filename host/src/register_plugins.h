@@ -1,7 +1,9 @@
 #pragma once
 #include <QStringList>
 
-namespace engine { class PluginRegistry; }
+namespace engine {
+class PluginRegistry;
+}
 
 // Registers every native service with the registry, in a fixed order; each
 // service gets a registrar under its own registration key.

@@ -40,7 +40,8 @@ TEST(AboutUpdateCard, StatesFollowTheNumericComparison) {
     const UpdateView v = updateView(QString::fromUtf8(c.installed), false, false, release(c.published));
     EXPECT_EQ(v.state, c.state) << c.installed << " / " << c.published;
   }
-  EXPECT_EQ(updateView(QStringLiteral("1.0.0"), true, false, std::nullopt).title, QStringLiteral("Buscando actualizaciones…"));
+  EXPECT_EQ(updateView(QStringLiteral("1.0.0"), true, false, std::nullopt).title,
+            QStringLiteral("Buscando actualizaciones…"));
   const UpdateView failed = updateView(QStringLiteral("1.0.0"), false, true, std::nullopt);
   EXPECT_EQ(failed.state, UpdateState::noAnswer);
   EXPECT_TRUE(failed.refresh);
@@ -49,8 +50,9 @@ TEST(AboutUpdateCard, StatesFollowTheNumericComparison) {
   dated.releasedAt = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
   const UpdateView newer = updateView(QStringLiteral("1.2.0"), false, false, dated);
   EXPECT_EQ(newer.title, QStringLiteral("Nueva versión 1.3.0 disponible"));
-  EXPECT_EQ(newer.subtitle, QStringLiteral("Descárgala e instálala encima de la actual; tus datos se conservan · publicada el "
-                                           "5 de marzo de 2026."));
+  EXPECT_EQ(newer.subtitle,
+            QStringLiteral("Descárgala e instálala encima de la actual; tus datos se conservan · publicada el "
+                           "5 de marzo de 2026."));
   EXPECT_EQ(newer.downloadUrl, QStringLiteral("https://host/tallora-1.3.0.dmg"));
   EXPECT_FALSE(newer.refresh);
   EXPECT_FALSE(updateView(QStringLiteral("1.2.0"), false, false, release("1.3.0")).downloadUrl.has_value());

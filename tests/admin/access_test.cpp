@@ -50,7 +50,10 @@ protected:
   qint64 userId(const QString& name) {
     const SqlValue v = scalar(QStringLiteral("SELECT COUNT(*), id FROM users WHERE username = '%1'").arg(name));
     return v.toInteger() == 0 ? 0 : run([name](AppDatabase& d) {
-      return d.customSelect(QStringLiteral("SELECT id FROM users WHERE username = ?"), {name}).front().at(0).toInteger();
+      return d.customSelect(QStringLiteral("SELECT id FROM users WHERE username = ?"), {name})
+          .front()
+          .at(0)
+          .toInteger();
     });
   }
   QString hashOf(const QString& name) {
@@ -72,8 +75,8 @@ protected:
 };
 
 TEST(PermissionGroups, ModulesInFirstAppearanceOrderComparedExactly) {
-  const PermissionGroups groups = groupPermissions(
-      {perm(1, "Caja", "Abrir caja"), perm(2, "Ventas", "Crear venta"), perm(3, "caja", "Cerrar"), perm(4, "Caja", "Retirar")});
+  const PermissionGroups groups = groupPermissions({perm(1, "Caja", "Abrir caja"), perm(2, "Ventas", "Crear venta"),
+                                                    perm(3, "caja", "Cerrar"), perm(4, "Caja", "Retirar")});
   ASSERT_EQ(groups.size(), 3u);
   EXPECT_EQ(groups[0].first, QStringLiteral("Caja"));
   EXPECT_EQ(groups[0].second.size(), 2u);
@@ -114,18 +117,21 @@ TEST(PermissionTicksRules, ModuleAndPermissionTicks) {
 }
 
 TEST(PermissionGrid, ColumnsFollowTheWidth) {
-  for (auto [width, columns] : std::vector<std::pair<int, int>>{{0, 1}, {199, 1}, {400, 2}, {1199, 5}, {1200, 6}, {3000, 6}})
+  for (auto [width, columns] :
+       std::vector<std::pair<int, int>>{{0, 1}, {199, 1}, {400, 2}, {1199, 5}, {1200, 6}, {3000, 6}})
     EXPECT_EQ(permissionGridColumns(width), columns) << width;
 }
 
 TEST_F(AccessTest, AssignStoresExactlyTheMarkedPermissions) {
   const qint64 role = roleId(QStringLiteral("Vendedor"));
-  ASSERT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger(), 0);
+  ASSERT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger(),
+            0);
   PermissionMarks marks = runVirtual(readRoleMarks(ref(), role));
   std::vector<qint64> ids(marks.keyBegin(), marks.keyEnd());
   for (qint64 id : ids) marks[id] = false;
   runVirtual(ref().read(assignPermissionsProvider).assign(QStringLiteral("rol"), role, ids, marks));
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger(), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger(),
+            0);
 
   marks[ids[0]] = true;
   marks[ids[2]] = true;
@@ -138,8 +144,10 @@ TEST_F(AccessTest, AFailedGrantReplacementKeepsTheEditorOpenAndTheGrants) {
   signIn(QStringLiteral("admin"));
   show(QStringLiteral("/ajustes/roles"));
   const qint64 role = roleId(QStringLiteral("Vendedor"));
-  const qint64 before = scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger();
-  exec(QStringLiteral("CREATE TRIGGER fail_grants BEFORE INSERT ON role_permissions BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+  const qint64 before =
+      scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger();
+  exec(QStringLiteral(
+      "CREATE TRIGGER fail_grants BEFORE INSERT ON role_permissions BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
   std::optional<PermissionMarks> result;
   bool done = false;
   auto opening = [](Ref r, qint64 id, std::optional<PermissionMarks>* out, bool* flag) -> QCoro::Task<void> {
@@ -160,7 +168,8 @@ TEST_F(AccessTest, AFailedGrantReplacementKeepsTheEditorOpenAndTheGrants) {
   EXPECT_FALSE(done);
   EXPECT_TRUE(editor->errorNote()->isVisibleTo(editor));
   EXPECT_TRUE(editor->errorNote()->text().startsWith(QStringLiteral("Error: ")));
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger(), before);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger(),
+            before);
   root_->navigator()->popAllPopups();
   settle();
   EXPECT_TRUE(done);
@@ -316,7 +325,8 @@ TEST_F(AccessTest, AUserThatInvoicesReferToIsNotDeletedAndTheRefusalIsLogged) {
   const qint64 id = userId(QStringLiteral("vendio"));
   exec(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, status) VALUES (1, 0, 'open')"));
   exec(QStringLiteral("INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, total) "
-                      "VALUES (1, 1, %1, 0, 1, 1)").arg(id));
+                      "VALUES (1, 1, %1, 0, 1, 1)")
+           .arg(id));
   signIn(QStringLiteral("admin"));
   show(QStringLiteral("/ajustes/usuarios"));
   auto* page = find<UsersScreen>(QStringLiteral("UsersScreen"));

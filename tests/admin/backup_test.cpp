@@ -28,7 +28,9 @@ namespace channels = engine::channels;
 
 class BackupPageTest : public SettingsPagesTest {
 protected:
-  void SetUp() override { exitPort.exit = [this](int code) { exitCodes.append(code); }; }
+  void SetUp() override {
+    exitPort.exit = [this](int code) { exitCodes.append(code); };
+  }
   std::vector<ProviderOverride> moreOverrides() override { return {testing_support::scriptedExit(&exitPort)}; }
 
   BackupScreen* page(int width = 1700) {
@@ -77,7 +79,8 @@ TEST_F(BackupPageTest, AQuickRestoreIsShownThirteenSecondsThroughEveryStepThenOn
   ASSERT_NE(screen, nullptr);
   exec(QStringLiteral("UPDATE auto_backup_settings_table SET enabled = 1, folder_path = '/media/usb', on_exit = 1"));
   const QString path = validBackup();
-  const SqlValue settingsBefore = scalar(QStringLiteral("SELECT enabled || folder_path || on_exit FROM auto_backup_settings_table"));
+  const SqlValue settingsBefore =
+      scalar(QStringLiteral("SELECT enabled || folder_path || on_exit FROM auto_backup_settings_table"));
   exec(QStringLiteral("INSERT INTO users (username, password_hash) VALUES ('despues', 'x')"));
   startRestore(screen, path);
   auto* progress = shownWidget<RestoreProgressDialog>();
@@ -118,7 +121,8 @@ TEST_F(BackupPageTest, AQuickRestoreIsShownThirteenSecondsThroughEveryStepThenOn
   waitUntil([&] { return shownWidget<RestoreProgressDialog>() == nullptr; });
   EXPECT_EQ(shownWidget<RestoreProgressDialog>(), nullptr);
   EXPECT_EQ(users(), 1);  // the file's users, without the one added later
-  EXPECT_EQ(scalar(QStringLiteral("SELECT enabled || folder_path || on_exit FROM auto_backup_settings_table")), settingsBefore);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT enabled || folder_path || on_exit FROM auto_backup_settings_table")),
+            settingsBefore);
   QPushButton* close = shownButton(QStringLiteral("restoredClose"));
   ASSERT_NE(close, nullptr);
   QApplication::sendEvent(close, &escape);
@@ -141,7 +145,8 @@ TEST_F(BackupPageTest, ARefusedFileEndsAfterThirteenSecondsWithTheDataIntact) {
   advance(200);
   settle();
   EXPECT_EQ(shownWidget<RestoreProgressDialog>(), nullptr);
-  EXPECT_TRUE(note().startsWith(QStringLiteral("❌ Error crítico: El archivo de respaldo no es válido: "))) << qPrintable(note());
+  EXPECT_TRUE(note().startsWith(QStringLiteral("❌ Error crítico: El archivo de respaldo no es válido: ")))
+      << qPrintable(note());
   EXPECT_EQ(users(), 2);
   EXPECT_EQ(shownButton(QStringLiteral("restoredClose")), nullptr);
 }
@@ -194,14 +199,17 @@ TEST_F(BackupPageTest, AnUnwritableFolderChosenOnTheCardFailsTheRunAndKeepsTheLa
   card->chooseButton()->click();
   ASSERT_TRUE(waitUntil([&] { return card->folderLabel()->toolTip() == QStringLiteral("/nonexistent/usb"); }));
   card->onExitChoice()->click();
-  ASSERT_TRUE(waitUntil([&] { return scalar(QStringLiteral("SELECT on_exit FROM auto_backup_settings_table")).toInteger() == 1; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return scalar(QStringLiteral("SELECT on_exit FROM auto_backup_settings_table")).toInteger() == 1; }));
   settle();
   EXPECT_TRUE(card->onExitChoice()->isChecked());
   EXPECT_FALSE(card->onClosureChoice()->isChecked());
-  EXPECT_EQ(scalar(QStringLiteral("SELECT folder_path FROM auto_backup_settings_table")).toText(), QStringLiteral("/nonexistent/usb"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT folder_path FROM auto_backup_settings_table")).toText(),
+            QStringLiteral("/nonexistent/usb"));
 
   ASSERT_TRUE(testing_support::runTask(AutoBackupService::isDue(&database(), AutoBackupTrigger::onExit)));
-  const BackupOutcome outcome = testing_support::runTask(AutoBackupService::runIfDue(&database(), AutoBackupTrigger::onExit));
+  const BackupOutcome outcome =
+      testing_support::runTask(AutoBackupService::runIfDue(&database(), AutoBackupTrigger::onExit));
   EXPECT_EQ(outcome.status, BackupOutcome::Status::failed);
   EXPECT_TRUE(logText().contains(AutoBackupService::kFailedPrefix + QStringLiteral("onExit)")));
   EXPECT_TRUE(scalar(QStringLiteral("SELECT last_run_at FROM auto_backup_settings_table")).isNull());

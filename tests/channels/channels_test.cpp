@@ -44,7 +44,8 @@ TEST(Codec, ValuesRoundTrip) {
 }
 
 TEST(Codec, MethodCallAndEnvelopes) {
-  const QByteArray call = engine::codec::encodeMethodCall({QStringLiteral("setInt"), QCborMap{{QStringLiteral("value"), 7}}});
+  const QByteArray call =
+      engine::codec::encodeMethodCall({QStringLiteral("setInt"), QCborMap{{QStringLiteral("value"), 7}}});
   const auto decoded = engine::codec::decodeMethodCall(call);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->method, QStringLiteral("setInt"));
@@ -55,7 +56,8 @@ TEST(Codec, MethodCallAndEnvelopes) {
   EXPECT_TRUE(ok->ok);
   EXPECT_EQ(ok->result.toString(), QStringLiteral("r"));
 
-  const auto err = engine::codec::decodeEnvelope(engine::codec::encodeError(QStringLiteral("c"), QStringLiteral("m"), 5));
+  const auto err =
+      engine::codec::decodeEnvelope(engine::codec::encodeError(QStringLiteral("c"), QStringLiteral("m"), 5));
   ASSERT_TRUE(err);
   EXPECT_FALSE(err->ok);
   EXPECT_EQ(err->code, QStringLiteral("c"));
@@ -75,7 +77,8 @@ QCoro::Task<QCborValue> echo(engine::MethodChannel channel, QCborValue args) {
 TEST(MethodChannel, ValuesRoundTripThroughAHandler) {
   engine::EngineMessenger messenger;
   engine::MethodChannel(&messenger.hostSide(), QStringLiteral("echo"))
-      .setMethodCallHandler([](const engine::MethodCall& call, const engine::MethodResult& r) { r.success(call.args); });
+      .setMethodCallHandler(
+          [](const engine::MethodCall& call, const engine::MethodResult& r) { r.success(call.args); });
   const engine::MethodChannel app(&messenger.appSide(), QStringLiteral("echo"));
   const QCborValue map(QCborMap{{QStringLiteral("k"), QCborArray{QByteArray("b"), 1.25, qint64(1) << 53}}});
   for (const QCborValue& v : {QCborValue(QCborValue::Null), QCborValue(true), QCborValue(qint64(-9)), QCborValue(0.5),
@@ -209,10 +212,11 @@ TEST(EventChannel, StreamsEventsErrorsAndEndUntilCancelled) {
   QList<QCborValue> events;
   QString error;
   bool done = false;
-  auto subscription = engine::EventChannel(&messenger.appSide(), QStringLiteral("events"))
-                          .listen(QStringLiteral("all"), {[&events](const QCborValue& e) { events << e; },
-                                                          [&error](const QString& code, const QString&) { error = code; },
-                                                          [&done]() { done = true; }});
+  auto subscription =
+      engine::EventChannel(&messenger.appSide(), QStringLiteral("events"))
+          .listen(QStringLiteral("all"),
+                  {[&events](const QCborValue& e) { events << e; },
+                   [&error](const QString& code, const QString&) { error = code; }, [&done]() { done = true; }});
   testing_support::pumpEvents();
   ASSERT_TRUE(sink);
   sink->success(1);

@@ -25,7 +25,11 @@ TEST(OutsideJson, RefusesWhatBreaksALimitWithASpanishReason) {
   const Refusal cases[] = {
       {"depth 100,000 then another member", deep, {}, Kind::TooDeep, "niveles de anidamiento"},
       {"one level over the limit", nested(65, ""), {}, Kind::TooDeep, "más de 64 niveles"},
-      {"larger than the cap", std::string("[") + std::string(2000, ' ') + "]", {.maxBytes = 1024}, Kind::TooLarge, "1 KB"},
+      {"larger than the cap",
+       std::string("[") + std::string(2000, ' ') + "]",
+       {.maxBytes = 1024},
+       Kind::TooLarge,
+       "1 KB"},
       {"cut short", "{\"a\": [1, 2", {}, Kind::Truncated, "incompleto"},
       {"cut inside a text", "{\"a\": \"secr", {}, Kind::Truncated, "incompleto"},
       {"cut inside a number", "[1.", {}, Kind::Truncated, "incompleto"},
@@ -52,7 +56,8 @@ TEST(OutsideJson, RefusesWhatBreaksALimitWithASpanishReason) {
 }
 
 TEST(OutsideJson, KeepsWhatIsWithinTheLimits) {
-  const auto edge = outside_json::parse("{\"max\": 9223372036854775807, \"min\": -9223372036854775808, \"d\": 1.5e300}");
+  const auto edge =
+      outside_json::parse("{\"max\": 9223372036854775807, \"min\": -9223372036854775808, \"d\": 1.5e300}");
   EXPECT_EQ(edge["max"].get<std::int64_t>(), INT64_MAX);
   EXPECT_EQ(edge["min"].get<std::int64_t>(), INT64_MIN);
   EXPECT_TRUE(outside_json::parse(nested(64, "")).is_array());

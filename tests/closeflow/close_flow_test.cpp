@@ -54,8 +54,9 @@ public:
         return r.getShiftTotalsBreakdown(id);
       });
       const AmountsByMethod expected = co_await std::move(reading);
-      auto closing = ref_.read(fiscalClosureProvider)
-                         .closeCurrentShift(expected, expected, std::nullopt, id, 0.0, expected.value(QStringLiteral("Efectivo")));
+      auto closing =
+          ref_.read(fiscalClosureProvider)
+              .closeCurrentShift(expected, expected, std::nullopt, id, 0.0, expected.value(QStringLiteral("Efectivo")));
       co_await std::move(closing);
     }
     co_return answer;
@@ -115,12 +116,10 @@ TEST_F(CloseFlowBranches, OwnShiftFirstThenTheAutomaticClose) {
   // Another user's shift stays open.
   EXPECT_EQ(status(QStringLiteral("work_shifts"), others), QStringLiteral("open"));
   EXPECT_EQ(status(QStringLiteral("fiscal_closures"), ids.closing), QStringLiteral("closed"));
-  EXPECT_EQ(count(QStringLiteral("fiscal_closure_details"),
-                  QStringLiteral("note = 'Cierre Global Automático (Turnos)'")),
-            3);
+  EXPECT_EQ(
+      count(QStringLiteral("fiscal_closure_details"), QStringLiteral("note = 'Cierre Global Automático (Turnos)'")), 3);
   EXPECT_EQ(flagStates, (QList<bool>{true, false}));
-  EXPECT_EQ(dialogs->messages.last(),
-            QStringLiteral("success: ¡Día finalizado! Caja cerrada y reportes enviados."));
+  EXPECT_EQ(dialogs->messages.last(), QStringLiteral("success: ¡Día finalizado! Caja cerrada y reportes enviados."));
   const QString log = logText();
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] areShiftsEnabled=true activeShift=%1").arg(own)));
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] proceed=true")));
@@ -162,8 +161,8 @@ TEST_F(CloseFlowBranches, AnyAnswerButTrueStopsWithNothingWritten) {
   }
   EXPECT_TRUE(flagStates.isEmpty());
   EXPECT_TRUE(dialogs->messages.isEmpty());
-  EXPECT_TRUE(logText().contains(QStringLiteral(
-      "⚠️ SE SALTÓ CloseShiftModal: context ya no estaba montado tras _SecurityWarningDialog.")));
+  EXPECT_TRUE(logText().contains(
+      QStringLiteral("⚠️ SE SALTÓ CloseShiftModal: context ya no estaba montado tras _SecurityWarningDialog.")));
 }
 
 TEST_F(CloseFlowBranches, ShiftsOffCountsByHandEvenWithAShiftOpen) {
@@ -193,8 +192,9 @@ TEST_F(CloseFlowBranches, OtherUsersShiftsCloseNewestFirstWithNothingCountedThen
   EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT difference FROM work_shifts WHERE id = ?"), {luis}).toReal(), -5000);
   EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT reported_cash FROM work_shifts WHERE id = ?"), {luis}).toReal(), 0);
   // The newer shift was closed first.
-  EXPECT_LT(scalar(QStringLiteral("SELECT MIN(id) FROM work_shift_details WHERE work_shift_id = ?"), {luis}).toInteger(),
-            scalar(QStringLiteral("SELECT MIN(id) FROM work_shift_details WHERE work_shift_id = ?"), {ana}).toInteger());
+  EXPECT_LT(
+      scalar(QStringLiteral("SELECT MIN(id) FROM work_shift_details WHERE work_shift_id = ?"), {luis}).toInteger(),
+      scalar(QStringLiteral("SELECT MIN(id) FROM work_shift_details WHERE work_shift_id = ?"), {ana}).toInteger());
   EXPECT_EQ(status(QStringLiteral("fiscal_closures"), ids.closing), QStringLiteral("closed"));
   EXPECT_EQ(flagStates, (QList<bool>{true, false}));
 }

@@ -58,7 +58,10 @@ protected:
     return runTask(db().run([name](AppDatabase& d) {
       d.customUpdate(QStringLiteral("INSERT INTO users (username, password_hash) VALUES (?, 'x')"), {name},
                      {QStringLiteral("users")}, WriteKind::Insert);
-      return d.customSelect(QStringLiteral("SELECT id FROM users WHERE username = ?"), {name}).front().at(0).toInteger();
+      return d.customSelect(QStringLiteral("SELECT id FROM users WHERE username = ?"), {name})
+          .front()
+          .at(0)
+          .toInteger();
     }));
   }
   qint64 openShift(qint64 closing, qint64 user, int hour, double opening) {

@@ -21,12 +21,9 @@ TEST(CloseFlowRules, BodyHeightsFollowWidthHeightAndTheRight) {
     int main, recent;
     bool showsRecent, showsHidden;
   } cases[] = {
-      {1399, 800, true, 800, 0, false, false},
-      {1399, 800, false, 800, 0, false, false},
-      {1400, 800, true, 520, 256, true, false},
-      {1400, 900, true, 630, 246, true, false},
-      {1400, 849, true, 551, 274, true, false},
-      {1400, 850, true, 595, 231, true, false},
+      {1399, 800, true, 800, 0, false, false},  {1399, 800, false, 800, 0, false, false},
+      {1400, 800, true, 520, 256, true, false}, {1400, 900, true, 630, 246, true, false},
+      {1400, 849, true, 551, 274, true, false}, {1400, 850, true, 595, 231, true, false},
       {1600, 800, false, 760, 0, false, true},
   };
   for (const auto& c : cases) {
@@ -100,7 +97,7 @@ TEST(CloseFlowRules, RowIndicatorsAreOkWithinOneCentAndTotalsOnlyAtZero) {
     const char* text;
     AmountTone tone;
   } rows[] = {
-      {15500, "", "", AmountTone::neutral},           // nothing counted: no indicator
+      {15500, "", "", AmountTone::neutral},  // nothing counted: no indicator
       {15500, "0", "", AmountTone::neutral},
       {15500, "15,500", "OK", AmountTone::success},
       {15500, "15500.01", "OK", AmountTone::success},  // one cent is balanced in a row
@@ -134,13 +131,22 @@ TEST(CloseFlowRules, TheDifferenceRunsOverTheExpectedKeysOnly) {
     QHash<QString, QString> texts;
     std::int64_t cents;
   } cases[] = {
-      {"acceptance count", {{QStringLiteral("Efectivo"), QStringLiteral("18,750")}, {QStringLiteral("Tarjeta"), QStringLiteral("10000")}}, -25000},
+      {"acceptance count",
+       {{QStringLiteral("Efectivo"), QStringLiteral("18,750")}, {QStringLiteral("Tarjeta"), QStringLiteral("10000")}},
+       -25000},
       {"nothing counted", {}, -2900000},
-      {"commas or not", {{QStringLiteral("Efectivo"), QStringLiteral("1,500.5")}, {QStringLiteral("Tarjeta"), QStringLiteral("1500.5")}}, -2599900},
+      {"commas or not",
+       {{QStringLiteral("Efectivo"), QStringLiteral("1,500.5")}, {QStringLiteral("Tarjeta"), QStringLiteral("1500.5")}},
+       -2599900},
       {"a vanished row counts nothing",
-       {{QStringLiteral("Efectivo"), QStringLiteral("19000")}, {QStringLiteral("Tarjeta"), QStringLiteral("10000")}, {QStringLiteral("Sinpe"), QStringLiteral("500")}},
+       {{QStringLiteral("Efectivo"), QStringLiteral("19000")},
+        {QStringLiteral("Tarjeta"), QStringLiteral("10000")},
+        {QStringLiteral("Sinpe"), QStringLiteral("500")}},
        0},
-      {"0.30 + 0.60 is 0.90", {{QStringLiteral("Efectivo"), QStringLiteral("18999.3")}, {QStringLiteral("Tarjeta"), QStringLiteral("10000.6")}}, -10},
+      {"0.30 + 0.60 is 0.90",
+       {{QStringLiteral("Efectivo"), QStringLiteral("18999.3")},
+        {QStringLiteral("Tarjeta"), QStringLiteral("10000.6")}},
+       -10},
   };
   for (const auto& c : cases) EXPECT_EQ(countDifferenceCents(expected, c.texts), c.cents) << c.what;
   EXPECT_EQ(countedTextsOf(expected, cases[3].texts).keys().size(), 2);
@@ -195,7 +201,8 @@ TEST(CloseFlowRules, TheSixClosingConfirmations) {
     bool hiddenLine;
     const char* messageStart;
   } cases[] = {
-      {"indicator hidden", 15050, hiddenIndicator, closeTitle, AmountTone::primary, false, "La caja se cerrará con los montos"},
+      {"indicator hidden", 15050, hiddenIndicator, closeTitle, AmountTone::primary, false,
+       "La caja se cerrará con los montos"},
       {"balanced", 0, open, closeTitle, AmountTone::primary, false, "Una vez cerrada"},
       {"surplus hidden", 15050, hiddenData, QStringLiteral("Sobrante detectado"), AmountTone::success, true,
        "La caja tiene más dinero del esperado.\n¿Deseas cerrar la caja con este sobrante?"},
@@ -216,7 +223,8 @@ TEST(CloseFlowRules, TheSixClosingConfirmations) {
   // One cent is not balanced in a dialog; thousands carry no separator; the
   // sign is the one given.
   EXPECT_EQ(closingConfirmCase(1, open, QStringLiteral("₡")).title, QStringLiteral("Sobrante de ₡0.01"));
-  EXPECT_EQ(closingConfirmCase(-123456789, open, QStringLiteral("S/")).title, QStringLiteral("Faltante de S/1234567.89"));
+  EXPECT_EQ(closingConfirmCase(-123456789, open, QStringLiteral("S/")).title,
+            QStringLiteral("Faltante de S/1234567.89"));
 }
 
 TEST(CloseFlowRules, TheShiftSummaryCases) {

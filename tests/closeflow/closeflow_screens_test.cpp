@@ -42,8 +42,8 @@ using namespace closeflow_test;
 using testing_support::drainEvents;
 using testing_support::waitUntil;
 
-const QStringList kAllKeys{QStringLiteral("caja.cerrar"), QStringLiteral("caja.agregar"), QStringLiteral("caja.retirar"),
-                           QStringLiteral("caja.ver_cierres")};
+const QStringList kAllKeys{QStringLiteral("caja.cerrar"), QStringLiteral("caja.agregar"),
+                           QStringLiteral("caja.retirar"), QStringLiteral("caja.ver_cierres")};
 
 class RegisterScreensTest : public CloseFlowTest {
 protected:
@@ -92,10 +92,12 @@ protected:
     AdminUnlockDialog* unlock = popup<AdminUnlockDialog>();
     unlock->passwordField()->setText(QStringLiteral("482913"));
     unlock->confirmButton()->click();
-    ASSERT_TRUE(waitUntil([&] {
-      pump(1);
-      return popup<AdminUnlockDialog>() == nullptr;
-    }, 20000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          pump(1);
+          return popup<AdminUnlockDialog>() == nullptr;
+        },
+        20000));
   }
   bool storedClosingFlag() {
     return scalar(QStringLiteral("SELECT is_closing_in_process FROM general_settings_table")).toInteger() != 0;
@@ -216,7 +218,8 @@ TEST_F(RegisterScreensTest, RegisterViewsWriteAmountsWithTheConfiguredSymbol) {
     std::function<QStringList()> texts;
     QStringList expected;
   } views[] = {
-      {"register card", [&] { return labelTexts(screen()->card()); },
+      {"register card",
+       [&] { return labelTexts(screen()->card()); },
        {"€15,500.00", "+€10,000.00", "-€6,500.00", "€29,000.00"}},
       {"withdrawal confirmation",
        [&] {
@@ -250,7 +253,8 @@ TEST_F(RegisterScreensTest, RegisterViewsWriteAmountsWithTheConfiguredSymbol) {
            return modal.table()->field(QStringLiteral("Efectivo")) != nullptr;
          });
          QStringList hints;
-         for (const QLineEdit* f : modal.findChildren<QLineEdit*>(QStringLiteral("countField"))) hints << f->placeholderText();
+         for (const QLineEdit* f : modal.findChildren<QLineEdit*>(QStringLiteral("countField")))
+           hints << f->placeholderText();
          return hints;
        },
        {"€ 0.00"}},
@@ -295,7 +299,8 @@ TEST_F(RegisterScreensTest, TheDialogsAnswerAfterTheirPauseAndOnlyOnce) {
     EXPECT_EQ(answer, true) << c.what;
   }
   auto* global = new ConfirmGlobalClosureDialog(ref(), ids.closing);
-  open<ConfirmGlobalClosureDialog>(showDialog<bool>(ref(), global).then([](std::optional<bool> a) { return a == true; }));
+  open<ConfirmGlobalClosureDialog>(
+      showDialog<bool>(ref(), global).then([](std::optional<bool> a) { return a == true; }));
   ASSERT_TRUE(waitUntil([&] {
     pump(1);
     return !global->isLoading();
@@ -343,11 +348,13 @@ TEST_F(RegisterScreensTest, TheCountOfTheRegisterDayClosesTheRegister) {
     advance(100);
     watchState();
   }
-  ASSERT_TRUE(waitUntil([&] {
-    advance(100);
-    watchState();
-    return finished;
-  }, 20000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        advance(100);
+        watchState();
+        return finished;
+      },
+      20000));
   EXPECT_TRUE(shownStates.isEmpty()) << shownStates.join(QStringLiteral(", ")).toStdString();
   EXPECT_EQ(answer, true);
   EXPECT_EQ(status(QStringLiteral("fiscal_closures"), 7), QStringLiteral("closed"));
@@ -372,8 +379,10 @@ TEST_F(RegisterScreensTest, TheExitLockHoldsForEveryUserAndTheRevealDoesNotLiftI
       return modal->table()->field(QStringLiteral("Efectivo")) != nullptr;
     }));
     EXPECT_FALSE(modal->isExitLocked());
-    if (escape) press(modal->table()->field(QStringLiteral("Efectivo")), Qt::Key_Escape);
-    else modal->cancelButton()->click();
+    if (escape)
+      press(modal->table()->field(QStringLiteral("Efectivo")), Qt::Key_Escape);
+    else
+      modal->cancelButton()->click();
     pump();
     EXPECT_TRUE(finished);
     EXPECT_FALSE(answer.value_or(false));
@@ -426,10 +435,12 @@ TEST_F(RegisterScreensTest, AFailedCloseKeepsTheModalAndCanBeConfirmedAgain) {
     popup<ConfirmFiscalClosureDialog>()->confirmButton()->click();
     advance(300);
     QPointer<ClosureDetailModal> alive(modal);
-    ASSERT_TRUE(waitUntil([&] {
-      advance(50);
-      return finished || !alive || !alive->isProcessing();
-    }, 20000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          advance(50);
+          return finished || !alive || !alive->isProcessing();
+        },
+        20000));
   };
   confirmOnce();
   EXPECT_FALSE(finished);
@@ -438,10 +449,12 @@ TEST_F(RegisterScreensTest, AFailedCloseKeepsTheModalAndCanBeConfirmedAgain) {
   EXPECT_FALSE(ref().read(isGlobalClosingInProgressProvider).state());
   sql(QStringLiteral("DROP TRIGGER fail_fiscal_closure_details"));
   confirmOnce();
-  ASSERT_TRUE(waitUntil([&] {
-    advance(100);
-    return finished;
-  }, 20000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        advance(100);
+        return finished;
+      },
+      20000));
   EXPECT_EQ(answer, true);
   EXPECT_FALSE(storedClosingFlag());
 }
@@ -459,8 +472,9 @@ TEST_F(RegisterScreensTest, MoneyAddedWhileCountingAddsARowAndAVanishedRowCounts
   type(modal->table()->field(QStringLiteral("Tarjeta")), QStringLiteral("10000"));
   EXPECT_EQ(modal->differenceCents(), 0);
   runTask(db().run([ids](AppDatabase& d) {
-    d.customUpdate(QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, created_at)"
-                                  " VALUES (?, ?, ?, 500.0, 'add', ?)"),
+    d.customUpdate(QStringLiteral(
+                       "INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, created_at)"
+                       " VALUES (?, ?, ?, 500.0, 'add', ?)"),
                    {ids.closing, ids.transfer, ids.user, SqlValue(QDateTime::currentDateTime())},
                    {QStringLiteral("cash_movements")}, WriteKind::Insert);
     return 0;
@@ -476,7 +490,8 @@ TEST_F(RegisterScreensTest, MoneyAddedWhileCountingAddsARowAndAVanishedRowCounts
   // The movement goes again: its row and its count leave the difference.
   sql(QStringLiteral("DELETE FROM cash_movements WHERE amount = 500.0"));
   runTask(db().run([](AppDatabase& d) {
-    d.customUpdate(QStringLiteral("DELETE FROM cash_movements WHERE amount = 500.0"), {}, {QStringLiteral("cash_movements")});
+    d.customUpdate(QStringLiteral("DELETE FROM cash_movements WHERE amount = 500.0"), {},
+                   {QStringLiteral("cash_movements")});
     return 0;
   }));
   runTask(ref().read(cashMovementProvider).loadMovements(ids.closing));
@@ -516,7 +531,8 @@ TEST_F(RegisterScreensTest, TheShiftModalsActionsKeepTheirCountBadgeInside) {
   const RegisterDayIds ids = seedDay(true);
   general(QStringLiteral("accumulated_invoice_enabled = 1"));
   const qint64 own = openShift(ids.closing, ids.user, 7, 50000);
-  const WorkShiftModel shift = *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
+  const WorkShiftModel shift =
+      *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
   signIn(ids.user, QStringLiteral("admin"));
   for (const QSize window : {QSize(1366, 768), QSize(1024, 700)}) {
     mount(window.width(), window.height());
@@ -547,7 +563,8 @@ TEST_F(RegisterScreensTest, TheShiftModalLocksCashiersOnlyAndStoresTheCountedCas
   const RegisterDayIds ids = seedDay(true);
   general(QStringLiteral("block_closing_exit = 1"));
   const qint64 own = openShift(ids.closing, ids.user, 7, 5000);
-  const WorkShiftModel shift = *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
+  const WorkShiftModel shift =
+      *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
   signIn(ids.user, QStringLiteral("admin"));
   mount();
   // Cancel works during the first 300 ms.
@@ -594,10 +611,12 @@ TEST_F(RegisterScreensTest, TheShiftModalLocksCashiersOnlyAndStoresTheCountedCas
   ASSERT_NE(summary, nullptr);
   EXPECT_EQ(summary->titleLabel()->text(), QStringLiteral("Sobrante Detectado"));
   summary->confirmButton()->click();
-  ASSERT_TRUE(waitUntil([&] {
-    advance(100);
-    return finished;
-  }, 20000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        advance(100);
+        return finished;
+      },
+      20000));
   EXPECT_EQ(answer, true);
   EXPECT_EQ(status(QStringLiteral("work_shifts"), own), QStringLiteral("closed"));
   EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT reported_cash FROM work_shifts WHERE id = ?"), {own}).toReal(), 5200);
@@ -611,7 +630,8 @@ TEST_F(RegisterScreensTest, AStoredShiftCloseIsNeverOfferedAgainWhenTheFlagWrite
   const RegisterDayIds ids = seedDay(true);
   general(QStringLiteral("block_closing_exit = 1"));
   const qint64 own = openShift(ids.closing, ids.user, 7, 5000);
-  const WorkShiftModel shift = *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
+  const WorkShiftModel shift =
+      *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
   signIn(ids.user, QStringLiteral("cajero"), kAllKeys);
   mount();
   auto* modal = open<CloseShiftModal>(showCloseShiftModal(ref(), shift));
@@ -628,20 +648,24 @@ TEST_F(RegisterScreensTest, AStoredShiftCloseIsNeverOfferedAgainWhenTheFlagWrite
   pump();
   ASSERT_NE(popup<ShiftClosureSummaryDialog>(), nullptr);
   popup<ShiftClosureSummaryDialog>()->confirmButton()->click();
-  ASSERT_TRUE(waitUntil([&] {
-    pump(1);
-    return status(QStringLiteral("work_shifts"), own) == QStringLiteral("closed") && !modal->confirmButton()->isEnabled() &&
-           snack() == QStringLiteral("Turno cerrado correctamente");
-  }, 20000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        pump(1);
+        return status(QStringLiteral("work_shifts"), own) == QStringLiteral("closed") &&
+               !modal->confirmButton()->isEnabled() && snack() == QStringLiteral("Turno cerrado correctamente");
+      },
+      20000));
   const qint64 details = scalar(QStringLiteral("SELECT COUNT(*) FROM work_shift_details")).toInteger();
   // Enter in the count field is the other way to confirm: nothing is offered.
   press(cash, Qt::Key_Return);
   pump();
   EXPECT_EQ(popup<ShiftClosureSummaryDialog>(), nullptr);
-  ASSERT_TRUE(waitUntil([&] {
-    advance(100);
-    return finished;
-  }, 20000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        advance(100);
+        return finished;
+      },
+      20000));
   EXPECT_EQ(answer, true);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM work_shift_details")).toInteger(), details);
   EXPECT_TRUE(storedClosingFlag());
@@ -665,7 +689,8 @@ TEST_F(RegisterScreensTest, TheNoteOfTheGlobalCloseShowsBeforeItsWork) {
 TEST_F(RegisterScreensTest, FailedShiftTotalsNeverConfirmUntilARetryLoadsThem) {
   const RegisterDayIds ids = seedDay(true);
   const qint64 own = openShift(ids.closing, ids.user, 7, 5000);
-  const WorkShiftModel shift = *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
+  const WorkShiftModel shift =
+      *runTask(db().run([own](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(own); }));
   signIn(ids.user, QStringLiteral("admin"));
   mount();
   sql(QStringLiteral("ALTER TABLE cash_movements RENAME TO cash_movements_away"));
@@ -728,10 +753,12 @@ TEST_F(RegisterScreensTest, LeavingTheLeftOverCloseSignsTheUserOut) {
   login->usernameField()->setText(QStringLiteral("cajero"));
   login->passwordField()->setText(QStringLiteral("x"));
   detach(login->submit(), QStringLiteral("test"));
-  ASSERT_TRUE(waitUntil([&] {
-    advance(50);
-    return popup<ClosureDetailModal>() != nullptr;
-  }, 20000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        advance(50);
+        return popup<ClosureDetailModal>() != nullptr;
+      },
+      20000));
   ClosureDetailModal* modal = popup<ClosureDetailModal>();
   EXPECT_TRUE(modal->showsRecoveryBanner());
   EXPECT_TRUE(ref().read(authProvider).state().currentUser.has_value());

@@ -38,10 +38,16 @@ TEST(ClosingPaper, PaperTextPicksThePage) {
   };
   const double m2 = doc::mmToPt(2);
   const Case cases[] = {
-      {"A4", 595.28, 40, 40},    {" A4 ", 595.28, 40, 40},    {"a4", 595.28, 40, 40},
-      {"Hoja A4", 595.28, 40, 40}, {"58mm", 164.41, m2, m2},  {"58 44", 164.41, m2, m2},
-      {"44mm", 124.72, m2, m2},  {"80mm", 226.77, doc::mmToPt(6.5), m2},
-      {"", 226.77, doc::mmToPt(6.5), m2}, {"Carta", 226.77, doc::mmToPt(6.5), m2},
+      {"A4", 595.28, 40, 40},
+      {" A4 ", 595.28, 40, 40},
+      {"a4", 595.28, 40, 40},
+      {"Hoja A4", 595.28, 40, 40},
+      {"58mm", 164.41, m2, m2},
+      {"58 44", 164.41, m2, m2},
+      {"44mm", 124.72, m2, m2},
+      {"80mm", 226.77, doc::mmToPt(6.5), m2},
+      {"", 226.77, doc::mmToPt(6.5), m2},
+      {"Carta", 226.77, doc::mmToPt(6.5), m2},
   };
   for (const Case& c : cases) {
     const doc::PageSpec spec = closingPageSpec(QString::fromUtf8(c.paper));
@@ -102,14 +108,34 @@ TEST(ClosingA4, PlainReportBlocksTextsAndColours) {
 TEST(ClosingRoll, PlainReportInOrder) {
   const Laid roll(design("80mm"), plainReport());
   ASSERT_EQ(roll.doc.pages.size(), 1u);
-  const QStringList expected = {"Panadería La Espiga", "Avenida 2", "Tel: 2222-3333", "REPORTE CAJA", "# 57",
-                                "Fecha: 05/03/2026", "Cajero: ana", "Inicio: 6:30 AM", "Fin: 8:15 PM",
-                                "RESUMEN GENERAL", "Ventas Totales: 120,000.00", "Fondo Apertura: 25,000.00",
-                                "Ingresos (+): 12,000.00", "Retiros (-): 2,000.00", "Total Esperado: 130,000.00",
-                                "Total Reportado: 129,850.00", "Diferencia: -150.00", "MÉTODOS DE PAGO",
-                                "Método Esp. Rep.", "Efectivo 90,000.00 89,850.00", "Sinpe Móvil 40,000.00 40,000.00",
-                                "MOVIMIENTOS DE CAJA", "Tipo Detalle Monto", "Ingreso Cambio del banco 12,000.00",
-                                "OBSERVACIONES:", "Faltaron ₡150 en el cajón.", "*** FIN REPORTE ***", "."};
+  const QStringList expected = {"Panadería La Espiga",
+                                "Avenida 2",
+                                "Tel: 2222-3333",
+                                "REPORTE CAJA",
+                                "# 57",
+                                "Fecha: 05/03/2026",
+                                "Cajero: ana",
+                                "Inicio: 6:30 AM",
+                                "Fin: 8:15 PM",
+                                "RESUMEN GENERAL",
+                                "Ventas Totales: 120,000.00",
+                                "Fondo Apertura: 25,000.00",
+                                "Ingresos (+): 12,000.00",
+                                "Retiros (-): 2,000.00",
+                                "Total Esperado: 130,000.00",
+                                "Total Reportado: 129,850.00",
+                                "Diferencia: -150.00",
+                                "MÉTODOS DE PAGO",
+                                "Método Esp. Rep.",
+                                "Efectivo 90,000.00 89,850.00",
+                                "Sinpe Móvil 40,000.00 40,000.00",
+                                "MOVIMIENTOS DE CAJA",
+                                "Tipo Detalle Monto",
+                                "Ingreso Cambio del banco 12,000.00",
+                                "OBSERVACIONES:",
+                                "Faltaron ₡150 en el cajón.",
+                                "*** FIN REPORTE ***",
+                                "."};
   const QStringList lines = roll.lines();
   qsizetype at = 0;
   for (const QString& e : expected) {
@@ -133,8 +159,8 @@ TEST(ClosingDocs, MethodRowsFlagMoreThanACentAndSkipZeroMethods) {
   const Case cases[] = {{"100.005", false}, {"100.01", false}, {"99.99", false}, {"100.02", true}, {"99.98", true}};
   for (const Case& c : cases) {
     const ClosingReportData r = edited(plainReport(), [&](json& v) {
-      v["paymentMethods"] = json::array({method("Tarjeta", "100.00", c.counted), method("Cheque", "0.00", "0"),
-                                         method("Vales", nullptr, nullptr)});
+      v["paymentMethods"] = json::array(
+          {method("Tarjeta", "100.00", c.counted), method("Cheque", "0.00", "0"), method("Vales", nullptr, nullptr)});
     });
     const QString counted = closing_pdf::money(closingNumber(json(c.counted)));
     for (const char* paper : {"A4", "80mm"}) {
@@ -146,9 +172,8 @@ TEST(ClosingDocs, MethodRowsFlagMoreThanACentAndSkipZeroMethods) {
     }
   }
   // No method with an amount: no method section even with its switch on.
-  const ClosingReportData none = edited(plainReport(), [](json& v) {
-    v["paymentMethods"] = json::array({method("Cheque", "0.00", "0.00")});
-  });
+  const ClosingReportData none =
+      edited(plainReport(), [](json& v) { v["paymentMethods"] = json::array({method("Cheque", "0.00", "0.00")}); });
   EXPECT_FALSE(Laid(design("A4"), none).mentions(QStringLiteral("DETALLE POR MÉTODO DE PAGO")));
   EXPECT_FALSE(Laid(design("80mm"), none).mentions(QStringLiteral("MÉTODOS DE PAGO")));
   // A list that is not a list gives no rows and an expected total of 0.
@@ -173,8 +198,9 @@ TEST(ClosingDocs, DepositsAndWithdrawalsAndTheirFallbacks) {
        "5,000.00", "250.00"},
       {"no kind: a withdrawal on the roll only", json::array({movement(nullptr, "x", "40.00")}), "5,000.00", "700.00",
        "5,000.00", "40.00"},
-      {"entrada and salida count on A4 only", json::array({movement("Entrada", "x", "10"), movement("salida", "y", "20")}),
-       "10.00", "20.00", "5,000.00", "30.00"},
+      {"entrada and salida count on A4 only",
+       json::array({movement("Entrada", "x", "10"), movement("salida", "y", "20")}), "10.00", "20.00", "5,000.00",
+       "30.00"},
       {"amounts with a comma count 0", json::array({movement("Ingreso", "x", "1,000.00")}), "5,000.00", "700.00",
        "5,000.00", "700.00"},
   };
@@ -293,9 +319,9 @@ QStringList rollShiftOrder(const Laid& laid) {
 
 TEST(ClosingShifts, ShiftsPrintByWholeNumberIdWithOthersFirst) {
   const auto line = [] { return std::vector<json>{shiftLine("Efectivo", "100", "100")}; };
-  const ClosingReportData r = withShifts({shift("10", "a", 0, line()), shift(9, "b", 0, line()),
-                                          shift("2", "c", 0, line()), shift("abc", "d", 0, line()),
-                                          shift("2.5", "e", 0, line())});
+  const ClosingReportData r =
+      withShifts({shift("10", "a", 0, line()), shift(9, "b", 0, line()), shift("2", "c", 0, line()),
+                  shift("abc", "d", 0, line()), shift("2.5", "e", 0, line())});
   // "abc" and "2.5" are no whole numbers: they count 0 and keep their order.
   EXPECT_EQ(a4ShiftOrder(Laid(design("A4"), r)), (QStringList{"abc", "2.5", "2", "9", "10"}));
   EXPECT_EQ(rollShiftOrder(Laid(design("80mm"), r)), (QStringList{"abc", "2.5", "2", "9", "10"}));
@@ -355,8 +381,9 @@ TEST(ClosingShifts, ShiftDifferenceColours) {
 
 TEST(ClosingShifts, CardLinesBeyondACentAndEmptyShifts) {
   const ClosingReportData r =
-      withShifts({shift("1", "ana", 0, {shiftLine("Efectivo", "5000", "5000"), shiftLine("Cheque", "0.01", "-0.01"),
-                                        shiftLine("Vales", "0", "0.02")}),
+      withShifts({shift("1", "ana", 0,
+                        {shiftLine("Efectivo", "5000", "5000"), shiftLine("Cheque", "0.01", "-0.01"),
+                         shiftLine("Vales", "0", "0.02")}),
                   shift("2", "luis", 0, {shiftLine("Efectivo", "0", "0")}, rec({{"observations", "Solo abrió"}}))});
   const Laid a4(design("A4"), r);
   EXPECT_TRUE(a4.has(QStringLiteral("Efectivo 5,000.00 5,000.00")));
@@ -375,9 +402,10 @@ TEST(ClosingShifts, CardLinesBeyondACentAndEmptyShifts) {
 }
 
 TEST(ClosingShifts, RollCardAmountsSideBySideKeepAGap) {
-  const ClosingReportData r = withShifts({shift("1", "ana", 0,
-                                                {shiftLine("Efectivo", "105850", "105850"), shiftLine("Sinpe", "9850", "9900"),
-                                                 shiftLine("Tarjeta", "1105850", "1105850.5")})});
+  const ClosingReportData r =
+      withShifts({shift("1", "ana", 0,
+                        {shiftLine("Efectivo", "105850", "105850"), shiftLine("Sinpe", "9850", "9900"),
+                         shiftLine("Tarjeta", "1105850", "1105850.5")})});
   for (const char* paper : {"58mm", "44mm", "80mm"}) {
     const Laid roll(design(paper), r);
     // Every two amounts on one line of a card stand at least 2 pt apart.
@@ -386,7 +414,8 @@ TEST(ClosingShifts, RollCardAmountsSideBySideKeepAGap) {
       for (const doc::TextItem* a : texts)
         for (const doc::TextItem* b : texts) {
           if (a == b || std::abs(a->origin.y() - b->origin.y()) > 0.01 || a->origin.x() >= b->origin.x()) continue;
-          if (!a->text.contains(u'.') || !b->text.contains(u'.') || !a->text.at(0).isDigit() || !b->text.at(0).isDigit())
+          if (!a->text.contains(u'.') || !b->text.contains(u'.') || !a->text.at(0).isDigit() ||
+              !b->text.at(0).isDigit())
             continue;
           EXPECT_GE(b->origin.x() - (a->origin.x() + a->width), 2.0)
               << paper << " " << a->text.toStdString() << " | " << b->text.toStdString();
@@ -396,7 +425,8 @@ TEST(ClosingShifts, RollCardAmountsSideBySideKeepAGap) {
     const std::optional<QString> text =
         pdf_tools::text(doc::renderPdf(doc::layoutDocument(generateClosingPreviewPdf(design(paper), r))));
     ASSERT_TRUE(text.has_value());
-    EXPECT_FALSE(text->contains(QRegularExpression(QStringLiteral("\\d\\.\\d\\d\\d")))) << paper << "\n" << text->toStdString();
+    EXPECT_FALSE(text->contains(QRegularExpression(QStringLiteral("\\d\\.\\d\\d\\d")))) << paper << "\n"
+                                                                                        << text->toStdString();
     EXPECT_TRUE(text->contains(QStringLiteral("105,850.00"))) << paper;
   }
 }
@@ -433,14 +463,12 @@ TEST(ClosingShifts, ConsolidatedSalesAreTheSumOfTheShiftsSales) {
 }
 
 TEST(ClosingShifts, RollConsolidatedMethodsAreTheRecordsTexts) {
-  const ClosingReportData r = withShifts({shift("1", "ana", 0, {shiftLine("Efectivo", "15000.00", "15000.00")})},
-                                         [] {
-                                           json v = plainReport().values();
-                                           v["paymentMethods"] = json::array(
-                                               {method("Efectivo", "15000.00", "15000.00"),
-                                                method("Tarjeta", 2500.5, "2500.40"), method("Cheque", "0", "0.00")});
-                                           return v;
-                                         }());
+  const ClosingReportData r = withShifts({shift("1", "ana", 0, {shiftLine("Efectivo", "15000.00", "15000.00")})}, [] {
+    json v = plainReport().values();
+    v["paymentMethods"] = json::array({method("Efectivo", "15000.00", "15000.00"), method("Tarjeta", 2500.5, "2500.40"),
+                                       method("Cheque", "0", "0.00")});
+    return v;
+  }());
   const Laid roll(design("80mm"), r);
   EXPECT_TRUE(roll.has(QStringLiteral("MÉTODOS (CONSOLIDADO)")));
   EXPECT_TRUE(roll.has(QStringLiteral("Efectivo 15000.00 15000.00")));
@@ -479,7 +507,7 @@ TEST(ClosingShifts, SwitchesTheShiftLayoutsRead) {
   EXPECT_FALSE(rollOff.mentions(QStringLiteral("Apertura (Caja):")));
   const Laid rollOn(design("80mm"), r);
   EXPECT_FALSE(rollOn.mentions(QStringLiteral("MOVIMIENTOS")));  // no movements table on this ticket
-  EXPECT_FALSE(rollOn.mentions(QStringLiteral("Tel:")));          // nor a phone line
+  EXPECT_FALSE(rollOn.mentions(QStringLiteral("Tel:")));         // nor a phone line
   EXPECT_TRUE(rollOn.has(QStringLiteral("Admin Cierre: ana")));
   EXPECT_TRUE(rollOn.has(QStringLiteral("05/03/2026")));  // the date without its label
 }
@@ -516,11 +544,11 @@ TEST(ClosingPdfOutput, EveryPaperWidthAndTextComesBackOutOfThePdf) {
     many.push_back(shift(std::to_string(i), "maría", 0,
                          {shiftLine("Efectivo", "1000", "1000"), shiftLine("Sinpe Móvil", "500", "490")}));
   json base = plainReport().values();
-  for (int i = 0; i < 30; ++i) base["movementsList"].push_back(movement("Retiro", "Compra de harina y azúcar", "100.00"));
+  for (int i = 0; i < 30; ++i)
+    base["movementsList"].push_back(movement("Retiro", "Compra de harina y azúcar", "100.00"));
   const ClosingReportData longOne = withShifts(many, base);
   for (const Case& c : cases) {
-    for (const auto& [data, texts] :
-         std::vector<std::pair<std::optional<ClosingReportData>, QStringList>>{
+    for (const auto& [data, texts] : std::vector<std::pair<std::optional<ClosingReportData>, QStringList>>{
              {std::nullopt, {"Sinpe Móvil", "RESUMEN GENERAL"}},
              {plainReport(), {"RESUMEN GENERAL", "Faltaron ₡150 en el cajón."}},
              {longOne, {"CIERRE CON TURNOS", "CONSOLIDADO GLOBAL", "maría"}}}) {
@@ -529,7 +557,8 @@ TEST(ClosingPdfOutput, EveryPaperWidthAndTextComesBackOutOfThePdf) {
       ASSERT_TRUE(info.has_value());
       const QStringList sizes = pdf_tools::pageSizes(*info);
       ASSERT_FALSE(sizes.isEmpty());
-      for (const QString& s : sizes) EXPECT_TRUE(s.startsWith(QString::fromUtf8(c.width))) << c.paper << " " << s.toStdString();
+      for (const QString& s : sizes)
+        EXPECT_TRUE(s.startsWith(QString::fromUtf8(c.width))) << c.paper << " " << s.toStdString();
       const std::optional<QString> text = pdf_tools::text(pdf);
       ASSERT_TRUE(text.has_value());
       for (const QString& t : texts) EXPECT_TRUE(text->contains(t)) << c.paper << " " << t.toStdString();

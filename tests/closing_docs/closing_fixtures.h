@@ -67,7 +67,8 @@ inline ClosingReportData plainReport() {
                 {"additions", "12000.00"},
                 {"observations", "Faltaron ₡150 en el cajón."},
                 {"reportTitle", "REPORTE CAJA"}});
-  r["paymentMethods"] = json::array({method("Efectivo", "90000.00", "89850.00"), method("Sinpe Móvil", "40000.00", "40000.00")});
+  r["paymentMethods"] =
+      json::array({method("Efectivo", "90000.00", "89850.00"), method("Sinpe Móvil", "40000.00", "40000.00")});
   r["movementsList"] = json::array({movement("Ingreso", "Cambio del banco", "12000.00"),
                                     movement("Retiro", "GASTO PERSONAL - Almuerzo", "2000.00")});
   r["shiftsList"] = json::array();
@@ -75,13 +76,20 @@ inline ClosingReportData plainReport() {
 }
 
 inline json shiftLine(const char* method, json expected, json reported) {
-  return rec({{"method", method}, {"expected", std::move(expected)}, {"reported", std::move(reported)}, {"diff", "0.00"}});
+  return rec(
+      {{"method", method}, {"expected", std::move(expected)}, {"reported", std::move(reported)}, {"diff", "0.00"}});
 }
 
 inline json shift(json id, const char* user, double opening, std::vector<json> lines, json extra = json::object()) {
-  json s = rec({{"id", std::move(id)}, {"user", user}, {"start", "6:30 AM"}, {"end", "11:30 AM"}, {"sales", "0.00"},
-                {"diff", "0.00"}, {"openingAmount", closingAmountText(opening).toStdString()},
-                {"additions", "0.00"}, {"withdrawals", "0.00"}});
+  json s = rec({{"id", std::move(id)},
+                {"user", user},
+                {"start", "6:30 AM"},
+                {"end", "11:30 AM"},
+                {"sales", "0.00"},
+                {"diff", "0.00"},
+                {"openingAmount", closingAmountText(opening).toStdString()},
+                {"additions", "0.00"},
+                {"withdrawals", "0.00"}});
   s["details"] = json::array();
   for (json& l : lines) s["details"].push_back(std::move(l));
   for (auto it = extra.begin(); it != extra.end(); ++it) s[it.key()] = it.value();

@@ -145,9 +145,10 @@ TEST_F(ClosingPrintTest, SunmiTicketWithEverySwitchOffAndABareRecord) {
 
 TEST_F(ClosingPrintTest, TicketStandInsAndZeroMethods) {
   platform.enableSunmiRecorder();
-  const ClosingReportData r(rec({{"closingNumber", ""},
-                                 {"paymentMethods", json::array({method("Cheque", "0", "0.00"), "Efectivo",
-                                                                 rec({{"expected", "10.00"}, {"amount", "10.01"}})})}}));
+  const ClosingReportData r(rec(
+      {{"closingNumber", ""},
+       {"paymentMethods",
+        json::array({method("Cheque", "0", "0.00"), "Efectivo", rec({{"expected", "10.00"}, {"amount", "10.01"}})})}}));
   drive([](ClosingReportData d, ClosingPreviewModel s) -> QCoro::Task<bool> {
     co_await SunmiClosureTemplate::printClosure(d, s);
     co_return true;
@@ -213,8 +214,11 @@ TEST_F(ClosingPrintTest, PrinterNamesOfThePdfPath) {
   };
   // Only "Sunmi", exactly, tries the built-in printer; this host has no
   // service there, so binding fails on all three attempts and the PDF follows.
-  const Case cases[] = {{"Sunmi", "", true},        {"sunmi", "sunmi", false}, {"Ninguna", "", false},
-                        {"HP LaserJet", "HP LaserJet", false}, {"", "", false}};
+  const Case cases[] = {{"Sunmi", "", true},
+                        {"sunmi", "sunmi", false},
+                        {"Ninguna", "", false},
+                        {"HP LaserJet", "HP LaserJet", false},
+                        {"", "", false}};
   for (const Case& c : cases) {
     viewer->calls.clear();
     console.clear();

@@ -34,8 +34,8 @@ protected:
     clock_.setNow(QDateTime(QDate(2026, 3, 5), QTime(21, 7)));
     PrintHelperTest::SetUp();
     const QString path = dir_.path();
-    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        appDatabaseProvider.overrideWith([path](Ref&) {
+    container_ = std::make_unique<ProviderContainer>(
+        std::vector<ProviderOverride>{appDatabaseProvider.overrideWith([path](Ref&) {
           return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
         })});
     sql("INSERT INTO users (id, username, password_hash, is_active, created_at) VALUES "
@@ -82,9 +82,8 @@ protected:
             qint64 createdAt, std::optional<qint64> shift = std::nullopt) {
     sql("INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description, created_at, "
         "work_shift_id, is_personal_expense) VALUES (?, NULL, 1, ?, ?, ?, ?, ?, ?)",
-        {closure, amount, QString::fromUtf8(type),
-         description ? SqlValue(QString::fromUtf8(*description)) : SqlValue(), createdAt,
-         shift ? SqlValue(*shift) : SqlValue(), qint64(personal ? 1 : 0)});
+        {closure, amount, QString::fromUtf8(type), description ? SqlValue(QString::fromUtf8(*description)) : SqlValue(),
+         createdAt, shift ? SqlValue(*shift) : SqlValue(), qint64(personal ? 1 : 0)});
   }
   qint64 workShift(qint64 closure, qint64 user, qint64 start, std::optional<qint64> end, double opening,
                    std::optional<double> difference, const char* observations) {
@@ -152,7 +151,8 @@ TEST_F(ClosureReprintTest, TheRecordOfAPlainClosingKeyByKey) {
     "businessName": "TU NEGOCIO",
     "address": "",
     "phone": ""
-  })").dump();
+  })")
+                            .dump();
   std::string want = expected;
   want.replace(want.find("\"ID\""), 4, '"' + std::to_string(id) + '"');
   EXPECT_EQ(record(id).dump(), want);
@@ -177,11 +177,10 @@ TEST_F(ClosureReprintTest, MovementsAndSettingsEdgeCases) {
   // Without an end the closing time is now (the virtual clock's 9:07 PM).
   EXPECT_EQ(r["closeTime"], "09:07 PM");
   EXPECT_EQ(r["observations"], "");
-  EXPECT_EQ(r["movementsList"].dump(),
-            json::parse(R"([{"type": "", "detail": "Redondeo", "amount": "75.00"},
+  EXPECT_EQ(r["movementsList"].dump(), json::parse(R"([{"type": "", "detail": "Redondeo", "amount": "75.00"},
                             {"type": "Ingreso", "detail": "", "amount": "200.00"},
                             {"type": "Retiro", "detail": "GASTO PERSONAL - Movimiento", "amount": "300.00"}])")
-                .dump());
+                                           .dump());
   // An unknown kind counts in neither total.
   EXPECT_EQ(r["additions"], "200.00");
   EXPECT_EQ(r["withdrawals"], "300.00");
@@ -236,7 +235,8 @@ TEST_F(ClosureReprintTest, ShiftsWithTheirUsersLookedUpOnce) {
       {"method": "Tarjeta", "expected": "8000.00", "reported": "8000.00", "diff": "0.00"}
     ],
     "observations": "Turno de la mañana", "openingAmount": "20000.00", "additions": "2500.00", "withdrawals": "740.00"
-  })").dump();
+  })")
+                         .dump();
   want.replace(want.find("\"ID\""), 4, '"' + std::to_string(morning) + '"');
   EXPECT_EQ(shifts[2].dump(), want);
 
@@ -253,7 +253,8 @@ TEST_F(ClosureReprintTest, ReprintHandsTheReportToThePdfViewer) {
   shiftLine(s, "Efectivo", 100, 100);
   QObject screen;
   QStringList shown;
-  runTask(ClosureReprintService::reprint(id, PrintContext::of(&screen, [&shown](const QString& m) { shown << m; }), ref()));
+  runTask(
+      ClosureReprintService::reprint(id, PrintContext::of(&screen, [&shown](const QString& m) { shown << m; }), ref()));
   ASSERT_EQ(viewer->calls.size(), 1u);
   EXPECT_EQ(QFileInfo(viewer->calls[0].arguments.last()).fileName(), "documento.pdf");
   EXPECT_TRUE(shown.isEmpty());

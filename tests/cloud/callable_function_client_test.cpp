@@ -26,7 +26,7 @@ CallableFunctionClient::IdTokenProvider tokenProvider(std::optional<QString> tok
 }
 
 class CallableFunctionClientTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { ASSERT_TRUE(server.start()); }
 
   std::unique_ptr<CallableFunctionClient> makeClient(std::optional<QString> token = QStringLiteral("tok-1")) {
@@ -80,8 +80,9 @@ TEST_F(CallableFunctionClientTest, PostsDataUnderBearerTokenAndAnswersResult) {
 
 TEST_F(CallableFunctionClientTest, WithoutTokenTheRequestGoesOutWithoutAuthorization) {
   server.setFunctionResult("f", {{"ok", true}});
-  const std::vector<CallableFunctionClient::IdTokenProvider> providers = {
-      {}, tokenProvider(std::nullopt), tokenProvider(QString())};
+  const std::vector<CallableFunctionClient::IdTokenProvider> providers = {{},
+                                                                          tokenProvider(std::nullopt),
+                                                                          tokenProvider(QString())};
   for (const auto& provider : providers) {
     server.clearLog();
     CallableFunctionClient client(server.functionsBaseUrl(), provider, &network);

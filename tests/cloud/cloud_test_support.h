@@ -57,7 +57,7 @@ std::shared_ptr<Running<T>> start(QCoro::Task<T> task) {
 inline std::shared_ptr<Running<bool>> start(QCoro::Task<void> task) { return start<bool>(voidAsBool(std::move(task))); }
 
 class CloudFixture {
- public:
+public:
   CloudFixture() {
     TimeSource::setCurrent(&clock);
     LocalLogService::stop();
@@ -78,8 +78,8 @@ class CloudFixture {
   }
 
   void configureSession() {
-    RestAuthSession::configure({server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"), sessionFile(),
-                                &network, &clock});
+    RestAuthSession::configure(
+        {server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"), sessionFile(), &network, &clock});
   }
   QString sessionFile() const { return dir.filePath(QString::fromLatin1(RestAuthSession::kFileName)); }
   QString logText() const {

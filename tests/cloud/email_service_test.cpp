@@ -26,7 +26,7 @@ using testing_support::runTask;
 namespace {
 
 class EmailServiceTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     ASSERT_TRUE(server.start());
     client_.emplace(server);

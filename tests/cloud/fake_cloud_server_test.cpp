@@ -21,11 +21,10 @@ using namespace std::chrono_literals;
 namespace {
 
 class FakeCloudServerTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { ASSERT_TRUE(server.start()); }
 
-  HttpResponseData send(QByteArray method, const QString& target, QByteArray body = {},
-                        HttpHeaderList headers = {}) {
+  HttpResponseData send(QByteArray method, const QString& target, QByteArray body = {}, HttpHeaderList headers = {}) {
     HttpRequestData request;
     request.method = std::move(method);
     request.url = QUrl(server.baseUrl() + target, QUrl::StrictMode);
@@ -88,9 +87,7 @@ TEST_F(FakeCloudServerTest, LogsTheParsedRequest) {
 }
 
 TEST_F(FakeCloudServerTest, RoutesByExactPathThenFunctionThenLongestPrefix) {
-  auto named = [](const char* name) {
-    return [name](const HttpRequest&) { return HttpResponse::text(name); };
-  };
+  auto named = [](const char* name) { return [name](const HttpRequest&) { return HttpResponse::text(name); }; };
   server.route("/v1/token", named("exact"));
   server.routePrefix("/v1/", named("short"));
   server.routePrefix("/v1/projects/", named("long"));
@@ -161,7 +158,8 @@ TEST_F(FakeCloudServerTest, CallableFunctionsSpeakTheirProtocol) {
   EXPECT_EQ(received, (ordered_json{{"a", 1}}));
 
   // The fallback answers only functions nobody registered.
-  server.setFallbackFunction([](const ordered_json&, const HttpRequest&) { return HttpResponse::callableResult(ordered_json::object()); });
+  server.setFallbackFunction(
+      [](const ordered_json&, const HttpRequest&) { return HttpResponse::callableResult(ordered_json::object()); });
   EXPECT_EQ(postJson("/anyName", {{"data", ordered_json::object()}}).body, R"({"result":{}})");
   EXPECT_EQ(postJson("/denied", {{"data", ordered_json::object()}}).status, 403);
 }
@@ -238,7 +236,8 @@ TEST_F(FakeCloudServerTest, ServesJsonBytesAndFiles) {
 TEST_F(FakeCloudServerTest, ParsesSplitRequestsAndRefusesMalformedOnes) {
   server.route("/echo", [](const HttpRequest& r) { return HttpResponse::text(r.body); });
 
-  const QByteArray split = rawExchange({"POST /echo HTTP/1.1\r\nHost: x\r\nContent-", "Length: 11\r\n\r\nhello", " world"});
+  const QByteArray split =
+      rawExchange({"POST /echo HTTP/1.1\r\nHost: x\r\nContent-", "Length: 11\r\n\r\nhello", " world"});
   EXPECT_TRUE(split.startsWith("HTTP/1.1 200 OK\r\n")) << split.toStdString();
   EXPECT_TRUE(split.endsWith("\r\n\r\nhello world")) << split.toStdString();
 

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class FakeDocumentStoreTest : public ::testing::Test, public CloudFixture {
- protected:
+protected:
   void commit(std::vector<RestWrite> writes) { runTask(FirestoreRestClient::commit(std::move(writes), 5s)); }
   ordered_json field(const char* path, const char* field) const {
     return store->field(QString::fromLatin1(path), QString::fromLatin1(field));
@@ -39,8 +39,10 @@ TEST_F(FakeDocumentStoreTest, ANestedMaskKeepsSiblingsAndNoMaskReplaces) {
 }
 
 TEST_F(FakeDocumentStoreTest, IncrementsKeepIntegersAndServerTimeIsTheCommitTime) {
-  store->put("n/b", ordered_json::parse(
-                        R"({"i":{"integerValue":"2"},"d":{"doubleValue":1.5},"t":{"stringValue":"x"},"j":{"integerValue":"2"}})"));
+  store->put(
+      "n/b",
+      ordered_json::parse(
+          R"({"i":{"integerValue":"2"},"d":{"doubleValue":1.5},"t":{"stringValue":"x"},"j":{"integerValue":"2"}})"));
   commit({RestWrite{"n/b",
                     CloudMap{{"i", RestValue::increment(3)},
                              {"j", RestValue::increment(0.5)},

@@ -15,8 +15,10 @@ using nlohmann::ordered_json;
 namespace {
 
 class FirestoreCodecTest : public ::testing::Test {
- protected:
-  void SetUp() override { FirestoreRestClient::configure({QStringLiteral("http://127.0.0.1:1"), QStringLiteral("talloracloud")}); }
+protected:
+  void SetUp() override {
+    FirestoreRestClient::configure({QStringLiteral("http://127.0.0.1:1"), QStringLiteral("talloracloud")});
+  }
   void TearDown() override { FirestoreRestClient::reset(); }
 };
 
@@ -108,18 +110,18 @@ TEST_F(FirestoreCodecTest, DecodesTypedValuesFirstKeyWins) {
 }
 
 TEST_F(FirestoreCodecTest, MergeWritesMaskLeavesAndSendTransformsApart) {
-  RestWrite pending{QStringLiteral("negocios/b1"),
-                    CloudMap{{"envioPendiente", CloudMap{{"cantidad", 3}, {"actualizado", RestValue::serverTimestamp}}}},
-                    true};
+  RestWrite pending{
+      QStringLiteral("negocios/b1"),
+      CloudMap{{"envioPendiente", CloudMap{{"cantidad", 3}, {"actualizado", RestValue::serverTimestamp}}}}, true};
   EXPECT_EQ(FirestoreRestClient::_encodeWrite(pending).dump(),
             R"({"update":{"name":"projects/talloracloud/databases/(default)/documents/negocios/b1",)"
             R"("fields":{"envioPendiente":{"mapValue":{"fields":{"cantidad":{"integerValue":"3"}}}}}},)"
             R"("updateMask":{"fieldPaths":["envioPendiente.cantidad"]},)"
             R"("updateTransforms":[{"fieldPath":"envioPendiente.actualizado","setToServerValue":"REQUEST_TIME"}]})");
 
-  RestWrite onlyTransforms{QStringLiteral("a/b"), CloudMap{{"total", RestValue::increment(2.5)},
-                                                           {"cierre", CloudMap{{"n", RestValue::increment(1)}}}},
-                           true};
+  RestWrite onlyTransforms{
+      QStringLiteral("a/b"),
+      CloudMap{{"total", RestValue::increment(2.5)}, {"cierre", CloudMap{{"n", RestValue::increment(1)}}}}, true};
   EXPECT_EQ(FirestoreRestClient::_encodeWrite(onlyTransforms).dump(),
             R"({"update":{"name":"projects/talloracloud/databases/(default)/documents/a/b","fields":{}},)"
             R"("updateMask":{"fieldPaths":[]},"updateTransforms":[)"

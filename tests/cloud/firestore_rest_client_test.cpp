@@ -25,7 +25,7 @@ QCoro::Task<int> countingLoad(int* calls) {
 }
 
 class FirestoreRestClientTest : public ::testing::Test, public CloudFixture {
- protected:
+protected:
   void SetUp() override { signedUp(); }
 
   QString docs() const { return store->basePath(); }
@@ -56,11 +56,13 @@ TEST_F(FirestoreRestClientTest, WritesAndReadsBackUnderTheBearerToken) {
   EXPECT_EQ(commit.header("Authorization"), "Bearer " + identity->lastIdToken().toUtf8());
   EXPECT_EQ(commit.header("Content-Type"), "application/json");
 
-  const std::optional<CloudMap> read = runTask(FirestoreRestClient::get(QStringLiteral("negocios/b1/historial_ventas/v 1")));
+  const std::optional<CloudMap> read =
+      runTask(FirestoreRestClient::get(QStringLiteral("negocios/b1/historial_ventas/v 1")));
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(*read, data);
   EXPECT_TRUE(server.lastRequest()->rawPath.endsWith("/negocios/b1/historial_ventas/v%201"));
-  const std::optional<RestDoc> doc = runTask(FirestoreRestClient::getDocument(QStringLiteral("negocios/b1/historial_ventas/v 1")));
+  const std::optional<RestDoc> doc =
+      runTask(FirestoreRestClient::getDocument(QStringLiteral("negocios/b1/historial_ventas/v 1")));
   ASSERT_TRUE(doc.has_value());
   EXPECT_EQ(doc->id, QStringLiteral("v 1"));
   EXPECT_EQ(doc->updateTime, store->document(QStringLiteral("negocios/b1/historial_ventas/v 1"))->updateTime);
@@ -79,13 +81,11 @@ TEST_F(FirestoreRestClientTest, AMissingDocumentIsNoneEvenWithAnHtmlPage) {
 
 TEST_F(FirestoreRestClientTest, ErrorAnswersBecomeExceptions) {
   // A must-exist update of a missing document.
-  FirestoreRestException missing =
-      failure(CloudDocs::update(QStringLiteral("negocios/nadie"), CloudMap{{"a", 1}}));
+  FirestoreRestException missing = failure(CloudDocs::update(QStringLiteral("negocios/nadie"), CloudMap{{"a", 1}}));
   EXPECT_EQ(missing.code(), 404);
   EXPECT_TRUE(missing.isNotFound());
-  EXPECT_EQ(missing.toString(),
-            QStringLiteral("Firestore REST 404 NOT_FOUND: No document to update: ") +
-                FirestoreRestClient::documentName(QStringLiteral("negocios/nadie")));
+  EXPECT_EQ(missing.toString(), QStringLiteral("Firestore REST 404 NOT_FOUND: No document to update: ") +
+                                    FirestoreRestClient::documentName(QStringLiteral("negocios/nadie")));
 
   RestWrite create{QStringLiteral("negocios/b1"), CloudMap{{"a", 1}}};
   create.mustNotExist = true;
@@ -100,7 +100,9 @@ TEST_F(FirestoreRestClientTest, ErrorAnswersBecomeExceptions) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"list-shaped", HttpResponse::json(ordered_json::array({{{"error", {{"status", "PERMISSION_DENIED"}, {"message", "no"}}}}}), 403),
+      {"list-shaped",
+       HttpResponse::json(ordered_json::array({{{"error", {{"status", "PERMISSION_DENIED"}, {"message", "no"}}}}}),
+                          403),
        403, "PERMISSION_DENIED", "no"},
       {"no error member", HttpResponse::json(ordered_json::object(), 503), 503, "UNKNOWN", "Service Unavailable"},
       {"empty body", HttpResponse::text("", 500), 500, "UNKNOWN", "Internal Server Error"},
@@ -117,7 +119,8 @@ TEST_F(FirestoreRestClientTest, ErrorAnswersBecomeExceptions) {
 
 TEST_F(FirestoreRestClientTest, ATransformNestedWithoutMergeSendsNothing) {
   server.clearLog();
-  EXPECT_THROW(runTask(FirestoreRestClient::set(QStringLiteral("a/b"), CloudMap{{"a", CloudMap{{"b", RestValue::increment(1)}}}})),
+  EXPECT_THROW(runTask(FirestoreRestClient::set(QStringLiteral("a/b"),
+                                                CloudMap{{"a", CloudMap{{"b", RestValue::increment(1)}}}})),
                std::invalid_argument);
   EXPECT_TRUE(server.requests().empty());
 }
@@ -125,13 +128,15 @@ TEST_F(FirestoreRestClientTest, ATransformNestedWithoutMergeSendsNothing) {
 TEST_F(FirestoreRestClientTest, QueriesFilterOrderAndLimit) {
   for (int i = 1; i <= 4; ++i) {
     store->put(QStringLiteral("negocios/b1/dispositivos/d%1").arg(i),
-               {{"estado", {{"stringValue", i % 2 ? "pendiente" : "aprobado"}}}, {"n", {{"integerValue", std::to_string(i)}}}});
+               {{"estado", {{"stringValue", i % 2 ? "pendiente" : "aprobado"}}},
+                {"n", {{"integerValue", std::to_string(i)}}}});
   }
   store->put(QStringLiteral("negocios/b2/dispositivos/d9"), {{"estado", {{"stringValue", "pendiente"}}}});
 
-  const auto one = runTask(FirestoreRestClient::query(QStringLiteral("negocios/b1/dispositivos"),
-                                                      {{QStringLiteral("estado"), QStringLiteral("EQUAL"), "pendiente"}},
-                                                      QStringLiteral("n"), true));
+  const auto one =
+      runTask(FirestoreRestClient::query(QStringLiteral("negocios/b1/dispositivos"),
+                                         {{QStringLiteral("estado"), QStringLiteral("EQUAL"), "pendiente"}},
+                                         QStringLiteral("n"), true));
   ASSERT_EQ(one.size(), 2u);
   EXPECT_EQ(one[0].id, QStringLiteral("d3"));
   EXPECT_EQ(one[1].id, QStringLiteral("d1"));
@@ -144,11 +149,11 @@ TEST_F(FirestoreRestClientTest, QueriesFilterOrderAndLimit) {
   EXPECT_EQ(query["orderBy"].dump(), R"([{"field":{"fieldPath":"n"},"direction":"DESCENDING"}])");
   EXPECT_FALSE(query.contains("limit"));
 
-  const auto two = runTask(FirestoreRestClient::query(
-      QStringLiteral("negocios/b1/dispositivos"),
-      {{QStringLiteral("n"), QStringLiteral("GREATER_THAN_OR_EQUAL"), 2},
-       {QStringLiteral("estado"), QStringLiteral("IN"), CloudList{"aprobado", "otro"}}},
-      QStringLiteral("n"), false, 1));
+  const auto two = runTask(
+      FirestoreRestClient::query(QStringLiteral("negocios/b1/dispositivos"),
+                                 {{QStringLiteral("n"), QStringLiteral("GREATER_THAN_OR_EQUAL"), 2},
+                                  {QStringLiteral("estado"), QStringLiteral("IN"), CloudList{"aprobado", "otro"}}},
+                                 QStringLiteral("n"), false, 1));
   ASSERT_EQ(two.size(), 1u);
   EXPECT_EQ(two[0].id, QStringLiteral("d2"));
   EXPECT_EQ((*server.lastRequest()->json)["structuredQuery"]["where"]["compositeFilter"]["op"], "AND");
@@ -161,7 +166,8 @@ TEST_F(FirestoreRestClientTest, QueriesFilterOrderAndLimit) {
 
 TEST_F(FirestoreRestClientTest, ListsEveryPageAndTestsExistence) {
   for (int i = 0; i < 650; ++i) {
-    store->put(QStringLiteral("negocios/b1/historial_ventas/%1").arg(i, 4, 10, QLatin1Char('0')), ordered_json::object());
+    store->put(QStringLiteral("negocios/b1/historial_ventas/%1").arg(i, 4, 10, QLatin1Char('0')),
+               ordered_json::object());
   }
   server.clearLog();
   const std::vector<RestDoc> all = runTask(FirestoreRestClient::list(QStringLiteral("negocios/b1/historial_ventas")));

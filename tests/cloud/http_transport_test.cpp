@@ -23,11 +23,11 @@ namespace {
 
 // Tells when the body of the latest reply began to arrive.
 class WatchedNetwork : public QNetworkAccessManager {
- public:
+public:
   QPointer<QNetworkReply> last;
   bool bodyArriving = false;
 
- protected:
+protected:
   QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
     last = reply;
@@ -55,8 +55,8 @@ TEST(HttpTransport, ACallAbortedMidReplyByATestClockEndsOnceAndLeavesTheManagerS
   const qint64 size = 4 * 1024 * 1024;
   fake_cloud::DownloadOptions options;
   options.stallAfter = size / 2;  // half the body, then the connection stays open
-  server.serveGeneratedDownload("/big", size, [](qint64, qint64 length) { return QByteArray(int(length), 'x'); },
-                                options);
+  server.serveGeneratedDownload(
+      "/big", size, [](qint64, qint64 length) { return QByteArray(int(length), 'x'); }, options);
   server.serveBytes("/small", "ok", "text/plain");
 
   VirtualTimeSource clock;

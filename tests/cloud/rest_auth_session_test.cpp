@@ -20,14 +20,14 @@ using testing_support::waitUntil;
 namespace {
 
 bool isOwnerOnly(const QString& path) {
-  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::WriteOther | QFile::ExeOther;
+  const QFile::Permissions others =
+      QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
   const QFile::Permissions p = QFileInfo(path).permissions();
   return (p & others) == 0 && p.testFlag(QFile::ReadOwner) && p.testFlag(QFile::WriteOwner);
 }
 
 class RestAuthSessionTest : public ::testing::Test, public CloudFixture {
- protected:
+protected:
   ordered_json storedSession() const {
     QFile file(sessionFile());
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
@@ -162,7 +162,8 @@ TEST_F(RestAuthSessionTest, OnlyARotatedRefreshTokenRewritesTheFile) {
     writeSession(R"({"uid":"uid-7","refreshToken":"refresh-7","marca":1})");
     ASSERT_TRUE(token().has_value());
     if (rotate) {
-      EXPECT_EQ(storedSession(), (ordered_json{{"uid", "uid-7"}, {"refreshToken", identity->lastRefreshToken().toStdString()}}));
+      EXPECT_EQ(storedSession(),
+                (ordered_json{{"uid", "uid-7"}, {"refreshToken", identity->lastRefreshToken().toStdString()}}));
     } else {
       EXPECT_TRUE(storedSession().contains("marca"));
     }

@@ -119,14 +119,16 @@ TEST(InstallConfig, AnUnusableFileIsAnErrorThatNeverQuotesItsValues) {
 
 TEST(InstallConfig, ADamagedFileIsSetAsideAndTheProgramStartsWithout) {
   ScopedEnv noOverride("TALLORA_CONFIG", std::nullopt);
-  const std::string deep = std::string("{\"a\":") + std::string(100'000, '[') + std::string(100'000, ']') + ",\"projectId\":\"p\"}";
+  const std::string deep =
+      std::string("{\"a\":") + std::string(100'000, '[') + std::string(100'000, ']') + ",\"projectId\":\"p\"}";
   const struct {
     const char* name;
     std::string content;
     const char* reason;
   } cases[] = {
       {"depth 100,000", deep, "niveles de anidamiento"},
-      {"larger than a config can be", std::string("{\"x\":\"") + std::string(2 * 1024 * 1024, 'a') + "\"}", "demasiado grande"},
+      {"larger than a config can be", std::string("{\"x\":\"") + std::string(2 * 1024 * 1024, 'a') + "\"}",
+       "demasiado grande"},
       {"truncated", R"({"projectId": "p", "webApiKey": "SECRETO)", "incompleto"},
       {"wrong type", R"({"projectId": 7})", "debe ser un texto"},
       {"out of range", R"({"rustDesk": {"windows": {"sizeBytes": 18446744073709551615}}})", "fuera del rango"},
@@ -155,7 +157,8 @@ TEST(InstallConfig, EnsureInitialAdminPasswordGeneratesStoresAndKeepsIt) {
   const QString path = dir.write(QStringLiteral("install_config.json"), R"({"projectId": "p", "updateHost": "u"})");
   InstallConfig config = InstallConfig::loadFile(path);
   const QString password = config.ensureInitialAdminPassword();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(password).hasMatch()) << password.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(password).hasMatch())
+      << password.toStdString();
   EXPECT_EQ(config.initialAdminPassword, password);
 
   // Written next to the other values, readable by the owner only.
@@ -197,9 +200,9 @@ TEST(InstallConfig, ConfiguredPasswordIsReturnedAndTheFileLeftAlone) {
 TEST(InstallConfig, AConfiguredPasswordThatIsNotSixDigitsIsRefused) {
   for (const char* value : {" a ", "elegida", "12345", "1234567", "12 456", "١٢٣٤٥٦", "12345x"}) {
     TempDir dir;
-    const QString path = dir.write(
-        QStringLiteral("c.json"),
-        QStringLiteral(R"({"initialAdminPassword": "%1"})").arg(QString::fromUtf8(value)).toUtf8());
+    const QString path =
+        dir.write(QStringLiteral("c.json"),
+                  QStringLiteral(R"({"initialAdminPassword": "%1"})").arg(QString::fromUtf8(value)).toUtf8());
     const QByteArray before = dir.read(QStringLiteral("c.json"));
     InstallConfig config = InstallConfig::loadFile(path);
     try {

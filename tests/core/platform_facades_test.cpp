@@ -63,7 +63,8 @@ TEST_F(PlatformTest, PreferencesKeepTheTypeOfEveryValue) {
 }
 
 TEST_F(PlatformTest, FailuresSurfaceAsPlatformOrMissingPluginExceptions) {
-  platform.answerError(channels::kPreferences, "setString", QStringLiteral("write-failed"), QStringLiteral("disco lleno"));
+  platform.answerError(channels::kPreferences, "setString", QStringLiteral("write-failed"),
+                       QStringLiteral("disco lleno"));
   try {
     runTask(Preferences().setString(QStringLiteral("k"), QStringLiteral("v")));
     FAIL();
@@ -81,7 +82,8 @@ TEST_F(PlatformTest, FailuresSurfaceAsPlatformOrMissingPluginExceptions) {
   platform.unregister(QString::fromLatin1(channels::kPrinting));
   EXPECT_THROW(runTask(PrinterList().listPrinters()), engine::MissingPluginException);
   // Registered but silent services.
-  for (const char* silent : {channels::kCloudAuth, channels::kCloudFunctions, channels::kDeviceInfo, channels::kWindowSize})
+  for (const char* silent :
+       {channels::kCloudAuth, channels::kCloudFunctions, channels::kDeviceInfo, channels::kWindowSize})
     EXPECT_THROW(runTask(engine::MethodChannel(platform.messenger(), QString::fromLatin1(silent)).invokeMethod("x")),
                  engine::MissingPluginException);
 }
@@ -153,7 +155,8 @@ TEST_F(PlatformTest, BluetoothIsNotSupportedUnlessTheTestSaysSo) {
 
 TEST_F(PlatformTest, DialogsPrintersScreensAndUrls) {
   EXPECT_EQ(runTask(FileSelector().openFile()), std::nullopt);  // cancelled
-  EXPECT_FALSE(platform.calls(channels::kFileSelector, "openFile").at(0).args.toMap().contains(QStringLiteral("title")));
+  EXPECT_FALSE(
+      platform.calls(channels::kFileSelector, "openFile").at(0).args.toMap().contains(QStringLiteral("title")));
   platform.answer(channels::kFileSelector, "getSavePath", QStringLiteral("/tmp/backup.json"));
   FileDialogOptions options;
   options.title = QStringLiteral("Guardar Copia de Seguridad");

@@ -151,18 +151,17 @@ TEST(CounterRulesTest, GridHeaderBadgeAndButtonTexts) {
   const std::pair<double, int> widths[] = {{279, 2}, {420, 3}, {700, 5}, {1400, 8}, {0, 2}};
   for (const auto& [w, cols] : widths) EXPECT_EQ(ventas::gridColumns(w), cols) << w;
 
-  const std::pair<const char*, bool> names[] = {{"500", true},  {"2.5", true},   {"12 ", false}, {"Pan 500", false},
-                                                 {"1e3", false}, {"-5", false},   {"", false},    {".5", true}};
+  const std::pair<const char*, bool> names[] = {{"500", true},  {"2.5", true}, {"12 ", false}, {"Pan 500", false},
+                                                {"1e3", false}, {"-5", false}, {"", false},    {".5", true}};
   for (const auto& [name, large] : names) EXPECT_EQ(ventas::nameReadsAsNumber(QString::fromUtf8(name)), large) << name;
 
   EXPECT_EQ(ventas::invoiceNumberText(42), QStringLiteral("#000042"));
   EXPECT_EQ(ventas::invoiceNumberText(1000000), QStringLiteral("#1000000"));
 
-  const std::tuple<qint64, const char*, ventas::StockTone> badges[] = {
-      {0, "Agotado", ventas::StockTone::error},
-      {3, "Stock: 3", ventas::StockTone::error},
-      {5, "Stock: 5", ventas::StockTone::warning},
-      {8, "Stock: 8", ventas::StockTone::success}};
+  const std::tuple<qint64, const char*, ventas::StockTone> badges[] = {{0, "Agotado", ventas::StockTone::error},
+                                                                       {3, "Stock: 3", ventas::StockTone::error},
+                                                                       {5, "Stock: 5", ventas::StockTone::warning},
+                                                                       {8, "Stock: 8", ventas::StockTone::success}};
   for (const auto& [stock, text, tone] : badges) {
     EXPECT_EQ(ventas::stockBadge(stock).text, QString::fromUtf8(text));
     EXPECT_EQ(ventas::stockBadge(stock).tone, tone) << stock;

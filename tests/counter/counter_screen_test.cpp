@@ -94,8 +94,10 @@ namespace {
 QStringList* fontWarnings = nullptr;
 QtMessageHandler otherMessages = nullptr;
 void keepFontWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (fontWarnings && message.contains(QStringLiteral("size <= 0"))) fontWarnings->append(message);
-  else if (otherMessages) otherMessages(type, context, message);
+  if (fontWarnings && message.contains(QStringLiteral("size <= 0")))
+    fontWarnings->append(message);
+  else if (otherMessages)
+    otherMessages(type, context, message);
 }
 
 }  // namespace
@@ -109,8 +111,10 @@ TEST(CartQuantityTest, PulsesInPixelAndPointFontsWithoutAskingForANegativeSize) 
   for (const bool pixels : {true, false}) {
     AnimatedQuantity quantity(1);
     QFont font = quantity.font();
-    if (pixels) font.setPixelSize(14);
-    else font.setPointSize(11);
+    if (pixels)
+      font.setPixelSize(14);
+    else
+      font.setPointSize(11);
     quantity.setFont(font);
     quantity.resize(quantity.sizeHint());
     quantity.grab();
@@ -304,7 +308,8 @@ TEST_F(CounterScreenClockTest, BillingSettingsThatNeverArriveAddOneUnitAfterThre
 
 TEST_F(CounterScreenTest, HeaderTextsAndTheCustomerReset) {
   mount();
-  ASSERT_TRUE(waitUntil([&] { return screen()->header()->invoiceLabel()->text().endsWith(QStringLiteral("#000001")); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return screen()->header()->invoiceLabel()->text().endsWith(QStringLiteral("#000001")); }));
   EXPECT_EQ(screen()->header()->customerLabel()->text(), QStringLiteral("Cliente: Consumidor final"));
   EXPECT_FALSE(screen()->header()->resetButton()->isVisible());
   CustomerModel walkIn;
@@ -436,7 +441,8 @@ TEST_F(CounterScreenTest, AWholeSaleByKeyboardEmptiesTheCartAndShowsTheSuccessTi
     clock.time.advance(stage);
   ASSERT_TRUE(waitUntil([&] { return ref().read(cartProvider).state().isEmpty(); }));
   EXPECT_EQ(count(QStringLiteral("invoices")), 1);
-  ASSERT_TRUE(waitUntil([&] { return screen()->titleLabel()->text().contains(QStringLiteral("Venta #1 guardada correctamente")); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return screen()->titleLabel()->text().contains(QStringLiteral("Venta #1 guardada correctamente")); }));
   // onSaleComplete 400 ms after the checkout gives the field the focus back.
   // Only timers due within those 400 ms are run, so the title stays.
   qint64 spent = 0;
@@ -511,11 +517,11 @@ namespace {
 
 struct HandOverCase {
   const char* name;
-  QList<int> keys;         // Qt::Key_Down / Key_Up, or 0 for the next character of `chars`
+  QList<int> keys;  // Qt::Key_Down / Key_Up, or 0 for the next character of `chars`
   const char* chars;
-  const char* field;       // the amount field once the dialog has the keys
-  int method;              // 0-based among the visible methods
-  double received = -1;    // stored by Enter; -1: a part payment of what the field shows
+  const char* field;     // the amount field once the dialog has the keys
+  int method;            // 0-based among the visible methods
+  double received = -1;  // stored by Enter; -1: a part payment of what the field shows
   double change = 0;
   QList<int> gaps = {0, 5, 10, 20, 30};  // ms after F2 of the first key; -1: in F2's own turn
 };
@@ -548,7 +554,13 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
       {"digits", {0, 0, 0, 0, 0}, "10000", "10000", 0, 10000, 6400},
       {"point", {0, 0, 0, 0, 0, 0}, "4000.5", "4000.5", 0, 4000.5, 400.5},
       {"arrow then digits", {Qt::Key_Down, 0, 0, 0, 0}, "3600", "3600", 1, 3600, 0},
-      {"digits, comma and arrows before the dialog", {0, 0, 0, 0, Qt::Key_Down, Qt::Key_Down}, "12,5", "12.5", 2, -1, 0,
+      {"digits, comma and arrows before the dialog",
+       {0, 0, 0, 0, Qt::Key_Down, Qt::Key_Down},
+       "12,5",
+       "12.5",
+       2,
+       -1,
+       0,
        {-1}},
       {"a burst of digits before the dialog", {0, 0, 0, 0, 0}, "10000", "10000", 0, 10000, 6400, {-1}},
   };
@@ -557,7 +569,8 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
     QApplication::sendEvent(focused(), &down);
   };
   auto queueToFocus = [sendToFocus](int key, const QString& text) {
-    QMetaObject::invokeMethod(qApp, [=] { sendToFocus(key, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [=] { sendToFocus(key, text); }, Qt::QueuedConnection);
   };
   // One virtual millisecond: due timers fire, then what is queued runs.
   auto tick = [&](int ms) {
@@ -578,14 +591,17 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
       int next = 0;
       for (int i = 0; i < c.keys.size(); ++i) {
         const QString text = c.keys[i] ? QString() : QString(chars[next++]);
-        const int key = c.keys[i]                           ? c.keys[i]
-                        : text == QStringLiteral(",")       ? int(Qt::Key_Comma)
-                        : text == QStringLiteral(".")       ? int(Qt::Key_Period)
-                                                            : Qt::Key_0 + text.toInt();
+        const int key = c.keys[i]                     ? c.keys[i]
+                        : text == QStringLiteral(",") ? int(Qt::Key_Comma)
+                        : text == QStringLiteral(".") ? int(Qt::Key_Period)
+                                                      : Qt::Key_0 + text.toInt();
         const int at = gap + 10 * i;
-        if (gap < 0) sendToFocus(key, text);
-        else if (at == 0) queueToFocus(key, text);
-        else clock.time.singleShot(at, nullptr, [=] { queueToFocus(key, text); });
+        if (gap < 0)
+          sendToFocus(key, text);
+        else if (at == 0)
+          queueToFocus(key, text);
+        else
+          clock.time.singleShot(at, nullptr, [=] { queueToFocus(key, text); });
       }
       tick(std::max(gap, 0) + 10 * int(c.keys.size()) + 1);
       PaymentDialogContainer* payment = nullptr;
@@ -604,8 +620,7 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
       if (c.received < 0) {
         // A part payment of what the field shows; the dialog stays.
         ASSERT_EQ(payment->session()->payments().size(), 1) << label.toStdString();
-        EXPECT_DOUBLE_EQ(payment->session()->payments().first().amount,
-                         amount->text().toDouble())
+        EXPECT_DOUBLE_EQ(payment->session()->payments().first().amount, amount->text().toDouble())
             << label.toStdString();
         sendToFocus(Qt::Key_Escape, QString());
         ASSERT_TRUE(waitUntil([&] {
@@ -619,11 +634,13 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
       for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs})
         clock.time.advance(stage);
       ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("invoices")) == invoices + 1; })) << label.toStdString();
-      EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT received_amount FROM payments ORDER BY id DESC LIMIT 1")), c.received)
+      EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT received_amount FROM payments ORDER BY id DESC LIMIT 1")),
+                       c.received)
           << label.toStdString();
       EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT change_given FROM payments ORDER BY id DESC LIMIT 1")), c.change)
           << label.toStdString();
-      EXPECT_EQ(qint64(real(QStringLiteral("SELECT method_id FROM payments ORDER BY id DESC LIMIT 1"))), visible[c.method].id)
+      EXPECT_EQ(qint64(real(QStringLiteral("SELECT method_id FROM payments ORDER BY id DESC LIMIT 1"))),
+                visible[c.method].id)
           << label.toStdString();
       // The sale completes and the search field takes the focus back.
       ASSERT_TRUE(waitUntil([&] {
@@ -645,9 +662,7 @@ TEST_F(CounterScreenTest, ASaleOfOtherProductsKeepsTheFavouriteTilesAChangedFavo
   ASSERT_TRUE(waitUntil([&] { return grid->tiles().size() == 1; }));
   const QPointer<QWidget> before = grid->tiles().first();
   auto change = [&](const char* sql, qint64 id) {
-    run([sql](AppDatabase& d) {
-      return d.customUpdate(QString::fromLatin1(sql), {}, {QStringLiteral("products")});
-    });
+    run([sql](AppDatabase& d) { return d.customUpdate(QString::fromLatin1(sql), {}, {QStringLiteral("products")}); });
     runTask(ref().read(productsProvider).refreshProducts({id}));
     testing_support::drainEvents();
   };
@@ -683,12 +698,12 @@ TEST_F(CounterScreenTest, FavouriteTilesFillTheGridOnTheFirstVisitAndFollowItsWi
     return columns == ventas::gridColumns(viewport) && grid->tiles().size() == 4 &&
            grid->tiles().first()->width() == int((viewport - 16 - (columns - 1) * 10) / double(columns));
   };
-  EXPECT_TRUE(waitUntil(filled)) << grid->findChild<QScrollArea*>()->viewport()->width() << " " << grid->columns() << " "
-                                 << grid->tiles().first()->width() << " " << grid->width();
+  EXPECT_TRUE(waitUntil(filled)) << grid->findChild<QScrollArea*>()->viewport()->width() << " " << grid->columns()
+                                 << " " << grid->tiles().first()->width() << " " << grid->width();
   EXPECT_GT(grid->tiles().first()->width(), 100);
   root->resize(1024, 768);
-  EXPECT_TRUE(waitUntil(filled)) << grid->findChild<QScrollArea*>()->viewport()->width() << " " << grid->columns() << " "
-                                 << grid->tiles().first()->width() << " " << grid->width();
+  EXPECT_TRUE(waitUntil(filled)) << grid->findChild<QScrollArea*>()->viewport()->width() << " " << grid->columns()
+                                 << " " << grid->tiles().first()->width() << " " << grid->width();
 }
 
 // Pasted, dropped or composed text obeys the same four-digit rule as typing,

@@ -43,7 +43,8 @@ protected:
   }
 
   void customer(qint64 id, const QString& name, std::optional<QString> phone = {}) {
-    const CustomerModel c{id, name, {}, phone, {}, {}, QStringLiteral("Cédula Fisica"), QDateTime(QDate(2024, 1, 1), QTime(8, 0))};
+    const CustomerModel c{
+        id, name, {}, phone, {}, {}, QStringLiteral("Cédula Fisica"), QDateTime(QDate(2024, 1, 1), QTime(8, 0))};
     run([c](AppDatabase& d) { return d.insert(c.toCompanion()); });
   }
   // Sixty customers whose names sort first: the first page holds only them.
@@ -110,7 +111,10 @@ TEST_F(CustomerPickerTest, ArrowsAndEnterTypedBeforeTheSearchAnswersPickWhatThey
   const QList<Case> cases{
       {QStringLiteral("ana"), {Qt::Key_Down}, false, QStringLiteral("Carla Ana")},
       {QStringLiteral("ana"), {Qt::Key_Down}, true, QStringLiteral("Carla Ana")},
-      {QStringLiteral("ana"), {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, false, QStringLiteral("Carla Ana")},
+      {QStringLiteral("ana"),
+       {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up},
+       false,
+       QStringLiteral("Carla Ana")},
       {QStringLiteral("ana"), {}, false, QStringLiteral("Bea Ana")},
       {QStringLiteral("0000"), {Qt::Key_Down}, false, QStringLiteral("Zoe")},
   };
@@ -157,7 +161,8 @@ TEST_F(CustomerPickerTest, ThePointerHighlightsAPaintedRowAndAClickTakesIt) {
   mount();
   SelectCustomerDialog* shown = openPicker();
   QListView* view = shown->list();
-  ASSERT_TRUE(waitUntil([&] { return view->visualRect(shown->model()->index(2)).height() == SelectCustomerDialog::kRowHeight; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return view->visualRect(shown->model()->index(2)).height() == SelectCustomerDialog::kRowHeight; }));
   // Ana, Beto, Consumidor final: each row as tall as the keyboard's scrolling takes it.
   EXPECT_EQ(view->visualRect(shown->model()->index(1)).top(), SelectCustomerDialog::kRowHeight);
   EXPECT_EQ(shown->model()->index(1).data(CustomerPickerModel::ContactRole).toString(), QStringLiteral("7777-1111"));

@@ -78,7 +78,8 @@ TEST_F(CashDataTest, OpenClosureFailsWithTheExactTextWhenNothingCanBeRead) {
 
 TEST_F(CashDataTest, ClosureDetailsKeepTheirOrderAndTimes) {
   const qint64 closure = openClosure();
-  EXPECT_TRUE(run([closure](AppDatabase& d) { return FiscalClosureDetailRepository(d).getByClosureId(closure); }).empty());
+  EXPECT_TRUE(
+      run([closure](AppDatabase& d) { return FiscalClosureDetailRepository(d).getByClosureId(closure); }).empty());
   run([](AppDatabase& d) { FiscalClosureDetailRepository(d).insertMultiple({}); });
   const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000);
   const std::vector<FiscalClosureDetailModel> lines{
@@ -86,7 +87,8 @@ TEST_F(CashDataTest, ClosureDetailsKeepTheirOrderAndTimes) {
       {77, closure, QStringLiteral("Tarjeta"), 50.0, 50.0, 0.0, std::nullopt, at},
   };
   run([lines](AppDatabase& d) { FiscalClosureDetailRepository(d).insertMultiple(lines); });
-  const auto stored = run([closure](AppDatabase& d) { return FiscalClosureDetailRepository(d).getByClosureId(closure); });
+  const auto stored =
+      run([closure](AppDatabase& d) { return FiscalClosureDetailRepository(d).getByClosureId(closure); });
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_NE(stored[0].id, 77);
   EXPECT_EQ(stored[0].paymentMethod, QStringLiteral("Efectivo"));
@@ -129,7 +131,8 @@ TEST_F(CashDataTest, CashMovementsNameTheirMethodAndTakeTheOpenShift) {
   ASSERT_EQ(list.size(), 2u);
   for (const auto& m : list) EXPECT_EQ(m.methodName, QStringLiteral("Desconocido"));
 
-  EXPECT_EQ(run([id = noShift.id](AppDatabase& d) { return CashMovementRepository(d).setPersonalExpense(id, true); }), 1);
+  EXPECT_EQ(run([id = noShift.id](AppDatabase& d) { return CashMovementRepository(d).setPersonalExpense(id, true); }),
+            1);
   EXPECT_EQ(run([](AppDatabase& d) { return CashMovementRepository(d).setPersonalExpense(9999, true); }), 0);
   // An unknown method id is refused by the database and stores nothing.
   EXPECT_THROW(add(999, 1, 5.0), DbError);
@@ -143,7 +146,9 @@ TEST_F(CashDataTest, OpenShiftReturnsTheUsersOpenShift) {
   const qint64 id = run([closure](AppDatabase& d) {
     return WorkShiftRepository(d).openShift(closure, QStringLiteral("Apertura automática al iniciar caja"), 1, 50.0);
   });
-  EXPECT_EQ(run([closure](AppDatabase& d) { return WorkShiftRepository(d).openShift(closure, QStringLiteral("otra"), 1, 9.0); }),
+  EXPECT_EQ(run([closure](AppDatabase& d) {
+              return WorkShiftRepository(d).openShift(closure, QStringLiteral("otra"), 1, 9.0);
+            }),
             id);
   EXPECT_EQ(count(QStringLiteral("work_shifts")), 1);
   const auto shift = run([id](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(id); });
@@ -154,13 +159,14 @@ TEST_F(CashDataTest, OpenShiftReturnsTheUsersOpenShift) {
   EXPECT_FALSE(run([closure](AppDatabase& d) { return WorkShiftRepository(d).getOpenShiftByUser(closure + 1, 1); }));
   // A null difference reads as 0.0.
   run([id](AppDatabase& d) {
-    d.customUpdate(QStringLiteral("UPDATE work_shifts SET difference = NULL WHERE id = ?"), {id}, {QStringLiteral("work_shifts")});
+    d.customUpdate(QStringLiteral("UPDATE work_shifts SET difference = NULL WHERE id = ?"), {id},
+                   {QStringLiteral("work_shifts")});
   });
   EXPECT_EQ(run([id](AppDatabase& d) { return WorkShiftRepository(d).getShiftById(id); })->difference, 0.0);
 }
 
 class ShiftTotalsTest : public DataTest {
- protected:
+protected:
   AmountsByMethod breakdown(qint64 shift) {
     return run([shift](AppDatabase& d) { return WorkShiftRepository(d).getShiftTotalsBreakdown(shift); });
   }
@@ -180,7 +186,8 @@ TEST_F(ShiftTotalsTest, BreakdownRules) {
 
   auto pay = [this](qint64 method, double amount) {
     transaction([=](AppDatabase& d) {
-      return InvoiceRepository(d).addInvoice(sale(), {PaymentEntry{method, QString(), amount, std::nullopt, std::nullopt}});
+      return InvoiceRepository(d).addInvoice(sale(),
+                                             {PaymentEntry{method, QString(), amount, std::nullopt, std::nullopt}});
     });
   };
   auto movement = [this, closure](std::optional<qint64> method, double amount) {

@@ -27,7 +27,9 @@ TEST_F(CatalogDataTest, ProductsCarryTheirCategoryNameOrNone) {
   });
   addProduct(10, QStringLiteral("Baguette"), 5, cat);
   addProduct(11, QStringLiteral("Suelto"), 5);
-  auto byId = [this](qint64 id) { return run([id](AppDatabase& d) { return ProductRepository(d).getProductById(id); }); };
+  auto byId = [this](qint64 id) {
+    return run([id](AppDatabase& d) { return ProductRepository(d).getProductById(id); });
+  };
   EXPECT_EQ(byId(10)->categoryName, QStringLiteral("Panes"));
   EXPECT_EQ(byId(11)->categoryName, std::nullopt);
   EXPECT_FALSE(byId(12));
@@ -66,9 +68,8 @@ TEST_F(CatalogDataTest, SalesMayDriveStockNegativeAndReversalsAddBackWithTheirNo
   product = run([](AppDatabase& d) { return ProductRepository(d).getProductById(7); });
   EXPECT_EQ(product->stock, 2);
 
-  const auto moves = run([](AppDatabase& d) {
-    return d.selectFrom<StockMovement>().orderBy(StockMovementsTable::id()).get();
-  });
+  const auto moves =
+      run([](AppDatabase& d) { return d.selectFrom<StockMovement>().orderBy(StockMovementsTable::id()).get(); });
   ASSERT_EQ(moves.size(), 2u);
   EXPECT_EQ(moves[0].type, QStringLiteral("sale"));
   EXPECT_EQ(moves[0].quantity, 3);
@@ -88,7 +89,8 @@ TEST(StockMovementTypeTest, StoredTextsLabelsAndFallback) {
   for (const char* text : {"SALE", "", "refund"})
     EXPECT_EQ(StockMovementTypeX::fromDbValue(QString::fromUtf8(text)), StockMovementType::adjustmentIn) << text;
   EXPECT_EQ(StockMovementTypeX::label(StockMovementType::purchase), QStringLiteral("Compra / Entrada"));
-  EXPECT_EQ(StockMovementTypeX::toString(StockMovementType::adjustmentIn), QStringLiteral("StockMovementType.adjustmentIn"));
+  EXPECT_EQ(StockMovementTypeX::toString(StockMovementType::adjustmentIn),
+            QStringLiteral("StockMovementType.adjustmentIn"));
   EXPECT_FALSE(StockMovementTypeX::isInbound(StockMovementType::adjustmentOut));
 }
 
@@ -136,7 +138,9 @@ TEST_F(CatalogDataTest, KardexWatchReEmitsAfterCommits) {
   testing_support::runTask(watch->next());
   EXPECT_TRUE(watch->latest()->empty());
   openClosure();
-  transaction([](AppDatabase& d) { StockMovementsRepository(d).registerSale(1, 2, InvoiceRepository(d).addInvoice(sale(), {}), 1); });
+  transaction([](AppDatabase& d) {
+    StockMovementsRepository(d).registerSale(1, 2, InvoiceRepository(d).addInvoice(sale(), {}), 1);
+  });
   testing_support::runTask(watch->next());
   ASSERT_EQ(watch->latest()->size(), 1u);
   EXPECT_EQ(watch->latest()->front().newStock, 8);
@@ -149,10 +153,14 @@ TEST_F(CatalogDataTest, DeleteProductRefusalsInPriorityOrder) {
     std::vector<QString> references;
     const char* message;  // nullptr: deleted
   };
-  const QString item = QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (1, %1, 1, 1.0, 1.0)");
-  const QString move = QStringLiteral("INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock) VALUES (%1, 'sale', 1, 1, 0)");
-  const QString order = QStringLiteral("INSERT INTO production_order_items (order_id, product_id, quantity, unit, coefficient_used_kg) VALUES (1, %1, 1.0, 'kg', 1.0)");
-  const QString recipe = QStringLiteral("INSERT INTO recipes (name, type, product_id, ingredients_json, instructions_json) VALUES ('r', 't', %1, '[]', '[]')");
+  const QString item = QStringLiteral(
+      "INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (1, %1, 1, 1.0, 1.0)");
+  const QString move = QStringLiteral(
+      "INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock) VALUES (%1, 'sale', 1, 1, 0)");
+  const QString order = QStringLiteral(
+      "INSERT INTO production_order_items (order_id, product_id, quantity, unit, coefficient_used_kg) VALUES (1, %1, 1.0, 'kg', 1.0)");
+  const QString recipe = QStringLiteral(
+      "INSERT INTO recipes (name, type, product_id, ingredients_json, instructions_json) VALUES ('r', 't', %1, '[]', '[]')");
   transaction([](AppDatabase& d) { return InvoiceRepository(d).addInvoice(sale(), {}); });
   const Case cases[] = {
       {"sold and in a recipe", {item, recipe}, ProductsDao::kInUseByInvoices},
@@ -180,9 +188,9 @@ TEST_F(CatalogDataTest, DeleteProductRefusalsInPriorityOrder) {
 TEST_F(CatalogDataTest, CustomersPageByNameAndCustomerOneStays) {
   run([](AppDatabase& d) {
     for (int i = 2; i <= 120; ++i)
-      d.member<CustomerDao>().insertClient(CustomersCompanion::insert(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')),
-                                                                      QStringLiteral("Cédula Fisica"),
-                                                                      QDateTime::currentDateTime(), qint64(i)));
+      d.member<CustomerDao>().insertClient(
+          CustomersCompanion::insert(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')),
+                                     QStringLiteral("Cédula Fisica"), QDateTime::currentDateTime(), qint64(i)));
   });
   std::vector<size_t> pages;
   std::vector<QString> names;
@@ -212,8 +220,14 @@ TEST_F(CatalogDataTest, CustomersPageByNameAndCustomerOneStays) {
 }
 
 TEST_F(CatalogDataTest, CustomerModelRoundTripsAndUpdates) {
-  CustomerModel m{1700000000123, QStringLiteral("Ana"), QStringLiteral("1-111"), std::nullopt, QStringLiteral("a@x.cr"),
-                  std::nullopt,  QStringLiteral("Pasaporte"), QDateTime::fromSecsSinceEpoch(1'700'000'000)};
+  CustomerModel m{1700000000123,
+                  QStringLiteral("Ana"),
+                  QStringLiteral("1-111"),
+                  std::nullopt,
+                  QStringLiteral("a@x.cr"),
+                  std::nullopt,
+                  QStringLiteral("Pasaporte"),
+                  QDateTime::fromSecsSinceEpoch(1'700'000'000)};
   EXPECT_EQ(run([m](AppDatabase& d) { return CustomerRepository(d).addClient(m); }), m.id);
   m.phone = QStringLiteral("8888");
   m.identification.reset();

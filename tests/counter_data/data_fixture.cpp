@@ -36,8 +36,8 @@ qint64 DataTest::addMethod(const QString& name, bool active, bool acceptsChange)
 
 qint64 DataTest::addProduct(qint64 id, const QString& name, qint64 stock, std::optional<qint64> categoryId) {
   return run([=](AppDatabase& d) {
-    return d.insert(ProductsCompanion::insert(name, 10.0, id, {}, Value<qint64>::fromOptional(categoryId), {}, {},
-                                              stock));
+    return d.insert(
+        ProductsCompanion::insert(name, 10.0, id, {}, Value<qint64>::fromOptional(categoryId), {}, {}, stock));
   });
 }
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 class DataTest : public ::testing::Test {
- protected:
+protected:
   DataTest();
   ~DataTest() override;
 
@@ -42,7 +42,7 @@ class DataTest : public ::testing::Test {
   // An invoice for customer 1 sold by `userId`.
   static InvoiceModel sale(qint64 userId = 1, double total = 100.0);
 
- private:
+private:
   QTemporaryDir dir_;
   std::unique_ptr<AppDatabase> db_;
 };

@@ -23,8 +23,9 @@ namespace {
 TEST(DataAccessProvidersTest, HandlesRunOnTheSharedDatabaseAndCustomerOneIsRestored) {
   QTemporaryDir dir;
   const QString path = dir.path();
-  ProviderContainer container({appDatabaseProvider.overrideWith(
-      [path](Ref&) { return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913"))); })});
+  ProviderContainer container({appDatabaseProvider.overrideWith([path](Ref&) {
+    return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
+  })});
   AppDatabase& db = container.read(appDatabaseProvider);
   runTask(db.run([](AppDatabase& d) {
     d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -47,9 +48,10 @@ TEST(DataAccessProvidersTest, HandlesRunOnTheSharedDatabaseAndCustomerOneIsResto
     dao.seedDefaultMethods();
     return 0;
   }));
-  const auto methods = runTask(container.read(paymentMethodRepositoryProvider).transaction([](PaymentMethodRepository& r) {
-    return r.getAllMethods();
-  }));
+  const auto methods =
+      runTask(container.read(paymentMethodRepositoryProvider).transaction([](PaymentMethodRepository& r) {
+        return r.getAllMethods();
+      }));
   ASSERT_EQ(methods.size(), 2u);
   EXPECT_EQ(methods[0].name, QStringLiteral("Efectivo"));
 }

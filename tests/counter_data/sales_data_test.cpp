@@ -24,9 +24,10 @@ PaymentEntry entry(qint64 methodId, double amount) {
 }
 
 class InvoiceDataTest : public DataTest {
- protected:
+protected:
   qint64 addInvoice(const InvoiceModel& invoice, std::vector<PaymentEntry> payments = {}) {
-    return transaction([invoice, payments](AppDatabase& d) { return InvoiceRepository(d).addInvoice(invoice, payments); });
+    return transaction(
+        [invoice, payments](AppDatabase& d) { return InvoiceRepository(d).addInvoice(invoice, payments); });
   }
 };
 
@@ -50,7 +51,8 @@ TEST_F(InvoiceDataTest, JoinedReadsKeepTheBaseRowWithTheirFallbackNames) {
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].customerName, QStringLiteral("Consumidor final"));
 
-  const auto items = run([invoice](AppDatabase& d) { return InvoiceItemRepository(d).getItemsWithProductName(invoice); });
+  const auto items =
+      run([invoice](AppDatabase& d) { return InvoiceItemRepository(d).getItemsWithProductName(invoice); });
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0], (InvoiceItemNameRow{QStringLiteral("Desconocido"), 2, 5.0, 10.0}));
 
@@ -140,7 +142,8 @@ TEST_F(InvoiceDataTest, AddInvoiceFailsAndStoresNothing) {
   const qint64 cash = addMethod(QStringLiteral("Efectivo"));
   // An unknown method, an entry without a usable method id, and two open shifts of the seller.
   EXPECT_THROW(addInvoice(sale(), {entry(cash, 50.0), entry(999, 50.0)}), DbError);
-  EXPECT_THROW(addInvoice(sale(), {PaymentEntry{std::nullopt, QString(), 5.0, std::nullopt, std::nullopt}}), std::invalid_argument);
+  EXPECT_THROW(addInvoice(sale(), {PaymentEntry{std::nullopt, QString(), 5.0, std::nullopt, std::nullopt}}),
+               std::invalid_argument);
   EXPECT_EQ(count(QStringLiteral("invoices")), 0);
   EXPECT_EQ(count(QStringLiteral("payments")), 0);
 
@@ -177,7 +180,9 @@ TEST_F(InvoiceDataTest, VoidDeletesPaymentsAndClearsACreditBalance) {
 // id plus one, so deleting the newest invoice gives its number back.
 TEST_F(InvoiceDataTest, VoidClaimHoldsOnceAndNextNumberFollowsTheHighestId) {
   auto next = [this] { return run([](AppDatabase& d) { return d.member<InvoiceDao>().nextInvoiceNumber(); }); };
-  auto claim = [this](qint64 id) { return run([id](AppDatabase& d) { return d.member<InvoiceDao>().claimForVoid(id); }); };
+  auto claim = [this](qint64 id) {
+    return run([id](AppDatabase& d) { return d.member<InvoiceDao>().claimForVoid(id); });
+  };
   auto exists = [this](qint64 id) {
     return run([id](AppDatabase& d) { return d.member<InvoiceDao>().invoiceExists(id); });
   };
@@ -193,7 +198,8 @@ TEST_F(InvoiceDataTest, VoidClaimHoldsOnceAndNextNumberFollowsTheHighestId) {
   EXPECT_EQ(claim(b), 1);
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.last().at(0).value<QSet<QString>>(), QSet<QString>{QStringLiteral("invoices")});
-  EXPECT_EQ(count(QStringLiteral("invoices"), QStringLiteral("id = %1 AND status = 'voided' AND balance = 0").arg(b)), 1);
+  EXPECT_EQ(count(QStringLiteral("invoices"), QStringLiteral("id = %1 AND status = 'voided' AND balance = 0").arg(b)),
+            1);
 
   // Already voided: nothing changes, yet the invoice is there (the caller's refusal).
   EXPECT_EQ(claim(b), 0);
@@ -311,7 +317,7 @@ TEST_F(DataTest, PaymentMethodSeedingSkipsATableOfInactiveMethods) {
 // A date no real clock shows while the suite runs, so a row stamped by the
 // wall clock cannot pass.
 class DatedInvoiceDataTest : public InvoiceDataTest {
- protected:
+protected:
   VirtualTimeSource clock{QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9))};
   testing_support::ScopedClock onClock{clock};
 };

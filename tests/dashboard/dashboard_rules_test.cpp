@@ -48,17 +48,37 @@ TEST(DashboardRulesTest, HeaderStateFollowsTheFirstRowThatApplies) {
     std::optional<QString> lock;
   };
   const Row rows[] = {
-      {{true, false}, "Sesión de administrador", "Nueva Venta", HeaderAction::salesBlocked, HeaderColor::muted,
+      {{true, false},
+       "Sesión de administrador",
+       "Nueva Venta",
+       HeaderAction::salesBlocked,
+       HeaderColor::muted,
        QStringLiteral("Las ventas están bloqueadas mientras dure la sesión de admin.")},
-      {{false, false, true}, "Panel principal", "Abrir Caja Global", HeaderAction::openRegister, HeaderColor::primary,
+      {{false, false, true},
+       "Panel principal",
+       "Abrir Caja Global",
+       HeaderAction::openRegister,
+       HeaderColor::primary,
        std::nullopt},
-      {{false, true, true, false}, "Turno inactivo", "Abrir Nuevo Turno", HeaderAction::newShift, HeaderColor::warning,
+      {{false, true, true, false},
+       "Turno inactivo",
+       "Abrir Nuevo Turno",
+       HeaderAction::newShift,
+       HeaderColor::warning,
        std::nullopt},
       // The own shift still being read counts as none.
-      {{false, true, true, true, false}, "Turno ajeno activo", "Nueva Venta", HeaderAction::shiftConflict,
-       HeaderColor::muted, QStringLiteral("Acceso restringido: Turno de otro usuario en curso.")},
-      {{false, true, false, false, false}, "Panel principal", "Nueva Venta", HeaderAction::goToSales,
-       HeaderColor::success, std::nullopt},
+      {{false, true, true, true, false},
+       "Turno ajeno activo",
+       "Nueva Venta",
+       HeaderAction::shiftConflict,
+       HeaderColor::muted,
+       QStringLiteral("Acceso restringido: Turno de otro usuario en curso.")},
+      {{false, true, false, false, false},
+       "Panel principal",
+       "Nueva Venta",
+       HeaderAction::goToSales,
+       HeaderColor::success,
+       std::nullopt},
   };
   for (const Row& r : rows) {
     const HeaderState s = headerStateFor(r.in);
@@ -86,9 +106,10 @@ TEST(DashboardRulesTest, OpeningAmountIsFilteredAsTypedAndReadStrictly) {
   const struct {
     const char* text;
     std::optional<double> amount;
-  } cases[] = {{"0", 0.0},      {"1500.50", 1500.5}, {" 12 ", 12.0},      {"", std::nullopt},
-               {".", std::nullopt}, {"1.2.3", std::nullopt}, {"-5", std::nullopt}, {"+5", std::nullopt},
-               {"1e3", std::nullopt}, {"inf", std::nullopt}};
+  } cases[] = {{"0", 0.0},           {"1500.50", 1500.5},  {" 12 ", 12.0},
+               {"", std::nullopt},   {".", std::nullopt},  {"1.2.3", std::nullopt},
+               {"-5", std::nullopt}, {"+5", std::nullopt}, {"1e3", std::nullopt},
+               {"inf", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(readOpeningAmount(QString::fromUtf8(c.text)), c.amount) << c.text;
   EXPECT_EQ(openingAnnouncement(1500.5), QStringLiteral("Caja operativa iniciada con ₡1500.50"));
   EXPECT_EQ(openingAnnouncement(0), QStringLiteral("Caja operativa iniciada con ₡0.00"));
@@ -96,7 +117,7 @@ TEST(DashboardRulesTest, OpeningAmountIsFilteredAsTypedAndReadStrictly) {
 
 TEST(DashboardRulesTest, TableTexts) {
   // Chips: the 18-character limit, the credit prefix, an unknown method.
-  EXPECT_EQ(paymentChipLabel(QStringLiteral("Transferen"), 3, true), QStringLiteral("Crédito Transferen"));  // 18
+  EXPECT_EQ(paymentChipLabel(QStringLiteral("Transferen"), 3, true), QStringLiteral("Crédito Transferen"));    // 18
   EXPECT_EQ(paymentChipLabel(QStringLiteral("Transferenci"), 3, true), QStringLiteral("Crédito Transfere."));  // 20
   EXPECT_EQ(paymentChipLabel(QStringLiteral("123456789012345678"), 3, false), QStringLiteral("123456789012345678"));
   EXPECT_EQ(paymentChipLabel(QStringLiteral("1234567890123456789"), 3, false), QStringLiteral("12345678901234567."));

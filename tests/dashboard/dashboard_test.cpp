@@ -102,7 +102,9 @@ QCoro::Task<void> collectOpeningAmount(Ref ref, std::optional<std::optional<doub
 class DashboardTest : public SalesTest {
 protected:
   explicit DashboardTest(int notices = 0) : SalesTest(dashboardOverrides(notices)) {
-    run([](AppDatabase& d) { return d.insert(UsersCompanion::insert(QStringLiteral("cajero"), QStringLiteral("x"), 2)); });
+    run([](AppDatabase& d) {
+      return d.insert(UsersCompanion::insert(QStringLiteral("cajero"), QStringLiteral("x"), 2));
+    });
   }
   ~DashboardTest() override {
     root.reset();
@@ -148,8 +150,7 @@ protected:
     return waitUntil([&] {
       for (const QString& s : snacks)
         if (match(s)) return true;
-      if (root->snackBarHost()->isShowing() && root->snackBarHost()->waiting() > 0)
-        root->snackBarHost()->hideCurrent();
+      if (root->snackBarHost()->isShowing() && root->snackBarHost()->waiting() > 0) root->snackBarHost()->hideCurrent();
       return false;
     });
   }
@@ -170,7 +171,8 @@ protected:
       const qint64 stored = InvoiceNotifier::storeInvoice(d, m, payments, 1).id;
       // The checkout marks a credit sale after storing it.
       if (m.isCredit)
-        d.customStatement(QStringLiteral("UPDATE invoices SET is_credit = 1, balance = ? WHERE id = ?"), {m.balance, stored});
+        d.customStatement(QStringLiteral("UPDATE invoices SET is_credit = 1, balance = ? WHERE id = ?"),
+                          {m.balance, stored});
       return stored;
     }));
     return id;
@@ -196,8 +198,7 @@ protected:
   void clickAction(qint64 invoiceId, VentasTable::Action action) {
     const int row = rowOf(invoiceId);
     ASSERT_GE(row, 0);
-    QTest::mouseClick(table()->listView()->viewport(), Qt::LeftButton, {},
-                      table()->actionRect(row, action).center());
+    QTest::mouseClick(table()->listView()->viewport(), Qt::LeftButton, {}, table()->actionRect(row, action).center());
   }
   void failOn(const QString& table, const QString& when, const QString& message) {
     const QString sql = QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, '%3'); END")
@@ -295,7 +296,9 @@ TEST_F(DashboardTest, AFailedOpeningIsShownAndLoggedAndNothingMoves) {
   auto* dialog = waitPopup<OpeningAmountDialog>();
   ASSERT_NE(dialog, nullptr);
   dialog->acceptButton()->click();
-  EXPECT_TRUE(sawSnack([](const QString& s) { return s.startsWith(QStringLiteral("Error: ")) && s.contains(QStringLiteral("disco lleno")); }));
+  EXPECT_TRUE(sawSnack([](const QString& s) {
+    return s.startsWith(QStringLiteral("Error: ")) && s.contains(QStringLiteral("disco lleno"));
+  }));
   EXPECT_TRUE(logText().contains(QString::fromUtf8(DashboardHeader::kOpenFailedLog)));
   testing_support::drainEvents();
   EXPECT_EQ(root->router()->currentPath(), QStringLiteral("/inicio"));
@@ -341,7 +344,9 @@ TEST_F(DashboardTest, NewShiftSignsOutAndOpensTheShiftOnlyAfterASignIn) {
   amount->acceptButton()->click();
   EXPECT_TRUE(sawSnack(QStringLiteral("Turno abierto exitosamente")));
   EXPECT_TRUE(waitUntil([&] { return root->router()->currentPath() == QLatin1String("/ventas"); }));
-  EXPECT_EQ(count(QStringLiteral("work_shifts"), QStringLiteral("user_id = 2 AND status = 'open' AND opening_amount = 200")), 1);
+  EXPECT_EQ(count(QStringLiteral("work_shifts"),
+                  QStringLiteral("user_id = 2 AND status = 'open' AND opening_amount = 200")),
+            1);
 }
 
 TEST_F(DashboardTest, AnotherCashiersShiftLocksSellingAndExplains) {
@@ -418,7 +423,8 @@ TEST_F(DashboardTest, AUserWithoutTheKeyUnlocksThenConfirmsAndTheRowReloadsItsPa
   const qint64 id = sale(0, 3000, {pay(cash, 3000)});
   refreshRegister();
   mount();
-  ASSERT_TRUE(waitUntil([&] { return table()->mode() == QLatin1String("table") && !table()->model()->rowView(0).pending; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return table()->mode() == QLatin1String("table") && !table()->model()->rowView(0).pending; }));
   const VentasRowView before = table()->model()->rowView(0);
   EXPECT_TRUE(before.voidState.locked);
   EXPECT_EQ(before.voidState.tooltip, QStringLiteral("Sin permiso — toca para desbloquear"));
@@ -500,7 +506,8 @@ TEST_F(DashboardTest, ThePanelsWidthChangeAndCustomer) {
   refreshRegister();
   for (int width : {899, 900}) {
     mount(width);
-    InvoiceModel invoice = runTask(ref().read(invoiceRepositoryProvider).run([a](InvoiceRepository& r) { return *r.getInvoiceById(a); }));
+    InvoiceModel invoice =
+        runTask(ref().read(invoiceRepositoryProvider).run([a](InvoiceRepository& r) { return *r.getInvoiceById(a); }));
     showEditModal(ref(), invoice);
     auto* panel = waitPopup<EditModalContent>();
     ASSERT_NE(panel, nullptr);
@@ -525,7 +532,8 @@ TEST_F(DashboardTest, ThePanelsWidthChangeAndCustomer) {
     root.reset();
   }
   mount();
-  InvoiceModel card4000 = runTask(ref().read(invoiceRepositoryProvider).run([b](InvoiceRepository& r) { return *r.getInvoiceById(b); }));
+  InvoiceModel card4000 =
+      runTask(ref().read(invoiceRepositoryProvider).run([b](InvoiceRepository& r) { return *r.getInvoiceById(b); }));
   card4000.customerName.reset();
   card4000.status = QStringLiteral("voided");
   showEditModal(ref(), card4000);
@@ -588,8 +596,9 @@ TEST_F(DashboardTest, ReprintReadsTheSaleFromTheDatabase) {
   ASSERT_EQ(job.payments.size(), 2);
   EXPECT_EQ(job.payments[0].toMap(), (QVariantMap{{QStringLiteral("method"), QStringLiteral("Transferencia")},
                                                   {QStringLiteral("amount"), 5000.0}}));
-  EXPECT_EQ(job.payments[1].toMap(), (QVariantMap{{QStringLiteral("method"), QStringLiteral("Crédito / Cuenta por Cobrar")},
-                                                  {QStringLiteral("amount"), 15000.0}}));
+  EXPECT_EQ(job.payments[1].toMap(),
+            (QVariantMap{{QStringLiteral("method"), QStringLiteral("Crédito / Cuenta por Cobrar")},
+                         {QStringLiteral("amount"), 15000.0}}));
   // Without a currency setting: the colón.
   port().settings->currencyCode.reset();
   reprint(id);

@@ -33,7 +33,8 @@ TEST_F(ReprintFailureTest, TheFailedPrintIsSaidWhereTheReprintWasAskedFor) {
   QFile f(blocker);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.close();
-  platform.answer(engine::channels::kPathProvider, QStringLiteral("getTemporaryDirectory"), QCborValue(blocker + "/tmp"));
+  platform.answer(engine::channels::kPathProvider, QStringLiteral("getTemporaryDirectory"),
+                  QCborValue(blocker + "/tmp"));
   InvoiceModel sale;
   sale.customerId = 1;
   sale.date = QDateTime(QDate(2026, 1, 15), QTime(9, 0));

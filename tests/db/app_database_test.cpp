@@ -21,8 +21,8 @@ QStringList indexNames(DbTest* t, AppDatabase& db) {
   (void)t;
   return testing_support::runTask(db.run([](AppDatabase& d) {
     QStringList out;
-    for (const QueryRow& r :
-         d.customSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name")))
+    for (const QueryRow& r : d.customSelect(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name")))
       out << r.at(0).toText();
     return out;
   }));
@@ -33,7 +33,8 @@ void writeRawFile(const QString& path, const QStringList& statements) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-  for (const QString& s : statements) ASSERT_EQ(sqlite3_exec(raw, s.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << s.toStdString();
+  for (const QString& s : statements)
+    ASSERT_EQ(sqlite3_exec(raw, s.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << s.toStdString();
   sqlite3_close(raw);
 }
 
@@ -76,22 +77,40 @@ TEST_F(DbTest, DocumentsDirectoryComesFromTheUiSideFunction) {
 
 TEST_F(DbTest, OpenClosureIndexAndPerformanceIndexes) {
   open();
-  run([](AppDatabase& d) { d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('open')"), {}, {QStringLiteral("fiscal_closures")}); });
+  run([](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('open')"), {},
+                   {QStringLiteral("fiscal_closures")});
+  });
   try {
-    run([](AppDatabase& d) { d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('open')"), {}, {QStringLiteral("fiscal_closures")}); });
+    run([](AppDatabase& d) {
+      d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('open')"), {},
+                     {QStringLiteral("fiscal_closures")});
+    });
     FAIL() << "a second open closure was stored";
   } catch (const DbError& e) {
     EXPECT_EQ(e.extendedCode(), 2067);
     EXPECT_TRUE(e.isUnique());
   }
-  EXPECT_NO_THROW(run([](AppDatabase& d) { d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('closed')"), {}, {QStringLiteral("fiscal_closures")}); }));
+  EXPECT_NO_THROW(run([](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (status) VALUES ('closed')"), {},
+                   {QStringLiteral("fiscal_closures")});
+  }));
 
-  const QStringList expected = {
-      "idx_cash_movements_closure_id",    "idx_cash_movements_work_shift_id", "idx_credit_payments_invoice_id",
-      "idx_invoice_items_invoice_id",     "idx_invoice_items_product_id",     "idx_invoices_customer_id",
-      "idx_invoices_date",                "idx_invoices_fiscal_close_id",     "idx_invoices_is_synced",
-      "idx_invoices_work_shift_id",       "idx_payments_date",                "idx_payments_invoice_id",
-      "idx_stock_movements_product_id",   "idx_unique_open_closure",          "idx_work_shifts_fiscal_closure_id"};
+  const QStringList expected = {"idx_cash_movements_closure_id",
+                                "idx_cash_movements_work_shift_id",
+                                "idx_credit_payments_invoice_id",
+                                "idx_invoice_items_invoice_id",
+                                "idx_invoice_items_product_id",
+                                "idx_invoices_customer_id",
+                                "idx_invoices_date",
+                                "idx_invoices_fiscal_close_id",
+                                "idx_invoices_is_synced",
+                                "idx_invoices_work_shift_id",
+                                "idx_payments_date",
+                                "idx_payments_invoice_id",
+                                "idx_stock_movements_product_id",
+                                "idx_unique_open_closure",
+                                "idx_work_shifts_fiscal_closure_id"};
   EXPECT_EQ(indexNames(this, *db), expected);
 
   // A second opening changes and logs nothing.
@@ -104,8 +123,9 @@ TEST_F(DbTest, OpenClosureIndexAndPerformanceIndexes) {
 
 TEST_F(DbTest, MissingColumnIsSkippedAndAFailingIndexIsLoggedOnce) {
   QStringList tables = db_test::standInTables();
-  tables.replaceInStrings(QStringLiteral("CREATE TABLE credit_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_id INTEGER)"),
-                          QStringLiteral("CREATE TABLE credit_payments (id INTEGER PRIMARY KEY AUTOINCREMENT)"));
+  tables.replaceInStrings(
+      QStringLiteral("CREATE TABLE credit_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_id INTEGER)"),
+      QStringLiteral("CREATE TABLE credit_payments (id INTEGER PRIMARY KEY AUTOINCREMENT)"));
   // An object already holding the index's name makes its statement fail.
   tables << QStringLiteral("CREATE TABLE idx_invoices_date (x INTEGER)");
   open(db_test::creating(tables));
@@ -126,13 +146,17 @@ TEST_F(DbTest, DuplicateOpenClosuresOpenWithoutTheIndexUntilRepaired) {
   open();
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM fiscal_closures WHERE status = 'open'")).integer(), 2);
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_TRUE(logs[0].message.startsWith(QStringLiteral("⚠️ [DB] No se pudo crear el índice idx_unique_open_closure")));
+  EXPECT_TRUE(
+      logs[0].message.startsWith(QStringLiteral("⚠️ [DB] No se pudo crear el índice idx_unique_open_closure")));
   EXPECT_FALSE(indexNames(this, *db).contains(QStringLiteral("idx_unique_open_closure")));
   EXPECT_TRUE(indexNames(this, *db).contains(QStringLiteral("idx_invoices_date")));  // the rest of the opening ran
   EXPECT_EQ(creations, 0);
 
   // Once the data is repaired the next opening builds the index.
-  run([](AppDatabase& d) { d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET status = 'closed' WHERE id = 1"), {}, {QStringLiteral("fiscal_closures")}); });
+  run([](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET status = 'closed' WHERE id = 1"), {},
+                   {QStringLiteral("fiscal_closures")});
+  });
   logs.clear();
   reopen();
   EXPECT_TRUE(indexNames(this, *db).contains(QStringLiteral("idx_unique_open_closure")));
@@ -211,7 +235,8 @@ TEST_F(DbTest, NotificationsFollowCommits) {
 
   // A delete adds the dependents of the delete rules.
   run([](AppDatabase& d) { d.deleteWhere<RolesTable>(Where::eq(RolesTable::name(), QStringLiteral("Dos"))); });
-  EXPECT_EQ(lastChange(spy), (QSet<QString>{QStringLiteral("roles"), QStringLiteral("user_roles"), QStringLiteral("role_permissions")}));
+  EXPECT_EQ(lastChange(spy),
+            (QSet<QString>{QStringLiteral("roles"), QStringLiteral("user_roles"), QStringLiteral("role_permissions")}));
   // Autocommitted writes before a failure in a plain unit are committed, so they notify.
   EXPECT_THROW(run([](AppDatabase& d) {
                  d.insert(SamplesCompanion{});
@@ -250,17 +275,25 @@ TEST_F(DbTest, WatchesRerunOnDependentDeletesAndStopWhenDropped) {
     return d.customSelect(QStringLiteral("SELECT COUNT(*) FROM invoice_items")).front().at(0).integer();
   });
   auto methods = db->watch<qint64>({QStringLiteral("payments")}, [](AppDatabase& d) {
-    return d.customSelect(QStringLiteral("SELECT COUNT(*) FROM payments WHERE method_id IS NULL")).front().at(0).integer();
+    return d.customSelect(QStringLiteral("SELECT COUNT(*) FROM payments WHERE method_id IS NULL"))
+        .front()
+        .at(0)
+        .integer();
   });
   EXPECT_EQ(testing_support::runTask(items->next()), 2);  // once at subscription
   if (methods->emissions() == 0) testing_support::runTask(methods->next());
   EXPECT_EQ(*methods->latest(), 0);
 
   // Rule 3: deleting a payment method re-runs the watch on payments.
-  run([](AppDatabase& d) { d.customUpdate(QStringLiteral("DELETE FROM payment_methods"), {}, {QStringLiteral("payment_methods")}, WriteKind::Delete); });
+  run([](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("DELETE FROM payment_methods"), {}, {QStringLiteral("payment_methods")},
+                   WriteKind::Delete);
+  });
   EXPECT_EQ(testing_support::runTask(methods->next()), 1);
   // Rule 1: deleting an invoice re-runs the watch on its items.
-  run([](AppDatabase& d) { d.customUpdate(QStringLiteral("DELETE FROM invoices"), {}, {QStringLiteral("invoices")}, WriteKind::Delete); });
+  run([](AppDatabase& d) {
+    d.customUpdate(QStringLiteral("DELETE FROM invoices"), {}, {QStringLiteral("invoices")}, WriteKind::Delete);
+  });
   EXPECT_EQ(testing_support::runTask(items->next()), 0);
 
   // A write to another table does not re-run it.
@@ -282,14 +315,16 @@ TEST_F(DbTest, WatchesRerunOnDependentDeletesAndStopWhenDropped) {
   items.reset();
   EXPECT_TRUE(gone.isNull());
   run([](AppDatabase& d) {
-    d.customUpdate(QStringLiteral("DELETE FROM invoice_items"), {}, {QStringLiteral("invoice_items")}, WriteKind::Delete);
+    d.customUpdate(QStringLiteral("DELETE FROM invoice_items"), {}, {QStringLiteral("invoice_items")},
+                   WriteKind::Delete);
   });
   QCoreApplication::processEvents();
 }
 
 TEST_F(DbTest, WatchNeverShowsARolledBackWrite) {
   open();
-  auto roles = db->watch<std::vector<RoleData>>({QStringLiteral("roles")}, [](AppDatabase& d) { return d.selectFrom<RoleData>().get(); });
+  auto roles = db->watch<std::vector<RoleData>>({QStringLiteral("roles")},
+                                                [](AppDatabase& d) { return d.selectFrom<RoleData>().get(); });
   EXPECT_TRUE(testing_support::runTask(roles->next()).empty());
   std::vector<size_t> seen;
   roles->setListener([&seen](const std::vector<RoleData>& r) { seen.push_back(r.size()); });
@@ -411,7 +446,8 @@ TEST_F(DbTest, AFileOfANewerSchemaIsRefusedAndLeftByteForByte) {
     const QByteArray file = fileBytes(dbFile());
     const QByteArray wal = fileBytes(dbFile() + QStringLiteral("-wal"));
     ASSERT_EQ(wal.isEmpty(), !walLeftBehind);
-    const bool sidesBefore[] = {QFile::exists(dbFile() + QStringLiteral("-wal")), QFile::exists(dbFile() + QStringLiteral("-shm"))};
+    const bool sidesBefore[] = {QFile::exists(dbFile() + QStringLiteral("-wal")),
+                                QFile::exists(dbFile() + QStringLiteral("-shm"))};
 
     creations = 0;
     open();

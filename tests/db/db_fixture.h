@@ -25,7 +25,7 @@ QStringList standInTables();
 MigrationStrategy creating(QStringList statements, int* runs = nullptr);
 
 class DbTest : public ::testing::Test {
- protected:
+protected:
   // Documents folder with missing parents, as a fresh installation has it.
   QString docs() const { return tmp.filePath(QStringLiteral("home/docs/Tallora")); }
   QString dbFile() const { return docs() + QStringLiteral("/app_database.sqlite"); }

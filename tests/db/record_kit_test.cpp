@@ -30,20 +30,23 @@ TEST(RecordKitText, RolesCreateAndAddColumnTexts) {
             QStringLiteral("CREATE TABLE IF NOT EXISTS \"roles\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
                            "\"name\" TEXT NOT NULL, \"description\" TEXT NULL);"));
   EXPECT_EQ(SamplesTable::descriptor().createTableSql(),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS \"samples\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-                           "\"amount\" REAL NOT NULL DEFAULT 0.0, "
-                           "\"active\" INTEGER NOT NULL DEFAULT 1 CHECK (\"active\" IN (0, 1)), "
-                           "\"created_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), "
-                           "\"token\" TEXT NULL, \"count\" INTEGER NULL);"));
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS \"samples\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                "\"amount\" REAL NOT NULL DEFAULT 0.0, "
+                "\"active\" INTEGER NOT NULL DEFAULT 1 CHECK (\"active\" IN (0, 1)), "
+                "\"created_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), "
+                "\"token\" TEXT NULL, \"count\" INTEGER NULL);"));
   EXPECT_EQ(LinksTable::descriptor().createTableSql(),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS \"links\" (\"role_id\" INTEGER NOT NULL REFERENCES roles (id) ON "
-                           "DELETE CASCADE, \"sample_id\" INTEGER NOT NULL, \"allowed\" INTEGER NOT NULL CHECK "
-                           "(\"allowed\" IN (0, 1)), PRIMARY KEY (\"role_id\", \"sample_id\"));"));
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS \"links\" (\"role_id\" INTEGER NOT NULL REFERENCES roles (id) ON "
+                "DELETE CASCADE, \"sample_id\" INTEGER NOT NULL, \"allowed\" INTEGER NOT NULL CHECK "
+                "(\"allowed\" IN (0, 1)), PRIMARY KEY (\"role_id\", \"sample_id\"));"));
   EXPECT_EQ(RolesTable::descriptor().addColumnSql(QStringLiteral("description")),
             QStringLiteral("ALTER TABLE \"roles\" ADD COLUMN \"description\" TEXT NULL;"));
   auto own = ColumnDecl::integer(QStringLiteral("invoice_id"))
                  .ownDefinition(QStringLiteral("NOT NULL REFERENCES invoices(id) ON DELETE CASCADE"));
-  EXPECT_EQ(own.definitionSql(), QStringLiteral("\"invoice_id\" INTEGER NOT NULL REFERENCES invoices(id) ON DELETE CASCADE"));
+  EXPECT_EQ(own.definitionSql(),
+            QStringLiteral("\"invoice_id\" INTEGER NOT NULL REFERENCES invoices(id) ON DELETE CASCADE"));
   EXPECT_EQ(ColumnDecl::text(QStringLiteral("s")).defaultValue(QStringLiteral("it's")).definitionSql(),
             QStringLiteral("\"s\" TEXT NOT NULL DEFAULT 'it''s'"));
   EXPECT_EQ(ColumnDecl::dateTime(QStringLiteral("d")).defaultToday().defaultSql(),
@@ -60,8 +63,10 @@ TEST(RecordKitText, TextFormsEqualityAndHash) {
   EXPECT_EQ(seller.toString(), QStringLiteral("RoleData(id: 2, name: Vendedor, description: null)"));
   EXPECT_EQ(RolesCompanion::insert(QStringLiteral("Vendedor")).toString(),
             QStringLiteral("RolesCompanion(id: Value.absent(), name: Value(Vendedor), description: Value.absent())"));
-  EXPECT_EQ((LinksCompanion{1, 5, {}, {}}).toString(),
-            QStringLiteral("LinksCompanion(roleId: Value(1), sampleId: Value(5), allowed: Value.absent(), rowid: Value.absent())"));
+  EXPECT_EQ(
+      (LinksCompanion{1, 5, {}, {}}).toString(),
+      QStringLiteral(
+          "LinksCompanion(roleId: Value(1), sampleId: Value(5), allowed: Value.absent(), rowid: Value.absent())"));
 
   // Secrets never reach a text form; reals keep their decimal point; date-times print local with milliseconds.
   const QDateTime t(QDate(2024, 5, 1), QTime(10, 0), Qt::LocalTime);
@@ -97,7 +102,8 @@ TEST(RecordKitText, ColumnMaps) {
   EXPECT_TRUE(present.find(QStringLiteral("description"))->isNull());
   // Links: rowid is never part of the map; booleans map to 1/0; date-times to whole seconds.
   const ColumnMap link = LinksCompanion{1, 2, true, 99}.toColumns();
-  EXPECT_EQ(link.names(), (QStringList{QStringLiteral("role_id"), QStringLiteral("sample_id"), QStringLiteral("allowed")}));
+  EXPECT_EQ(link.names(),
+            (QStringList{QStringLiteral("role_id"), QStringLiteral("sample_id"), QStringLiteral("allowed")}));
   EXPECT_EQ(*link.find(QStringLiteral("allowed")), SqlValue(qint64(1)));
   SamplesCompanion sc;
   sc.createdAt = QDateTime::fromMSecsSinceEpoch(1714579200999);
@@ -167,7 +173,9 @@ TEST_F(DbTest, RolesWritesTableOfCases) {
       {"insert, name absent", [](AppDatabase& d) { d.insert(RolesCompanion{}); },
        "• name: This value was required, but isn't present\n"},
       {"insert, name null",
-       [](AppDatabase& d) { d.insert(RolesCompanion{{}, Value<QString>::null(), {}}); },
+       [](AppDatabase& d) {
+         d.insert(RolesCompanion{{}, Value<QString>::null(), {}});
+       },
        "• name: This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.\n"},
       {"partial update, name absent",
        [](AppDatabase& d) {
@@ -175,10 +183,11 @@ TEST_F(DbTest, RolesWritesTableOfCases) {
        },
        nullptr},
       {"partial update, name of 2",
-       [](AppDatabase& d) { d.update(RolesCompanion{{}, repeat(2), {}}, Where::eq(RolesTable::id(), 1)); },
+       [](AppDatabase& d) {
+         d.update(RolesCompanion{{}, repeat(2), {}}, Where::eq(RolesTable::id(), 1));
+       },
        "• name: Must at least be 3 characters long.\n"},
-      {"replace without the key",
-       [](AppDatabase& d) { d.replace(RolesCompanion::insert(QStringLiteral("Nuevo"))); },
+      {"replace without the key", [](AppDatabase& d) { d.replace(RolesCompanion::insert(QStringLiteral("Nuevo"))); },
        "• id: This value was required, but isn't present\n"},
   };
   for (const Case& c : cases) {
@@ -198,14 +207,14 @@ TEST_F(DbTest, RolesWritesTableOfCases) {
     }
   }
   // The update that left the name absent kept it.
-  const auto first = run([](AppDatabase& d) {
-    return d.selectFrom<RoleData>().where(Where::eq(RolesTable::id(), 1)).getSingle();
-  });
+  const auto first =
+      run([](AppDatabase& d) { return d.selectFrom<RoleData>().where(Where::eq(RolesTable::id(), 1)).getSingle(); });
   EXPECT_EQ(first.name, repeat(3));
   EXPECT_EQ(first.description, QStringLiteral("nota"));
 
   // The full report.
-  const QString full = invalidMessage([this] { run([](AppDatabase& d) { d.insert(RolesCompanion::insert(QStringLiteral("ab"))); }); });
+  const QString full =
+      invalidMessage([this] { run([](AppDatabase& d) { d.insert(RolesCompanion::insert(QStringLiteral("ab"))); }); });
   EXPECT_EQ(full, QStringLiteral("Sorry, RolesCompanion(id: Value.absent(), name: Value(ab), description: "
                                  "Value.absent()) cannot be used for that because: \n"
                                  "• name: Must at least be 3 characters long.\n"));
@@ -223,8 +232,9 @@ TEST_F(DbTest, RolesStoredSchemaMappingAndWriteKinds) {
   // map with and without a prefix; the description NULL.
   const auto [plain, prefixed] = run([](AppDatabase& d) {
     const QueryRows a = d.customSelect(QStringLiteral("SELECT * FROM roles"));
-    const QueryRows b = d.customSelect(QStringLiteral("SELECT ") + RolesTable::descriptor().selectList(QStringLiteral("r")) +
-                                       QStringLiteral(" FROM ") + RolesTable::descriptor().fromAs(QStringLiteral("r")));
+    const QueryRows b =
+        d.customSelect(QStringLiteral("SELECT ") + RolesTable::descriptor().selectList(QStringLiteral("r")) +
+                       QStringLiteral(" FROM ") + RolesTable::descriptor().fromAs(QStringLiteral("r")));
     return std::pair{RoleData::fromRow(a.front()), RoleData::fromRow(b.front(), QStringLiteral("r"))};
   });
   EXPECT_EQ(plain, (RoleData{1, QStringLiteral("Cajero"), std::nullopt}));
@@ -236,7 +246,8 @@ TEST_F(DbTest, RolesStoredSchemaMappingAndWriteKinds) {
                RecordTypeError);
   EXPECT_FALSE(run([](AppDatabase& d) {
     return RoleData::fromRowOrNull(
-        d.customSelect(QStringLiteral("SELECT NULL AS \"r.id\", NULL AS \"r.name\", NULL AS \"r.description\"")).front(),
+        d.customSelect(QStringLiteral("SELECT NULL AS \"r.id\", NULL AS \"r.name\", NULL AS \"r.description\""))
+            .front(),
         QStringLiteral("r"));
   }));
 
@@ -247,11 +258,15 @@ TEST_F(DbTest, RolesStoredSchemaMappingAndWriteKinds) {
   EXPECT_FALSE(run([](AppDatabase& d) { return d.replace(RoleData{9, QStringLiteral("Nadie"), std::nullopt}); }));
   // Single-row read of several rows fails with its own error.
   run([](AppDatabase& d) { d.insert(RolesCompanion::insert(QStringLiteral("Caja"))); });
-  EXPECT_THROW(run([](AppDatabase& d) {
-                 return d.selectFrom<RoleData>().where(Where::eq(RolesTable::name(), QStringLiteral("Caja"))).getSingleOrNull();
-               }),
-               TooManyRowsError);
-  EXPECT_EQ(run([](AppDatabase& d) { return d.deleteWhere<RolesTable>(Where::eq(RolesTable::name(), QStringLiteral("Caja"))); }), 2);
+  EXPECT_THROW(
+      run([](AppDatabase& d) {
+        return d.selectFrom<RoleData>().where(Where::eq(RolesTable::name(), QStringLiteral("Caja"))).getSingleOrNull();
+      }),
+      TooManyRowsError);
+  EXPECT_EQ(run([](AppDatabase& d) {
+              return d.deleteWhere<RolesTable>(Where::eq(RolesTable::name(), QStringLiteral("Caja")));
+            }),
+            2);
 }
 
 TEST_F(DbTest, DefaultsInsertModesUpsertAndReplaceDefaults) {
@@ -281,7 +296,8 @@ TEST_F(DbTest, DefaultsInsertModesUpsertAndReplaceDefaults) {
 
   // Replace from an insert record: absent columns with a default go back to it, others keep their value.
   const auto replaced = run([](AppDatabase& d) {
-    const qint64 id = d.insert(SamplesCompanion{{}, 9.5, false, QDateTime::fromSecsSinceEpoch(1000), QStringLiteral("t"), 3});
+    const qint64 id =
+        d.insert(SamplesCompanion{{}, 9.5, false, QDateTime::fromSecsSinceEpoch(1000), QStringLiteral("t"), 3});
     SamplesCompanion c;
     c.id = id;
     c.amount = 1.5;
@@ -289,9 +305,9 @@ TEST_F(DbTest, DefaultsInsertModesUpsertAndReplaceDefaults) {
     return d.selectFrom<SampleData>().where(Where::eq(SamplesTable::id(), id)).getSingle();
   });
   EXPECT_EQ(replaced.amount, 1.5);
-  EXPECT_TRUE(replaced.active);                              // default 1
-  EXPECT_GT(replaced.createdAt.toSecsSinceEpoch(), 1000);    // default now
-  EXPECT_EQ(replaced.token, QStringLiteral("t"));            // no default: kept
+  EXPECT_TRUE(replaced.active);                            // default 1
+  EXPECT_GT(replaced.createdAt.toSecsSinceEpoch(), 1000);  // default now
+  EXPECT_EQ(replaced.token, QStringLiteral("t"));          // no default: kept
   EXPECT_EQ(replaced.count, 3);
 }
 
@@ -302,12 +318,13 @@ TEST_F(DbTest, BooleansAndDateTimesAsStored) {
     const qint64 id = d.insert(SamplesCompanion{{}, 1.0, true, withMillis, {}, {}});
     const qint64 seconds = d.customSelect(QStringLiteral("SELECT created_at FROM samples")).front().at(0).integer();
     const auto row = d.selectFrom<SampleData>().where(Where::eq(SamplesTable::id(), id)).getSingle();
-    const bool truthy = SampleData::fromRow(
-        d.customSelect(QStringLiteral("SELECT 1 AS id, 0 AS amount, 7 AS active, 0 AS created_at")).front()).active;
+    const bool truthy =
+        SampleData::fromRow(
+            d.customSelect(QStringLiteral("SELECT 1 AS id, 0 AS amount, 7 AS active, 0 AS created_at")).front())
+            .active;
     // "After" a time in the same second does not select the row.
-    const auto later = d.selectFrom<SampleData>()
-                           .where(Where::gt(SamplesTable::createdAt(), withMillis.addMSecs(-500)))
-                           .get();
+    const auto later =
+        d.selectFrom<SampleData>().where(Where::gt(SamplesTable::createdAt(), withMillis.addMSecs(-500))).get();
     return std::tuple{seconds, row.createdAt, truthy, later.size()};
   });
   EXPECT_EQ(stored, withMillis.toSecsSinceEpoch());
@@ -317,7 +334,9 @@ TEST_F(DbTest, BooleansAndDateTimesAsStored) {
   EXPECT_EQ(after, 0u);
   // The CHECK refuses anything but 0 and 1 (275).
   try {
-    run([](AppDatabase& d) { d.customUpdate(QStringLiteral("UPDATE samples SET active = 5"), {}, {QStringLiteral("samples")}); });
+    run([](AppDatabase& d) {
+      d.customUpdate(QStringLiteral("UPDATE samples SET active = 5"), {}, {QStringLiteral("samples")});
+    });
     FAIL() << "CHECK not enforced";
   } catch (const DbError& e) {
     EXPECT_EQ(e.extendedCode(), 275);

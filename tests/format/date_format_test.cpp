@@ -36,7 +36,7 @@ TEST(DateFormat, Patterns) {
 }
 
 TEST(DateFormat, SpanishNameTables) {
-  const char* months[] = {"enero", "febrero", "marzo",  "abril",   "mayo",      "junio",
+  const char* months[] = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
                           "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
   for (int m = 1; m <= 12; ++m) EXPECT_EQ(spanishMonthName(m), QString::fromUtf8(months[m - 1]));
   const char* days[] = {"lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo"};

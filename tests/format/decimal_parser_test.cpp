@@ -10,9 +10,8 @@ namespace {
 
 TEST(DecimalParser, AcceptsPlainDecimals) {
   const std::pair<const char16_t*, double> cases[] = {
-      {u"12", 12},   {u"-3.50", -3.5}, {u".5", 0.5},     {u"7.", 7},       {u"  42  ", 42},
-      {u"+1", 1},    {u"0001.10", 1.1}, {u"0", 0},        {u"-0.125", -0.125},
-      {u"123456789012.34", 123456789012.34},
+      {u"12", 12}, {u"-3.50", -3.5},  {u".5", 0.5}, {u"7.", 7},          {u"  42  ", 42},
+      {u"+1", 1},  {u"0001.10", 1.1}, {u"0", 0},    {u"-0.125", -0.125}, {u"123456789012.34", 123456789012.34},
   };
   for (const auto& [text, value] : cases) {
     const auto v = parseDecimal(QStringView(text));
@@ -24,11 +23,26 @@ TEST(DecimalParser, AcceptsPlainDecimals) {
 TEST(DecimalParser, RefusesWhatIsNotAPlainFiniteDecimal) {
   const QString huge = QStringLiteral("1") + QString(400, u'0');
   const QString refused[] = {
-      QString(), QStringLiteral(" "), QStringLiteral("-"), QStringLiteral("."), QStringLiteral("+."),
-      QStringLiteral("1e3"), QStringLiteral("1E3"), QStringLiteral("1e-5"), QStringLiteral("inf"),
-      QStringLiteral("Infinity"), QStringLiteral("-inf"), QStringLiteral("nan"), QStringLiteral("NaN"),
-      QStringLiteral("0x10"), QStringLiteral("1.2.3"), QStringLiteral("1,234"), QStringLiteral("12a"),
-      QStringLiteral("--1"), QStringLiteral("1 000"), QString::fromUtf8("١٢"),
+      QString(),
+      QStringLiteral(" "),
+      QStringLiteral("-"),
+      QStringLiteral("."),
+      QStringLiteral("+."),
+      QStringLiteral("1e3"),
+      QStringLiteral("1E3"),
+      QStringLiteral("1e-5"),
+      QStringLiteral("inf"),
+      QStringLiteral("Infinity"),
+      QStringLiteral("-inf"),
+      QStringLiteral("nan"),
+      QStringLiteral("NaN"),
+      QStringLiteral("0x10"),
+      QStringLiteral("1.2.3"),
+      QStringLiteral("1,234"),
+      QStringLiteral("12a"),
+      QStringLiteral("--1"),
+      QStringLiteral("1 000"),
+      QString::fromUtf8("١٢"),
       huge,
   };
   for (const QString& text : refused) EXPECT_EQ(parseDecimal(text), std::nullopt) << text.toStdString();

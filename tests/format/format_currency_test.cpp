@@ -27,7 +27,8 @@ TEST(FormatCurrency, ScreenTable) {
       {"1,234.5", u"USD", true, "$1,234.50"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(formatCurrencyForCode(QStringView(c.code), c.amount, c.withSymbol), QString::fromUtf8(c.shown)) << c.shown;
+    EXPECT_EQ(formatCurrencyForCode(QStringView(c.code), c.amount, c.withSymbol), QString::fromUtf8(c.shown))
+        << c.shown;
 }
 
 TEST(FormatCurrency, SymbolLookupFallsBackToTheColon) {

@@ -338,8 +338,7 @@ TEST_F(HostPluginsTest, ADialogWithoutAFolderStartsInDocumentsNotTheWorkingFolde
     const char* what;
     bool documents;
     QString expected;
-  } cases[] = {{"no Documents folder: home", false, home},
-               {"Documents", true, home + QStringLiteral("/Documents")}};
+  } cases[] = {{"no Documents folder: home", false, home}, {"Documents", true, home + QStringLiteral("/Documents")}};
   for (const auto& c : cases) {
     if (c.documents) QDir().mkpath(c.expected);
     auto save = FileSelector().getSavePath({});

@@ -37,7 +37,8 @@ struct TalloraRun {
 };
 
 // Tallora offscreen with its folders in `dir`.
-void prepareTallora(QProcess& process, const TempDir& dir, const QString& appLibrary, const QStringList& extraEnv = {}) {
+void prepareTallora(QProcess& process, const TempDir& dir, const QString& appLibrary,
+                    const QStringList& extraEnv = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("TALLORA_APP_LIBRARY"), appLibrary);
@@ -45,8 +46,7 @@ void prepareTallora(QProcess& process, const TempDir& dir, const QString& appLib
   env.insert(QStringLiteral("TALLORA_SUPPORT_DIR"), dir.filePath(QStringLiteral("support")));
   env.insert(QStringLiteral("TALLORA_TEMP_DIR"), dir.filePath(QStringLiteral("tmp")));
   env.insert(QStringLiteral("TALLORA_DOWNLOADS_DIR"), dir.filePath(QStringLiteral("downloads")));
-  for (const QString& assignment : extraEnv)
-    env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+  for (const QString& assignment : extraEnv) env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
   process.setProcessEnvironment(env);
 }
 
@@ -92,18 +92,20 @@ QString describedFrame() {
 TEST(HostShell, RegistersTheServicesInTheFixedOrderKeepsTheFrameAndExitsCleanlyOnClose) {
   TempDir dir;
   const QString out = dir.filePath(QStringLiteral("probe.txt"));
-  const TalloraRun run = runTallora(dir, QStringLiteral(PROBE_APP_LIBRARY),
-                             {QStringLiteral("TALLORA_PROBE_OUT=") + out, QStringLiteral("TALLORA_PROBE_CLOSE=1")});
+  const TalloraRun run =
+      runTallora(dir, QStringLiteral(PROBE_APP_LIBRARY),
+                 {QStringLiteral("TALLORA_PROBE_OUT=") + out, QStringLiteral("TALLORA_PROBE_CLOSE=1")});
   ASSERT_EQ(run.status, QProcess::NormalExit) << run.stderrText.toStdString();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
 
   const auto probe = readProbe(out);
   ASSERT_FALSE(probe.isEmpty()) << run.stderrText.toStdString();
-  const QStringList expected{
-      "DocumentStorePlugin", "CloudFunctionsPlugin", "DeviceInfoPlugin",  "FileSelectorPlugin",
-      "CloudAuthPlugin",     "CloudCorePlugin",      "BleCentralPlugin",  "PackageInfoPlugin",
-      "PathProviderPlugin",  "PrintingPlugin",       "ScreenRetrieverPlugin", "SharedPreferencesPlugin",
-      "SqlitePlugin",        "UrlLauncherPlugin",    "WindowManagerPlugin",   "WindowSizePlugin"};
+  const QStringList expected{"DocumentStorePlugin", "CloudFunctionsPlugin",  "DeviceInfoPlugin",
+                             "FileSelectorPlugin",  "CloudAuthPlugin",       "CloudCorePlugin",
+                             "BleCentralPlugin",    "PackageInfoPlugin",     "PathProviderPlugin",
+                             "PrintingPlugin",      "ScreenRetrieverPlugin", "SharedPreferencesPlugin",
+                             "SqlitePlugin",        "UrlLauncherPlugin",     "WindowManagerPlugin",
+                             "WindowSizePlugin"};
   EXPECT_EQ(probe.value(QStringLiteral("keys")).split(u','), expected);
   EXPECT_EQ(GeneratedPluginKeys(), expected);
   // Only the SQLite entry registers nothing; the silent services do hold their channels.
@@ -128,8 +130,8 @@ TEST(HostShell, AnExceptionInAClickHandlerGoesToTheLibraryAndTheWindowStays) {
   TempDir dir;
   const QString out = dir.filePath(QStringLiteral("probe.txt"));
   const TalloraRun run = runTallora(dir, QStringLiteral(PROBE_APP_LIBRARY),
-                                    {QStringLiteral("TALLORA_PROBE_OUT=") + out, QStringLiteral("TALLORA_PROBE_CLOSE=1"),
-                                     QStringLiteral("TALLORA_PROBE_THROW=1")});
+                                    {QStringLiteral("TALLORA_PROBE_OUT=") + out,
+                                     QStringLiteral("TALLORA_PROBE_CLOSE=1"), QStringLiteral("TALLORA_PROBE_THROW=1")});
   ASSERT_EQ(run.status, QProcess::NormalExit) << run.stderrText.toStdString();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
   const auto probe = readProbe(out);
@@ -179,7 +181,8 @@ TEST(HostShell, AMissingApplicationLibraryEndsWithAClearMessage) {
   const TalloraRun run = runTallora(dir, missing);
   EXPECT_EQ(run.status, QProcess::NormalExit);
   EXPECT_NE(run.exitCode, 0);
-  EXPECT_TRUE(run.stderrText.contains(QStringLiteral("cannot load the application library"))) << run.stderrText.toStdString();
+  EXPECT_TRUE(run.stderrText.contains(QStringLiteral("cannot load the application library")))
+      << run.stderrText.toStdString();
   EXPECT_TRUE(run.stderrText.contains(missing)) << run.stderrText.toStdString();
 }
 
@@ -188,7 +191,8 @@ TEST(HostShell, ALibraryWithoutTheEntryPointEndsWithAClearMessage) {
   const TalloraRun run = runTallora(dir, QStringLiteral(PROBE_NO_ENTRY_LIBRARY));
   EXPECT_EQ(run.status, QProcess::NormalExit);
   EXPECT_NE(run.exitCode, 0);
-  EXPECT_TRUE(run.stderrText.contains(QStringLiteral("has no entry point tallora_app_main"))) << run.stderrText.toStdString();
+  EXPECT_TRUE(run.stderrText.contains(QStringLiteral("has no entry point tallora_app_main")))
+      << run.stderrText.toStdString();
 }
 
 TEST(HostShell, MainWindowKeepsItsFrameWhenTheViewBecomesItsContent) {
@@ -218,9 +222,11 @@ TEST(AppLibrary, RefusesAHostOfAnotherAbi) {
   QWidget view;
   new QVBoxLayout(&view);
   EXPECT_NE(entry(nullptr), 0);
-  TalloraHostApi other{TALLORA_APP_ABI_VERSION + 1, sizeof(TalloraHostApi), &view, &messenger.appSide(), nullptr, nullptr};
+  TalloraHostApi other{
+      TALLORA_APP_ABI_VERSION + 1, sizeof(TalloraHostApi), &view, &messenger.appSide(), nullptr, nullptr};
   EXPECT_NE(entry(&other), 0);
-  TalloraHostApi shorter{TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi) - 8, &view, &messenger.appSide(), nullptr, nullptr};
+  TalloraHostApi shorter{
+      TALLORA_APP_ABI_VERSION, sizeof(TalloraHostApi) - 8, &view, &messenger.appSide(), nullptr, nullptr};
   EXPECT_NE(entry(&shorter), 0);
   EXPECT_TRUE(view.findChildren<QLabel*>().isEmpty());
 }
@@ -258,8 +264,8 @@ TEST(AppLibrary, StartsIntoTheSplashPageAndOpensItsLogInTheDocumentsFolder) {
   EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("appRoot")), nullptr);
   QFile log(dir.filePath(QStringLiteral("documentos/pos_error_log.txt")));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("=== INICIO DE SESIÓN APP POS === v") +
-                                                        QStringLiteral(TALLORA_VERSION)));
+  EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                  .contains(QStringLiteral("=== INICIO DE SESIÓN APP POS === v") + QStringLiteral(TALLORA_VERSION)));
   log.close();
 
   // An exception the host caught in an event handler is logged; the screen stays.
@@ -270,8 +276,9 @@ TEST(AppLibrary, StartsIntoTheSplashPageAndOpensItsLogInTheDocumentsFolder) {
   }
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(log.readAll());
-  EXPECT_TRUE(text.contains(QStringLiteral("] 💥 [Main] Error fatal capturado por la zona protegida\nERROR: fallo del botón\n"
-                                           "STACKTRACE:\nmanejador de eventos: QPushButton \"cobrar\" · MouseButtonRelease\n")))
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("] 💥 [Main] Error fatal capturado por la zona protegida\nERROR: fallo del botón\n"
+                                   "STACKTRACE:\nmanejador de eventos: QPushButton \"cobrar\" · MouseButtonRelease\n")))
       << text.toStdString();
   EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("SplashScreen")), splash);
   EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("StartupCrashPage")), nullptr);

@@ -68,8 +68,7 @@ struct Probe {
 
   // Sends one call and hands the decoded result (or the error code) to `next`.
   void call(const char* channel, const char* method, std::function<void(const QString&)> next) {
-    messenger->send(QString::fromLatin1(channel),
-                    engine::codec::encodeMethodCall({QString::fromLatin1(method), {}}),
+    messenger->send(QString::fromLatin1(channel), engine::codec::encodeMethodCall({QString::fromLatin1(method), {}}),
                     [next](const QByteArray& reply) {
                       if (reply.isEmpty()) return next(QStringLiteral("<missing>"));
                       const auto envelope = engine::codec::decodeEnvelope(reply);
@@ -108,12 +107,14 @@ extern "C" __attribute__((visibility("default"))) int tallora_app_main(const Tal
   probe->add(QStringLiteral("keys"), keys.join(u','));
   probe->add(QStringLiteral("empty"), empty.join(u','));
   probe->add(QStringLiteral("frameAtEntry"), Probe::frameText(probe->window));
-  probe->add(QStringLiteral("viewIsCentral"), host->view->parentWidget() ? QStringLiteral("yes") : QStringLiteral("no"));
+  probe->add(QStringLiteral("viewIsCentral"),
+             host->view->parentWidget() ? QStringLiteral("yes") : QStringLiteral("no"));
   if (qEnvironmentVariable("TALLORA_PROBE_THROW") == QLatin1String("1")) {
     host->setEventErrorHandler(&recordEventError);
     clickThrowingButton(host->view);
     probe->add(QStringLiteral("eventErrors"), eventErrors.join(u';'));
-    probe->add(QStringLiteral("windowVisible"), probe->window->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"));
+    probe->add(QStringLiteral("windowVisible"),
+               probe->window->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"));
   }
 
   probe->call(engine::channels::kPackageInfo, "getAll", [probe](const QString& version) {

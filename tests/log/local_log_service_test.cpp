@@ -46,8 +46,8 @@ protected:
     return LocalLogService::formatEntry(clock_.localNow().addDays(-daysAgo), message);
   }
   QString sessionEntry() const {
-    return LocalLogService::formatEntry(clock_.localNow(),
-                                        LocalLogService::sessionStartMessage(QStringLiteral("1.4.0"), QStringLiteral("27")));
+    return LocalLogService::formatEntry(clock_.localNow(), LocalLogService::sessionStartMessage(QStringLiteral("1.4.0"),
+                                                                                                QStringLiteral("27")));
   }
 
   VirtualTimeSource clock_;  // 2026-01-15 09:00:00 local
@@ -76,7 +76,8 @@ TEST(LocalLogFormat, EntryLayout) {
   EXPECT_EQ(LocalLogService::formatEntry(at, QStringLiteral("🤖 [Main] hola\x07")),
             QStringLiteral("[2026-03-07 14:05:09.250] 🤖 [Main] hola?\n") + kSeparatorLine);
   // The stack trace is written as it is; message and error are sanitised.
-  EXPECT_EQ(LocalLogService::formatEntry(at, QStringLiteral("m"), QStringLiteral("e\x01"), QStringLiteral("#0 f\x01\n#1 g")),
+  EXPECT_EQ(LocalLogService::formatEntry(at, QStringLiteral("m"), QStringLiteral("e\x01"),
+                                         QStringLiteral("#0 f\x01\n#1 g")),
             QStringLiteral("[2026-03-07 14:05:09.250] m\nERROR: e?\nSTACKTRACE:\n#0 f\x01\n#1 g\n") + kSeparatorLine);
 }
 
@@ -100,7 +101,8 @@ TEST(LocalLogFormat, SessionStartMessage) {
   const QString system = LocalLogService::platformName() + QLatin1Char(' ') + LocalLogService::systemVersion();
   EXPECT_EQ(LocalLogService::sessionStartMessage(QStringLiteral("1.4.0"), QStringLiteral("27")),
             QStringLiteral("=== INICIO DE SESIÓN APP POS === v1.4.0+27 · ") + system);
-  EXPECT_EQ(LocalLogService::sessionStartMessage({}, {}), QStringLiteral("=== INICIO DE SESIÓN APP POS === v? · ") + system);
+  EXPECT_EQ(LocalLogService::sessionStartMessage({}, {}),
+            QStringLiteral("=== INICIO DE SESIÓN APP POS === v? · ") + system);
 }
 
 TEST(LocalLogTrimText, Rules) {
@@ -153,8 +155,10 @@ TEST_F(LocalLogTest, EntriesOnTheSystemClockCarryTheirMicroseconds) {
 TEST_F(LocalLogTest, LogWritesSanitisedEntries) {
   init();
   const QString nul(QChar(0));
-  LocalLogService::log(QStringLiteral("❌ [Caja] a") + nul + nul + nul + QStringLiteral("b\a\tc"), QStringLiteral("boom"));
-  EXPECT_EQ(read(), sessionEntry() + QStringLiteral("[2026-01-15 09:00:00.000] ❌ [Caja] a[3 bytes nulos]b?\tc\nERROR: boom\n") +
+  LocalLogService::log(QStringLiteral("❌ [Caja] a") + nul + nul + nul + QStringLiteral("b\a\tc"),
+                       QStringLiteral("boom"));
+  EXPECT_EQ(read(), sessionEntry() +
+                        QStringLiteral("[2026-01-15 09:00:00.000] ❌ [Caja] a[3 bytes nulos]b?\tc\nERROR: boom\n") +
                         kSeparatorLine);
 }
 
@@ -165,7 +169,8 @@ TEST_F(LocalLogTest, AllOldEntriesAreDroppedAtStart) {
 }
 
 TEST_F(LocalLogTest, KeepsFromTheFirstEntryWithinSixtyDays) {
-  const QString kept = entry(10, QStringLiteral("diez")) + entry(70, QStringLiteral("fuera de orden")) + entry(1, QStringLiteral("uno"));
+  const QString kept =
+      entry(10, QStringLiteral("diez")) + entry(70, QStringLiteral("fuera de orden")) + entry(1, QStringLiteral("uno"));
   write(entry(70, QStringLiteral("setenta")) + entry(65, QStringLiteral("sesenta y cinco")) + kept);
   init();
   EXPECT_EQ(read(), kept + sessionEntry());
@@ -252,7 +257,8 @@ TEST_F(LocalLogTest, ReadLogsShowsSmallFilesWholeAndLargeOnesFromAnEntryStart) {
   write(big);
   const QString shown = runTask(LocalLogService::readLogs());
   const QString prefix = QStringLiteral("(Mostrando solo lo más reciente — archivo completo: ") +
-                         QDir(dir_.path()).absoluteFilePath(QStringLiteral("pos_error_log.txt")) + QStringLiteral(")\n\n");
+                         QDir(dir_.path()).absoluteFilePath(QStringLiteral("pos_error_log.txt")) +
+                         QStringLiteral(")\n\n");
   ASSERT_TRUE(shown.startsWith(prefix));
   const QString body = shown.mid(prefix.size());
   EXPECT_TRUE(body.startsWith(QStringLiteral("[")));
@@ -290,7 +296,8 @@ TEST_F(LocalLogTest, IsTheSinkOfDetachedWork) {
   detach(failLater(), QStringLiteral("SyncManager::processPendingSales"));
   clock_.advance(10);
   EXPECT_TRUE(read().endsWith(
-      QStringLiteral("🔥 [Async] Error no controlado en SyncManager::processPendingSales\nERROR: sin conexión\n") + kSeparatorLine))
+      QStringLiteral("🔥 [Async] Error no controlado en SyncManager::processPendingSales\nERROR: sin conexión\n") +
+      kSeparatorLine))
       << read().toStdString();
 }
 

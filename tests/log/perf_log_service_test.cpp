@@ -37,7 +37,8 @@ protected:
     return text.split(QLatin1Char('\n'));
   }
   void start(const QString& version = QStringLiteral("1.4.0+27")) {
-    PerfLogService::start(dir_.path(), [this] { return route_; }, nullptr, version);
+    PerfLogService::start(
+        dir_.path(), [this] { return route_; }, nullptr, version);
   }
   static PerfFrameTiming frame(qint64 totalUs, qint64 buildUs = 0, qint64 rasterUs = 0) {
     // Build and raster lie at the end of the frame, as reported by the toolkit.
@@ -55,7 +56,8 @@ const QRegularExpression kMemoryAtEnd(QStringLiteral("  \\d+$"));
 
 TEST_F(PerfLogTest, StartsOnceWithTheSessionHeader) {
   start();
-  PerfLogService::start(dir_.path(), [] { return QStringLiteral("/otra"); }, nullptr, QStringLiteral("9.9.9"));
+  PerfLogService::start(
+      dir_.path(), [] { return QStringLiteral("/otra"); }, nullptr, QStringLiteral("9.9.9"));
   EXPECT_EQ(lines(), (QStringList{QStringLiteral("==== Sesión 2026-01-15 09:00:00 · Tallora 1.4.0+27 · ") +
                                       LocalLogService::platformName() + QLatin1Char(' ') +
                                       LocalLogService::systemVersion() + QStringLiteral(" · ") +
@@ -84,7 +86,8 @@ TEST_F(PerfLogTest, MinuteLineStatistics) {
   clock_.advance(1);
   const QString line = lines().last();
   // avg 10.5, p95 = sorted[round(19 × 0.95) = 18] = 19 ms, max 20 ms; 17 … 20 ms are over 16.7 ms.
-  EXPECT_TRUE(line.startsWith(QStringLiteral("2026-01-15 09:01:00  /ventas  20  10.5  19.0  20.0  0.4  0.6  4  0  0  ")))
+  EXPECT_TRUE(
+      line.startsWith(QStringLiteral("2026-01-15 09:01:00  /ventas  20  10.5  19.0  20.0  0.4  0.6  4  0  0  ")))
       << line.toStdString();
   EXPECT_TRUE(kMemoryAtEnd.match(line).hasMatch()) << line.toStdString();
   EXPECT_GT(line.section(QStringLiteral("  "), -1).toInt(), 0);
@@ -103,22 +106,23 @@ TEST_F(PerfLogTest, FreezeLineAndCounters) {
   clock_.advance(30'000);
   const QStringList all = lines();
   ASSERT_EQ(all.size(), 4);
-  EXPECT_EQ(all.at(2), QStringLiteral("2026-01-15 09:00:30  ⚠️ CONGELAMIENTO 250 ms en /caja (build 30 ms, raster 200 ms)"));
-  EXPECT_TRUE(all.at(3).startsWith(QStringLiteral("2026-01-15 09:01:00  /caja  3  110.0  250.0  250.0  10.2  67.0  3  2  1  ")))
+  EXPECT_EQ(all.at(2),
+            QStringLiteral("2026-01-15 09:00:30  ⚠️ CONGELAMIENTO 250 ms en /caja (build 30 ms, raster 200 ms)"));
+  EXPECT_TRUE(
+      all.at(3).startsWith(QStringLiteral("2026-01-15 09:01:00  /caja  3  110.0  250.0  250.0  10.2  67.0  3  2  1  ")))
       << all.at(3).toStdString();
 }
 
 TEST_F(PerfLogTest, RouteFallsBackToTheLastKnownOrQuestionMark) {
   int calls = 0;
-  PerfLogService::start(
-      dir_.path(),
-      [&calls]() -> QString {
-        ++calls;
-        if (calls == 1) return QString();
-        if (calls == 2) return QStringLiteral("/inicio");
-        throw std::runtime_error("sin router");
-      },
-      nullptr, {});
+  PerfLogService::start(dir_.path(),
+                        [&calls]() -> QString {
+                          ++calls;
+                          if (calls == 1) return QString();
+                          if (calls == 2) return QStringLiteral("/inicio");
+                          throw std::runtime_error("sin router");
+                        },
+                        nullptr, {});
   clock_.advance(60'000);
   clock_.advance(60'000);
   clock_.advance(60'000);
@@ -195,8 +199,8 @@ TEST(PaintFrameProbeTest, TimesRepaintsOfTheWindow) {
   qint64 nowUs = 5'000'000;
   SlowWidget window(&nowUs);
   QList<PerfFrameTiming> frames;
-  auto* probe = new PaintFrameProbe(&window, [&frames](const PerfFrameTiming& f) { frames << f; },
-                                    [&nowUs] { return nowUs += 1'000; });
+  auto* probe = new PaintFrameProbe(
+      &window, [&frames](const PerfFrameTiming& f) { frames << f; }, [&nowUs] { return nowUs += 1'000; });
   window.show();
   QApplication::processEvents();
   frames.clear();
@@ -233,7 +237,8 @@ TEST_F(PerfLogTest, FramesOfThePaintSourceReachTheLog) {
   clock_.advance(60'000);
   const QStringList all = lines();
   ASSERT_EQ(all.size(), 3);
-  EXPECT_TRUE(all.last().section(QStringLiteral("  "), 1, 2) == QStringLiteral("/inicio  1")) << all.last().toStdString();
+  EXPECT_TRUE(all.last().section(QStringLiteral("  "), 1, 2) == QStringLiteral("/inicio  1"))
+      << all.last().toStdString();
 }
 
 }  // namespace

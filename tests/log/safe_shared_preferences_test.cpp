@@ -31,7 +31,8 @@ protected:
             return result.error(code, QStringLiteral("no se pudo leer"), details);
           }
           QCborMap values;
-          values.insert(QStringLiteral("dismissed_notification_ids"), QCborArray::fromStringList({QStringLiteral("a"), QStringLiteral("b")}));
+          values.insert(QStringLiteral("dismissed_notification_ids"),
+                        QCborArray::fromStringList({QStringLiteral("a"), QStringLiteral("b")}));
           result.success(values);
         });
   }
@@ -65,8 +66,9 @@ TEST_F(SafePreferencesTest, AFormatErrorIsLoggedAndRetriedOnce) {
   const SharedPreferencesInstance prefs = runTask(SafeSharedPreferences::getInstance(&messenger_.appSide()));
   EXPECT_EQ(calls_, 2);
   EXPECT_EQ(prefs.values.size(), 1);
-  EXPECT_TRUE(log().contains(QStringLiteral("] ⚠️ [Prefs] shared_preferences.json corrupto — se aparta y se recrea\n"
-                                            "ERROR: read-failed: no se pudo leer\n")));
+  EXPECT_TRUE(
+      log().contains(QStringLiteral("] ⚠️ [Prefs] shared_preferences.json corrupto — se aparta y se recrea\n"
+                                    "ERROR: read-failed: no se pudo leer\n")));
   EXPECT_EQ(warnings(), 1);
 }
 

@@ -37,7 +37,7 @@ QString fixturePath(const char* name) {
 // Builds a file from its fixture (and optional extra SQL), opens it through
 // AppDatabase and keeps the console lines the upgrade printed.
 class Upgrade {
- public:
+public:
   QString file() const { return QDir(dir_.path()).filePath(QStringLiteral("app_database.sqlite")); }
 
   void load(const char* fixture, const QString& extraSql = {}) {
@@ -52,7 +52,9 @@ class Upgrade {
     AppDatabase db(dir_.path(), AppDatabaseMigrations::migrationStrategy(kPassword));
     return runTask(db.run(std::move(unit)));
   }
-  void open() { open([](AppDatabase&) {}); }
+  void open() {
+    open([](AppDatabase&) {});
+  }
 
   std::vector<std::string> lines() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -69,7 +71,7 @@ class Upgrade {
     return false;
   }
 
- private:
+private:
   QTemporaryDir dir_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
@@ -247,10 +249,8 @@ const std::vector<FixtureCase> kFixtures = {
                               "✅ Migración 48 completada."} +
          k49To64 + kFrom65},
     {"v48.sql", 48, k49To64 + kFrom65},
-    {"v62_with_report_permission.sql", 62,
-     std::vector<std::string>(k49To64.end() - 4, k49To64.end()) + kFrom65},
-    {"v62_without_report_permission.sql", 62,
-     std::vector<std::string>(k49To64.end() - 4, k49To64.end()) + kFrom65},
+    {"v62_with_report_permission.sql", 62, std::vector<std::string>(k49To64.end() - 4, k49To64.end()) + kFrom65},
+    {"v62_without_report_permission.sql", 62, std::vector<std::string>(k49To64.end() - 4, k49To64.end()) + kFrom65},
     {"v64.sql", 64, kFrom65},
     {"v73.sql", 73, {}},
 };
@@ -295,11 +295,10 @@ TEST_P(EveryFixture, ReachesTheCurrentSchema) {
   EXPECT_TRUE(raw.rows("PRAGMA foreign_key_check").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Migrations, EveryFixture, ::testing::ValuesIn(kFixtures),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Migrations, EveryFixture, ::testing::ValuesIn(kFixtures), [](const auto& info) {
+  std::string name = info.param.file;
+  return name.substr(0, name.find('.'));
+});
 
 namespace {
 
@@ -329,7 +328,8 @@ TEST(MigrationSteps, Version46MarksTheHistorySyncedAndReseedsTheGrants) {
   up.load("v46.sql");
   up.open();
   RawDb raw(up.file());
-  EXPECT_EQ(column(raw, "SELECT is_synced || '|' || is_credit || '|' || balance || '|' || status FROM invoices ORDER BY id"),
+  EXPECT_EQ(column(raw,
+                   "SELECT is_synced || '|' || is_credit || '|' || balance || '|' || status FROM invoices ORDER BY id"),
             (Lines{"1|0|0.0|active", "1|0|0.0|active", "1|0|0.0|active"}));
   EXPECT_TRUE(up.printed("✅ Migración 47 completada. Historial marcado como sincronizado."));
   // Step 57 re-ran the seeds: the inventory keys exist and the standard grants are rewritten.
@@ -391,7 +391,8 @@ TEST(MigrationSteps, AColumnAddedByHandFailsItsStepAndTheNextStepRuns) {
                          "INTEGER NOT NULL DEFAULT 0;"));
   up.open();
   const auto lines = up.lines();
-  const auto start = std::find(lines.begin(), lines.end(), "⌨️ Migración 64: Agregando keyboardFloatingFieldsEnabled...");
+  const auto start =
+      std::find(lines.begin(), lines.end(), "⌨️ Migración 64: Agregando keyboardFloatingFieldsEnabled...");
   ASSERT_NE(start, lines.end());
   ASSERT_GE(lines.end() - start, 4);
   EXPECT_EQ(start[1].rfind("⚠️ Error en migración 64: ", 0), 0u) << start[1];

@@ -14,7 +14,7 @@
 namespace migration_test {
 
 class RawDb {
- public:
+public:
   explicit RawDb(const QString& path) {
     if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK) {
       const std::string e = sqlite3_errmsg(db_);
@@ -72,7 +72,7 @@ class RawDb {
     return false;
   }
 
- private:
+private:
   sqlite3* db_ = nullptr;
 };
 
@@ -144,8 +144,8 @@ inline TableShape parseCreateTable(const std::string& sql) {
 
 inline std::map<std::string, TableShape> schemaShape(RawDb& db) {
   std::map<std::string, TableShape> out;
-  for (const auto& r : db.rows(QStringLiteral(
-           "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")))
+  for (const auto& r :
+       db.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")))
     out[r[0]] = parseCreateTable(r[1]);
   return out;
 }

@@ -24,7 +24,11 @@ protected:
                                            " WHERE closure_id = 7 ORDER BY id"));
     }));
     for (const auto& r : rows)
-      out << QStringLiteral("%1 %2 %3 %4").arg(r.at(0).toInteger()).arg(r.at(1).toReal()).arg(r.at(2).toText()).arg(r.at(3).toInteger());
+      out << QStringLiteral("%1 %2 %3 %4")
+                 .arg(r.at(0).toInteger())
+                 .arg(r.at(1).toReal())
+                 .arg(r.at(2).toText())
+                 .arg(r.at(3).toInteger());
     return out;
   }
 };
@@ -39,7 +43,8 @@ TEST(AddWithdrawReading, AmountsReadTrimmedWithoutCommasAndAboveZero) {
       {" 1,250.50 ", 125050}, {"abc", std::nullopt}, {"0", std::nullopt}, {"-20", std::nullopt},
       {"", std::nullopt},     {"1e3", std::nullopt}, {"0.01", 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(AddWithdrawController::readAmountCents(QString::fromUtf8(c.text)), c.cents) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(AddWithdrawController::readAmountCents(QString::fromUtf8(c.text)), c.cents) << c.text;
 }
 
 TEST_F(AddWithdrawTest, TheLimitIsCheckedInCentsAndOnlyForWithdrawals) {
@@ -52,12 +57,9 @@ TEST_F(AddWithdrawTest, TheLimitIsCheckedInCentsAndOnlyForWithdrawals) {
     const char* text;
     bool exceeds;
   } cases[] = {
-      {"equal passes", "Efectivo", "19,000", false},
-      {"a cent more", "Efectivo", "19000.01", true},
-      {"0.90 against 0.30 + 0.60", "Sinpe", "0.90", false},
-      {"missing from the map has 0", "Tarjeta", "0.01", true},
-      {"unreadable marks nothing", "Efectivo", "abc", false},
-      {"negative marks nothing", "Efectivo", "-20", false},
+      {"equal passes", "Efectivo", "19,000", false},          {"a cent more", "Efectivo", "19000.01", true},
+      {"0.90 against 0.30 + 0.60", "Sinpe", "0.90", false},   {"missing from the map has 0", "Tarjeta", "0.01", true},
+      {"unreadable marks nothing", "Efectivo", "abc", false}, {"negative marks nothing", "Efectivo", "-20", false},
   };
   for (const auto& c : cases) {
     AddWithdrawController one(ref(), 7, QStringLiteral("withdraw"));

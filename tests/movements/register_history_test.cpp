@@ -59,7 +59,8 @@ InvoiceModel invoice(qint64 id, qint64 closure, std::optional<qint64> shift, int
 
 QStringList describe(const MovementEntries& entries) {
   QStringList out;
-  for (const auto& e : entries) out << e->type + QLatin1Char(' ') + QString::number(e->amount, 'f', 2) + QLatin1Char(' ') + e->description;
+  for (const auto& e : entries)
+    out << e->type + QLatin1Char(' ') + QString::number(e->amount, 'f', 2) + QLatin1Char(' ') + e->description;
   return out;
 }
 
@@ -68,8 +69,8 @@ protected:
   void addClosing(qint64 id, const QDateTime& start, std::optional<QDateTime> end, const QString& balance) {
     sql(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, end_date_time, opening_amount, status,"
                        " balance_status) VALUES (?, ?, ?, 0, ?, ?)"),
-        {id, SqlValue(start), end ? SqlValue(*end) : SqlValue(), end ? QStringLiteral("closed") : QStringLiteral("open"),
-         balance});
+        {id, SqlValue(start), end ? SqlValue(*end) : SqlValue(),
+         end ? QStringLiteral("closed") : QStringLiteral("open"), balance});
   }
   QString printedText() {
     if (viewer->calls.size() != 1u) return QStringLiteral("viewer calls: %1").arg(viewer->calls.size());
@@ -90,9 +91,10 @@ TEST(MovementEntries, TheGlobalViewMergesEverySourceNewestFirst) {
   const auto entries = buildMovementEntries(open, &invoices, &movements, std::nullopt);
   // Another closing's sale and movement are left out; a missing description
   // reads "Movimiento manual", an empty one stays empty.
-  EXPECT_EQ(describe(entries), (QStringList{QStringLiteral("venta 100.00 Venta #1"), QStringLiteral("ingreso 150.00 Cambio"),
-                                            QStringLiteral("retiro 150.00 Movimiento manual"),
-                                            QStringLiteral("apertura 0.00 Monto inicial en caja global")}));
+  EXPECT_EQ(describe(entries),
+            (QStringList{QStringLiteral("venta 100.00 Venta #1"), QStringLiteral("ingreso 150.00 Cambio"),
+                         QStringLiteral("retiro 150.00 Movimiento manual"),
+                         QStringLiteral("apertura 0.00 Monto inicial en caja global")}));
   EXPECT_EQ(movementsPanelTitle(false), QStringLiteral("Movimientos Globales"));
   // Loading or failed sources add nothing; no open closing, no entries.
   EXPECT_EQ(buildMovementEntries(open, nullptr, nullptr, std::nullopt).size(), 1u);
@@ -109,8 +111,9 @@ TEST(MovementEntries, TheShiftViewKeepsOnlyThatShift) {
                                                  movement(51, 7, 80, std::nullopt, std::nullopt),
                                                  movement(52, 7, 90, 4, std::nullopt)};
   const auto entries = buildMovementEntries(closing(7, std::nullopt), &invoices, &movements, shift);
-  EXPECT_EQ(describe(entries), (QStringList{QStringLiteral("venta 100.00 Venta #1"), QStringLiteral("retiro 150.00 Hielo"),
-                                            QStringLiteral("apertura 2000.00 Base inicial del turno")}));
+  EXPECT_EQ(describe(entries),
+            (QStringList{QStringLiteral("venta 100.00 Venta #1"), QStringLiteral("retiro 150.00 Hielo"),
+                         QStringLiteral("apertura 2000.00 Base inicial del turno")}));
   EXPECT_EQ(entries.back()->date, shift.startTime);
   EXPECT_EQ(movementsPanelTitle(true), QStringLiteral("Movimientos (Turno)"));
 }
@@ -142,12 +145,14 @@ TEST_F(RegisterHistoryTest, AReprintPrintsTheStoredMovementAsFirstPrinted) {
   seedDay(false);
   const qint64 maria = addUser(QStringLiteral("maria"));
   const qint64 shift = openShift(7, maria, 12, 0);
-  sql(QStringLiteral("INSERT INTO cash_movements (id, closure_id, method_id, user_id, amount, type, description, created_at,"
-                     " work_shift_id) VALUES (40, 7, 2, ?, -150.0, 'withdraw', 'Vuelto', ?, ?)"),
+  sql(QStringLiteral(
+          "INSERT INTO cash_movements (id, closure_id, method_id, user_id, amount, type, description, created_at,"
+          " work_shift_id) VALUES (40, 7, 2, ?, -150.0, 'withdraw', 'Vuelto', ?, ?)"),
       {maria, SqlValue(at(5, 13)), shift});
   driveTask(reprintStoredMovement(ref(), 40));
   const QString text = printedText();
-  for (const QString& want : {QStringLiteral("maria"), QStringLiteral("Tarjeta"), QStringLiteral("Turno #:"), QString::number(shift)})
+  for (const QString& want :
+       {QStringLiteral("maria"), QStringLiteral("Tarjeta"), QStringLiteral("Turno #:"), QString::number(shift)})
     EXPECT_TRUE(text.contains(want)) << want.toStdString() << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("admin")));
   // A movement that is gone is refused, nothing printed.
@@ -190,7 +195,8 @@ TEST(PreviousClosures, SubtitleAndClosingNumber) {
                {number, "Resultados filtrados "}};
   for (const auto& c : cases) EXPECT_EQ(previousClosuresSubtitle(c.filter), QString::fromUtf8(c.text));
   EXPECT_EQ(closingNumberOf(QStringLiteral(" 15 ")), 15);
-  for (const char* none : {"abc", "", "1.5", "15a"}) EXPECT_EQ(closingNumberOf(QString::fromUtf8(none)), std::nullopt) << none;
+  for (const char* none : {"abc", "", "1.5", "15a"})
+    EXPECT_EQ(closingNumberOf(QString::fromUtf8(none)), std::nullopt) << none;
 }
 
 TEST(PreviousClosureDetail, RowsTotalsAndDepositTypes) {
@@ -219,8 +225,10 @@ TEST(PreviousClosureDetail, RowsTotalsAndDepositTypes) {
   EXPECT_EQ(QStringList({QString::number(two.expected, 'f', 2), QString::number(two.counted, 'f', 2),
                          QString::number(two.difference, 'f', 2)}),
             (QStringList{QStringLiteral("15000.00"), QStringLiteral("14500.00"), QStringLiteral("-500.00")}));
-  for (const char* deposit : {"add", "ADD", "Ingreso", "deposit_add"}) EXPECT_TRUE(isDepositType(QString::fromUtf8(deposit))) << deposit;
-  for (const char* withdrawal : {"withdraw", "retiro", ""}) EXPECT_FALSE(isDepositType(QString::fromUtf8(withdrawal))) << withdrawal;
+  for (const char* deposit : {"add", "ADD", "Ingreso", "deposit_add"})
+    EXPECT_TRUE(isDepositType(QString::fromUtf8(deposit))) << deposit;
+  for (const char* withdrawal : {"withdraw", "retiro", ""})
+    EXPECT_FALSE(isDepositType(QString::fromUtf8(withdrawal))) << withdrawal;
 }
 
 TEST_F(RegisterHistoryTest, CashierLabelsAndShiftsReadEachUserOnce) {
@@ -236,7 +244,8 @@ TEST_F(RegisterHistoryTest, CashierLabelsAndShiftsReadEachUserOnce) {
   // A shift whose user was deleted.
   runTask(db().run([gone](AppDatabase& d) {
     d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    d.customUpdate(QStringLiteral("UPDATE work_shifts SET user_id = 9999 WHERE id = ?"), {gone}, {QStringLiteral("work_shifts")});
+    d.customUpdate(QStringLiteral("UPDATE work_shifts SET user_id = 9999 WHERE id = ?"), {gone},
+                   {QStringLiteral("work_shifts")});
     d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
     return 0;
   }));
@@ -276,14 +285,27 @@ TEST(AccumulatedInvoices, TheAmountReadsCommasAsThousandsOnly) {
   const struct {
     const char* text;
     std::optional<double> value;
-  } cases[] = {{"0", std::nullopt},      {"0.00", std::nullopt},    {".", std::nullopt},      {"", std::nullopt},
-               {"1,250.75", 1250.75},    {"1.250,75", std::nullopt}, {"1,25", std::nullopt},  {" 15 ", 15.0},
-               {"12,345,678.5", 12345678.5}, {"1,2345", std::nullopt}, {"1250.75", 1250.75},
+  } cases[] = {{"0", std::nullopt},
+               {"0.00", std::nullopt},
+               {".", std::nullopt},
+               {"", std::nullopt},
+               {"1,250.75", 1250.75},
+               {"1.250,75", std::nullopt},
+               {"1,25", std::nullopt},
+               {" 15 ", 15.0},
+               {"12,345,678.5", 12345678.5},
+               {"1,2345", std::nullopt},
+               {"1250.75", 1250.75},
                // A point of thousands or a decimal point: refused, not guessed.
-               {"1.250", std::nullopt},  {"2.500.000", std::nullopt}, {"1.25", 1.25},       {"0.250", 0.25},
-               {"1.2500", 1.25},         {"1,250.500", 1250.5},
+               {"1.250", std::nullopt},
+               {"2.500.000", std::nullopt},
+               {"1.25", 1.25},
+               {"0.250", 0.25},
+               {"1.2500", 1.25},
+               {"1,250.500", 1250.5},
                // Up to the largest amount the register keeps exact to the cent.
-               {"999,999,999,999.99", 999999999999.99}, {"1000000000000", std::nullopt},
+               {"999,999,999,999.99", 999999999999.99},
+               {"1000000000000", std::nullopt},
                {"99999999999999999999999", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(readAccumulatedAmount(QString::fromUtf8(c.text)), c.value) << c.text;
 }
@@ -291,8 +313,8 @@ TEST(AccumulatedInvoices, TheAmountReadsCommasAsThousandsOnly) {
 TEST_F(RegisterHistoryTest, AccumulatedInvoicesAreAddedEditedAndDeleted) {
   seedDay(false);
   clock_.setNow(QDateTime(QDate(2026, 3, 5), QTime(22, 0)));
-  const AccumulatedInvoice added =
-      runTask(addAccumulatedInvoice(ref(), 7, QStringLiteral("  Harina  "), *readAccumulatedAmount(QStringLiteral("1,250.75"))));
+  const AccumulatedInvoice added = runTask(addAccumulatedInvoice(ref(), 7, QStringLiteral("  Harina  "),
+                                                                 *readAccumulatedAmount(QStringLiteral("1,250.75"))));
   EXPECT_EQ(added.amount, 1250.75);
   EXPECT_EQ(added.description, QStringLiteral("Harina"));
   EXPECT_EQ(added.userId, port().user->id);
@@ -308,5 +330,7 @@ TEST_F(RegisterHistoryTest, AccumulatedInvoicesAreAddedEditedAndDeleted) {
   EXPECT_EQ(count(QStringLiteral("accumulated_invoices"), QStringLiteral("closure_id = 7")), 1);
   // A description with quotes is a bound value, stored as typed.
   runTask(addAccumulatedInvoice(ref(), 7, QStringLiteral("O'Brien'); DROP TABLE x; --"), 5));
-  EXPECT_EQ(count(QStringLiteral("accumulated_invoices"), QStringLiteral("description = 'O''Brien''); DROP TABLE x; --'")), 1);
+  EXPECT_EQ(count(QStringLiteral("accumulated_invoices"),
+                  QStringLiteral("description = 'O''Brien''); DROP TABLE x; --'")),
+            1);
 }

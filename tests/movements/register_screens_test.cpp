@@ -91,8 +91,8 @@ protected:
   void addClosing(qint64 id, const QDateTime& start, std::optional<QDateTime> end, const QString& balance) {
     sql(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, end_date_time, opening_amount, status,"
                        " balance_status) VALUES (?, ?, ?, 0, ?, ?)"),
-        {id, SqlValue(start), end ? SqlValue(*end) : SqlValue(), end ? QStringLiteral("closed") : QStringLiteral("open"),
-         balance});
+        {id, SqlValue(start), end ? SqlValue(*end) : SqlValue(),
+         end ? QStringLiteral("closed") : QStringLiteral("open"), balance});
   }
   QList<qint64> cardIds(FiscalClosurePreviousScreen* s) {
     QList<qint64> out;
@@ -144,7 +144,8 @@ TEST_F(RegisterScreensTest, ThePanelListsTheRegisterDayAndItsDialogFiltersByKind
   for (int i = 0; i < modal->list()->movements()->rowCount(); ++i)
     titles << text(modal->list(), i, MovementListModel::TitleRole) + QLatin1Char(' ') +
                   text(modal->list(), i, MovementListModel::AmountRole);
-  EXPECT_EQ(titles, (QStringList{QStringLiteral("Ingreso de dinero +₡10000.00"), QStringLiteral("Apertura de caja ₡50000.00")}));
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Ingreso de dinero +₡10000.00"),
+                                 QStringLiteral("Apertura de caja ₡50000.00")}));
   modal->chip(QStringLiteral("Retiros"))->click();
   ASSERT_GT(modal->list()->movements()->rowCount(), 0);
   EXPECT_EQ(text(modal->list(), 0, MovementListModel::AmountRole), QStringLiteral("-₡150.00"));
@@ -178,7 +179,8 @@ TEST_F(RegisterScreensTest, ThePersonalExpenseEditorChecksTheRightAndIgnoresASec
   // Its tag is a line of its own: the row is taller than a sale's.
   const int taggedHeight = p->list()->visualRect(markedRow).height();
   int sale = 0;
-  while (sale < p->list()->movements()->rowCount() && p->list()->movements()->entryAt(sale)->type != QLatin1String("venta"))
+  while (sale < p->list()->movements()->rowCount() &&
+         p->list()->movements()->entryAt(sale)->type != QLatin1String("venta"))
     ++sale;
   ASSERT_LT(sale, p->list()->movements()->rowCount());
   EXPECT_GT(taggedHeight, p->list()->visualRect(p->list()->movements()->index(sale)).height());
@@ -358,8 +360,9 @@ TEST_F(RegisterScreensTest, APastClosingShowsOnlyItsOwnRowsAndItsMovements) {
   addClosing(9, now.addDays(-2), now.addDays(-2).addSecs(3600), QStringLiteral("ok"));
   sql(QStringLiteral("INSERT INTO fiscal_closure_details (closure_id, payment_method, expected_amount, counted_amount,"
                      " difference, note) VALUES (9, 'Efectivo', 700.0, 700.0, 0.0, 'de otro cierre')"));
-  sql(QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description, created_at)"
-                     " VALUES (5, 1, 1, 300.0, 'ADD', '   ', ?)"),
+  sql(QStringLiteral(
+          "INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description, created_at)"
+          " VALUES (5, 1, 1, 300.0, 'ADD', '   ', ?)"),
       {SqlValue(now.addDays(-1))});
   runTask(ref().read(fiscalClosureDetailProvider).loadDetailsForClosures({9}));
   // This closing's own load fails: the shared rows of closing 9 stay.
@@ -370,7 +373,8 @@ TEST_F(RegisterScreensTest, APastClosingShowsOnlyItsOwnRowsAndItsMovements) {
   detach(PreviousClosureDetailDialog::show(ref(), *closing), QStringLiteral("test"));
   auto* dialog = waitFor<PreviousClosureDetailDialog>();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->tabLabels(), (QStringList{QStringLiteral("  Resumen Global  "), QStringLiteral("  Turnos Asociados  ")}));
+  EXPECT_EQ(dialog->tabLabels(),
+            (QStringList{QStringLiteral("  Resumen Global  "), QStringLiteral("  Turnos Asociados  ")}));
   ASSERT_TRUE(waitUntil([&] {
     pump(1);
     return !dialog->isLoading() && !dialog->movementTexts().isEmpty() && dialog->info() &&
@@ -428,7 +432,8 @@ TEST_F(RegisterScreensTest, TheDetailsTabsStayWholeOnceTheShiftsAreChosen) {
 TEST_F(RegisterScreensTest, TheRecentCardShowsTheThreeNewestAndOpensOne) {
   seedDay(false);
   const QDateTime now = clock_.localNow();
-  for (qint64 id : {2, 3, 4, 5}) addClosing(id, now.addDays(-id), now.addDays(-id).addSecs(60), QStringLiteral("faltante"));
+  for (qint64 id : {2, 3, 4, 5})
+    addClosing(id, now.addDays(-id), now.addDays(-id).addSecs(60), QStringLiteral("faltante"));
   signIn(1, QStringLiteral("admin"));
   show(QStringLiteral("/caja"));
   auto* card = waitFor<RecentClosureCard>();
@@ -437,7 +442,8 @@ TEST_F(RegisterScreensTest, TheRecentCardShowsTheThreeNewestAndOpensOne) {
     pump(1);
     return card->rowTitles().size() == 3;
   });
-  EXPECT_EQ(card->rowTitles(), (QStringList{QStringLiteral("Cierre #7"), QStringLiteral("Cierre #5"), QStringLiteral("Cierre #4")}));
+  EXPECT_EQ(card->rowTitles(),
+            (QStringList{QStringLiteral("Cierre #7"), QStringLiteral("Cierre #5"), QStringLiteral("Cierre #4")}));
   EXPECT_TRUE(card->rowTexts(1).contains(QStringLiteral("Estado cierre: Faltante")));
   EXPECT_TRUE(card->rowTexts(0).contains(QStringLiteral("Abierto")));
   card->openRow(1);

@@ -18,13 +18,20 @@ class CustomerListTest : public SalesTest {
 protected:
   void addCustomer(qint64 id, const QString& name, std::optional<QString> email = {}, std::optional<QString> phone = {},
                    std::optional<QString> identification = {}) {
-    CustomerModel c{id, name, identification, phone, email, {}, QStringLiteral("Cédula Fisica"),
+    CustomerModel c{id,
+                    name,
+                    identification,
+                    phone,
+                    email,
+                    {},
+                    QStringLiteral("Cédula Fisica"),
                     QDateTime(QDate(2024, 1, 1), QTime(8, 0))};
     run([c](AppDatabase& d) { return d.insert(c.toCompanion()); });
   }
   // "Cliente 001" … : sorts by number.
   void addNumbered(int from, int to) {
-    for (int i = from; i <= to; ++i) addCustomer(1000 + i, QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')));
+    for (int i = from; i <= to; ++i)
+      addCustomer(1000 + i, QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')));
   }
   PaginatedCustomersNotifier& list() { return ref().read(paginatedCustomersProvider); }
   // The published list once it is not loading (and no page is on its way).
@@ -48,9 +55,12 @@ TEST_F(CustomerListTest, PagesOfFiftyByNameAndTheMoreFlag) {
     bool moreAfterFirst;
     int afterLoadMore;
   };
-  for (const Case& c : {Case{0, 1, false, 1}, Case{48, 49, false, 49}, Case{49, 50, true, 50}, Case{60, 50, true, 61}}) {
+  for (const Case& c :
+       {Case{0, 1, false, 1}, Case{48, 49, false, 49}, Case{49, 50, true, 50}, Case{60, 50, true, 61}}) {
     SCOPED_TRACE(c.extra);
-    run([](AppDatabase& d) { return d.customUpdate(QStringLiteral("DELETE FROM customers WHERE id <> 1"), {}, {"customers"}); });
+    run([](AppDatabase& d) {
+      return d.customUpdate(QStringLiteral("DELETE FROM customers WHERE id <> 1"), {}, {"customers"});
+    });
     addNumbered(1, c.extra);
     list().refresh();
     EXPECT_TRUE(list().state().isLoading());
@@ -66,7 +76,8 @@ TEST_F(CustomerListTest, PagesOfFiftyByNameAndTheMoreFlag) {
 }
 
 TEST_F(CustomerListTest, AnEmptyTableIsAnEmptyListAndRefreshReplacesTheList) {
-  EXPECT_EQ(names(), QStringList{QStringLiteral("Consumidor final")});  // the repository's first use restores customer 1
+  EXPECT_EQ(names(),
+            QStringList{QStringLiteral("Consumidor final")});  // the repository's first use restores customer 1
   run([](AppDatabase& d) { return d.customUpdate(QStringLiteral("DELETE FROM customers"), {}, {"customers"}); });
   list().refresh();
   EXPECT_TRUE(names().isEmpty());
@@ -126,8 +137,14 @@ TEST_F(CustomerListTest, ASearchWithMoreThanAPageLoadsTheRestOnRequest) {
 }
 
 TEST_F(CustomerListTest, AddingACustomerAnswersItsIdAndAFailedInsertFails) {
-  const CustomerModel fresh{1700000000123, QStringLiteral("Nueva"), {}, QStringLiteral("7000"), {}, {},
-                            QStringLiteral("Pasaporte"), QDateTime(QDate(2024, 5, 1), QTime(9, 0))};
+  const CustomerModel fresh{1700000000123,
+                            QStringLiteral("Nueva"),
+                            {},
+                            QStringLiteral("7000"),
+                            {},
+                            {},
+                            QStringLiteral("Pasaporte"),
+                            QDateTime(QDate(2024, 5, 1), QTime(9, 0))};
   EXPECT_EQ(runTask(awaitAddCustomer(ref(), fresh)), 1700000000123);
   EXPECT_EQ(count(QStringLiteral("customers"), QStringLiteral("id = 1700000000123 AND phone = '7000'")), 1);
   CustomerModel clash = fresh;

@@ -54,7 +54,9 @@ protected:
   }
   Ref ref() const { return container_->ref(); }
   double number(const QString& sql) {
-    return runTask(ref().read(appDatabaseProvider).run([sql](AppDatabase& d) { return d.customSelect(sql).front().at(0).toReal(); }));
+    return runTask(ref().read(appDatabaseProvider).run([sql](AppDatabase& d) {
+      return d.customSelect(sql).front().at(0).toReal();
+    }));
   }
   VentasScreen* screen() const { return root_->findChild<VentasScreen*>(); }
   PaymentDialogContainer* dialog() const { return root_->findChild<PaymentDialogContainer*>(); }
@@ -76,7 +78,8 @@ protected:
   }
   void fillCart() {
     ref().read(cartProvider).addProductMultiple(ref().read(productsProvider).state().first(), 2);
-    ASSERT_TRUE(waitUntil([&] { return !screen()->cartPanel()->checkoutButton()->text().contains(QStringLiteral("VACÍO")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !screen()->cartPanel()->checkoutButton()->text().contains(QStringLiteral("VACÍO")); }));
   }
   void openWithF2() {
     press(focused(), Qt::Key_F2);
@@ -84,8 +87,10 @@ protected:
     clock_.advance(PaymentDialogContent::kReadyMs);
   }
   void runOut() {
-    for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs}) clock_.advance(stage);
-    ASSERT_TRUE(waitUntil([&] { return ref().read(cartProvider).state().isEmpty() && !CheckoutProcessor::isRunning(); }));
+    for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs})
+      clock_.advance(stage);
+    ASSERT_TRUE(
+        waitUntil([&] { return ref().read(cartProvider).state().isEmpty() && !CheckoutProcessor::isRunning(); }));
   }
 
   VirtualTimeSource clock_;

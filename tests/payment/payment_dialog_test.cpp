@@ -65,7 +65,13 @@ protected:
   }
   void customer(qint64 id, const QString& name, std::optional<QString> email = {}, std::optional<QString> phone = {},
                 std::optional<QString> identification = {}) {
-    const CustomerModel c{id, name, identification, phone, email, {}, QStringLiteral("Cédula Fisica"),
+    const CustomerModel c{id,
+                          name,
+                          identification,
+                          phone,
+                          email,
+                          {},
+                          QStringLiteral("Cédula Fisica"),
                           QDateTime(QDate(2024, 1, 1), QTime(8, 0))};
     run([c](AppDatabase& d) { return d.insert(c.toCompanion()); });
   }
@@ -106,7 +112,8 @@ protected:
   }
   // Lets the confirmation run out and answers what the dialog closed with.
   PaymentDialogResult closedWith() {
-    for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs}) clock.advance(stage);
+    for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs})
+      clock.advance(stage);
     EXPECT_EQ(Navigator::rootOf(screen())->popupCount(), 0);
     return runTask(std::move(*shown_));
   }
@@ -175,9 +182,12 @@ TEST_F(PaymentDialogTest, TheButtonAndTheStatusFollowTheTypedAmount) {
     bool enabled;
   };
   const QList<Case> cases{
-      {QStringLiteral("2500"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"), QStringLiteral("FALTA: ₡7,500.00"), true},
-      {QStringLiteral("12000"), QStringLiteral("CONFIRMAR"), QStringLiteral("F2 / Enter"), QStringLiteral("CAMBIO: ₡2,000.00"), true},
-      {QStringLiteral("1,500"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"), QStringLiteral("Ingrese un monto"), false},
+      {QStringLiteral("2500"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"), QStringLiteral("FALTA: ₡7,500.00"),
+       true},
+      {QStringLiteral("12000"), QStringLiteral("CONFIRMAR"), QStringLiteral("F2 / Enter"),
+       QStringLiteral("CAMBIO: ₡2,000.00"), true},
+      {QStringLiteral("1,500"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"),
+       QStringLiteral("Ingrese un monto"), false},
   };
   PaymentDialogActions* actions = dialog->content()->actions();
   for (const Case& c : cases) {
@@ -277,14 +287,16 @@ TEST_F(PaymentDialogTest, ACreditSaleNeedsARegisteredCustomer) {
 
   // The picker: "Consumidor final" is refused, Ana is taken.
   auto search = panel->openCustomerSearch();
-  ASSERT_TRUE(waitUntil([&] { return popup<SelectCustomerDialog>() && !popup<SelectCustomerDialog>()->filtered().isEmpty(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return popup<SelectCustomerDialog>() && !popup<SelectCustomerDialog>()->filtered().isEmpty(); }));
   typeInPicker(QStringLiteral("consumidor"));
   press(popup<SelectCustomerDialog>()->searchField(), Qt::Key_Return);
   runTask(std::move(search));
   EXPECT_EQ(snack(), QStringLiteral("No puede dar crédito al \"Consumidor final\". Elija un cliente específico."));
   EXPECT_FALSE(dialog->content()->creditCustomerId().has_value());
   auto again = panel->openCustomerSearch();
-  ASSERT_TRUE(waitUntil([&] { return popup<SelectCustomerDialog>() && !popup<SelectCustomerDialog>()->filtered().isEmpty(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return popup<SelectCustomerDialog>() && !popup<SelectCustomerDialog>()->filtered().isEmpty(); }));
   typeInPicker(QStringLiteral("ana"));
   press(popup<SelectCustomerDialog>()->searchField(), Qt::Key_Return);
   runTask(std::move(again));
@@ -298,7 +310,8 @@ TEST_F(PaymentDialogTest, ACreditSaleNeedsARegisteredCustomer) {
     QString down;
     bool chips;
   };
-  for (const Case& c : {Case{QStringLiteral("0"), false}, Case{QStringLiteral("2500"), true}, Case{QStringLiteral("10000"), false}}) {
+  for (const Case& c :
+       {Case{QStringLiteral("0"), false}, Case{QStringLiteral("2500"), true}, Case{QStringLiteral("10000"), false}}) {
     SCOPED_TRACE(c.down.toStdString());
     type(c.down);
     EXPECT_EQ(panel->methodChipsBox()->isVisible(), c.chips);
@@ -307,7 +320,7 @@ TEST_F(PaymentDialogTest, ACreditSaleNeedsARegisteredCustomer) {
   EXPECT_EQ(panel->input()->status()->text(), QStringLiteral("FALTA: ₡7,500.00"));
   ASSERT_EQ(panel->methodChips().size(), 2);
   panel->methodChips().last()->click();  // card
-  press(amount(), Qt::Key_F3);  // never partial on credit
+  press(amount(), Qt::Key_F3);           // never partial on credit
   const PaymentDialogResult result = closedWith();
   EXPECT_EQ(result.customerId, 7);
   const QList<PaymentEntry> payments = result.payments;
@@ -389,8 +402,9 @@ TEST_F(PaymentDialogTest, PickerFiltersByNameMailAndPhoneAndShowsTheContact) {
   for (int i = 0; i < picker->filtered().size(); ++i)
     contacts << picker->model()->index(i).data(CustomerPickerModel::ContactRole).toString();
   // Consumidor final, Hana Ríos, Mariana, Pedro, Sofía: e-mail, else phone, else "Sin contacto".
-  EXPECT_EQ(contacts, (QStringList{QStringLiteral("Sin contacto"), QStringLiteral("7777"), QStringLiteral("mari@correo.com"),
-                                   QStringLiteral("pedro@ANA.com"), QStringLiteral("Sin contacto")}));
+  EXPECT_EQ(contacts,
+            (QStringList{QStringLiteral("Sin contacto"), QStringLiteral("7777"), QStringLiteral("mari@correo.com"),
+                         QStringLiteral("pedro@ANA.com"), QStringLiteral("Sin contacto")}));
 }
 
 TEST_F(PaymentDialogTest, PickerArrowsStopAtTheEndsAndEnterReturnsTheHighlightedCustomer) {
@@ -459,7 +473,9 @@ TEST_F(PaymentDialogTest, ANewCustomerIsStoredFoundAndTakenWithEnter) {
            !ref().read(paginatedCustomersProvider).isLoadingPage();
   }));
   EXPECT_EQ(picker->searchField()->text(), QStringLiteral("Zacarías Nuevo"));
-  EXPECT_EQ(count(QStringLiteral("customers"), QStringLiteral("name = 'Zacarías Nuevo' AND customer_type = 'Cédula Fisica'")), 1);
+  EXPECT_EQ(count(QStringLiteral("customers"),
+                  QStringLiteral("name = 'Zacarías Nuevo' AND customer_type = 'Cédula Fisica'")),
+            1);
   press(picker->searchField(), Qt::Key_Return);
   const std::optional<CustomerModel> picked = runTask(std::move(*picked_));
   ASSERT_TRUE(picked.has_value());

@@ -64,7 +64,9 @@ TEST_F(PaymentSessionTest, WorkedExampleSplitsCashAndCardAndGivesChangeOnCash) {
     double change;
   };
   const QList<Case> cases{
-      {QStringLiteral("4000"), {QStringLiteral("1 Efectivo 4000/4000/0"), QStringLiteral("2 Tarjeta 6000/6000/0")}, 0.0},
+      {QStringLiteral("4000"),
+       {QStringLiteral("1 Efectivo 4000/4000/0"), QStringLiteral("2 Tarjeta 6000/6000/0")},
+       0.0},
       {QStringLiteral("10000"), {QStringLiteral("1 Efectivo 10000/10000/0")}, 0.0},
       {QStringLiteral("12000"), {QStringLiteral("1 Efectivo 10000/12000/2000")}, 2000.0},
   };
@@ -99,7 +101,8 @@ TEST_F(PaymentSessionTest, RemainingAmountsAreExactCents) {
   EXPECT_FALSE(s->isPartial());
   EXPECT_EQ(s->handlePaymentAction(), PaymentSession::Outcome::confirmed);
   const PaymentDialogResult result = closeWith();
-  EXPECT_EQ(entriesOf(result), (QStringList{QStringLiteral("1 Efectivo 4.02/4.02/0"), QStringLiteral("2 Tarjeta 45.98/45.98/0")}));
+  EXPECT_EQ(entriesOf(result),
+            (QStringList{QStringLiteral("1 Efectivo 4.02/4.02/0"), QStringLiteral("2 Tarjeta 45.98/45.98/0")}));
   EXPECT_EQ(result.totalChange, 0.0);
 }
 
@@ -115,8 +118,10 @@ TEST_F(PaymentSessionTest, FirstChoiceOfferedMethodsAndTheOpeningAmount) {
        false,
        QStringLiteral("EFECTIVO"),
        {QStringLiteral("Efectivo Caja"), QStringLiteral("EFECTIVO")}},
-      {{{1, QStringLiteral("Tarjeta"), true, false}, {2, QStringLiteral("Crédito Tienda"), true, true},
-        {3, QStringLiteral("CREDITO dos"), true, true}, {4, QStringLiteral("Sinpe"), false, false}},
+      {{{1, QStringLiteral("Tarjeta"), true, false},
+        {2, QStringLiteral("Crédito Tienda"), true, true},
+        {3, QStringLiteral("CREDITO dos"), true, true},
+        {4, QStringLiteral("Sinpe"), false, false}},
        true,
        QStringLiteral("Tarjeta"),
        {QStringLiteral("Tarjeta"), QStringLiteral("Sinpe"), QStringLiteral("Venta a Crédito")}},
@@ -142,9 +147,9 @@ TEST_F(PaymentSessionTest, TypedTextIsReadStrictly) {
     QString text;
     double paid;
   };
-  for (const Case& c : {Case{QStringLiteral("1,500"), 0}, Case{QStringLiteral("1e3"), 0}, Case{QStringLiteral("inf"), 0},
-                        Case{QStringLiteral("nan"), 0}, Case{QStringLiteral(""), 0}, Case{QStringLiteral(" 12.5 "), 12.5},
-                        Case{QStringLiteral("abc"), 0}}) {
+  for (const Case& c : {Case{QStringLiteral("1,500"), 0}, Case{QStringLiteral("1e3"), 0},
+                        Case{QStringLiteral("inf"), 0}, Case{QStringLiteral("nan"), 0}, Case{QStringLiteral(""), 0},
+                        Case{QStringLiteral(" 12.5 "), 12.5}, Case{QStringLiteral("abc"), 0}}) {
     SCOPED_TRACE(c.text.toStdString());
     auto s = open(10000);
     s->setAmountText(c.text);
@@ -259,11 +264,28 @@ TEST_F(PaymentSessionTest, CreditSalesRecordTheDownPaymentAndTheDebt) {
     double change;
   };
   const QList<Case> cases{
-      {"card down payment", {}, QStringLiteral("2500"), 2,
-       {QStringLiteral("2 Tarjeta 2500/2500/0"), QStringLiteral("-999 Crédito / Cuenta por Cobrar 7500/7500/0")}, 0},
-      {"no down payment", {}, QStringLiteral("0"), {}, {QStringLiteral("-999 Crédito / Cuenta por Cobrar 10000/10000/0")}, 0},
-      {"down payment above the debt", {}, QStringLiteral("12000"), {}, {QStringLiteral("1 Efectivo 10000/12000/2000")}, 2000},
-      {"partials first", QStringLiteral("3000"), QStringLiteral("2000"), {},
+      {"card down payment",
+       {},
+       QStringLiteral("2500"),
+       2,
+       {QStringLiteral("2 Tarjeta 2500/2500/0"), QStringLiteral("-999 Crédito / Cuenta por Cobrar 7500/7500/0")},
+       0},
+      {"no down payment",
+       {},
+       QStringLiteral("0"),
+       {},
+       {QStringLiteral("-999 Crédito / Cuenta por Cobrar 10000/10000/0")},
+       0},
+      {"down payment above the debt",
+       {},
+       QStringLiteral("12000"),
+       {},
+       {QStringLiteral("1 Efectivo 10000/12000/2000")},
+       2000},
+      {"partials first",
+       QStringLiteral("3000"),
+       QStringLiteral("2000"),
+       {},
        {QStringLiteral("1 Efectivo 3000/3000/0"), QStringLiteral("1 Efectivo 2000/2000/0"),
         QStringLiteral("-999 Crédito / Cuenta por Cobrar 5000/5000/0")},
        0},

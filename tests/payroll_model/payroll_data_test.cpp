@@ -42,13 +42,13 @@ TEST_F(PayrollDataTest, NetImpactAndHistoryTotalOfOnePeriod) {
     int minute = 0;
     for (const auto& [type, amount] : c.movements) movement(e, pid, type, amount, ++minute);
     const qint64 id = e.id;
-    const double net = runTask(db().run([id, pid](AppDatabase& d) {
-      return EmployeeMovementsRepository(d).getNetBalance(id, pid);
-    }));
+    const double net =
+        runTask(db().run([id, pid](AppDatabase& d) { return EmployeeMovementsRepository(d).getNetBalance(id, pid); }));
     EXPECT_EQ(net, c.netImpact);
-    EmployeePeriodHistory history{periodRow(pid), runTask(db().run([id, pid](AppDatabase& d) {
-                                    return EmployeeMovementsRepository(d).getMovements(id, pid);
-                                  })), {}};
+    EmployeePeriodHistory history{
+        periodRow(pid),
+        runTask(db().run([id, pid](AppDatabase& d) { return EmployeeMovementsRepository(d).getMovements(id, pid); })),
+        {}};
     EXPECT_EQ(history.netMovementTotal(), c.historyTotal);
     EXPECT_EQ(loaded(ref().read(employeeCurrentSalaryProvider(EmployeeKey{e}))), 300000 + c.netImpact);
   }
@@ -58,7 +58,8 @@ TEST_F(PayrollDataTest, MovementsNeedAnActivePeriodAndMoveTheCurrentSalary) {
   const Employee ana = employee(QStringLiteral("Ana"), 250000);
   runTask(period().whenLoaded());
   auto& movements = ref().read(movementsNotifierProvider);
-  EXPECT_FALSE(runTask(movements.registerMovement(QStringLiteral("admin"), ana, std::nullopt, MovementType::vale, 5000)));
+  EXPECT_FALSE(
+      runTask(movements.registerMovement(QStringLiteral("admin"), ana, std::nullopt, MovementType::vale, 5000)));
   EXPECT_EQ(count(QStringLiteral("employee_movements")), 0);
   EXPECT_EQ(loaded(ref().read(employeeCurrentSalaryProvider(EmployeeKey{ana}))), 250000.0);
   EXPECT_TRUE(historyOf(ana.id).empty());
@@ -68,10 +69,11 @@ TEST_F(PayrollDataTest, MovementsNeedAnActivePeriodAndMoveTheCurrentSalary) {
     MovementType type;
     double salaryAfter;
   };
-  for (const Step& s : {Step{MovementType::abono, 255000}, Step{MovementType::vale, 250000},
-                        Step{MovementType::pagoNomina, 250000}}) {
+  for (const Step& s :
+       {Step{MovementType::abono, 255000}, Step{MovementType::vale, 250000}, Step{MovementType::pagoNomina, 250000}}) {
     clock_.advance(60000);
-    EXPECT_TRUE(runTask(movements.registerMovement(QStringLiteral("admin"), ana, QStringLiteral("nota"), s.type, 5000)));
+    EXPECT_TRUE(
+        runTask(movements.registerMovement(QStringLiteral("admin"), ana, QStringLiteral("nota"), s.type, 5000)));
     EXPECT_EQ(loaded(ref().read(employeeCurrentSalaryProvider(EmployeeKey{ana}))), s.salaryAfter);
   }
   const std::vector<EmployeeMovement> history = historyOf(ana.id);

@@ -52,8 +52,8 @@ protected:
       return fake_cloud::HttpResponse::callableResult({{"ok", true}});
     });
     const QString path = dir_.path();
-    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        appDatabaseProvider.overrideWith([path](Ref&) {
+    container_ = std::make_unique<ProviderContainer>(
+        std::vector<ProviderOverride>{appDatabaseProvider.overrideWith([path](Ref&) {
           return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
         })});
     settle();
@@ -79,8 +79,9 @@ protected:
   void sql(const QString& statement, SqlArgs args = {}) {
     runTask(db().run([statement, args](AppDatabase& d) {
       d.customUpdate(statement, args,
-                     {QStringLiteral("employees"), QStringLiteral("employee_movements"), QStringLiteral("payroll_periods"),
-                      QStringLiteral("general_settings_table"), QStringLiteral("closing_settings_table")});
+                     {QStringLiteral("employees"), QStringLiteral("employee_movements"),
+                      QStringLiteral("payroll_periods"), QStringLiteral("general_settings_table"),
+                      QStringLiteral("closing_settings_table")});
       return 0;
     }));
   }
@@ -102,8 +103,8 @@ protected:
 
   Employee employee(const QString& name, double base, std::optional<QString> position = QStringLiteral("Panadero")) {
     const qint64 id = runTask(db().run([name, base, position](AppDatabase& d) {
-      return d.member<EmployeesDao>().insertEmployee(EmployeesCompanion::insert(
-          name, {}, {}, {}, {}, Value<QString>::fromOptional(position), base));
+      return d.member<EmployeesDao>().insertEmployee(
+          EmployeesCompanion::insert(name, {}, {}, {}, {}, Value<QString>::fromOptional(position), base));
     }));
     return employeeRow(id);
   }
@@ -155,7 +156,8 @@ protected:
 
   // An auto-disposed holder's value, listened to while it loads.
   std::vector<EmployeeMovement> historyOf(qint64 employeeId) {
-    auto sub = ref().listen<FutureNotifier<std::vector<EmployeeMovement>>>(employeeHistoryProvider(employeeId), [](FutureNotifier<std::vector<EmployeeMovement>>&) {});
+    auto sub = ref().listen<FutureNotifier<std::vector<EmployeeMovement>>>(
+        employeeHistoryProvider(employeeId), [](FutureNotifier<std::vector<EmployeeMovement>>&) {});
     return loaded(ref().read(employeeHistoryProvider(employeeId)));
   }
 

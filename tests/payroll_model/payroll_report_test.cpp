@@ -98,9 +98,7 @@ TEST_F(PayrollReportTest, SnapshotsAreReadByTheirRules) {
   };
   const Case cases[] = {
       {"six fraction digits", [](json& j) { j["startDate"] = "2026-01-07T09:00:00.123456"; },
-       [](const PayrollReportData& d) {
-         EXPECT_EQ(d.startDate, QDateTime(QDate(2026, 1, 7), QTime(9, 0, 0, 123)));
-       }},
+       [](const PayrollReportData& d) { EXPECT_EQ(d.startDate, QDateTime(QDate(2026, 1, 7), QTime(9, 0, 0, 123))); }},
       {"isNegative as text", [](json& j) { j["employees"][0]["movements"][2]["isNegative"] = "true"; },
        [](const PayrollReportData& d) { EXPECT_EQ(d.employees[0]["movements"][2]["isNegative"], false); }},
       {"no business name", [](json& j) { j.erase("businessName"); },
@@ -203,7 +201,7 @@ TEST_F(PayrollReportTest, MailFailuresBecomeTheirTexts) {
       {"refused",
        [this] {
          server.setFunctionError(QStringLiteral("sendReportEmail"), QStringLiteral("permission-denied"),
-                                   QStringLiteral("Cuenta suspendida"), 403);
+                                 QStringLiteral("Cuenta suspendida"), 403);
        },
        QStringLiteral("Cuenta suspendida"), true},
   };
@@ -352,12 +350,21 @@ TEST_F(PayrollReportTest, TheA4LayoutRepeatsItsHeaderAndSignsItsAmounts) {
   PayrollReportData longer = empty;
   json movements = json::array();
   for (int i = 0; i < 60; ++i)
-    movements.push_back({{"date", "2026-01-08T10:00:00.000"}, {"type", "Vale"}, {"note", "Adelanto"},
-                         {"auth", "admin"}, {"amount", 1000.0}, {"isNegative", true}});
+    movements.push_back({{"date", "2026-01-08T10:00:00.000"},
+                         {"type", "Vale"},
+                         {"note", "Adelanto"},
+                         {"auth", "admin"},
+                         {"amount", 1000.0},
+                         {"isNegative", true}});
   for (int i = 0; i < 3; ++i)
-    longer.employees.push_back({{"name", "Colaborador"}, {"position", ""}, {"baseSalary", 58749.5},
-                                {"netImpactRaw", -60000.0}, {"finalPay", -1250.5}, {"movements", movements}});
-  const doc::LaidOutDocument many = doc::layoutDocument(generatePayrollPdf(longer, {.isReprint = true, .rebuilt = true, .issuedAt = {}}));
+    longer.employees.push_back({{"name", "Colaborador"},
+                                {"position", ""},
+                                {"baseSalary", 58749.5},
+                                {"netImpactRaw", -60000.0},
+                                {"finalPay", -1250.5},
+                                {"movements", movements}});
+  const doc::LaidOutDocument many =
+      doc::layoutDocument(generatePayrollPdf(longer, {.isReprint = true, .rebuilt = true, .issuedAt = {}}));
   ASSERT_GE(many.pages.size(), 3u);
   for (const doc::LaidOutPage& page : many.pages) {
     const QString pageText = page.textLines().join(u'\n');

@@ -213,8 +213,8 @@ TEST_F(PayrollPeopleTest, TheDebtSearchIgnoresCaseAndCountsMatches) {
   EXPECT_EQ(screen.emptyText(), QStringLiteral("No se encontraron resultados."));
   EXPECT_EQ(rows->rowCount(), 0);
 
-  for (const auto& [width, columns] : {std::pair{1, 1}, std::pair{260, 1}, std::pair{261, 2}, std::pair{1040, 4},
-                                       std::pair{1041, 5}})
+  for (const auto& [width, columns] :
+       {std::pair{1, 1}, std::pair{260, 1}, std::pair{261, 2}, std::pair{1040, 4}, std::pair{1041, 5}})
     EXPECT_EQ(EmployeesDebtScreen::columnsFor(width), columns) << width;
 }
 
@@ -226,7 +226,8 @@ TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {
   settle();
   EXPECT_TRUE(modal.showsPeriodWarning());
   EXPECT_EQ(modal.historyChipText(), QStringLiteral("Periodo Inactivo"));
-  for (payroll::ActionButton* b : modal.actions()) EXPECT_EQ(b->subtitleText(), QStringLiteral("Requiere periodo activo"));
+  for (payroll::ActionButton* b : modal.actions())
+    EXPECT_EQ(b->subtitleText(), QStringLiteral("Requiere periodo activo"));
   EXPECT_EQ(modal.salaryChipText(), QStringLiteral("Salario Completo"));
   modal.actions()[0]->tap();
   EXPECT_EQ(snack(), QStringLiteral("⚠️ Debes abrir un periodo de planilla para realizar movimientos."));
@@ -238,9 +239,11 @@ TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {
     double amount;
     const char* chip;
   };
-  for (const Step& s : {Step{MovementType::vale, 50000, "Con rebajos aplicados"}, Step{MovementType::abono, 60000, "Con Bonificaciones"},
-                        Step{MovementType::vale, 10000, "Salario Completo"}, Step{MovementType::deduccion, 300000, "Con rebajos aplicados"},
-                        Step{MovementType::deduccion, 1, "Saldo en negativo"}}) {
+  for (const Step& s :
+       {Step{MovementType::vale, 50000, "Con rebajos aplicados"},
+        Step{MovementType::abono, 60000, "Con Bonificaciones"}, Step{MovementType::vale, 10000, "Salario Completo"},
+        Step{MovementType::deduccion, 300000, "Con rebajos aplicados"},
+        Step{MovementType::deduccion, 1, "Saldo en negativo"}}) {
     runTask(movements.registerMovement(QStringLiteral("admin"), ana, std::nullopt, s.type, s.amount));
     settle();
     EXPECT_EQ(modal.salaryChipText(), QString::fromUtf8(s.chip));
@@ -271,7 +274,8 @@ TEST_F(PayrollPeopleTest, TheFormChecksAmountsAgainstTheCurrentSalary) {
   signIn(QStringLiteral("admin"));
   const Employee ana = employee(QStringLiteral("Ana"), 5000);
   openPeriod();
-  auto sub = ref().listen<FutureNotifier<double>>(employeeCurrentSalaryProvider(EmployeeKey{ana}), [](FutureNotifier<double>&) {});
+  auto sub = ref().listen<FutureNotifier<double>>(employeeCurrentSalaryProvider(EmployeeKey{ana}),
+                                                  [](FutureNotifier<double>&) {});
   settle();
   AddMovementForm form(ref(), ana, MovementType::vale);
   type(form.amountField(), QStringLiteral("5001"));
@@ -289,7 +293,8 @@ TEST_F(PayrollPeopleTest, AFailedStoreIsSaidAndTheNextSaveStores) {
   signIn(QStringLiteral("admin"));
   const Employee ana = employee(QStringLiteral("Ana"), 300000);
   openPeriod();
-  sql(QStringLiteral("CREATE TRIGGER no_room BEFORE INSERT ON employee_movements BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+  sql(QStringLiteral(
+      "CREATE TRIGGER no_room BEFORE INSERT ON employee_movements BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
   AddMovementForm form(ref(), ana, MovementType::abono);
   type(form.amountField(), QStringLiteral("1500"));
   type(form.reasonField(), QStringLiteral("Reintegro"));
@@ -301,9 +306,8 @@ TEST_F(PayrollPeopleTest, AFailedStoreIsSaidAndTheNextSaveStores) {
 
   sql(QStringLiteral("DROP TRIGGER no_room"));
   driveVoid(form._save());
-  const auto rows = runTask(db().run([](AppDatabase& d) {
-    return d.customSelect(QStringLiteral("SELECT amount FROM employee_movements"));
-  }));
+  const auto rows = runTask(
+      db().run([](AppDatabase& d) { return d.customSelect(QStringLiteral("SELECT amount FROM employee_movements")); }));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows.front().at(0).toReal(), 1500.0);
 }
@@ -333,7 +337,8 @@ TEST_F(PayrollPeopleTest, PastPeriodsShowOnlyWhatTheCloseReportHolds) {
     EXPECT_EQ(modal.movements()->rowCount(), c.paid ? 0 : 1);
     if (!c.paid) {
       EXPECT_EQ(modal.countText(), QStringLiteral("Periodo del 7/1/2026 • 1 movimientos"));
-      EXPECT_TRUE(modal.movements()->index(0).data(PastMovementsModel::AmountRole).toString().startsWith(QStringLiteral("- ")));
+      EXPECT_TRUE(
+          modal.movements()->index(0).data(PastMovementsModel::AmountRole).toString().startsWith(QStringLiteral("- ")));
       EXPECT_TRUE(modal.movementList()->viewport()->findChildren<QWidget*>().isEmpty());
     }
   }
@@ -394,8 +399,9 @@ TEST_F(PayrollPeopleTest, SavingStoresPrintsAndWaitsTwoSeconds) {
   signIn(QStringLiteral("admin"));
   const Employee ana = employee(QStringLiteral("Ana"), 300000, true, std::nullopt);
   openPeriod();
-  payroll::MovementEntry entry{ana, MovementType::vale, QStringLiteral("1.500"), QStringLiteral(" Adelanto "),
-                               QStringLiteral(" Gerencia "), 1.0};
+  payroll::MovementEntry entry{
+      ana, MovementType::vale, QStringLiteral("1.500"), QStringLiteral(" Adelanto "), QStringLiteral(" Gerencia "),
+      1.0};
   int stored = 0;
   EXPECT_EQ(drive(payroll::saveMovement(ref(), entry, PrintContext::none(), [&stored] { ++stored; })),
             payroll::MovementSaveOutcome::stored);
@@ -412,11 +418,13 @@ TEST_F(PayrollPeopleTest, SavingStoresPrintsAndWaitsTwoSeconds) {
   // Overtime for a base of 0 stores nothing.
   payroll::MovementEntry none{ana, MovementType::bono, {}, QStringLiteral("x"), QStringLiteral("y"), 3.0};
   none.employee.baseSalary = 0;
-  EXPECT_EQ(drive(payroll::saveMovement(ref(), none, PrintContext::none())), payroll::MovementSaveOutcome::nothingToStore);
+  EXPECT_EQ(drive(payroll::saveMovement(ref(), none, PrintContext::none())),
+            payroll::MovementSaveOutcome::nothingToStore);
 
   // A period closed meanwhile.
   closePeriod();
-  EXPECT_EQ(drive(payroll::saveMovement(ref(), entry, PrintContext::none())), payroll::MovementSaveOutcome::noActivePeriod);
+  EXPECT_EQ(drive(payroll::saveMovement(ref(), entry, PrintContext::none())),
+            payroll::MovementSaveOutcome::noActivePeriod);
 }
 
 TEST_F(PayrollPeopleTest, SunmiPrintsTheOriginalThenTheCopyElseThePdf) {
@@ -430,8 +438,8 @@ TEST_F(PayrollPeopleTest, SunmiPrintsTheOriginalThenTheCopyElseThePdf) {
   const Employee ana = employee(QStringLiteral("Ana"), 300000);
   platform.enableSunmiRecorder();
   driveVoid(payroll::MovementPrinterHelper::printTicket(QStringLiteral("Gerencia"), PrintContext::none(), ana,
-                                                     QStringLiteral("Horas: 1.5. cubrió 3 horas"), ref(),
-                                                     MovementType::bono, 5625, 1.5));
+                                                        QStringLiteral("Horas: 1.5. cubrió 3 horas"), ref(),
+                                                        MovementType::bono, 5625, 1.5));
   const QString transcript = sunmiTranscript().join(u'\n');
   EXPECT_TRUE(viewer->calls.empty());
   const qsizetype original = transcript.indexOf(QStringLiteral("TIEMPO EXTRA\n"));
@@ -442,13 +450,14 @@ TEST_F(PayrollPeopleTest, SunmiPrintsTheOriginalThenTheCopyElseThePdf) {
 
   // The copy fails: the whole two-page PDF follows.
   platform.clearCalls();
-  platform.answer(engine::channels::kSunmiPrinter, QStringLiteral("printText"), [](const QCborValue& args) -> std::optional<QCborValue> {
-    if (args.toMap()[QStringLiteral("text")].toString().contains(QStringLiteral("(COPIA)")))
-      throw engine::PlatformException(QStringLiteral("paper"), QStringLiteral("sin papel"));
-    return QCborValue();
-  });
+  platform.answer(engine::channels::kSunmiPrinter, QStringLiteral("printText"),
+                  [](const QCborValue& args) -> std::optional<QCborValue> {
+                    if (args.toMap()[QStringLiteral("text")].toString().contains(QStringLiteral("(COPIA)")))
+                      throw engine::PlatformException(QStringLiteral("paper"), QStringLiteral("sin papel"));
+                    return QCborValue();
+                  });
   driveVoid(payroll::MovementPrinterHelper::printTicket(QStringLiteral("Gerencia"), PrintContext::none(), ana,
-                                                     QStringLiteral("Adelanto"), ref(), MovementType::vale, 5000));
+                                                        QStringLiteral("Adelanto"), ref(), MovementType::vale, 5000));
   EXPECT_EQ(viewer->calls.size(), 1u) << sunmiTranscript().join(u'\n').toStdString();
 }
 

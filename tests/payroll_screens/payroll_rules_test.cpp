@@ -22,12 +22,18 @@ TEST(PayrollRulesTest, CloseSummaryFollowsTheOutcome) {
   const Case cases[] = {
       {{false, std::nullopt, false, std::nullopt}, QStringLiteral("Periodo cerrado"), 4000, false},
       {{true, std::nullopt, false, std::nullopt}, QStringLiteral("Periodo cerrado, correo enviado"), 4000, false},
-      {{true, std::nullopt, true, std::nullopt}, QStringLiteral("Periodo cerrado, correo enviado, reporte impreso"), 4000,
+      {{true, std::nullopt, true, std::nullopt},
+       QStringLiteral("Periodo cerrado, correo enviado, reporte impreso"),
+       4000,
        false},
       {{true, QStringLiteral("Sin conexión a internet."), true, std::nullopt},
-       QStringLiteral("Periodo cerrado, reporte impreso.\nCorreo: Sin conexión a internet.") + retry, 8000, true},
+       QStringLiteral("Periodo cerrado, reporte impreso.\nCorreo: Sin conexión a internet.") + retry,
+       8000,
+       true},
       {{true, QStringLiteral("X"), true, QStringLiteral("No se pudo imprimir el reporte.")},
-       QStringLiteral("Periodo cerrado.\nCorreo: X\nImpresión: No se pudo imprimir el reporte.") + retry, 8000, true},
+       QStringLiteral("Periodo cerrado.\nCorreo: X\nImpresión: No se pudo imprimir el reporte.") + retry,
+       8000,
+       true},
   };
   for (const Case& c : cases) {
     const CloseSummary s = closeSummary(c.result);
@@ -49,7 +55,8 @@ TEST(PayrollRulesTest, OvertimeIsRoundedToFives) {
   EXPECT_EQ(hourChoiceText(0.5), QStringLiteral("0.5 Horas"));
   EXPECT_EQ(hourChoiceText(1.0), QStringLiteral("1.0 Hora"));
   EXPECT_EQ(hourChoiceText(8.0), QStringLiteral("8.0 Horas"));
-  EXPECT_EQ(overtimeNote(2.5, QStringLiteral("Inventario")), QStringLiteral("Tiempo extra: 2.5 horas (x 1.5). Inventario"));
+  EXPECT_EQ(overtimeNote(2.5, QStringLiteral("Inventario")),
+            QStringLiteral("Tiempo extra: 2.5 horas (x 1.5). Inventario"));
   EXPECT_EQ(overtimeHoursLabel(QStringLiteral("Tiempo extra: 3 horas (x 1.5).")), QStringLiteral("3 Hrs"));
   EXPECT_EQ(overtimeHoursLabel(QStringLiteral("tiempo extra libre")), std::nullopt);
 }
@@ -60,9 +67,12 @@ TEST(PayrollRulesTest, AmountsAreWholeGroupedDigits) {
     std::optional<QString> shown;
   };
   const Case cases[] = {
-      {"1500", QStringLiteral("1.500")},       {"1.500", QStringLiteral("1.500")},
-      {"280,000", QStringLiteral("280.000")},  {"12a-3", QStringLiteral("123")},
-      {"", QStringLiteral("")},                {"0007", QStringLiteral("7")},
+      {"1500", QStringLiteral("1.500")},
+      {"1.500", QStringLiteral("1.500")},
+      {"280,000", QStringLiteral("280.000")},
+      {"12a-3", QStringLiteral("123")},
+      {"", QStringLiteral("")},
+      {"0007", QStringLiteral("7")},
       {"999999999999", QStringLiteral("999.999.999.999")},
       {"1234567890123", std::nullopt},  // a 13th digit is refused
   };
@@ -147,8 +157,8 @@ TEST_F(VoucherPdfTest, TwoRollPagesOfThePaperWidth) {
     double width;
     double side;
   };
-  for (const Case& c : {Case{"80mm", 226.77, 10}, Case{"A4", 226.77, 10}, Case{"58mm", 164.41, 0},
-                        Case{"44mm", 124.72, 0}}) {
+  for (const Case& c :
+       {Case{"80mm", 226.77, 10}, Case{"A4", 226.77, 10}, Case{"58mm", 164.41, 0}, Case{"44mm", 124.72, 0}}) {
     SCOPED_TRACE(c.paper);
     const doc::Document d = generateMovementPdf(design(c.paper), content());
     EXPECT_NEAR(d.page.width, c.width, 0.01);

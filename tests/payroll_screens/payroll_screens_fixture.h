@@ -131,7 +131,9 @@ protected:
     runTask(p.openPeriod(QStringLiteral("Periodo del 7/1/2026")));
     return p.state()->id;
   }
-  void closePeriod() { ASSERT_TRUE(drive(ref().read(currentPeriodProvider).closePeriod(PrintContext::none(), false, false))); }
+  void closePeriod() {
+    ASSERT_TRUE(drive(ref().read(currentPeriodProvider).closePeriod(PrintContext::none(), false, false)));
+  }
 
   // Runs a task without a value to its end on the virtual clock.
   static QCoro::Task<int> payrollValueOf(QCoro::Task<void> task) {

@@ -146,7 +146,8 @@ TEST_F(PayrollScreensTest, HistoryCardsShowTheirStatusesAndFollowThem) {
   EXPECT_EQ(model->period(2).id, first);
   ASSERT_TRUE(testing_support::waitUntil([&] { return model->snapshotsChecked(); }));
   using R = PayrollPeriodsModel;
-  EXPECT_EQ(cardData(screen, first, R::TitleRole).toString(), QStringLiteral("Periodo #%1 · Periodo del 7/1/2026").arg(first));
+  EXPECT_EQ(cardData(screen, first, R::TitleRole).toString(),
+            QStringLiteral("Periodo #%1 · Periodo del 7/1/2026").arg(first));
   EXPECT_EQ(cardData(screen, first, R::EmailChipRole).toString(), QStringLiteral("Correo no enviado"));
   EXPECT_EQ(cardData(screen, first, R::EmailChipDetailRole).toString(), QStringLiteral("Sin conexión a internet."));
   EXPECT_EQ(cardData(screen, first, R::EmailButtonRole).toString(), QStringLiteral("Reenviar correo"));
@@ -161,7 +162,9 @@ TEST_F(PayrollScreensTest, HistoryCardsShowTheirStatusesAndFollowThem) {
   screen.resize(1200, 900);
   screen.show();
   ASSERT_TRUE(testing_support::waitUntil([&] { return screen.list()->isVisible(); }));
-  EXPECT_EQ(screen.delegate()->zoneOf(screen.list(), model->index(model->rowOf(first)), PayrollPeriodDelegate::kEmailChip).toolTip,
+  EXPECT_EQ(screen.delegate()
+                ->zoneOf(screen.list(), model->index(model->rowOf(first)), PayrollPeriodDelegate::kEmailChip)
+                .toolTip,
             QStringLiteral("Sin conexión a internet."));
 
   QSignalSpy resets(model, &QAbstractItemModel::modelReset);
@@ -186,7 +189,8 @@ TEST_F(PayrollScreensTest, HistoryCardsShowTheirStatusesAndFollowThem) {
   // Whatever else of a shown period changes shows too, not only its statuses.
   sql(QStringLiteral("UPDATE payroll_periods SET report_json = NULL, name = 'Cierre de enero' WHERE id = ?"), {first});
   EXPECT_TRUE(testing_support::waitUntil([&] {
-    return cardData(screen, first, R::TitleRole).toString() == QStringLiteral("Periodo #%1 · Cierre de enero").arg(first);
+    return cardData(screen, first, R::TitleRole).toString() ==
+           QStringLiteral("Periodo #%1 · Cierre de enero").arg(first);
   }));
   EXPECT_TRUE(cardData(screen, first, R::SnapshotNoteRole).toBool());
 }

@@ -10,9 +10,10 @@ namespace {
 using namespace print_design;
 
 TEST(PrintDesignRules, PaperKeys) {
-  const std::vector<std::pair<QString, QString>> cases = {
-      {"A4", "a4"},        {"a4", "a4"},        {" a4 ", "a4"},           {"58mm", "ticket_58"},
-      {"80mm", "ticket_80"}, {"44mm", "ticket_80"}, {"", "ticket_80"}, {"Carta A4", "a4"}};
+  const std::vector<std::pair<QString, QString>> cases = {{"A4", "a4"},          {"a4", "a4"},
+                                                          {" a4 ", "a4"},        {"58mm", "ticket_58"},
+                                                          {"80mm", "ticket_80"}, {"44mm", "ticket_80"},
+                                                          {"", "ticket_80"},     {"Carta A4", "a4"}};
   for (const auto& [paper, key] : cases) EXPECT_EQ(paperKey(paper), key) << paper.toStdString();
 }
 

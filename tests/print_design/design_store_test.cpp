@@ -69,7 +69,7 @@ TEST_F(DesignStoreTest, QuickChangesAgainstASlowStoreEndWithTheLastOne) {
   EXPECT_EQ(*holder.record(), last);
   EXPECT_EQ(holder.written.last(), last);
   EXPECT_EQ(holder.maxInFlight, 1);
-  EXPECT_LT(holder.written.size(), 20);  // folded while a store ran
+  EXPECT_LT(holder.written.size(), 20);     // folded while a store ran
   EXPECT_EQ(published, QStringList{last});  // nothing older ever published
   for (qsizetype i = 1; i < holder.written.size(); ++i)
     EXPECT_GT(holder.written[i].size(), holder.written[i - 1].size());

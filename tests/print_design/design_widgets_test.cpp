@@ -138,8 +138,8 @@ class DesignSectionTest : public ::testing::Test {
 protected:
   void SetUp() override {
     const QString path = dir_.path();
-    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        appDatabaseProvider.overrideWith([path](Ref&) {
+    container_ = std::make_unique<ProviderContainer>(
+        std::vector<ProviderOverride>{appDatabaseProvider.overrideWith([path](Ref&) {
           return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
         })});
     runTask(untilLoaded(&container_->read(billingPreviewProvider)));
@@ -274,8 +274,9 @@ TEST_F(DesignSectionTest, TheSettingsPagesOpenTheEditorInADialog) {
     const char* subtitle;
     const char* title;
   };
-  for (const Case& c : {Case{"/ajustes/facturacion", "Edita vista A4 / Ticket", "Diseño de factura"},
-                        Case{"/ajustes/caja", "Edita el formato visual de los reportes", "Diseño de reporte de caja"}}) {
+  for (const Case& c :
+       {Case{"/ajustes/facturacion", "Edita vista A4 / Ticket", "Diseño de factura"},
+        Case{"/ajustes/caja", "Edita el formato visual de los reportes", "Diseño de reporte de caja"}}) {
     AppRootView root(container_->ref(), QString::fromUtf8(c.route));
     root.resize(1280, 900);
     root.show();
@@ -285,7 +286,8 @@ TEST_F(DesignSectionTest, TheSettingsPagesOpenTheEditorInADialog) {
     EXPECT_TRUE(textsOf(card).contains("Diseño de impresión"));
     EXPECT_TRUE(textsOf(card).contains(QString::fromUtf8(c.subtitle)));
     const QPointF at(10, 10);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(card, &release);
     testing_support::pumpEvents(50);
     QWidget* dialog = root.findChild<QWidget*>(QStringLiteral("printDesignDialog"));

@@ -121,8 +121,8 @@ TEST_F(MovementVoucherTest, CashierShiftDepositAndPaper) {
     double width = 0;
     const QString text = printPdf(m, nullptr, &width);
     EXPECT_NEAR(width, c.width, 0.01) << c.paper;
-    for (const char* want : {"INGRESO DE CAJA", "Turno #:", "ana", "05/03/2026 09:05 AM", "General", "1.234,50",
-                             "Cambio del banco"})
+    for (const char* want :
+         {"INGRESO DE CAJA", "Turno #:", "ana", "05/03/2026 09:05 AM", "General", "1.234,50", "Cambio del banco"})
       EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << c.paper << ": " << want;
   }
   CashMovementModel gone = withdrawal();
@@ -140,11 +140,13 @@ TEST_F(MovementVoucherTest, SunmiTicketThenNoPdf) {
   drive(run(db(), m));
   EXPECT_TRUE(viewer->calls.empty());
   const QStringList lines = sunmiTranscript();
-  EXPECT_TRUE(lines.contains(QStringLiteral("cols Efectivo/6 24bl | 5,000.00/6 24br"))) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("cols Efectivo/6 24bl | 5,000.00/6 24br")))
+      << lines.join(u'\n').toStdString();
   EXPECT_TRUE(lines.contains(QStringLiteral("text 24l Sin descripción")));
   EXPECT_TRUE(lines.contains(QStringLiteral("cols Cajero:/6 24l | ana/6 24r")));
   EXPECT_EQ(console.filter(QStringLiteral("[Movement]")),
-            (QStringList{"🚀 [Movement] Intentando impresión nativa Sunmi...", "✅ [Movement] Ticket impreso por Sunmi."}));
+            (QStringList{"🚀 [Movement] Intentando impresión nativa Sunmi...",
+                         "✅ [Movement] Ticket impreso por Sunmi."}));
   EXPECT_GE(waited, 50);
 }
 
@@ -153,7 +155,8 @@ TEST_F(MovementVoucherTest, AFailingTicketFallsBackToOnePdf) {
   int count = 0;
   platform.answer(engine::channels::kSunmiPrinter, QStringLiteral("printColumns"),
                   [&count](const QCborValue&) -> std::optional<QCborValue> {
-                    if (++count == 2) throw engine::PlatformException(QStringLiteral("jam"), QStringLiteral("papel atascado"));
+                    if (++count == 2)
+                      throw engine::PlatformException(QStringLiteral("jam"), QStringLiteral("papel atascado"));
                     return QCborValue();
                   });
   settings(QStringLiteral("Sunmi"), QStringLiteral("80mm"));

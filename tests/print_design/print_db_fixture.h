@@ -19,8 +19,8 @@ protected:
   void SetUp() override {
     PrintHelperTest::SetUp();
     const QString path = dir_.path();
-    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        appDatabaseProvider.overrideWith([path](Ref&) {
+    container_ = std::make_unique<ProviderContainer>(
+        std::vector<ProviderOverride>{appDatabaseProvider.overrideWith([path](Ref&) {
           return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
         })});
   }

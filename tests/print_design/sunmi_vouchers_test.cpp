@@ -90,9 +90,18 @@ TEST_F(SunmiVoucherTest, CashVoucherVariants) {
     QStringList absent;
   };
   const std::vector<Case> cases = {
-      {"deposit", [](SunmiMovementInput& in) { in.type = QStringLiteral("add"); }, {"text 28bc INGRESO DE CAJA"}, {"text 28bc RETIRO DE CAJA"}},
-      {"Add is no deposit", [](SunmiMovementInput& in) { in.type = QStringLiteral("Add"); }, {"text 28bc RETIRO DE CAJA"}, {}},
-      {"ingreso is no deposit", [](SunmiMovementInput& in) { in.type = QStringLiteral("ingreso"); }, {"text 28bc RETIRO DE CAJA"}, {}},
+      {"deposit",
+       [](SunmiMovementInput& in) { in.type = QStringLiteral("add"); },
+       {"text 28bc INGRESO DE CAJA"},
+       {"text 28bc RETIRO DE CAJA"}},
+      {"Add is no deposit",
+       [](SunmiMovementInput& in) { in.type = QStringLiteral("Add"); },
+       {"text 28bc RETIRO DE CAJA"},
+       {}},
+      {"ingreso is no deposit",
+       [](SunmiMovementInput& in) { in.type = QStringLiteral("ingreso"); },
+       {"text 28bc RETIRO DE CAJA"},
+       {}},
       {"no shift, no method",
        [](SunmiMovementInput& in) {
          in.shiftNumber.reset();
@@ -100,9 +109,15 @@ TEST_F(SunmiVoucherTest, CashVoucherVariants) {
        },
        {"cols General/6 24bl | 5,000.00/6 24br"},
        {"cols Turno #:/6 24l | 4/6 24r"}},
-      {"blank description", [](SunmiMovementInput& in) { in.description = QStringLiteral("   "); }, {"text 24l SIN DESCRIPCIÓN"}, {}},
+      {"blank description",
+       [](SunmiMovementInput& in) { in.description = QStringLiteral("   "); },
+       {"text 24l SIN DESCRIPCIÓN"},
+       {}},
       {"empty description", [](SunmiMovementInput& in) { in.description.clear(); }, {"text 24l SIN DESCRIPCIÓN"}, {}},
-      {"padded description kept", [](SunmiMovementInput& in) { in.description = QStringLiteral("  hielo  "); }, {"text 24l   hielo  "}, {}},
+      {"padded description kept",
+       [](SunmiMovementInput& in) { in.description = QStringLiteral("  hielo  "); },
+       {"text 24l   hielo  "},
+       {}},
       {"no header texts",
        [](SunmiMovementInput& in) {
          in.businessName.clear();
@@ -225,7 +240,10 @@ TEST_F(SunmiVoucherTest, OvertimeHours) {
 }
 
 QVariantMap employeeRecord(QVariantList movements, double finalPay) {
-  return {{"name", "Luis Mora"}, {"position", "Panadero"}, {"baseSalary", 250000}, {"movements", movements},
+  return {{"name", "Luis Mora"},
+          {"position", "Panadero"},
+          {"baseSalary", 250000},
+          {"movements", movements},
           {"finalPay", finalPay}};
 }
 
@@ -244,7 +262,10 @@ SunmiPayrollInput payroll(QVariantList employees, double total) {
 
 TEST_F(SunmiVoucherTest, PayrollWithAnEmployee) {
   const QVariantList movements = {
-      QVariantMap{{"type", "vale"}, {"note", "Adelanto"}, {"amount", 5000}, {"isNegative", true},
+      QVariantMap{{"type", "vale"},
+                  {"note", "Adelanto"},
+                  {"amount", 5000},
+                  {"isNegative", true},
                   {"date", QDateTime(QDate(2026, 3, 4), QTime(9, 30))}},
       QVariantMap{{"type", "bono"}, {"note", "Extra"}, {"amount", 3000.5}},
       QVariantMap{{"type", "abono"}, {"note", "x"}, {"amount", 100}, {"date", QStringLiteral("04/03")}},
@@ -292,9 +313,9 @@ TEST_F(SunmiVoucherTest, PayrollWithoutEmployeesAndWithWrongValues) {
   EXPECT_TRUE(sparse.contains(QStringLiteral("cols Salario Base:/6 24l | 0.00/6 24r")));
   EXPECT_FALSE(sparse.contains(QStringLiteral("text 22bl Movimientos:")));
 
-  for (const QVariantMap& wrong : {QVariantMap{{"baseSalary", "250000"}}, QVariantMap{{"finalPay", "x"}},
-                                   QVariantMap{{"movements", "none"}},
-                                   QVariantMap{{"movements", QVariantList{QVariantMap{{"amount", "5"}}}}}}) {
+  for (const QVariantMap& wrong :
+       {QVariantMap{{"baseSalary", "250000"}}, QVariantMap{{"finalPay", "x"}}, QVariantMap{{"movements", "none"}},
+        QVariantMap{{"movements", QVariantList{QVariantMap{{"amount", "5"}}}}}}) {
     platform.clearCalls();
     EXPECT_TRUE(drive(failsWithWrongValue(SunmiPayrollTemplate::printPayroll(payroll({wrong}, 0)))))
         << wrong.firstKey().toStdString();
@@ -332,9 +353,8 @@ TEST_F(SunmiVoucherTest, TableReport) {
   in.businessName.clear();
   in.subtitle.clear();
   const QStringList none = transcriptOf(SunmiReportTemplate::printReport(in));
-  const QStringList expectedNone = {"text 26bc INVENTARIO", "printSeparatorLine",
-                                    "text 24c Sin registros", "printSeparatorLine",
-                                    "text 22c --- Fin del Reporte (0) ---"};
+  const QStringList expectedNone = {"text 26bc INVENTARIO", "printSeparatorLine", "text 24c Sin registros",
+                                    "printSeparatorLine", "text 22c --- Fin del Reporte (0) ---"};
   EXPECT_EQ(none.mid(0, expectedNone.size()), expectedNone) << none.join(u'\n').toStdString();
 }
 
@@ -342,13 +362,18 @@ TEST_F(SunmiVoucherTest, CustomReportGroups) {
   ClosingPreviewModel settings;
   settings.businessName = QStringLiteral("La Espiga");
   const ReportFigures figures = {
-      {"Ventas Totales", 1234.5},       {"Efectivo", 1000},
-      {"Sobrante de Caja", 10},         {"Productos (Cant)", 12.9},
-      {"Cantidad de facturas", 7.99},   {"Tarjeta de ventas", 234.5},
-      {"Faltante", -5000},              {"SINPE", QStringLiteral("abc")},
+      {"Ventas Totales", 1234.5},
+      {"Efectivo", 1000},
+      {"Sobrante de Caja", 10},
+      {"Productos (Cant)", 12.9},
+      {"Cantidad de facturas", 7.99},
+      {"Tarjeta de ventas", 234.5},
+      {"Faltante", -5000},
+      {"SINPE", QStringLiteral("abc")},
   };
-  const QStringList lines = transcriptOf(SunmiCustomReportTemplate::printReport(
-      figures, QStringLiteral("01/03/2026"), QStringLiteral("05/03/2026"), settings));
+  const QStringList lines =
+      transcriptOf(SunmiCustomReportTemplate::printReport(figures, QStringLiteral("01/03/2026"),
+                                                          QStringLiteral("05/03/2026"), settings));
   const QStringList expected = {
       "text 30bc LA ESPIGA",
       "text 26bc REPORTE PERSONALIZADO",
@@ -379,8 +404,8 @@ TEST_F(SunmiVoucherTest, CustomReportGroups) {
   ASSERT_GE(lines.size(), expected.size());
   EXPECT_EQ(lines.mid(0, expected.size()), expected) << lines.join(u'\n').toStdString();
 
-  const QStringList none = transcriptOf(SunmiCustomReportTemplate::printReport(
-      {}, QStringLiteral("01/03/2026"), QStringLiteral("05/03/2026"), settings));
+  const QStringList none = transcriptOf(
+      SunmiCustomReportTemplate::printReport({}, QStringLiteral("01/03/2026"), QStringLiteral("05/03/2026"), settings));
   EXPECT_EQ(none.mid(4, 4), (QStringList{"printSeparatorLine", "feed 1", "text 22c *** FIN DEL REPORTE ***", "feed 3"}))
       << none.join(u'\n').toStdString();
 }

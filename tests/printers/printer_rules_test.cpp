@@ -29,9 +29,12 @@ TEST(PrinterRules, TheStoredPrinterGivesTheConnectionType) {
   };
   for (const Case& c : cases) {
     const QString label = c.name.value_or(QStringLiteral("<none>"));
-    EXPECT_EQ(initialPrinterType(PrinterFamily::billing, c.name, c.identifier), QLatin1String(c.billingCash)) << qPrintable(label);
-    EXPECT_EQ(initialPrinterType(PrinterFamily::cash, c.name, c.identifier), QLatin1String(c.billingCash)) << qPrintable(label);
-    EXPECT_EQ(initialPrinterType(PrinterFamily::inventory, c.name, c.identifier), QLatin1String(c.inventory)) << qPrintable(label);
+    EXPECT_EQ(initialPrinterType(PrinterFamily::billing, c.name, c.identifier), QLatin1String(c.billingCash))
+        << qPrintable(label);
+    EXPECT_EQ(initialPrinterType(PrinterFamily::cash, c.name, c.identifier), QLatin1String(c.billingCash))
+        << qPrintable(label);
+    EXPECT_EQ(initialPrinterType(PrinterFamily::inventory, c.name, c.identifier), QLatin1String(c.inventory))
+        << qPrintable(label);
   }
 }
 
@@ -56,7 +59,8 @@ TEST(PrinterRules, ScanResultsAreListedOnceInFirstReportOrderWithoutNamelessDevi
   };
   QList<FoundPrinter> found;
   mergeFoundPrinters(found, {result("1", "TM-20"), result("2", ""), result("3", "PT-210")});
-  mergeFoundPrinters(found, {result("3", "PT-210"), result("1", "TM-20 otra vez"), result("2", ""), result("4", "MTP-II")});
+  mergeFoundPrinters(found,
+                     {result("3", "PT-210"), result("1", "TM-20 otra vez"), result("2", ""), result("4", "MTP-II")});
   EXPECT_EQ(found, (QList<FoundPrinter>{{"1", "TM-20"}, {"3", "PT-210"}, {"4", "MTP-II"}}));
 }
 

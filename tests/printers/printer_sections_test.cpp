@@ -104,9 +104,10 @@ TEST_F(PrinterSectionsTest, WithoutPrintersEachFamilySaysSo) {
     const char* route;
     const char* text;  // none: the inventory's lone "Sin configurar"
   };
-  for (const Case& c : {Case{"/ajustes/facturacion", "No se encontraron impresoras disponibles en el sistema operativo."},
-                        Case{"/ajustes/caja", "No se encontraron impresoras disponibles en el sistema."},
-                        Case{"/ajustes/inventario", nullptr}}) {
+  for (const Case& c :
+       {Case{"/ajustes/facturacion", "No se encontraron impresoras disponibles en el sistema operativo."},
+        Case{"/ajustes/caja", "No se encontraron impresoras disponibles en el sistema."},
+        Case{"/ajustes/inventario", nullptr}}) {
     PrinterSection* section = open(QString::fromLatin1(c.route));
     ASSERT_NE(section, nullptr) << c.route;
     EXPECT_EQ(section->connectionType(), QStringLiteral("system")) << c.route;
@@ -258,8 +259,8 @@ TEST_F(PrinterSectionsTest, InventoryClearsBothFieldsAndPrintsTheSampleReport) {
   if (!pdf_tools::available()) GTEST_SKIP() << "poppler tools missing";
   // The report's face joins "fi" into one glyph, which the extracted text keeps.
   const QString text = pdf_tools::text(file.readAll()).value_or(QString()).normalized(QString::NormalizationForm_KC);
-  for (const char* expected : {"Prueba de Impresión", "Ajustes > Inventario", "Reporte de inventario",
-                               "Conexión configurada correctamente"})
+  for (const char* expected :
+       {"Prueba de Impresión", "Ajustes > Inventario", "Reporte de inventario", "Conexión configurada correctamente"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 }
 
@@ -270,7 +271,8 @@ TEST_F(PrinterSectionsTest, WithoutASunmiServiceEachFamilySaysSoOnceAndPrintsNot
   loaded();
   exec(QStringLiteral("UPDATE billing_settings SET printer_name = 'Sunmi', printer_mac_address = NULL"));
   exec(QStringLiteral("UPDATE closing_settings_table SET printer_name = 'Sunmi', printer_mac_address = NULL"));
-  exec(QStringLiteral("UPDATE general_settings_table SET inventory_printer_name = 'Sunmi', inventory_paper_size = 'A4'"));
+  exec(QStringLiteral(
+      "UPDATE general_settings_table SET inventory_printer_name = 'Sunmi', inventory_paper_size = 'A4'"));
   container.reset();
   loaded();
   const QString noSunmi = QStringLiteral("⚠️ No se detectó hardware Sunmi en este dispositivo.");
@@ -315,8 +317,9 @@ TEST_F(PrinterSectionsTest, APrinterListThatNeverAnswersIsGivenUpAfterTenSeconds
     const char* empty;
     bool logged;
   };
-  for (const Case& c : {Case{"/ajustes/facturacion", "No se encontraron impresoras disponibles en el sistema operativo.", true},
-                        Case{"/ajustes/caja", "No se encontraron impresoras disponibles en el sistema.", false}}) {
+  for (const Case& c :
+       {Case{"/ajustes/facturacion", "No se encontraron impresoras disponibles en el sistema operativo.", true},
+        Case{"/ajustes/caja", "No se encontraron impresoras disponibles en el sistema.", false}}) {
     SCOPED_TRACE(c.route);
     const qsizetype before = logText().count(gaveUp);
     show(QString::fromLatin1(c.route));

@@ -113,10 +113,14 @@ TEST(BillingPdf, PaperSelection) {
   };
   const double a4Left = doc::mmToPt(10) + 28;
   const Case cases[] = {
-      {"A4", doc::kA4Width, false, a4Left},   {"a4", doc::kA4Width, false, a4Left},
-      {"80mm", doc::kRoll80Width, true, doc::mmToPt(6.5)}, {"58mm", doc::kRoll58Width, true, doc::mmToPt(2)},
-      {"44mm", doc::kRoll44Width, true, doc::mmToPt(2)},   {"58MM", doc::kRoll80Width, true, doc::mmToPt(6.5)},
-      {"", doc::kRoll80Width, true, doc::mmToPt(6.5)},     {"Carta", doc::kRoll80Width, true, doc::mmToPt(6.5)},
+      {"A4", doc::kA4Width, false, a4Left},
+      {"a4", doc::kA4Width, false, a4Left},
+      {"80mm", doc::kRoll80Width, true, doc::mmToPt(6.5)},
+      {"58mm", doc::kRoll58Width, true, doc::mmToPt(2)},
+      {"44mm", doc::kRoll44Width, true, doc::mmToPt(2)},
+      {"58MM", doc::kRoll80Width, true, doc::mmToPt(6.5)},
+      {"", doc::kRoll80Width, true, doc::mmToPt(6.5)},
+      {"Carta", doc::kRoll80Width, true, doc::mmToPt(6.5)},
   };
   for (const Case& c : cases) {
     const doc::PageSpec spec = billingPageSpec(QString::fromUtf8(c.paper));
@@ -136,18 +140,19 @@ TEST(BillingPdf, PaperSelection) {
 
 TEST(BillingPdf, RollInvoiceContentAndOrder) {
   const QStringList l = lines(generateBillingPreviewPdf(design(QStringLiteral("80mm")), sale()));
-  expectInOrder(l, {QStringLiteral("Panadería La Espiga"), QStringLiteral("Tel: 2222-3333"), QStringLiteral("Avenida 2"),
-                    QStringLiteral("Factura N° 1234"), QStringLiteral("Fecha: 05/03/2025 14:07"),
-                    QStringLiteral("Cliente: Señora Muñoz"), QStringLiteral("Cajero: cajero1"),
-                    QStringLiteral("Pago: Efectivo + SINPE Móvil"), QStringLiteral("Producto Cant Precio Total"),
-                    QStringLiteral("Pan dulce 2 ₡1,500.00 ₡3,000.00"),
+  expectInOrder(l, {QStringLiteral("Panadería La Espiga"), QStringLiteral("Tel: 2222-3333"),
+                    QStringLiteral("Avenida 2"), QStringLiteral("Factura N° 1234"),
+                    QStringLiteral("Fecha: 05/03/2025 14:07"), QStringLiteral("Cliente: Señora Muñoz"),
+                    QStringLiteral("Cajero: cajero1"), QStringLiteral("Pago: Efectivo + SINPE Móvil"),
+                    QStringLiteral("Producto Cant Precio Total"), QStringLiteral("Pan dulce 2 ₡1,500.00 ₡3,000.00"),
                     // no "total": quantity × price; a long name wraps inside its column
                     QStringLiteral("Empanada de 3 ₡1,250.00 ₡3,750.00"), QStringLiteral("piña"),
-                    QStringLiteral("Subtotal: ₡6,750.00"),
-                    QStringLiteral("IVA (13%): ₡877.50"), QStringLiteral("TOTAL: ₡7,627.50"),
-                    QStringLiteral("¡Vuelva pronto!"), QStringLiteral("Factura generada por Tallora POS")});
+                    QStringLiteral("Subtotal: ₡6,750.00"), QStringLiteral("IVA (13%): ₡877.50"),
+                    QStringLiteral("TOTAL: ₡7,627.50"), QStringLiteral("¡Vuelva pronto!"),
+                    QStringLiteral("Factura generada por Tallora POS")});
   // The 44 mm roll uses the small sizes.
-  const doc::LaidOutDocument small = doc::layoutDocument(generateBillingPreviewPdf(design(QStringLiteral("44mm")), sale()));
+  const doc::LaidOutDocument small =
+      doc::layoutDocument(generateBillingPreviewPdf(design(QStringLiteral("44mm")), sale()));
   EXPECT_DOUBLE_EQ(small.pages[0].findText(QStringLiteral("Fecha: 05/03/2025 14:07"))->style.size, 7);
   EXPECT_DOUBLE_EQ(small.pages[0].findText(QStringLiteral("Factura N° 1234"))->style.size, 8);
 }
@@ -155,16 +160,15 @@ TEST(BillingPdf, RollInvoiceContentAndOrder) {
 TEST(BillingPdf, A4InvoiceContentAndOrder) {
   const QStringList l = lines(generateBillingPreviewPdf(design(QStringLiteral("A4")), sale()));
   // The title and the number sit side by side, centred on each other.
-  expectInOrder(l, {QStringLiteral("Panadería La Espiga"), QStringLiteral("Avenida 2"), QStringLiteral("Tel: 2222-3333"),
-                    QStringLiteral("Factura N° 1234"), QStringLiteral("FACTURA DE VENTA"), QStringLiteral("Fecha: 05/03/2025"),
-                    QStringLiteral("Cliente: Señora Muñoz Cajero: cajero1"),
-                    QStringLiteral("Método de pago: Efectivo + SINPE"), QStringLiteral("Móvil"),
-                    QStringLiteral("Detalle de productos"),
-                    QStringLiteral("Producto Cant. P. Unitario Importe"),
-                    QStringLiteral("Pan dulce 2 ₡1,500.00 ₡3,000.00"),
-                    QStringLiteral("Empanada de piña 3 ₡1,250.00 ₡3,750.00"), QStringLiteral("Resumen de totales"),
-                    QStringLiteral("Subtotal: ₡6,750.00"), QStringLiteral("IVA (13%): ₡877.50"),
-                    QStringLiteral("TOTAL A PAGAR: ₡7,627.50"), QStringLiteral("¡Vuelva pronto!")});
+  expectInOrder(
+      l, {QStringLiteral("Panadería La Espiga"), QStringLiteral("Avenida 2"), QStringLiteral("Tel: 2222-3333"),
+          QStringLiteral("Factura N° 1234"), QStringLiteral("FACTURA DE VENTA"), QStringLiteral("Fecha: 05/03/2025"),
+          QStringLiteral("Cliente: Señora Muñoz Cajero: cajero1"), QStringLiteral("Método de pago: Efectivo + SINPE"),
+          QStringLiteral("Móvil"), QStringLiteral("Detalle de productos"),
+          QStringLiteral("Producto Cant. P. Unitario Importe"), QStringLiteral("Pan dulce 2 ₡1,500.00 ₡3,000.00"),
+          QStringLiteral("Empanada de piña 3 ₡1,250.00 ₡3,750.00"), QStringLiteral("Resumen de totales"),
+          QStringLiteral("Subtotal: ₡6,750.00"), QStringLiteral("IVA (13%): ₡877.50"),
+          QStringLiteral("TOTAL A PAGAR: ₡7,627.50"), QStringLiteral("¡Vuelva pronto!")});
   EXPECT_FALSE(l.join(u'\n').contains(QStringLiteral("Factura generada por")));
 }
 
@@ -279,10 +283,11 @@ TEST(PaymentReceipt, TwoCopiesAlikeButForTheirFirstLine) {
   EXPECT_EQ(local.takeFirst(), QStringLiteral("*** COPIA LOCAL ***"));
   EXPECT_EQ(client.takeFirst(), QStringLiteral("*** COPIA CLIENTE ***"));
   EXPECT_EQ(local, client);
-  EXPECT_EQ(local, (QStringList{"Panadería La Espiga", "Tel: 2222-3333", "COMPROBANTE DE ABONO", "Factura N° 77",
-                                "Fecha: 30/10/2025 03:45 PM", "Cliente: Señora Muñoz", "Saldo Anterior: ₡25,000.00",
-                                "Monto Abonado: ₡10,000.00", "Método de Pago: Tarjeta", "Saldo Restante: ₡15,000.00",
-                                "Firma Encargado", "Firma Cliente", "Gracias por su pago", "Generado por Tallora POS"}));
+  EXPECT_EQ(local,
+            (QStringList{"Panadería La Espiga", "Tel: 2222-3333", "COMPROBANTE DE ABONO", "Factura N° 77",
+                         "Fecha: 30/10/2025 03:45 PM", "Cliente: Señora Muñoz", "Saldo Anterior: ₡25,000.00",
+                         "Monto Abonado: ₡10,000.00", "Método de Pago: Tarjeta", "Saldo Restante: ₡15,000.00",
+                         "Firma Encargado", "Firma Cliente", "Gracias por su pago", "Generado por Tallora POS"}));
   EXPECT_NEAR(laid.pages[0].size.width(), 161.57, 0.01);
 
   // Taken once even when the clock is read: both pages carry the same time.
@@ -299,7 +304,8 @@ TEST(PaymentReceipt, TwoCopiesAlikeButForTheirFirstLine) {
 void expectWithinWidth(const doc::LaidOutPage& page, const doc::PageSpec& spec, const char* what) {
   for (const doc::TextItem* t : page.texts()) {
     EXPECT_GE(t->origin.x(), spec.margins.left - 0.01) << what << ": " << t->text.toStdString();
-    EXPECT_LE(t->origin.x() + t->width, spec.width - spec.margins.right + 0.01) << what << ": " << t->text.toStdString();
+    EXPECT_LE(t->origin.x() + t->width, spec.width - spec.margins.right + 0.01)
+        << what << ": " << t->text.toStdString();
   }
 }
 
@@ -327,7 +333,8 @@ TEST(BillingPdf, LargeAmountsStayWholeAtTheBodySizeOnEveryPaper) {
       const doc::LaidOutDocument laid = doc::layoutDocument(document);
       ASSERT_EQ(laid.pages.size(), 1u) << paper;
       const doc::LaidOutPage& page = laid.pages[0];
-      const std::string where = std::string(paper) + " " + t.texts[2] + "\n" + page.textLines().join(u'\n').toStdString();
+      const std::string where =
+          std::string(paper) + " " + t.texts[2] + "\n" + page.textLines().join(u'\n').toStdString();
       expectWithinWidth(page, document.page, paper);
 
       // The item's price and total: whole, at the body size, never shrunk.
@@ -368,7 +375,8 @@ TEST(BillingPdf, LargeAmountsStayWholeAtTheBodySizeOnEveryPaper) {
       if (!pdf_tools::available()) continue;
       const auto text = pdf_tools::text(doc::renderPdf(laid));
       ASSERT_TRUE(text) << where;
-      for (const char* amount : t.texts) EXPECT_TRUE(text->contains(QString::fromUtf8(amount))) << amount << " " << where;
+      for (const char* amount : t.texts)
+        EXPECT_TRUE(text->contains(QString::fromUtf8(amount))) << amount << " " << where;
       EXPECT_TRUE(text->contains(cake)) << where;
     }
   }
@@ -415,11 +423,16 @@ TEST(BillingPdf, TheA4ClosingBlockStaysTogetherAndMovedAmountsStayInTheFrame) {
   if (!pdf_tools::available()) return;
   // The same read back from the PDF, page by page, for a sale whose thanks line used to take a sheet.
   BillingPdfInput in = sale();
-  in.items = {item("Pan dulce", 2, 1500.0), item("Empanada de piña", 3, 1250.0),
-              item("Queque de naranja con glaseado de limón", 1, 4000.0), item("Refresco natural", 1, 1750.0),
-              item("Pastel de bodas", 1, 1234567.89), item("Mil millones", 1, 1000000000.0)};
-  in.payments = {payment("Efectivo"), payment("SINPE Móvil"), payment("Transferencia bancaria SINPE (BCR cuenta corriente)")};
-  const QByteArray pdf = doc::renderPdf(doc::layoutDocument(generateBillingPreviewPdf(design(QStringLiteral("A4")), in)));
+  in.items = {item("Pan dulce", 2, 1500.0),
+              item("Empanada de piña", 3, 1250.0),
+              item("Queque de naranja con glaseado de limón", 1, 4000.0),
+              item("Refresco natural", 1, 1750.0),
+              item("Pastel de bodas", 1, 1234567.89),
+              item("Mil millones", 1, 1000000000.0)};
+  in.payments = {payment("Efectivo"), payment("SINPE Móvil"),
+                 payment("Transferencia bancaria SINPE (BCR cuenta corriente)")};
+  const QByteArray pdf =
+      doc::renderPdf(doc::layoutDocument(generateBillingPreviewPdf(design(QStringLiteral("A4")), in)));
   for (int pageNumber = 1;; ++pageNumber) {
     const auto text = pdf_tools::text(pdf, {QStringLiteral("-f"), QString::number(pageNumber), QStringLiteral("-l"),
                                             QString::number(pageNumber)});

@@ -129,7 +129,7 @@ TEST_F(BillingPrintTest, RoutingTable) {
   };
   // Only "Sunmi", exactly, tries the built-in printer; on this host it has no
   // service, so binding fails on all three attempts and the PDF follows.
-  const Case cases[] = {{"Sunmi", true},  {"sunmi", false}, {"SUNMI", false}, {" Sunmi", false},
+  const Case cases[] = {{"Sunmi", true},    {"sunmi", false}, {"SUNMI", false},      {" Sunmi", false},
                         {"Ninguna", false}, {"None", false},  {"HP LaserJet", false}};
   for (const Case& c : cases) {
     waited = 0;
@@ -153,7 +153,8 @@ TEST_F(BillingPrintTest, ATicketFailingAtItsThirdOperationEndsThereAndThePdfFoll
   int count = 0;
   platform.answer(engine::channels::kSunmiPrinter, QStringLiteral("printText"),
                   [&count](const QCborValue&) -> std::optional<QCborValue> {
-                    if (++count == 3) throw engine::PlatformException(QStringLiteral("jam"), QStringLiteral("papel atascado"));
+                    if (++count == 3)
+                      throw engine::PlatformException(QStringLiteral("jam"), QStringLiteral("papel atascado"));
                     return QCborValue();
                   });
   const InvoicePrintResult r = print("Sunmi");
@@ -171,12 +172,12 @@ TEST_F(BillingPrintTest, AFailedWriteIsRetriedOnceThenReportedAndLogged) {
   QFile f(blocker);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.close();
-  platform.answer(engine::channels::kPathProvider, QStringLiteral("getTemporaryDirectory"), QCborValue(blocker + "/tmp"));
+  platform.answer(engine::channels::kPathProvider, QStringLiteral("getTemporaryDirectory"),
+                  QCborValue(blocker + "/tmp"));
 
   QObject screen;
   QStringList shown;
-  const InvoicePrintResult r =
-      print("Ninguna", PrintContext::of(&screen, [&shown](const QString& m) { shown << m; }));
+  const InvoicePrintResult r = print("Ninguna", PrintContext::of(&screen, [&shown](const QString& m) { shown << m; }));
   EXPECT_EQ(r.route, InvoicePrintResult::Route::Failed);
   EXPECT_EQ(r.pdfAttempts, 2);
   EXPECT_EQ(r.outcome.failure, PrintOutcome::Failure::Write);
@@ -213,8 +214,10 @@ TEST_F(BillingPrintTest, AFailingViewerKeepsTheReceiptAndTheMessageOffersItsFold
     ASSERT_EQ(viewer->calls.size(), 2u);  // the retry runs the viewer again
     const QString last = viewer->calls.back().arguments.last();
     EXPECT_TRUE(QFileInfo::exists(last));
-    const QString message = QStringLiteral("Error impresión: el visor de PDF (%1) terminó con el código 3. El PDF quedó "
-                                           "guardado en %2").arg(viewer->calls.back().program, last);
+    const QString message =
+        QStringLiteral("Error impresión: el visor de PDF (%1) terminó con el código 3. El PDF quedó "
+                       "guardado en %2")
+            .arg(viewer->calls.back().program, last);
     if (notice) {
       EXPECT_TRUE(plain.isEmpty());
       EXPECT_EQ(offered, (QList<std::pair<QString, QString>>{{message, last}}));
@@ -254,13 +257,13 @@ TEST_F(BillingPrintTest, TicketStandInsAndAlternativeKeys) {
     co_await SunmiInvoiceTemplate::printInvoice(QStringLiteral("$"), i, it, ds, payments);
     co_return true;
   }(inv, odd, d));
-  EXPECT_EQ(sunmiTranscript(), (QStringList{"text 34br TU NEGOCIO", "text 28br Factura N° 42", "printSeparatorLine",
-                                            "text 24l Fecha: 30/10/2025 02:05 PM", "text 24l Cliente: Consumidor final",
-                                            "text 24l Cajero: Administrador", "text 24bl Pago: N/A",
-                                            "printSeparatorLine", "cols Producto/5 24l | $5.00/3 24r",
-                                            "printSeparatorLine", "cols IVA (13%):/6 24l | $0.00/6 24r",
-                                            "cols TOTAL:/5 30bl | $5,085.00/7 30br", "printSeparatorLine",
-                                            "text 24bc Factura generada por Tallora POS", "feed 3", "cutPaper"}));
+  EXPECT_EQ(sunmiTranscript(),
+            (QStringList{"text 34br TU NEGOCIO", "text 28br Factura N° 42", "printSeparatorLine",
+                         "text 24l Fecha: 30/10/2025 02:05 PM", "text 24l Cliente: Consumidor final",
+                         "text 24l Cajero: Administrador", "text 24bl Pago: N/A", "printSeparatorLine",
+                         "cols Producto/5 24l | $5.00/3 24r", "printSeparatorLine",
+                         "cols IVA (13%):/6 24l | $0.00/6 24r", "cols TOTAL:/5 30bl | $5,085.00/7 30br",
+                         "printSeparatorLine", "text 24bc Factura generada por Tallora POS", "feed 3", "cutPaper"}));
   EXPECT_EQ(SunmiInvoiceTemplate::paymentMethodsString({}), QStringLiteral("Efectivo"));
 }
 
@@ -303,8 +306,9 @@ TEST_F(BillingPrintTest, AFailedReceiptHandOffShowsItsRedMessage) {
                   QCborValue(QStringLiteral("/proc/no-se-puede")));
   QObject screen;
   QStringList shown;
-  const PrintOutcome r = drive(PaymentPrinterHelper::printPayment(
-      PrintContext::of(&screen, [&shown](const QString& m) { shown << m; }), PaymentReceiptInput{}, design()));
+  const PrintOutcome r =
+      drive(PaymentPrinterHelper::printPayment(PrintContext::of(&screen, [&shown](const QString& m) { shown << m; }),
+                                               PaymentReceiptInput{}, design()));
   EXPECT_FALSE(r.handedOver());
   ASSERT_EQ(shown.size(), 1);
   EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Error al imprimir: ")));

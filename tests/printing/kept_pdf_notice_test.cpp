@@ -45,7 +45,9 @@ TEST_F(KeptPdfNoticeTest, TheMessageOffersTheFolderOfTheKeptPdf) {
   const PrintContext context = PrintContext::of(&screen, [&plain](const QString& m) { plain << m; });
   const QString kept = QStringLiteral("/tmp/tallora-print-a1b2c3/documento.pdf");
   const QString message =
-      QStringLiteral("Error al imprimir: el visor de PDF (xdg-open) terminó con el código 3. El PDF quedó guardado en ") + kept;
+      QStringLiteral(
+          "Error al imprimir: el visor de PDF (xdg-open) terminó con el código 3. El PDF quedó guardado en ") +
+      kept;
 
   // Nothing written: the screen's own message, no button.
   EXPECT_TRUE(context.showError(QStringLiteral("Error al imprimir: no se pudo escribir"), QString()));
@@ -59,7 +61,8 @@ TEST_F(KeptPdfNoticeTest, TheMessageOffersTheFolderOfTheKeptPdf) {
   EXPECT_EQ(host_->actionButton()->text(), QString::fromUtf16(kOpenFolderAction));
   QTest::mouseClick(host_->actionButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !platform.launchedUrls().isEmpty(); }));
-  EXPECT_EQ(platform.launchedUrls(), QStringList{QUrl::fromLocalFile(QStringLiteral("/tmp/tallora-print-a1b2c3")).toString()});
+  EXPECT_EQ(platform.launchedUrls(),
+            QStringList{QUrl::fromLocalFile(QStringLiteral("/tmp/tallora-print-a1b2c3")).toString()});
   EXPECT_FALSE(host_->isShowing());
 
   // A folder the system will not open says so; a plain message has no button.
@@ -67,7 +70,8 @@ TEST_F(KeptPdfNoticeTest, TheMessageOffersTheFolderOfTheKeptPdf) {
                        QStringLiteral("sin gestor de archivos"));
   EXPECT_TRUE(context.showError(message, kept));
   QTest::mouseClick(host_->actionButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("No se pudo abrir la carpeta /tmp/tallora-print-a1b2c3")); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return showing(QStringLiteral("No se pudo abrir la carpeta /tmp/tallora-print-a1b2c3")); }));
   EXPECT_FALSE(host_->actionButton()->isVisible());
   EXPECT_EQ(plain.size(), 1);
 }

@@ -121,8 +121,8 @@ TEST(Layout, TableHeaderIsNeverLeftAloneAtThePageFoot) {
   const LaidOutDocument laid = layoutDocument(d);
   ASSERT_EQ(laid.pages.size(), 2u);
   EXPECT_TRUE(laid.pages[0].texts().empty());
-  EXPECT_THAT(laid.pages[1].textLines(), ElementsAre("Producto Cant. Importe", "Fila 1 1 ₡100.00",
-                                                     "Fila 2 2 ₡200.00", "Fila 3 3 ₡300.00"));
+  EXPECT_THAT(laid.pages[1].textLines(),
+              ElementsAre("Producto Cant. Importe", "Fila 1 1 ₡100.00", "Fila 2 2 ₡200.00", "Fila 3 3 ₡300.00"));
 }
 
 TEST(Layout, PageNumbersKnowThePageCount) {
@@ -180,8 +180,10 @@ TEST(Layout, KeepTogetherMovesAWholeBlockToTheNextPage) {
     Document d(PageSpec::a4());
     d.add(Spacer(capacity - 2.5 * ls));
     Column c{Text("a1"), Text("a2"), Text("a3"), Text("a4")};
-    if (keep) d.add(KeepTogether(c));
-    else d.add(c);
+    if (keep)
+      d.add(KeepTogether(c));
+    else
+      d.add(c);
     return layoutDocument(d);
   };
   const LaidOutDocument split = build(false);
@@ -289,7 +291,12 @@ TEST(Layout, RichTextRunsShareALine) {
 
 TEST(Layout, BoxPlacesItsContentInsideBorderAndPadding) {
   Document d(PageSpec::a4());
-  d.add(Box(Text("TOTAL A PAGAR: ₡17.41").right()).fill(QColor("#f5f5f5")).border(QColor("#bbbbbb"), 1).radius(6).padding(14).width(320, Align::Right));
+  d.add(Box(Text("TOTAL A PAGAR: ₡17.41").right())
+            .fill(QColor("#f5f5f5"))
+            .border(QColor("#bbbbbb"), 1)
+            .radius(6)
+            .padding(14)
+            .width(320, Align::Right));
   const LaidOutPage page = layoutDocument(d).pages.at(0);
   ASSERT_EQ(page.rects().size(), 1u);
   const RectItem& r = *page.rects()[0];
@@ -338,17 +345,20 @@ TEST(Layout, DumpIsTheLaidOutTreeAsText) {
   d.add(Text("TU NEGOCIO").bold().size(12).center());
   d.add(Rule().dashed(3, 3).margin(1, 1));
   d.add(Row().flex(Text("TOTAL:").bold()).intrinsic(Text("₡1,234.50").bold()));
-  d.add(Box(Text("¡Gracias!").italic().size(8)).fill(QColor("#eeeeee")).border(QColor("#999999"), 0.5).radius(3).padding(2));
+  d.add(Box(Text("¡Gracias!").italic().size(8))
+            .fill(QColor("#eeeeee"))
+            .border(QColor("#999999"), 0.5)
+            .radius(3)
+            .padding(2));
   const LaidOutDocument laid = layoutDocument(d);
-  const std::string expected =
-      "document \"Prueba\" pages=1\n"
-      "page 1 164.41 x 53.35\n"
-      "  text 44.24 16.53 w=75.94 Helvetica-Bold 12 #000000 \"TU NEGOCIO\"\n"
-      "  line 5.67 20.72 -> 158.74 20.72 w=0.50 #999999 dash=3.00/3.00\n"
-      "  text 5.67 31.01 w=35.67 Helvetica-Bold 10 #000000 \"TOTAL:\"\n"
-      "  text 112.71 31.01 w=46.03 Helvetica-Bold 10 #000000 \"₡1,234.50\"\n"
-      "  rect 5.92 33.72 152.57 x 13.72 fill=#eeeeee stroke=#999999/0.50 r=3.00\n"
-      "  text 8.17 43.22 w=32.39 Helvetica-Oblique 8 #000000 \"¡Gracias!\"\n";
+  const std::string expected = "document \"Prueba\" pages=1\n"
+                               "page 1 164.41 x 53.35\n"
+                               "  text 44.24 16.53 w=75.94 Helvetica-Bold 12 #000000 \"TU NEGOCIO\"\n"
+                               "  line 5.67 20.72 -> 158.74 20.72 w=0.50 #999999 dash=3.00/3.00\n"
+                               "  text 5.67 31.01 w=35.67 Helvetica-Bold 10 #000000 \"TOTAL:\"\n"
+                               "  text 112.71 31.01 w=46.03 Helvetica-Bold 10 #000000 \"₡1,234.50\"\n"
+                               "  rect 5.92 33.72 152.57 x 13.72 fill=#eeeeee stroke=#999999/0.50 r=3.00\n"
+                               "  text 8.17 43.22 w=32.39 Helvetica-Oblique 8 #000000 \"¡Gracias!\"\n";
   EXPECT_EQ(laid.dump().toStdString(), expected);
   EXPECT_EQ(layoutDocument(d).dump(), laid.dump());
 }
@@ -366,8 +376,8 @@ TEST(Layout, ALabelKeepsItsWidthBesideALongValue) {
   const TextStyle s{.size = 10};
   const QString method = QStringLiteral("Transferencia bancaria SINPE (BCR cuenta corriente)");
   // Labels whose words, measured one by one, come out wider than the whole line.
-  for (const QString& label : {QStringLiteral("Método de Pago:"), QStringLiteral("Saldo Anterior:"),
-                              QStringLiteral("IVA (13%):")}) {
+  for (const QString& label :
+       {QStringLiteral("Método de Pago:"), QStringLiteral("Saldo Anterior:"), QStringLiteral("IVA (13%):")}) {
     for (double width : {mmToPt(57), kRoll58Width, kRoll80Width}) {
       Document d(PageSpec::roll(width, Insets::all(5)));
       d.add(Row().intrinsic(Text(label, s)).flex(Text(method, s).right()).spacing(4));
@@ -408,7 +418,8 @@ TEST(Layout, AWholeAmountMovesUnderItsRowInsteadOfBreaking) {
             .flex(Text("₡5.00", b).right().keepWhole(), 3)
             .spacing(2));
   const LaidOutPage page = layoutDocument(d).pages.at(0);
-  EXPECT_EQ(page.textLines(), (QStringList{"Subtotal:", amount, "TOTAL:", amount, "Pastel de 12 ₡5.00", "bodas", bigger}))
+  EXPECT_EQ(page.textLines(),
+            (QStringList{"Subtotal:", amount, "TOTAL:", amount, "Pastel de 12 ₡5.00", "bodas", bigger}))
       << page.textLines().join(u'\n').toStdString();
 
   std::vector<const TextItem*> amounts;
@@ -482,8 +493,10 @@ TEST(Layout, ARowTallerThanAPageContinuesOnTheNextPages) {
           rowBelowHeader = rowBelowHeader || (header && t->origin.y() > header->origin.y());
         if (t->text.startsWith(QStringLiteral("palabra"))) seen << t->text.split(u' ', Qt::SkipEmptyParts);
       }
-      if (header) EXPECT_TRUE(rowBelowHeader) << "header alone on page " << p + 1 << " (" << before << ")";
-      else EXPECT_EQ(p, 0u) << "no header on page " << p + 1;
+      if (header)
+        EXPECT_TRUE(rowBelowHeader) << "header alone on page " << p + 1 << " (" << before << ")";
+      else
+        EXPECT_EQ(p, 0u) << "no header on page " << p + 1;
     }
     EXPECT_EQ(seen, words) << before;  // every word, once, in order
     const QString last = laid.pages.back().textLines().join(u'\n');

@@ -47,8 +47,9 @@ TEST(PdfOutput, PageSizesAreExactToTheHundredth) {
   a4.add(Text("A4"));
   EXPECT_THAT(sizesOf(a4), ElementsAre("595.28 x 841.89"));
 
-  const std::pair<double, const char*> rolls[] = {
-      {kRoll80Width, "226.77 x 110.5"}, {kRoll58Width, "164.41 x 110.5"}, {kRoll44Width, "124.72 x 110.5"}};
+  const std::pair<double, const char*> rolls[] = {{kRoll80Width, "226.77 x 110.5"},
+                                                  {kRoll58Width, "164.41 x 110.5"},
+                                                  {kRoll44Width, "124.72 x 110.5"}};
   for (const auto& [width, expected] : rolls) {
     Document roll(PageSpec::roll(width, Insets{5, 4, 5, 6}));
     roll.add(Spacer(100.5));
@@ -71,10 +72,12 @@ TEST(PdfOutput, TextSitsWhereTheLayoutMeasuredIt) {
   ASSERT_TRUE(bbox.has_value());
 
   auto wordBox = [&](const QString& word) {
-    const QRegularExpression re(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">") +
-                                QRegularExpression::escape(word) + u'<');
+    const QRegularExpression re(
+        QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">") +
+        QRegularExpression::escape(word) + u'<');
     const auto m = re.match(*bbox);
-    return m.hasMatch() ? std::make_pair(m.captured(1).toDouble(), m.captured(2).toDouble()) : std::make_pair(-1.0, -1.0);
+    return m.hasMatch() ? std::make_pair(m.captured(1).toDouble(), m.captured(2).toDouble())
+                        : std::make_pair(-1.0, -1.0);
   };
   const double right = kRoll80Width - mmToPt(6.5);
   const TextItem* amount = laid.pages[0].findText(QStringLiteral("₡1,234.50"));

@@ -39,8 +39,8 @@ inline std::optional<QString> text(const QByteArray& pdf, QStringList args = {})
 }
 
 inline std::optional<QString> info(const QByteArray& pdf) {
-  return run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("99")},
-             pdf, false);
+  return run(QStringLiteral("pdfinfo"),
+             {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("99")}, pdf, false);
 }
 
 // "Page    2 size: 226.77 x 312.5 pts" lines, as "226.77 x 312.5".

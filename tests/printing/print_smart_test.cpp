@@ -170,7 +170,8 @@ TEST_F(PrintSmartTest, AViewerThatFailsLeavesThePdfAndTheMessageSaysWhere) {
   EXPECT_EQ(r.failure, PrintOutcome::Failure::ViewerExit);
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.message(), QStringLiteral("Error al imprimir: el visor de PDF (%1) terminó con el código 3. El PDF quedó "
-                                        "guardado en %2").arg(opener, r.filePath));
+                                        "guardado en %2")
+                             .arg(opener, r.filePath));
   EXPECT_EQ(r.keptFile(), r.filePath);
   EXPECT_EQ(readAll(r.filePath), QByteArray("%PDF-1.4 recibo"));
   ASSERT_EQ(logged.size(), 1);

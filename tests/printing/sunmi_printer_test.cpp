@@ -20,7 +20,7 @@ using testing_support::runTask;
 namespace {
 
 class SunmiPrinterTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     TimeSource::setCurrent(&clock_);
     runTask(LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));

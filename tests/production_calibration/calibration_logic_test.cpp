@@ -17,10 +17,10 @@ TEST(CoefficientFormTest, TheKgTextIsReadStrictlyWithACommaAsDecimalMark) {
     bool saves;
     std::optional<double> kg;
   } cases[] = {
-      {"0,45", true, 0.45},   {"0.75", true, 0.75},  {" 0,75 ", true, 0.75}, {"0", true, 0.0},
-      {"", true, std::nullopt}, {"   ", true, std::nullopt},                  // blank: pending
-      {"-1", false, {}},      {"abc", false, {}},    {"Infinity", false, {}}, {"nan", false, {}},
-      {"1e3", false, {}},     {"1,2,3", false, {}},
+      {"0,45", true, 0.45}, {"0.75", true, 0.75},     {" 0,75 ", true, 0.75},
+      {"0", true, 0.0},     {"", true, std::nullopt}, {"   ", true, std::nullopt},  // blank: pending
+      {"-1", false, {}},    {"abc", false, {}},       {"Infinity", false, {}},
+      {"nan", false, {}},   {"1e3", false, {}},       {"1,2,3", false, {}},
   };
   for (const auto& c : cases) {
     CoefficientForm form(coefficient(7, 0.3), false);
@@ -66,7 +66,8 @@ TEST(CalibrationDraftTest, AChangeUndoneIsNoChangeAndSavingRaisesThePatchNumber)
   CalibrationDraft draft;
   EXPECT_FALSE(draft.hasUnsavedChanges());
   EXPECT_FALSE(draft.candidate(QDateTime::currentDateTime()));
-  ProductionCalibration base = calibration(QStringLiteral("1.0.3"), {massType(QStringLiteral("danesa"), 0.5, {coefficient(1, 0.15)})});
+  ProductionCalibration base =
+      calibration(QStringLiteral("1.0.3"), {massType(QStringLiteral("danesa"), 0.5, {coefficient(1, 0.15)})});
   ASSERT_TRUE(draft.sync(base, 4));
   EXPECT_FALSE(draft.updateCoefficient(QStringLiteral("salada"), coefficient(1, 0.2)));
   ASSERT_TRUE(draft.updateCoefficient(QStringLiteral("danesa"), coefficient(1, 0.2)));
@@ -90,7 +91,8 @@ TEST(CalibrationDraftTest, AChangeUndoneIsNoChangeAndSavingRaisesThePatchNumber)
 
 TEST(CalibrationDraftTest, ResyncsByStoredRowNotByVersionText) {
   CalibrationDraft draft;
-  const ProductionCalibration stored = calibration(QStringLiteral("1.0.0"), {massType(QStringLiteral("danesa"), 0.5, {coefficient(1, 0.15)})});
+  const ProductionCalibration stored =
+      calibration(QStringLiteral("1.0.0"), {massType(QStringLiteral("danesa"), 0.5, {coefficient(1, 0.15)})});
   draft.sync(stored, 3);
   draft.updateCoefficient(QStringLiteral("danesa"), coefficient(1, 0.4));
   // The same row delivered again keeps the edits.

@@ -36,7 +36,7 @@ using namespace production_samples;
 namespace channels = engine::channels;
 
 class CalibrationScreenTest : public ProductionPageTest {
- protected:
+protected:
   CalibrationScreenTest() {
     ref().read(productsProvider);
     waitUntil([&] { return ref().read(productsProvider).state().size() == 3; });
@@ -105,7 +105,8 @@ TEST_F(CalibrationScreenTest, SavingTheDraftStoresTheNextPatchVersionAfterTheCom
   EXPECT_EQ(rows.front().version, QStringLiteral("1.0.4"));
   EXPECT_EQ(rows.front().source, QStringLiteral("manual_edit"));
   EXPECT_TRUE(rows.front().isActive);
-  EXPECT_EQ(ProductionCalibration::fromJsonText(rows.front().calibrationJson).massTypes[0].products[0].coefficientKg, 0.25);
+  EXPECT_EQ(ProductionCalibration::fromJsonText(rows.front().calibrationJson).massTypes[0].products[0].coefficientKg,
+            0.25);
   EXPECT_FALSE(page->isBannerShown());
   EXPECT_FALSE(guardHeld());
   EXPECT_EQ(snackText(), QStringLiteral("Calibración v1.0.4 aplicada"));
@@ -157,9 +158,10 @@ TEST_F(CalibrationScreenTest, TheLeaveQuestionDiscardsOrKeepsTheDraft) {
 TEST_F(CalibrationScreenTest, TheCoefficientDialogEditsACopyAndTheCardsShowTheDraft) {
   QList<ProductionCoefficient> eight;
   for (qint64 id = 1; id <= 8; ++id) eight << coefficient(id, id == 4 ? std::nullopt : std::optional<double>(0.1 * id));
-  activate(calibration(QStringLiteral("2.0.0"), {massType(QStringLiteral("danesa"), 0.5, eight),
-                                                  massType(QStringLiteral("salada"), 0.5,
-                                                           {coefficient(1, std::nullopt), coefficient(2, std::nullopt)})}));
+  activate(
+      calibration(QStringLiteral("2.0.0"), {massType(QStringLiteral("danesa"), 0.5, eight),
+                                            massType(QStringLiteral("salada"), 0.5,
+                                                     {coefficient(1, std::nullopt), coefficient(2, std::nullopt)})}));
   CalibrationScreen* page = open(QStringLiteral("2.0.0"));
   const QStringList card = page->cardTexts(QStringLiteral("danesa"));
   EXPECT_TRUE(card.contains(QStringLiteral("Pasta danesa")));
@@ -295,7 +297,8 @@ TEST_F(CalibrationScreenTest, ImportsAreCheckedComparedAndReplaceTheCopiesEvenUn
 TEST_F(CalibrationScreenTest, AFileOfAHundredThousandUnknownProductsListsTheFirstFaultsAndCountsTheRest) {
   activate(workedCalibration());
   CalibrationScreen* page = open(QStringLiteral("1.0.0"));
-  ProductionCalibration foreign = workedCalibration().withVersion(QStringLiteral("9.0.0"), QDateTime::currentDateTime());
+  ProductionCalibration foreign =
+      workedCalibration().withVersion(QStringLiteral("9.0.0"), QDateTime::currentDateTime());
   const ProductionCoefficient model = foreign.massTypes[0].products[0];
   constexpr int kUnknown = 100'000;
   for (int i = 0; i < kUnknown; ++i) {
@@ -363,7 +366,8 @@ TEST_F(CalibrationScreenTest, ExportsWriteTheStoredFiles) {
   EXPECT_EQ(QString::fromUtf8(readFileBytes(target)), QString::fromUtf8(readFileBytes(golden)));
 
   // One order of the worked example, made at a fixed moment.
-  const auto result = ProductionMassCalculator().calculate(workedCalibration(), {{1, 10}, {2, 4}}, QStringLiteral("danesa"));
+  const auto result =
+      ProductionMassCalculator().calculate(workedCalibration(), {{1, 10}, {2, 4}}, QStringLiteral("danesa"));
   run([result](AppDatabase& d) {
     return ProductionOrderRepository(d).createOrder(QStringLiteral("1.0.0"), QStringLiteral("Ana"),
                                                     workedCalibration().massTypes[0], result, std::nullopt,
@@ -374,7 +378,8 @@ TEST_F(CalibrationScreenTest, ExportsWriteTheStoredFiles) {
   testing_support::runTask(page->exportHistory());
   EXPECT_EQ(snackText(), QStringLiteral("Historial exportado"));
   const QString historyGolden = QStringLiteral(TALLORA_CALIBRATION_GOLDEN_DIR "/history.json");
-  if (qEnvironmentVariableIsSet("TALLORA_UPDATE_GOLDEN")) writeFileBytes(historyGolden, readFileBytes(history).toStdString());
+  if (qEnvironmentVariableIsSet("TALLORA_UPDATE_GOLDEN"))
+    writeFileBytes(historyGolden, readFileBytes(history).toStdString());
   EXPECT_EQ(QString::fromUtf8(readFileBytes(history)), QString::fromUtf8(readFileBytes(historyGolden)));
 }
 
@@ -384,8 +389,9 @@ TEST_F(CalibrationScreenTest, TheDetailPaintsTwoColumnGroupsAndATapEditsThatTile
   for (qint64 id = 1; id <= 5; ++id) set << coefficient(id, kgs[id - 1]);
   set[1].allowFraction = true;
   set[1].status = ProductionCoefficientStatus::validated;
-  activate(calibration(QStringLiteral("3.0.0"), {massType(QStringLiteral("danesa"), 0.5,
-                                                          set + QList{coefficient(6, std::nullopt), coefficient(7, std::nullopt)})}));
+  activate(calibration(QStringLiteral("3.0.0"),
+                       {massType(QStringLiteral("danesa"), 0.5,
+                                 set + QList{coefficient(6, std::nullopt), coefficient(7, std::nullopt)})}));
   CalibrationScreen* page = open(QStringLiteral("3.0.0"));
   auto showing = page->openMassTypeDetail(QStringLiteral("danesa"));
   QListView* rows = nullptr;
@@ -395,17 +401,18 @@ TEST_F(CalibrationScreenTest, TheDetailPaintsTwoColumnGroupsAndATapEditsThatTile
   });
   const auto lines = [&] {
     QList<QStringList> out;
-    for (int r = 0; r < rows->model()->rowCount(); ++r) out << rows->model()->index(r, 0).data(Qt::UserRole + 1).toStringList();
+    for (int r = 0; r < rows->model()->rowCount(); ++r)
+      out << rows->model()->index(r, 0).data(Qt::UserRole + 1).toStringList();
     return out;
   };
   // Five set tiles in two columns (even positions left), then the pending heading and one column.
-  const QList<QStringList> expected{
-      {"Rollo", "0.1 kg / lata", "Inicial", "Pizzitas", "0.2 kg / lata · admite fracciones", "Validado"},
-      {"Bonete", "0.3 kg / lata", "Inicial", "Producto #4", "0.4 kg / lata", "Inicial"},
-      {"Producto #5", "0.5 kg / lata", "Inicial"},
-      {"PENDIENTES DE CALIBRACIÓN"},
-      {"Producto #6", "Sin coeficiente todavía"},
-      {"Producto #7", "Sin coeficiente todavía"}};
+  const QList<QStringList> expected{{"Rollo", "0.1 kg / lata", "Inicial", "Pizzitas",
+                                     "0.2 kg / lata · admite fracciones", "Validado"},
+                                    {"Bonete", "0.3 kg / lata", "Inicial", "Producto #4", "0.4 kg / lata", "Inicial"},
+                                    {"Producto #5", "0.5 kg / lata", "Inicial"},
+                                    {"PENDIENTES DE CALIBRACIÓN"},
+                                    {"Producto #6", "Sin coeficiente todavía"},
+                                    {"Producto #7", "Sin coeficiente todavía"}};
   EXPECT_EQ(lines(), expected);
   snapshot("calibration_detail");
 
@@ -422,7 +429,8 @@ TEST_F(CalibrationScreenTest, TheDetailPaintsTwoColumnGroupsAndATapEditsThatTile
   dialog->kgField()->setText(QStringLiteral("0,25"));
   QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
   waitUntil([&] { return rows->model()->rowCount() == 5; });
-  EXPECT_EQ(lines()[2], QStringList({"Producto #5", "0.5 kg / lata", "Inicial", "Producto #6", "0.25 kg / lata", "Inicial"}));
+  EXPECT_EQ(lines()[2],
+            QStringList({"Producto #5", "0.5 kg / lata", "Inicial", "Producto #6", "0.25 kg / lata", "Inicial"}));
   EXPECT_EQ(lines()[4], QStringList({"Producto #7", "Sin coeficiente todavía"}));
   EXPECT_EQ(danesa(page, 6).coefficientKg, 0.25);
   navigator_->popAllPopups();
@@ -441,7 +449,8 @@ TEST_F(CalibrationScreenTest, VersionsListNewestFirstAndRestoreMovesTheActiveMar
   EXPECT_FALSE(rows[0].restorable);
   EXPECT_TRUE(rows[1].restorable);
   EXPECT_TRUE(rows[1].subtitle.startsWith(QStringLiteral("manual_edit — ")));
-  EXPECT_TRUE(rows[1].subtitle.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))));
+  EXPECT_TRUE(rows[1].subtitle.contains(
+      QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))));
   EXPECT_TRUE(list->restoreRect(0).isEmpty());
   ASSERT_FALSE(list->restoreRect(1).isEmpty());
   ASSERT_FALSE(list->restoreRect(2).isEmpty());

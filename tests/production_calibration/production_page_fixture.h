@@ -13,7 +13,7 @@
 #include <QWidget>
 
 class ProductionPageTest : public ProductionDataTest {
- protected:
+protected:
   ProductionPageTest();
   ~ProductionPageTest() override;
 

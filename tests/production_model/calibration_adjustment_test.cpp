@@ -171,8 +171,8 @@ TEST(CalibrationAdjustmentTest, CoefficientText) {
   const struct {
     double x;
     const char* text;
-  } cases[] = {{0.35, "0.35"}, {0.1, "0.1"}, {1, "1.0"}, {-0.01, "-0.01"}, {0.30418, "0.3042"}, {0, "0.0"},
-               {100, "100.0"}, {-0.0458, "-0.0458"}};
+  } cases[] = {{0.35, "0.35"},      {0.1, "0.1"}, {1, "1.0"},     {-0.01, "-0.01"},
+               {0.30418, "0.3042"}, {0, "0.0"},   {100, "100.0"}, {-0.0458, "-0.0458"}};
   for (const auto& c : cases) EXPECT_EQ(Model::fmtCoef(c.x), QString::fromLatin1(c.text)) << c.x;
 }
 

@@ -26,7 +26,7 @@ namespace {
 using namespace production_samples;
 
 class CalibrationDialogsTest : public ProductionDataTest {
- protected:
+protected:
   CalibrationDialogsTest() {
     applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
     window_.resize(1440, 900);
@@ -80,12 +80,13 @@ TEST_F(CalibrationDialogsTest, TheComparisonListsChangesByDoughTypeAndAnswersThe
   auto answer = showCalibrationDiffDialog(ref(), current, candidate);
   auto* dialog = top<CalibrationDiffDialog>();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->lines(), (QStringList{QStringLiteral("Versión actual: 1.0.0"), QStringLiteral("Nueva versión: 1.0.1"),
-                                          QStringLiteral("Pasta danesa"), QStringLiteral("• Paso de redondeo: 0.5 → 1.0 kg"),
-                                          QStringLiteral("• Rollo: 0.35 → 0.4 kg"),
-                                          QStringLiteral("• Pizzitas: sub-productos actualizados"),
-                                          QStringLiteral("(sin sub-productos) → Frutas, Carne"),
-                                          QStringLiteral("Masa salada"), QStringLiteral("• Producto #42: nuevo (— kg/unidad)")}));
+  EXPECT_EQ(dialog->lines(),
+            (QStringList{QStringLiteral("Versión actual: 1.0.0"), QStringLiteral("Nueva versión: 1.0.1"),
+                         QStringLiteral("Pasta danesa"), QStringLiteral("• Paso de redondeo: 0.5 → 1.0 kg"),
+                         QStringLiteral("• Rollo: 0.35 → 0.4 kg"),
+                         QStringLiteral("• Pizzitas: sub-productos actualizados"),
+                         QStringLiteral("(sin sub-productos) → Frutas, Carne"), QStringLiteral("Masa salada"),
+                         QStringLiteral("• Producto #42: nuevo (— kg/unidad)")}));
   snapshot("calibration_diff");
   QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
   EXPECT_TRUE(testing_support::runTask(std::move(answer)));
@@ -109,18 +110,18 @@ TEST_F(CalibrationDialogsTest, TheWorkedReviewSpreadsAndSavesANewVersion) {
   auto* dialog = openAdjust(&task, workedOrder(12), QStringLiteral("sobro"), 0.5);
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(dialog->stepperCount(), 2);
-  EXPECT_EQ(dialog->stepperTexts(0), (QStringList{QStringLiteral("Rollo"), QStringLiteral("10 lata · kg c/u"),
-                                                  QStringLiteral("0.35")}));
+  EXPECT_EQ(dialog->stepperTexts(0),
+            (QStringList{QStringLiteral("Rollo"), QStringLiteral("10 lata · kg c/u"), QStringLiteral("0.35")}));
   EXPECT_FALSE(dialog->saveButton()->isEnabled());
   ASSERT_TRUE(dialog->spreadButton()->isVisibleTo(dialog));
 
   QTest::mouseClick(dialog->spreadButton(), Qt::LeftButton);
-  EXPECT_EQ(dialog->stepperTexts(0), (QStringList{QStringLiteral("Rollo"),
-                                                  QStringLiteral("10 lata · antes 0.35 kg (-0.0458)"),
-                                                  QStringLiteral("0.3042")}));
-  EXPECT_EQ(dialog->stepperTexts(1), (QStringList{QStringLiteral("Pizzitas"),
-                                                  QStringLiteral("4 unidad · antes 0.08 kg (-0.0105)"),
-                                                  QStringLiteral("0.0695")}));
+  EXPECT_EQ(dialog->stepperTexts(0),
+            (QStringList{QStringLiteral("Rollo"), QStringLiteral("10 lata · antes 0.35 kg (-0.0458)"),
+                         QStringLiteral("0.3042")}));
+  EXPECT_EQ(dialog->stepperTexts(1),
+            (QStringList{QStringLiteral("Pizzitas"), QStringLiteral("4 unidad · antes 0.08 kg (-0.0105)"),
+                         QStringLiteral("0.0695")}));
   EXPECT_EQ(dialog->summaryTexts(), (QStringList{QStringLiteral("Este pedido con la calibración actual: 3.82 kg"),
                                                  QStringLiteral("Lo que hacía falta (aprox.): 3.32 kg"),
                                                  QStringLiteral("Con los ajustes: 3.32 kg")}));
@@ -155,9 +156,9 @@ TEST_F(CalibrationDialogsTest, ShortDoughWithoutAnAmountHasNoTarget) {
   for (int i = 0; i < 36; ++i) QTest::mouseClick(dialog->minusButton(0), Qt::LeftButton);
   EXPECT_EQ(dialog->stepperTexts(0).last(), QStringLiteral("0.0"));
   QTest::mouseClick(dialog->plusButton(1), Qt::LeftButton);
-  EXPECT_EQ(dialog->stepperTexts(1), (QStringList{QStringLiteral("Pizzitas"),
-                                                  QStringLiteral("4 unidad · antes 0.08 kg (+0.01)"),
-                                                  QStringLiteral("0.09")}));
+  EXPECT_EQ(dialog->stepperTexts(1),
+            (QStringList{QStringLiteral("Pizzitas"), QStringLiteral("4 unidad · antes 0.08 kg (+0.01)"),
+                         QStringLiteral("0.09")}));
   QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
   EXPECT_TRUE(testing_support::runTask(std::move(task)));
   EXPECT_EQ(run([](AppDatabase& d) { return d.member<ProductionCalibrationsDao>().getActiveCalibration()->notes; }),

@@ -12,7 +12,8 @@ namespace {
 using namespace production_samples;
 using Kind = ProductionCalibrationChange::Kind;
 
-const QHash<qint64, QString> kNames{{1, QStringLiteral("Rollo")}, {2, QStringLiteral("Pizzitas")},
+const QHash<qint64, QString> kNames{{1, QStringLiteral("Rollo")},
+                                    {2, QStringLiteral("Pizzitas")},
                                     {3, QStringLiteral("Bonete")}};
 
 QStringList linesOf(const ProductionCalibration& current, const ProductionCalibration& candidate) {
@@ -89,16 +90,15 @@ TEST(CalibrationDiffTest, WholeDoughTypesAndTheirNameAndStepComeFirstInTheirGrou
   candidate.massTypes.append(massType(QStringLiteral("integral"), 0.5, {coefficient(3, 0.7), coefficient(1, 0.2)}));
   candidate.massTypes.append(massType(QStringLiteral("vacia"), 0.5, {}));
 
-  EXPECT_EQ(linesOf(current, candidate),
-            (QStringList{QStringLiteral("danesa • Paso de redondeo: 0.5 → 1.0 kg"),
-                         QStringLiteral("danesa • Nombre: Pasta danesa → Danesa fina"),
-                         QStringLiteral("danesa • Rollo: 0.35 → 0.36 kg"),
-                         QStringLiteral("salada • Tipo de masa eliminado"),
-                         QStringLiteral("salada • Bonete: eliminado de esta masa"),
-                         QStringLiteral("integral • Tipo de masa nuevo"),
-                         QStringLiteral("integral • Bonete: nuevo (0.7 kg/lata)"),
-                         QStringLiteral("integral • Rollo: nuevo (0.2 kg/lata)"),
-                         QStringLiteral("vacia • Tipo de masa nuevo")}));
+  EXPECT_EQ(linesOf(current, candidate), (QStringList{QStringLiteral("danesa • Paso de redondeo: 0.5 → 1.0 kg"),
+                                                      QStringLiteral("danesa • Nombre: Pasta danesa → Danesa fina"),
+                                                      QStringLiteral("danesa • Rollo: 0.35 → 0.36 kg"),
+                                                      QStringLiteral("salada • Tipo de masa eliminado"),
+                                                      QStringLiteral("salada • Bonete: eliminado de esta masa"),
+                                                      QStringLiteral("integral • Tipo de masa nuevo"),
+                                                      QStringLiteral("integral • Bonete: nuevo (0.7 kg/lata)"),
+                                                      QStringLiteral("integral • Rollo: nuevo (0.2 kg/lata)"),
+                                                      QStringLiteral("vacia • Tipo de masa nuevo")}));
 
   const QList<ProductionCalibrationChange> changes = computeProductionCalibrationDiff(current, candidate);
   EXPECT_EQ(changes[0].kind, Kind::roundingStepChanged);

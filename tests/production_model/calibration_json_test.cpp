@@ -14,14 +14,18 @@ namespace {
 using Json = nlohmann::ordered_json;
 using namespace production_samples;
 
-ProductionCalibration readText(const char* text) { return ProductionCalibration::fromJsonText(QString::fromUtf8(text)); }
+ProductionCalibration readText(const char* text) {
+  return ProductionCalibration::fromJsonText(QString::fromUtf8(text));
+}
 
 TEST(CalibrationJsonTest, CoefficientTextHasFiveKeysUnlessItCarriesMore) {
-  ProductionCalibration c = calibration(QStringLiteral("1.0.0"), {massType(QStringLiteral("danesa"), 0.5, {coefficient(7, std::nullopt)})});
+  ProductionCalibration c =
+      calibration(QStringLiteral("1.0.0"), {massType(QStringLiteral("danesa"), 0.5, {coefficient(7, std::nullopt)})});
   EXPECT_EQ(c.toJsonText(),
-            QStringLiteral(R"({"schemaVersion":1,"calibrationVersion":"1.0.0","createdAt":"2026-03-05T09:30:15.250Z",)"
-                           R"("massTypes":[{"id":"danesa","name":"Masa danesa","roundingStepKg":0.5,"products":[)"
-                           R"({"productId":7,"coefficientKg":null,"unit":"lata","allowFraction":false,"status":"initial"}]}]})"));
+            QStringLiteral(
+                R"({"schemaVersion":1,"calibrationVersion":"1.0.0","createdAt":"2026-03-05T09:30:15.250Z",)"
+                R"("massTypes":[{"id":"danesa","name":"Masa danesa","roundingStepKg":0.5,"products":[)"
+                R"({"productId":7,"coefficientKg":null,"unit":"lata","allowFraction":false,"status":"initial"}]}]})"));
   ProductionCoefficient full = coefficient(3, 1.0, QStringLiteral("unidad"));
   full.allowFraction = true;
   full.status = ProductionCoefficientStatus::needsReview;
@@ -29,14 +33,15 @@ TEST(CalibrationJsonTest, CoefficientTextHasFiveKeysUnlessItCarriesMore) {
   full.subProducts = {QStringLiteral("Frutas"), QStringLiteral("Carne")};
   full.subProductQtyInline = false;
   c.massTypes[0].products = {full};
-  EXPECT_EQ(c.toJsonText(2).toStdString(),
-            "{\n  \"schemaVersion\": 1,\n  \"calibrationVersion\": \"1.0.0\",\n"
-            "  \"createdAt\": \"2026-03-05T09:30:15.250Z\",\n  \"massTypes\": [\n    {\n"
-            "      \"id\": \"danesa\",\n      \"name\": \"Masa danesa\",\n      \"roundingStepKg\": 0.5,\n"
-            "      \"products\": [\n        {\n          \"productId\": 3,\n          \"coefficientKg\": 1.0,\n"
-            "          \"unit\": \"unidad\",\n          \"allowFraction\": true,\n          \"status\": \"needs_review\",\n"
-            "          \"notes\": \"nota ñ\",\n          \"subProducts\": [\n            \"Frutas\",\n            \"Carne\"\n"
-            "          ],\n          \"subProductQtyInline\": false\n        }\n      ]\n    }\n  ]\n}");
+  EXPECT_EQ(
+      c.toJsonText(2).toStdString(),
+      "{\n  \"schemaVersion\": 1,\n  \"calibrationVersion\": \"1.0.0\",\n"
+      "  \"createdAt\": \"2026-03-05T09:30:15.250Z\",\n  \"massTypes\": [\n    {\n"
+      "      \"id\": \"danesa\",\n      \"name\": \"Masa danesa\",\n      \"roundingStepKg\": 0.5,\n"
+      "      \"products\": [\n        {\n          \"productId\": 3,\n          \"coefficientKg\": 1.0,\n"
+      "          \"unit\": \"unidad\",\n          \"allowFraction\": true,\n          \"status\": \"needs_review\",\n"
+      "          \"notes\": \"nota ñ\",\n          \"subProducts\": [\n            \"Frutas\",\n            \"Carne\"\n"
+      "          ],\n          \"subProductQtyInline\": false\n        }\n      ]\n    }\n  ]\n}");
 }
 
 TEST(CalibrationJsonTest, DoublesAreWrittenAsTheirShortestRoundTripText) {
@@ -44,9 +49,16 @@ TEST(CalibrationJsonTest, DoublesAreWrittenAsTheirShortestRoundTripText) {
     double value;
     const char* text;
   } cases[] = {
-      {1.0, "1.0"},           {0.5625, "0.5625"},       {0.1 + 0.2, "0.30000000000000004"}, {1e-6, "0.000001"},
-      {1e-7, "1e-7"},         {1.5e-7, "1.5e-7"},       {1e20, "100000000000000000000.0"},  {1e21, "1e+21"},
-      {123456.789, "123456.789"}, {-2.5, "-2.5"},
+      {1.0, "1.0"},
+      {0.5625, "0.5625"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e-6, "0.000001"},
+      {1e-7, "1e-7"},
+      {1.5e-7, "1.5e-7"},
+      {1e20, "100000000000000000000.0"},
+      {1e21, "1e+21"},
+      {123456.789, "123456.789"},
+      {-2.5, "-2.5"},
   };
   for (const auto& c : cases) {
     ProductionCalibration cal =
@@ -202,7 +214,12 @@ TEST(CalibrationCopiesTest, CapitalizeFirst) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"  frutas ", "Frutas"}, {"   ", ""}, {"", ""}, {"ñame", "Ñame"}, {"Ya", "Ya"}, {"x", "X"},
+  } cases[] = {{"  frutas ", "Frutas"},
+               {"   ", ""},
+               {"", ""},
+               {"ñame", "Ñame"},
+               {"Ya", "Ya"},
+               {"x", "X"},
                {"dulce de leche", "Dulce de leche"}};
   for (const auto& c : cases) EXPECT_EQ(capitalizeFirst(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }

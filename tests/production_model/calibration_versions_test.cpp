@@ -15,7 +15,7 @@ using namespace production_samples;
 using ActiveState = AsyncValue<std::optional<ActiveProductionCalibration>>;
 
 class CalibrationVersionsTest : public ProductionDataTest {
- protected:
+protected:
   const ActiveState& active() { return ref().read(activeProductionCalibrationProvider).state(); }
   std::optional<qint64> activeRowId() {
     const auto* v = active().valueOrNull();
@@ -33,9 +33,9 @@ TEST_F(CalibrationVersionsTest, NewVersionsAndRestoresLeaveOneActiveRowAndTheStr
   const ProductionCalibration seeded = (*active().valueOrNull())->calibration;
   EXPECT_EQ(seeded.calibrationVersion, QStringLiteral("1.0.0"));
 
-  ProviderSubscription keep = ref().listen(productionCalibrationVersionsProvider,
-                                           std::function<void(FutureNotifier<std::vector<ProductionCalibrationRow>>&)>(
-                                               [](auto&) {}));
+  ProviderSubscription keep =
+      ref().listen(productionCalibrationVersionsProvider,
+                   std::function<void(FutureNotifier<std::vector<ProductionCalibrationRow>>&)>([](auto&) {}));
   auto* list = &ref().read(productionCalibrationVersionsProvider);
   waitUntil([&] { return ref().read(productionCalibrationVersionsProvider).state().hasValue(); });
   EXPECT_EQ(ref().read(productionCalibrationVersionsProvider).state().value().size(), 1u);
@@ -43,7 +43,8 @@ TEST_F(CalibrationVersionsTest, NewVersionsAndRestoresLeaveOneActiveRowAndTheStr
   ProductionCalibration imported = workedCalibration();
   imported.calibrationVersion = QStringLiteral("2.0.0");
   const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-  const qint64 id = wait(ref().read(productionCalibrationNotifierProvider)
+  const qint64 id = wait(ref()
+                             .read(productionCalibrationNotifierProvider)
                              .applyNewVersion(imported, QStringLiteral("imported"), QStringLiteral("del archivo")));
   EXPECT_GT(id, seed);
   EXPECT_EQ(count(QStringLiteral("production_calibrations"), QStringLiteral("is_active = 1")), 1);
@@ -70,8 +71,8 @@ TEST_F(CalibrationVersionsTest, NewVersionsAndRestoresLeaveOneActiveRowAndTheStr
   EXPECT_EQ((*active().valueOrNull())->calibration, seeded);
 
   // Saving after a restore adds a row again; the same version text twice is allowed.
-  const qint64 again = wait(ref().read(productionCalibrationNotifierProvider)
-                                .applyNewVersion(imported, QStringLiteral("imported")));
+  const qint64 again =
+      wait(ref().read(productionCalibrationNotifierProvider).applyNewVersion(imported, QStringLiteral("imported")));
   EXPECT_EQ(count(QStringLiteral("production_calibrations"), QStringLiteral("version = '2.0.0'")), 2);
   EXPECT_EQ(versions().front().notes, std::nullopt);
   waitUntil([&] { return activeRowId() == again; });
@@ -80,14 +81,14 @@ TEST_F(CalibrationVersionsTest, NewVersionsAndRestoresLeaveOneActiveRowAndTheStr
 TEST_F(CalibrationVersionsTest, ARestoreOfAMissingRowChangesNothing) {
   waitUntil([&] { return activeRowId().has_value(); });
   const qint64 kept = activate(workedCalibration());
-  ProviderSubscription keep = ref().listen(productionCalibrationVersionsProvider,
-                                           std::function<void(FutureNotifier<std::vector<ProductionCalibrationRow>>&)>(
-                                               [](auto&) {}));
+  ProviderSubscription keep =
+      ref().listen(productionCalibrationVersionsProvider,
+                   std::function<void(FutureNotifier<std::vector<ProductionCalibrationRow>>&)>([](auto&) {}));
   auto* list = &ref().read(productionCalibrationVersionsProvider);
   EXPECT_THROW(wait(ref().read(productionCalibrationNotifierProvider).restoreVersion(kept + 100)), NoRowError);
   EXPECT_EQ(count(QStringLiteral("production_calibrations"), QStringLiteral("is_active = 1")), 1);
-  EXPECT_EQ(count(QStringLiteral("production_calibrations"), QStringLiteral("is_active = 1 AND id = ") +
-                                                                QString::number(kept)),
+  EXPECT_EQ(count(QStringLiteral("production_calibrations"),
+                  QStringLiteral("is_active = 1 AND id = ") + QString::number(kept)),
             1);
   EXPECT_EQ(&ref().read(productionCalibrationVersionsProvider), list);  // not invalidated
 }
@@ -100,18 +101,20 @@ TEST_F(CalibrationVersionsTest, AFailedInsertKeepsTheOldVersionActive) {
                                      "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
     return 0;
   });
-  EXPECT_THROW(wait(ref().read(productionCalibrationNotifierProvider)
+  EXPECT_THROW(wait(ref()
+                        .read(productionCalibrationNotifierProvider)
                         .applyNewVersion(workedCalibration(), QStringLiteral("manual_edit"))),
                DbError);
   EXPECT_EQ(count(QStringLiteral("production_calibrations")), 1);
-  EXPECT_EQ(count(QStringLiteral("production_calibrations"), QStringLiteral("is_active = 1 AND id = ") +
-                                                                QString::number(seed)),
+  EXPECT_EQ(count(QStringLiteral("production_calibrations"),
+                  QStringLiteral("is_active = 1 AND id = ") + QString::number(seed)),
             1);
 }
 
 TEST_F(CalibrationVersionsTest, AnUnreadableActiveRowPutsTheStreamInError) {
   waitUntil([&] { return activeRowId().has_value(); });
-  exec(QStringLiteral("UPDATE production_calibrations SET calibration_json = '{\"schemaVersion\":1}' WHERE is_active = 1"),
+  exec(QStringLiteral(
+           "UPDATE production_calibrations SET calibration_json = '{\"schemaVersion\":1}' WHERE is_active = 1"),
        QStringLiteral("production_calibrations"));
   waitUntil([&] { return active().hasError(); });
   EXPECT_FALSE(active().errorOrNull()->message.isEmpty());

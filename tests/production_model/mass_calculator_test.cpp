@@ -12,7 +12,8 @@ using namespace production_samples;
 const ProductionMassCalculator calculator;
 
 TEST(MassCalculatorTest, TheWorkedOrder) {
-  const ProductionCalculationResult r = calculator.calculate(workedCalibration(), {{1, 10}, {2, 4}}, QStringLiteral("danesa"));
+  const ProductionCalculationResult r =
+      calculator.calculate(workedCalibration(), {{1, 10}, {2, 4}}, QStringLiteral("danesa"));
   EXPECT_DOUBLE_EQ(r.calculatedKg, 3.82);
   EXPECT_EQ(r.recommendedKg, 4.0);
   ASSERT_EQ(r.details.size(), 2);
@@ -63,11 +64,21 @@ TEST(MassCalculatorTest, RoundingToTheNearestStep) {
   const struct {
     double kg, step, expected;
   } cases[] = {
-      {3.2, 0.5, 3.0},   {3.25, 0.5, 3.5},  {3.74, 0.5, 3.5},  {3.75, 0.5, 4.0},
-      {2.5, 1.0, 3.0},   {-2.5, 1.0, -3.0}, {3.82, 0.0, 3.82}, {3.82, -1.0, 3.82},
+      {3.2, 0.5, 3.0},
+      {3.25, 0.5, 3.5},
+      {3.74, 0.5, 3.5},
+      {3.75, 0.5, 4.0},
+      {2.5, 1.0, 3.0},
+      {-2.5, 1.0, -3.0},
+      {3.82, 0.0, 3.82},
+      {3.82, -1.0, 3.82},
       // Halves that decimal steps cannot hold exactly still go up.
-      {0.15, 0.1, 0.2},  {0.95, 0.1, 1.0},  {0.45, 0.1, 0.5},  {1.05, 0.1, 1.1},
-      {0.14, 0.1, 0.1},  {0.96, 0.1, 1.0},
+      {0.15, 0.1, 0.2},
+      {0.95, 0.1, 1.0},
+      {0.45, 0.1, 0.5},
+      {1.05, 0.1, 1.1},
+      {0.14, 0.1, 0.1},
+      {0.96, 0.1, 1.0},
       // The product is not rounded further.
       {0.3, 0.1, 3 * 0.1},
       {12345678.25, 0.5, 12345678.5},

@@ -13,8 +13,8 @@ ProductionDataTest::ProductionDataTest() {
   LocalLogService::stop();
   testing_support::runTask(LocalLogService::init(logDir.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   const QString path = dir_.path();
-  container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-      appDatabaseProvider.overrideWith([path](Ref&) {
+  container_ =
+      std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{appDatabaseProvider.overrideWith([path](Ref&) {
         return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
       })});
   run([](AppDatabase& d) {
@@ -46,7 +46,8 @@ void ProductionDataTest::exec(const QString& sql, const QString& table) {
 qint64 ProductionDataTest::activate(const ProductionCalibration& calibration) {
   return run([calibration](AppDatabase& d) {
     return d.inTransaction([&] {
-      return ProductionCalibrationRepository(d).applyNewVersion(calibration, std::nullopt, QStringLiteral("manual_edit"),
+      return ProductionCalibrationRepository(d).applyNewVersion(calibration, std::nullopt,
+                                                                QStringLiteral("manual_edit"),
                                                                 QDateTime::currentDateTime());
     });
   });

@@ -15,7 +15,7 @@
 #include <memory>
 
 class ProductionDataTest : public ::testing::Test {
- protected:
+protected:
   ProductionDataTest();
   ~ProductionDataTest() override;
 
@@ -43,7 +43,7 @@ class ProductionDataTest : public ::testing::Test {
   testing_support::TestEngine platform;
   QTemporaryDir logDir;
 
- private:
+private:
   QTemporaryDir dir_;
   std::unique_ptr<ProviderContainer> container_;
 };

@@ -23,7 +23,7 @@ using namespace production_samples;
 namespace channels = engine::channels;
 
 class ProductionFilesTest : public ProductionDataTest {
- protected:
+protected:
   const ProductionFiles& files() { return ref().read(productionFilesProvider); }
   QString target(const QString& name) { return platform.tempDir() + QLatin1Char('/') + name; }
   QString read(const QString& path) { return QString::fromUtf8(readFileBytes(path)); }
@@ -45,8 +45,9 @@ TEST_F(ProductionFilesTest, TheCalibrationFileIsTheActiveVersionIndented) {
   const QCborMap args = lastCall("getSavePath");
   EXPECT_EQ(args.value(QStringLiteral("title")).toString(), QStringLiteral("Exportar calibración"));
   EXPECT_EQ(args.value(QStringLiteral("suggestedName")).toString(), QStringLiteral("tallora_calibration_v1.0.0.json"));
-  EXPECT_EQ(args.value(QStringLiteral("acceptedTypeGroups")).toArray().at(0).toMap().value(QStringLiteral("extensions")),
-            QCborArray{QStringLiteral("json")});
+  EXPECT_EQ(
+      args.value(QStringLiteral("acceptedTypeGroups")).toArray().at(0).toMap().value(QStringLiteral("extensions")),
+      QCborArray{QStringLiteral("json")});
 }
 
 TEST_F(ProductionFilesTest, NoActiveVersionMeansNoDialog) {
@@ -113,7 +114,8 @@ TEST_F(ProductionFilesTest, TheHistoryFileListsEveryOrderNewestFirst) {
   const QDateTime at(QDate(2026, 3, 5), QTime(18, 30), QTimeZone("America/Costa_Rica"));
   run([=](AppDatabase& d) {
     ProductionOrderRepository r(d);
-    const qint64 reviewed = r.createOrder(QStringLiteral("1.0.0"), QStringLiteral("ana"), danesa, result, std::nullopt, at);
+    const qint64 reviewed =
+        r.createOrder(QStringLiteral("1.0.0"), QStringLiteral("ana"), danesa, result, std::nullopt, at);
     r.closeOrder(std::nullopt, QStringLiteral("faltó poco"), reviewed, QStringLiteral("falto"), 0.25, 4.0);
     return r.createOrder(QStringLiteral("1.0.1"), std::nullopt, danesa, result, breakdowns, at.addSecs(60));
   });
@@ -138,9 +140,10 @@ TEST_F(ProductionFilesTest, TheHistoryFileListsEveryOrderNewestFirst) {
 
 TEST_F(ProductionFilesTest, AHistoryOfFortyThousandOrdersIsExported) {
   run([](AppDatabase& d) {
-    d.customUpdate(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
-                                  "INSERT INTO production_orders (created_at, mass_type_id, calibration_version, "
-                                  "calculated_kg, recommended_kg) SELECT 1700000000 + i, 'danesa', '1.0.0', 1.5, 2.0 FROM n"),
+    d.customUpdate(QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                       "INSERT INTO production_orders (created_at, mass_type_id, calibration_version, "
+                       "calculated_kg, recommended_kg) SELECT 1700000000 + i, 'danesa', '1.0.0', 1.5, 2.0 FROM n"),
                    {}, {QStringLiteral("production_orders")}, WriteKind::Insert);
     d.customUpdate(QStringLiteral("INSERT INTO production_order_items (order_id, product_id, quantity, unit, "
                                   "coefficient_used_kg) SELECT id, 1, 2.0, 'lata', 0.35 FROM production_orders"),

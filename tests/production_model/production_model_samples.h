@@ -8,7 +8,8 @@
 
 namespace production_samples {
 
-ProductionCoefficient coefficient(qint64 productId, std::optional<double> kg, const QString& unit = QStringLiteral("lata"));
+ProductionCoefficient coefficient(qint64 productId, std::optional<double> kg,
+                                  const QString& unit = QStringLiteral("lata"));
 ProductionMassTypeCalibration massType(const QString& id, double step, QList<ProductionCoefficient> products,
                                        const QString& name = QString());
 ProductionCalibration calibration(const QString& version, QList<ProductionMassTypeCalibration> types);

@@ -19,12 +19,12 @@ using namespace production_samples;
 const QDateTime kMorning(QDate(2026, 3, 5), QTime(6, 15, 0), QTimeZone("America/Costa_Rica"));
 
 class ProductionOrdersTest : public ProductionDataTest {
- protected:
+protected:
   ProductionCalculationResult workedResult() {
     return ProductionMassCalculator().calculate(workedCalibration(), {{1, 10}, {2, 4}}, QStringLiteral("danesa"));
   }
-  qint64 create(const ProductionCalculationResult& result, std::optional<ProductionSubProductBreakdowns> breakdowns = {},
-                QDateTime at = kMorning) {
+  qint64 create(const ProductionCalculationResult& result,
+                std::optional<ProductionSubProductBreakdowns> breakdowns = {}, QDateTime at = kMorning) {
     const ProductionMassTypeCalibration danesa = workedCalibration().massTypes[0];
     return wait(ref().read(productionOrderRepositoryProvider).transaction([=](ProductionOrderRepository& r) {
       return r.createOrder(QStringLiteral("1.0.0"), QStringLiteral("ana"), danesa, result, breakdowns, at);
@@ -158,7 +158,8 @@ TEST_F(ProductionOrdersTest, TheRecentListHoldsTheTwentyNewestWithTheirItems) {
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(orders[size_t(i)].order.createdAt, kMorning.addSecs((24 - i) * 60));
     EXPECT_EQ(orders[size_t(i)].items.size(), (24 - i) % 2 ? 2u : 0u);
-    for (const ProductionOrderItemRow& item : orders[size_t(i)].items) EXPECT_EQ(item.orderId, orders[size_t(i)].order.id);
+    for (const ProductionOrderItemRow& item : orders[size_t(i)].items)
+      EXPECT_EQ(item.orderId, orders[size_t(i)].order.id);
   }
   // Orders made within the same second come newest id first.
   const qint64 a = create(empty, {}, kMorning.addDays(1));

@@ -12,7 +12,7 @@
 namespace {
 
 class RecipesTest : public ProductionDataTest {
- protected:
+protected:
   static Recipe sample(const QString& name) {
     Recipe r;
     r.name = name;
@@ -42,9 +42,8 @@ class RecipesTest : public ProductionDataTest {
 
 TEST_F(RecipesTest, ARecipeIsStoredWithItsListsAsJsonAndReadsBackEqual) {
   const Recipe recipe = sample(QStringLiteral("Pasta danesa"));
-  const qint64 id = wait(ref().read(recipeRepositoryProvider).run([recipe](RecipeRepository& r) {
-    return r.createRecipe(recipe);
-  }));
+  const qint64 id =
+      wait(ref().read(recipeRepositoryProvider).run([recipe](RecipeRepository& r) { return r.createRecipe(recipe); }));
   EXPECT_EQ(column("ingredients_json", id),
             QStringLiteral(R"([{"name":"Harina","quantity":500.0,"unit":"g","isApproximate":false,"toTaste":false},)"
                            R"({"name":"Sal","quantity":0.5,"unit":"kg","isApproximate":true,"toTaste":false},)"
@@ -64,16 +63,20 @@ TEST_F(RecipesTest, ARecipeIsStoredWithItsListsAsJsonAndReadsBackEqual) {
   edited.ingredients.removeLast();
   edited.massTypeId.reset();
   edited.productId = 2;
-  EXPECT_EQ(wait(ref().read(recipeRepositoryProvider).run([edited](RecipeRepository& r) { return r.updateRecipe(edited); })), 1);
+  EXPECT_EQ(
+      wait(ref().read(recipeRepositoryProvider).run([edited](RecipeRepository& r) { return r.updateRecipe(edited); })),
+      1);
   EXPECT_EQ(all()[0], edited);
   EXPECT_EQ(column("temperature", id), QStringLiteral("180"));
   EXPECT_EQ(column("time_minutes", id), QStringLiteral("40"));
 
   Recipe noId = edited;
   noId.id.reset();
-  EXPECT_THROW(wait(ref().read(recipeRepositoryProvider).run([noId](RecipeRepository& r) { return r.updateRecipe(noId); })),
-               std::invalid_argument);
-  EXPECT_EQ(wait(ref().read(recipeRepositoryProvider).run([id](RecipeRepository& r) { return r.deleteRecipe(id); })), 1);
+  EXPECT_THROW(
+      wait(ref().read(recipeRepositoryProvider).run([noId](RecipeRepository& r) { return r.updateRecipe(noId); })),
+      std::invalid_argument);
+  EXPECT_EQ(wait(ref().read(recipeRepositoryProvider).run([id](RecipeRepository& r) { return r.deleteRecipe(id); })),
+            1);
   EXPECT_TRUE(all().empty());
 }
 
@@ -86,8 +89,10 @@ TEST_F(RecipesTest, RecipesComeByNameAndAMalformedListFailsTheRead) {
   for (const Recipe& r : all()) names << r.name;
   EXPECT_EQ(names, (QStringList{QStringLiteral("Bollos"), QStringLiteral("Empanadas"), QStringLiteral("Pan dulce")}));
 
-  exec(QStringLiteral(R"(UPDATE recipes SET ingredients_json = '[{"name":"Agua","quantity":1,"unit":"l"}]' WHERE name = 'Bollos')"),
-       QStringLiteral("recipes"));
+  exec(
+      QStringLiteral(
+          R"(UPDATE recipes SET ingredients_json = '[{"name":"Agua","quantity":1,"unit":"l"}]' WHERE name = 'Bollos')"),
+      QStringLiteral("recipes"));
   const RecipeIngredient water = all()[0].ingredients.at(0);
   EXPECT_EQ(water, (RecipeIngredient{QStringLiteral("Agua"), 1.0, QStringLiteral("l"), false, false}));
 
@@ -100,7 +105,8 @@ TEST_F(RecipesTest, RecipesComeByNameAndAMalformedListFailsTheRead) {
     });
     EXPECT_THROW(all(), RecipeFormatError) << text;
   }
-  exec(QStringLiteral(R"(UPDATE recipes SET ingredients_json = '[]', instructions_json = '["uno", 2]' WHERE name = 'Bollos')"),
+  exec(QStringLiteral(
+           R"(UPDATE recipes SET ingredients_json = '[]', instructions_json = '["uno", 2]' WHERE name = 'Bollos')"),
        QStringLiteral("recipes"));
   EXPECT_THROW(all(), RecipeFormatError);
 }

@@ -112,9 +112,16 @@ TEST(ProductionEntryRulesTest, QuantitiesAreReadStrictlyAndSteppedAboveZero) {
   const struct {
     const char* text;
     std::optional<double> confirmed;
-  } typed[] = {{"2,5", 2.5},          {"1234", 1234},        {"0.3", 0.3},          {"0", std::nullopt},
-               {"", std::nullopt},    {"1.2.3", std::nullopt}, {"Infinity", std::nullopt}, {"nan", std::nullopt},
-               {"1e3", std::nullopt}, {"-2", std::nullopt}};
+  } typed[] = {{"2,5", 2.5},
+               {"1234", 1234},
+               {"0.3", 0.3},
+               {"0", std::nullopt},
+               {"", std::nullopt},
+               {"1.2.3", std::nullopt},
+               {"Infinity", std::nullopt},
+               {"nan", std::nullopt},
+               {"1e3", std::nullopt},
+               {"-2", std::nullopt}};
   for (const auto& t : typed) EXPECT_EQ(halves.confirm(QString::fromUtf8(t.text)), t.confirmed) << t.text;
 
   EXPECT_EQ(whole.stepped(QStringLiteral("1"), -1), std::nullopt);
@@ -123,7 +130,8 @@ TEST(ProductionEntryRulesTest, QuantitiesAreReadStrictlyAndSteppedAboveZero) {
   EXPECT_EQ(halves.stepped(QStringLiteral("1.0"), -1), std::optional<QString>(QStringLiteral("0.5")));
   EXPECT_EQ(halves.stepped(QStringLiteral("0.5"), -1), std::nullopt);
   EXPECT_EQ(halves.stepped(QStringLiteral("0.5"), +1), std::optional<QString>(QStringLiteral("1")));
-  EXPECT_EQ(halves.stepped(QStringLiteral("abc"), +1), std::optional<QString>(QStringLiteral("1.5")));  // from the initial
+  EXPECT_EQ(halves.stepped(QStringLiteral("abc"), +1),
+            std::optional<QString>(QStringLiteral("1.5")));  // from the initial
 }
 
 TEST(ProductionEntryRulesTest, BreakdownsKeepTheSubProductsAboveZeroInTheirOrder) {
@@ -151,7 +159,8 @@ TEST(ProductionEntryRulesTest, TheReviewNeedsAPreparedMassAndAPositiveAmountWhen
   } cases[] = {
       {"12,5", "justa", "", "", ProductionCloseResult{12.5, "justa", std::nullopt, std::nullopt, std::nullopt}},
       {"12", "sobro", "0.8", "  ", ProductionCloseResult{12, "sobro", 0.8, std::nullopt, std::nullopt}},
-      {"12", "falto", "", " faltó 1 ", ProductionCloseResult{12, "falto", std::nullopt, std::nullopt, QStringLiteral("faltó 1")}},
+      {"12", "falto", "", " faltó 1 ",
+       ProductionCloseResult{12, "falto", std::nullopt, std::nullopt, QStringLiteral("faltó 1")}},
       {"12", "falto", "2", "", ProductionCloseResult{12, "falto", std::nullopt, 2.0, std::nullopt}},
       {"12", "justa", "2", "", ProductionCloseResult{12, "justa", std::nullopt, std::nullopt, std::nullopt}},
       {"0", "justa", "", "", std::nullopt},
@@ -197,7 +206,7 @@ TEST(ProductionEntryRulesTest, ThePickerMatchesNamesAndIdsAndOffersToCreateTheLo
 // ---- runs over a database ----------------------------------------------------------------
 
 class ProductionRunsTest : public ProductionDataTest {
- protected:
+protected:
   ProductionRunsTest() { setPrintViewerLauncher(viewer); }
   ~ProductionRunsTest() override { setPrintViewerLauncher(nullptr); }
 
@@ -222,10 +231,13 @@ TEST_F(ProductionRunsTest, RegisteringStoresTheOrderThenPrintsItsListBestEffort)
   const PrintOutcome printed = wait(registerProductionOrder(ref(), draft));
   EXPECT_TRUE(printed.handedOver());
   ASSERT_EQ(viewer->calls.size(), 1u);
-  EXPECT_TRUE(QFileInfo(printed.filePath).fileName().contains(QRegularExpression(QStringLiteral("^produccion_danesa_\\d+\\.pdf$"))))
+  EXPECT_TRUE(QFileInfo(printed.filePath)
+                  .fileName()
+                  .contains(QRegularExpression(QStringLiteral("^produccion_danesa_\\d+\\.pdf$"))))
       << printed.filePath.toStdString();
   EXPECT_EQ(count(QStringLiteral("production_orders")), 1);
-  EXPECT_EQ(count(QStringLiteral("production_order_items"), QStringLiteral("sub_product_breakdown_json IS NOT NULL")), 1);
+  EXPECT_EQ(count(QStringLiteral("production_order_items"), QStringLiteral("sub_product_breakdown_json IS NOT NULL")),
+            1);
 
   // A failed hand-off is the outcome: the order stands.
   viewer->answer.exitCode = 1;
@@ -234,7 +246,8 @@ TEST_F(ProductionRunsTest, RegisteringStoresTheOrderThenPrintsItsListBestEffort)
   EXPECT_EQ(count(QStringLiteral("production_orders")), 2);
 
   // A failed store throws and prints nothing.
-  exec(QStringLiteral("CREATE TRIGGER no_items BEFORE INSERT ON production_order_items BEGIN SELECT RAISE(ABORT, 'x'); END"),
+  exec(QStringLiteral(
+           "CREATE TRIGGER no_items BEFORE INSERT ON production_order_items BEGIN SELECT RAISE(ABORT, 'x'); END"),
        QStringLiteral("production_order_items"));
   viewer->calls.clear();
   EXPECT_ANY_THROW(wait(registerProductionOrder(ref(), draft)));
@@ -246,7 +259,9 @@ TEST_F(ProductionRunsTest, EditingRewritesTheItemsAndAReprintUsesTheStoredFigure
   activate(workedCalibration());
   ProductionOrderDraft draft = workedDraft();
   wait(registerProductionOrder(ref(), draft));
-  const qint64 id = run([](AppDatabase& d) { return d.customSelect(QStringLiteral("SELECT id FROM production_orders")).front().at(0).toInteger(); });
+  const qint64 id = run([](AppDatabase& d) {
+    return d.customSelect(QStringLiteral("SELECT id FROM production_orders")).front().at(0).toInteger();
+  });
   const QString createdBefore = run([](AppDatabase& d) {
     return d.customSelect(QStringLiteral("SELECT created_at FROM production_orders")).front().at(0).toText();
   });

@@ -30,7 +30,7 @@ namespace {
 using namespace production_samples;
 
 class ProductionOrderDialogTest : public ProductionUiTest {
- protected:
+protected:
   NewProductionOrderDialog* openOrder(QCoro::Task<void>* task, std::optional<ProductionOrderWithItems> editing = {}) {
     *task = showNewProductionOrderDialog(ref(), std::move(editing));
     auto* dialog = waitForTop<NewProductionOrderDialog>();
@@ -57,7 +57,8 @@ class ProductionOrderDialogTest : public ProductionUiTest {
   qint64 storeWorkedOrder() {
     const ProductionCalibration c = workedCalibration();
     const auto result = ProductionMassCalculator().calculate(c, {{1, 10}, {2, 4}}, QStringLiteral("danesa"));
-    return wait(ref().read(productionOrderNotifierProvider)
+    return wait(ref()
+                    .read(productionOrderNotifierProvider)
                     .createOrder(c.calibrationVersion, QStringLiteral("ana"), c.massTypes[0], result, std::nullopt));
   }
   ProductionOrderWithItems storedOrder(qint64 id) {
@@ -98,7 +99,8 @@ TEST_F(ProductionOrderDialogTest, TheWorkedOrderRegistersThroughTheKeysAndPrints
   addByKeys(dialog, QStringLiteral("2"), QStringLiteral("4"));
   testing_support::pumpEvents();
   EXPECT_TRUE(shows(dialog, QStringLiteral("Rollo")));
-  EXPECT_EQ(dialog->itemRowTexts(), QStringList({QStringLiteral("Rollo · 10 lata"), QStringLiteral("Pizzitas · 4 unidad")}));
+  EXPECT_EQ(dialog->itemRowTexts(),
+            QStringList({QStringLiteral("Rollo · 10 lata"), QStringLiteral("Pizzitas · 4 unidad")}));
   EXPECT_EQ(dialog->recommendedText(), QStringLiteral("4.00 kg"));
   snapshot("order-items");
   dialog->registerButton()->click();
@@ -135,7 +137,8 @@ TEST_F(ProductionOrderDialogTest, ADoublePressStoresOneOrderAndAFailedPrintSaysS
 TEST_F(ProductionOrderDialogTest, AStoreFailureKeepsTheDialogOpenWithItsItems) {
   activate(workedCalibration());
   waitForCalibration();
-  exec(QStringLiteral("CREATE TRIGGER no_orders BEFORE INSERT ON production_orders BEGIN SELECT RAISE(ABORT, 'x'); END"),
+  exec(QStringLiteral(
+           "CREATE TRIGGER no_orders BEFORE INSERT ON production_orders BEGIN SELECT RAISE(ABORT, 'x'); END"),
        QStringLiteral("production_orders"));
   QCoro::Task<void> shown;
   NewProductionOrderDialog* dialog = openOrder(&shown);
@@ -211,7 +214,9 @@ TEST_F(ProductionOrderDialogTest, EditingDropsWhatIsNoLongerCalibratedAndSavesTh
   waitForSnack(QStringLiteral("Producción actualizada — se imprimió la lista corregida"));
   EXPECT_EQ(count(QStringLiteral("production_orders")), 1);
   EXPECT_EQ(count(QStringLiteral("production_order_items")), 1);
-  EXPECT_EQ(count(QStringLiteral("production_orders"), QStringLiteral("calibration_version = '1.0.1' AND created_by = 'ana'")), 1);
+  EXPECT_EQ(count(QStringLiteral("production_orders"),
+                  QStringLiteral("calibration_version = '1.0.1' AND created_by = 'ana'")),
+            1);
 }
 
 TEST_F(ProductionOrderDialogTest, ABreakdownOfTwoAndOneAndAHalfMakesThreeAndAHalf) {
@@ -296,14 +301,33 @@ TEST(ProductPickerIndexTest, OffersWhatTheRuleOffersWithoutMatchingAcrossNames) 
     p.barcode = QStringLiteral("7501");
     return p;
   };
-  const QList<domain::Product> catalogue{
-      product(7, "Baguette"),       product(12, "Pan CASERO"), product(120, "Empanada"), product(1200, "Café 12"),
-      product(70, "ab"),            product(71, "cd"),         product(3, "İrmik"),      product(9223372036854775807, "Queque"),
-      product(5, "Pan 7 granos"),   product(8, "pan pan pan")};
+  const QList<domain::Product> catalogue{product(7, "Baguette"),     product(12, "Pan CASERO"),
+                                         product(120, "Empanada"),   product(1200, "Café 12"),
+                                         product(70, "ab"),          product(71, "cd"),
+                                         product(3, "İrmik"),        product(9223372036854775807, "Queque"),
+                                         product(5, "Pan 7 granos"), product(8, "pan pan pan")};
   const QSet<qint64> excluded{5};
   const ProductPickerIndex index(catalogue, excluded);
-  for (const char* query : {"", "  ", "12", "120", " PAN ", "an", "a", "7", "0", "-", "#1", "é", "CAFÉ", "bc",
-                            "i", "9223372036854775807", "92233720368547758070", "pan pan", "z", "7501"}) {
+  for (const char* query : {"",
+                            "  ",
+                            "12",
+                            "120",
+                            " PAN ",
+                            "an",
+                            "a",
+                            "7",
+                            "0",
+                            "-",
+                            "#1",
+                            "é",
+                            "CAFÉ",
+                            "bc",
+                            "i",
+                            "9223372036854775807",
+                            "92233720368547758070",
+                            "pan pan",
+                            "z",
+                            "7501"}) {
     const QString q = QString::fromUtf8(query);
     QStringList expected, got;
     for (const domain::Product& p : production_entry::pickerProducts(catalogue, excluded, q)) expected << p.name;
@@ -373,7 +397,9 @@ TEST_F(ProductionOrderDialogTest, TheReviewStoresJustaAndLeadsALeftoverToTheAdju
   review->preparedField()->setText(QStringLiteral("12,5"));
   review->confirm();
   testing_support::runTask(std::move(detail));
-  waitUntil([&] { return count(QStringLiteral("production_orders"), QStringLiteral("result = 'justa' AND prepared_kg = 12.5")) == 1; });
+  waitUntil([&] {
+    return count(QStringLiteral("production_orders"), QStringLiteral("result = 'justa' AND prepared_kg = 12.5")) == 1;
+  });
   testing_support::pumpEvents();
   EXPECT_EQ(navigator_->popupCount(), 0);
 
@@ -400,7 +426,8 @@ TEST_F(ProductionOrderDialogTest, TheReviewStoresJustaAndLeadsALeftoverToTheAdju
 TEST_F(ProductionOrderDialogTest, AReviewedOrderOffersOnlyReprintAndAFailedReprintSaysSo) {
   activate(workedCalibration());
   const qint64 id = storeWorkedOrder();
-  wait(ref().read(productionOrderNotifierProvider)
+  wait(ref()
+           .read(productionOrderNotifierProvider)
            .closeOrder(id, 12, QStringLiteral("falto"), std::nullopt, 0.5, QStringLiteral("faltó 1 francés")));
   viewer->answer.exitCode = 1;
   auto detail = showProductionDetailDialog(ref(), storedOrder(id));

@@ -18,7 +18,7 @@
 #include <QDir>
 
 class ProductionUiTest : public ProductionDataTest {
- protected:
+protected:
   ProductionUiTest() {
     applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
     setPrintViewerLauncher(viewer);

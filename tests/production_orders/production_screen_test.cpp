@@ -19,7 +19,7 @@ namespace {
 using namespace production_samples;
 
 class ProductionScreenTest : public ProductionUiTest {
- protected:
+protected:
   ProductionScreen* openScreen() {
     auto* screen = new ProductionScreen(ref());
     navigator_->pushPage(QStringLiteral("/produccion"), screen);
@@ -30,7 +30,8 @@ class ProductionScreenTest : public ProductionUiTest {
     const ProductionCalibration c = workedCalibration();
     const auto result = ProductionMassCalculator().calculate(c, {{1, 10}, {2, 4}}, QStringLiteral("danesa"));
     for (int i = 0; i < n; ++i)
-      wait(ref().read(productionOrderNotifierProvider)
+      wait(ref()
+               .read(productionOrderNotifierProvider)
                .createOrder(c.calibrationVersion, std::nullopt, c.massTypes[0], result, std::nullopt));
   }
 };

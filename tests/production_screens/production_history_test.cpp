@@ -26,9 +26,11 @@ TEST_F(ProductionHistoryTest, EmptyThenOneCardPerOrderNewestFirst) {
   }
   activate(workedCalibration());
   const ProductionMassTypeCalibration danesa = workedCalibration().massTypes[0];
-  const auto result = ProductionMassCalculator().calculate(workedCalibration(), {{1, 10}, {2, 4}}, QStringLiteral("danesa"));
+  const auto result =
+      ProductionMassCalculator().calculate(workedCalibration(), {{1, 10}, {2, 4}}, QStringLiteral("danesa"));
   for (int i = 0; i < 5; ++i)
-    wait(ref().read(productionOrderNotifierProvider)
+    wait(ref()
+             .read(productionOrderNotifierProvider)
              .createOrder(QStringLiteral("1.0.0"), std::nullopt, danesa, result, std::nullopt));
   ProductionHistoryScreen page(ref());
   page.resize(1200, 800);

@@ -33,30 +33,33 @@ protected:
 
 TEST_F(ProductionOrderStateTest, WritesRefreshTheRecentListOnlyAfterTheyStored) {
   activate(workedCalibration());
-  auto keep = ref().listen<FutureNotifier<std::vector<ProductionOrderWithItems>>>(recentProductionOrdersProvider,
-                                                                                  [](auto&) {});
+  auto keep =
+      ref().listen<FutureNotifier<std::vector<ProductionOrderWithItems>>>(recentProductionOrdersProvider, [](auto&) {});
   waitUntil([&] { return recent() != nullptr; });
   EXPECT_TRUE(recent()->empty());
 
   ProductionOrderNotifier& orders = ref().read(productionOrderNotifierProvider);
   const ProductionMassTypeCalibration danesa = workedCalibration().massTypes[0];
-  const qint64 id = wait(orders.createOrder(QStringLiteral("1.0.0"), QStringLiteral("ana"), danesa, workedResult(),
-                                            std::nullopt));
+  const qint64 id =
+      wait(orders.createOrder(QStringLiteral("1.0.0"), QStringLiteral("ana"), danesa, workedResult(), std::nullopt));
   waitUntil([&] { return recent() && recent()->size() == 1; });
   EXPECT_EQ(recent()->front().order.id, id);
   EXPECT_EQ(recent()->front().items.size(), 2u);
 
   wait(orders.closeOrder(id, 4.2, QStringLiteral("sobro"), 0.8, std::nullopt, QStringLiteral("   ")));
-  waitUntil([&] { return recent() && recent()->front().order.result == std::optional<QString>(QStringLiteral("sobro")); });
+  waitUntil(
+      [&] { return recent() && recent()->front().order.result == std::optional<QString>(QStringLiteral("sobro")); });
   EXPECT_EQ(recent()->front().order.leftoverKg, std::optional<double>(0.8));
   EXPECT_EQ(recent()->front().order.shortageKg, std::nullopt);
   EXPECT_EQ(recent()->front().order.notes, std::nullopt);
 
   // A failed write reaches the caller and leaves the held list as it was.
-  exec(QStringLiteral("CREATE TRIGGER no_orders BEFORE INSERT ON production_orders BEGIN SELECT RAISE(ABORT, 'lleno'); END"),
+  exec(QStringLiteral(
+           "CREATE TRIGGER no_orders BEFORE INSERT ON production_orders BEGIN SELECT RAISE(ABORT, 'lleno'); END"),
        QStringLiteral("production_orders"));
   const auto* before = recent();
-  EXPECT_ANY_THROW(wait(orders.createOrder(QStringLiteral("1.0.0"), std::nullopt, danesa, workedResult(), std::nullopt)));
+  EXPECT_ANY_THROW(
+      wait(orders.createOrder(QStringLiteral("1.0.0"), std::nullopt, danesa, workedResult(), std::nullopt)));
   EXPECT_EQ(recent(), before);
   EXPECT_EQ(count(QStringLiteral("production_orders")), 1);
 }
@@ -85,9 +88,9 @@ Recipe perKiloRecipe(QStringList steps) {
 TEST(ProductionOrderTicketTest, ProductsSubProductsAndTheScaledRecipe) {
   const ProductionMassTypeCalibration danesa = workedCalibration().massTypes[0];
   const QDateTime at(QDate(2026, 3, 5), QTime(6, 7));
-  const doc::LaidOutDocument withRecipe = doc::layoutDocument(
-      buildProductionOrderDocument(QStringLiteral("80mm"), ticketItems(), perKiloRecipe({QStringLiteral("Amasar")}),
-                                   danesa, 12.5, at));
+  const doc::LaidOutDocument withRecipe =
+      doc::layoutDocument(buildProductionOrderDocument(QStringLiteral("80mm"), ticketItems(),
+                                                       perKiloRecipe({QStringLiteral("Amasar")}), danesa, 12.5, at));
   const QStringList lines = withRecipe.pages.front().textLines();
   const QString all = lines.join(u'\n');
   EXPECT_EQ(lines.first(), QStringLiteral("Producción - ") + danesa.name);
@@ -131,10 +134,12 @@ TEST_F(ProductionOrderStateTest, TheTicketAlwaysGoesToTheViewerAndReportsItsOutc
   const ProductionMassTypeCalibration danesa = workedCalibration().massTypes[0];
   BillingSettingsModel settings;
   settings.printerName = QStringLiteral("Sunmi");
-  const PrintOutcome ok = wait(ProductionOrderPrinterHelper::printOrder(settings, ticketItems(), std::nullopt, danesa, 4));
+  const PrintOutcome ok =
+      wait(ProductionOrderPrinterHelper::printOrder(settings, ticketItems(), std::nullopt, danesa, 4));
   EXPECT_TRUE(ok.handedOver());
   ASSERT_EQ(viewer->calls.size(), 1u);
-  EXPECT_TRUE(QFileInfo(ok.filePath).fileName().contains(QRegularExpression(QStringLiteral("^produccion_danesa_\\d+\\.pdf$"))))
+  EXPECT_TRUE(
+      QFileInfo(ok.filePath).fileName().contains(QRegularExpression(QStringLiteral("^produccion_danesa_\\d+\\.pdf$"))))
       << ok.filePath.toStdString();
 
   viewer->answer.exitCode = 1;
@@ -162,7 +167,8 @@ TEST(ProductionTextsTest, DatesCountCalendarDaysAndQuantitiesPrintBare) {
   const struct {
     double value;
     const char* text;
-  } bare[] = {{1500, "1.500"}, {1000000, "1.000.000"}, {0, "0"}, {12, "12"}, {2.25, "2.3"}, {0.25, "0.3"}, {2.5, "2.5"}};
+  } bare[] = {{1500, "1.500"}, {1000000, "1.000.000"}, {0, "0"},    {12, "12"},
+              {2.25, "2.3"},   {0.25, "0.3"},          {2.5, "2.5"}};
   for (const auto& b : bare) EXPECT_EQ(formatBareQuantity(b.value), QString::fromUtf8(b.text)) << b.value;
   EXPECT_EQ(formatReviewKg(2), QStringLiteral("2.0"));
   EXPECT_EQ(formatReviewKg(1.25), QStringLiteral("1.25"));

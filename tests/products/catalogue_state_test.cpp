@@ -96,7 +96,9 @@ TEST_F(CatalogueStateTest, AddAppendsAndIsSearchableAtOnceADuplicateChangesNothi
   EXPECT_EQ(idsOf(n.search(QStringLiteral("bizco"))), (QList<qint64>{2}));
   EXPECT_EQ(run([](AppDatabase& d) {
               return d.customSelect(QStringLiteral("SELECT low_stock_threshold IS NULL FROM products WHERE id = 2"))
-                  .front().at(0).toInteger();
+                  .front()
+                  .at(0)
+                  .toInteger();
             }),
             1);
 
@@ -158,7 +160,9 @@ TEST_F(CatalogueStateTest, CategoriesTakeTheDatabaseIdAndADeleteLeavesProductsTh
 }
 
 TEST_F(CatalogueStateTest, LowStockCountFollowsTheGeneralSettings) {
-  addProducts({{1, QStringLiteral("A"), 5}, {2, QStringLiteral("B"), 0}, {3, QStringLiteral("C"), -2, 1, std::nullopt, false},
+  addProducts({{1, QStringLiteral("A"), 5},
+               {2, QStringLiteral("B"), 0},
+               {3, QStringLiteral("C"), -2, 1, std::nullopt, false},
                {4, QStringLiteral("D"), 6}});
   // Watched, as the notification centre watches it.
   auto sub = ref().listen<FutureNotifier<std::optional<int>>>(lowStockAlertCountProvider,
@@ -194,20 +198,94 @@ TEST(ProductFormRulesTest, ValidationRefusesAndBuildsAsTheFormDoes) {
   };
   const QString bad = QStringLiteral("Campo obligatorio");
   const Case cases[] = {
-      {"price with decimals", [&](auto& s) { base(s); s.price = QStringLiteral("12.50"); }, {}, {}, bad, {}},
-      {"price 0", [&](auto& s) { base(s); s.price = QStringLiteral("0"); }, {}, {}, bad, {}},
+      {"price with decimals",
+       [&](auto& s) {
+         base(s);
+         s.price = QStringLiteral("12.50");
+       },
+       {},
+       {},
+       bad,
+       {}},
+      {"price 0",
+       [&](auto& s) {
+         base(s);
+         s.price = QStringLiteral("0");
+       },
+       {},
+       {},
+       bad,
+       {}},
       {"cost and stock with decimals read 0",
-       [&](auto& s) { base(s); s.cost = QStringLiteral("12.50"); s.stock = QString(); },
-       {}, {}, {},
+       [&](auto& s) {
+         base(s);
+         s.cost = QStringLiteral("12.50");
+         s.stock = QString();
+       },
+       {},
+       {},
+       {},
        QVariantMap{{"name", QStringLiteral("Pan")}, {"price", 1500}, {"cost", 0}, {"stock", 0}, {"id", QVariant()}}},
-      {"id 0 typed", [&](auto& s) { base(s); s.autoId = false; s.id = QStringLiteral("0"); }, QStringLiteral("ID inválido"), {}, {}, {}},
-      {"empty id typed", [&](auto& s) { base(s); s.autoId = false; s.id = QString(); }, {}, {}, {}, QVariantMap{{"id", QVariant()}}},
-      {"id typed", [&](auto& s) { base(s); s.autoId = false; s.id = QStringLiteral("42"); }, {}, {}, {}, QVariantMap{{"id", 42}}},
-      {"tax under no tax", [&](auto& s) { base(s); s.tax = QStringLiteral("13"); }, {}, {}, {}, QVariantMap{{"tax", 0}}},
-      {"tax", [&](auto& s) { base(s); s.noTax = false; s.tax = QStringLiteral("13"); }, {}, {}, {}, QVariantMap{{"tax", 13}}},
+      {"id 0 typed",
+       [&](auto& s) {
+         base(s);
+         s.autoId = false;
+         s.id = QStringLiteral("0");
+       },
+       QStringLiteral("ID inválido"),
+       {},
+       {},
+       {}},
+      {"empty id typed",
+       [&](auto& s) {
+         base(s);
+         s.autoId = false;
+         s.id = QString();
+       },
+       {},
+       {},
+       {},
+       QVariantMap{{"id", QVariant()}}},
+      {"id typed",
+       [&](auto& s) {
+         base(s);
+         s.autoId = false;
+         s.id = QStringLiteral("42");
+       },
+       {},
+       {},
+       {},
+       QVariantMap{{"id", 42}}},
+      {"tax under no tax",
+       [&](auto& s) {
+         base(s);
+         s.tax = QStringLiteral("13");
+       },
+       {},
+       {},
+       {},
+       QVariantMap{{"tax", 0}}},
+      {"tax",
+       [&](auto& s) {
+         base(s);
+         s.noTax = false;
+         s.tax = QStringLiteral("13");
+       },
+       {},
+       {},
+       {},
+       QVariantMap{{"tax", 13}}},
       {"blank name and a bad price show both",
-       [&](auto& s) { s.autoId = false; s.id = QStringLiteral("x"); s.name = QStringLiteral("  "); s.price = QStringLiteral("a"); },
-       QStringLiteral("ID inválido"), bad, bad, {}},
+       [&](auto& s) {
+         s.autoId = false;
+         s.id = QStringLiteral("x");
+         s.name = QStringLiteral("  ");
+         s.price = QStringLiteral("a");
+       },
+       QStringLiteral("ID inválido"),
+       bad,
+       bad,
+       {}},
   };
   for (const Case& c : cases) {
     ProductModalState s = ProductModalState::fromValues(std::nullopt, {});
@@ -220,8 +298,10 @@ TEST(ProductFormRulesTest, ValidationRefusesAndBuildsAsTheFormDoes) {
     if (!c.expect) continue;
     for (auto it = c.expect->begin(); it != c.expect->end(); ++it) {
       const QVariant got = result->value(it.key());
-      if (it->isNull()) EXPECT_TRUE(got.isNull()) << c.name << " " << it.key().toStdString();
-      else EXPECT_EQ(got.toString(), it->toString()) << c.name << " " << it.key().toStdString();
+      if (it->isNull())
+        EXPECT_TRUE(got.isNull()) << c.name << " " << it.key().toStdString();
+      else
+        EXPECT_EQ(got.toString(), it->toString()) << c.name << " " << it.key().toStdString();
     }
   }
 }
@@ -231,19 +311,26 @@ TEST(ProductFormRulesTest, FiltersAndShownNumbers) {
     const char* typed;
     const char* kept;
   } numbers[] = {{"12.345", "12.34"}, {"a12", ""}, {"12a", "12"}, {"12.", "12."}, {"1-2", "1"}, {"", ""}};
-  for (const auto& c : numbers) EXPECT_EQ(catalogue::filterNumberInput(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
+  for (const auto& c : numbers)
+    EXPECT_EQ(catalogue::filterNumberInput(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
   const struct {
     const char* typed;
     const char* kept;
   } texts[] = {{"Café-1, ok!", "Café-1, ok"}, {"Ñandú a@b_c", "Ñandú abc"}, {"ü€", ""}};
-  for (const auto& c : texts) EXPECT_EQ(catalogue::filterTextInput(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
+  for (const auto& c : texts)
+    EXPECT_EQ(catalogue::filterTextInput(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
 
   const struct {
     QVariant stored;
     const char* shown;
-  } shown[] = {{QVariant(), "0"}, {QVariant(1500.75), "1500"}, {QVariant(-3.7), "-3"}, {QVariant(qint64(42)), "42"},
-               {QVariant(QStringLiteral("12.9")), "12"}, {QVariant(QStringLiteral("abc")), "0"}};
-  for (const auto& c : shown) EXPECT_EQ(catalogue::ProductModalState::normalizeNumber(c.stored), QString::fromUtf8(c.shown));
+  } shown[] = {{QVariant(), "0"},
+               {QVariant(1500.75), "1500"},
+               {QVariant(-3.7), "-3"},
+               {QVariant(qint64(42)), "42"},
+               {QVariant(QStringLiteral("12.9")), "12"},
+               {QVariant(QStringLiteral("abc")), "0"}};
+  for (const auto& c : shown)
+    EXPECT_EQ(catalogue::ProductModalState::normalizeNumber(c.stored), QString::fromUtf8(c.shown));
 
   EXPECT_TRUE(catalogue::priceFieldDone(QStringLiteral("1,500")));
   EXPECT_FALSE(catalogue::priceFieldDone(QStringLiteral("0")));
@@ -268,8 +355,10 @@ TEST(ProductFormRulesTest, OpeningValuesAndStockBadges) {
   EXPECT_EQ(ProductModalState::fromValues(catalogue::productValues(p), categories).categoryId, 3);
 
   using catalogue::StockLevel;
-  const std::pair<qint64, StockLevel> badges[] = {{0, StockLevel::error},   {3, StockLevel::warning},
-                                                  {5, StockLevel::warning}, {6, StockLevel::success},
+  const std::pair<qint64, StockLevel> badges[] = {{0, StockLevel::error},
+                                                  {3, StockLevel::warning},
+                                                  {5, StockLevel::warning},
+                                                  {6, StockLevel::success},
                                                   {-1, StockLevel::warning}};
   for (const auto& [stock, level] : badges) EXPECT_EQ(catalogue::stockLevel(stock), level) << stock;
 }

@@ -68,7 +68,9 @@ protected:
   ItemZone zone(int row, int id) const {
     return screen()->delegate()->zoneOf(screen()->grid(), screen()->model()->index(row), id);
   }
-  void click(const ItemZone& z) const { QTest::mouseClick(screen()->grid()->viewport(), Qt::LeftButton, {}, z.rect.center()); }
+  void click(const ItemZone& z) const {
+    QTest::mouseClick(screen()->grid()->viewport(), Qt::LeftButton, {}, z.rect.center());
+  }
 
   testing_support::TestEngine platform;
   std::unique_ptr<AppRootView> root;
@@ -147,7 +149,9 @@ TEST_F(CustomersTest, PageListsSearchesByNameAndGuardsCustomerOne) {
   const struct {
     const char* search;
     QStringList names;
-  } searches[] = {{"ANA", {QStringLiteral("Ana Mora")}}, {"1-1234", {}}, {"rincón", {QStringLiteral("Soda El Rincón")}}};
+  } searches[] = {{"ANA", {QStringLiteral("Ana Mora")}},
+                  {"1-1234", {}},
+                  {"rincón", {QStringLiteral("Soda El Rincón")}}};
   for (const auto& s : searches) {
     screen()->searchField()->setText(QString::fromUtf8(s.search));
     if (s.names.isEmpty()) {

@@ -82,12 +82,14 @@ protected:
   std::unique_ptr<AppRootView> root;
 };
 
-const QStringList kAll{QStringLiteral("productos.agregar"), QStringLiteral("productos.editar"),
+const QStringList kAll{QStringLiteral("productos.agregar"),  QStringLiteral("productos.editar"),
                        QStringLiteral("productos.eliminar"), QStringLiteral("categorias.crear"),
-                       QStringLiteral("categorias.editar"), QStringLiteral("categorias.eliminar")};
+                       QStringLiteral("categorias.editar"),  QStringLiteral("categorias.eliminar")};
 
 TEST_F(ProductsScreenTest, StockBadgesAndTheFilteredTableFollowingWrites) {
-  addProducts({{1, QStringLiteral("Pan"), 0}, {2, QStringLiteral("Queso"), 3}, {3, QStringLiteral("Pastel"), 6},
+  addProducts({{1, QStringLiteral("Pan"), 0},
+               {2, QStringLiteral("Queso"), 3},
+               {3, QStringLiteral("Pastel"), 6},
                {4, QStringLiteral("Leche"), -1}});
   mount(kAll);
   const AppTheme& t = AppTheme::current();
@@ -130,8 +132,10 @@ TEST_F(ProductsScreenTest, RightsGuardEveryAction) {
     mount(c.keys);
     const QString label = c.keys.join(QLatin1Char(','));
     EXPECT_EQ(screen()->categoriesButton()->isVisibleTo(screen()), c.categoriesShown) << label.toStdString();
-    EXPECT_EQ(screen()->table()->actionTip(Action::edit), c.canEdit ? QStringLiteral("Editar") : QStringLiteral("Sin permiso"));
-    EXPECT_EQ(screen()->table()->actionTip(Action::remove), c.canDelete ? QStringLiteral("Eliminar") : QStringLiteral("Sin permiso"));
+    EXPECT_EQ(screen()->table()->actionTip(Action::edit),
+              c.canEdit ? QStringLiteral("Editar") : QStringLiteral("Sin permiso"));
+    EXPECT_EQ(screen()->table()->actionTip(Action::remove),
+              c.canDelete ? QStringLiteral("Eliminar") : QStringLiteral("Sin permiso"));
     if (!c.canAdd) {
       screen()->newProductButton()->click();
       EXPECT_EQ(shownNote(), QStringLiteral("Acceso denegado: No tienes permiso.")) << label.toStdString();
@@ -171,7 +175,8 @@ TEST_F(ProductsScreenTest, TheKeysWalkTheRowsAndPressTheActionTheyStandOn) {
   ASSERT_TRUE(waitUntil([&] { return popup<AppDialog>() != nullptr; }));
   QStringList texts;
   for (QLabel* l : popup<AppDialog>()->findChildren<QLabel*>()) texts << l->text();
-  EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("\"Queso\""))) << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("\"Queso\"")))
+      << texts.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ProductsScreenTest, DrawnZonesShowTheirTipsAndActOnlyOnAPressAndReleaseOnTheSameOne) {
@@ -238,7 +243,7 @@ TEST_F(ProductsScreenTest, TheFormAwaitsTheSaveAndKeepsItsInputOnFailure) {
     const char* name;
     std::optional<QVariantMap> values;
     QList<qint64> existing;
-    QString typedId;                            // automatic id off when not empty
+    QString typedId;  // automatic id off when not empty
     std::function<QCoro::Task<void>(QVariantMap)> save;
     std::optional<QString> idError;
     QString note;
@@ -248,19 +253,50 @@ TEST_F(ProductsScreenTest, TheFormAwaitsTheSaveAndKeepsItsInputOnFailure) {
     throw std::runtime_error("disco lleno");
     co_return;
   };
-  auto duplicate = [this](QVariantMap r) { return ref().read(productsProvider).addProduct(catalogue::productFromResult(r, 1)); };
+  auto duplicate = [this](QVariantMap r) {
+    return ref().read(productsProvider).addProduct(catalogue::productFromResult(r, 1));
+  };
   auto accepted = [](QVariantMap) -> QCoro::Task<void> { co_return; };
   addProducts({{1, QStringLiteral("Pan")}});
   runTask(ref().read(productsProvider).loadProducts());
   const QVariantMap onlyName{{QStringLiteral("name"), QStringLiteral("Bollo")}};
-  const QVariantMap own{{QStringLiteral("id"), 5}, {QStringLiteral("name"), QStringLiteral("Bollo")},
+  const QVariantMap own{{QStringLiteral("id"), 5},
+                        {QStringLiteral("name"), QStringLiteral("Bollo")},
                         {QStringLiteral("price"), 100.0}};
   const Case cases[] = {
       {"failing write", std::nullopt, {}, {}, failing, std::nullopt, QStringLiteral("Error: disco lleno"), false},
-      {"id refused by the database", std::nullopt, {}, QStringLiteral("1"), duplicate, QStringLiteral("Este id ya existe"), {}, false},
-      {"id of another product", std::nullopt, {7}, QStringLiteral("7"), accepted, QStringLiteral("Este id ya existe"), {}, false},
-      {"own id", own, {7}, QStringLiteral("5"), accepted, std::nullopt, QStringLiteral("Producto actualizado correctamente"), true},
-      {"only a name", onlyName, {}, {}, accepted, std::nullopt, QStringLiteral("Producto actualizado correctamente"), true},
+      {"id refused by the database",
+       std::nullopt,
+       {},
+       QStringLiteral("1"),
+       duplicate,
+       QStringLiteral("Este id ya existe"),
+       {},
+       false},
+      {"id of another product",
+       std::nullopt,
+       {7},
+       QStringLiteral("7"),
+       accepted,
+       QStringLiteral("Este id ya existe"),
+       {},
+       false},
+      {"own id",
+       own,
+       {7},
+       QStringLiteral("5"),
+       accepted,
+       std::nullopt,
+       QStringLiteral("Producto actualizado correctamente"),
+       true},
+      {"only a name",
+       onlyName,
+       {},
+       {},
+       accepted,
+       std::nullopt,
+       QStringLiteral("Producto actualizado correctamente"),
+       true},
   };
   for (const Case& c : cases) {
     root->snackBarHost()->clear();
@@ -318,8 +354,10 @@ TEST_F(ProductsScreenTest, AFormOpenedBeforeTheCategoriesLoadKeepsTheCategory) {
     ASSERT_TRUE(waitUntil([&] { return popup<catalogue::ProductModalContainer>() != nullptr; }));
     QPointer<catalogue::ProductModalContainer> panel = popup<catalogue::ProductModalContainer>();
     QComboBox* box = panel->fields()->categoryBox();
-    if (waitForCategories) EXPECT_TRUE(waitUntil([&] { return box->currentText() == QStringLiteral("Panes"); }));
-    else EXPECT_EQ(box->currentIndex(), -1);  // the first read starts the load
+    if (waitForCategories)
+      EXPECT_TRUE(waitUntil([&] { return box->currentText() == QStringLiteral("Panes"); }));
+    else
+      EXPECT_EQ(box->currentIndex(), -1);  // the first read starts the load
     runTask(panel->saveProduct());
     ASSERT_TRUE(waitUntil([&] {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -58,7 +58,8 @@ protected:
       c.createdAt = QDateTime::currentDateTime();
       CustomerRepository(d).addClient(c);
       d.member<FiscalClosureDao>().openClosure(0.0);
-      return d.member<PaymentMethodDao>().insertPaymentMethod(PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true});
+      return d.member<PaymentMethodDao>().insertPaymentMethod(
+          PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true});
     });
   }
   ~ReceivablesScreenTest() override {
@@ -89,8 +90,8 @@ protected:
     root->resize(1440, 900);
     root->show();
     ASSERT_TRUE(waitUntil([&] {
-      return screen() && (screen()->currentBody() == screen()->emptyState() ||
-                          screen()->currentBody() == screen()->grid());
+      return screen() &&
+             (screen()->currentBody() == screen()->emptyState() || screen()->currentBody() == screen()->grid());
     }));
   }
   int shown() const { return screen()->model()->rowCount(); }
@@ -190,7 +191,8 @@ TEST_F(ReceivablesScreenTest, APaymentFromTheDetailsEmptiesThePendingTabAndFills
   ASSERT_TRUE(details);
   ASSERT_TRUE(waitUntil([&] { return details->pendingModel()->rowCount() == 1; }));
   EXPECT_EQ(details->pendingModel()->invoiceAt(0).id, id);
-  ASSERT_TRUE(waitUntil([&] { return details->historyMessage()->text() == QStringLiteral("Aún no hay abonos registrados."); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return details->historyMessage()->text() == QStringLiteral("Aún no hay abonos registrados."); }));
 
   clickZone(details->pendingView(), 0, ExpandableInvoiceCardDelegate::kPay);
   ASSERT_TRUE(waitUntil([&] { return popup<InvoicePaymentDialog>() != nullptr; }));
@@ -207,7 +209,8 @@ TEST_F(ReceivablesScreenTest, APaymentFromTheDetailsEmptiesThePendingTabAndFills
   root->snackBarHost()->clear();
   runTask(dialog->processPayment());
   EXPECT_EQ(shownNote(), QStringLiteral("Abono registrado correctamente."));
-  ASSERT_TRUE(waitUntil([&] { return details->pendingEmpty()->isVisibleTo(details) && details->historyModel()->rowCount() == 1; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return details->pendingEmpty()->isVisibleTo(details) && details->historyModel()->rowCount() == 1; }));
   EXPECT_EQ(details->pendingModel()->rowCount(), 0);
   EXPECT_EQ(count(QStringLiteral("credit_payments"), QStringLiteral("amount = 1500.5")), 1);
   EXPECT_EQ(viewer->runs, 1);

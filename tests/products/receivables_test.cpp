@@ -21,8 +21,8 @@ using namespace receivables;
 
 namespace {
 
-InvoiceModel creditInvoice(qint64 id, qint64 customer, double total, double balance, QString status = QStringLiteral("active"),
-                           std::optional<QString> name = std::nullopt) {
+InvoiceModel creditInvoice(qint64 id, qint64 customer, double total, double balance,
+                           QString status = QStringLiteral("active"), std::optional<QString> name = std::nullopt) {
   InvoiceModel m;
   m.id = id;
   m.customerId = customer;
@@ -42,11 +42,11 @@ TEST(ReceivablesRulesTest, GroupsNamesAndCounts) {
   InvoiceModel cash = creditInvoice(9, 2, 999, 999);
   cash.isCredit = false;
   const QList<InvoiceModel> invoices{
-      creditInvoice(1, 2, 500, 300),                                            // Ana, open
-      creditInvoice(2, 2, 200, 0),                                              // Ana, paid off
+      creditInvoice(1, 2, 500, 300),  // Ana, open
+      creditInvoice(2, 2, 200, 0),    // Ana, paid off
       creditInvoice(3, 3, 100, 0, QStringLiteral("active"), QStringLiteral("Beto")),
       creditInvoice(4, 3, 250, -0.004, QStringLiteral("active"), QStringLiteral("  ")),  // rounding past zero: finished
-      creditInvoice(5, 4, 80, 80),                                              // nobody known
+      creditInvoice(5, 4, 80, 80),                                                       // nobody known
       creditInvoice(6, 5, 70, 70, QStringLiteral("voided"), QStringLiteral("Anulada")),
       cash,
   };
@@ -65,7 +65,8 @@ TEST(ReceivablesRulesTest, GroupsNamesAndCounts) {
     const char* search;
     int shown;
   } searches[] = {{"", 2}, {"ANA", 1}, {"sin nombre", 1}, {"zz", 0}};
-  for (const auto& s : searches) EXPECT_EQ(filterDebtors(finished, QString::fromUtf8(s.search)).size(), s.shown) << s.search;
+  for (const auto& s : searches)
+    EXPECT_EQ(filterDebtors(finished, QString::fromUtf8(s.search)).size(), s.shown) << s.search;
 
   EXPECT_EQ(avatarLetter(QString()), QStringLiteral("?"));
   EXPECT_EQ(avatarLetter(QStringLiteral("ana")), QStringLiteral("A"));
@@ -99,7 +100,8 @@ protected:
   DebtPaymentTest() {
     signIn({});
     efectivo = run([](AppDatabase& d) {
-      return d.member<PaymentMethodDao>().insertPaymentMethod(PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true});
+      return d.member<PaymentMethodDao>().insertPaymentMethod(
+          PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true});
     });
     run([](AppDatabase& d) {
       CustomerModel ana;
@@ -154,12 +156,15 @@ TEST_F(DebtPaymentTest, PayingTheWholeBalanceWritesThreeRowsAndFinishesTheDebt) 
   EXPECT_EQ(out.message, QStringLiteral("Abono registrado correctamente."));
   EXPECT_EQ(balanceOf(invoice.id), 0.0);
   EXPECT_EQ(count(QStringLiteral("credit_payments"),
-                  QStringLiteral("amount = 1500.5 AND note = 'Abono de deuda' AND customer_id = 2 AND work_shift_id IS NULL")),
+                  QStringLiteral(
+                      "amount = 1500.5 AND note = 'Abono de deuda' AND customer_id = 2 AND work_shift_id IS NULL")),
             1);
-  EXPECT_EQ(count(QStringLiteral("cash_movements"),
-                  QStringLiteral("amount = 1500.5 AND type = 'add' AND user_id = 1 AND description = 'Abono Factura #%1 (Efectivo)'")
-                      .arg(invoice.id)),
-            1);
+  EXPECT_EQ(
+      count(QStringLiteral("cash_movements"),
+            QStringLiteral(
+                "amount = 1500.5 AND type = 'add' AND user_id = 1 AND description = 'Abono Factura #%1 (Efectivo)'")
+                .arg(invoice.id)),
+      1);
   ASSERT_EQ(receipts.size(), 1u);
   EXPECT_EQ(receipts[0].previousBalance, 1500.5);
   EXPECT_EQ(receipts[0].remainingBalance, 0.0);
@@ -193,11 +198,11 @@ TEST_F(DebtPaymentTest, TheDatabaseSumsGiveTheFiguresOfTheHeldList) {
     double total, balance;
     bool credit;
     const char* status;
-  } rows[] = {{3, 100, 0, true, "active"},      {2, 500, 300, true, "active"},   {2, 200, 0, true, "active"},
-              {3, 250, -0.004, true, "active"}, {2, 70, 70, true, "voided"},     {2, 999, 999, false, "active"},
+  } rows[] = {{3, 100, 0, true, "active"},       {2, 500, 300, true, "active"},     {2, 200, 0, true, "active"},
+              {3, 250, -0.004, true, "active"},  {2, 70, 70, true, "voided"},       {2, 999, 999, false, "active"},
               {3, 80.25, 80.25, true, "active"}, {2, 100.1, 100.1, true, "active"}, {1, 40, 40, true, "active"},
-              {4, 0.3, 0.3, true, "active"},    {4, 0.3, 0, true, "active"},     {4, 0.2, 0.2, true, "active"},
-              {4, 0.2, 0, true, "active"},      {4, 0.1, 0.1, true, "active"},   {4, 0.1, 0, true, "active"}};
+              {4, 0.3, 0.3, true, "active"},     {4, 0.3, 0, true, "active"},       {4, 0.2, 0.2, true, "active"},
+              {4, 0.2, 0, true, "active"},       {4, 0.1, 0.1, true, "active"},     {4, 0.1, 0, true, "active"}};
   for (const auto& r : rows) {
     InvoiceModel m = creditInvoice(0, r.customer, r.total, r.balance);
     m.date = QDateTime::currentDateTime();
@@ -205,13 +210,15 @@ TEST_F(DebtPaymentTest, TheDatabaseSumsGiveTheFiguresOfTheHeldList) {
     run([m, r](AppDatabase& d) {
       const qint64 id = InvoiceRepository(d).addInvoice(m, {});
       return d.customUpdate(QStringLiteral("UPDATE invoices SET is_credit = ?, balance = ?, status = ? WHERE id = ?"),
-                            {SqlValue(r.credit), SqlValue(r.balance), SqlValue(QString::fromLatin1(r.status)), SqlValue(id)},
+                            {SqlValue(r.credit), SqlValue(r.balance), SqlValue(QString::fromLatin1(r.status)),
+                             SqlValue(id)},
                             {QStringLiteral("invoices")});
     });
   }
   // Caro's stored name is blank: her debts fall back to the loaded customers.
   run([](AppDatabase& d) {
-    return d.customUpdate(QStringLiteral("UPDATE customers SET name = ' ' WHERE id = 4"), {}, {QStringLiteral("customers")});
+    return d.customUpdate(QStringLiteral("UPDATE customers SET name = ' ' WHERE id = 4"), {},
+                          {QStringLiteral("customers")});
   });
   // The list as the walk reads it, each invoice carrying its customer's stored name.
   const auto all = run([](AppDatabase& d) {
@@ -261,7 +268,8 @@ TEST_F(DebtPaymentTest, MoreThanTwoDecimalsAreRoundedBeforeTheyAreChecked) {
 
 TEST_F(DebtPaymentTest, RefusalsWriteNothing) {
   runTask(ref().read(fiscalClosureProvider).loadOpenClosure());
-  EXPECT_EQ(pay(creditInvoice(77, 2, 100, 100), QStringLiteral("50"), efectivo).kind, DebtPaymentOutcome::Kind::noRegister);
+  EXPECT_EQ(pay(creditInvoice(77, 2, 100, 100), QStringLiteral("50"), efectivo).kind,
+            DebtPaymentOutcome::Kind::noRegister);
   openRegister();
   const InvoiceModel invoice = sale(100);
   const InvoiceModel voided = sale(50);

@@ -32,9 +32,11 @@ TEST(RecipeTextsTest, QuantitiesReadByScaleMode) {
       {ingredientOf(7, "g", true, true), "personalizada", "A gusto"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(formatRecipeIngredientQuantity(c.ingredient, QString::fromLatin1(c.mode)), QString::fromUtf8(c.shown)) << c.shown;
+    EXPECT_EQ(formatRecipeIngredientQuantity(c.ingredient, QString::fromLatin1(c.mode)), QString::fromUtf8(c.shown))
+        << c.shown;
   EXPECT_EQ(recipeIngredientValueText(ingredientOf(3, "g", true), QStringLiteral("3")), QStringLiteral("3 Aprox."));
-  EXPECT_EQ(recipeIngredientValueText(ingredientOf(3, "g", true, true), QStringLiteral("3")), QStringLiteral("A gusto"));
+  EXPECT_EQ(recipeIngredientValueText(ingredientOf(3, "g", true, true), QStringLiteral("3")),
+            QStringLiteral("A gusto"));
 }
 
 TEST(RecipeTextsTest, TheSearchIsTrimmedAndIgnoresCapitals) {
@@ -51,9 +53,12 @@ TEST(RecipeFormTest, QuantitiesReadOnlyAsPlainFiniteNumbers) {
   const struct {
     const char* typed;
     std::optional<double> read;
-  } cases[] = {{"1,5", 1.5},          {"1.5", 1.5},          {" 1,5", 1.5},        {"1,250", 1.25},
-               {"1.250", 1.25},       {"0", 0.0},            {"", std::nullopt},   {"abc", std::nullopt},
-               {"nan", std::nullopt}, {"Infinity", std::nullopt}, {"1e3", std::nullopt}, {"1,2,5", std::nullopt}};
+  } cases[] = {{"1,5", 1.5},          {"1.5", 1.5},
+               {" 1,5", 1.5},         {"1,250", 1.25},
+               {"1.250", 1.25},       {"0", 0.0},
+               {"", std::nullopt},    {"abc", std::nullopt},
+               {"nan", std::nullopt}, {"Infinity", std::nullopt},
+               {"1e3", std::nullopt}, {"1,2,5", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(parseRecipeQuantity(QString::fromUtf8(c.typed)), c.read) << c.typed;
 }
 

@@ -54,8 +54,10 @@ TEST(RecipePrintTest, LinesShowBareQuantitiesAndOptionalBlocks) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("x KG")));
   EXPECT_FALSE(text.contains(QStringLiteral("Observaciones")));
-  EXPECT_FALSE(pageText(buildRecipeDocument(printedRecipe(QString()), QStringLiteral("58mm"))).contains(QStringLiteral("Observaciones")));
-  const QString withNotes = pageText(buildRecipeDocument(printedRecipe(QStringLiteral("Reposar en frío")), QStringLiteral("58mm")));
+  EXPECT_FALSE(pageText(buildRecipeDocument(printedRecipe(QString()), QStringLiteral("58mm")))
+                   .contains(QStringLiteral("Observaciones")));
+  const QString withNotes =
+      pageText(buildRecipeDocument(printedRecipe(QStringLiteral("Reposar en frío")), QStringLiteral("58mm")));
   EXPECT_TRUE(withNotes.contains(QStringLiteral("Observaciones")));
   EXPECT_TRUE(withNotes.contains(QStringLiteral("Reposar en frío")));
 }

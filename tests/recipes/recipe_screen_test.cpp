@@ -39,7 +39,7 @@ RecipeIngredient item(const char* name, double quantity = 1) {
 }
 
 class RecipeBookTest : public ProductionPageTest {
- protected:
+protected:
   std::vector<Recipe> stored() {
     return run([](AppDatabase& d) { return RecipeRepository(d).getAllRecipes(); });
   }
@@ -86,7 +86,8 @@ TEST_F(RecipeBookTest, WritesReloadTheListOnlyAfterTheyStored) {
   EXPECT_EQ(after.front().createdAt, created);
   EXPECT_EQ(after.front().name, QStringLiteral("Pan casero"));
 
-  exec(QStringLiteral("CREATE TRIGGER refuse_recipes BEFORE DELETE ON recipes BEGIN SELECT RAISE(ABORT, 'bloqueada'); END"),
+  exec(QStringLiteral(
+           "CREATE TRIGGER refuse_recipes BEFORE DELETE ON recipes BEGIN SELECT RAISE(ABORT, 'bloqueada'); END"),
        QStringLiteral("recipes"));
   EXPECT_THROW(wait(ref().read(recipeNotifierProvider).deleteRecipe(*saved.id)), std::exception);
   EXPECT_EQ(ref().read(recipesProvider).state().valueOrNull()->size(), 1u);
@@ -101,8 +102,8 @@ TEST_F(RecipeBookTest, TheBookShowsItsStatesAndSearchesByName) {
     EXPECT_TRUE(empty->searchField()->isHidden());
     navigator_->pop();
   }
-  store(bookRecipe("Masa danesa", {item("Harina"), item("Mantequilla"), item("Azúcar"), item("Sal"), item("Agua"),
-                                   item("Huevos")}));
+  store(bookRecipe("Masa danesa",
+                   {item("Harina"), item("Mantequilla"), item("Azúcar"), item("Sal"), item("Agua"), item("Huevos")}));
   store(bookRecipe("Pan de masa madre"));
   store(bookRecipe("Pizzitas"));
   RecipeScreen* page = open();
@@ -170,7 +171,8 @@ TEST_F(RecipeBookTest, TheFormEditsItsOwnCopyAndIngredientsMoveByTheirHandle) {
   QCoreApplication::sendEvent(handles[0], &press);
   QMouseEvent move(QEvent::MouseMove, handles[0]->mapFromGlobal(below), below, Qt::NoButton, Qt::LeftButton, {});
   QCoreApplication::sendEvent(handles[0], &move);
-  QMouseEvent release(QEvent::MouseButtonRelease, handles[0]->mapFromGlobal(below), below, Qt::LeftButton, Qt::NoButton, {});
+  QMouseEvent release(QEvent::MouseButtonRelease, handles[0]->mapFromGlobal(below), below, Qt::LeftButton, Qt::NoButton,
+                      {});
   QCoreApplication::sendEvent(handles[0], &release);
   QStringList order;
   for (const RecipeIngredient& i : form->form().ingredients) order << i.name;
@@ -215,7 +217,8 @@ TEST_F(RecipeBookTest, TheFormEditsItsOwnCopyAndIngredientsMoveByTheirHandle) {
 }
 
 TEST_F(RecipeBookTest, TheIngredientDialogRefusesQuantitiesThatDoNotRead) {
-  auto adding = showDialog<RecipeIngredient>(ref(), new IngredientDialog(std::nullopt, QStringLiteral("personalizada")));
+  auto adding =
+      showDialog<RecipeIngredient>(ref(), new IngredientDialog(std::nullopt, QStringLiteral("personalizada")));
   auto* dialog = waitForTop<IngredientDialog>();
   EXPECT_EQ(dialog->unitBox()->currentText(), QStringLiteral("kg"));
   dialog->nameField()->setText(QStringLiteral("Harina"));

@@ -49,21 +49,55 @@ struct FiguresCase {
 TEST(ClosingFigures, CaseTable) {
   const FiguresCase cases[] = {
       {"comma count balances", {sale(kCash, 10000)}, {}, {{"Efectivo", "10,000.00"}}, 1000000, 1000000, 0, "ok", 0},
-      {"empty and letters count 0", {sale(kCash, 50), sale(kCard, 20)}, {}, {{"Efectivo", ""}, {"Tarjeta", "abc"}},
-       5000, 0, -7000, "faltante", 0},
+      {"empty and letters count 0",
+       {sale(kCash, 50), sale(kCard, 20)},
+       {},
+       {{"Efectivo", ""}, {"Tarjeta", "abc"}},
+       5000,
+       0,
+       -7000,
+       "faltante",
+       0},
       {"one cent over", {sale(kCash, 100)}, {}, {{"Efectivo", "100.01"}}, 10000, 10001, 1, "sobrante", 0},
       {"one cent under", {sale(kCash, 100)}, {}, {{"Efectivo", "99.99"}}, 10000, 9999, -1, "faltante", 0},
-      {"0.10 + 0.20 counted 0.30", {}, {movement(kCash, 0.10, "add"), movement(kCash, 0.20, "add")},
-       {{"Efectivo", "0.30"}}, 30, 30, 0, "ok", 2},
+      {"0.10 + 0.20 counted 0.30",
+       {},
+       {movement(kCash, 0.10, "add"), movement(kCash, 0.20, "add")},
+       {{"Efectivo", "0.30"}},
+       30,
+       30,
+       0,
+       "ok",
+       2},
       {"no counts, shifts off", {sale(kCash, 5)}, {}, {}, 500, 0, -500, "faltante", 0},
       {"no counts, nothing expected", {}, {}, {}, 0, 0, 0, "ok", 0},
-      {"negative deposit adds its absolute value", {}, {movement(kCash, -40, "ADD")}, {{"Efectivo", "40"}}, 4000,
-       4000, 0, "ok", 1},
-      {"GASTO withdraws", {sale(kCash, 100)}, {movement(kCash, 30, "GASTO")}, {{"Efectivo", "70"}}, 7000, 7000, 0,
-       "ok", 1},
-      {"other types and method-less movements change nothing", {sale(kCash, 100)},
-       {movement(kCash, 30, "ajuste"), movement(std::nullopt, -50, "withdraw")}, {{"Efectivo", "100"}}, 10000,
-       10000, 0, "ok", 0},
+      {"negative deposit adds its absolute value",
+       {},
+       {movement(kCash, -40, "ADD")},
+       {{"Efectivo", "40"}},
+       4000,
+       4000,
+       0,
+       "ok",
+       1},
+      {"GASTO withdraws",
+       {sale(kCash, 100)},
+       {movement(kCash, 30, "GASTO")},
+       {{"Efectivo", "70"}},
+       7000,
+       7000,
+       0,
+       "ok",
+       1},
+      {"other types and method-less movements change nothing",
+       {sale(kCash, 100)},
+       {movement(kCash, 30, "ajuste"), movement(std::nullopt, -50, "withdraw")},
+       {{"Efectivo", "100"}},
+       10000,
+       10000,
+       0,
+       "ok",
+       0},
   };
   for (const FiguresCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,7 +153,8 @@ TEST(ClosingFigures, FromShiftsTheFloatsAreExpected) {
   EXPECT_EQ(f.balanceStatus, QStringLiteral("faltante"));
 
   // Typed counts win over the shifts, and then the float stays out.
-  in.countedTexts = {{QStringLiteral("Efectivo"), QStringLiteral("20")}, {QStringLiteral("Tarjeta"), QStringLiteral("30")}};
+  in.countedTexts = {{QStringLiteral("Efectivo"), QStringLiteral("20")},
+                     {QStringLiteral("Tarjeta"), QStringLiteral("30")}};
   const ClosingFigures typed = computeClosingFigures(in);
   EXPECT_FALSE(typed.countedFromShifts);
   EXPECT_EQ(typed.methods[0].expected, 2000);
@@ -128,9 +163,9 @@ TEST(ClosingFigures, FromShiftsTheFloatsAreExpected) {
 
 TEST(ClosingFigures, ShiftCloseFigures) {
   const AmountsByMethod expected{{QStringLiteral("Efectivo"), 120.0}, {QStringLiteral("Tarjeta"), 30.0}};
-  const ShiftCloseFigures counted =
-      computeShiftCloseFigures(expected, {{QStringLiteral("Efectivo"), 118.0}, {QStringLiteral("Tarjeta"), 31.0},
-                                          {QStringLiteral("Extra"), 99.0}});
+  const ShiftCloseFigures counted = computeShiftCloseFigures(expected, {{QStringLiteral("Efectivo"), 118.0},
+                                                                        {QStringLiteral("Tarjeta"), 31.0},
+                                                                        {QStringLiteral("Extra"), 99.0}});
   EXPECT_EQ(counted.countedCash, 11800);
   EXPECT_EQ(counted.difference, -100);  // only the stored keys
   // Nothing counted: minus every method's expected amount, not only the cash.

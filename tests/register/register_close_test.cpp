@@ -27,8 +27,8 @@ protected:
   }
   ClosingOutcome close(QHash<QString, QString> counted, std::optional<QString> observations = std::nullopt,
                        qint64 id = 7) {
-    return runTask(FiscalClosureService::saveFiscalClosureDetails(id, ref(), screen, std::move(counted),
-                                                                  std::move(observations)));
+    return runTask(
+        FiscalClosureService::saveFiscalClosureDetails(id, ref(), screen, std::move(counted), std::move(observations)));
   }
   QString closeFailure(QHash<QString, QString> counted, std::optional<QString> observations = std::nullopt) {
     try {
@@ -42,7 +42,8 @@ protected:
     return scalar(QStringLiteral("SELECT status FROM fiscal_closures WHERE id = ?"), {id}).toText();
   }
   static QHash<QString, QString> dayCount(const char* cash = "18,750") {
-    return {{QStringLiteral("Efectivo"), QString::fromUtf8(cash)}, {QStringLiteral("Tarjeta"), QStringLiteral("10000")}};
+    return {{QStringLiteral("Efectivo"), QString::fromUtf8(cash)},
+            {QStringLiteral("Tarjeta"), QStringLiteral("10000")}};
   }
 
   std::shared_ptr<FakeClosingScreen> fake = std::make_shared<FakeClosingScreen>();
@@ -50,7 +51,8 @@ protected:
 };
 
 TEST_F(RegisterCloseTest, AcceptanceDay) {
-  general(QStringLiteral("cloud_sync_enabled = 1, cloud_business_id = 'panaderia-01', business_email = ' duena@espiga.cr '"));
+  general(QStringLiteral(
+      "cloud_sync_enabled = 1, cloud_business_id = 'panaderia-01', business_email = ' duena@espiga.cr '"));
   closingSettings(QStringLiteral("email_closure_report_enabled = 1, business_name = 'Panadería La Espiga'"));
 
   const ClosingOutcome out = close(dayCount());
@@ -184,7 +186,8 @@ TEST_F(RegisterCloseTest, PrintsOnlyWhileTheScreenIsShownAndPadsTheFileName) {
 
   closingSettings(QStringLiteral("auto_print = 0, email_closure_report_enabled = 1"));
   general(QStringLiteral("business_email = 'a@b.cr'"));
-  sql(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, opening_amount, status) VALUES (1234, ?, 0, 'open')"),
+  sql(QStringLiteral(
+          "INSERT INTO fiscal_closures (id, start_date_time, opening_amount, status) VALUES (1234, ?, 0, 'open')"),
       {QDateTime(QDate(2026, 3, 5), QTime(20, 0))});
   const ClosingOutcome out = close({}, std::nullopt, 1234);
   EXPECT_EQ(out.figures.balanceStatus, QStringLiteral("ok"));

@@ -65,15 +65,15 @@ protected:
     PrintHelperTest::SetUp();
     ServiceCallLog::clear();
     const QString path = dir_.path();
-    std::vector<ProviderOverride> overrides{
-        appDatabaseProvider.overrideWith([path](Ref&) {
-          return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
-        }),
-        salesPortProvider.overrideWith([this](Ref&) {
-          auto fake = std::make_unique<SessionOnlyPort>();
-          port_ = fake.get();
-          return fake;
-        })};
+    std::vector<ProviderOverride> overrides{appDatabaseProvider.overrideWith([path](Ref&) {
+                                              return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(
+                                                                                             QStringLiteral("482913")));
+                                            }),
+                                            salesPortProvider.overrideWith([this](Ref&) {
+                                              auto fake = std::make_unique<SessionOnlyPort>();
+                                              port_ = fake.get();
+                                              return fake;
+                                            })};
     for (ProviderOverride& o : moreOverrides()) overrides.push_back(std::move(o));
     container_ = std::make_unique<ProviderContainer>(std::move(overrides));
     ref().read(salesPortProvider);
@@ -99,8 +99,9 @@ protected:
 
   void sql(const QString& statement, SqlArgs args = {}) {
     runTask(db().run([statement, args](AppDatabase& d) {
-      d.customUpdate(statement, args, {QStringLiteral("fiscal_closures"), QStringLiteral("work_shifts"),
-                                       QStringLiteral("general_settings_table"), QStringLiteral("closing_settings_table")});
+      d.customUpdate(statement, args,
+                     {QStringLiteral("fiscal_closures"), QStringLiteral("work_shifts"),
+                      QStringLiteral("general_settings_table"), QStringLiteral("closing_settings_table")});
       return 0;
     }));
   }

@@ -78,10 +78,12 @@ TEST_F(RegisterStateTest, TheAcceptanceDaySummary) {
                           {QStringLiteral("fiscal_closures")});
   }));
   runTask(ref().read(fiscalClosureProvider).loadOpenClosure());
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto* again = ref().read(currentClosureProvider).state().valueOrNull();
-    return again && again->closure && again->closure->openingAmount == 1234;
-  }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto* again = ref().read(currentClosureProvider).state().valueOrNull();
+        return again && again->closure && again->closure->openingAmount == 1234;
+      },
+      5000));
   EXPECT_EQ(reloads, 1);
 }
 
@@ -99,7 +101,8 @@ TEST_F(RegisterStateTest, SummaryRules) {
   using Pairs = std::vector<std::pair<QString, double>>;
   EXPECT_EQ(s.salesTotals, (Pairs{{QStringLiteral("Tarjeta"), 100}}));
   // "Efectivo" always, a negative total kept, a deposit-only method in totals only.
-  EXPECT_EQ(s.totals, (Pairs{{QStringLiteral("Efectivo"), 0}, {QStringLiteral("Tarjeta"), -200},
+  EXPECT_EQ(s.totals, (Pairs{{QStringLiteral("Efectivo"), 0},
+                             {QStringLiteral("Tarjeta"), -200},
                              {QStringLiteral("Transferencia"), 500}}));
   EXPECT_EQ(s.totalGeneral, 300);
 }
@@ -127,12 +130,14 @@ TEST_F(RegisterStateTest, FilterBoundsAndCriteria) {
 
 TEST_F(RegisterStateTest, AnyActiveShiftIgnoresShiftsOfClosedClosings) {
   sql(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, status) VALUES (1, 0, 'closed')"));
-  sql(QStringLiteral("INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, status) VALUES (1, 1, 0, 'open')"));
+  sql(QStringLiteral(
+      "INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, status) VALUES (1, 1, 0, 'open')"));
   auto& any = ref().read(anyActiveShiftProvider);
   ASSERT_TRUE(QTest::qWaitFor([&] { return any.state().valueOrNull() != nullptr; }, 5000));
   EXPECT_FALSE(*any.state().valueOrNull());
   sql(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, status) VALUES (2, 0, 'open')"));
-  sql(QStringLiteral("INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, status) VALUES (2, 1, 0, 'open')"));
+  sql(QStringLiteral(
+      "INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, status) VALUES (2, 1, 0, 'open')"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return any.state().valueOrNull() && *any.state().valueOrNull(); }, 5000));
 }
 
@@ -141,9 +146,8 @@ TEST_F(RegisterStateTest, MovementsRefreshTheStoredTotalAndMirror) {
   runTask(db().transaction([](AppDatabase& d) { return seedRegisterDay(d, QDate(2026, 3, 5)).closing; }));
   runTask(ref().read(fiscalClosureProvider).loadOpenClosure());
   auto& movements = ref().read(cashMovementProvider);
-  const CashMovementModel stored =
-      runTask(movements.addMovement(7, QStringLiteral("Hielo"), false, 3, ref(), -500.0, QStringLiteral("withdraw"),
-                                    std::nullopt));
+  const CashMovementModel stored = runTask(movements.addMovement(7, QStringLiteral("Hielo"), false, 3, ref(), -500.0,
+                                                                 QStringLiteral("withdraw"), std::nullopt));
   EXPECT_EQ(stored.amount, -500.0);
   // The stored total is the sum of the signed movements: 10000 - 6500 - 500.
   EXPECT_EQ(scalar(QStringLiteral("SELECT total_cash FROM fiscal_closures WHERE id = 7")).toReal(), 3000.0);
@@ -155,23 +159,26 @@ TEST_F(RegisterStateTest, MovementsRefreshTheStoredTotalAndMirror) {
   EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag")), 1);
 
   port().user.reset();
-  EXPECT_ANY_THROW(runTask(movements.addMovement(7, std::nullopt, false, 1, ref(), 5.0, QStringLiteral("add"),
-                                                 std::nullopt)));
+  EXPECT_ANY_THROW(
+      runTask(movements.addMovement(7, std::nullopt, false, 1, ref(), 5.0, QStringLiteral("add"), std::nullopt)));
   EXPECT_TRUE(movements.state().hasError());
   EXPECT_EQ(count(QStringLiteral("cash_movements")), 3);
 }
 
 TEST_F(RegisterStateTest, ShiftReportKeepsToItsOwnShift) {
-  sql(QStringLiteral("INSERT INTO users (id, username, password_hash, is_active, created_at) VALUES (5, 'luis', 'x', 1, 0)"));
+  sql(QStringLiteral(
+      "INSERT INTO users (id, username, password_hash, is_active, created_at) VALUES (5, 'luis', 'x', 1, 0)"));
   sql(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, status) VALUES (1, 0, 'open')"));
   const QDateTime start(QDate(2026, 3, 5), QTime(9, 5));
-  sql(QStringLiteral("INSERT INTO work_shifts (id, fiscal_closure_id, user_id, start_time, end_time, opening_amount,"
-                     " difference, status) VALUES (10, 1, 5, ?, ?, 100, -2, 'closed'), (11, 1, 1, ?, NULL, 0, 0, 'open')"),
+  sql(QStringLiteral(
+          "INSERT INTO work_shifts (id, fiscal_closure_id, user_id, start_time, end_time, opening_amount,"
+          " difference, status) VALUES (10, 1, 5, ?, ?, 100, -2, 'closed'), (11, 1, 1, ?, NULL, 0, 0, 'open')"),
       {start, start.addSecs(3600), start});
   sql(QStringLiteral("INSERT INTO work_shift_details (work_shift_id, payment_method, expected_amount, counted_amount,"
                      " difference) VALUES (10, 'Efectivo', 120, 118, -2)"));
-  sql(QStringLiteral("INSERT INTO cash_movements (closure_id, amount, type, description, work_shift_id) VALUES"
-                     " (1, -500, 'withdraw', 'Hielo', 10), (1, 50, 'add', 'Otro turno', 11), (1, 70, 'add', 'Sin turno', NULL)"));
+  sql(QStringLiteral(
+      "INSERT INTO cash_movements (closure_id, amount, type, description, work_shift_id) VALUES"
+      " (1, -500, 'withdraw', 'Hielo', 10), (1, 50, 'add', 'Otro turno', 11), (1, 70, 'add', 'Sin turno', NULL)"));
   closingSettings(QStringLiteral("auto_print = 1"));
 
   const auto record = runTask(WorkShiftPrinterService::printShiftReport(PrintContext::none(), ref(), 10));

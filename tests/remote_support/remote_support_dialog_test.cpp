@@ -19,7 +19,7 @@ using fake_cloud::HttpResponse;
 namespace {
 
 class RemoteSupportDialogTest : public RemoteSupportFixture {
- protected:
+protected:
   void SetUp() override {
     root = std::make_unique<Navigator>(nullptr, &appNavigatorKey);
     root->resize(1000, 760);
@@ -54,8 +54,9 @@ class RemoteSupportDialogTest : public RemoteSupportFixture {
 TEST_F(RemoteSupportDialogTest, TheStepsFollowTheServerAndTheIdEnablesSending) {
   for (bool ownServer : {true, false}) {
     SCOPED_TRACE(ownServer ? "con servidor" : "sin servidor");
-    server.serveUpdateManifest(ownServer ? nlohmann::ordered_json{{"macos", {}}}
-                                         : nlohmann::ordered_json{{"rustdesk", {{"server", {{"host", ""}, {"key", ""}}}}}});
+    server.serveUpdateManifest(ownServer
+                                   ? nlohmann::ordered_json{{"macos", {}}}
+                                   : nlohmann::ordered_json{{"rustdesk", {{"server", {{"host", ""}, {"key", ""}}}}}});
     RemoteSupportDialog* d = open();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(waitFor([&] { return stageIs(RemoteStage::manualId); }));
@@ -79,8 +80,8 @@ TEST_F(RemoteSupportDialogTest, ASentRequestShowsTheGroupedIdAndClosingStopsPoll
   installAt("/Applications/RustDesk.app");
   support->nextRequestNumber = 7;
   RemoteSupportDialog* d = open();
-  ASSERT_TRUE(waitFor([&] { return stageIs(RemoteStage::manualId); })) << (d ? d->title().toStdString() : "sin diálogo")
-                                                                        << (d ? d->texts().join("|").toStdString() : "");
+  ASSERT_TRUE(waitFor([&] { return stageIs(RemoteStage::manualId); }))
+      << (d ? d->title().toStdString() : "sin diálogo") << (d ? d->texts().join("|").toStdString() : "");
   EXPECT_EQ(d->title(), QStringLiteral("Ingrese el ID de RustDesk"));
   d->idField()->setText("1234567890");
   d->button(QStringLiteral("Enviar solicitud"))->click();
@@ -152,7 +153,8 @@ TEST_F(RemoteSupportDialogTest, ARefusedAcceptShowsItsMessageAndOpensNoDialog) {
   chat.status = "active";
   chat.remote = "requested";
   RemoteRequestCard card(ref(), m, chat, false);
-  server.setFault(actionsPath(), Fault::status(HttpResponse::callableError("failed-precondition", "La solicitud ya no está vigente.")));
+  server.setFault(actionsPath(), Fault::status(HttpResponse::callableError("failed-precondition",
+                                                                           "La solicitud ya no está vigente.")));
   runTask(card.answer(true));
   EXPECT_EQ(card.errorText(), QStringLiteral("La solicitud ya no está vigente."));
   EXPECT_FALSE(card.isBusy());
@@ -168,7 +170,8 @@ TEST_F(RemoteSupportDialogTest, AScriptedRequestAcceptedAndCarriedToSent) {
   controller()._attach(id);
   ASSERT_TRUE(waitFor([&] { return controller().state().chat && controller().state().chat->id == id; }));
   const std::vector<RestDoc> messages =
-      runTask(FirestoreRestClient::query(QStringLiteral("support_chats/") + id + QStringLiteral("/messages"), {}, QStringLiteral("at")));
+      runTask(FirestoreRestClient::query(QStringLiteral("support_chats/") + id + QStringLiteral("/messages"), {},
+                                         QStringLiteral("at")));
   SupportChatMessage request = SupportChatMessage::fromData(messages.back().id, messages.back().fields);
   ASSERT_EQ(request.type, QStringLiteral("remote_request"));
 

@@ -27,7 +27,7 @@ inline const QString kBuiltInArm = QStringLiteral("https://descargas.example/rus
 inline const QString kBuiltInX64 = QStringLiteral("https://descargas.example/rustdesk-1.5.0-x86_64.dmg");
 
 class RemoteSupportFixture : public SupportChatFixture {
- protected:
+protected:
   RemoteSupportFixture() {
     writeConfig();
     playMac(QStringLiteral("/Users/marta"), QStringLiteral("x86_64"));

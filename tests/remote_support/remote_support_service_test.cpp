@@ -15,7 +15,7 @@ using nlohmann::ordered_json;
 namespace {
 
 class RemoteSupportServiceTest : public RemoteSupportFixture {
- protected:
+protected:
   RustDeskConfig builtIn() {
     RustDeskConfig c;
     c.version = "1.5.0";
@@ -30,7 +30,7 @@ class RemoteSupportServiceTest : public RemoteSupportFixture {
 };
 
 class RemoteSupportFlowTest : public RemoteSupportFixture {
- protected:
+protected:
   // A flow past its preparation and its request, waiting.
   std::unique_ptr<RemoteSupportFlow> waiting() {
     auto flow = std::make_unique<RemoteSupportFlow>(QStringLiteral("chat-1"));
@@ -54,26 +54,47 @@ TEST_F(RemoteSupportServiceTest, TheConfigurationFallsBackToTheBuiltInOne) {
   };
   const auto same = [this](const RustDeskConfig& c) { EXPECT_EQ(c, builtIn()); };
   const std::vector<Case> cases = {
-      {"sin rustdesk", [this] { server.serveUpdateManifest({{"macos", {{"version", "2.0.0"}}}}); }, 0, false, same},
-      {"respuesta 500", [this] { server.serveJson("/version.json", {{"rustdesk", {{"version", "9"}}}}, 500); }, 0, false, same},
-      {"silencio de 6 s", [this] {
+      {"sin rustdesk",
+       [this] {
+         server.serveUpdateManifest({{"macos", {{"version", "2.0.0"}}}});
+       },
+       0, false, same},
+      {"respuesta 500",
+       [this] {
+         server.serveJson("/version.json", {{"rustdesk", {{"version", "9"}}}}, 500);
+       },
+       0, false, same},
+      {"silencio de 6 s",
+       [this] {
          server.serveUpdateManifest({{"rustdesk", {{"version", "9"}}}});
          server.setFault("/version.json", Fault::delay(60000));
-       }, 6000, true, same},
-      {"versión numérica", [this] { server.serveUpdateManifest({{"rustdesk", {{"version", 2}}}}); }, 0, true, same},
-      {"servidor vacío", [this] { server.serveUpdateManifest({{"rustdesk", {{"server", {{"host", ""}, {"key", ""}}}}}}); }, 0, false,
+       },
+       6000, true, same},
+      {"versión numérica",
+       [this] {
+         server.serveUpdateManifest({{"rustdesk", {{"version", 2}}}});
+       },
+       0, true, same},
+      {"servidor vacío",
+       [this] {
+         server.serveUpdateManifest({{"rustdesk", {{"server", {{"host", ""}, {"key", ""}}}}}});
+       },
+       0, false,
        [this](const RustDeskConfig& c) {
          EXPECT_FALSE(c.hasOwnServer());
          EXPECT_EQ(c.version, QStringLiteral("1.5.0"));
          EXPECT_EQ(c.macosX64, builtIn().macosX64);
        }},
-      {"activos del manifiesto", [this] {
-         server.serveUpdateManifest({{"rustdesk",
-                                      {{"version", "1.6.0"},
-                                       {"windows", {{"sha256", nullptr}}},
-                                       {"macosArm64", {{"url", "file:///Applications/Calculator.app"}}},
-                                       {"macosX64", {{"url", "https://cdn.example/rd.dmg"}, {"sizeBytes", 36878402.9}}}}}});
-       }, 0, false,
+      {"activos del manifiesto",
+       [this] {
+         server.serveUpdateManifest(
+             {{"rustdesk",
+               {{"version", "1.6.0"},
+                {"windows", {{"sha256", nullptr}}},
+                {"macosArm64", {{"url", "file:///Applications/Calculator.app"}}},
+                {"macosX64", {{"url", "https://cdn.example/rd.dmg"}, {"sizeBytes", 36878402.9}}}}}});
+       },
+       0, false,
        [this](const RustDeskConfig& c) {
          EXPECT_EQ(c.version, QStringLiteral("1.6.0"));
          EXPECT_EQ(c.windows, builtIn().windows);        // no "url"
@@ -83,7 +104,10 @@ TEST_F(RemoteSupportServiceTest, TheConfigurationFallsBackToTheBuiltInOne) {
          EXPECT_FALSE(c.macosX64.sha256.has_value());
          EXPECT_TRUE(c.hasOwnServer());
        }},
-      {"http sin cifrar", [this] { server.serveUpdateManifest({{"rustdesk", {{"macosX64", {{"url", "http://cdn.example/rd.dmg"}}}}}}); },
+      {"http sin cifrar",
+       [this] {
+         server.serveUpdateManifest({{"rustdesk", {{"macosX64", {{"url", "http://cdn.example/rd.dmg"}}}}}});
+       },
        0, false, same},
   };
   for (const Case& c : cases) {
@@ -121,8 +145,14 @@ TEST_F(RemoteSupportServiceTest, FindingRustDeskOnTheMac) {
   };
   const QString sandbox = QStringLiteral("/Users/marta/Library/Containers/com.tallora.pos/Data");
   const std::vector<Case> cases = {
-      {"solo en la carpeta del usuario", sandbox, {"/Users/marta/Applications/RustDesk.app"}, "/Users/marta/Applications/RustDesk.app"},
-      {"en ambas", sandbox, {"/Users/marta/Applications/RustDesk.app", "/Applications/RustDesk.app"}, "/Applications/RustDesk.app"},
+      {"solo en la carpeta del usuario",
+       sandbox,
+       {"/Users/marta/Applications/RustDesk.app"},
+       "/Users/marta/Applications/RustDesk.app"},
+      {"en ambas",
+       sandbox,
+       {"/Users/marta/Applications/RustDesk.app", "/Applications/RustDesk.app"},
+       "/Applications/RustDesk.app"},
       {"HOME sin definir", std::nullopt, {"/Users/marta/Applications/RustDesk.app"}, std::nullopt},
       {"en ninguna", QStringLiteral("/Users/marta"), {}, std::nullopt},
   };
@@ -147,25 +177,44 @@ TEST_F(RemoteSupportServiceTest, FindingRustDeskOnLinux) {
   };
   const QString home = QStringLiteral("/home/ana");
   const std::vector<Case> cases = {
-      {"en el PATH, antes que /usr/bin", "/home/ana/bin:/usr/bin", {"/home/ana/bin/rustdesk", "/usr/bin/rustdesk"}, "/home/ana/bin/rustdesk"},
+      {"en el PATH, antes que /usr/bin",
+       "/home/ana/bin:/usr/bin",
+       {"/home/ana/bin/rustdesk", "/usr/bin/rustdesk"},
+       "/home/ana/bin/rustdesk"},
       {"/usr/bin con un PATH mínimo", "/bin", {"/usr/bin/rustdesk"}, "/usr/bin/rustdesk"},
       {"/usr/local/bin sin PATH", "", {"/usr/local/bin/rustdesk"}, "/usr/local/bin/rustdesk"},
       {"/opt/rustdesk", "/usr/bin", {"/opt/rustdesk/rustdesk"}, "/opt/rustdesk/rustdesk"},
-      {"Flatpak del sistema", "/usr/bin", {"/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk"}, "/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk"},
-      {"Flatpak del usuario", "/usr/bin", {"/home/ana/.local/share/flatpak/exports/bin/com.rustdesk.RustDesk"},
+      {"Flatpak del sistema",
+       "/usr/bin",
+       {"/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk"},
+       "/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk"},
+      {"Flatpak del usuario",
+       "/usr/bin",
+       {"/home/ana/.local/share/flatpak/exports/bin/com.rustdesk.RustDesk"},
        "/home/ana/.local/share/flatpak/exports/bin/com.rustdesk.RustDesk"},
       {"~/.local/bin fuera del PATH", "/usr/bin", {"/home/ana/.local/bin/rustdesk"}, "/home/ana/.local/bin/rustdesk"},
-      {"AppImage en ~/Applications: la versión más nueva", "/usr/bin",
-       {"/home/ana/Applications/rustdesk-1.2.9-x86_64.AppImage", "/home/ana/Applications/RustDesk-1.10.0-x86_64.AppImage",
-        "/home/ana/Applications/otra-1.99.AppImage"},
+      {"AppImage en ~/Applications: la versión más nueva",
+       "/usr/bin",
+       {"/home/ana/Applications/rustdesk-1.2.9-x86_64.AppImage",
+        "/home/ana/Applications/RustDesk-1.10.0-x86_64.AppImage", "/home/ana/Applications/otra-1.99.AppImage"},
        "/home/ana/Applications/RustDesk-1.10.0-x86_64.AppImage"},
-      {"AppImage en ~/.local/bin", "/usr/bin", {"/home/ana/.local/bin/rustdesk-1.4.0-x86_64.AppImage"},
+      {"AppImage en ~/.local/bin",
+       "/usr/bin",
+       {"/home/ana/.local/bin/rustdesk-1.4.0-x86_64.AppImage"},
        "/home/ana/.local/bin/rustdesk-1.4.0-x86_64.AppImage"},
       {"AppImage en /opt", "/usr/bin", {"/opt/rustdesk-1.4.0-x86_64.appimage"}, "/opt/rustdesk-1.4.0-x86_64.appimage"},
-      {"AppImage en una carpeta de /opt", "/usr/bin", {"/opt/Remoto/rustdesk-1.4.0.AppImage"}, "/opt/Remoto/rustdesk-1.4.0.AppImage"},
-      {"un programa instalado gana a una AppImage", "/usr/bin", {"/home/ana/Applications/rustdesk-1.4.0.AppImage", "/usr/bin/rustdesk"},
+      {"AppImage en una carpeta de /opt",
+       "/usr/bin",
+       {"/opt/Remoto/rustdesk-1.4.0.AppImage"},
+       "/opt/Remoto/rustdesk-1.4.0.AppImage"},
+      {"un programa instalado gana a una AppImage",
+       "/usr/bin",
+       {"/home/ana/Applications/rustdesk-1.4.0.AppImage", "/usr/bin/rustdesk"},
        "/usr/bin/rustdesk"},
-      {"en ninguna parte", "/usr/bin:/bin", {"/usr/bin/anydesk", "/home/ana/Descargas/rustdesk-1.4.0.AppImage"}, std::nullopt},
+      {"en ninguna parte",
+       "/usr/bin:/bin",
+       {"/usr/bin/anydesk", "/home/ana/Descargas/rustdesk-1.4.0.AppImage"},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,11 +241,12 @@ TEST_F(RemoteSupportServiceTest, FindingRustDeskOnLinux) {
 }
 
 TEST_F(RemoteSupportServiceTest, WithoutRustDeskTheBrowserGetsTheImageForThisProcessor) {
-  for (const auto& [arch, url] : {std::pair{QStringLiteral("arm64"), kBuiltInArm}, std::pair{QStringLiteral("x86_64"), kBuiltInX64}}) {
+  for (const auto& [arch, url] :
+       {std::pair{QStringLiteral("arm64"), kBuiltInArm}, std::pair{QStringLiteral("x86_64"), kBuiltInX64}}) {
     playMac(QStringLiteral("/Users/marta"), arch);
     platform.clearCalls();
-    runTask(RemoteSupportService::prepareMac(RustDeskConfig::builtIn(InstallConfig::loadFile(
-        QDir(platform.supportDir()).filePath(QStringLiteral("install_config.json"))))));
+    runTask(RemoteSupportService::prepareMac(RustDeskConfig::builtIn(
+        InstallConfig::loadFile(QDir(platform.supportDir()).filePath(QStringLiteral("install_config.json"))))));
     ASSERT_FALSE(platform.launchedUrls().isEmpty());
     EXPECT_EQ(platform.launchedUrls().last(), url);
   }
@@ -205,16 +255,23 @@ TEST_F(RemoteSupportServiceTest, WithoutRustDeskTheBrowserGetsTheImageForThisPro
 }
 
 TEST_F(RemoteSupportServiceTest, RequestsSendTheDigitsAndNeedAnId) {
-  const RemoteSupportRequest r = runTask(RemoteSupportService::sendRequest(QStringLiteral("chat-9"), {}, {}, " 123 456  789 "));
+  const RemoteSupportRequest r =
+      runTask(RemoteSupportService::sendRequest(QStringLiteral("chat-9"), {}, {}, " 123 456  789 "));
   EXPECT_EQ(r.id, QStringLiteral("req-1"));
   EXPECT_EQ(r.number, 1);
   const ordered_json& payload = support->remoteRequests().back();
-  EXPECT_EQ(payload, (ordered_json{{"clientId", "inst-1"}, {"rustdeskId", "123456789"}, {"message", ""}, {"contact", ""},
-                                   {"platform", "macos"}, {"appVersion", payload["appVersion"]}, {"requestId", "chat-9"}}));
+  EXPECT_EQ(payload, (ordered_json{{"clientId", "inst-1"},
+                                   {"rustdeskId", "123456789"},
+                                   {"message", ""},
+                                   {"contact", ""},
+                                   {"platform", "macos"},
+                                   {"appVersion", payload["appVersion"]},
+                                   {"requestId", "chat-9"}}));
   EXPECT_TRUE(logText().contains(QStringLiteral("🆘 [Asistencia] Solicitud enviada (ID  123 456  789 )")));
 
   support->omitRemoteRequestId = true;
-  EXPECT_EQ(supportFailure(RemoteSupportService::sendRequest(std::nullopt, {}, {}, "111222")), RemoteSupportService::kNotRegistered);
+  EXPECT_EQ(supportFailure(RemoteSupportService::sendRequest(std::nullopt, {}, {}, "111222")),
+            RemoteSupportService::kNotRegistered);
   EXPECT_TRUE(logText().contains(QStringLiteral("Solicitud enviada (ID 111222)")));
   EXPECT_TRUE(support->remoteRequests().back()["requestId"].is_null());
 }
@@ -232,8 +289,9 @@ TEST_F(RemoteSupportServiceTest, FailureTextsPerOperation) {
        SupportChatService::kNoAnswer, RemoteSupportService::kRequestNotSent},
       {"updateContact", "/updateSupportContact", [] { return RemoteSupportService::updateContact("req-1", "8888"); },
        RemoteSupportService::kContactNotSent, RemoteSupportService::kContactNotSent},
-      {"redeemAccessCode", "/redeemSupportAccessCode", [] { return asVoid(RemoteSupportService::redeemAccessCode("123456")); },
-       SupportChatService::kNoAnswer, RemoteSupportService::kCodeNotVerified},
+      {"redeemAccessCode", "/redeemSupportAccessCode",
+       [] { return asVoid(RemoteSupportService::redeemAccessCode("123456")); }, SupportChatService::kNoAnswer,
+       RemoteSupportService::kCodeNotVerified},
   };
   for (const Op& op : ops) {
     SCOPED_TRACE(op.name);
@@ -275,7 +333,8 @@ TEST(RemoteSupportRulesTest, IdsAndCaseLines) {
     QString typed;
     bool canSend;
   };
-  for (const Id& c : {Id{"12345", false}, Id{"1 2 3 4 5", false}, Id{"123456", true}, Id{"1 234 56", true}, Id{"", false}}) {
+  for (const Id& c :
+       {Id{"12345", false}, Id{"1 2 3 4 5", false}, Id{"123456", true}, Id{"1 234 56", true}, Id{"", false}}) {
     EXPECT_EQ(RemoteSupportFlow::canSend(c.typed), c.canSend) << c.typed.toStdString();
   }
   EXPECT_EQ(RemoteSupportFlow::groupedId("1234567890"), QStringLiteral("123 456 789 0"));
@@ -320,7 +379,10 @@ TEST_F(RemoteSupportFlowTest, AcceptedEndsInSentAndContactsFollowUp) {
   advance(3000);
   ASSERT_TRUE(waitFor([&] { return flow->stage() == RemoteStage::missed; }));
   EXPECT_TRUE(flow->hasContact());
-  EXPECT_EQ(flow->missedText(), QStringLiteral("Hemos registrado su solicitud y nos pondremos en contacto con usted a la brevedad por los medios que nos indicó."));
+  EXPECT_EQ(
+      flow->missedText(),
+      QStringLiteral(
+          "Hemos registrado su solicitud y nos pondremos en contacto con usted a la brevedad por los medios que nos indicó."));
 
   support->statuses = {{{"status", "resolved"}}};
   flow = waiting();
@@ -331,7 +393,8 @@ TEST_F(RemoteSupportFlowTest, AcceptedEndsInSentAndContactsFollowUp) {
   runTask(flow->saveFollowUpContact(" 8888-0000 "));
   EXPECT_TRUE(flow->contactSaved());
   EXPECT_EQ(support->contactUpdates().back()["contact"], "8888-0000");
-  EXPECT_EQ(flow->missedText(), QStringLiteral("Gracias. Hemos registrado sus datos y nos pondremos en contacto con usted a la brevedad."));
+  EXPECT_EQ(flow->missedText(),
+            QStringLiteral("Gracias. Hemos registrado sus datos y nos pondremos en contacto con usted a la brevedad."));
 }
 
 TEST_F(RemoteSupportFlowTest, ClosingStopsPollingAndALateAnswerChangesNothing) {
@@ -339,7 +402,8 @@ TEST_F(RemoteSupportFlowTest, ClosingStopsPollingAndALateAnswerChangesNothing) {
   server.setFault("/getSupportRequestStatus", Fault::delay(2000));
   support->statuses = {{{"status", "accepted"}}};
   advance(3000);  // a poll under way
-  ASSERT_TRUE(waitFor([&] { return support->statusCalls() == 0 && server.requestCount("/getSupportRequestStatus") == 1; }));
+  ASSERT_TRUE(
+      waitFor([&] { return support->statusCalls() == 0 && server.requestCount("/getSupportRequestStatus") == 1; }));
   flow->close();
   EXPECT_FALSE(flow->isPolling());
   advance(9000);

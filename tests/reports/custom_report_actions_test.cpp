@@ -105,7 +105,8 @@ TEST_F(CustomReportActionsTest, EnterSendsTheA4ReportOnce) {
   const QByteArray pdf = QByteArray::fromBase64(QByteArray::fromStdString(sent[0]["pdfBase64"].get<std::string>()));
   EXPECT_TRUE(pdf.startsWith("%PDF"));
   const qsizetype box = pdf.indexOf("/MediaBox");
-  EXPECT_TRUE(pdf.mid(box, 24).contains("595")) << pdf.mid(box, 40).toStdString();  // the page, though the register prints on a roll
+  EXPECT_TRUE(pdf.mid(box, 24).contains("595"))
+      << pdf.mid(box, 40).toStdString();  // the page, though the register prints on a roll
 }
 
 TEST_F(CustomReportActionsTest, ABlankBusinessAddressSendsNothing) {

@@ -9,16 +9,18 @@
 
 namespace {
 
-const CustomReportLineList kLines = {{"Total Facturas (12)", 2500750.456}, {"Ventas Totales", 0},
-                                     {"Efectivo", 9876.5},           {"Sobrante de Caja", 100},
+const CustomReportLineList kLines = {{"Total Facturas (12)", 2500750.456},
+                                     {"Ventas Totales", 0},
+                                     {"Efectivo", 9876.5},
+                                     {"Sobrante de Caja", 100},
                                      {"Faltante de Caja", 40}};
 
 doc::LaidOutDocument laid(const QString& paper, const CustomReportLineList& lines = kLines) {
   ClosingPreviewModel s;
   s.paperSize = paper;
   s.businessName = QStringLiteral("Panadería Sol");
-  return doc::layoutDocument(PdfGeneratorService::generate(lines, "31/03/2026", s, "01/03/2026",
-                                                           QDateTime(QDate(2026, 3, 31), QTime(18, 5))));
+  return doc::layoutDocument(
+      PdfGeneratorService::generate(lines, "31/03/2026", s, "01/03/2026", QDateTime(QDate(2026, 3, 31), QTime(18, 5))));
 }
 
 const doc::TextItem* textItem(const doc::LaidOutDocument& d, const QString& text) {
@@ -32,8 +34,8 @@ TEST(CustomReportLayoutTest, PaperPicksPageOrRollAndTypeSizes) {
     QString paper;
     double width;
     double base;
-  } cases[] = {{"A4", 595.28, 0}, {"a4 ", 595.28, 0}, {"80mm", 226.77, 9}, {"58mm", 226.77, 9}, {"", 226.77, 9},
-               {"44mm", 226.77, 8}};
+  } cases[] = {{"A4", 595.28, 0},   {"a4 ", 595.28, 0}, {"80mm", 226.77, 9},
+               {"58mm", 226.77, 9}, {"", 226.77, 9},    {"44mm", 226.77, 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.paper.toStdString());
     const doc::LaidOutDocument d = laid(c.paper);

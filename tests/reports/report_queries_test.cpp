@@ -22,8 +22,12 @@ protected:
     const qint64 start = secs(2026, 3, 10), end = secs(2026, 3, 10, 23, 59, 59), noon = secs(2026, 3, 10, 12);
     const qint64 nextDay = secs(2026, 3, 11);
     QStringList sql = {
-        "DELETE FROM invoice_items", "DELETE FROM payments", "DELETE FROM invoices", "DELETE FROM products",
-        "DELETE FROM categories", "DELETE FROM payment_methods",
+        "DELETE FROM invoice_items",
+        "DELETE FROM payments",
+        "DELETE FROM invoices",
+        "DELETE FROM products",
+        "DELETE FROM categories",
+        "DELETE FROM payment_methods",
         "INSERT INTO categories (id, name) VALUES (1, 'Panadería')",
         // Pan costs 100 and sells 2 for 300 (33 %); Queque has no cost (100 %);
         // Leche costs 150 and sells for 100 (-50 %); Agua sells for nothing (0 %).
@@ -35,16 +39,25 @@ protected:
     auto invoice = [&](int id, qint64 date, double total, const char* status) {
       sql << QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total,"
                             " status) VALUES (%1, 1, 1, 1, %2, %3, %3, '%4')")
-                 .arg(id).arg(date).arg(total).arg(QLatin1String(status));
+                 .arg(id)
+                 .arg(date)
+                 .arg(total)
+                 .arg(QLatin1String(status));
     };
     auto item = [&](int invoiceId, int productId, int qty, double price) {
       sql << QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total)"
                             " VALUES (%1, %2, %3, %4, %5)")
-                 .arg(invoiceId).arg(productId).arg(qty).arg(price).arg(qty * price);
+                 .arg(invoiceId)
+                 .arg(productId)
+                 .arg(qty)
+                 .arg(price)
+                 .arg(qty * price);
     };
     auto payment = [&](int invoiceId, int methodId, double amount) {
       sql << QStringLiteral("INSERT INTO payments (invoice_id, method_id, amount, date) VALUES (%1, %2, %3, 0)")
-                 .arg(invoiceId).arg(methodId).arg(amount);
+                 .arg(invoiceId)
+                 .arg(methodId)
+                 .arg(amount);
     };
     invoice(1, start, 300, "active");
     item(1, 1, 2, 150);
@@ -63,11 +76,13 @@ protected:
     payment(4, 1, 500);
     sql << QStringLiteral("INSERT INTO fiscal_closure_details (closure_id, payment_method, difference, created_at)"
                           " VALUES (1, 'Efectivo', 100, %1), (1, 'Tarjeta', -100, %1), (1, 'Efectivo', 999, %2)")
-               .arg(noon).arg(nextDay);
+               .arg(noon)
+               .arg(nextDay);
     sql << QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, amount, type, created_at, work_shift_id)"
                           " VALUES (1, 1, -40, 'withdraw', %1, 1), (1, 1, 70, 'deposit', %1, 1),"
                           " (1, 1, 25, 'withdraw', %2, 1)")
-               .arg(noon).arg(nextDay);
+               .arg(noon)
+               .arg(nextDay);
     stage(sql);
   }
 };
@@ -89,9 +104,12 @@ TEST_F(ReportQueriesTest, CustomReportLinesFollowTheHeldOptions) {
   auto& options = ref().read(customReportFiltersProvider);
   options.setFromDate(QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
   options.setToDate(QDateTime(QDate(2026, 3, 10), QTime(0, 0)));  // the whole day, to 23:59:59
-  EXPECT_EQ(testing_support::runTask(customReportData(ref())),
-            (CustomReportLines{{"Total Facturas (2)", 600}, {"Ventas Totales", 600}, {"Tarjeta", 150},
-                               {"Efectivo", 450}, {"Sobrante de Caja", 100}, {"Faltante de Caja", 100}}));
+  EXPECT_EQ(testing_support::runTask(customReportData(ref())), (CustomReportLines{{"Total Facturas (2)", 600},
+                                                                                  {"Ventas Totales", 600},
+                                                                                  {"Tarjeta", 150},
+                                                                                  {"Efectivo", 450},
+                                                                                  {"Sobrante de Caja", 100},
+                                                                                  {"Faltante de Caja", 100}}));
   options.setFromDate(QDateTime(QDate(2026, 3, 11), QTime(0, 0)));  // "Desde" after "Hasta"
   EXPECT_EQ(testing_support::runTask(customReportData(ref())),
             (CustomReportLines{{"Total Facturas (0)", 0}, {"Ventas Totales", 0}}));
@@ -102,7 +120,8 @@ TEST_F(ReportQueriesTest, AQuietDayHasNoSalesButKeepsItsClosingsAndWithdrawals) 
   const ReportStatsModel stats = run([f, t](AppDatabase& d) { return ReportsRepository(d).getCustomReportData(f, t); });
   EXPECT_EQ(stats.invoiceCount, 1);  // the sale at 00:00:00 of the next day belongs to it
   const QDateTime f2(QDate(2026, 3, 12), QTime(0, 0)), t2(QDate(2026, 3, 12), QTime(23, 59, 59));
-  const ReportStatsModel empty = run([f2, t2](AppDatabase& d) { return ReportsRepository(d).getCustomReportData(f2, t2); });
+  const ReportStatsModel empty =
+      run([f2, t2](AppDatabase& d) { return ReportsRepository(d).getCustomReportData(f2, t2); });
   EXPECT_EQ(empty, ReportStatsModel{});
   EXPECT_DOUBLE_EQ(stats.overage, 999.0);
   EXPECT_DOUBLE_EQ(stats.withdrawalsTotal, 25.0);
@@ -112,8 +131,7 @@ TEST_F(ReportQueriesTest, SalesDetailListsTheChosenProductsNewestFirst) {
   const QDateTime f = from, t = to;
   const auto none = run([f, t](AppDatabase& d) { return ReportsRepository(d).getProductSalesDetail({}, f, t); });
   EXPECT_TRUE(none.empty());
-  const auto lines =
-      run([f, t](AppDatabase& d) { return ReportsRepository(d).getProductSalesDetail({1, 2}, f, t); });
+  const auto lines = run([f, t](AppDatabase& d) { return ReportsRepository(d).getProductSalesDetail({1, 2}, f, t); });
   ASSERT_EQ(lines.size(), 2u);  // the voided ten and the next day's five are left out
   EXPECT_EQ(lines[0].productName, "Queque");
   EXPECT_EQ(lines[0].invoiceId, 2);
@@ -147,11 +165,17 @@ TEST_F(ReportQueriesTest, TopSellersStopAtTen) {
   const qint64 day = secs(2026, 4, 1, 9);
   QStringList sql;
   for (int p = 0; p < 11; ++p) {
-    sql << QStringLiteral("INSERT INTO products (id, name, price, stock) VALUES (%1, 'P%2', 1, 0)").arg(100 + p).arg(p + 1);
+    sql << QStringLiteral("INSERT INTO products (id, name, price, stock) VALUES (%1, 'P%2', 1, 0)")
+               .arg(100 + p)
+               .arg(p + 1);
     sql << QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total)"
-                          " VALUES (%1, 1, 1, 1, %2, 1, 1)").arg(100 + p).arg(day);
+                          " VALUES (%1, 1, 1, 1, %2, 1, 1)")
+               .arg(100 + p)
+               .arg(day);
     sql << QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total)"
-                          " VALUES (%1, %1, %2, 1, %2)").arg(100 + p).arg(p + 1);
+                          " VALUES (%1, %1, %2, 1, %2)")
+               .arg(100 + p)
+               .arg(p + 1);
   }
   stage(sql);
   const QDateTime f(QDate(2026, 4, 1), QTime(0, 0)), t(QDate(2026, 4, 1), QTime(23, 59, 59));
@@ -189,16 +213,26 @@ TEST_F(ReportQueriesTest, TiesKeepTheirOrder) {
   int invoice = 200;
   for (const auto& [product, quantity] : sold) {
     ++invoice;
-    sql << QStringLiteral("INSERT INTO products (id, name, price, cost, stock) VALUES (%1, 'Q%1', 100, 50, 0)").arg(product);
+    sql << QStringLiteral("INSERT INTO products (id, name, price, cost, stock) VALUES (%1, 'Q%1', 100, 50, 0)")
+               .arg(product);
     sql << QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total)"
-                          " VALUES (%1, 1, 1, 1, %2, 1, 1)").arg(invoice).arg(day);
+                          " VALUES (%1, 1, 1, 1, %2, 1, 1)")
+               .arg(invoice)
+               .arg(day);
     sql << QStringLiteral("INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total)"
-                          " VALUES (%1, %2, %3, 100, %4)").arg(invoice).arg(product).arg(quantity).arg(quantity * 100);
+                          " VALUES (%1, %2, %3, 100, %4)")
+               .arg(invoice)
+               .arg(product)
+               .arg(quantity)
+               .arg(quantity * 100);
   }
   // One sale's lines at the same second, written 202, 204, 201; then one later.
   for (int product : {202, 204, 201, 203})
-    sql << QStringLiteral("INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock, created_at)"
-                          " VALUES (%1, 'sale', 1, 5, 4, %2)").arg(product).arg(product == 203 ? later : day);
+    sql << QStringLiteral(
+               "INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock, created_at)"
+               " VALUES (%1, 'sale', 1, 5, 4, %2)")
+               .arg(product)
+               .arg(product == 203 ? later : day);
   stage(sql);
   const QDateTime f(QDate(2026, 5, 4), QTime(0, 0)), t(QDate(2026, 5, 4), QTime(23, 59, 59));
 
@@ -214,7 +248,8 @@ TEST_F(ReportQueriesTest, TiesKeepTheirOrder) {
     kardex << m.productName.value_or(QString());
   StockMovementFilter everything;
   QStringList kardexAll;
-  for (const auto& m : run([everything](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(everything); }))
+  for (const auto& m :
+       run([everything](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(everything); }))
     kardexAll << m.productName.value_or(QString());
 
   const struct {
@@ -242,9 +277,10 @@ TEST_F(ReportQueriesTest, TheWholeKardexIsItsPagesPutTogether) {
     int product;
     const char* type;
     int user, at;
-  } moves[] = {{1, "sale", 1, 0},         {2, "sale", 1, 0},     {3, "sale", 9, 0},  {50, "purchase", 0, 0},
-               {1, "sale_reversal", 1, 5}, {4, "adjustment_out", 0, 5}, {2, "SALE", 0, 5}, {3, "purchase", 1, 9},
-               {1, "adjustment_in", 0, 9}, {2, "sale", 1, 9}};
+  } moves[] = {{1, "sale", 1, 0},      {2, "sale", 1, 0},          {3, "sale", 9, 0},
+               {50, "purchase", 0, 0}, {1, "sale_reversal", 1, 5}, {4, "adjustment_out", 0, 5},
+               {2, "SALE", 0, 5},      {3, "purchase", 1, 9},      {1, "adjustment_in", 0, 9},
+               {2, "sale", 1, 9}};
   for (const auto& m : moves)
     sql << QStringLiteral("INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock, user_id,"
                           " note, created_at) VALUES (%1, '%2', 2, 5, 3, %3, %4, %5)")
@@ -267,9 +303,8 @@ TEST_F(ReportQueriesTest, TheWholeKardexIsItsPagesPutTogether) {
     const auto whole = run([filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter); });
     std::vector<StockMovementModel> pages;
     for (qint64 offset = 0;; offset += 2) {
-      const auto page = run([filter, offset](AppDatabase& d) {
-        return d.member<StockMovementsDao>().getMovements(filter, offset, 2);
-      });
+      const auto page = run(
+          [filter, offset](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter, offset, 2); });
       pages.insert(pages.end(), page.begin(), page.end());
       if (page.size() < 2) break;
     }
@@ -277,7 +312,7 @@ TEST_F(ReportQueriesTest, TheWholeKardexIsItsPagesPutTogether) {
     EXPECT_FALSE(whole.empty());
   }
   const auto whole = run([all](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(all); });
-  ASSERT_EQ(whole.size(), 9u);  // the gone product's movement is left out
+  ASSERT_EQ(whole.size(), 9u);               // the gone product's movement is left out
   EXPECT_EQ(whole[0].productName, "Leche");  // newest second first, its movements as written
   EXPECT_EQ(whole[0].type, StockMovementType::purchase);
   EXPECT_EQ(whole[0].userName, "ana");
@@ -295,9 +330,9 @@ TEST_F(ReportQueriesTest, StockPagesAndTotalsMatchTheWholeReport) {
   stage({"INSERT INTO products (id, name, category_id, price, cost, stock) VALUES"
          " (12, 'Pan', 1, 1, 0.1, 3), (10, 'Pan', NULL, 1, 0.2, 7), (11, 'Pan', 1, 1, NULL, -2),"
          " (13, 'Arroz', 1, 1, 1234.5, 1), (14, 'Zanahoria', 2, 1, 0.3, 5)"});
-  for (const StockReportFilter& f : {StockReportFilter{false, 5, std::nullopt}, StockReportFilter{true, 5, std::nullopt},
-                                     StockReportFilter{false, 5, 1}, StockReportFilter{true, -1, 1},
-                                     StockReportFilter{true, 5, 99}}) {
+  for (const StockReportFilter& f :
+       {StockReportFilter{false, 5, std::nullopt}, StockReportFilter{true, 5, std::nullopt},
+        StockReportFilter{false, 5, 1}, StockReportFilter{true, -1, 1}, StockReportFilter{true, 5, 99}}) {
     SCOPED_TRACE(QStringLiteral("low %1 threshold %2 category %3")
                      .arg(f.lowStockOnly)
                      .arg(f.threshold)
@@ -329,7 +364,8 @@ TEST_F(ReportQueriesTest, StockPagesAndTotalsMatchTheWholeReport) {
   QStringList order;
   for (const auto& i : pans) order << i.productName + QString::number(i.stock);
   // By name; the Pan of ids 10, 11 and 12 after the fixture's Pan, id 1.
-  EXPECT_EQ(order, QStringList({"Agua0", "Arroz1", "Leche20", "Pan5", "Pan7", "Pan-2", "Pan3", "Queque6", "Zanahoria5"}));
+  EXPECT_EQ(order,
+            QStringList({"Agua0", "Arroz1", "Leche20", "Pan5", "Pan7", "Pan-2", "Pan3", "Queque6", "Zanahoria5"}));
 }
 
 // Lines of a product deleted since are counted nowhere, as the join left them out.

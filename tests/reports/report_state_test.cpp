@@ -28,11 +28,16 @@ ReportStatsModel sampleStats() {
 TEST(CustomReportLinesTest, SwitchesAndConditionsPickTheLines) {
   using Lines = CustomReportLines;
   CustomReportFilters all;
-  EXPECT_EQ(buildCustomReportLines(all, sampleStats()),
-            (Lines{{"Total Facturas (12)", 900}, {"Ventas Totales", 900}, {"Tarjeta", 150}, {"Efectivo", 750},
-                   {"Sobrante de Caja", 100}}));
-  CustomReportFilters none = all.copyWith({.showTotalInvoices = false, .showPaymentMethods = false,
-                                           .showTotalSales = false, .showOverage = false, .showShortage = false});
+  EXPECT_EQ(buildCustomReportLines(all, sampleStats()), (Lines{{"Total Facturas (12)", 900},
+                                                               {"Ventas Totales", 900},
+                                                               {"Tarjeta", 150},
+                                                               {"Efectivo", 750},
+                                                               {"Sobrante de Caja", 100}}));
+  CustomReportFilters none = all.copyWith({.showTotalInvoices = false,
+                                           .showPaymentMethods = false,
+                                           .showTotalSales = false,
+                                           .showOverage = false,
+                                           .showShortage = false});
   EXPECT_TRUE(buildCustomReportLines(none, sampleStats()).empty());
   ReportStatsModel shortage;
   shortage.shortage = 40;
@@ -45,7 +50,8 @@ TEST(CustomReportLinesTest, PeriodRunsFromFirstDayStartToLastDayEnd) {
   CustomReportFilters f;
   EXPECT_EQ(customReportPeriod(f, today),
             std::make_pair(QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))));
-  f = f.copyWith({.fromDate = QDateTime(QDate(2026, 3, 1), QTime(0, 0)), .toDate = QDateTime(QDate(2026, 2, 1), QTime(0, 0))});
+  f = f.copyWith(
+      {.fromDate = QDateTime(QDate(2026, 3, 1), QTime(0, 0)), .toDate = QDateTime(QDate(2026, 2, 1), QTime(0, 0))});
   const auto p = customReportPeriod(f, today);
   EXPECT_GT(p.first, p.second);  // kept as chosen: an empty period
   EXPECT_EQ(formatMoneyEs(2500750.456), "2.500.750,46");

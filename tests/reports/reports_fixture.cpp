@@ -12,8 +12,8 @@ ReportsTest::ReportsTest() {
   LocalLogService::stop();
   runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   const QString path = dir_.path();
-  container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-      appDatabaseProvider.overrideWith([path](Ref&) {
+  container_ =
+      std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{appDatabaseProvider.overrideWith([path](Ref&) {
         return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
       })});
   run([](AppDatabase&) { return 0; });

@@ -181,8 +181,10 @@ TEST_F(ReportsScreenTest, StockPanelThresholdRowsAndScreenAmounts) {
   QTest::keyClick(panel->thresholdField(), Qt::Key_Return);
   EXPECT_EQ(filters.state().threshold, -1);
   panel->lowStockCard()->click();
-  ASSERT_TRUE(waitUntil([&] { return !panel->actions()->printButton()->isEnabled() && panel->report()->content() &&
-                                     !panel->report()->content()->findChild<StockTable*>(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return !panel->actions()->printButton()->isEnabled() && panel->report()->content() &&
+           !panel->report()->content()->findChild<StockTable*>();
+  }));
 }
 
 TEST_F(ReportsScreenTest, StockTableReadsPagesAsItScrollsAndSumsTheWholeList) {
@@ -242,7 +244,8 @@ TEST_F(ReportsScreenTest, KardexFollowsNewMovementsAndNeedsBothDatesToExport) {
   KardexListModel* rows = panel->model();
   ASSERT_TRUE(waitUntil([&] { return panel->report()->content() != nullptr; }));
   sell(9, 3);
-  ASSERT_TRUE(waitUntil([&] { return rows->rowCount() > 0 && rows->index(0).data(KardexListModel::QuantityTextRole) == "-3"; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return rows->rowCount() > 0 && rows->index(0).data(KardexListModel::QuantityTextRole) == "-3"; }));
   EXPECT_EQ(rows->index(0).data(KardexListModel::StockChangeRole).toString(), "20 → 17");
   EXPECT_FALSE(panel->actions()->printButton()->isEnabled());  // no period chosen
   auto& filters = ref().read(kardexFiltersProvider);

@@ -37,7 +37,7 @@ TEST(TableReportLayoutTest, PaperPicksA4OrTheRollWidth) {
   struct Case {
     std::optional<QString> paper;
     double width;
-  } cases[] = {{std::nullopt, 595.28}, {"A4", 595.28}, {"a4", 595.28}, {"58mm", 164.41},
+  } cases[] = {{std::nullopt, 595.28}, {"A4", 595.28},   {"a4", 595.28},    {"58mm", 164.41},
                {"44mm", 124.72},       {"80mm", 226.77}, {"Rollo", 226.77}, {" a4 ", 226.77}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.paper.value_or("(none)").toStdString());
@@ -61,8 +61,8 @@ TEST(TableReportLayoutTest, A4HeaderSummaryAndDetailInOneFace) {
   r.phone = QStringLiteral("2222-3333");
   const doc::LaidOutDocument d = laidTable(r);
   const QStringList lines = d.pages.front().textLines();
-  for (const char* t : {"Mi Negocio", "Avenida Central", "Tel: 2222-3333", "KARDEX DE INVENTARIO", "REPORTE",
-                        "PERÍODO", "REGISTROS", "DETALLE", "Kardex de Inventario", "Pan 2"})
+  for (const char* t : {"Mi Negocio", "Avenida Central", "Tel: 2222-3333", "KARDEX DE INVENTARIO", "REPORTE", "PERÍODO",
+                        "REGISTROS", "DETALLE", "Kardex de Inventario", "Pan 2"})
     EXPECT_NE(findIn(d, QString::fromUtf8(t)), nullptr) << t;
   EXPECT_DOUBLE_EQ(findIn(d, "Mi Negocio")->style.size, 22);
   EXPECT_EQ(findIn(d, "KARDEX DE INVENTARIO")->style.color, QColor(0x51, 0x2D, 0xA8));
@@ -125,7 +125,7 @@ TEST(TableReportLayoutTest, TicketPrintsOneLinePerTitleAndCell) {
   EXPECT_TRUE(lines.contains("Producto: Pan"));
   EXPECT_TRUE(lines.contains("Stock: 5.00"));
   EXPECT_TRUE(lines.contains("Producto: Queque"));
-  EXPECT_EQ(lines.filter("Stock:").size(), 1);  // the short row has no second line
+  EXPECT_EQ(lines.filter("Stock:").size(), 1);   // the short row has no second line
   EXPECT_TRUE(lines.filter("sobra").isEmpty());  // a cell beyond the titles
   EXPECT_EQ(lines.last(), "--- Fin del Reporte (2) ---");
   EXPECT_EQ(lines.first(), "Mi Negocio");

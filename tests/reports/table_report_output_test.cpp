@@ -83,8 +83,10 @@ protected:
   }
 
   static ReportTable profitTable(qsizetype rows = 2) {
-    ReportTable t{"Utilidad / Margen", "Generado el 2026-03-05 14:07:09",
-                  {"Producto", "Unidades", "Ingresos", "Costo", "Utilidad", "Margen"}, {}};
+    ReportTable t{"Utilidad / Margen",
+                  "Generado el 2026-03-05 14:07:09",
+                  {"Producto", "Unidades", "Ingresos", "Costo", "Utilidad", "Margen"},
+                  {}};
     for (qsizetype i = 0; i < rows; ++i) t.rows.push_back({"Pan", "3", "450.00", "300.00", "150.00", "33%"});
     return t;
   }
@@ -111,7 +113,8 @@ TEST_F(TableReportOutputTest, PrintTakesTheSunmiRoadOnlyForExactlySunmi) {
       {"sunmi", 0, {}},
       {"HP LaserJet", 0, {}},
       // No service: three failed attempts on the clock, then the PDF.
-      {"Sunmi", 4000,
+      {"Sunmi",
+       4000,
        {"🚀 [Print Report] Intentando impresión nativa Sunmi...",
         "⚠️ [Print Report] Hardware Sunmi no detectado. Pasando a Plan B."}},
   };

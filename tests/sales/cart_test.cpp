@@ -85,7 +85,8 @@ TEST(CloudIdTest, StemFollowsTheNamingRules) {
       {QStringLiteral("¡Ñandú!"), QStringLiteral("nandu")},
       {QStringLiteral("  Mi  Café-Bar  "), QStringLiteral("cafe")},
   };
-  for (const auto& c : cases) EXPECT_EQ(CheckoutUtils::cloudIdStem(c.name), c.stem) << c.name.value_or("(none)").toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckoutUtils::cloudIdStem(c.name), c.stem) << c.name.value_or("(none)").toStdString();
 }
 
 TEST(CloudIdTest, IdentifierIsStemHyphenAndSixCharactersOfTheAlphabet) {

@@ -58,10 +58,10 @@ protected:
   // Makes the insert of a sale's second item fail inside the transaction.
   void failOnSecondItem() {
     run([](AppDatabase& d) {
-      d.customStatement(QStringLiteral(
-          "CREATE TRIGGER fail_second_item BEFORE INSERT ON invoice_items"
-          " WHEN (SELECT COUNT(*) FROM invoice_items WHERE invoice_id = NEW.invoice_id) >= 1"
-          " BEGIN SELECT RAISE(ABORT, 'injected item failure'); END"));
+      d.customStatement(
+          QStringLiteral("CREATE TRIGGER fail_second_item BEFORE INSERT ON invoice_items"
+                         " WHEN (SELECT COUNT(*) FROM invoice_items WHERE invoice_id = NEW.invoice_id) >= 1"
+                         " BEGIN SELECT RAISE(ABORT, 'injected item failure'); END"));
     });
   }
 
@@ -83,7 +83,8 @@ TEST_F(CheckoutTest, CashSaleOfThreeLinesStoresEverythingOnceAndResetsTheCounter
                                   .arg(closure_)),
             1);
   EXPECT_EQ(count("invoice_items", "invoice_id = 1"), 3);
-  EXPECT_EQ(count("invoice_items", "invoice_id = 1 AND product_id = 2 AND quantity = 3 AND price = 500 AND total = 1500"), 1);
+  EXPECT_EQ(
+      count("invoice_items", "invoice_id = 1 AND product_id = 2 AND quantity = 3 AND price = 500 AND total = 1500"), 1);
   EXPECT_EQ(count("payments", "invoice_id = 1 AND amount = 5500 AND received_amount = 6000 AND change_given = 500"), 1);
   EXPECT_EQ(count("payments"), 1);
   EXPECT_EQ(count("stock_movements", "type = 'sale' AND reference_invoice_id = 1"), 3);
@@ -138,8 +139,10 @@ TEST_F(CheckoutTest, InventoryOffWritesNoMovementsAndLeavesStock) {
 
 TEST_F(CheckoutTest, CreditSaleStoresBalanceDownPaymentAndNothingForTheUnpaidRest) {
   const qint64 customer = run([](AppDatabase& d) {
-    return d.customUpdate(QStringLiteral("INSERT INTO customers (id, name, customer_type, created_at) VALUES (77, 'Ana Mora', 'Pasaporte', 0)"),
-                          {}, {QStringLiteral("customers")}, WriteKind::Insert);
+    return d.customUpdate(
+        QStringLiteral(
+            "INSERT INTO customers (id, name, customer_type, created_at) VALUES (77, 'Ana Mora', 'Pasaporte', 0)"),
+        {}, {QStringLiteral("customers")}, WriteKind::Insert);
   });
   ASSERT_EQ(customer, 1);
   ref().read(cartProvider).addProductMultiple(product(1), 10);  // 10000
@@ -151,10 +154,11 @@ TEST_F(CheckoutTest, CreditSaleStoresBalanceDownPaymentAndNothingForTheUnpaidRes
   EXPECT_EQ(count("invoices", "id = 1 AND is_credit = 1 AND balance = 7500 AND customer_id = 77"), 1);
   EXPECT_EQ(count("payments"), 1);
   EXPECT_EQ(count("payments", QStringLiteral("amount = 2500 AND method_id = %1").arg(card_)), 1);
-  EXPECT_EQ(count("credit_payments", QStringLiteral("invoice_id = 1 AND customer_id = 77 AND amount = 2500 AND method_id = %1"
-                                                    " AND fiscal_close_id = %2 AND note = 'Prima / Adelanto inicial'")
-                                         .arg(card_)
-                                         .arg(closure_)),
+  EXPECT_EQ(count("credit_payments",
+                  QStringLiteral("invoice_id = 1 AND customer_id = 77 AND amount = 2500 AND method_id = %1"
+                                 " AND fiscal_close_id = %2 AND note = 'Prima / Adelanto inicial'")
+                      .arg(card_)
+                      .arg(closure_)),
             1);
   EXPECT_EQ(count("credit_payments"), 1);
   EXPECT_EQ(count("payments", "method_id = -999"), 0);
@@ -210,7 +214,8 @@ TEST_F(CheckoutTest, CreditWithoutDownPaymentAndDownPaymentCoveringTheTotal) {
   // 0.1 + 0.2 in cents is exactly 0.3: the whole total is paid, a normal sale.
   ref().read(cartProvider).addProduct(product(1));
   run([](AppDatabase& d) {
-    return d.customUpdate(QStringLiteral("UPDATE products SET price = 0.3 WHERE id = 1"), {}, {QStringLiteral("products")});
+    return d.customUpdate(QStringLiteral("UPDATE products SET price = 0.3 WHERE id = 1"), {},
+                          {QStringLiteral("products")});
   });
   ref().read(cartProvider).clearCart();
   ref().read(cartProvider).addProduct(product(1));
@@ -234,7 +239,8 @@ TEST_F(CheckoutTest, DownPaymentGoesToTheRegisterAndShiftTheInvoiceWasStampedWit
     SCOPED_TRACE(c.name);
     const qint64 previous = run([](AppDatabase& d) {
       const auto open = d.member<FiscalClosureDao>().getOpenClosure();
-      d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET status = 'closed', end_date_time = 0 WHERE status = 'open'"),
+      d.customUpdate(QStringLiteral(
+                         "UPDATE fiscal_closures SET status = 'closed', end_date_time = 0 WHERE status = 'open'"),
                      {}, {QStringLiteral("fiscal_closures")});
       return open ? open->id : 0;
     });
@@ -244,7 +250,8 @@ TEST_F(CheckoutTest, DownPaymentGoesToTheRegisterAndShiftTheInvoiceWasStampedWit
     // Reopened elsewhere, with the seller's shift in it; the screen is not told.
     const auto [closure, shift] = run([](AppDatabase& d) {
       const qint64 id = d.member<FiscalClosureDao>().openClosure(0.0);
-      return std::pair(id, d.member<WorkShiftsDao>().createShift(id, std::nullopt, QDateTime::currentDateTime(), 1, 0.0));
+      return std::pair(id,
+                       d.member<WorkShiftsDao>().createShift(id, std::nullopt, QDateTime::currentDateTime(), 1, 0.0));
     });
 
     ref().read(cartProvider).addProductMultiple(product(1), 4);  // 4000
@@ -264,8 +271,12 @@ TEST_F(CheckoutTest, DownPaymentGoesToTheRegisterAndShiftTheInvoiceWasStampedWit
 // receipt prints stays guarded when that receipt is done.
 TEST_F(CheckoutTest, TheRunningFlagGuardsOneSaleAtATime) {
   fillCart();
-  auto first = CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}), ref());
-  auto second = CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}), ref());
+  auto first =
+      CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}),
+                                              ref());
+  auto second =
+      CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}),
+                                              ref());
   testing_support::runTask(std::move(first));
   testing_support::runTask(std::move(second));
   EXPECT_EQ(count("invoices"), 1);
@@ -277,13 +288,17 @@ TEST_F(CheckoutTest, TheRunningFlagGuardsOneSaleAtATime) {
   port().autoPrint = true;
   port().printGate = &printing;
   fillCart();
-  auto printingSale = CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}), ref());
+  auto printingSale =
+      CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}),
+                                              ref());
   ASSERT_TRUE(waitFor([&] { return printing.waiting(); }));
   EXPECT_FALSE(CheckoutProcessor::isRunning()) << "the next sale may start while the receipt prints";
 
   port().printGate = nullptr;
   fillCart();
-  auto next = CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}), ref());
+  auto next =
+      CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}),
+                                              ref());
   ASSERT_TRUE(CheckoutProcessor::isRunning());
   printing.release();  // the earlier run ends here, before the next sale is stored
   EXPECT_TRUE(CheckoutProcessor::isRunning()) << "the next sale keeps its guard";
@@ -401,9 +416,10 @@ TEST_F(CheckoutTest, RefusalsAndUnconfirmedResultsWriteNothing) {
   port().user.reset();
   checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}));
 
-  EXPECT_EQ(port().errorBars,
-            (QStringList{QStringLiteral("Hay una sesión temporal de administrador abierta. Termínela para poder vender."),
-                         QStringLiteral("Error crítico: No hay usuario en sesión.")}));
+  EXPECT_EQ(
+      port().errorBars,
+      (QStringList{QStringLiteral("Hay una sesión temporal de administrador abierta. Termínela para poder vender."),
+                   QStringLiteral("Error crítico: No hay usuario en sesión.")}));
   EXPECT_EQ(count("invoices"), 0);
   EXPECT_EQ(ref().read(cartProvider).state().size(), 3);
   EXPECT_FALSE(CheckoutProcessor::isRunning());

@@ -20,15 +20,15 @@ SalesTest::SalesTest(std::vector<ProviderOverride> extra) {
   runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   ServiceCallLog::clear();
   const QString path = dir_.path();
-  std::vector<ProviderOverride> overrides{
-      appDatabaseProvider.overrideWith([path](Ref&) {
-        return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
-      }),
-      salesPortProvider.overrideWith([this](Ref&) {
-        auto fake = std::make_unique<FakeSalesPort>();
-        port_ = fake.get();
-        return fake;
-      })};
+  std::vector<ProviderOverride> overrides{appDatabaseProvider.overrideWith([path](Ref&) {
+                                            return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(
+                                                                                           QStringLiteral("482913")));
+                                          }),
+                                          salesPortProvider.overrideWith([this](Ref&) {
+                                            auto fake = std::make_unique<FakeSalesPort>();
+                                            port_ = fake.get();
+                                            return fake;
+                                          })};
   for (ProviderOverride& o : extra) overrides.push_back(std::move(o));
   container_ = std::make_unique<ProviderContainer>(std::move(overrides));
   ref().read(salesPortProvider);
@@ -57,12 +57,16 @@ double SalesTest::real(const QString& sql) {
 }
 
 qint64 SalesTest::addProduct(qint64 id, const QString& name, double price, qint64 stock) {
-  return run([=](AppDatabase& d) { return d.insert(ProductsCompanion::insert(name, price, id, {}, {}, {}, {}, stock)); });
+  return run(
+      [=](AppDatabase& d) { return d.insert(ProductsCompanion::insert(name, price, id, {}, {}, {}, {}, stock)); });
 }
 
 qint64 SalesTest::stockOf(qint64 productId) {
   return run([productId](AppDatabase& d) {
-    return d.customSelect(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {productId}).front().at(0).toInteger();
+    return d.customSelect(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {productId})
+        .front()
+        .at(0)
+        .toInteger();
   });
 }
 
@@ -79,9 +83,7 @@ qint64 SalesTest::openRegister() {
   return id;
 }
 
-bool SalesTest::waitFor(const std::function<bool()>& done, int timeoutMs) {
-  return QTest::qWaitFor(done, timeoutMs);
-}
+bool SalesTest::waitFor(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
 
 QString SalesTest::logText() { return runTask(LocalLogService::readLogs()); }
 

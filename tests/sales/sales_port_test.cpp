@@ -33,10 +33,11 @@ public:
 TEST(AppSalesPortTest, ReadsTheSessionAndTheGeneralSettings) {
   QTemporaryDir dir;
   const QString path = dir.path();
-  ProviderContainer container({appDatabaseProvider.overrideWith([path](Ref&) {
-                                 return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
-                               }),
-                               authBackendProvider.overrideWith([](Ref&) { return std::make_unique<SignInBackend>(); })});
+  ProviderContainer container(
+      {appDatabaseProvider.overrideWith([path](Ref&) {
+         return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
+       }),
+       authBackendProvider.overrideWith([](Ref&) { return std::make_unique<SignInBackend>(); })});
   SalesPort& port = container.read(salesPortProvider);
   EXPECT_FALSE(port.signedInUser());
   runTask(container.read(authProvider).login(QStringLiteral("cajera"), QStringLiteral("x")));

@@ -112,11 +112,12 @@ TEST_F(SalesProvidersTest, CatalogueLoadsEveryProductAndItemsGetTheirNames) {
                          {{0, 0, 1, 1, 1000.0, 1000.0}, {0, 0, 2, 1, 500.0, 500.0}});
   run([](AppDatabase& d) {
     d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    d.customUpdate(QStringLiteral("DELETE FROM products WHERE id = 2"), {}, {QStringLiteral("products")}, WriteKind::Delete);
+    d.customUpdate(QStringLiteral("DELETE FROM products WHERE id = 2"), {}, {QStringLiteral("products")},
+                   WriteKind::Delete);
     d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
   });
-  auto sub = container().listen<FutureNotifier<std::vector<InvoiceItemWithProduct>>>(
-      invoiceItemWithProductProvider(id), [](auto&) {});
+  auto sub = container().listen<FutureNotifier<std::vector<InvoiceItemWithProduct>>>(invoiceItemWithProductProvider(id),
+                                                                                     [](auto&) {});
   ASSERT_TRUE(waitFor([&] {
     const auto* v = ref().read(invoiceItemWithProductProvider(id)).state().valueOrNull();
     return v && v->size() == 2;

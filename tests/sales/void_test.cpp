@@ -51,9 +51,10 @@ TEST_F(VoidTest, VoidReversesStockOnceAndASecondVoidIsRefused) {
 
   EXPECT_EQ(count("invoices", QStringLiteral("id = %1 AND status = 'voided' AND balance = 0").arg(id)), 1);
   EXPECT_EQ(count("payments"), 0);
-  EXPECT_EQ(count("stock_movements", QStringLiteral("type = 'sale_reversal' AND reference_invoice_id = %1 AND user_id = 1"
-                                                    " AND note = 'Reversión por anulación de factura #%1'")
-                                         .arg(id)),
+  EXPECT_EQ(count("stock_movements",
+                  QStringLiteral("type = 'sale_reversal' AND reference_invoice_id = %1 AND user_id = 1"
+                                 " AND note = 'Reversión por anulación de factura #%1'")
+                      .arg(id)),
             3);
   EXPECT_EQ(stockOf(1), 10);
   EXPECT_EQ(stockOf(3), 10);
@@ -92,11 +93,11 @@ TEST_F(VoidTest, VoidOfAMissingInvoiceWritesNothingAndSucceeds) {
 TEST_F(VoidTest, FailureOnTheSecondReversalRollsEverythingBack) {
   const qint64 id = sale();
   run([](AppDatabase& d) {
-    d.customStatement(QStringLiteral(
-        "CREATE TRIGGER fail_second_reversal BEFORE INSERT ON stock_movements"
-        " WHEN NEW.type = 'sale_reversal' AND (SELECT COUNT(*) FROM stock_movements"
-        " WHERE type = 'sale_reversal' AND reference_invoice_id = NEW.reference_invoice_id) >= 1"
-        " BEGIN SELECT RAISE(ABORT, 'injected reversal failure'); END"));
+    d.customStatement(
+        QStringLiteral("CREATE TRIGGER fail_second_reversal BEFORE INSERT ON stock_movements"
+                       " WHEN NEW.type = 'sale_reversal' AND (SELECT COUNT(*) FROM stock_movements"
+                       " WHERE type = 'sale_reversal' AND reference_invoice_id = NEW.reference_invoice_id) >= 1"
+                       " BEGIN SELECT RAISE(ABORT, 'injected reversal failure'); END"));
   });
   EXPECT_ANY_THROW(runTask(invoices().voidInvoiceWithReversal(id, 1)));
   EXPECT_EQ(count("stock_movements", "type = 'sale_reversal'"), 0);
@@ -115,9 +116,9 @@ TEST_F(VoidTest, VoidPutsBackWhatTheSaleTookWhateverTheSettingIsNow) {
     qint64 stockAfterSale;  // of Leche, sold 3 of 10
     int reversals;
   };
-  for (const Case c : {Case{"off at the sale, on at the void", false, true, 10, 0},
-                       Case{"on at the sale, off at the void", true, false, 7, 3},
-                       Case{"off at both", false, false, 10, 0}}) {
+  for (const Case c :
+       {Case{"off at the sale, on at the void", false, true, 10, 0},
+        Case{"on at the sale, off at the void", true, false, 7, 3}, Case{"off at both", false, false, 10, 0}}) {
     SCOPED_TRACE(c.name);
     run([](AppDatabase& d) {
       return d.customUpdate(QStringLiteral("UPDATE products SET stock = 10"), {}, {QStringLiteral("products")});

@@ -19,9 +19,9 @@ namespace {
 // The generator's tables only: the seeds' own rows carry creation times and a
 // salted hash (the walk-in customer is left out for its creation time).
 const char* const kGeneratedTables[] = {
-    "products",      "categories", "customers",       "fiscal_closures", "fiscal_closure_details",
-    "work_shifts",   "work_shift_details", "invoices", "invoice_items",  "payments",
-    "credit_payments", "stock_movements", "cash_movements", "employees", "payroll_periods",
+    "products",           "categories",         "customers",      "fiscal_closures", "fiscal_closure_details",
+    "work_shifts",        "work_shift_details", "invoices",       "invoice_items",   "payments",
+    "credit_payments",    "stock_movements",    "cash_movements", "employees",       "payroll_periods",
     "employee_movements", "payment_methods"};
 
 struct GeneratedShop {
@@ -55,7 +55,8 @@ struct GeneratedShop {
   }
 
   qint64 count(const QString& sql) {
-    return testing_support::runTask(db->run([sql](AppDatabase& d) { return d.customSelect(sql).front().at(0).toInteger(); }));
+    return testing_support::runTask(
+        db->run([sql](AppDatabase& d) { return d.customSelect(sql).front().at(0).toInteger(); }));
   }
 };
 
@@ -87,37 +88,47 @@ TEST(BigShopSeed, TheShopHoldsTogether) {
   };
   const Case cases[] = {
       {"invoices", "SELECT COUNT(*) FROM invoices", 3000},
-      {"one open closing, on the last day", "SELECT COUNT(*) FROM fiscal_closures WHERE status = 'open'"
-                                            " AND date(start_date_time, 'unixepoch', 'localtime') = '2026-03-05'", 1},
+      {"one open closing, on the last day",
+       "SELECT COUNT(*) FROM fiscal_closures WHERE status = 'open'"
+       " AND date(start_date_time, 'unixepoch', 'localtime') = '2026-03-05'",
+       1},
       {"broken references", "SELECT COUNT(*) FROM pragma_foreign_key_check", 0},
       {"stock that is not its last movement's",
        "SELECT COUNT(*) FROM products p WHERE p.stock <> (SELECT new_stock FROM stock_movements m"
-       " WHERE m.product_id = p.id ORDER BY m.id DESC LIMIT 1)", 0},
+       " WHERE m.product_id = p.id ORDER BY m.id DESC LIMIT 1)",
+       0},
       {"negative stock", "SELECT COUNT(*) FROM products WHERE stock < 0", 0},
       {"movements that do not chain",
        "SELECT COUNT(*) FROM stock_movements m JOIN stock_movements n ON n.product_id = m.product_id AND n.id ="
        " (SELECT MIN(id) FROM stock_movements x WHERE x.product_id = m.product_id AND x.id > m.id)"
-       " WHERE n.previous_stock <> m.new_stock", 0},
+       " WHERE n.previous_stock <> m.new_stock",
+       0},
       {"invoices whose items do not add up",
-       "SELECT COUNT(*) FROM invoices i WHERE abs(i.total - (SELECT SUM(total) FROM invoice_items WHERE invoice_id = i.id)) > 0.01", 0},
+       "SELECT COUNT(*) FROM invoices i WHERE abs(i.total - (SELECT SUM(total) FROM invoice_items WHERE invoice_id = i.id)) > 0.01",
+       0},
       {"paid sales whose payments do not add up",
        "SELECT COUNT(*) FROM invoices i WHERE i.is_credit = 0 AND abs(i.total - (SELECT SUM(amount) FROM payments"
-       " WHERE invoice_id = i.id)) > 0.01", 0},
+       " WHERE invoice_id = i.id)) > 0.01",
+       0},
       {"credit balances that are not the total less what was paid back",
        "SELECT COUNT(*) FROM invoices i WHERE i.is_credit = 1 AND abs(i.balance - (i.total - COALESCE((SELECT SUM(amount)"
-       " FROM credit_payments WHERE invoice_id = i.id), 0))) > 0.01", 0},
+       " FROM credit_payments WHERE invoice_id = i.id), 0))) > 0.01",
+       0},
       {"sales to the walk-in customer on credit",
        "SELECT COUNT(*) FROM invoices WHERE is_credit = 1 AND customer_id = (SELECT MIN(id) FROM customers)", 0},
       {"voided sales without their stock back",
        "SELECT COUNT(*) FROM invoices i WHERE i.status = 'voided' AND (SELECT COUNT(*) FROM stock_movements"
        " WHERE reference_invoice_id = i.id AND type = 'sale_reversal') <> (SELECT COUNT(*) FROM invoice_items"
-       " WHERE invoice_id = i.id)", 0},
+       " WHERE invoice_id = i.id)",
+       0},
   };
   for (const Case& c : cases) EXPECT_EQ(shop.count(QString::fromUtf8(c.sql)), c.expected) << c.what;
   EXPECT_GT(shop.count(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE is_credit = 1")), 0);
   // The file the reports read has every index the opening makes.
   for (const QString& index : AppDatabase::indexNames())
-    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index)), 1)
+    EXPECT_EQ(shop.count(
+                  QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index)),
+              1)
         << index.toStdString();
   EXPECT_GT(shop.count(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE status = 'voided'")), 0);
 }

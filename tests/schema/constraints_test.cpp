@@ -58,7 +58,8 @@ TEST(LengthLimitsTest, TextLengthsAreTestedBeforeWriting) {
       {"note null", validate(FiscalClosureDetailsCompanion{.note = Value<QString>::null()}), nullptr, nullptr},
       {"type 20", validate(StockMovementsCompanion{.type = chars(20)}), nullptr, nullptr},
       {"type 21", validate(StockMovementsCompanion{.type = chars(21)}), "type", "Must at most be 20 characters long."},
-      {"type empty", validate(StockMovementsCompanion{.type = QString()}), "type", "Must at least be 1 characters long."},
+      {"type empty", validate(StockMovementsCompanion{.type = QString()}), "type",
+       "Must at least be 1 characters long."},
       {"type adjustment_out", validate(StockMovementsCompanion{.type = QStringLiteral("adjustment_out")}), nullptr,
        nullptr},
       {"role 3", validate(RolesCompanion::insert(chars(3))), nullptr, nullptr},
@@ -68,8 +69,10 @@ TEST(LengthLimitsTest, TextLengthsAreTestedBeforeWriting) {
       {"user 51", validate(UsersCompanion{.username = chars(51)}), "username", "Must at most be 50 characters long."},
       {"employee 1", validate(EmployeesCompanion{.name = chars(1)}), nullptr, nullptr},
       {"employee 100", validate(EmployeesCompanion{.name = chars(100)}), nullptr, nullptr},
-      {"employee 101", validate(EmployeesCompanion{.name = chars(101)}), "name", "Must at most be 100 characters long."},
-      {"employee empty", validate(EmployeesCompanion{.name = QString()}), "name", "Must at least be 1 characters long."},
+      {"employee 101", validate(EmployeesCompanion{.name = chars(101)}), "name",
+       "Must at most be 100 characters long."},
+      {"employee empty", validate(EmployeesCompanion{.name = QString()}), "name",
+       "Must at least be 1 characters long."},
   };
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,8 +105,8 @@ Sale makeSale(AppDatabase& d) {
   Sale s;
   s.productId = d.insert(ProductsCompanion::insert(QStringLiteral("Pan"), 1.0));
   s.methodId = d.insert(PaymentMethodsCompanion::insert(QStringLiteral("Efectivo")));
-  const qint64 closure =
-      d.insert(FiscalClosuresCompanion{.startDateTime = QDateTime::currentDateTime(), .status = QStringLiteral("open")});
+  const qint64 closure = d.insert(
+      FiscalClosuresCompanion{.startDateTime = QDateTime::currentDateTime(), .status = QStringLiteral("open")});
   s.invoiceId = d.insert(InvoicesCompanion::insert(1, closure, 1, QDateTime::currentDateTime(), 2.0, 2.0));
   d.insert(InvoiceItemsCompanion::insert(s.invoiceId, s.productId, 2, 1.0, 2.0));
   d.insert(PaymentsCompanion::insert(s.invoiceId, s.methodId, 2.0));
@@ -113,7 +116,8 @@ Sale makeSale(AppDatabase& d) {
 TEST(ReferencesTest, DeletingAnInvoiceTakesItsItemsAndPayments) {
   SchemaDb s;
   const Sale sale = s.run([](AppDatabase& d) { return makeSale(d); });
-  s.run([sale](AppDatabase& d) { return d.deleteWhere<InvoicesTable>(Where::eq(InvoicesTable::id(), sale.invoiceId)); });
+  s.run(
+      [sale](AppDatabase& d) { return d.deleteWhere<InvoicesTable>(Where::eq(InvoicesTable::id(), sale.invoiceId)); });
   EXPECT_EQ(s.count(QStringLiteral("invoice_items")), 0);
   EXPECT_EQ(s.count(QStringLiteral("payments")), 0);
 }
@@ -122,7 +126,9 @@ TEST(ReferencesTest, AReferencedProductCannotBeDeleted) {
   SchemaDb s;
   const Sale sale = s.run([](AppDatabase& d) { return makeSale(d); });
   try {
-    s.run([sale](AppDatabase& d) { return d.deleteWhere<ProductsTable>(Where::eq(ProductsTable::id(), sale.productId)); });
+    s.run([sale](AppDatabase& d) {
+      return d.deleteWhere<ProductsTable>(Where::eq(ProductsTable::id(), sale.productId));
+    });
     FAIL() << "the delete went through";
   } catch (const DbError& e) {
     EXPECT_TRUE(e.isForeignKey()) << e.extendedCode();
@@ -167,7 +173,8 @@ TEST(ReferencesTest, LinkRowsGoWithTheirUserRoleOrPermission) {
       d.insert(UserRolesCompanion::insert(user, role));
       d.insert(UserPermissionsCompanion::insert(user, perm, true));
       const qint64 victim = parent == QLatin1String("roles") ? role : parent == QLatin1String("users") ? user : perm;
-      d.customUpdate(QStringLiteral("DELETE FROM \"%1\" WHERE id = ?").arg(parent), {victim}, {parent}, WriteKind::Delete);
+      d.customUpdate(QStringLiteral("DELETE FROM \"%1\" WHERE id = ?").arg(parent), {victim}, {parent},
+                     WriteKind::Delete);
       auto count = [&d](const char* sql, qint64 id) {
         return d.customSelect(QString::fromLatin1(sql), {id}).front().at(0).toInteger();
       };
@@ -185,7 +192,8 @@ TEST(ReferencesTest, AUserRowDecidesOverTheRoles) {
   SchemaDb s;
   const auto keys = s.transaction([](AppDatabase& d) {
     const qint64 user = d.insert(UsersCompanion::insert(QStringLiteral("cajera"), QStringLiteral("-")));
-    const qint64 seller = d.customSelect(QStringLiteral("SELECT id FROM roles WHERE name = 'Vendedor'")).front().at(0).toInteger();
+    const qint64 seller =
+        d.customSelect(QStringLiteral("SELECT id FROM roles WHERE name = 'Vendedor'")).front().at(0).toInteger();
     d.insert(UserRolesCompanion::insert(user, seller));
     auto permission = [&d](const char* key) {
       return d.customSelect(QStringLiteral("SELECT id FROM permissions WHERE \"key\" = ?"), {QString::fromLatin1(key)})
@@ -221,13 +229,16 @@ TEST(ConstraintsTest, TheDatabaseRefusesWhatTheSchemaForbids) {
     const char* sql;
     int code;
   } cases[] = {
-      {"duplicate permission key",
-       "INSERT INTO permissions (\"key\", name, module) VALUES ('ventas.crear', 'x', 'y')", 2067},
-      {"duplicate link", "INSERT INTO role_permissions (role_id, permission_id) SELECT role_id, permission_id FROM role_permissions LIMIT 1", 1555},
+      {"duplicate permission key", "INSERT INTO permissions (\"key\", name, module) VALUES ('ventas.crear', 'x', 'y')",
+       2067},
+      {"duplicate link",
+       "INSERT INTO role_permissions (role_id, permission_id) SELECT role_id, permission_id FROM role_permissions LIMIT 1",
+       1555},
       {"boolean 2", "UPDATE users SET is_active = 2", 275},
       {"link to a missing role", "INSERT INTO user_roles (user_id, role_id) VALUES (1, 999)", 787},
       {"invoice for a missing customer",
-       "INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, total) VALUES (999, 1, 1, 0, 1, 1)", 787},
+       "INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, total) VALUES (999, 1, 1, 0, 1, 1)",
+       787},
       {"period without a status", "INSERT INTO payroll_periods (start_date, status) VALUES (0, NULL)", 1299},
   };
   for (const Case& c : cases) {
@@ -250,10 +261,13 @@ TEST(RecordFormsTest, SecretsStayOutOfTextForms) {
   row.passwordHash = QStringLiteral("$2a$10$abcdefghijk");
   EXPECT_FALSE(row.toString().contains(QStringLiteral("abcdefghijk")));
   EXPECT_EQ(RolePermissionsCompanion::insert(1, 5).toString(),
-            QStringLiteral("RolePermissionsCompanion(roleId: Value(1), permissionId: Value(5), rowid: Value.absent())"));
+            QStringLiteral(
+                "RolePermissionsCompanion(roleId: Value(1), permissionId: Value(5), rowid: Value.absent())"));
   try {
     SchemaDb s;
-    s.run([](AppDatabase& d) { return d.insert(UsersCompanion::insert(QStringLiteral("ab"), QStringLiteral("$2a$10$abcdefghijk"))); });
+    s.run([](AppDatabase& d) {
+      return d.insert(UsersCompanion::insert(QStringLiteral("ab"), QStringLiteral("$2a$10$abcdefghijk")));
+    });
     ADD_FAILURE() << "accepted";
   } catch (const InvalidDataError& e) {
     EXPECT_FALSE(e.message().contains(QStringLiteral("abcdefghijk")));

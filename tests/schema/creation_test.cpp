@@ -24,14 +24,18 @@ void execRaw(const QString& file, const char* sql) {
 }
 
 qint64 userVersion(SchemaDb& s) {
-  return s.run([](AppDatabase& d) { return d.customSelect(QStringLiteral("PRAGMA user_version")).front().at(0).toInteger(); });
+  return s.run(
+      [](AppDatabase& d) { return d.customSelect(QStringLiteral("PRAGMA user_version")).front().at(0).toInteger(); });
 }
 
 TEST(CreationTest, OnlyTheHashOfTheInitialPasswordReachesTheFile) {
   SchemaDb s;
   s.open();
   const QString hash = s.run([](AppDatabase& d) {
-    return d.customSelect(QStringLiteral("SELECT password_hash FROM users WHERE username = 'admin'")).front().at(0).toText();
+    return d.customSelect(QStringLiteral("SELECT password_hash FROM users WHERE username = 'admin'"))
+        .front()
+        .at(0)
+        .toText();
   });
   s.close();
   QFile file(s.filePath());
@@ -40,7 +44,8 @@ TEST(CreationTest, OnlyTheHashOfTheInitialPasswordReachesTheFile) {
   // The hash's own characters may by chance contain the digits; only look elsewhere.
   bytes.replace(hash.toLatin1(), QByteArray());
   EXPECT_FALSE(bytes.contains(s.password().toLatin1()));
-  EXPECT_FALSE(bytes.contains(QByteArray(reinterpret_cast<const char*>(s.password().utf16()), s.password().size() * 2)));
+  EXPECT_FALSE(
+      bytes.contains(QByteArray(reinterpret_cast<const char*>(s.password().utf16()), s.password().size() * 2)));
 }
 
 TEST(CreationTest, AFailedSeedLeavesTheFileToBeCreatedAgain) {

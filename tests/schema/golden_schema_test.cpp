@@ -47,7 +47,9 @@ TEST(GoldenSchemaTest, NewFileHoldsTheCommittedSchema) {
   const auto tables = storedTables(s);
   ASSERT_EQ(tables.size(), 32u);
   for (size_t i = 0; i < tables.size(); ++i) EXPECT_EQ(tables[i].sql, golden[int(i)]) << "table " << i + 1;
-  EXPECT_EQ(s.run([](AppDatabase& d) { return d.customSelect(QStringLiteral("PRAGMA user_version")).front().at(0).toInteger(); }),
+  EXPECT_EQ(s.run([](AppDatabase& d) {
+    return d.customSelect(QStringLiteral("PRAGMA user_version")).front().at(0).toInteger();
+  }),
             74);
 }
 

@@ -9,7 +9,8 @@ namespace {
 TEST(PasswordHasherTest, HashIsBcrypt2aCost10AndVerifies) {
   const QString password = QStringLiteral("482913");
   const QString hash = PasswordHasher::hash(password);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\$2a\\$10\\$[./A-Za-z0-9]{53}$")).match(hash).hasMatch()) << hash.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\$2a\\$10\\$[./A-Za-z0-9]{53}$")).match(hash).hasMatch())
+      << hash.toStdString();
   EXPECT_FALSE(hash.contains(password));
   EXPECT_TRUE(PasswordHasher::verify(password, hash));
   EXPECT_FALSE(PasswordHasher::verify(QStringLiteral("482914"), hash));
@@ -32,8 +33,8 @@ TEST(PasswordHasherTest, NonAsciiPasswordsRoundTrip) {
 }
 
 TEST(PasswordHasherTest, MalformedStoredHashesVerifyNothing) {
-  for (const QString& stored : {QString(), QStringLiteral("123456"), QStringLiteral("*0"), QStringLiteral("$2a$10$short"),
-                                QStringLiteral("$1$abc$def")}) {
+  for (const QString& stored : {QString(), QStringLiteral("123456"), QStringLiteral("*0"),
+                                QStringLiteral("$2a$10$short"), QStringLiteral("$1$abc$def")}) {
     EXPECT_FALSE(PasswordHasher::verify(QStringLiteral("123456"), stored)) << stored.toStdString();
   }
 }

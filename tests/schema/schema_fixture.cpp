@@ -25,6 +25,4 @@ qint64 SchemaDb::count(const QString& table) {
   });
 }
 
-QString SchemaDb::makePassword() {
-  return QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
-}
+QString SchemaDb::makePassword() { return QString::number(QRandomGenerator::global()->bounded(100000, 1000000)); }

@@ -11,7 +11,7 @@
 #include <memory>
 
 class SchemaDb {
- public:
+public:
   // Creates the object; the file opens (and is created) on the first unit.
   SchemaDb();
   ~SchemaDb();
@@ -40,7 +40,7 @@ class SchemaDb {
   // A six-digit password made up for this run.
   static QString makePassword();
 
- private:
+private:
   QTemporaryDir dir_;
   QString password_;
   std::unique_ptr<AppDatabase> db_;

@@ -61,8 +61,8 @@ TEST(SeedListsTest, ProductNamesNormaliseForMatching) {
     const char* in;
     const char* out;
   } cases[] = {
-      {" francés ", "frances"},       {"FRANCÉS", "frances"}, {"Dona Pequeña", "dona pequena"},
-      {"\tÁÉÍÓÚ\n", "aeiou"},          {"Pingüino", "pingüino"}, {"", ""},
+      {" francés ", "frances"}, {"FRANCÉS", "frances"},   {"Dona Pequeña", "dona pequena"},
+      {"\tÁÉÍÓÚ\n", "aeiou"},   {"Pingüino", "pingüino"}, {"", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(normalizeProductionProductName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

@@ -26,14 +26,20 @@ struct Counts {
 Counts counts(AppDatabase& d) {
   auto n = [&d](const char* sql) { return d.customSelect(QString::fromLatin1(sql)).front().at(0).toInteger(); };
   auto grants = [&n](const char* role) {
-    return n(QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.role_id WHERE r.name = '%1'")
-                 .arg(QString::fromLatin1(role))
-                 .toUtf8()
-                 .constData());
+    return n(
+        QStringLiteral("SELECT COUNT(*) FROM role_permissions rp JOIN roles r ON r.id = rp.role_id WHERE r.name = '%1'")
+            .arg(QString::fromLatin1(role))
+            .toUtf8()
+            .constData());
   };
-  return {n("SELECT COUNT(*) FROM roles"),     n("SELECT COUNT(*) FROM permissions"), grants("Administrador"),
-          grants("Supervisor"),                grants("Vendedor"),                    n("SELECT COUNT(*) FROM users"),
-          n("SELECT COUNT(*) FROM customers"), n("SELECT COUNT(*) FROM production_calibrations")};
+  return {n("SELECT COUNT(*) FROM roles"),
+          n("SELECT COUNT(*) FROM permissions"),
+          grants("Administrador"),
+          grants("Supervisor"),
+          grants("Vendedor"),
+          n("SELECT COUNT(*) FROM users"),
+          n("SELECT COUNT(*) FROM customers"),
+          n("SELECT COUNT(*) FROM production_calibrations")};
 }
 
 Json activeCalibrationJson(AppDatabase& d) {
@@ -50,7 +56,8 @@ TEST(SeedsTest, ANewFileHoldsTheFirstData) {
   EXPECT_EQ(s.run(counts), (Counts{3, 35, 35, 35, 11, 1, 1, 1}));
   const auto roles = s.run([](AppDatabase& d) { return d.selectFrom<RoleData>().orderBy(RolesTable::id()).get(); });
   ASSERT_EQ(roles.size(), 3u);
-  EXPECT_EQ(roles[0].toString(), QStringLiteral("RoleData(id: 1, name: Administrador, description: Acceso total al sistema)"));
+  EXPECT_EQ(roles[0].toString(),
+            QStringLiteral("RoleData(id: 1, name: Administrador, description: Acceso total al sistema)"));
   EXPECT_EQ(roles[1].name, QStringLiteral("Vendedor"));
   EXPECT_EQ(roles[2].name, QStringLiteral("Supervisor"));
 
@@ -60,7 +67,9 @@ TEST(SeedsTest, ANewFileHoldsTheFirstData) {
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\$2a\\$10\\$")).match(admin->passwordHash).hasMatch());
   EXPECT_TRUE(PasswordHasher::verify(s.password(), admin->passwordHash));
   EXPECT_EQ(s.run([](AppDatabase& d) {
-    return d.customSelect(QStringLiteral("SELECT r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = 1"))
+    return d
+        .customSelect(
+            QStringLiteral("SELECT r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = 1"))
         .front()
         .at(0)
         .toText();
@@ -98,9 +107,10 @@ TEST(SeedsTest, ANewFileHoldsTheFirstData) {
 
   // An empty catalogue matches none of the 26 entries; nothing else is printed.
   const QString printed = QString::fromStdString(console);
-  EXPECT_TRUE(printed.startsWith(QStringLiteral("🏭 Calibración inicial: 26 producto(s) del MD no se encontraron por nombre "
-                                                "exacto en el catálogo y quedaron sin enlazar (agrégalos/vinculalos más "
-                                                "adelante): danesa/Rollo, danesa/Pizzitas, ")))
+  EXPECT_TRUE(
+      printed.startsWith(QStringLiteral("🏭 Calibración inicial: 26 producto(s) del MD no se encontraron por nombre "
+                                        "exacto en el catálogo y quedaron sin enlazar (agrégalos/vinculalos más "
+                                        "adelante): danesa/Rollo, danesa/Pizzitas, ")))
       << console;
   EXPECT_TRUE(printed.trimmed().endsWith(QStringLiteral("baguette/Espiga, baguette/Bonete de baguette"))) << console;
   EXPECT_EQ(printed.count(QLatin1Char('\n')), 1) << console;
@@ -146,7 +156,10 @@ TEST(SeedsTest, RunningTheSeedsAgainAddsNothing) {
   EXPECT_EQ(admin->passwordHash, otherHash);
   EXPECT_TRUE(PasswordHasher::verify(QStringLiteral("otra-clave"), admin->passwordHash));
   EXPECT_EQ(s.run([](AppDatabase& d) {
-    return d.customSelect(QStringLiteral("SELECT description FROM roles WHERE name = 'Supervisor'")).front().at(0).toText();
+    return d.customSelect(QStringLiteral("SELECT description FROM roles WHERE name = 'Supervisor'"))
+        .front()
+        .at(0)
+        .toText();
   }),
             QStringLiteral("Otra"));
 }
@@ -169,8 +182,8 @@ TEST(SeedsTest, CalibrationEntriesMatchProductsByNormalisedName) {
   SchemaDb s;
   s.open();
   const Json json = s.transaction([](AppDatabase& d) {
-    d.customUpdate(QStringLiteral("DELETE FROM production_calibrations"), {}, {QStringLiteral("production_calibrations")},
-                   WriteKind::Delete);
+    d.customUpdate(QStringLiteral("DELETE FROM production_calibrations"), {},
+                   {QStringLiteral("production_calibrations")}, WriteKind::Delete);
     d.insert(ProductsCompanion::insert(QStringLiteral(" francés "), 1.0, qint64(57)));
     d.insert(ProductsCompanion::insert(QStringLiteral("MANITA QUESO"), 1.0, qint64(8)));
     DatabaseSeeds::seedInitialProductionCalibration(d);

@@ -59,7 +59,8 @@ TEST_F(SettingsHoldersTest, AFailedWriteKeepsTheRecordIsLoggedOnceAndReachesTheC
       {"closing_settings_table",
        [&] { return closing.change([](ClosingPreviewModel& m) { m.emailClosureReportEnabled = true; }); },
        [&] {
-         return closing.record() && closing.record()->emailClosureReportEnabled == closingBefore.emailClosureReportEnabled;
+         return closing.record() &&
+                closing.record()->emailClosureReportEnabled == closingBefore.emailClosureReportEnabled;
        }},
   };
   int expectedLogs = 0;

@@ -59,9 +59,8 @@ TEST_F(SettingsHubTest, LockedTilesShowTheirReasonAndDoNothing) {
 TEST_F(SettingsHubTest, TheVersionLineWaitsForTheVersionAndTheGridFollowsItsSize) {
   testing_support::Gate version;
   container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-      appVersionInfoProvider.overrideWith([&version](Ref&) {
-        return std::make_unique<FutureNotifier<AppVersionInfo>>(versionLater(&version));
-      }),
+      appVersionInfoProvider.overrideWith(
+          [&version](Ref&) { return std::make_unique<FutureNotifier<AppVersionInfo>>(versionLater(&version)); }),
       authBackendProvider.overrideWith([](Ref&) { return std::make_unique<testing_support::QuietAuthBackend>(); })});
   show(QStringLiteral("/ajustes"), {1280, 700});
   auto* hub = find<SettingsScreen>();

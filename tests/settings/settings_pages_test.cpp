@@ -89,7 +89,8 @@ TEST_F(SettingsPageTest, GeneralChangesBeforeTheLoadStoreNothing) {
   EXPECT_FALSE(g.record()->keyboardFloatingFieldsEnabled);
   EXPECT_EQ(page.nameField()->text(), QStringLiteral("Guardado"));  // replaced by the record
   EXPECT_FALSE(page.floatingSwitch()->isChecked());
-  EXPECT_EQ(scalar(QStringLiteral("SELECT business_name FROM general_settings_table")).toText(), QStringLiteral("Guardado"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT business_name FROM general_settings_table")).toText(),
+            QStringLiteral("Guardado"));
 }
 
 TEST_F(SettingsPageTest, AFailedWriteShowsTheErrorNoteAndTheStoredValueAgain) {
@@ -132,7 +133,8 @@ TEST_F(SettingsPageTest, AppearanceMarksTheStoredModeAndStyleAndDrawsPreviewsFor
   settle();
   EXPECT_EQ(selected(page->modes()), QStringList{QStringLiteral("Sistema")});
   for (AppearanceTile* t : page->styles()->tiles())
-    EXPECT_EQ(t->preview().surface, QColor::fromRgb(AppThemeStyle::byId(t->code()).darkSurface)) << qPrintable(t->code());
+    EXPECT_EQ(t->preview().surface, QColor::fromRgb(AppThemeStyle::byId(t->code()).darkSurface))
+        << qPrintable(t->code());
   testing_support::runTask(g.updateThemeStyleId(QStringLiteral("no_existe")));
   settle();
   EXPECT_TRUE(selected(page->styles()).isEmpty());
@@ -222,8 +224,10 @@ TEST_F(SettingsPageTest, PaymentMethodDialogTrimsCreatesActiveAndKeepsInactiveOn
     EXPECT_TRUE(texts(d).contains(QStringLiteral("Nuevo Método")));
     d->nameField()->setText(name);
     if (change) d->changeSwitch()->click();
-    if (byEnter) QTest::keyClick(d->nameField(), Qt::Key_Return);
-    else d->save();
+    if (byEnter)
+      QTest::keyClick(d->nameField(), Qt::Key_Return);
+    else
+      d->save();
     settle();
   };
   // Blanks only: nothing happens and the dialog stays.
@@ -282,9 +286,11 @@ TEST_F(SettingsPageTest, CashShiftsSwitchRefusesWhatTheRegisterForbids) {
     exec(QStringLiteral("DELETE FROM work_shifts"));
     exec(QStringLiteral("DELETE FROM fiscal_closures"));
     exec(QStringLiteral("UPDATE general_settings_table SET enable_shifts = %1").arg(c.shiftsOn ? 1 : 0));
-    if (c.registerOpen) exec(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, status) VALUES (1, 0, 'open')"));
+    if (c.registerOpen)
+      exec(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, status) VALUES (1, 0, 'open')"));
     if (c.shiftOpen)
-      exec(QStringLiteral("INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, status) VALUES (1, 1, 0, 'open')"));
+      exec(QStringLiteral(
+          "INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, status) VALUES (1, 1, 0, 'open')"));
     GeneralSettingsNotifier& g = general();
     FiscalClosureNotifier& register_ = ref().read(fiscalClosureProvider);
     waitFor([&] { return register_.state().openClosure.has_value() == c.registerOpen; });
@@ -308,7 +314,8 @@ TEST_F(SettingsPageTest, CashShiftsSwitchRefusesWhatTheRegisterForbids) {
       EXPECT_TRUE(closeDialog(refusal));
     } else {
       waitFor([&] { return g.record()->enableShifts != c.shiftsOn; });
-      EXPECT_EQ(scalar(QStringLiteral("SELECT enable_shifts FROM general_settings_table")).toInteger(), c.shiftsOn ? 0 : 1)
+      EXPECT_EQ(scalar(QStringLiteral("SELECT enable_shifts FROM general_settings_table")).toInteger(),
+                c.shiftsOn ? 0 : 1)
           << c.what;
     }
     settle();
@@ -318,7 +325,8 @@ TEST_F(SettingsPageTest, CashShiftsSwitchRefusesWhatTheRegisterForbids) {
 TEST_F(SettingsPageTest, CashShiftsOffIsAllowedBeforeTheOpenShiftValueArrives) {
   exec(QStringLiteral("UPDATE general_settings_table SET enable_shifts = 1"));
   exec(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, status) VALUES (1, 0, 'open')"));
-  exec(QStringLiteral("INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, status) VALUES (1, 1, 0, 'open')"));
+  exec(QStringLiteral(
+      "INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, status) VALUES (1, 1, 0, 'open')"));
   GeneralSettingsNotifier& g = general();
   show(QStringLiteral("/ajustes/caja"));
   auto* page = find<CashSettingsScreen>();

@@ -55,8 +55,8 @@ AuthState signedIn(std::optional<QString> name, QStringList keys = {}) {
 }
 
 TEST(SettingsTiles, LocksFollowRightsAndTheBackupTileWantsExactlyAdmin) {
-  const QStringList order = {"Ajustes Generales", "Interfaz", "Facturación", "Caja",    "Inventario",
-                             "Usuarios",          "Copias de seguridad",     "App Móvil", "Soporte", "Acerca de"};
+  const QStringList order = {"Ajustes Generales",   "Interfaz",  "Facturación", "Caja",     "Inventario", "Usuarios",
+                             "Copias de seguridad", "App Móvil", "Soporte",     "Acerca de"};
   struct Case {
     const char* what;
     AuthState auth;
@@ -65,9 +65,11 @@ TEST(SettingsTiles, LocksFollowRightsAndTheBackupTileWantsExactlyAdmin) {
   const Case cases[] = {
       {"exact admin", signedIn(QStringLiteral("admin")), {}},
       {"Admin passes can but not the backup tile", signedIn(QStringLiteral("Admin")), {"Copias de seguridad"}},
-      {"seller with register rights", signedIn(QStringLiteral("ana"), {"caja.ver_cierres"}),
+      {"seller with register rights",
+       signedIn(QStringLiteral("ana"), {"caja.ver_cierres"}),
        {"Facturación", "Inventario", "Usuarios", "Copias de seguridad"}},
-      {"nobody signed in", signedIn(std::nullopt),
+      {"nobody signed in",
+       signedIn(std::nullopt),
        {"Facturación", "Caja", "Inventario", "Usuarios", "Copias de seguridad"}},
   };
   for (const Case& c : cases) {
@@ -111,9 +113,18 @@ TEST(SettingsRules, LowStockLevelIsAWholeNumberOrNone) {
     const char* text;
     std::optional<int> level;
   };
-  const Case cases[] = {{"5", 5},          {"0", 0},          {" 12 ", 12},           {"-3", -3}, {"+4", 4},
-                        {"", std::nullopt}, {"   ", std::nullopt}, {"5.5", std::nullopt}, {"abc", std::nullopt},
-                        {"5a", std::nullopt}, {"1,000", std::nullopt}, {"99999999999", std::nullopt}};
+  const Case cases[] = {{"5", 5},
+                        {"0", 0},
+                        {" 12 ", 12},
+                        {"-3", -3},
+                        {"+4", 4},
+                        {"", std::nullopt},
+                        {"   ", std::nullopt},
+                        {"5.5", std::nullopt},
+                        {"abc", std::nullopt},
+                        {"5a", std::nullopt},
+                        {"1,000", std::nullopt},
+                        {"99999999999", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(parseLowStockThreshold(QString::fromUtf8(c.text)), c.level) << c.text;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 // A small fixture of its own: two roles, four permissions, one user.
 class AccessControlTest : public DataTest {
- protected:
+protected:
   void SetUp() override {
     exec("DELETE FROM user_roles; DELETE FROM role_permissions; DELETE FROM user_permissions;"
          "DELETE FROM permissions; DELETE FROM roles;"
@@ -43,8 +43,7 @@ class AccessControlTest : public DataTest {
     on<RolePermissionRepository>([role, ids](RolePermissionRepository& r) { r.assignPermissions(role, ids); });
   }
   std::vector<RolePermissionData> permissionsByRole(qint64 role) {
-    return on<RolePermissionRepository>(
-        [role](RolePermissionRepository& r) { return r.getPermissionsByRole(role); });
+    return on<RolePermissionRepository>([role](RolePermissionRepository& r) { return r.getPermissionsByRole(role); });
   }
   void assignUserPermissions(qint64 user, std::vector<qint64> ids) {
     on<UserPermissionRepository>([user, ids](UserPermissionRepository& r) { r.assignPermissions(user, ids); });
@@ -89,7 +88,8 @@ TEST_F(AccessControlTest, EffectiveKeysKeepFirstGrantOrderAndApplyOwnRows) {
   EXPECT_EQ(QSet<QString>(granted.begin(), granted.end()), (QSet<QString>{"a.uno", "b.dos", "c.tres"}));
   EXPECT_EQ(granted.count("a.uno"), 1);
 
-  exec("INSERT INTO user_permissions (user_id, permission_id, allowed) VALUES (7, 4, 1), (7, 1, 1), (7, 2, 0), (7, 3, 0)");
+  exec(
+      "INSERT INTO user_permissions (user_id, permission_id, allowed) VALUES (7, 4, 1), (7, 1, 1), (7, 2, 0), (7, 3, 0)");
   const QStringList own = keys(7);
   ASSERT_EQ(own.size(), 2);
   EXPECT_EQ(own.at(1), "d.cuatro");  // a new own grant goes last

@@ -28,15 +28,36 @@ std::int64_t exampleMicros(int micros = 348) {
   return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 512)).toMSecsSinceEpoch() * 1000 + micros;
 }
 
-const char* const kBackupTables[] = {
-    "user_roles", "role_permissions", "user_permissions", "employee_movements", "credit_payments",
-    "work_shift_details", "stock_movements", "invoice_items", "payments", "cash_movements", "accumulated_invoices",
-    "fiscal_closure_details", "work_shifts", "invoices", "fiscal_closures", "products", "customers", "categories",
-    "payment_methods", "payroll_periods", "employees", "users", "roles", "permissions", "billing_settings",
-    "closing_settings_table", "general_settings_table"};
+const char* const kBackupTables[] = {"user_roles",
+                                     "role_permissions",
+                                     "user_permissions",
+                                     "employee_movements",
+                                     "credit_payments",
+                                     "work_shift_details",
+                                     "stock_movements",
+                                     "invoice_items",
+                                     "payments",
+                                     "cash_movements",
+                                     "accumulated_invoices",
+                                     "fiscal_closure_details",
+                                     "work_shifts",
+                                     "invoices",
+                                     "fiscal_closures",
+                                     "products",
+                                     "customers",
+                                     "categories",
+                                     "payment_methods",
+                                     "payroll_periods",
+                                     "employees",
+                                     "users",
+                                     "roles",
+                                     "permissions",
+                                     "billing_settings",
+                                     "closing_settings_table",
+                                     "general_settings_table"};
 
 class BackupTest : public DataTest {
- protected:
+protected:
   BackupTest() : backup(*db, platform.messenger(), [] { return exampleMicros(); }) {}
 
   Json data() { return await(backup.buildBackupJson())["data"]; }
@@ -48,19 +69,20 @@ class BackupTest : public DataTest {
 
   // Some business data on top of the seeds.
   void addSales() {
-    exec("INSERT INTO categories (id, name) VALUES (3, 'Panadería');"
-         "INSERT INTO products (id, name, category_id, price, stock) VALUES (10, 'Pan de ñame', 3, 1500, 4);"
-         "INSERT INTO payment_methods (id, name, accepts_change) VALUES (1, 'Efectivo', 1);"
-         "INSERT INTO fiscal_closures (id, start_date_time, opening_amount, total_cash, total_card, status) "
-         "VALUES (1, 1767225600, 20000, 0, 0, 'open');"
-         "INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, tax, total) "
-         "VALUES (1, 1, 1, 1, 1767229200, 1327.43, 172.57, 1500);"
-         "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, price, total) VALUES (1, 1, 10, 1, 1500, 1500);"
-         "INSERT INTO payments (id, invoice_id, method_id, amount, received_amount, change_given, date) "
-         "VALUES (1, 1, 1, 1500, 2000, 500, 1767229200);"
-         "INSERT INTO cash_movements (id, closure_id, method_id, user_id, amount, type, created_at, is_personal_expense) "
-         "VALUES (1, 1, 1, 1, 2500.5, 'withdrawal', 1767229300, 1);"
-         "INSERT INTO employees (id, name, base_salary, entry_date, created_at) VALUES (1, 'José', 350000, 1767225600, 1767225600);");
+    exec(
+        "INSERT INTO categories (id, name) VALUES (3, 'Panadería');"
+        "INSERT INTO products (id, name, category_id, price, stock) VALUES (10, 'Pan de ñame', 3, 1500, 4);"
+        "INSERT INTO payment_methods (id, name, accepts_change) VALUES (1, 'Efectivo', 1);"
+        "INSERT INTO fiscal_closures (id, start_date_time, opening_amount, total_cash, total_card, status) "
+        "VALUES (1, 1767225600, 20000, 0, 0, 'open');"
+        "INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, tax, total) "
+        "VALUES (1, 1, 1, 1, 1767229200, 1327.43, 172.57, 1500);"
+        "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, price, total) VALUES (1, 1, 10, 1, 1500, 1500);"
+        "INSERT INTO payments (id, invoice_id, method_id, amount, received_amount, change_given, date) "
+        "VALUES (1, 1, 1, 1500, 2000, 500, 1767229200);"
+        "INSERT INTO cash_movements (id, closure_id, method_id, user_id, amount, type, created_at, is_personal_expense) "
+        "VALUES (1, 1, 1, 1, 2500.5, 'withdrawal', 1767229300, 1);"
+        "INSERT INTO employees (id, name, base_salary, entry_date, created_at) VALUES (1, 'José', 350000, 1767225600, 1767225600);");
   }
 
   testing_support::TestEngine platform;
@@ -75,10 +97,11 @@ TEST_F(BackupTest, ExactTextOfASmallFixture) {
     for (const char* t : kBackupTables) d.customStatement(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
     d.customStatement("PRAGMA foreign_keys = ON");
   });
-  exec("INSERT INTO categories (id, name) VALUES (1, 'Pan ñ \"dulce\"');"
-       "INSERT INTO products (id, name, category_id, price, stock, is_active, is_favorite) "
-       "VALUES (1, 'Baguette', 1, 1500, 5, 1, 0);"
-       "INSERT INTO users (id, username, password_hash, is_active, created_at) VALUES (1, 'admin', 'h', 1, 1767225600);");
+  exec(
+      "INSERT INTO categories (id, name) VALUES (1, 'Pan ñ \"dulce\"');"
+      "INSERT INTO products (id, name, category_id, price, stock, is_active, is_favorite) "
+      "VALUES (1, 'Baguette', 1, 1500, 5, 1, 0);"
+      "INSERT INTO users (id, username, password_hash, is_active, created_at) VALUES (1, 'admin', 'h', 1, 1767225600);");
   const std::string expected = R"({
   "metadata": {
     "version": "2.0",
@@ -214,7 +237,9 @@ TEST_F(BackupTest, LegacyFallbacksWorkAndAnyOtherMissingMemberFails) {
   legacy["data"]["cash_movements"][0].erase("isPersonalExpense");
   legacy["data"].erase("employees");
   await(backup.restoreFromImport(write(legacy)));
-  EXPECT_EQ(scalar("SELECT personal_expense_enabled + accumulated_invoice_enabled FROM general_settings_table").toInteger(), 0);
+  EXPECT_EQ(
+      scalar("SELECT personal_expense_enabled + accumulated_invoice_enabled FROM general_settings_table").toInteger(),
+      0);
   EXPECT_EQ(scalar("SELECT is_personal_expense FROM cash_movements").toInteger(), 0);
   EXPECT_EQ(count("employees"), 0);  // a missing key empties its table
 }
@@ -254,23 +279,35 @@ TEST_F(BackupTest, DamagedFilesAreRefusedAndChangeNothing) {
          f["data"]["user_permissions"] = Json::array();
        }),
        "usuario activo"},
-      {"no active user", changed([](Json& f) { for (auto& u : f["data"]["users"]) u["isActive"] = false; }),
+      {"no active user", changed([](Json& f) {
+         for (auto& u : f["data"]["users"]) u["isActive"] = false;
+       }),
        "usuario activo"},
       {"two billing rows", changed([](Json& f) {
          f["data"]["billing_settings"] = Json::array();
          for (int id : {1, 2})
-           f["data"]["billing_settings"].push_back(
-               {{"id", id}, {"autoPrint", false}, {"showQuantityDialog", true}, {"enableCreditSales", false},
-                {"paperSize", "80mm"}, {"printerName", "Ninguna"}, {"businessName", ""}, {"alignment", "center"},
-                {"showColumnHeaders", false}, {"showQuantity", true}, {"showUnitPrice", true},
-                {"showSubtotal", true}, {"showIva", true}, {"showDiscount", true},
-                {"footerMessage", "¡GRACIAS POR SU COMPRA!"}, {"updatedAt", 1767225600000}});
+           f["data"]["billing_settings"].push_back({{"id", id},
+                                                    {"autoPrint", false},
+                                                    {"showQuantityDialog", true},
+                                                    {"enableCreditSales", false},
+                                                    {"paperSize", "80mm"},
+                                                    {"printerName", "Ninguna"},
+                                                    {"businessName", ""},
+                                                    {"alignment", "center"},
+                                                    {"showColumnHeaders", false},
+                                                    {"showQuantity", true},
+                                                    {"showUnitPrice", true},
+                                                    {"showSubtotal", true},
+                                                    {"showIva", true},
+                                                    {"showDiscount", true},
+                                                    {"footerMessage", "¡GRACIAS POR SU COMPRA!"},
+                                                    {"updatedAt", 1767225600000}});
        }),
        "más de una fila"},
       {"no data", changed([](Json& f) { f.erase("data"); }), "falta la sección \"data\""},
       {"not JSON", "no es json", "no es un documento JSON"},
-      {"arrays nested 100,000 deep", R"({"metadata": {"version": "2.0"}, "data": {"categories": )" + deep("[", "", "]") + "}}",
-       "niveles"},
+      {"arrays nested 100,000 deep",
+       R"({"metadata": {"version": "2.0"}, "data": {"categories": )" + deep("[", "", "]") + "}}", "niveles"},
       {"objects nested 100,000 deep", deep(R"({"a": )", "1", "}"), "niveles"},
       {"stock 2^63", changed([&](Json& f) { f["data"]["products"][0]["stock"] = twoTo63; }), "fuera de rango"},
       {"stock 2^64 - 1", changed([](Json& f) { f["data"]["products"][0]["stock"] = ~std::uint64_t(0); }),
@@ -288,7 +325,8 @@ TEST_F(BackupTest, DamagedFilesAreRefusedAndChangeNothing) {
          Json& rows = f["data"]["categories"];
          rows = Json::array();
          for (int i = 1; i <= 250; ++i)
-           rows.push_back({{"id", i == 173 ? 5 : i}, {"name", "Categoría " + std::to_string(i)}, {"description", nullptr}});
+           rows.push_back(
+               {{"id", i == 173 ? 5 : i}, {"name", "Categoría " + std::to_string(i)}, {"description", nullptr}});
        }),
        "\"categories\", fila 173: su clave ya la tiene otra fila"},
       {"settings row twice with the same id", changed([](Json& f) {
@@ -305,7 +343,10 @@ TEST_F(BackupTest, DamagedFilesAreRefusedAndChangeNothing) {
       {"no user_roles", changed([](Json& f) { f["data"].erase("user_roles"); }), "falta la tabla \"user_roles\""},
       {"user_permissions null", changed([](Json& f) { f["data"]["user_permissions"] = nullptr; }),
        "falta la tabla \"user_permissions\""},
-      {"users only", changed([](Json& f) { f["data"] = Json{{"users", f["data"]["users"]}}; }), "falta la tabla"},
+      {"users only", changed([](Json& f) {
+         f["data"] = Json{{"users", f["data"]["users"]}};
+       }),
+       "falta la tabla"},
       {"second admin", changed([](Json& f) {
          Json other = f["data"]["users"][0];
          other["id"] = 99;

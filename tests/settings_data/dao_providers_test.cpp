@@ -63,9 +63,11 @@ TEST(SettingsAccessProviders, EachRunsItsDaoOrRepositoryOnTheSharedDatabase) {
       if (r.name == QStringLiteral("Administrador")) return r.id;
     return qint64(0);
   });
-  EXPECT_EQ(on(rolePermissionDaoProvider, [adminRole](RolePermissionDao& d) { return d.getPermissionsByRole(adminRole).size(); }),
+  EXPECT_EQ(on(rolePermissionDaoProvider,
+               [adminRole](RolePermissionDao& d) { return d.getPermissionsByRole(adminRole).size(); }),
             35u);
-  EXPECT_EQ(on(userPermissionDaoProvider, [adminId](UserPermissionDao& d) { return d.getEffectivePermissionKeys(adminId).size(); }),
+  EXPECT_EQ(on(userPermissionDaoProvider,
+               [adminId](UserPermissionDao& d) { return d.getEffectivePermissionKeys(adminId).size(); }),
             35);
   EXPECT_EQ(on(generalSettingsDaoProvider, [](GeneralSettingsDao& d) { return d.getSettings().currencyCode; }),
             QStringLiteral("CRC"));
@@ -87,13 +89,16 @@ TEST(SettingsAccessProviders, EachRunsItsDaoOrRepositoryOnTheSharedDatabase) {
   EXPECT_EQ(on(userPermissionRepositoryProvider,
                [adminId](UserPermissionRepository& r) { return r.getEffectivePermissions(adminId).size(); }),
             35);
-  EXPECT_EQ(on(generalSettingsRepositoryProvider, [](GeneralSettingsRepository& r) { return r.getSettings().currencyCode; }),
+  EXPECT_EQ(on(generalSettingsRepositoryProvider,
+               [](GeneralSettingsRepository& r) { return r.getSettings().currencyCode; }),
             QStringLiteral("CRC"));
-  EXPECT_EQ(on(billingSettingsRepositoryProvider, [](BillingSettingsRepository& r) { return r.loadSettings().paperSize; }),
+  EXPECT_EQ(on(billingSettingsRepositoryProvider,
+               [](BillingSettingsRepository& r) { return r.loadSettings().paperSize; }),
             QStringLiteral("80mm"));
   EXPECT_EQ(on(billingPreviewRepositoryProvider, [](BillingPreviewRepository& r) { return r.load().paperSize; }),
             QStringLiteral("80mm"));
-  EXPECT_EQ(on(closingSettingsRepositoryProvider, [](ClosingSettingsRepository& r) { return r.loadSettings().paperSize; }),
+  EXPECT_EQ(on(closingSettingsRepositoryProvider,
+               [](ClosingSettingsRepository& r) { return r.loadSettings().paperSize; }),
             QStringLiteral("80mm"));
 }
 

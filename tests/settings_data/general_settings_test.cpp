@@ -12,7 +12,7 @@ using settings_data::DataTest;
 namespace {
 
 class GeneralSettingsTest : public DataTest {
- protected:
+protected:
   template <class F>
   auto repo(F f) {
     return on<GeneralSettingsRepository>(std::move(f));

@@ -15,7 +15,7 @@ namespace settings_data {
 inline const QString kAdminPassword = QStringLiteral("482913");
 
 class DataTest : public ::testing::Test {
- protected:
+protected:
   DataTest() {
     db = std::make_unique<AppDatabase>(tmp.filePath(QStringLiteral("docs")),
                                        AppDatabaseMigrations::migrationStrategy(kAdminPassword));

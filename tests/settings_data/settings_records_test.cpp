@@ -18,7 +18,7 @@ using settings_data::DataTest;
 namespace {
 
 class SettingsRecordsTest : public DataTest {
- protected:
+protected:
   BillingSettingsModel loadBilling() {
     return on<BillingSettingsRepository>([](BillingSettingsRepository& r) { return r.loadSettings(); });
   }
@@ -52,9 +52,8 @@ TEST_F(SettingsRecordsTest, FirstReadCreatesTheRowWithTheReadersOwnPrinterText) 
 
 TEST_F(SettingsRecordsTest, DesignSaveKeepsThePrinterPaperAndAutoPrintOfTheBillingSettings) {
   BillingPreviewModel held = loadDesign();  // held by the design screen
-  const BillingSettingsModel changed =
-      loadBilling().copyWith({.autoPrint = true, .paperSize = "58mm", .printerName = "Sunmi",
-                                              .showQuantityDialog = false});
+  const BillingSettingsModel changed = loadBilling().copyWith(
+      {.autoPrint = true, .paperSize = "58mm", .printerName = "Sunmi", .showQuantityDialog = false});
   saveBilling(changed);
 
   saveDesign(held.copyWith({.businessName = "Panadería Ñandú", .alignment = "left"}));
@@ -124,7 +123,8 @@ TEST_F(SettingsRecordsTest, AutoBackupWritesOnlyTheGivenValues) {
 
   exec("UPDATE auto_backup_settings_table SET groups = 'g'");
   run([](AppDatabase& d) {
-    AutoBackupSettingsDao(d).updateSettings(std::nullopt, {.enabled = true, .folderPath = "/respaldos", .onExit = true});
+    AutoBackupSettingsDao(d).updateSettings(std::nullopt,
+                                            {.enabled = true, .folderPath = "/respaldos", .onExit = true});
   });
   const QDateTime ranAt = QDateTime::fromSecsSinceEpoch(1767225600);
   run([ranAt](AppDatabase& d) { AutoBackupSettingsDao(d).updateSettings(ranAt); });

@@ -14,7 +14,7 @@ using settings_data::kAdminPassword;
 namespace {
 
 class SignInTest : public DataTest {
- protected:
+protected:
   // Starts the check, lets the virtual clock run the wait, then finishes it.
   AuthResult login(const QString& name, const QString& password, int extra = 0) {
     SignInCheck auth(*db, time, [extra] { return extra; });
@@ -77,8 +77,8 @@ TEST_F(SignInTest, EveryAttemptRunsExactlyOneBcryptCheck) {
     const char* name;
     QString password;
   } attempts[] = {
-      {"nadie", kAdminPassword}, {"admin", "000000"},   {"admin", kAdminPassword},
-      {"otro", "x"},             {"cajera", "clave1"}, {"nadie", kAdminPassword},
+      {"nadie", kAdminPassword}, {"admin", "000000"},       {"admin", kAdminPassword}, {"otro", "x"},
+      {"cajera", "clave1"},      {"nadie", kAdminPassword},
   };
   for (const auto& a : attempts) {
     const quint64 before = PasswordHasher::computations();

@@ -27,7 +27,8 @@ protected:
     auto& billing = r.read(billingSettingsProvider);
     auto& invoice = r.read(billingPreviewProvider);
     auto& closing = r.read(closingSettingsProvider);
-    ASSERT_TRUE(waitUntil([&] { return general.record() && billing.record() && invoice.record() && closing.record(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return general.record() && billing.record() && invoice.record() && closing.record(); }));
   }
   SqlValue scalar(const QString& sql) {
     return run([sql](AppDatabase& d) { return d.customSelect(sql).front().at(0); });

@@ -35,8 +35,8 @@ TEST(SetupBusinessForm, ChecksTheTrimmedTextsInOrder) {
     const SetupBusinessFields typed{QString::fromUtf8(c.name), {}, {}, QString::fromUtf8(c.email)};
     EXPECT_EQ(SetupBusinessForm::validate(SetupBusinessForm::trimmed(typed)), c.error) << c.name << " / " << c.email;
   }
-  const SetupBusinessFields t = SetupBusinessForm::trimmed({QStringLiteral(" a "), QStringLiteral(" 2222 "),
-                                                            QStringLiteral(" San José "), QStringLiteral(" x@y.z ")});
+  const SetupBusinessFields t = SetupBusinessForm::trimmed(
+      {QStringLiteral(" a "), QStringLiteral(" 2222 "), QStringLiteral(" San José "), QStringLiteral(" x@y.z ")});
   EXPECT_EQ(t.name, QStringLiteral("a"));
   EXPECT_EQ(t.phone, QStringLiteral("2222"));
   EXPECT_EQ(t.address, QStringLiteral("San José"));
@@ -71,9 +71,12 @@ TEST(SetupPasswordForm, RefusesBlankBordersAndChecksTheTextsAsTyped) {
 TEST_F(SetupFormsTest, BusinessDataGoesToBothDesignsThenTheEmailInThatOrder) {
   loadSettings();
   QStringList order;
-  auto a = ref().listen<BillingPreviewNotifier>(billingPreviewProvider, [&](auto&) { order << QStringLiteral("factura"); });
-  auto b = ref().listen<ClosingSettingsNotifier>(closingSettingsProvider, [&](auto&) { order << QStringLiteral("cierre"); });
-  auto c = ref().listen<GeneralSettingsNotifier>(generalSettingsProvider, [&](auto&) { order << QStringLiteral("correo"); });
+  auto a =
+      ref().listen<BillingPreviewNotifier>(billingPreviewProvider, [&](auto&) { order << QStringLiteral("factura"); });
+  auto b =
+      ref().listen<ClosingSettingsNotifier>(closingSettingsProvider, [&](auto&) { order << QStringLiteral("cierre"); });
+  auto c =
+      ref().listen<GeneralSettingsNotifier>(generalSettingsProvider, [&](auto&) { order << QStringLiteral("correo"); });
 
   // Name and e-mail only: the designs get an empty phone and address.
   testing_support::runTask(SetupBusinessForm::save(ref(), {QStringLiteral("Panadería Sol"), QString(), QString(),
@@ -113,8 +116,8 @@ TEST_F(SetupFormsTest, AHolderWithoutARecordIsSkippedAndNothingFails) {
   ASSERT_TRUE(waitUntil([&] { return ref().read(generalSettingsProvider).state().hasError(); }));
   ASSERT_EQ(ref().read(generalSettingsProvider).record(), nullptr);
   EXPECT_FALSE(SetupBusinessForm::storedEmail(ref()));
-  testing_support::runTask(SetupBusinessForm::save(ref(), {QStringLiteral("Sol"), QString(), QString(),
-                                                           QStringLiteral("a@b.cr")}));
+  testing_support::runTask(
+      SetupBusinessForm::save(ref(), {QStringLiteral("Sol"), QString(), QString(), QStringLiteral("a@b.cr")}));
   EXPECT_EQ(text(QStringLiteral("SELECT business_name FROM billing_settings")), QStringLiteral("Sol"));
   testing_support::runTask(finishFirstSetup(ref()));  // writes nothing, fails nothing
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM general_settings_table")).toInteger(), 0);
@@ -140,7 +143,8 @@ TEST_F(SetupFormsTest, ThePasswordIsStoredExactlyAsTypedAndTheListReloaded) {
 
   // A refused write: the step's message, and the stored hash stays.
   run([](AppDatabase& d) {
-    d.customStatement(QStringLiteral("CREATE TRIGGER no_password BEFORE UPDATE ON users BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    d.customStatement(
+        QStringLiteral("CREATE TRIGGER no_password BEFORE UPDATE ON users BEGIN SELECT RAISE(ABORT, 'no'); END"));
   });
   EXPECT_EQ(testing_support::runTask(SetupPasswordForm::save(ref(), QStringLiteral("otra123"))),
             SetupPasswordForm::kSaveFailed);

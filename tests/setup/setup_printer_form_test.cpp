@@ -165,7 +165,8 @@ TEST_F(SetupPrinterFormTest, WithoutBluetoothTheScanDoesNothing) {
   SetupPrinterForm form(ref());
   EXPECT_FALSE(runVirtual(form.startScan()));
   EXPECT_FALSE(form.isScanning());
-  EXPECT_TRUE(platform.calls(QString::fromLatin1(engine::channels::kBleCentral), QStringLiteral("startScan")).isEmpty());
+  EXPECT_TRUE(
+      platform.calls(QString::fromLatin1(engine::channels::kBleCentral), QStringLiteral("startScan")).isEmpty());
   // No service answering at all counts the same.
   platform.unregister(QString::fromLatin1(engine::channels::kBleCentral));
   EXPECT_FALSE(runVirtual(form.startScan()));
@@ -181,8 +182,8 @@ TEST_F(SetupPrinterFormTest, TheScanListsNamedDevicesOnceAndLinksTheTappedOne) {
   drain();
   EXPECT_TRUE(form.foundDevices().isEmpty());
   // Each event is the whole list so far.
-  platform.emitScanResults({bleDevice(QStringLiteral("AA:01"), QStringLiteral("TM-P20")),
-                            bleDevice(QStringLiteral("AA:02"), QString())});
+  platform.emitScanResults(
+      {bleDevice(QStringLiteral("AA:01"), QStringLiteral("TM-P20")), bleDevice(QStringLiteral("AA:02"), QString())});
   platform.emitScanResults({bleDevice(QStringLiteral("AA:01"), QStringLiteral("TM-P20")),
                             bleDevice(QStringLiteral("AA:02"), QString()),
                             bleDevice(QStringLiteral("AA:03"), QStringLiteral("MTP-II")),

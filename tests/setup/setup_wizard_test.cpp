@@ -160,8 +160,8 @@ TEST_F(WizardTest, TheBusinessPageShowsItsLastFieldWithoutScrollingOnSmallWindow
     // A busy machine lays the page out over several turns of the event loop.
     waitUntil([&] { return area->viewport()->rect().contains(fieldRect()); });
     const QRect field = fieldRect();
-    EXPECT_TRUE(area->viewport()->rect().contains(field)) << window.height() << ": " << field.bottom() << " below "
-                                                          << area->viewport()->height();
+    EXPECT_TRUE(area->viewport()->rect().contains(field))
+        << window.height() << ": " << field.bottom() << " below " << area->viewport()->height();
     root->popAllPopups();
     drain();
   }
@@ -223,7 +223,8 @@ TEST_F(WizardTest, ThePasswordPageShowsTheInitialPasswordRefusesBlanksAndSkipKee
 TEST_F(WizardTest, AFailedPasswordWriteKeepsThePageAndTheTypedTexts) {
   open()->next();
   run([](AppDatabase& d) {
-    d.customStatement(QStringLiteral("CREATE TRIGGER no_password BEFORE UPDATE ON users BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    d.customStatement(
+        QStringLiteral("CREATE TRIGGER no_password BEFORE UPDATE ON users BEGIN SELECT RAISE(ABORT, 'no'); END"));
   });
   auto* page = step<SetupStepAdminPassword>();
   page->newPasswordField()->setText(QStringLiteral("pan dulce"));
@@ -260,12 +261,13 @@ TEST_F(WizardTest, ThePrintingPageOpensOnTheSectionOfTheStoredPrinter) {
     EXPECT_EQ(page.shownSection(), c.section) << c.name;
     EXPECT_EQ(page.connectionBox()->currentData().toString(), c.section) << c.name;
     EXPECT_EQ(page.linkStatusText(), QString::fromUtf8(c.status)) << c.name;
-    EXPECT_EQ(page.systemBox()->currentText(), c.section == SetupPrinterForm::kSystem ? QStringLiteral("HP LaserJet")
-                                                                                      : QStringLiteral("Ninguna"));
+    EXPECT_EQ(page.systemBox()->currentText(),
+              c.section == SetupPrinterForm::kSystem ? QStringLiteral("HP LaserJet") : QStringLiteral("Ninguna"));
   }
   SetupStepInvoiceSettings page(ref(), [] {});
-  EXPECT_EQ(page.sunmiText(), QStringLiteral("Al utilizar una máquina Sunmi, el sistema imprimirá directamente usando el "
-                                             "motor interno nativo. No se requiere vinculación."));
+  EXPECT_EQ(page.sunmiText(),
+            QStringLiteral("Al utilizar una máquina Sunmi, el sistema imprimirá directamente usando el "
+                           "motor interno nativo. No se requiere vinculación."));
   EXPECT_TRUE(page.paperButton(QStringLiteral("80mm"))->isChecked());
   page.paperButton(QStringLiteral("A4"))->click();
   EXPECT_TRUE(page.paperButton(QStringLiteral("A4"))->isChecked());
@@ -370,11 +372,13 @@ TEST_F(FirstRunTest, AFreshDatabaseSignsInAsAdminWalksTheFourPagesAndLandsOnInic
   // clock moves only while the dialog is not there yet, however long that takes.
   constexpr int kBusyMachineMs = 60000;
   LoginDialog* login = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    login = topPopupOf<LoginDialog>(nav);
-    if (!login) advance(50);
-    return login != nullptr;
-  }, kBusyMachineMs));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        login = topPopupOf<LoginDialog>(nav);
+        if (!login) advance(50);
+        return login != nullptr;
+      },
+      kBusyMachineMs));
   // The generated password is filled in for "admin".
   ASSERT_TRUE(waitUntil([&] { return !login->passwordField()->text().isEmpty(); }, kBusyMachineMs));
   const QString initial = login->passwordField()->text();
@@ -382,11 +386,13 @@ TEST_F(FirstRunTest, AFreshDatabaseSignsInAsAdminWalksTheFourPagesAndLandsOnInic
   EXPECT_EQ(login->usernameField()->text(), QStringLiteral("admin"));
   runVirtual(login->submit(), kBusyMachineMs);
   SetupWizardDialog* w = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    w = topPopupOf<SetupWizardDialog>(nav);
-    if (!w) advance(50);
-    return w != nullptr;
-  }, kBusyMachineMs));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        w = topPopupOf<SetupWizardDialog>(nav);
+        if (!w) advance(50);
+        return w != nullptr;
+      },
+      kBusyMachineMs));
 
   auto* business = w->step<SetupStepBusiness>();
   business->nameField()->setText(QStringLiteral("Panadería Sol"));

@@ -111,7 +111,9 @@ struct Wait {
   qint64 ms;
   TimerHandle handle{};
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h) { handle = time->singleShot(ms, nullptr, [h] { h.resume(); }); }
+  void await_suspend(std::coroutine_handle<> h) {
+    handle = time->singleShot(ms, nullptr, [h] { h.resume(); });
+  }
   void await_resume() const noexcept {}
 };
 
@@ -224,7 +226,9 @@ TEST(FlowLayoutTest, WrapsWholeChipsOverLinesLeftOrFlushRight) {
       {"one line", 400, false, {QRect(0, 0, 100, 30), QRect(108, 0, 150, 30), QRect(266, 0, 120, 30)}},
       {"the third wraps", 300, false, {QRect(0, 0, 100, 30), QRect(108, 0, 150, 30), QRect(0, 36, 120, 30)}},
       {"flush right", 300, true, {QRect(42, 0, 100, 30), QRect(150, 0, 150, 30), QRect(180, 36, 120, 30)}},
-      {"one each, the widest cut to the line", 130, false,
+      {"one each, the widest cut to the line",
+       130,
+       false,
        {QRect(0, 0, 100, 30), QRect(0, 36, 130, 30), QRect(0, 72, 120, 30)}},
   };
   for (const auto& c : cases) {

@@ -140,8 +140,8 @@ TEST(NotificationCentreTest, DismissalsHideAtOnceAndSurviveARestart) {
 TEST(NotificationCentreTest, ADismissalBeforeTheStoredListIsReadKeepsBoth) {
   TestEngine platform;
   platform.setPreference(kKey, QCborArray{QStringLiteral("a")});
-  ProviderContainer container({rawAre({notification(QStringLiteral("a")), notification(QStringLiteral("b")),
-                                       notification(QStringLiteral("c"))})});
+  ProviderContainer container({rawAre(
+      {notification(QStringLiteral("a")), notification(QStringLiteral("b")), notification(QStringLiteral("c"))})});
   NotificationCenterNotifier& centre = container.read(notificationCenterDismissedProvider);
   centre.dismissAll({QStringLiteral("b")});  // the read is still on its way
   pumpEvents();
@@ -251,7 +251,8 @@ TEST_F(LowStockCountTest, CountsEveryProductAtOrUnderTheThresholdOnlyWithInvento
 class NotificationWidgetsTest : public ::testing::Test {
 protected:
   void mount(QList<AppNotificationModel> raw) {
-    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{rawAre(std::move(raw)), testing_support::quietAuthBackend()});
+    container = std::make_unique<ProviderContainer>(
+        std::vector<ProviderOverride>{rawAre(std::move(raw)), testing_support::quietAuthBackend()});
     // A shell page that raises no sign-in dialog of its own.
     root = std::make_unique<AppRootView>(container->ref(), QStringLiteral("/produccion"));
     root->resize(1440, 900);
@@ -281,7 +282,8 @@ TEST_F(NotificationWidgetsTest, BellCountsEveryVisibleNotification) {
 }
 
 TEST_F(NotificationWidgetsTest, ClosingABannerKeepsTheNotificationInTheBellAndTheCentre) {
-  mount({notification(QStringLiteral("a")), notification(QStringLiteral("b"), false), notification(QStringLiteral("c"))});
+  mount(
+      {notification(QStringLiteral("a")), notification(QStringLiteral("b"), false), notification(QStringLiteral("c"))});
   DashboardNotificationsRow row(container->ref());
   pumpEvents();
   ASSERT_EQ(row.bannerIds(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
@@ -317,7 +319,8 @@ TEST_F(NotificationWidgetsTest, CentreDeletesOneOrAllAndShowsTheEmptyState) {
   EXPECT_TRUE(panel->cardIds().isEmpty());
   EXPECT_FALSE(clearAll->isVisibleTo(panel));
   bool emptyShown = false;
-  for (QLabel* l : panel->findChildren<QLabel*>()) emptyShown |= l->text() == QStringLiteral("No tienes notificaciones");
+  for (QLabel* l : panel->findChildren<QLabel*>())
+    emptyShown |= l->text() == QStringLiteral("No tienes notificaciones");
   EXPECT_TRUE(emptyShown);
   EXPECT_EQ(storedIds(platform), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
   closeDialog(panel);

@@ -52,8 +52,10 @@ const ProviderFamily<QString, int> invoiceLabelProvider("invoiceLabelProvider", 
   return QStringLiteral("Factura #%1").arg(id);
 });
 
-const AutoDisposeProviderFamily<StateController<int>, QString> scoreProvider(
-    "scoreProvider", [](Ref&, const QString& name) { return std::make_unique<StateController<int>>(name.size()); });
+const AutoDisposeProviderFamily<StateController<int>, QString> scoreProvider("scoreProvider", [](Ref&,
+                                                                                                 const QString& name) {
+  return std::make_unique<StateController<int>>(name.size());
+});
 
 const Provider<QString> baseProvider("baseProvider", [](Ref& ref) {
   ref.onDispose([] { disposalOrder.push_back(QStringLiteral("base")); });
@@ -131,7 +133,8 @@ TEST_F(ProviderContainerTest, ListenersHearChangesAndRebuildsUntilClosed) {
   ProviderContainer container;
   std::vector<int> heard;
   {
-    auto sub = container.listen<Counter>(counterProvider, [&](Counter& c) { heard.push_back(c.state()); }, true);
+    auto sub = container.listen<Counter>(
+        counterProvider, [&](Counter& c) { heard.push_back(c.state()); }, true);
     container.read(counterProvider).increment();
     container.read(counterProvider).increment();
     container.invalidate(counterProvider);  // a listened provider is rebuilt at once
@@ -324,8 +327,9 @@ TEST(AsyncNotifiersTest, StreamNotifierFollowsItsSourceAndCancelsOnDisposal) {
     sink = s;
     return std::function<void()>([&] { ++cancels; });
   };
-  const Provider<StreamNotifier<int>> streamProvider(
-      "streamProvider", [&](Ref&) { return std::make_unique<StreamNotifier<int>>(subscribe); });
+  const Provider<StreamNotifier<int>> streamProvider("streamProvider", [&](Ref&) {
+    return std::make_unique<StreamNotifier<int>>(subscribe);
+  });
 
   ProviderContainer container;
   std::vector<QString> heard;

@@ -167,7 +167,9 @@ TEST_F(StartupTest, RunsInOrderPreparesTheWindowAndMountsTheFirstPage) {
   ASSERT_TRUE(waitUntil([&] { return perf.exists(); }));
   ASSERT_TRUE(perf.open(QIODevice::ReadOnly));
   const QString header = QString::fromUtf8(perf.readLine());
-  EXPECT_TRUE(QRegularExpression(QStringLiteral(" · Tallora Versión [0-9.]+ \\(compilación \\S+\\) · ")).match(header).hasMatch())
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(" · Tallora Versión [0-9.]+ \\(compilación \\S+\\) · "))
+                  .match(header)
+                  .hasMatch())
       << header.toStdString();
 }
 
@@ -329,10 +331,9 @@ TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {
   // The repairs read the preferences and the database before the pass starts.
   SyncManager* sync = startup->syncManager();
   ASSERT_TRUE(waitUntil([sync] { return ServiceCallLog::calls().size() >= 3 && !sync->isBusy(); }));
-  EXPECT_EQ(ServiceCallLog::calls(),
-            (QStringList{QStringLiteral("SyncManager::repairFalselySyncedSales"),
-                         QStringLiteral("SyncManager::repairCloudSaleDates"),
-                         QStringLiteral("SyncManager::processPendingSales")}));
+  EXPECT_EQ(ServiceCallLog::calls(), (QStringList{QStringLiteral("SyncManager::repairFalselySyncedSales"),
+                                                  QStringLiteral("SyncManager::repairCloudSaleDates"),
+                                                  QStringLiteral("SyncManager::processPendingSales")}));
 
   const QStringList recurring{QStringLiteral("SyncManager::processPendingSales"),
                               QStringLiteral("SupportChatService::retryPendingCloses")};
@@ -428,7 +429,9 @@ TEST(SpanishToolkitTest, QtsOwnDialogsAndPickersSpeakSpanish) {
   const struct {
     const char* label;
     const char* text;
-  } labels[] = {{"lookInLabel", "Ver en:"}, {"fileNameLabel", "&Nombre de fichero:"}, {"fileTypeLabel", "Ficheros de tipo:"}};
+  } labels[] = {{"lookInLabel", "Ver en:"},
+                {"fileNameLabel", "&Nombre de fichero:"},
+                {"fileTypeLabel", "Ficheros de tipo:"}};
   for (const auto& l : labels) {
     auto* shown = dialog.findChild<QLabel*>(QString::fromLatin1(l.label));
     ASSERT_NE(shown, nullptr) << l.label;
@@ -455,7 +458,8 @@ TEST_F(StartupTest, TheLogsItStartedStopWithItAndALogOpenedBeforeStaysOpen) {
   pumpEvents();
 
   // The log someone else opened is theirs to stop.
-  testing_support::runTask(LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
+  testing_support::runTask(
+      LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   start();
   ASSERT_TRUE(waitUntil([] { return PerfLogService::isStarted(); }));
   startup.reset();

@@ -22,8 +22,8 @@ TEST(ThemeCatalogueTest, SevenStylesInOrderAndLookupFallsBackToPurpuraClasico) {
   }
   EXPECT_EQ(all[0].label, QStringLiteral("Púrpura Clásico"));
 
-  for (const QString& unknown : {QString(), QStringLiteral("azul"), QStringLiteral("Purpura_Menta"),
-                                QStringLiteral(" purpura_menta")}) {
+  for (const QString& unknown :
+       {QString(), QStringLiteral("azul"), QStringLiteral("Purpura_Menta"), QStringLiteral(" purpura_menta")}) {
     EXPECT_EQ(AppThemeStyle::byId(unknown).id, "purpura_clasico") << unknown.toStdString();
   }
 }

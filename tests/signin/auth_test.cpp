@@ -10,7 +10,7 @@ using namespace signin_test;
 namespace {
 
 const QStringList kNoRoleGrants = {"reportes.ver", "configuracion.ver", "roles.crear",
-                                   "roles.editar", "roles.eliminar",   "roles.gestionar"};
+                                   "roles.editar", "roles.eliminar",    "roles.gestionar"};
 
 AuthState signedIn(QString name, QStringList keys = {}) {
   AuthState s;
@@ -31,22 +31,30 @@ TEST(AuthStateCan, FollowsTheRuleTable) {
     bool expected;
   } cases[] = {
       {"no user", AuthState{}, QStringLiteral("ventas.crear"), false},
-      {"no user, keys held", [] { AuthState s; s.permissions = {QStringLiteral("ventas.crear")}; return s; }(),
+      {"no user, keys held",
+       [] {
+         AuthState s;
+         s.permissions = {QStringLiteral("ventas.crear")};
+         return s;
+       }(),
        QStringLiteral("ventas.crear"), false},
       {"admin", signedIn(QStringLiteral("admin")), QStringLiteral("caja.cerrar"), true},
       {"ADMIN", signedIn(QStringLiteral("ADMIN")), QStringLiteral("caja.cerrar"), true},
       {"Admin", signedIn(QStringLiteral("Admin")), QStringLiteral("anything.at.all"), true},
       {"support session", support, QStringLiteral("caja.cerrar"), true},
-      {"granted", signedIn(QStringLiteral("cajero"), {QStringLiteral("ventas.crear")}), QStringLiteral("ventas.crear"), true},
-      {"missing", signedIn(QStringLiteral("cajero"), {QStringLiteral("ventas.crear")}), QStringLiteral("caja.cerrar"), false},
-      {"case-sensitive", signedIn(QStringLiteral("cajero"), {QStringLiteral("ventas.crear")}), QStringLiteral("Ventas.Crear"),
+      {"granted", signedIn(QStringLiteral("cajero"), {QStringLiteral("ventas.crear")}), QStringLiteral("ventas.crear"),
+       true},
+      {"missing", signedIn(QStringLiteral("cajero"), {QStringLiteral("ventas.crear")}), QStringLiteral("caja.cerrar"),
        false},
+      {"case-sensitive", signedIn(QStringLiteral("cajero"), {QStringLiteral("ventas.crear")}),
+       QStringLiteral("Ventas.Crear"), false},
       {"administrator is not admin", signedIn(QStringLiteral("administrador")), QStringLiteral("caja.cerrar"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.state.can(c.key), c.expected) << c.what;
 
   // The six keys no role grants: only admin and support pass them.
-  const AuthState cashier = signedIn(QStringLiteral("cajero"), {QStringLiteral("ventas.crear"), QStringLiteral("caja.cerrar")});
+  const AuthState cashier =
+      signedIn(QStringLiteral("cajero"), {QStringLiteral("ventas.crear"), QStringLiteral("caja.cerrar")});
   for (const QString& key : kNoRoleGrants) {
     EXPECT_FALSE(cashier.can(key)) << qPrintable(key);
     EXPECT_TRUE(signedIn(QStringLiteral("admin")).can(key)) << qPrintable(key);

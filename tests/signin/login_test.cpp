@@ -253,10 +253,12 @@ TEST_F(LoginTest, WithoutAConfiguredPasswordNothingIsFilledInAndTheConfigIsNotWr
     const auto asked = platform.calls(QString::fromLatin1(engine::channels::kPathProvider)).size();
     LoginDialog* dialog = open();
     // The dialog reads the config once the path service answered.
-    ASSERT_TRUE(waitUntil([&] { return platform.calls(QString::fromLatin1(engine::channels::kPathProvider)).size() > asked; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return platform.calls(QString::fromLatin1(engine::channels::kPathProvider)).size() > asked; }));
     drain();
     EXPECT_EQ(dialog->noticeText(),
-              QStringLiteral("Usuario administrador por defecto: admin. Podrás cambiarla luego desde Ajustes.")) << c.what;
+              QStringLiteral("Usuario administrador por defecto: admin. Podrás cambiarla luego desde Ajustes."))
+        << c.what;
     EXPECT_TRUE(dialog->passwordField()->text().isEmpty()) << c.what;
     EXPECT_EQ(dialog->passwordField()->echoMode(), QLineEdit::Password) << c.what;
     EXPECT_TRUE(dialog->defaultPassword().isEmpty()) << c.what;
@@ -418,7 +420,8 @@ TEST_F(LoginTest, FailuresAfterTheCheckAreLoggedWithTheirStack) {
   const QString submitLine = QStringLiteral("] ") + LoginDialog::kUnhandled +
                              QStringLiteral("\nERROR: diálogo sin pantalla\nSTACKTRACE:\n"
                                             "LoginDialog::submit › cierre de caja pendiente\n#0 ");
-  EXPECT_TRUE(waitUntil([&] { return logText().contains(shiftLine) && logText().contains(submitLine); })) << logText().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return logText().contains(shiftLine) && logText().contains(submitLine); }))
+      << logText().toStdString();
   LocalLogService::stop();
 }
 

@@ -50,7 +50,8 @@ TEST_F(SettingsTest, GeneralSettingsWriteThenPublishAndOverlappingSettersKeepEac
   EXPECT_EQ(scalar(QStringLiteral("SELECT enable_shifts FROM general_settings_table")).toInteger(), 0);
 
   int published = 0;
-  auto sub = ref().listen<GeneralSettingsNotifier>(generalSettingsProvider, [&](GeneralSettingsNotifier&) { ++published; });
+  auto sub =
+      ref().listen<GeneralSettingsNotifier>(generalSettingsProvider, [&](GeneralSettingsNotifier&) { ++published; });
   auto a = s.updateEnableShifts(true);
   auto b = s.updateCurrencyCode(QStringLiteral("USD"));
   testing_support::runTask(std::move(a));

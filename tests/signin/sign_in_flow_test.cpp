@@ -179,8 +179,9 @@ TEST_F(SignInFlowTest, AStaleFlagThatCannotBeClearedDoesNotStopTheSignIn) {
   GeneralSettingsNotifier& s = settings();
   testing_support::runTask(s.setClosingProcessStatus(true));
   run([](AppDatabase& d) {
-    d.customStatement(QStringLiteral("CREATE TEMP TRIGGER keep_flag BEFORE UPDATE ON general_settings_table "
-                                     "WHEN NEW.is_closing_in_process = 0 BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    d.customStatement(
+        QStringLiteral("CREATE TEMP TRIGGER keep_flag BEFORE UPDATE ON general_settings_table "
+                       "WHEN NEW.is_closing_in_process = 0 BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
   });
   Lookup lookup{41};
   SignInFlow flow(ref(), lookup.hook());
@@ -201,14 +202,16 @@ TEST_F(SignInFlowTest, TheDatabaseLookupFindsTheOpenShiftOfTheOpenClosure) {
   const qint64 admin = run([](AppDatabase& d) {
     return d.customSelect(QStringLiteral("SELECT id FROM users WHERE username = 'admin'")).front().at(0).toInteger();
   });
-  const qint64 first = run([=](AppDatabase& d) { return WorkShiftRepository(d).openShift(closure, std::nullopt, admin, 0); });
+  const qint64 first =
+      run([=](AppDatabase& d) { return WorkShiftRepository(d).openShift(closure, std::nullopt, admin, 0); });
   EXPECT_EQ(find(), first);
   run([=](AppDatabase& d) {
     d.customUpdate(QStringLiteral("UPDATE work_shifts SET status = 'closed' WHERE id = ?"), {first},
                    {QStringLiteral("work_shifts")});
   });
   EXPECT_FALSE(find());  // only a closed shift
-  const qint64 second = run([=](AppDatabase& d) { return WorkShiftRepository(d).openShift(closure, std::nullopt, admin, 0); });
+  const qint64 second =
+      run([=](AppDatabase& d) { return WorkShiftRepository(d).openShift(closure, std::nullopt, admin, 0); });
   EXPECT_EQ(find(), second);
 }
 
@@ -225,7 +228,8 @@ TEST_F(SignInFlowTest, SignsInAgainstTheDatabaseThroughTheSession) {
   EXPECT_EQ(auth().allUsers.front().username, QStringLiteral("admin"));
 
   SignInFlow flow(ref());
-  const std::optional<SignInFlow::Refusal> refused = runVirtual(flow.signIn(QStringLiteral("admin"), QStringLiteral("000000")));
+  const std::optional<SignInFlow::Refusal> refused =
+      runVirtual(flow.signIn(QStringLiteral("admin"), QStringLiteral("000000")));
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->message, QStringLiteral("Usuario o contraseña inválidos."));
   EXPECT_FALSE(runVirtual(flow.signIn(QStringLiteral(" ADMIN "), kAdminPassword)));

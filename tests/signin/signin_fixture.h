@@ -57,7 +57,8 @@ public:
     loginCalls << username;
     for (const UserModel& u : users) {
       if (u.username.toLower() != username.trimmed().toLower()) continue;
-      if (!u.isActive) co_return AuthResult::failure(QStringLiteral("Este usuario está inactivo. Contacte al administrador."));
+      if (!u.isActive)
+        co_return AuthResult::failure(QStringLiteral("Este usuario está inactivo. Contacte al administrador."));
       if (passwords.value(u.username) == password) co_return AuthResult::ok(u);
       break;
     }
@@ -144,7 +145,8 @@ protected:
   // The local log, opened on the test's documents folder.
   void openLog() {
     LocalLogService::stop();
-    testing_support::runTask(LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
+    testing_support::runTask(
+        LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   }
   QString logText() {
     QFile f(platform.documentsDir() + QStringLiteral("/pos_error_log.txt"));

@@ -128,7 +128,10 @@ TEST_F(SplashTest, AssignsTheInstallationIdentifierOnceAndKeepsIt) {
   EXPECT_EQ(InstallationId::current(), QStringLiteral("id-1"));
   ASSERT_TRUE(waitUntil([&] { return general.record()->clientId == QStringLiteral("id-1"); }));
   const QString stored = run([](AppDatabase& d) {
-    return d.customSelect(QStringLiteral("SELECT client_id FROM general_settings_table WHERE id = 1")).front().at(0).toText();
+    return d.customSelect(QStringLiteral("SELECT client_id FROM general_settings_table WHERE id = 1"))
+        .front()
+        .at(0)
+        .toText();
   });
   EXPECT_EQ(stored, QStringLiteral("id-1"));
 

@@ -24,8 +24,7 @@ QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T>* out, std::excepti
   loop->quit();
 }
 
-inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr* error, bool* done,
-                                   QEventLoop* loop) {
+inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr* error, bool* done, QEventLoop* loop) {
   try {
     co_await std::move(task);
   } catch (...) {

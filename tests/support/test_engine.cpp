@@ -56,8 +56,8 @@ void TestEngine::answer(const QString& channel, const QString& method, AnswerFn 
   answers_.insert(keyOf(channel, method), std::move(fn));
 }
 
-void TestEngine::answerError(const QString& channel, const QString& method, const QString& code,
-                             const QString& message, QCborValue details) {
+void TestEngine::answerError(const QString& channel, const QString& method, const QString& code, const QString& message,
+                             QCborValue details) {
   answers_.insert(keyOf(channel, method), [code, message, details](const QCborValue&) -> std::optional<QCborValue> {
     throw engine::PlatformException(code, message, details);
   });
@@ -80,24 +80,24 @@ QList<RecordedCall> TestEngine::calls(const QString& channel, const QString& met
 
 void TestEngine::install(const QString& channel, Fake fake) {
   engine::MethodChannel(hostMessenger(), channel)
-      .setMethodCallHandler([this, channel, fake = std::move(fake)](const engine::MethodCall& call,
-                                                                    engine::MethodResult result) {
-        calls_.append({channel, call.method, call.args});
-        const auto scripted = answers_.constFind(keyOf(channel, call.method));
-        if (scripted != answers_.constEnd()) {
-          try {
-            const std::optional<QCborValue> value = (*scripted)(call.args);
-            if (value)
-              result.success(*value);
-            else
-              result.notImplemented();
-          } catch (const engine::PlatformException& e) {
-            result.error(e.code, e.message, e.details);
-          }
-          return;
-        }
-        fake(call, result);
-      });
+      .setMethodCallHandler(
+          [this, channel, fake = std::move(fake)](const engine::MethodCall& call, engine::MethodResult result) {
+            calls_.append({channel, call.method, call.args});
+            const auto scripted = answers_.constFind(keyOf(channel, call.method));
+            if (scripted != answers_.constEnd()) {
+              try {
+                const std::optional<QCborValue> value = (*scripted)(call.args);
+                if (value)
+                  result.success(*value);
+                else
+                  result.notImplemented();
+              } catch (const engine::PlatformException& e) {
+                result.error(e.code, e.message, e.details);
+              }
+              return;
+            }
+            fake(call, result);
+          });
 }
 
 void TestEngine::enableSunmiRecorder() {
@@ -154,10 +154,14 @@ void TestEngine::installFakes() {
     }
     const QCborValue value = argOf(call, "value");
     bool ok = false;
-    if (m == QLatin1String("setString")) ok = value.isString();
-    else if (m == QLatin1String("setBool")) ok = value.isBool();
-    else if (m == QLatin1String("setInt")) ok = value.isInteger();
-    else if (m == QLatin1String("setDouble")) ok = value.isDouble() || value.isInteger();
+    if (m == QLatin1String("setString"))
+      ok = value.isString();
+    else if (m == QLatin1String("setBool"))
+      ok = value.isBool();
+    else if (m == QLatin1String("setInt"))
+      ok = value.isInteger();
+    else if (m == QLatin1String("setDouble"))
+      ok = value.isDouble() || value.isInteger();
     else if (m == QLatin1String("setStringList")) {
       ok = value.isArray();
       for (const QCborValue& item : value.toArray()) ok = ok && item.isString();
@@ -203,13 +207,12 @@ void TestEngine::installFakes() {
     const auto get = [this](const char* key) { return window_.value(QString::fromLatin1(key)); };
     const auto done = [&result]() { result.success(); };
     static const QHash<QString, QPair<const char*, bool>> commands{
-        {"maximize", {"maximized", true}},     {"unmaximize", {"maximized", false}},
-        {"minimize", {"minimized", true}},     {"restore", {"minimized", false}},
-        {"show", {"visible", true}},           {"hide", {"visible", false}},
-        {"focus", {"focused", true}},          {"close", {"visible", false}}};
-    static const QHash<QString, const char*> queries{
-        {"isMaximized", "maximized"}, {"isMinimized", "minimized"}, {"isFullScreen", "fullScreen"},
-        {"isResizable", "resizable"}, {"isVisible", "visible"},     {"isFocused", "focused"}};
+        {"maximize", {"maximized", true}}, {"unmaximize", {"maximized", false}}, {"minimize", {"minimized", true}},
+        {"restore", {"minimized", false}}, {"show", {"visible", true}},          {"hide", {"visible", false}},
+        {"focus", {"focused", true}},      {"close", {"visible", false}}};
+    static const QHash<QString, const char*> queries{{"isMaximized", "maximized"},   {"isMinimized", "minimized"},
+                                                     {"isFullScreen", "fullScreen"}, {"isResizable", "resizable"},
+                                                     {"isVisible", "visible"},       {"isFocused", "focused"}};
     static const QHash<QString, QPair<const char*, const char*>> flags{
         {"setFullScreen", {"fullScreen", "isFullScreen"}},
         {"setResizable", {"resizable", "isResizable"}},
@@ -275,7 +278,8 @@ void TestEngine::installFakes() {
     }
     if (m == QLatin1String("startScan")) {
       if (!bleSupported_)
-        return result.error(QStringLiteral("unsupported"), QStringLiteral("Bluetooth LE is not supported on this machine"));
+        return result.error(QStringLiteral("unsupported"),
+                            QStringLiteral("Bluetooth LE is not supported on this machine"));
       bleScanning_ = true;
       emitScanResults(QCborArray());
       return result.success();

@@ -10,7 +10,7 @@ using fake_cloud::Fault;
 namespace {
 
 class SupportChatControllerTest : public SupportChatFixture {
- protected:
+protected:
   void SetUp() override {
     signedUp();
     overrides.push_back(alertSoundProvider.overrideWith([this](Ref&) { return AlertSound{[this] { ++sounds; }}; }));
@@ -132,7 +132,9 @@ TEST_F(SupportChatControllerTest, TheAgentsTypingShowsForSixSecondsOrUntilTheMes
 
   setChat("c1", {{"status", "active"}, {"agentTypingAt", CloudTimestamp{300, 0}}});
   EXPECT_TRUE(controller().state().agentTyping);
-  setChat("c1", {{"status", "active"}, {"agentTypingAt", CloudTimestamp{300, 0}}, {"lastMessage", "Listo"},
+  setChat("c1", {{"status", "active"},
+                 {"agentTypingAt", CloudTimestamp{300, 0}},
+                 {"lastMessage", "Listo"},
                  {"lastMessageBy", "admin"}});
   EXPECT_FALSE(controller().state().agentTyping);
 }
@@ -176,8 +178,8 @@ TEST_F(SupportChatControllerTest, UiStateRules) {
   s = s.copyWith({.mode = ChatWindowMode::open, .chatId = QStringLiteral("c1"), .agentTyping = true, .askEnd = true});
   EXPECT_TRUE(s.askEnd);
   const SupportChatUiState next = s.copyWith({.loading = false});
-  EXPECT_FALSE(next.askEnd);                          // never carried over
-  EXPECT_EQ(next.chatId, QStringLiteral("c1"));       // unset fields keep their value
+  EXPECT_FALSE(next.askEnd);                     // never carried over
+  EXPECT_EQ(next.chatId, QStringLiteral("c1"));  // unset fields keep their value
   const SupportChatUiState cleared = s.copyWith({.chatId = QStringLiteral("c9"), .clearChat = true});
   EXPECT_FALSE(cleared.chatId.has_value());
   EXPECT_FALSE(cleared.agentTyping);

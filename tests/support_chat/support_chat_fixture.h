@@ -54,7 +54,7 @@ QString supportFailure(QCoro::Task<T> task) {
 }
 
 class SupportChatFixture : public ::testing::Test {
- protected:
+protected:
   SupportChatFixture() {
     TimeSource::setCurrent(&clock);
     LocalLogService::stop();

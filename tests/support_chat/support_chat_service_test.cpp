@@ -21,7 +21,7 @@ class SupportChatServiceTest : public SupportChatFixture {};
 
 // The records on a virtual clock, for the times they stamp.
 class SupportChatRecordsTest : public ::testing::Test {
- protected:
+protected:
   VirtualTimeSource clock;
   testing_support::ScopedClock scope{clock};
 };
@@ -43,8 +43,10 @@ TEST_F(SupportChatRecordsTest, ReadsChatDocuments) {
     CloudValue number;
     QString tag;
   };
-  for (const TagCase& c : {TagCase{7, "#0007"}, TagCase{42, "#0042"}, TagCase{12345, "#12345"}, TagCase{7.9, "#0007"}}) {
-    EXPECT_EQ(SupportChat::fromData("c", CloudMap{{"number", c.number}}).tag(), c.tag) << c.number.toText().toStdString();
+  for (const TagCase& c :
+       {TagCase{7, "#0007"}, TagCase{42, "#0042"}, TagCase{12345, "#12345"}, TagCase{7.9, "#0007"}}) {
+    EXPECT_EQ(SupportChat::fromData("c", CloudMap{{"number", c.number}}).tag(), c.tag)
+        << c.number.toText().toStdString();
   }
   EXPECT_EQ(SupportChat::fromData("c", CloudMap{{"unreadClient", 2.9}}).unreadClient, 2);
 
@@ -131,7 +133,8 @@ TEST_F(SupportChatServiceTest, EveryCallFailureBecomesOneSentence) {
   const std::vector<Case> cases = {
       {"silencio de 30 s", Fault::delay(60000), SupportChatService::kNoAnswer, 30000},
       {"conexión cortada", Fault::drop(), SupportChatService::kNoConnection, 0},
-      {"error del servicio", Fault::status(HttpResponse::callableError("failed-precondition", "La conversación ya terminó.")),
+      {"error del servicio",
+       Fault::status(HttpResponse::callableError("failed-precondition", "La conversación ya terminó.")),
        QStringLiteral("La conversación ya terminó."), 0},
       {"respuesta sin JSON", Fault::status(502, "<html>Bad gateway</html>", "text/html"),
        QStringLiteral("Respuesta inválida del servidor (502)."), 0},
@@ -166,7 +169,9 @@ TEST_F(SupportChatServiceTest, ActionsSendTheirOwnKeys) {
   const auto& a = support->actions();
   ASSERT_EQ(a.size(), 3u);
   EXPECT_EQ(a[0], (ordered_json{{"clientId", "inst-1"}, {"requestId", "c1"}, {"action", "send"}, {"text", "hola"}}));
-  EXPECT_EQ(a[1], (ordered_json{{"clientId", "inst-1"}, {"requestId", "c1"}, {"action", "rate"}, {"rating", 4}, {"comment", ""}}));
+  EXPECT_EQ(
+      a[1],
+      (ordered_json{{"clientId", "inst-1"}, {"requestId", "c1"}, {"action", "rate"}, {"rating", 4}, {"comment", ""}}));
   EXPECT_EQ(a[2]["contact"], "8888-0000");
   EXPECT_EQ(support->chatField("c1", "rating"), 4);
   EXPECT_EQ(support->chatField("c1", "contactLeft"), true);
@@ -199,7 +204,8 @@ TEST_F(SupportChatServiceTest, RetryKeepsOnlyClosesThatLackedAConnection) {
   support->putChat("C", {{"status", "active"}});
   setQueue({"A", "B", "C"});
   server.addFault(actionsPath(), Fault::drop().times(1));  // A: no connection
-  server.addFault(actionsPath(), Fault::status(HttpResponse::callableError("not-found", "La conversación no existe.")).times(1));
+  server.addFault(actionsPath(),
+                  Fault::status(HttpResponse::callableError("not-found", "La conversación no existe.")).times(1));
   runTask(SupportChatService::retryPendingCloses());
   EXPECT_EQ(queue(), QStringList{"A"});
   EXPECT_EQ(support->chatField("C", "status"), "closed");
@@ -306,9 +312,9 @@ TEST_F(SupportChatServiceTest, AccessCodesGiveClampedSessionLengths) {
     ordered_json answer;
     qint64 minutes;
   };
-  const std::vector<Case> cases = {{ordered_json::object(), 60},      {{{"minutes", 15}}, 15},
-                                   {{{"minutes", 2000}}, 1440},       {{{"minutes", 0}}, 1},
-                                   {{{"minutes", 90.7}}, 90},         {{{"minutes", nullptr}}, 60}};
+  const std::vector<Case> cases = {{ordered_json::object(), 60}, {{{"minutes", 15}}, 15},
+                                   {{{"minutes", 2000}}, 1440},  {{{"minutes", 0}}, 1},
+                                   {{{"minutes", 90.7}}, 90},    {{{"minutes", nullptr}}, 60}};
   for (const Case& c : cases) {
     support->accessCodes["123456"] = c.answer;
     EXPECT_EQ(runTask(RemoteSupportService::redeemAccessCode(" 123456 ")), c.minutes) << c.answer.dump();

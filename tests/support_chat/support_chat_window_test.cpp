@@ -36,7 +36,7 @@ UserModel chatUser(qint64 id, QString name, bool active) {
 }
 
 class ChatUsersBackend : public AuthBackend {
- public:
+public:
   std::vector<UserModel> users;
   QCoro::Task<AuthResult> login(QString, QString) override { co_return AuthResult::failure(QStringLiteral("no")); }
   QCoro::Task<std::vector<UserModel>> getAllUsers() override {
@@ -58,7 +58,7 @@ SupportChatMessage msg(QString id, QString by, QString text, std::optional<QDate
 }
 
 class SupportChatWindowTest : public SupportChatFixture {
- protected:
+protected:
   void SetUp() override { signedUp(); }
   void TearDown() override {
     layer.reset();
@@ -117,11 +117,13 @@ TEST(SupportChatRulesTest, ConversationRowsHideTheProblemMarkDaysAndNameRuns) {
   SupportChat chat;
   chat.problem = QStringLiteral("No imprime");
   chat.agentName = QStringLiteral("Ana");
-  const std::vector<SupportChatMessage> messages = {
-      msg("1", "client", "No imprime", yesterday),         msg("2", "admin", "Hola", yesterday.addSecs(60)),
-      msg("3", "admin", "¿Qué impresora?", now.addSecs(-600)), msg("4", "admin", "Espero", now.addSecs(-590)),
-      msg("5", "client", "Epson", now.addSecs(-500)),        msg("6", "admin", "Listo", now.addSecs(-400)),
-      msg("7", "system", "Ana se unió", std::nullopt, "accepted")};
+  const std::vector<SupportChatMessage> messages = {msg("1", "client", "No imprime", yesterday),
+                                                    msg("2", "admin", "Hola", yesterday.addSecs(60)),
+                                                    msg("3", "admin", "¿Qué impresora?", now.addSecs(-600)),
+                                                    msg("4", "admin", "Espero", now.addSecs(-590)),
+                                                    msg("5", "client", "Epson", now.addSecs(-500)),
+                                                    msg("6", "admin", "Listo", now.addSecs(-400)),
+                                                    msg("7", "system", "Ana se unió", std::nullopt, "accepted")};
   const std::vector<ChatRow> rows = conversationRows(messages, chat, {"pendiente"}, false, true);
   QStringList shape;
   for (const ChatRow& r : rows) {
@@ -140,11 +142,13 @@ TEST(SupportChatRulesTest, ConversationRowsHideTheProblemMarkDaysAndNameRuns) {
         break;
     }
   }
-  EXPECT_EQ(shape.join(" | ").toStdString(), std::string("[Ayer] | Hola* | [Hoy] | ¿Qué impresora? | Espero | Epson | Listo* | "
-                                               "Ana se unió | ~pendiente | …Ana"));
+  EXPECT_EQ(shape.join(" | ").toStdString(),
+            std::string("[Ayer] | Hola* | [Hoy] | ¿Qué impresora? | Espero | Epson | Listo* | "
+                        "Ana se unió | ~pendiente | …Ana"));
 
   // The same text sent first by the agent stays; read-only shows no typing.
-  const std::vector<ChatRow> agentFirst = conversationRows({msg("1", "admin", "No imprime", now)}, chat, {}, true, true);
+  const std::vector<ChatRow> agentFirst =
+      conversationRows({msg("1", "admin", "No imprime", now)}, chat, {}, true, true);
   ASSERT_EQ(agentFirst.size(), 2u);
   EXPECT_EQ(agentFirst[1].message->text, QStringLiteral("No imprime"));
 
@@ -167,7 +171,8 @@ TEST(SupportChatRulesTest, SmallTexts) {
     qint64 unread;
     QString text;
   };
-  for (const Badge& c : {Badge{0, ""}, Badge{9, "9"}, Badge{10, "9+"}, Badge{42, "9+"}}) EXPECT_EQ(badgeText(c.unread), c.text);
+  for (const Badge& c : {Badge{0, ""}, Badge{9, "9"}, Badge{10, "9+"}, Badge{42, "9+"}})
+    EXPECT_EQ(badgeText(c.unread), c.text);
   EXPECT_EQ(endQuestion("waiting"), QStringLiteral("¿Cancelar la solicitud?"));
   EXPECT_EQ(endConfirmLabel("waiting"), QStringLiteral("Cancelar solicitud"));
   EXPECT_EQ(endQuestion("active"), QStringLiteral("¿Finalizar la conversación?"));
@@ -254,7 +259,8 @@ TEST_F(SupportChatWindowTest, TheIntroFormChecksItsFieldsAndStartsAConversation)
   struct Case {
     QString name, problem, error;
   };
-  for (const Case& c : {Case{"   ", "No imprime", "Indique su nombre."}, Case{"Marta", "  ", "Describa brevemente el inconveniente."}}) {
+  for (const Case& c : {Case{"   ", "No imprime", "Indique su nombre."},
+                        Case{"Marta", "  ", "Describa brevemente el inconveniente."}}) {
     intro->nameField()->setText(c.name);
     intro->problemField()->setText(c.problem);
     runTask(intro->startChat());
@@ -330,7 +336,8 @@ TEST_F(SupportChatWindowTest, AScriptedConversationFromStartToEnd) {
   QStringList names;
   for (QLabel* l : view->findChildren<QLabel*>("senderName")) names << l->text();
   EXPECT_EQ(names, QStringList{"Soporte Tallora"});
-  for (QLabel* l : view->findChildren<QLabel*>("bubbleText")) EXPECT_NE(l->text(), QStringLiteral("La impresora no imprime los cierres"));
+  for (QLabel* l : view->findChildren<QLabel*>("bubbleText"))
+    EXPECT_NE(l->text(), QStringLiteral("La impresora no imprime los cierres"));
 
   // Shift+Enter breaks the line; Enter sends.
   ASSERT_NE(view->input(), nullptr);
@@ -398,8 +405,16 @@ TEST_F(SupportChatWindowTest, EndCardsByStatus) {
   const std::vector<Case> cases = {
       {{{"status", "closed"}}, "closedCard", "La conversación ha finalizado", false, false},
       {{{"status", "closed"}, {"agentName", "Ana"}}, "closedCard", "La conversación ha finalizado", true, false},
-      {{{"status", "closed"}, {"agentName", "Ana"}, {"rating", 4}}, "closedCard", "La conversación ha finalizado", false, true},
-      {{{"status", "missed"}, {"contactLeft", true}}, "closedCard", "¡Gracias! Le contactaremos lo más pronto posible.", false, false},
+      {{{"status", "closed"}, {"agentName", "Ana"}, {"rating", 4}},
+       "closedCard",
+       "La conversación ha finalizado",
+       false,
+       true},
+      {{{"status", "missed"}, {"contactLeft", true}},
+       "closedCard",
+       "¡Gracias! Le contactaremos lo más pronto posible.",
+       false,
+       false},
       {{{"status", "missed"}}, "missedCard", {}, false, false},
   };
   showLayer();
@@ -457,7 +472,7 @@ TEST_F(SupportChatWindowTest, TheBubbleSitsAtTheBottomRightWithItsLabel) {
 namespace {
 
 class SupportAccessTest : public SupportChatWindowTest {
- protected:
+protected:
   void SetUp() override {
     SupportChatWindowTest::SetUp();
     backend.users = {chatUser(1, "cajera", true), chatUser(2, "Admin", true)};
@@ -502,7 +517,8 @@ TEST_F(SupportAccessTest, CodesOpenSessionsOfClampedLength) {
     EXPECT_EQ(auth.currentUser->username, QStringLiteral("Admin"));
     clock.advance(1000);  // just after it started
     SupportSessionBanner banner(ref());
-    EXPECT_EQ(banner.text().toStdString(), ("Sesión de soporte de Tallora activa · " + c.banner + " min").toStdString());
+    EXPECT_EQ(banner.text().toStdString(),
+              ("Sesión de soporte de Tallora activa · " + c.banner + " min").toStdString());
     ref().read(authProvider).logout();
     EXPECT_EQ(banner.text(), QString());
   }

@@ -28,12 +28,19 @@ TEST_F(MobileDeviceTest, ADeviceDocumentReadsWithItsDefaults) {
   const QDateTime asked(QDate(2026, 1, 15), QTime(9, 0));
   const std::vector<Case> cases = {
       {"empty", CloudMap{}, {"d", "Celular", "", "pendiente", false, std::nullopt}},
-      {"previo as text", CloudMap{{"previo", "true"}, {"nombre", nullptr}}, {"d", "Celular", "", "pendiente", false, std::nullopt}},
+      {"previo as text",
+       CloudMap{{"previo", "true"}, {"nombre", nullptr}},
+       {"d", "Celular", "", "pendiente", false, std::nullopt}},
       {"full",
-       CloudMap{{"nombre", "Moto"}, {"plataforma", "ios"}, {"estado", "aprobado"}, {"previo", true},
+       CloudMap{{"nombre", "Moto"},
+                {"plataforma", "ios"},
+                {"estado", "aprobado"},
+                {"previo", true},
                 {"solicitadoEn", CloudTimestamp::fromDateTime(asked)}},
        {"d", "Moto", "ios", "aprobado", true, asked}},
-      {"numbers as text", CloudMap{{"nombre", 5}, {"solicitadoEn", "ayer"}}, {"d", "5", "", "pendiente", false, std::nullopt}},
+      {"numbers as text",
+       CloudMap{{"nombre", 5}, {"solicitadoEn", "ayer"}},
+       {"d", "5", "", "pendiente", false, std::nullopt}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,7 +51,8 @@ TEST_F(MobileDeviceTest, ADeviceDocumentReadsWithItsDefaults) {
 TEST_F(MobileDeviceTest, WatchAllListsNewestFirstAndPendingFilters) {
   signedUp();
   auto at = [](int hour) {
-    return ordered_json{{"timestampValue", QDateTime(QDate(2026, 1, 15), QTime(hour, 0), Qt::UTC).toString(Qt::ISODate).toStdString()}};
+    return ordered_json{
+        {"timestampValue", QDateTime(QDate(2026, 1, 15), QTime(hour, 0), Qt::UTC).toString(Qt::ISODate).toStdString()}};
   };
   store->put("negocios/b1/dispositivos/viejo", {{"solicitadoEn", at(8)}, {"estado", {{"stringValue", "aprobado"}}}});
   store->put("negocios/b1/dispositivos/sin_hora", ordered_json::object());

@@ -18,7 +18,7 @@ namespace {
 const QString kBiz = QStringLiteral("negocio1");
 
 class RegisterSyncTest : public SyncTest {
- protected:
+protected:
   QString closingOf(qint64 closure) const {
     return QStringLiteral("negocios/negocio1/ventas_por_cierre/cierre_%1").arg(closure);
   }
@@ -27,7 +27,7 @@ class RegisterSyncTest : public SyncTest {
   }
   void movement(qint64 id, double amount, const char* type, bool personal = false) {
     runTask(registerSync().syncCashMovement(kBiz, 7, QStringLiteral("Pago proveedor"), QStringLiteral("Efectivo"), id,
-                                               personal, amount, QString::fromLatin1(type), QStringLiteral("ana")));
+                                            personal, amount, QString::fromLatin1(type), QStringLiteral("ana")));
   }
   QString commitPath() const { return store->basePath() + ":commit"; }
   static ordered_json dbl(double v) { return {{"doubleValue", v}}; }
@@ -218,7 +218,7 @@ TEST_F(RegisterSyncTest, FlushPendingWaitsForSendsAtMostEightSeconds) {
   server.clearLog();
   server.setFault(commitPath(), Fault::delay(2000).times(1));
   auto quick = start(registerSync().syncCashMovement(kBiz, 7, std::nullopt, QStringLiteral("Efectivo"), 10, false,
-                                                        100.0, QStringLiteral("add"), QStringLiteral("ana")));
+                                                     100.0, QStringLiteral("add"), QStringLiteral("ana")));
   ASSERT_TRUE(waitFor([&] { return server.requestCount(commitPath()) == 1; }));
   EXPECT_EQ(sends().pendingSends(), 1);
   auto flushed = start(sends().flushPending());
@@ -273,15 +273,16 @@ TEST_F(RegisterSyncTest, QueuesThatHoldNothingOrCannotBeReadAreHandled) {
 
   // A key that is not an integer is reported, and the others are still resent.
   setPref(cloud_queue::kClosureReports,
-          QStringLiteral(R"({"abc":{"businessId":"negocio1","report":{}},"12":{"businessId":"negocio1","report":{}}})"));
+          QStringLiteral(
+              R"({"abc":{"businessId":"negocio1","report":{}},"12":{"businessId":"negocio1","report":{}}})"));
   runTask(registerSync().retryPendingClosureReports());
   EXPECT_TRUE(logText().contains(QStringLiteral("⚠️ No se pudieron reintentar los reportes de cierre")));
   EXPECT_TRUE(store->contains(closingOf(12)));
 }
 
 TEST_F(RegisterSyncTest, ADamagedQueueIsSetAsideAndNewEntriesAreKept) {
-  const QString deep = QStringLiteral("{\"1\":") + QString(100'000, QLatin1Char('[')) + QString(100'000, QLatin1Char(']')) +
-                       QStringLiteral(",\"2\":{}}");
+  const QString deep = QStringLiteral("{\"1\":") + QString(100'000, QLatin1Char('[')) +
+                       QString(100'000, QLatin1Char(']')) + QStringLiteral(",\"2\":{}}");
   const struct {
     const char* name;
     QString text;
@@ -304,7 +305,8 @@ TEST_F(RegisterSyncTest, ADamagedQueueIsSetAsideAndNewEntriesAreKept) {
     const QVariantMap all = runTask(SafeSharedPreferences::getInstance()).values;
     QStringList aside;
     for (auto it = all.begin(); it != all.end(); ++it)
-      if (it.key().startsWith(cloud_queue::kCashMovements + QStringLiteral("_danado_")) && it.value().toString() == c.text)
+      if (it.key().startsWith(cloud_queue::kCashMovements + QStringLiteral("_danado_")) &&
+          it.value().toString() == c.text)
         aside << it.key();
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(logText().contains(cloud_queue::kDamagedQueue.arg(cloud_queue::kCashMovements, aside.first())));

@@ -28,7 +28,7 @@ using testing_support::runTask;
 constexpr const char* kBusiness = "negocio1";
 
 class SyncTest : public SalesTest, public cloud_test::CloudFixture {
- protected:
+protected:
   SyncTest() : functions_(server) {
     server.function("notifyClosureClosed", [this](const ordered_json& data, const fake_cloud::HttpRequest&) {
       notices.push_back(data);
@@ -47,7 +47,8 @@ class SyncTest : public SalesTest, public cloud_test::CloudFixture {
     port().settings->cloudSyncEnabled = true;
     port().settings->cloudBusinessId = QString::fromLatin1(kBusiness);
     run([](AppDatabase& d) {
-      return d.customUpdate(QStringLiteral("UPDATE general_settings_table SET cloud_sync_enabled = 1, cloud_business_id = ?"),
+      return d.customUpdate(QStringLiteral(
+                                "UPDATE general_settings_table SET cloud_sync_enabled = 1, cloud_business_id = ?"),
                             {QString::fromLatin1(kBusiness)}, {QStringLiteral("general_settings_table")});
     });
   }

@@ -14,13 +14,14 @@ using testing_support::runTask;
 namespace {
 
 class SyncPassTest : public SyncTest {
- protected:
+protected:
   // `count` unsynced active sales of 100 in the open register, ids 1…count.
   void pendingSales(int count) {
     run([count, closure = closure_](AppDatabase& d) {
       for (int i = 0; i < count; ++i) {
-        d.customUpdate(QStringLiteral("INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, total,"
-                                      " is_synced, status) VALUES (1, ?, 1, 1785600000, 100, 100, 0, 'active')"),
+        d.customUpdate(QStringLiteral(
+                           "INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, total,"
+                           " is_synced, status) VALUES (1, ?, 1, 1785600000, 100, 100, 0, 'active')"),
                        {closure}, {QStringLiteral("invoices")});
       }
       return 0;
@@ -33,7 +34,8 @@ class SyncPassTest : public SyncTest {
       for (const auto& write : (*request.json)["writes"]) {
         const auto& fields = write["update"]["fields"];
         if (fields.contains("envioPendiente")) {
-          counts.push_back(std::stoll(fields["envioPendiente"]["mapValue"]["fields"]["cantidad"]["integerValue"].get<std::string>()));
+          counts.push_back(std::stoll(
+              fields["envioPendiente"]["mapValue"]["fields"]["cantidad"]["integerValue"].get<std::string>()));
         }
       }
     }
@@ -92,12 +94,13 @@ TEST_F(SyncPassTest, WithSyncOffTheSalesWaitAndASecondPassReturnsAtOnce) {
 namespace {
 
 class SyncRepairTest : public SyncPassTest {
- protected:
+protected:
   // One invoice of 100 at a local date-time, with its synced flag and status.
   qint64 invoiceAt(const QDateTime& at, bool isSynced, const char* status) {
     run([&, closure = closure_](AppDatabase& d) {
-      return d.customUpdate(QStringLiteral("INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal,"
-                                           " total, is_synced, status) VALUES (1, ?, 1, ?, 100, 100, ?, ?)"),
+      return d.customUpdate(QStringLiteral(
+                                "INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal,"
+                                " total, is_synced, status) VALUES (1, ?, 1, ?, 100, 100, ?, ?)"),
                             {closure, at.toSecsSinceEpoch(), isSynced ? 1 : 0, QString::fromLatin1(status)},
                             {QStringLiteral("invoices")});
     });
@@ -137,7 +140,8 @@ TEST_F(SyncRepairTest, TheRepairsResendActiveSalesSinceAugustOnceWithTheirOwnDat
   runTask(manager.repairCloudSaleDates());
   runTask(manager.processPendingSales());
   EXPECT_TRUE(synced(recent));
-  EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"1"})")) << "rewritten, not recounted";
+  EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"1"})"))
+      << "rewritten, not recounted";
 }
 
 TEST_F(SyncRepairTest, AFailedRepairLeavesItsPreferenceUnsetAndSyncOffOnlySetsIt) {

@@ -28,12 +28,14 @@ TEST_F(SyncTest, ASaleItsVoidAndAPassCountItOnce) {
   EXPECT_TRUE(logText().contains(CloudSyncService::kSaleUploaded + QString::number(id)));
 
   runTask(ref().read(invoiceProvider).voidInvoiceWithReversal(id, 1));
-  ASSERT_TRUE(waitFor([&] { return store->field(saleDoc(id), "anulada") == ordered_json::parse(R"({"booleanValue":true})"); }));
+  ASSERT_TRUE(
+      waitFor([&] { return store->field(saleDoc(id), "anulada") == ordered_json::parse(R"({"booleanValue":true})"); }));
   EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"0"})"));
   EXPECT_EQ(closingField("totalVenta"), ordered_json::parse(R"({"doubleValue":0.0})"));
 
   pass();
-  EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"0"})")) << "nothing counted again";
+  EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"0"})"))
+      << "nothing counted again";
   // A second reversal of the same sale finds it voided and leaves it.
   runTask(sales().syncVoidInvoice(QString::fromLatin1(kBusiness), QString::number(closure_), id, {}, 2000.0));
   EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"0"})"));
@@ -67,7 +69,8 @@ TEST_F(SyncTest, LandedThenVoidedBeforeThePassIsReversedBeforeItIsMarked) {
   const qint64 id = sell(3, cash_, QStringLiteral("Efectivo"));
   ASSERT_TRUE(waitFor([&] { return logText().contains(CloudSyncService::kSaleSyncFailed); }));
   runTask(ref().read(invoiceProvider).voidInvoiceWithReversal(id, 1));
-  EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"1"})")) << "unsynced: not reversed yet";
+  EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"1"})"))
+      << "unsynced: not reversed yet";
 
   pass();
   EXPECT_TRUE(synced(id));
@@ -87,7 +90,8 @@ TEST_F(SyncTest, WithoutIdentityTheSaleWaitsAndAPassSignsUpAndSendsIt) {
   EXPECT_TRUE(RestAuthSession::hasIdentity());
   EXPECT_TRUE(synced(id));
   EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"1"})"));
-  EXPECT_EQ(store->field("negocios/negocio1", "envioPendiente.cantidad"), ordered_json::parse(R"({"integerValue":"0"})"))
+  EXPECT_EQ(store->field("negocios/negocio1", "envioPendiente.cantidad"),
+            ordered_json::parse(R"({"integerValue":"0"})"))
       << "1 before the batch, 0 once nothing is left";
 }
 
@@ -102,8 +106,8 @@ TEST_F(SyncTest, ADocumentCreatedBetweenTheExistenceTestAndTheCommitIsCountedOnc
   store->beforeCommit = [&](const ordered_json& body) {
     if (once || body.dump().find("historial_ventas") == std::string::npos) return;
     once = true;
-    runTask(sales().syncSale(QString::fromLatin1(kBusiness), QStringLiteral("admin"), QString::number(closure_),
-                                       9, id, {}, 1000.0, {}));
+    runTask(sales().syncSale(QString::fromLatin1(kBusiness), QStringLiteral("admin"), QString::number(closure_), 9, id,
+                             {}, 1000.0, {}));
   };
   pass();
   EXPECT_TRUE(synced(id));
@@ -121,12 +125,13 @@ TEST_F(SyncTest, BatchGroupsByClosingAndAnAllExistingBatchSendsNoClosingWrite) {
     sale.closureId = QString::fromLatin1(closure);
     sale.total = 100.0;
     sale.date = QDateTime(QDate(2026, 8, 2), QTime(14, 5));
-    sale.payments = {QVariantMap{{QStringLiteral("method"), QStringLiteral("Efectivo")}, {QStringLiteral("amount"), 100.0}}};
+    sale.payments = {
+        QVariantMap{{QStringLiteral("method"), QStringLiteral("Efectivo")}, {QStringLiteral("amount"), 100.0}}};
     return sale;
   };
   server.clearLog();
-  const QList<qint64> done =
-      runTask(sales().syncSalesBatch(QString::fromLatin1(kBusiness), {pending(7, "0"), pending(8, "4"), pending(9, "")}));
+  const QList<qint64> done = runTask(
+      sales().syncSalesBatch(QString::fromLatin1(kBusiness), {pending(7, "0"), pending(8, "4"), pending(9, "")}));
   EXPECT_EQ(done, (QList<qint64>{7, 9, 8}));
   const auto commits = server.requestsTo(store->basePath() + ":commit");
   ASSERT_EQ(commits.size(), 2u) << "one per closing, in order of first appearance";
@@ -134,7 +139,8 @@ TEST_F(SyncTest, BatchGroupsByClosingAndAnAllExistingBatchSendsNoClosingWrite) {
   EXPECT_TRUE(QString::fromStdString((*commits[1].json)["writes"][0]["update"]["name"]).endsWith("cierre_4"));
   const QString noClosing = QStringLiteral("negocios/negocio1/ventas_por_cierre/ventas_sin_cierre");
   EXPECT_EQ(store->field(noClosing, "cantidadFacturas"), ordered_json::parse(R"({"integerValue":"2"})"));
-  EXPECT_EQ(store->field(noClosing + "/historial_ventas/7", "hora_simple"), ordered_json::parse(R"({"integerValue":"14"})"));
+  EXPECT_EQ(store->field(noClosing + "/historial_ventas/7", "hora_simple"),
+            ordered_json::parse(R"({"integerValue":"14"})"));
   EXPECT_EQ(store->field(noClosing + "/historial_ventas/7", "cajero")["stringValue"], "Caja");
 
   server.clearLog();
@@ -191,9 +197,8 @@ TEST_F(SyncTest, AVoidWhileTheLiveMirrorIsDelayedIsReversedOnceItLands) {
   EXPECT_FALSE(store->contains(saleDoc(id)));
 
   clock.advance(3000);
-  ASSERT_TRUE(waitFor([&] {
-    return store->field(saleDoc(id), "anulada") == ordered_json::parse(R"({"booleanValue":true})");
-  }));
+  ASSERT_TRUE(
+      waitFor([&] { return store->field(saleDoc(id), "anulada") == ordered_json::parse(R"({"booleanValue":true})"); }));
   ASSERT_TRUE(waitFor([&] { return !queue(cloud_queue::kVoidReversals).contains(std::to_string(id)); }));
   EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"0"})"));
   EXPECT_EQ(closingField("totalVenta"), ordered_json::parse(R"({"doubleValue":0.0})"));

@@ -467,7 +467,8 @@ TEST(TourContentTest, ShiftsChangeTheClosingBulletsAndTheShiftsBody) {
   EXPECT_EQ(without.bullets.size(), 3);
   EXPECT_EQ(without.bullets.first(), QStringLiteral("Ve a Caja y toca \"CERRAR CAJA\"."));
   EXPECT_TRUE(tourContentFor(TourStep::shifts, true).body.startsWith(QStringLiteral("Tienes los turnos activados")));
-  EXPECT_TRUE(tourContentFor(TourStep::shifts, false).body.endsWith(QStringLiteral("\n\nSe activan cuando quieras en Ajustes → Caja.")));
+  EXPECT_TRUE(tourContentFor(TourStep::shifts, false)
+                  .body.endsWith(QStringLiteral("\n\nSe activan cuando quieras en Ajustes → Caja.")));
 
   struct Route {
     TourStep step;

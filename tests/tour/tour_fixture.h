@@ -31,10 +31,8 @@ protected:
   TourDbTest() {
     TimeSource::setCurrent(&time);
     const QString path = dir.path();
-    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        appDatabaseProvider.overrideWith([path](Ref&) {
-          return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(kTourAdminPassword));
-        })});
+    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{appDatabaseProvider.overrideWith(
+        [path](Ref&) { return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(kTourAdminPassword)); })});
   }
   Ref ref() const { return container->ref(); }
   AppDatabase& db() { return container->read(appDatabaseProvider); }
@@ -57,11 +55,12 @@ protected:
     run([sql, args, table](AppDatabase& d) { return d.customUpdate(sql, args, {table}); });
   }
   void addProduct(const QString& name) {
-    write(QStringLiteral("INSERT INTO products (name, price) VALUES (?, ?)"), {name, 1500.0}, QStringLiteral("products"));
+    write(QStringLiteral("INSERT INTO products (name, price) VALUES (?, ?)"), {name, 1500.0},
+          QStringLiteral("products"));
   }
   void openRegister() {
-    write(QStringLiteral("INSERT INTO fiscal_closures (start_date_time, status) VALUES (?, 'open')"),
-          {time.localNow()}, QStringLiteral("fiscal_closures"));
+    write(QStringLiteral("INSERT INTO fiscal_closures (start_date_time, status) VALUES (?, 'open')"), {time.localNow()},
+          QStringLiteral("fiscal_closures"));
   }
   void addInvoice() {
     write(QStringLiteral("INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, total) "

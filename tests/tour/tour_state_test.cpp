@@ -29,8 +29,8 @@ protected:
 
 TEST_F(TourStateTest, TheFourCountsFollowProductsClosuresAndInvoices) {
   std::optional<TourProgress> seen;
-  ProviderSubscription sub = ref().listen<StreamNotifier<TourProgress>>(
-      tourProgressProvider, [&seen](StreamNotifier<TourProgress>& p) {
+  ProviderSubscription sub =
+      ref().listen<StreamNotifier<TourProgress>>(tourProgressProvider, [&seen](StreamNotifier<TourProgress>& p) {
         if (const TourProgress* v = p.state().valueOrNull()) seen = *v;
       });
   ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }));

@@ -44,7 +44,7 @@ TEST(TourTargetsTest, ATargetIsFoundWhileShownAndLaidOutUnderItsLatestId) {
   EXPECT_EQ(TourTargets::rectOf(QStringLiteral("tourTestNew")), std::nullopt);
   button->setGeometry(100, 50, 120, 40);
   EXPECT_EQ(TourTargets::rectOf(QStringLiteral("tourTestNew")), QRect(130, 90, 120, 40));  // window coordinates
-  EXPECT_FALSE(TourTargets::isDone(QStringLiteral("tourTestNew")));  // no done test
+  EXPECT_FALSE(TourTargets::isDone(QStringLiteral("tourTestNew")));                        // no done test
 
   // A changed id frees the old one.
   target->setId(QStringLiteral("tourTestRenamed"));
@@ -152,9 +152,9 @@ TEST(TourGeometryTest, ThePointerGoesAboveNearTheBottomAndStaysInsideTheWindow) 
 TEST(TourGeometryTest, AControlInADialogGetsThePointerBesideTheDialogWhereThereIsRoom) {
   using namespace tour_geometry;
   const QSizeF window(1366, 768);
-  const QRectF sheet(886, 0, 480, 768);          // a form along the right edge
-  const QRectF centred(483, 200, 400, 300);      // a small dialog in the middle
-  const QRectF wide(200, 100, 966, 560);         // too wide to leave room beside it
+  const QRectF sheet(886, 0, 480, 768);      // a form along the right edge
+  const QRectF centred(483, 200, 400, 300);  // a small dialog in the middle
+  const QRectF wide(200, 100, 966, 560);     // too wide to leave room beside it
   const struct {
     const char* what;
     QRectF hole;
@@ -211,10 +211,10 @@ protected:
     overlay->decoration()->setGeometry(window.rect());
     overlay->raise();
     overlay->decoration()->raise();
-    overlay->setActions({[this] { calls << QStringLiteral("primary"); }, [this] { calls << QStringLiteral("requestSkip"); },
-                         [this] { calls << QStringLiteral("cancelSkip"); }, [this] { calls << QStringLiteral("confirmSkip"); },
-                         [this] { calls << QStringLiteral("showInstructions"); },
-                         [this] { calls << QStringLiteral("exitGuided"); }});
+    overlay->setActions(
+        {[this] { calls << QStringLiteral("primary"); }, [this] { calls << QStringLiteral("requestSkip"); },
+         [this] { calls << QStringLiteral("cancelSkip"); }, [this] { calls << QStringLiteral("confirmSkip"); },
+         [this] { calls << QStringLiteral("showInstructions"); }, [this] { calls << QStringLiteral("exitGuided"); }});
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
@@ -336,7 +336,7 @@ TEST_F(TourOverlayTest, ADimmingSpotLetsClicksThroughItsHoleOnly) {
   ASSERT_EQ(overlay->barrierHole(), hole);
   EXPECT_EQ(hit(control->geometry().center()), control);
   EXPECT_EQ(hit(hole.topLeft() + QPoint(1, 1)), page);  // a rounded-off corner of the drawn hole
-  EXPECT_EQ(hit(QPoint(200, 600)), overlay);           // the page elsewhere is blocked
+  EXPECT_EQ(hit(QPoint(200, 600)), overlay);            // the page elsewhere is blocked
   click(control);
   EXPECT_EQ(clicked.count(), 1);
 

@@ -100,10 +100,12 @@ private:
     if (!page) return;
     const QString path = router_->currentPath();
     if (path == QLatin1String("/productos")) {
-      auto* b = pageButton(page, QStringLiteral("newProduct"), QStringLiteral("Nuevo Producto"), QRect(700, 40, 200, 48));
+      auto* b =
+          pageButton(page, QStringLiteral("newProduct"), QStringLiteral("Nuevo Producto"), QRect(700, 40, 200, 48));
       connect(b, &QPushButton::clicked, this, [this] { productForm(); });
     } else if (path == QLatin1String("/inicio")) {
-      auto* b = pageButton(page, QStringLiteral("dashboardMain"), QStringLiteral("Abrir Caja Global"), QRect(500, 60, 240, 52));
+      auto* b = pageButton(page, QStringLiteral("dashboardMain"), QStringLiteral("Abrir Caja Global"),
+                           QRect(500, 60, 240, 52));
       connect(b, &QPushButton::clicked, this, [this] {
         if (registerOpen) {
           router_->go(QStringLiteral("/ventas"));

@@ -48,7 +48,7 @@ QCoro::Task<void> showAndMark(Ref ref, AvailableUpdate update, bool* closed) {
 }
 
 class UpdateDialogTest : public UpdateTest {
- protected:
+protected:
   void SetUp() override {
     UpdateTest::SetUp();
     window.resize(1200, 800);
@@ -209,7 +209,8 @@ TEST_F(UpdateDialogTest, CloseTalloraEndsTheProgramWithCodeZero) {
 TEST_F(UpdateDialogTest, ADownloadThatOutlivesTheDialogChangesNothing) {
   const QByteArray installer = installerBytes();
   AvailableUpdate u = offer(QStringLiteral("2.0.0"), installer);
-  server.serveDownload(QString::fromLatin1(kInstallerPath), installer, fake_cloud::FakeCloudServer::DownloadOptions{true, 70'000, -1});
+  server.serveDownload(QString::fromLatin1(kInstallerPath), installer,
+                       fake_cloud::FakeCloudServer::DownloadOptions{true, 70'000, -1});
   bool closed = false;
   QCoro::Task<void> showing = showAndMark(container.ref(), u, &closed);
   ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
@@ -225,14 +226,15 @@ TEST_F(UpdateDialogTest, ADownloadThatOutlivesTheDialogChangesNothing) {
   ASSERT_TRUE(waitUntil([&] { return closed; }));
   testing_support::pumpEvents();
   clock.advance(60'000);  // the stalled download ends with nobody to tell
-  ASSERT_TRUE(waitUntil([&] { return logText().contains(QStringLiteral("❌ [Actualización] Falló la descarga de v2.0.0")); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return logText().contains(QStringLiteral("❌ [Actualización] Falló la descarga de v2.0.0")); }));
   EXPECT_TRUE(platform.launchedUrls().isEmpty());
 }
 
 // A whole start over the test platform: splash, update check against the
 // configured host, the dialog, the download and the hand-off.
 class UpdateStartTest : public UpdateTest {
- protected:
+protected:
   void TearDown() override {
     startup.reset();
     testing_support::pumpEvents();

@@ -55,7 +55,7 @@ inline bool waitUntil(const std::function<bool()>& pred, int realMs = 10000) {
 }
 
 class UpdateTest : public ::testing::Test {
- protected:
+protected:
   static constexpr const char* kInstallerPath = "/descargas/TalloraPOS.dmg";
 
   UpdateTest() { TimeSource::setCurrent(&clock); }
@@ -68,7 +68,8 @@ class UpdateTest : public ::testing::Test {
 
   void SetUp() override {
     LocalLogService::stop();
-    testing_support::runTask(LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
+    testing_support::runTask(
+        LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
     ASSERT_TRUE(server.start());
     writeConfig(ordered_json{{"updateHost", server.baseUrl().toStdString()}, {"allowHttpLoopbackUpdates", true}});
     setRunningVersion(QStringLiteral("1.0.0"));
@@ -100,9 +101,9 @@ class UpdateTest : public ::testing::Test {
           {"releasedAt", "2025-11-03T15:00:00Z"},
           {"sha256", sha256Hex(installer).toUpper().toStdString()},
           {"sizeBytes", installer.size()}}},
-        {"releases",
-         ordered_json::array({{{"version", version.toStdString()},
-                               {"highlights", ordered_json::array({"Cierre de caja más rápido", "Nuevos reportes"})}}})}};
+        {"releases", ordered_json::array(
+                         {{{"version", version.toStdString()},
+                           {"highlights", ordered_json::array({"Cierre de caja más rápido", "Nuevos reportes"})}}})}};
   }
 
   // Serves `installer` and a manifest offering it; answers the offer.

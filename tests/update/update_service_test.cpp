@@ -62,7 +62,8 @@ TEST_F(UpdateCheckTest, ReadsTheManifestIntoAnOffer) {
   EXPECT_EQ(u.sizeBytes, installer.size());
   ASSERT_TRUE(u.releasedAt.has_value());
   EXPECT_EQ(u.releasedAt->toUTC(), QDateTime(QDate(2025, 11, 3), QTime(15, 0), Qt::UTC));
-  EXPECT_EQ(u.highlights, (QStringList{QStringLiteral("Cierre de caja más rápido"), QStringLiteral("Nuevos reportes")}));
+  EXPECT_EQ(u.highlights,
+            (QStringList{QStringLiteral("Cierre de caja más rápido"), QStringLiteral("Nuevos reportes")}));
   EXPECT_FALSE(u.mandatory);
   EXPECT_EQ(u.channel, UpdateChannel::macDmg);
   // Asked anew with the clock's time, so no cache answers an old copy.
@@ -93,9 +94,10 @@ TEST_F(UpdateCheckTest, PlainHttpIsRefusedBeforeAnyRequest) {
     bool allowed;
   } cases[] = {{"https://updates.example/version.json", true}, {"http://127.0.0.1:9/version.json", true},
                {"http://localhost:9/version.json", true},      {"http://[::1]:9/version.json", true},
-               {"http://updates.example/version.json", false},  {"http://127.0.0.1.example/version.json", false},
-               {"ftp://127.0.0.1/version.json", false},         {"file:///tmp/version.json", false}};
-  for (const auto& c : cases) EXPECT_EQ(runTask(VerifiedDownload::isAllowed(QUrl(QString::fromLatin1(c.url)))), c.allowed) << c.url;
+               {"http://updates.example/version.json", false}, {"http://127.0.0.1.example/version.json", false},
+               {"ftp://127.0.0.1/version.json", false},        {"file:///tmp/version.json", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(runTask(VerifiedDownload::isAllowed(QUrl(QString::fromLatin1(c.url)))), c.allowed) << c.url;
   AvailableUpdate elsewhere = offered;
   elsewhere.fileUrl = QStringLiteral("http://updates.example/descargas/TalloraPOS.dmg");
   EXPECT_EQ(downloadError(elsewhere), VerifiedDownload::kNotSecure);
@@ -115,9 +117,9 @@ TEST_F(UpdateCheckTest, AManifestOverOneMegabyteIsRefusedWhileItIsRead) {
       EXPECT_NE(QString::fromUtf8(e.what()).indexOf(VerifiedDownload::kBodyTooLarge), -1) << e.what();
     }
     EXPECT_FALSE(runTask(AppUpdateService::find()).has_value());
-    server.serveGeneratedDownload(QStringLiteral("/version.json"), qint64(1) << 40,
-                                  [](qint64, qint64 length) { return QByteArray(length, ' '); },
-                                  FakeCloudServer::DownloadOptions{false, -1, -1});
+    server.serveGeneratedDownload(
+        QStringLiteral("/version.json"), qint64(1) << 40, [](qint64, qint64 length) { return QByteArray(length, ' '); },
+        FakeCloudServer::DownloadOptions{false, -1, -1});
   }
   EXPECT_TRUE(logText().contains(VerifiedDownload::kBodyTooLarge));
 }
@@ -155,7 +157,12 @@ TEST_F(UpdateCheckTest, ManifestRules) {
     std::function<void(const AvailableUpdate&)> check;
   };
   const Case cases[] = {
-      {"1.9.0 published, 1.10.0 running", "1.10.0", R"({"macos":{"version":"1.9.0","file":"a.dmg"}})", false, false, {}},
+      {"1.9.0 published, 1.10.0 running",
+       "1.10.0",
+       R"({"macos":{"version":"1.9.0","file":"a.dmg"}})",
+       false,
+       false,
+       {}},
       {"equal versions", "2.0.0", R"({"macos":{"version":"2.0.0","file":"a.dmg"}})", false, false, {}},
       {"empty version", "1.0.0", R"({"macos":{"version":"","file":"a.dmg"}})", false, false, {}},
       {"no version", "1.0.0", R"({"macos":{"file":"a.dmg"}})", false, false, {}},
@@ -181,11 +188,17 @@ TEST_F(UpdateCheckTest, ManifestRules) {
        }},
       {"release elements that are not objects and texts that are not highlights are skipped", "1.0.0",
        R"({"macos":{"version":"2.0.0"},"releases":[3,"x",{"version":"2.0.0","highlights":["a",1,"b"]}]})", true, false,
-       [](const AvailableUpdate& u) { EXPECT_EQ(u.highlights, (QStringList{"a", "b"})); }},
+       [](const AvailableUpdate& u) {
+         EXPECT_EQ(u.highlights, (QStringList{"a", "b"}));
+       }},
       {"a wrong-typed sizeBytes", "1.0.0", R"({"macos":{"version":"2.0.0","sizeBytes":"88400000"}})", false, true, {}},
       {"a wrong-typed build", "1.0.0", R"({"macos":{"version":"2.0.0","build":"42"}})", false, true, {}},
-      {"a wrong-typed highlights in the matching release", "1.0.0",
-       R"({"macos":{"version":"2.0.0"},"releases":[{"version":"2.0.0","highlights":"todo"}]})", false, true, {}},
+      {"a wrong-typed highlights in the matching release",
+       "1.0.0",
+       R"({"macos":{"version":"2.0.0"},"releases":[{"version":"2.0.0","highlights":"todo"}]})",
+       false,
+       true,
+       {}},
       {"the version ../../x", "1.0.0", R"({"macos":{"version":"../../x","file":"a.dmg"}})", false, true, {}},
       {"a version with a slash", "1.0.0", R"({"macos":{"version":"3.0/../../etc"}})", false, true, {}},
       {"a body that is not an object", "1.0.0", R"(["macos"])", false, true, {}},
@@ -243,7 +256,8 @@ TEST_F(UpdateCheckTest, LatestPublishedReadsThePlatformEntryWithoutComparing) {
 
   server.serveUpdateManifest(ordered_json::parse(R"({"macos":{"version":"2.1.0","file":"x/T.dmg","sha256":7}})"));
   EXPECT_FALSE(runTask(AppVersionService::latestPublished()).has_value());
-  EXPECT_TRUE(logText().contains(QStringLiteral("ℹ️ [Versión] No se pudo consultar la última versión publicada")));
+  EXPECT_TRUE(
+      logText().contains(QStringLiteral("ℹ️ [Versión] No se pudo consultar la última versión publicada")));
   server.serveUpdateManifest(ordered_json::parse(R"({"macos":{"version":"2.1.0","file":"x/T.dmg"}})"));
   EXPECT_EQ(runTask(AppVersionService::latestPublished())->fileUrl, server.baseUrl() + QStringLiteral("/x/T.dmg"));
 
@@ -320,7 +334,8 @@ TEST_F(SkipPolicyTest, TheNoticeForZeroToThreePostponements) {
       {UpdateTone::warning, "Puedes posponerla 1 vez más. A la 4.ª apertura la actualización será obligatoria."},
       {UpdateTone::warning,
        "Esta es la última vez que puedes posponerla: en la próxima apertura la actualización será obligatoria."},
-      {UpdateTone::error, "Ya pospusiste esta actualización 3 veces. Para seguir usando Tallora es necesario actualizar."},
+      {UpdateTone::error,
+       "Ya pospusiste esta actualización 3 veces. Para seguir usando Tallora es necesario actualizar."},
   };
   for (int used = 0; used <= 3; ++used) {
     SCOPED_TRACE(used);
@@ -389,7 +404,7 @@ TEST(UpdateTexts, OfferLineSizesAndPercentages) {
 }
 
 class DownloadTest : public UpdateTest {
- protected:
+protected:
   QString target(const AvailableUpdate& u) const {
     return platform.tempDir() + QStringLiteral("/TalloraPOS_") + u.version + QStringLiteral(".dmg");
   }
@@ -443,7 +458,8 @@ TEST_F(DownloadTest, WhatIsNotTheInstallerIsDeletedAndNeverHandedOn) {
   server.clearLog();
   for (const std::optional<QString>& digest :
        {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>(good.sha256->left(63)),
-        std::optional<QString>(good.sha256->left(63) + QLatin1Char('g')), std::optional<QString>(*good.sha256 + u'0')}) {
+        std::optional<QString>(good.sha256->left(63) + QLatin1Char('g')),
+        std::optional<QString>(*good.sha256 + u'0')}) {
     AvailableUpdate unchecked = good;
     unchecked.sha256 = digest;
     EXPECT_EQ(downloadError(unchecked), notValid) << digest.value_or(QStringLiteral("(none)")).toStdString();
@@ -517,7 +533,8 @@ TEST_F(DownloadTest, NoLengthAnywhereReportsNoTotal) {
 TEST_F(DownloadTest, AStallOfSixtySecondsBetweenChunksEndsTheDownload) {
   const QByteArray installer = installerBytes();
   const AvailableUpdate u = offer(QStringLiteral("2.0.0"), installer);
-  server.serveDownload(QString::fromLatin1(kInstallerPath), installer, FakeCloudServer::DownloadOptions{true, 70'000, -1});
+  server.serveDownload(QString::fromLatin1(kInstallerPath), installer,
+                       FakeCloudServer::DownloadOptions{true, 70'000, -1});
   DownloadRun run;
   QCoro::Task<void> running = runDownload(&run, u);
   ASSERT_TRUE(waitUntil([&] { return !run.reports.isEmpty() && run.reports.last().first == 70'000; }));
@@ -540,7 +557,8 @@ TEST_F(DownloadTest, AFolderThatCannotBeCreatedIsReportedAsNotSaved) {
     runTask(VerifiedDownload::download(file, u.sizeBytes, {}, *u.sha256, QUrl(*u.fileUrl)));
     ADD_FAILURE() << "no failure";
   } catch (const DownloadException& e) {
-    EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se pudo guardar el archivo en este equipo ("))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se pudo guardar el archivo en este equipo (")))
+        << e.message().toStdString();
     EXPECT_TRUE(e.message().endsWith(QStringLiteral("). Puede que el antivirus lo esté bloqueando.")));
   }
   EXPECT_EQ(server.requestCount(QString::fromLatin1(kInstallerPath)), 0);
@@ -567,7 +585,8 @@ TEST_F(DownloadTest, RetryAfterAMismatchDownloadsAgainFromZeroAndOpensTheImage) 
   EXPECT_EQ(seen.last(), installer.size());
   EXPECT_EQ(dialog.stage(), UpdateStage::macOpened);
   EXPECT_EQ(server.requestCount(QString::fromLatin1(kInstallerPath)), 2);
-  EXPECT_EQ(platform.launchedUrls(), QStringList{QUrl::fromLocalFile(platform.tempDir() + "/TalloraPOS_2.0.0.dmg").toString()});
+  EXPECT_EQ(platform.launchedUrls(),
+            QStringList{QUrl::fromLocalFile(platform.tempDir() + "/TalloraPOS_2.0.0.dmg").toString()});
   EXPECT_EQ(preference(AppUpdateService::kInstallAttemptKey), QStringLiteral("2.0.0"));
 }
 
@@ -597,7 +616,7 @@ TEST_F(DownloadTest, TheWindowsInstallerStartsAsItsOwnProgramWithSeparateSwitche
 }
 
 class TlsDownloadTest : public UpdateTest {
- protected:
+protected:
   void SetUp() override {
     UpdateTest::SetUp();
     QString why;

@@ -33,7 +33,7 @@ TEST(AppVersionCompare, OnlyTheFirstThreeNumericPartsCount) {
     const char* b;
     int sign;
   };
-  const Case cases[] = {{"1.10.0", "1.9.9", 1},   {"1.9.0", "1.10.0", -1},     {"2.0", "2.0.0", 0},
+  const Case cases[] = {{"1.10.0", "1.9.9", 1},     {"1.9.0", "1.10.0", -1},   {"2.0", "2.0.0", 0},
                         {"1.2.3-beta", "1.2.3", 0}, {"1.2.3.9", "1.2.3.1", 0}, {"v2.1.0", "2.0.5", 1},
                         {"", "0.0.1", -1}};
   for (const Case& c : cases) {
@@ -71,7 +71,7 @@ TEST(ReleaseNotes, ReadsObjectsKeepsTextHighlightsAndRefusesWrongTypes) {
 }
 
 class VersionReportTest : public ::testing::Test {
- protected:
+protected:
   // The fixture's own platform: the version is read anew from it.
   void SetUp() override {
     ASSERT_TRUE(server.start());

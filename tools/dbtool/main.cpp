@@ -46,13 +46,12 @@ void out(const QString& line) { std::fprintf(stdout, "%s\n", qUtf8Printable(line
 void err(const QString& line) { std::fprintf(stderr, "dbtool: %s\n", qUtf8Printable(line)); }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: dbtool create <dir>\n"
-               "       dbtool info <file>\n"
-               "       dbtool check <file>\n"
-               "       dbtool generate <dir> [--seed N] [--products N] [--invoices N] [--customers N]\n"
-               "                             [--categories N] [--days N] [--cashiers N] [--employees N]\n"
-               "                             [--last-day YYYY-MM-DD]\n");
+  std::fprintf(stderr, "usage: dbtool create <dir>\n"
+                       "       dbtool info <file>\n"
+                       "       dbtool check <file>\n"
+                       "       dbtool generate <dir> [--seed N] [--products N] [--invoices N] [--customers N]\n"
+                       "                             [--categories N] [--days N] [--cashiers N] [--employees N]\n"
+                       "                             [--last-day YYYY-MM-DD]\n");
   return 2;
 }
 
@@ -128,14 +127,22 @@ int generate(const QStringList& args) {
     } else {
       const int n = value.toInt(&ok);
       ok = ok && n >= 0;
-      if (a == QLatin1String("--products")) options.products = n;
-      else if (a == QLatin1String("--invoices")) options.invoices = n;
-      else if (a == QLatin1String("--customers")) options.customers = n;
-      else if (a == QLatin1String("--categories")) options.categories = n;
-      else if (a == QLatin1String("--days")) options.days = n;
-      else if (a == QLatin1String("--cashiers")) options.cashiers = n;
-      else if (a == QLatin1String("--employees")) options.employees = n;
-      else return usage();
+      if (a == QLatin1String("--products"))
+        options.products = n;
+      else if (a == QLatin1String("--invoices"))
+        options.invoices = n;
+      else if (a == QLatin1String("--customers"))
+        options.customers = n;
+      else if (a == QLatin1String("--categories"))
+        options.categories = n;
+      else if (a == QLatin1String("--days"))
+        options.days = n;
+      else if (a == QLatin1String("--cashiers"))
+        options.cashiers = n;
+      else if (a == QLatin1String("--employees"))
+        options.employees = n;
+      else
+        return usage();
     }
     if (!ok) {
       err(QStringLiteral("bad value for ") + a + QStringLiteral(": ") + value);
@@ -146,7 +153,8 @@ int generate(const QStringList& args) {
   QElapsedTimer clock;
   clock.start();
   BigShopCounts counts;
-  const int code = create(dir, [&options, &counts](AppDatabase& d) { counts = fillBigShop(d.connectionHandle(), options); });
+  const int code =
+      create(dir, [&options, &counts](AppDatabase& d) { counts = fillBigShop(d.connectionHandle(), options); });
   if (code == 0)
     out(QStringLiteral("generated in %1 ms: %2 products, %3 customers, %4 invoices, %5 items, %6 payments, "
                        "%7 credit payments, %8 stock movements, %9 closings, %10 payroll movements")

@@ -6,7 +6,7 @@ namespace docgen_fixtures {
 
 QString text(const nlohmann::ordered_json& j, const char* key, const QString& fallback) {
   return j.is_object() && j.contains(key) && j[key].is_string() ? QString::fromStdString(j[key].get<std::string>())
-                                                                 : fallback;
+                                                                : fallback;
 }
 
 double number(const nlohmann::ordered_json& j, const char* key, double fallback) {

@@ -22,11 +22,16 @@ doc::Document customReportDocument(const DocgenRequest& r) {
     for (const auto& line : j["lines"])
       lines.emplace_back(QString::fromStdString(line.at(0).get<std::string>()), line.at(1).get<double>());
   } else {
-    lines = {{"Total Facturas (148)", 2500750.456}, {"Ventas Totales", 2500750.456}, {"Efectivo", 1480250.0},
-             {"Tarjeta", 950500.46},           {"SINPE Móvil", 70000.0},       {"Sobrante de Caja", 1500.0},
+    lines = {{"Total Facturas (148)", 2500750.456},
+             {"Ventas Totales", 2500750.456},
+             {"Efectivo", 1480250.0},
+             {"Tarjeta", 950500.46},
+             {"SINPE Móvil", 70000.0},
+             {"Sobrante de Caja", 1500.0},
              {"Faltante de Caja", 2750.5}};
   }
-  return PdfGeneratorService::generate(lines, fixtureText(j, "to", "31/03/2026"), s, fixtureText(j, "from", "01/03/2026"));
+  return PdfGeneratorService::generate(lines, fixtureText(j, "to", "31/03/2026"), s,
+                                       fixtureText(j, "from", "01/03/2026"));
 }
 
 const DocgenRegistration registration("custom-report", "Reporte de ventas personalizado (A4 o rollo de 80 mm)",

@@ -9,7 +9,8 @@ DocgenRegistry& DocgenRegistry::instance() {
 
 void DocgenRegistry::add(DocgenEntry entry) {
   entries_.push_back(std::move(entry));
-  std::sort(entries_.begin(), entries_.end(), [](const DocgenEntry& a, const DocgenEntry& b) { return a.name < b.name; });
+  std::sort(entries_.begin(), entries_.end(),
+            [](const DocgenEntry& a, const DocgenEntry& b) { return a.name < b.name; });
 }
 
 const DocgenEntry* DocgenRegistry::find(const QString& name) const {
@@ -27,4 +28,5 @@ QCoro::Task<doc::Document> runSync(DocgenSyncBuilder build, DocgenRequest reques
 }  // namespace
 
 DocgenRegistration::DocgenRegistration(const char* name, const char* description, DocgenSyncBuilder build)
-    : DocgenRegistration(name, description, [build](DocgenRequest request) { return runSync(build, std::move(request)); }) {}
+    : DocgenRegistration(name, description,
+                         [build](DocgenRequest request) { return runSync(build, std::move(request)); }) {}

@@ -22,7 +22,7 @@
 
 struct DocgenRequest {
   nlohmann::ordered_json fixture = nlohmann::ordered_json::object();  // {} without --fixture
-  QString paper = QStringLiteral("A4");                                // as typed: "A4", "80mm", "58mm", "44mm"
+  QString paper = QStringLiteral("A4");                               // as typed: "A4", "80mm", "58mm", "44mm"
   QString fixturePath;
 };
 

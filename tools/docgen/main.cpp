@@ -62,12 +62,18 @@ int main(int argc, char** argv) {
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
-    if (a == u"--fixture") fixturePath = value();
-    else if (a == u"--paper") request.paper = value();
-    else if (a == u"--out") outPath = value();
-    else if (a == u"--dump") dump = true;
-    else if (!a.startsWith(u"--") && name.isEmpty()) name = a;
-    else return usage();
+    if (a == u"--fixture")
+      fixturePath = value();
+    else if (a == u"--paper")
+      request.paper = value();
+    else if (a == u"--out")
+      outPath = value();
+    else if (a == u"--dump")
+      dump = true;
+    else if (!a.startsWith(u"--") && name.isEmpty())
+      name = a;
+    else
+      return usage();
   }
   if (name.isEmpty() || outPath.isEmpty() || request.paper.isEmpty()) return usage();
 
@@ -78,7 +84,8 @@ int main(int argc, char** argv) {
     err() << "\n";
     return 2;
   }
-  static const QStringList kPapers = {QStringLiteral("a4"), QStringLiteral("80mm"), QStringLiteral("58mm"), QStringLiteral("44mm")};
+  static const QStringList kPapers = {QStringLiteral("a4"), QStringLiteral("80mm"), QStringLiteral("58mm"),
+                                      QStringLiteral("44mm")};
   if (!kPapers.contains(request.paper.toLower()))
     err() << "docgen: aviso: papel \"" << request.paper << "\" fuera de A4, 80mm, 58mm, 44mm; se pasa tal cual\n";
 
@@ -113,7 +120,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (dump) QTextStream(stdout) << laid.dump();
-    err() << "docgen: " << outPath << " (" << laid.pages.size() << (laid.pages.size() == 1 ? " página" : " páginas") << ")\n";
+    err() << "docgen: " << outPath << " (" << laid.pages.size() << (laid.pages.size() == 1 ? " página" : " páginas")
+          << ")\n";
   } catch (const std::exception& e) {
     err() << "docgen: " << name << ": " << e.what() << "\n";
     return 1;

@@ -68,7 +68,8 @@ doc::Document productionOrder(const DocgenRequest& r) {
     r2.scaleMode = text(j, "scaleMode", QStringLiteral("porKilo"));
     for (const json& ingredient : j.value("ingredients", json::array()))
       r2.ingredients << RecipeIngredient::fromJson(ingredient);
-    for (const json& step : j.value("steps", json::array())) r2.instructions << QString::fromStdString(step.get<std::string>());
+    for (const json& step : j.value("steps", json::array()))
+      r2.instructions << QString::fromStdString(step.get<std::string>());
     recipe = r2;
   }
   const QDateTime printedAt =

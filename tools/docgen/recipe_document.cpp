@@ -41,7 +41,8 @@ doc::Document recipeDocument(const DocgenRequest& r) {
   recipe.version = qint64(number(f, "version", 1));
   recipe.scaleMode = text(f, "scaleMode", QStringLiteral("personalizada"));
   recipe.updatedAt = QDateTime::fromString(text(f, "updatedAt", QStringLiteral("2026-03-05T09:30:00")), Qt::ISODate);
-  if (f.contains("ingredients")) recipe.ingredients = Recipe::ingredientsFromJsonText(QString::fromStdString(f["ingredients"].dump()));
+  if (f.contains("ingredients"))
+    recipe.ingredients = Recipe::ingredientsFromJsonText(QString::fromStdString(f["ingredients"].dump()));
   if (f.contains("instructions"))
     recipe.instructions = Recipe::instructionsFromJsonText(QString::fromStdString(f["instructions"].dump()));
   if (f.contains("observations")) recipe.observations = text(f, "observations");

@@ -49,8 +49,13 @@ std::vector<Item> itemsOf(const DocgenRequest& r, const char* countKey, int defa
   }
   int rows = std::max(defaultCount, int(items.size()));
   if (r.fixture.contains(countKey) && r.fixture[countKey].is_number_integer()) rows = r.fixture[countKey].get<int>();
-  static const char* const kNames[] = {"Pan dulce", "Empanada de piña", "Quesillo", "Refresco natural",
-                                       "Café con leche ñandutí", "Tamal asado", "Galleta de avena",
+  static const char* const kNames[] = {"Pan dulce",
+                                       "Empanada de piña",
+                                       "Quesillo",
+                                       "Refresco natural",
+                                       "Café con leche ñandutí",
+                                       "Tamal asado",
+                                       "Galleta de avena",
                                        "Bizcocho de naranja con glaseado de limón y semillas de amapola"};
   for (int i = int(items.size()); i < rows; ++i)
     items.push_back({QString::fromUtf8(kNames[i % 8]), double(1 + i % 4), 0.75 + 0.5 * (i % 9)});
@@ -65,7 +70,10 @@ Document report(const DocgenRequest& r) {
   d.title(QStringLiteral("Reporte de ventas")).pageNumberFooter();
   const TextStyle body{.size = 11};
   d.add(Text(text(r.fixture, "business", QStringLiteral("TU NEGOCIO S.A."))).size(24).bold().center());
-  d.add(Text(QStringLiteral("Reporte de ventas · ") + spanishLongDate(QDate(2025, 10, 30))).size(12).color(kGrey).center());
+  d.add(Text(QStringLiteral("Reporte de ventas · ") + spanishLongDate(QDate(2025, 10, 30)))
+            .size(12)
+            .color(kGrey)
+            .center());
   d.add(Rule().margin(12, 12));
 
   Table t({TableColumn::fixed(34, Align::Right), TableColumn::weighted(5), TableColumn::weighted(2, Align::Center),
@@ -86,15 +94,16 @@ Document report(const DocgenRequest& r) {
   d.add(t);
   d.add(Spacer(14));
   const double iva = total * 0.13;
-  d.add(KeepTogether(Box(Column{Text(QStringLiteral("Subtotal: ") + money(total), body).right(),
-                                Text(QStringLiteral("IVA (13%): ") + money(iva), body).right(),
-                                Text(QStringLiteral("TOTAL A PAGAR: ") + money(total + iva)).size(15).bold().color(kAccent).right()}
-                             .spacing(3))
-                         .fill(QColor(0xF5, 0xF5, 0xF5))
-                         .border(kLine, 0.5)
-                         .radius(6)
-                         .padding(14)
-                         .width(320, Align::Right)));
+  d.add(KeepTogether(
+      Box(Column{Text(QStringLiteral("Subtotal: ") + money(total), body).right(),
+                 Text(QStringLiteral("IVA (13%): ") + money(iva), body).right(),
+                 Text(QStringLiteral("TOTAL A PAGAR: ") + money(total + iva)).size(15).bold().color(kAccent).right()}
+              .spacing(3))
+          .fill(QColor(0xF5, 0xF5, 0xF5))
+          .border(kLine, 0.5)
+          .radius(6)
+          .padding(14)
+          .width(320, Align::Right)));
   d.add(Rule().margin(40, 10));
   d.add(Text(QStringLiteral("¡Gracias por su compra!")).size(13).italic().color(kGrey).center());
   return d;
@@ -122,9 +131,11 @@ Document ticket(const DocgenRequest& r) {
   d.add(Text(QStringLiteral("Fecha: 30/10/2025 10:32"), b));
   d.add(Text(QStringLiteral("Cliente: Señora Muñoz"), b));
   d.add(Text(QStringLiteral("Cajero: Administrador"), b));
-  d.add(Text::rich({{QStringLiteral("Pago: "), bb}, {QStringLiteral("Efectivo + Tarjeta de crédito + SINPE Móvil"), b}}));
+  d.add(
+      Text::rich({{QStringLiteral("Pago: "), bb}, {QStringLiteral("Efectivo + Tarjeta de crédito + SINPE Móvil"), b}}));
   d.add(rule());
-  auto line = [&](const QString& name, const QString& qty, const QString& price, const QString& total, const TextStyle& s) {
+  auto line = [&](const QString& name, const QString& qty, const QString& price, const QString& total,
+                  const TextStyle& s) {
     return Row()
         .flex(Text(name, s), 5)
         .flex(Text(qty, s).center(), 2)
@@ -132,12 +143,14 @@ Document ticket(const DocgenRequest& r) {
         .flex(Text(total, s).right(), 3)
         .spacing(2);
   };
-  d.add(line(QStringLiteral("Producto"), QStringLiteral("Cant"), QStringLiteral("Precio"), QStringLiteral("Total"), bb));
+  d.add(
+      line(QStringLiteral("Producto"), QStringLiteral("Cant"), QStringLiteral("Precio"), QStringLiteral("Total"), bb));
   double subtotal = 0;
   for (const Item& it : items) {
     subtotal += it.quantity * it.price;
     d.add(Spacer(1));
-    d.add(line(it.name, formatNumber(it.quantity, NumberStyle::plain(0)), money(it.price), money(it.quantity * it.price), b));
+    d.add(line(it.name, formatNumber(it.quantity, NumberStyle::plain(0)), money(it.price),
+               money(it.quantity * it.price), b));
   }
   d.add(rule());
   auto keyValue = [](const QString& k, const QString& v, bool bold) {
@@ -154,8 +167,10 @@ Document ticket(const DocgenRequest& r) {
   return d;
 }
 
-const DocgenRegistration registration(
-    "sample", "Muestra de la capa de documentos: reporte en tabla (A4) o tiquete (rollos)",
-    DocgenSyncBuilder([](const DocgenRequest& r) { return r.paper.toLower() == u"a4" ? report(r) : ticket(r); }));
+const DocgenRegistration registration("sample",
+                                      "Muestra de la capa de documentos: reporte en tabla (A4) o tiquete (rollos)",
+                                      DocgenSyncBuilder([](const DocgenRequest& r) {
+                                        return r.paper.toLower() == u"a4" ? report(r) : ticket(r);
+                                      }));
 
 }  // namespace

@@ -18,15 +18,16 @@ QStringList textsOf(const nlohmann::ordered_json& list) {
 }
 
 QList<QStringList> sampleStockRows() {
-  const char* const names[] = {"Pan baguette", "Queque de zanahoria", "Leche entera 1 L", "Café molido 500 g",
-                               "Empanada de pollo", "Galletas de avena", "Jugo de naranja", "Pan integral"};
+  const char* const names[] = {"Pan baguette",      "Queque de zanahoria", "Leche entera 1 L", "Café molido 500 g",
+                               "Empanada de pollo", "Galletas de avena",   "Jugo de naranja",  "Pan integral"};
   QList<QStringList> rows;
   for (int i = 0; i < 40; ++i) {
     const double stock = (i * 7) % 23;
     const double cost = 350 + (i * 137) % 2400;
     rows << QStringList{QString::fromUtf8(names[i % 8]) + QStringLiteral(" ") + QString::number(i / 8 + 1),
                         i % 3 == 0 ? QStringLiteral("Panadería") : QStringLiteral("Bebidas"),
-                        QString::number(stock, 'f', 2), QString::number(cost, 'f', 2),
+                        QString::number(stock, 'f', 2),
+                        QString::number(cost, 'f', 2),
                         QString::number(stock * cost, 'f', 2),
                         stock <= 5 ? QStringLiteral("Bajo stock") : QStringLiteral("OK")};
   }

@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption strictOption(QStringLiteral("strict"),
                                         QStringLiteral("Unknown functions answer 404 instead of {\"ok\": true}."));
   const QCommandLineOption configOption(QStringLiteral("write-config"),
-                                       QStringLiteral("Write an installation configuration pointing here."),
-                                       QStringLiteral("file"));
+                                        QStringLiteral("Write an installation configuration pointing here."),
+                                        QStringLiteral("file"));
   parser.addOptions({portOption, functionOption, jsonOption, fileOption, strictOption, configOption});
   parser.process(app);
 
@@ -135,9 +135,8 @@ int main(int argc, char** argv) {
   QString key;
   QString value;
   for (const QString& spec : parser.values(functionOption)) {
-    const ordered_json result = splitPair(spec, &key, &value)
-                                    ? ordered_json::parse(value.toStdString(), nullptr, false)
-                                    : ordered_json(ordered_json::value_t::discarded);
+    const ordered_json result = splitPair(spec, &key, &value) ? ordered_json::parse(value.toStdString(), nullptr, false)
+                                                              : ordered_json(ordered_json::value_t::discarded);
     if (result.is_discarded()) {
       err() << "fake-cloud: --function espera NOMBRE=JSON: " << spec << Qt::endl;
       return 2;

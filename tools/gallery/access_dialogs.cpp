@@ -47,28 +47,39 @@ std::shared_ptr<MobileDeviceStream> samplePhones(QString) {
 QList<GalleryDialog> accessDialogs() {
   auto later = [](std::function<void()> then) { QTimer::singleShot(150, std::move(then)); };
   return {
-      {QStringLiteral("mobile-token"), {},
+      {QStringLiteral("mobile-token"),
+       {},
        [](Ref ref) {
          ConnectedDevices::watchAll() = samplePhones;
          detach(ref.read(generalSettingsProvider).updateCloudBusinessId(QStringLiteral("panaderia-la-espiga")),
                 QStringLiteral("gallery token"));
        }},
-      {QStringLiteral("user-form"), {},
+      {QStringLiteral("user-form"),
+       {},
        [later](Ref ref) { later([ref] { detach(showUserModal(ref, false), QStringLiteral("gallery user form")); }); }},
-      {QStringLiteral("user-form:edit"), {},
+      {QStringLiteral("user-form:edit"),
+       {},
        [later](Ref ref) {
-         later([ref] { detach(showUserModal(ref, true, QStringLiteral("admin")), QStringLiteral("gallery user form")); });
+         later(
+             [ref] { detach(showUserModal(ref, true, QStringLiteral("admin")), QStringLiteral("gallery user form")); });
        }},
-      {QStringLiteral("role-form"), {},
+      {QStringLiteral("role-form"),
+       {},
        [later](Ref ref) {
          later([ref] {
            RoleModel role{2, QStringLiteral("Vendedor"), QStringLiteral("Acceso limitado a ventas y clientes")};
            showRoleModal(ref, true, role);
          });
        }},
-      {QStringLiteral("permissions:role"), {},
-       [later](Ref ref) { later([ref] { detach(openRolePermissions(ref, 3, false), QStringLiteral("gallery permissions")); }); }},
-      {QStringLiteral("permissions:user"), {},
-       [later](Ref ref) { later([ref] { detach(openRolePermissions(ref, 3, true), QStringLiteral("gallery permissions")); }); }},
+      {QStringLiteral("permissions:role"),
+       {},
+       [later](Ref ref) {
+         later([ref] { detach(openRolePermissions(ref, 3, false), QStringLiteral("gallery permissions")); });
+       }},
+      {QStringLiteral("permissions:user"),
+       {},
+       [later](Ref ref) {
+         later([ref] { detach(openRolePermissions(ref, 3, true), QStringLiteral("gallery permissions")); });
+       }},
   };
 }

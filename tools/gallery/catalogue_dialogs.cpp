@@ -76,7 +76,9 @@ QList<GalleryDialog> catalogueDialogs() {
       {QStringLiteral("product-form:edit"), nullptr, [](Ref ref) { openProductForm(ref, true, false); }},
       {QStringLiteral("product-form:refused"), nullptr, [](Ref ref) { openProductForm(ref, false, true); }},
       {QStringLiteral("categories"), nullptr,
-       [](Ref ref) { detach(catalogue::showCategoryModal(ref, [](QVariantMap) {}), QStringLiteral("gallery categories")); }},
+       [](Ref ref) {
+         detach(catalogue::showCategoryModal(ref, [](QVariantMap) {}), QStringLiteral("gallery categories"));
+       }},
       {QStringLiteral("debtor-details"), nullptr,
        [](Ref ref) {
          later([ref] {
@@ -88,8 +90,8 @@ QList<GalleryDialog> catalogueDialogs() {
       {QStringLiteral("customer-form"), nullptr,
        [](Ref ref) {
          later([ref] {
-           CustomerModalForm* form = showCustomerModal(nullptr, [](CustomerModel) { return acceptEverything({}); },
-                                                       std::nullopt, ref);
+           CustomerModalForm* form = showCustomerModal(
+               nullptr, [](CustomerModel) { return acceptEverything({}); }, std::nullopt, ref);
            QTimer::singleShot(0, form, [form] { detach(form->saveCustomer(), QStringLiteral("gallery blank name")); });
          });
        }},

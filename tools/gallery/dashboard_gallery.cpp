@@ -44,11 +44,12 @@ bool knownState(const QString& state) {
 template <class T>
 void runToEndHere(QCoro::Task<T> task) {
   auto done = std::make_shared<bool>(false);
-  detach([](QCoro::Task<T> t, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
-    co_await std::move(t);
-    *flag = true;
-  }(std::move(task), done),
-         QStringLiteral("gallery dashboard"));
+  detach(
+      [](QCoro::Task<T> t, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+        co_await std::move(t);
+        *flag = true;
+      }(std::move(task), done),
+      QStringLiteral("gallery dashboard"));
   QElapsedTimer timer;
   timer.start();
   while (!*done && timer.elapsed() < 10000) {
@@ -78,7 +79,8 @@ bool prepareDashboard(Ref ref, const QString& spec) {
       d.customStatement(QStringLiteral("UPDATE general_settings_table SET enable_shifts = 1"));
       d.customStatement(QStringLiteral("UPDATE work_shifts SET status = 'closed', end_time = start_time"));
       const qint64 maria = d.insert(UsersCompanion::insert(QStringLiteral("maria"), QStringLiteral("x")));
-      const auto open = d.customSelectSingleOrNull(QStringLiteral("SELECT id FROM fiscal_closures WHERE status = 'open'"));
+      const auto open =
+          d.customSelectSingleOrNull(QStringLiteral("SELECT id FROM fiscal_closures WHERE status = 'open'"));
       if (open)
         d.member<WorkShiftsDao>().createShift(open->at(0).toInteger(), std::nullopt, QDateTime::currentDateTime(),
                                               maria, 0.0);
@@ -100,7 +102,8 @@ QCoro::Task<void> openNewestSale(Ref ref) {
   InvoiceModel newest = invoices.front();
   for (const InvoiceModel& i : invoices)
     if (i.date > newest.date) newest = i;
-  auto naming = ref.read(invoiceRepositoryProvider).run([id = newest.id](InvoiceRepository& r) { return r.getInvoiceById(id); });
+  auto naming =
+      ref.read(invoiceRepositoryProvider).run([id = newest.id](InvoiceRepository& r) { return r.getInvoiceById(id); });
   const auto named = co_await std::move(naming);
   showEditModal(ref, named.value_or(newest));
 }

@@ -159,8 +159,8 @@ void seedProduction(AppDatabase& d, const QDateTime& now) {
     std::optional<ProductionSubProductBreakdowns> breakdowns;
     for (const ProductionLineItem& line : p.lines)
       if (line.productId == 4)
-        breakdowns = ProductionSubProductBreakdowns{
-            {4, nlohmann::ordered_json{{"pollo", line.quantity - 4}, {"carne", 4.0}}}};
+        breakdowns =
+            ProductionSubProductBreakdowns{{4, nlohmann::ordered_json{{"pollo", line.quantity - 4}, {"carne", 4.0}}}};
     const qint64 id = orders.createOrder(calibration.calibrationVersion, QStringLiteral("admin"), *massType, result,
                                          breakdowns, now.addDays(-p.daysAgo).addSecs(-3600));
     if (p.result)
@@ -208,19 +208,15 @@ void seed(AppDatabase& d) {
   const qint64 closureId = d.insert(closure);
 
   const DemoSale sales[] = {
-      {1, 15, {{1, 2}, {8, 1}}, 0},
-      {1, 42, {{3, 4}, {8, 2}}, 0},
-      {2, 70, {{5, 1}, {12, 1}}, 1},
-      {3, 95, {{4, 6}, {9, 3}}, 2},
-      {1, 130, {{6, 2}, {7, 1}}, 0},
-      {4, 160, {{2, 1}, {10, 2}}, 1},
+      {1, 15, {{1, 2}, {8, 1}}, 0}, {1, 42, {{3, 4}, {8, 2}}, 0},  {2, 70, {{5, 1}, {12, 1}}, 1},
+      {3, 95, {{4, 6}, {9, 3}}, 2}, {1, 130, {{6, 2}, {7, 1}}, 0}, {4, 160, {{2, 1}, {10, 2}}, 1},
   };
   for (const DemoSale& s : sales) {
     double total = 0;
     for (const auto& [productId, quantity] : s.lines) total += kProducts[productId - 1].price * double(quantity);
     const QDateTime at = opening.addSecs(qint64(s.minutes) * 60);
-    const qint64 invoiceId = d.insert(InvoicesCompanion::insert(s.customer, closureId, userId, at, total, total, {},
-                                                                0.0, false));
+    const qint64 invoiceId =
+        d.insert(InvoicesCompanion::insert(s.customer, closureId, userId, at, total, total, {}, 0.0, false));
     for (const auto& [productId, quantity] : s.lines) {
       const double price = kProducts[productId - 1].price;
       d.insert(InvoiceItemsCompanion::insert(invoiceId, productId, quantity, price, price * double(quantity)));
@@ -276,10 +272,11 @@ void seedPastClosings(AppDatabase& d, QDate today, const RegisterDayIds& ids) {
   for (const Past& p : past) {
     const QDate day = today.addDays(-p.daysAgo);
     const QDateTime start(day, QTime(7, 0)), end(day, QTime(19, 30));
-    d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, end_date_time, opening_amount, status,"
-                                  " balance_status) VALUES (?, ?, ?, 30000.0, 'closed', ?)"),
-                   {p.id, SqlValue(start), SqlValue(end), QString::fromUtf8(p.status)}, {QStringLiteral("fiscal_closures")},
-                   WriteKind::Insert);
+    d.customUpdate(QStringLiteral(
+                       "INSERT INTO fiscal_closures (id, start_date_time, end_date_time, opening_amount, status,"
+                       " balance_status) VALUES (?, ?, ?, 30000.0, 'closed', ?)"),
+                   {p.id, SqlValue(start), SqlValue(end), QString::fromUtf8(p.status)},
+                   {QStringLiteral("fiscal_closures")}, WriteKind::Insert);
     const SqlValue note = p.note ? SqlValue(QString::fromUtf8(p.note)) : SqlValue();
     const struct {
       const char* method;
@@ -288,10 +285,12 @@ void seedPastClosings(AppDatabase& d, QDate today, const RegisterDayIds& ids) {
     for (const auto& l : lines)
       d.customUpdate(QStringLiteral("INSERT INTO fiscal_closure_details (closure_id, payment_method, expected_amount,"
                                     " counted_amount, difference, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                     {p.id, QString::fromUtf8(l.method), l.expected, l.counted, l.counted - l.expected, note, SqlValue(end)},
+                     {p.id, QString::fromUtf8(l.method), l.expected, l.counted, l.counted - l.expected, note,
+                      SqlValue(end)},
                      {QStringLiteral("fiscal_closure_details")}, WriteKind::Insert);
-    d.customUpdate(QStringLiteral("INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, end_time, opening_amount,"
-                                  " difference, status, observations) VALUES (?, ?, ?, ?, 30000.0, ?, 'closed', ?)"),
+    d.customUpdate(QStringLiteral(
+                       "INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, end_time, opening_amount,"
+                       " difference, status, observations) VALUES (?, ?, ?, ?, 30000.0, ?, 'closed', ?)"),
                    {p.id, ids.user, SqlValue(start), SqlValue(end), p.cashCounted - 42000.0, note},
                    {QStringLiteral("work_shifts")}, WriteKind::Insert);
     const qint64 shift = d.customSelect(QStringLiteral("SELECT MAX(id) FROM work_shifts")).front().at(0).toInteger();
@@ -301,8 +300,9 @@ void seedPastClosings(AppDatabase& d, QDate today, const RegisterDayIds& ids) {
                                       " counted_amount, difference) VALUES (?, ?, ?, ?, ?)"),
                        {shift, QString::fromUtf8(l.method), l.expected, l.counted, l.counted - l.expected},
                        {QStringLiteral("work_shift_details")}, WriteKind::Insert);
-    d.customUpdate(QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description,"
-                                  " created_at, work_shift_id) VALUES (?, ?, ?, -2500.0, 'withdraw', 'Compra de hielo', ?, ?)"),
+    d.customUpdate(QStringLiteral(
+                       "INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description,"
+                       " created_at, work_shift_id) VALUES (?, ?, ?, -2500.0, 'withdraw', 'Compra de hielo', ?, ?)"),
                    {p.id, ids.cash, ids.user, SqlValue(QDateTime(day, QTime(13, 0))), shift},
                    {QStringLiteral("cash_movements")}, WriteKind::Insert);
   }
@@ -324,7 +324,9 @@ QCoro::Task<int> registerDayTask(AppDatabase* db) {
 
 QCoro::Task<DemoSeedCounts> countTask(AppDatabase* db) {
   const DemoSeedCounts counts = co_await db->run([](AppDatabase& d) {
-    auto scalar = [&d](const char* sql) { return int(d.customSelect(QString::fromLatin1(sql)).front().at(0).toInteger()); };
+    auto scalar = [&d](const char* sql) {
+      return int(d.customSelect(QString::fromLatin1(sql)).front().at(0).toInteger());
+    };
     DemoSeedCounts c;
     c.categories = scalar("SELECT COUNT(*) FROM categories");
     c.products = scalar("SELECT COUNT(*) FROM products");

@@ -49,7 +49,8 @@ void installBleFake(engine::EngineMessenger& messenger, const QString& devices) 
       if (*sink) (*sink)->success(results);
       return result.success();
     }
-    if (call.method == QLatin1String("stopScan") || call.method == QLatin1String("isScanning")) return result.success(false);
+    if (call.method == QLatin1String("stopScan") || call.method == QLatin1String("isScanning"))
+      return result.success(false);
     result.notImplemented();
   });
   engine::EventChannel(&messenger.hostSide(), QString::fromLatin1(engine::channels::kBleScanResults))

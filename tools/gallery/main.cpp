@@ -107,9 +107,7 @@ std::optional<std::vector<ProviderOverride>> seededOverrides(const QString& seed
   return overrides;
 }
 
-QCoro::Task<BackupOutcome> pretendBackup() {
-  co_return BackupOutcome::done();
-}
+QCoro::Task<BackupOutcome> pretendBackup() { co_return BackupOutcome::done(); }
 
 ProductionCoefficient galleryCoefficient(qint64 productId, std::optional<double> kg, const char* unit) {
   ProductionCoefficient c;
@@ -158,7 +156,8 @@ QCoro::Task<void> showCalibrationOverlay(Ref ref, bool adjust) {
     co_await std::move(comparing);
     co_return;
   }
-  auto storing = ref.read(productionCalibrationNotifierProvider).applyNewVersion(current, QStringLiteral("manual_edit"));
+  auto storing =
+      ref.read(productionCalibrationNotifierProvider).applyNewVersion(current, QStringLiteral("manual_edit"));
   co_await std::move(storing);
   ProductionOrderWithItems order;
   order.order.id = 128;
@@ -190,9 +189,10 @@ void showOverlay(Ref ref, const QString& kind) {
   } else if (kind == QLatin1String("snackbar")) {
     showSnackBar(QStringLiteral("Venta #128 guardada correctamente"), SnackBarRole::success);
   } else if (kind == QLatin1String("print-kept")) {
-    showKeptPdfNotice(QStringLiteral("Error impresión: el visor de PDF (xdg-open) terminó con el código 3. El PDF quedó guardado en "
-                                     "/tmp/tallora-print-Xa81Qe/documento.pdf"),
-                      QStringLiteral("/tmp/tallora-print-Xa81Qe/documento.pdf"));
+    showKeptPdfNotice(
+        QStringLiteral("Error impresión: el visor de PDF (xdg-open) terminó con el código 3. El PDF quedó guardado en "
+                       "/tmp/tallora-print-Xa81Qe/documento.pdf"),
+        QStringLiteral("/tmp/tallora-print-Xa81Qe/documento.pdf"));
   } else if (kind == QLatin1String("notifications")) {
     detach(showNotificationCenter(ref), QStringLiteral("gallery overlay"));
   } else if (kind == QLatin1String("calibration-diff") || kind == QLatin1String("calibration-adjust")) {
@@ -213,8 +213,8 @@ QList<GalleryDialog> galleryDialogs() {
   const QList<GalleryDialog> pickers{
       {QStringLiteral("date-picker"), {}, [](Ref) { detach(pickReportDate(), QStringLiteral("gallery dialog")); }}};
   return wizardDialogs() + updateDialogs() + printDesignDialogs() + registerDialogs() + catalogueDialogs() +
-         productionDialogs() + productionPageDialogs() + accessDialogs() + remoteSupportDialogs() +
-         payrollDialogs() + pickers;
+         productionDialogs() + productionPageDialogs() + accessDialogs() + remoteSupportDialogs() + payrollDialogs() +
+         pickers;
 }
 
 const GalleryDialog* findDialog(const QString& name) {
@@ -285,8 +285,10 @@ static bool showVentasState(AppRootView& root, Ref ref, const QString& state) {
   }
   if (state == QLatin1String("quantity")) {
     SaleKeyBuffer::start();
-    for (QChar c : QStringLiteral("12")) SaleKeyBuffer::handle(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
-    detach(showQuantityDialog(QPointer<QWidget>(screen), ref, products.first(), new QuantityText(), new QuantityFocus(), {}),
+    for (QChar c : QStringLiteral("12"))
+      SaleKeyBuffer::handle(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+    detach(showQuantityDialog(QPointer<QWidget>(screen), ref, products.first(), new QuantityText(), new QuantityFocus(),
+                              {}),
            QStringLiteral("gallery"));
     return true;
   }
@@ -329,10 +331,12 @@ static bool showVentasState(AppRootView& root, Ref ref, const QString& state) {
     return true;
   }
   if (state == QLatin1String("picker")) {
-    detach(showDialog<CustomerModel>(Navigator::rootOf(screen), new SelectCustomerDialog(ref)), QStringLiteral("gallery"));
+    detach(showDialog<CustomerModel>(Navigator::rootOf(screen), new SelectCustomerDialog(ref)),
+           QStringLiteral("gallery"));
     return true;
   }
-  std::fprintf(stderr, "gallery: unknown --ventas state \"%s\" (lines, dropdown, quantity, payment, credit, success, picker)\n",
+  std::fprintf(stderr,
+               "gallery: unknown --ventas state \"%s\" (lines, dropdown, quantity, payment, credit, success, picker)\n",
                qPrintable(state));
   return false;
 }
@@ -347,7 +351,8 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral("Renders a route of Tallora POS into a PNG."));
   parser.addHelpOption();
   QCommandLineOption route(QStringLiteral("route"), QStringLiteral("Location to render."), QStringLiteral("location"));
-  QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Data seed of the temp database."), QStringLiteral("name"));
+  QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Data seed of the temp database."),
+                          QStringLiteral("name"));
   QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
   QCommandLineOption style(QStringLiteral("theme"), QStringLiteral("Theme style id."), QStringLiteral("id"));
   QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("light, dark or system."), QStringLiteral("mode"));
@@ -357,23 +362,28 @@ int main(int argc, char** argv) {
                             QStringLiteral("900"));
   QCommandLineOption settleMs(QStringLiteral("settle-ms"), QStringLiteral("Time given to the page to load."),
                               QStringLiteral("ms"), QStringLiteral("400"));
-  QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("confirm, backup, snackbar, print-kept, notifications, calibration-diff or calibration-adjust over the page."),
-                             QStringLiteral("kind"));
+  QCommandLineOption overlay(
+      QStringLiteral("overlay"),
+      QStringLiteral(
+          "confirm, backup, snackbar, print-kept, notifications, calibration-diff or calibration-adjust over the page."),
+      QStringLiteral("kind"));
   QCommandLineOption dialog(QStringLiteral("dialog"), QStringLiteral("A dialog over the page: %1.").arg(dialogNames()),
                             QStringLiteral("name"));
   QCommandLineOption tour(QStringLiteral("tour"), QStringLiteral("The onboarding tour over the page: step:mode."),
                           QStringLiteral("step:mode"));
-  QCommandLineOption ventas(QStringLiteral("ventas"),
-                            QStringLiteral("On /ventas: lines (three cart lines), dropdown (\"pan\" typed), quantity, payment (a partial "
-                                           "entry), credit, success or picker."),
-                            QStringLiteral("state"));
+  QCommandLineOption ventas(
+      QStringLiteral("ventas"),
+      QStringLiteral("On /ventas: lines (three cart lines), dropdown (\"pan\" typed), quantity, payment (a partial "
+                     "entry), credit, success or picker."),
+      QStringLiteral("state"));
   QCommandLineOption dashboard(QStringLiteral("dashboard"),
                                QStringLiteral("closed, conflict or open, signed in as admin; with :panel or :opening."),
                                QStringLiteral("state"));
   QCommandLineOption user(QStringLiteral("user"),
                           QStringLiteral("Sign this user in first: name[:key,key] (the keys are its rights)."),
                           QStringLiteral("spec"));
-  QCommandLineOption card(QStringLiteral("card"), QStringLiteral("Open this expandable card of a settings page (0 first)."),
+  QCommandLineOption card(QStringLiteral("card"),
+                          QStringLiteral("Open this expandable card of a settings page (0 first)."),
                           QStringLiteral("index"));
   QCommandLineOption printers(QStringLiteral("printers"), QStringLiteral("The system printers, comma separated."),
                               QStringLiteral("names"));
@@ -381,12 +391,14 @@ int main(int argc, char** argv) {
                          QStringLiteral("devices"));
   QCommandLineOption scan(QStringLiteral("scan"), QStringLiteral("Start a Bluetooth scan in the open printer card."));
   QCommandLineOption push(QStringLiteral("push"),
-                          QStringLiteral("On /produccion: the page it pushes beside the sidebar (history, calibration, recipes)."),
+                          QStringLiteral(
+                              "On /produccion: the page it pushes beside the sidebar (history, calibration, recipes)."),
                           QStringLiteral("page"));
-  QCommandLineOption chat(QStringLiteral("chat"), QStringLiteral("The support chat over the page: %1.").arg(supportChatStates()),
+  QCommandLineOption chat(QStringLiteral("chat"),
+                          QStringLiteral("The support chat over the page: %1.").arg(supportChatStates()),
                           QStringLiteral("state"));
-  parser.addOptions({route, seed, out, style, mode, width, height, settleMs, overlay, dialog, tour, ventas, dashboard,
-                     user, card, printers, ble, scan, push, chat});
+  parser.addOptions({route, seed,   out,       style, mode, width,    height, settleMs, overlay, dialog,
+                     tour,  ventas, dashboard, user,  card, printers, ble,    scan,     push,    chat});
   parser.process(app);
   if (parser.value(dialog) == QLatin1String("list")) {
     for (const GalleryDialog& d : galleryDialogs()) std::printf("%s\n", qPrintable(d.name));
@@ -430,9 +442,8 @@ int main(int argc, char** argv) {
     std::optional<QString> modeText;
     if (parser.isSet(style)) styleId = parser.value(style);
     if (parser.isSet(mode)) modeText = parser.value(mode);
-    overrides.push_back(appThemeProvider.overrideWith([styleId, modeText](Ref&) {
-      return buildAppThemeBundle(styleId, modeText);
-    }));
+    overrides.push_back(
+        appThemeProvider.overrideWith([styleId, modeText](Ref&) { return buildAppThemeBundle(styleId, modeText); }));
   }
 
   if (parser.isSet(dashboard)) {
@@ -466,7 +477,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(card)) {
       settle(300);  // the page's settings arrive
       if (!openSettingsCard(&root, parser.value(card).toInt())) {
-        std::fprintf(stderr, "gallery: no card %s on %s\n", qPrintable(parser.value(card)), qPrintable(parser.value(route)));
+        std::fprintf(stderr, "gallery: no card %s on %s\n", qPrintable(parser.value(card)),
+                     qPrintable(parser.value(route)));
         return 2;
       }
       settle(300);

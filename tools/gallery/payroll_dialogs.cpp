@@ -50,13 +50,17 @@ QCoro::Task<void> seedStaff(Ref ref, bool modal) {
       const char* position;
       double base;
       bool active;
-    } staff[] = {{"Marisol Jiménez Vargas", "Panadera", 320000, true}, {"Luis Alberto Mora", "Repartidor", 280000, true},
-                 {"Ana Quesada", nullptr, 250000, true}, {"Carlos Rojas Solano", "Cajero", 260000, false},
+    } staff[] = {{"Marisol Jiménez Vargas", "Panadera", 320000, true},
+                 {"Luis Alberto Mora", "Repartidor", 280000, true},
+                 {"Ana Quesada", nullptr, 250000, true},
+                 {"Carlos Rojas Solano", "Cajero", 260000, false},
                  {"Sofía Brenes", "Pastelera", 300000, true}};
     for (const auto& e : staff)
       d.member<EmployeesDao>().insertEmployee(EmployeesCompanion::insert(
           QString::fromUtf8(e.name), {}, {}, {}, {},
-          Value<QString>::fromOptional(e.position ? std::optional<QString>(QString::fromUtf8(e.position)) : std::nullopt), e.base, {}, {}, e.active));
+          Value<QString>::fromOptional(e.position ? std::optional<QString>(QString::fromUtf8(e.position))
+                                                  : std::nullopt),
+          e.base, {}, {}, e.active));
     return 0;
   });
   co_await std::move(inserting);
@@ -72,8 +76,10 @@ QCoro::Task<void> seedStaff(Ref ref, bool modal) {
     MovementType type;
     double amount;
     const char* note;
-  } moves[] = {{MovementType::vale, 15000, "Adelanto para el bus"}, {MovementType::bono, 12000, "2.5 horas extra"},
-               {MovementType::abono, 5000, nullptr}, {MovementType::deduccion, 3000, "Faltante de caja"}};
+  } moves[] = {{MovementType::vale, 15000, "Adelanto para el bus"},
+               {MovementType::bono, 12000, "2.5 horas extra"},
+               {MovementType::abono, 5000, nullptr},
+               {MovementType::deduccion, 3000, "Faltante de caja"}};
   for (const auto& m : moves) {
     auto registering = ref.read(movementsNotifierProvider)
                            .registerMovement(QStringLiteral("admin"), first,
@@ -147,7 +153,8 @@ QList<GalleryDialog> payrollDialogs() {
   return {
       {QStringLiteral("employee-form"), nullptr, [](Ref ref) { openEmployeeForm(ref, false); }},
       {QStringLiteral("employee-form:date"), nullptr, [](Ref ref) { openEmployeeForm(ref, true); }},
-      {QStringLiteral("payroll-staff"), nullptr, [](Ref ref) { detach(seedStaff(ref, false), QStringLiteral("gallery staff")); }},
+      {QStringLiteral("payroll-staff"), nullptr,
+       [](Ref ref) { detach(seedStaff(ref, false), QStringLiteral("gallery staff")); }},
       {QStringLiteral("employee-financial"), nullptr,
        [](Ref ref) { detach(seedStaff(ref, true), QStringLiteral("gallery financial")); }},
       {QStringLiteral("payroll-history"), nullptr,

@@ -31,9 +31,8 @@ T* shown() {
 void later(int ms, std::function<void()> then) { QTimer::singleShot(ms, std::move(then)); }
 
 QCoro::Task<std::optional<ProductionOrderWithItems>> newestOrder(Ref ref, bool reviewed) {
-  auto reading = ref.read(productionOrderRepositoryProvider).run([](ProductionOrderRepository& r) {
-    return r.getRecentOrders();
-  });
+  auto reading =
+      ref.read(productionOrderRepositoryProvider).run([](ProductionOrderRepository& r) { return r.getRecentOrders(); });
   const std::vector<ProductionOrderWithItems> orders = co_await std::move(reading);
   for (const ProductionOrderWithItems& o : orders)
     if (o.order.result.has_value() == reviewed) co_return o;
@@ -128,7 +127,8 @@ QList<GalleryDialog> productionDialogs() {
   out.append({QStringLiteral("production-picker:create"), {}, [](Ref ref) {
                 detach(showProductPickerDialog(ref), QStringLiteral("gallery dialog"));
                 later(100, [] {
-                  if (auto* p = shown<ProductionProductPicker>()) p->searchField()->setText(QStringLiteral(" Croissant "));
+                  if (auto* p = shown<ProductionProductPicker>())
+                    p->searchField()->setText(QStringLiteral(" Croissant "));
                 });
               }});
   out.append({QStringLiteral("production-detail"), {}, [](Ref ref) {

@@ -83,16 +83,20 @@ QCoro::Task<void> openRecipes(Ref ref, QString dialog) {
   } else if (dialog == u"form") {
     Recipe existing = galleryRecipes().front();
     existing.id = 1;
-    detach([](Ref r, Recipe e) -> QCoro::Task<void> {
-      auto showing = showRecipeFormDialog(r, e);
-      co_await std::move(showing);
-    }(ref, existing), QStringLiteral("gallery recipe form"));
+    detach(
+        [](Ref r, Recipe e) -> QCoro::Task<void> {
+          auto showing = showRecipeFormDialog(r, e);
+          co_await std::move(showing);
+        }(ref, existing),
+        QStringLiteral("gallery recipe form"));
   } else if (dialog == u"ingredient") {
-    detach([](Ref r) -> QCoro::Task<void> {
-      auto showing = showDialog<RecipeIngredient>(r, new IngredientDialog(galleryIngredient("Harina", 250, "g", true),
-                                                                          QStringLiteral("personalizada")));
-      co_await std::move(showing);
-    }(ref), QStringLiteral("gallery ingredient"));
+    detach(
+        [](Ref r) -> QCoro::Task<void> {
+          auto showing = showDialog<RecipeIngredient>(
+              r, new IngredientDialog(galleryIngredient("Harina", 250, "g", true), QStringLiteral("personalizada")));
+          co_await std::move(showing);
+        }(ref),
+        QStringLiteral("gallery ingredient"));
   }
 }
 
@@ -126,7 +130,8 @@ ProductionCalibration galleryPageCalibration() {
                 galleryCoefficientOf(3, 0.08, "unidad"), galleryCoefficientOf(4, std::nullopt, "unidad"),
                 galleryCoefficientOf(5, 1.0, "lata", S::needsReview), galleryCoefficientOf(6, 0.125, "unidad"),
                 galleryCoefficientOf(7, 0.2, "unidad"), galleryCoefficientOf(8, 0.05, "unidad")}),
-      massType("salada", "Masa salada", {galleryCoefficientOf(9, std::nullopt, "lata"), galleryCoefficientOf(10, std::nullopt, "unidad")}),
+      massType("salada", "Masa salada",
+               {galleryCoefficientOf(9, std::nullopt, "lata"), galleryCoefficientOf(10, std::nullopt, "unidad")}),
       massType("dulce", "Masa dulce", {galleryCoefficientOf(11, 0.6, "lata", S::validated)}),
       massType("baguette", "Baguette", {}),
   };
@@ -135,10 +140,13 @@ ProductionCalibration galleryPageCalibration() {
 }
 
 void openCalibration(Ref ref, const QString& dialog) {
-  detach([](Ref r) -> QCoro::Task<void> {
-    auto storing = r.read(productionCalibrationNotifierProvider).applyNewVersion(galleryPageCalibration(), QStringLiteral("manual_edit"));
-    co_await std::move(storing);
-  }(ref), QStringLiteral("gallery calibration"));
+  detach(
+      [](Ref r) -> QCoro::Task<void> {
+        auto storing = r.read(productionCalibrationNotifierProvider)
+                           .applyNewVersion(galleryPageCalibration(), QStringLiteral("manual_edit"));
+        co_await std::move(storing);
+      }(ref),
+      QStringLiteral("gallery calibration"));
   afterLoad([ref, dialog] {
     auto* page = pushPage<CalibrationScreen>(ref, QStringLiteral("/produccion/calibraciones"));
     if (!page) return;
@@ -158,10 +166,12 @@ void openCalibration(Ref ref, const QString& dialog) {
         ProductionCoefficient c = first.products.front();
         c.subProducts = {QStringLiteral("Frutas"), QStringLiteral("Dulce de leche"), QStringLiteral("Carne"),
                          QStringLiteral("Pollo")};
-        detach([](Ref r, ProductionCoefficient k, QString name) -> QCoro::Task<void> {
-          auto showing = showCalibrationCoefficientDialog(r, k, name, false);
-          co_await std::move(showing);
-        }(ref, c, page->productName(c.productId)), QStringLiteral("gallery coefficient"));
+        detach(
+            [](Ref r, ProductionCoefficient k, QString name) -> QCoro::Task<void> {
+              auto showing = showCalibrationCoefficientDialog(r, k, name, false);
+              co_await std::move(showing);
+            }(ref, c, page->productName(c.productId)),
+            QStringLiteral("gallery coefficient"));
       } else if (dialog == u"leave") {
         if (!first.products.isEmpty()) {
           ProductionCoefficient changed = first.products.front();

@@ -62,7 +62,8 @@ QCoro::Task<void> showShiftClose(Ref ref) {
   shift.startTime = TimeSource::current().localNow().addSecs(-4 * 3600);
   shift.openingAmount = 50000;
   shift.status = QStringLiteral("open");
-  auto shown = showDialog<bool>(ref, new CloseShiftModal(ref, shift), lockedDialogOptions(QStringLiteral("close-shift")));
+  auto shown =
+      showDialog<bool>(ref, new CloseShiftModal(ref, shift), lockedDialogOptions(QStringLiteral("close-shift")));
   co_await std::move(shown);
 }
 
@@ -91,9 +92,15 @@ QList<GalleryDialog> registerDialogs() {
                 Q_UNUSED(ref);
                 detach(openFromPanel(QString(), true), QStringLiteral("gallery dialog"));
               }});
-  out.append({QStringLiteral("previous-closure"), {}, [](Ref ref) { detach(showPastClosing(ref, 5, 0), QStringLiteral("gallery dialog")); }});
-  out.append({QStringLiteral("previous-closure-shifts"), {}, [](Ref ref) { detach(showPastClosing(ref, 5, 1), QStringLiteral("gallery dialog")); }});
-  out.append({QStringLiteral("shift-close"), {}, [](Ref ref) { detach(showShiftClose(ref), QStringLiteral("gallery dialog")); }});
+  out.append({QStringLiteral("previous-closure"), {}, [](Ref ref) {
+                detach(showPastClosing(ref, 5, 0), QStringLiteral("gallery dialog"));
+              }});
+  out.append({QStringLiteral("previous-closure-shifts"), {}, [](Ref ref) {
+                detach(showPastClosing(ref, 5, 1), QStringLiteral("gallery dialog"));
+              }});
+  out.append({QStringLiteral("shift-close"), {}, [](Ref ref) {
+                detach(showShiftClose(ref), QStringLiteral("gallery dialog"));
+              }});
   out.append({QStringLiteral("accumulated-invoices"), {}, [](Ref ref) {
                 detach(AccumulatedInvoiceDialog::show(ref, 7), QStringLiteral("gallery dialog"));
               }});

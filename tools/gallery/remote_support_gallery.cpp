@@ -24,13 +24,13 @@ void open(Ref ref, RemoteStage stage, bool ownServer, std::optional<QString> err
 }  // namespace
 
 QList<GalleryDialog> remoteSupportDialogs() {
-  return {GalleryDialog{QStringLiteral("remote-manual-id"), nullptr, [](Ref r) { open(r, RemoteStage::manualId, true); }},
+  return {GalleryDialog{QStringLiteral("remote-manual-id"), nullptr,
+                        [](Ref r) { open(r, RemoteStage::manualId, true); }},
           GalleryDialog{QStringLiteral("remote-waiting"), nullptr, [](Ref r) { open(r, RemoteStage::waiting, true); }},
           GalleryDialog{QStringLiteral("remote-sent"), nullptr, [](Ref r) { open(r, RemoteStage::sent, true); }},
           GalleryDialog{QStringLiteral("remote-missed"), nullptr, [](Ref r) { open(r, RemoteStage::missed, true); }},
           GalleryDialog{QStringLiteral("remote-error"), nullptr, [](Ref r) { open(r, RemoteStage::error, true); }},
           // A Linux desktop without RustDesk: how to install it, and "Reintentar".
-          GalleryDialog{QStringLiteral("remote-linux-missing"), nullptr, [](Ref r) {
-                          open(r, RemoteStage::error, true, RemoteSupportService::kInstallOnLinux);
-                        }}};
+          GalleryDialog{QStringLiteral("remote-linux-missing"), nullptr,
+                        [](Ref r) { open(r, RemoteStage::error, true, RemoteSupportService::kInstallOnLinux); }}};
 }

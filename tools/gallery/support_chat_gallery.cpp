@@ -35,7 +35,8 @@ SupportChat sampleChat(const QString& status) {
   c.clientName = QStringLiteral("Marta");
   c.problem = QStringLiteral("La impresora no imprime los cierres de caja desde ayer en la tarde");
   c.status = status;
-  if (status != QLatin1String("waiting") && status != QLatin1String("missed")) c.agentName = QStringLiteral("Ana Solís");
+  if (status != QLatin1String("waiting") && status != QLatin1String("missed"))
+    c.agentName = QStringLiteral("Ana Solís");
   c.createdAt = minutesAgo(14);
   c.expiresAt = TimeSource::current().localNow().addSecs(185);
   return c;
@@ -58,13 +59,16 @@ std::vector<ProviderOverride> supportChatGalleryOverrides() {
   o.push_back(supportChatMessagesProvider.overrideWith([](Ref&, const QString& id) {
     std::vector<SupportChatMessage> list;
     if (id == QLatin1String("muestra")) {
-      list = {message("1", "client", sampleChat("active").problem, 14),
-              message("2", "system", "Ana Solís se unió a la conversación.", 12, "accepted"),
-              message("3", "admin", "¡Hola Marta! Con gusto le ayudo.", 12, "text", QStringLiteral("Ana Solís")),
-              message("4", "admin", "¿Qué modelo de impresora tiene conectada?", 11, "text", QStringLiteral("Ana Solís")),
-              message("5", "client", "Es una Epson TM-T20, conectada por USB.", 9),
-              message("6", "admin", "Perfecto. Revise que en Ajustes › Impresión esté elegida esa impresora y pruebe un cierre de nuevo.", 7, "text", QStringLiteral("Ana Solís")),
-              message("7", "client", "Listo, ya imprimió. ¡Gracias!", 2)};
+      list = {
+          message("1", "client", sampleChat("active").problem, 14),
+          message("2", "system", "Ana Solís se unió a la conversación.", 12, "accepted"),
+          message("3", "admin", "¡Hola Marta! Con gusto le ayudo.", 12, "text", QStringLiteral("Ana Solís")),
+          message("4", "admin", "¿Qué modelo de impresora tiene conectada?", 11, "text", QStringLiteral("Ana Solís")),
+          message("5", "client", "Es una Epson TM-T20, conectada por USB.", 9),
+          message("6", "admin",
+                  "Perfecto. Revise que en Ajustes › Impresión esté elegida esa impresora y pruebe un cierre de nuevo.",
+                  7, "text", QStringLiteral("Ana Solís")),
+          message("7", "client", "Listo, ya imprimió. ¡Gracias!", 2)};
     }
     return std::make_unique<SupportChatMessagesNotifier>(std::move(list));
   }));
@@ -89,10 +93,10 @@ bool showSupportChat(AppRootView& root, Ref ref, const QString& state) {
   } else if (state == QLatin1String("conversation") || state == QLatin1String("waiting") ||
              state == QLatin1String("closed") || state == QLatin1String("missed") ||
              state == QLatin1String("confirm") || state == QLatin1String("bubble")) {
-    const QString status = state == QLatin1String("conversation") || state == QLatin1String("confirm") ||
-                                   state == QLatin1String("bubble")
-                               ? QStringLiteral("active")
-                               : state;
+    const QString status =
+        state == QLatin1String("conversation") || state == QLatin1String("confirm") || state == QLatin1String("bubble")
+            ? QStringLiteral("active")
+            : state;
     s.chatId = QStringLiteral("muestra");
     s.chat = sampleChat(status);
     if (state == QLatin1String("conversation")) s.agentTyping = true;

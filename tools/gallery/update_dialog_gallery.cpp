@@ -22,8 +22,8 @@ AvailableUpdate sampleUpdate() {
 }
 
 void open(Ref ref, AvailableUpdate update, bool canSkip, int skipsLeft, bool triedBefore,
-          std::optional<UpdateStage> stage = std::nullopt, qint64 received = 0, std::optional<qint64> total = std::nullopt,
-          std::optional<QString> error = std::nullopt) {
+          std::optional<UpdateStage> stage = std::nullopt, qint64 received = 0,
+          std::optional<qint64> total = std::nullopt, std::optional<QString> error = std::nullopt) {
   auto* dialog = new UpdateDialog(std::move(update), canSkip, skipsLeft, triedBefore);
   if (stage) dialog->controller()->preview(*stage, received, total, std::move(error));
   detach(showDialog<bool>(ref, dialog, UpdateDialog::popupOptions()), QStringLiteral("gallery dialog"));

@@ -57,7 +57,8 @@ void prepareWizard(engine::BinaryMessenger* host, const QString& tempDir) {
         if (call.method == QLatin1String("isSupported")) return result.success(true);
         if (call.method != QLatin1String("startScan")) return result.success(QCborValue());
         QCborArray found;
-        const char* devices[][2] = {{"66:12:A0:3B:09:C1", "TM-P20"}, {"5C:F2:86:11:7E:04", ""},
+        const char* devices[][2] = {{"66:12:A0:3B:09:C1", "TM-P20"},
+                                    {"5C:F2:86:11:7E:04", ""},
                                     {"00:1B:10:70:A4:22", "MTP-II Bluetooth"}};
         for (const auto& d : devices) {
           QCborMap m;

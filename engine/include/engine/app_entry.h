@@ -21,10 +21,10 @@ extern "C" {
 typedef void (*TalloraEventErrorFn)(const char* where);
 
 struct TalloraHostApi {
-  std::uint32_t abiVersion;        // TALLORA_APP_ABI_VERSION
-  std::uint32_t structSize;        // sizeof(TalloraHostApi)
-  QWidget* view;                   // the engine view; App puts its root widget in it
-  engine::BinaryMessenger* messenger;  // App's endpoint of the channels
+  std::uint32_t abiVersion;                // TALLORA_APP_ABI_VERSION
+  std::uint32_t structSize;                // sizeof(TalloraHostApi)
+  QWidget* view;                           // the engine view; App puts its root widget in it
+  engine::BinaryMessenger* messenger;      // App's endpoint of the channels
   const engine::PluginRegistry* registry;  // read-only view of what the host registered
   // App hands over its handler of event-handler exceptions (null: the host prints them).
   void (*setEventErrorHandler)(TalloraEventErrorFn handler);

@@ -54,6 +54,7 @@ public:
     ~Subscription();
     Subscription(const Subscription&) = delete;
     Subscription& operator=(const Subscription&) = delete;
+
   private:
     BinaryMessenger* messenger_;
     QString name_;

@@ -16,8 +16,8 @@ struct MethodCall {
 
 struct MethodEnvelope {
   bool ok = true;
-  QCborValue result;   // when ok
-  QString code;        // when !ok
+  QCborValue result;  // when ok
+  QString code;       // when !ok
   QString message;
   QCborValue details;
 };

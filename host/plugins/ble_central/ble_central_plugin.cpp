@@ -38,7 +38,8 @@ public:
 private:
   void startScan(const engine::MethodCall& call, const engine::MethodResult& result) {
     if (!scanner_->isSupported())
-      return result.error(QStringLiteral("unsupported"), QStringLiteral("Bluetooth LE is not supported on this machine"));
+      return result.error(QStringLiteral("unsupported"),
+                          QStringLiteral("Bluetooth LE is not supported on this machine"));
     const qint64 timeoutMs = host::arg(call, "timeoutMs").toInteger(5000);
     if (timeoutMs <= 0) return host::invalidArgument(result, QStringLiteral("timeoutMs must be positive"));
     scanner_->stop();
@@ -51,8 +52,8 @@ private:
 
   void record(const QBluetoothDeviceInfo& info) {
     if (!(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)) return;
-    const QString id = info.address().isNull() ? info.deviceUuid().toString(QUuid::WithoutBraces)
-                                               : info.address().toString();
+    const QString id =
+        info.address().isNull() ? info.deviceUuid().toString(QUuid::WithoutBraces) : info.address().toString();
     QCborMap entry;
     entry.insert(QStringLiteral("remoteId"), id);
     entry.insert(QStringLiteral("advName"), info.name());

@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
-namespace engine { class PluginRegistrar; }
+namespace engine {
+class PluginRegistrar;
+}
 class BleScanner;
 
 // Bluetooth LE central: support check, a scan that stops by itself, and the

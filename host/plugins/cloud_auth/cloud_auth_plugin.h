@@ -1,5 +1,7 @@
 #pragma once
-namespace engine { class PluginRegistrar; }
+namespace engine {
+class PluginRegistrar;
+}
 
 // Registered so the channel exists; App does not call it, so it answers nothing.
 void RegisterCloudAuthPlugin(engine::PluginRegistrar* registrar);

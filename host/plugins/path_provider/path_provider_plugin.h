@@ -1,5 +1,7 @@
 #pragma once
-namespace engine { class PluginRegistrar; }
+namespace engine {
+class PluginRegistrar;
+}
 
 // Standard directories (see standard_directories.h).
 void RegisterPathProviderPlugin(engine::PluginRegistrar* registrar);

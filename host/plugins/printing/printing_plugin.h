@@ -1,5 +1,7 @@
 #pragma once
-namespace engine { class PluginRegistrar; }
+namespace engine {
+class PluginRegistrar;
+}
 
 // The list of the system's printers (printing itself goes through PDF files
 // handed to the system's viewer).

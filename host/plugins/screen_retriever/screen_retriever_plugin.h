@@ -1,5 +1,7 @@
 #pragma once
-namespace engine { class PluginRegistrar; }
+namespace engine {
+class PluginRegistrar;
+}
 
 // The screens and the cursor position (messages: see App's ScreenInfo facade).
 void RegisterScreenRetrieverPlugin(engine::PluginRegistrar* registrar);

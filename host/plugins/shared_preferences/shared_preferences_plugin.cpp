@@ -40,8 +40,8 @@ public:
       const QByteArray bytes = file.read(qint64(kMaxBytes) + 1);
       file.close();
       try {
-        ordered_json json =
-            outside_json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), {.maxBytes = kMaxBytes});
+        ordered_json json = outside_json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                                {.maxBytes = kMaxBytes});
         if (json.is_object()) {
           values_ = std::move(json);
           return std::nullopt;
@@ -79,7 +79,9 @@ public:
   bool clear() { return commit(ordered_json::object()); }
 
 private:
-  static QString filePath() { return QDir(host::supportDirectory()).filePath(QStringLiteral("shared_preferences.json")); }
+  static QString filePath() {
+    return QDir(host::supportDirectory()).filePath(QStringLiteral("shared_preferences.json"));
+  }
 
   static QCborValue toCbor(const ordered_json& v) {
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
@@ -133,8 +135,8 @@ void RegisterSharedPreferencesPlugin(engine::PluginRegistrar* registrar) {
   registrar->addPlugin(store);
   host::channelOf(registrar, engine::channels::kPreferences)
       .setMethodCallHandler([store](const engine::MethodCall& call, const engine::MethodResult& result) {
-        static const QStringList known{"getAll", "setString", "setStringList", "setInt", "setDouble",
-                                       "setBool", "remove", "clear"};
+        static const QStringList known{"getAll",    "setString", "setStringList", "setInt",
+                                       "setDouble", "setBool",   "remove",        "clear"};
         if (!known.contains(call.method)) return result.notImplemented();
         if (const auto problem = store->ensureLoaded()) return result.error(QStringLiteral("read-failed"), *problem);
         const auto answer = [&result](bool stored) {

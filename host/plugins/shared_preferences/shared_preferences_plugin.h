@@ -1,5 +1,7 @@
 #pragma once
-namespace engine { class PluginRegistrar; }
+namespace engine {
+class PluginRegistrar;
+}
 
 // Key-value preferences kept in "shared_preferences.json" in the support
 // folder (messages: see App's Preferences facade). Every change is written

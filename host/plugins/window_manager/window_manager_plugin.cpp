@@ -136,11 +136,21 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != window() || !sink_ || !sink_->active()) return false;
     switch (event->type()) {
-      case QEvent::Close: send(QStringLiteral("close")); break;
-      case QEvent::WindowActivate: send(QStringLiteral("focus")); break;
-      case QEvent::WindowDeactivate: send(QStringLiteral("blur")); break;
-      case QEvent::Resize: send(QStringLiteral("resize")); break;
-      case QEvent::Move: send(QStringLiteral("move")); break;
+      case QEvent::Close:
+        send(QStringLiteral("close"));
+        break;
+      case QEvent::WindowActivate:
+        send(QStringLiteral("focus"));
+        break;
+      case QEvent::WindowDeactivate:
+        send(QStringLiteral("blur"));
+        break;
+      case QEvent::Resize:
+        send(QStringLiteral("resize"));
+        break;
+      case QEvent::Move:
+        send(QStringLiteral("move"));
+        break;
       case QEvent::WindowStateChange: {
         const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
         const Qt::WindowStates now = window()->windowState();
@@ -153,7 +163,8 @@ protected:
         changed(Qt::WindowFullScreen, "enter-full-screen", "leave-full-screen");
         break;
       }
-      default: break;
+      default:
+        break;
     }
     return false;
   }

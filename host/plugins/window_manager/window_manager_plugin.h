@@ -1,5 +1,7 @@
 #pragma once
-namespace engine { class PluginRegistrar; }
+namespace engine {
+class PluginRegistrar;
+}
 
 // Control of the main window and its events (messages: see App's
 // WindowManager facade). The window is the one that holds the engine view.

@@ -126,9 +126,7 @@ bool FakeCloudServer::isListening() const { return server_->isListening(); }
 
 quint16 FakeCloudServer::port() const { return server_->serverPort(); }
 
-QString FakeCloudServer::baseUrl() const {
-  return QStringLiteral("http://127.0.0.1:%1").arg(port());
-}
+QString FakeCloudServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
 void FakeCloudServer::route(const QString& path, Handler handler) { exactRoutes_[path] = std::move(handler); }
 
@@ -160,7 +158,9 @@ void FakeCloudServer::serveFile(const QString& path, QString filePath, QByteArra
   });
 }
 
-void FakeCloudServer::serveUpdateManifest(ordered_json manifest) { serveJson(QStringLiteral("/version.json"), std::move(manifest)); }
+void FakeCloudServer::serveUpdateManifest(ordered_json manifest) {
+  serveJson(QStringLiteral("/version.json"), std::move(manifest));
+}
 
 void FakeCloudServer::serveDownload(const QString& path, QByteArray bytes, DownloadOptions options) {
   auto shared = std::make_shared<const QByteArray>(std::move(bytes));
@@ -180,9 +180,7 @@ void FakeCloudServer::serveGeneratedDownload(const QString& path, qint64 size,
   route(path, [body](const HttpRequest&) { return HttpResponse::stream(body); });
 }
 
-void FakeCloudServer::function(const QString& name, FunctionHandler handler) {
-  functions_[name] = std::move(handler);
-}
+void FakeCloudServer::function(const QString& name, FunctionHandler handler) { functions_[name] = std::move(handler); }
 
 void FakeCloudServer::setFunctionResult(const QString& name, ordered_json result) {
   function(name, [result = std::move(result)](const ordered_json&, const HttpRequest&) {

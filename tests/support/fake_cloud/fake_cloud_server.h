@@ -71,7 +71,7 @@ struct DownloadOptions {
 };
 
 class FakeCloudServer {
- public:
+public:
   using DownloadOptions = fake_cloud::DownloadOptions;
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
   // Gets the request's "data" member; answers with HttpResponse::callableResult/callableError.
@@ -79,7 +79,7 @@ class FakeCloudServer {
 
   // A protocol module; attach() registers its routes.
   class Service {
-   public:
+  public:
     virtual ~Service() = default;
     virtual void attach(FakeCloudServer& server) = 0;
   };
@@ -117,7 +117,9 @@ class FakeCloudServer {
   void serveUpdateManifest(nlohmann::ordered_json manifest);
   // A download written in pieces as the client reads it (see StreamedBody).
   void serveDownload(const QString& path, QByteArray bytes, DownloadOptions options);
-  void serveDownload(const QString& path, QByteArray bytes) { serveDownload(path, std::move(bytes), DownloadOptions{}); }
+  void serveDownload(const QString& path, QByteArray bytes) {
+    serveDownload(path, std::move(bytes), DownloadOptions{});
+  }
   // `size` bytes made by `bytesAt(offset, length)` as they are sent (large bodies).
   void serveGeneratedDownload(const QString& path, qint64 size,
                               std::function<QByteArray(qint64 offset, qint64 length)> bytesAt,
@@ -160,7 +162,7 @@ class FakeCloudServer {
     return ref;
   }
 
- private:
+private:
   struct Connection;
 
   void acceptConnections(QTcpServer* listener);

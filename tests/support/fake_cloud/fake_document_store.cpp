@@ -22,8 +22,8 @@ struct StoreError {
 };
 
 HttpResponse errorResponse(const StoreError& error) {
-  return HttpResponse::json(
-      {{"error", {{"code", error.code}, {"message", error.message}, {"status", error.status}}}}, error.code);
+  return HttpResponse::json({{"error", {{"code", error.code}, {"message", error.message}, {"status", error.status}}}},
+                            error.code);
 }
 
 std::string text(const QString& value) { return value.toStdString(); }
@@ -152,7 +152,8 @@ std::optional<int> compareValues(const ordered_json& a, const ordered_json& b) {
   for (const char* kind : {"stringValue", "referenceValue"}) {
     if (a.contains(kind) && b.contains(kind)) return sign(a[kind].get<std::string>(), b[kind].get<std::string>());
   }
-  if (a.contains("booleanValue") && b.contains("booleanValue")) return sign(a["booleanValue"].get<bool>(), b["booleanValue"].get<bool>());
+  if (a.contains("booleanValue") && b.contains("booleanValue"))
+    return sign(a["booleanValue"].get<bool>(), b["booleanValue"].get<bool>());
   if (a.contains("timestampValue") && b.contains("timestampValue")) {
     return sign(microsOf(str(a["timestampValue"])), microsOf(str(b["timestampValue"])));
   }
@@ -266,7 +267,9 @@ ordered_json FakeDocumentStore::field(const QString& path, const QString& fieldP
 ordered_json FakeDocumentStore::dump() const {
   ordered_json all = ordered_json::object();
   for (const auto& [path, doc] : documents_) {
-    all[text(path)] = {{"fields", doc.fields}, {"createTime", text(doc.createTime)}, {"updateTime", text(doc.updateTime)}};
+    all[text(path)] = {{"fields", doc.fields},
+                       {"createTime", text(doc.createTime)},
+                       {"updateTime", text(doc.updateTime)}};
   }
   return all;
 }
@@ -350,8 +353,8 @@ HttpResponse FakeDocumentStore::runQuery(const QString& parentPath, const ordere
   const ordered_json& query = member(body, "structuredQuery");
   const ordered_json& from = member(query, "from");
   if (!from.is_array() || from.size() != 1) throw StoreError{400, "INVALID_ARGUMENT", "one collection expected"};
-  const QString collection = (parentPath.isEmpty() ? QString() : parentPath + QLatin1Char('/')) +
-                             str(member(from.front(), "collectionId"));
+  const QString collection =
+      (parentPath.isEmpty() ? QString() : parentPath + QLatin1Char('/')) + str(member(from.front(), "collectionId"));
   const QString prefix = collection + QLatin1Char('/');
   std::vector<QString> hits;
   for (const auto& [path, doc] : documents_) {
@@ -369,7 +372,8 @@ HttpResponse FakeDocumentStore::runQuery(const QString& parentPath, const ordere
     }
     std::erase_if(hits, [&](const QString& path) {
       for (const auto& key : keys) {
-        if (key.first != QStringList{QStringLiteral("__name__")} && !valueAt(documents_.at(path).fields, key.first)) return true;
+        if (key.first != QStringList{QStringLiteral("__name__")} && !valueAt(documents_.at(path).fields, key.first))
+          return true;
       }
       return false;
     });
@@ -389,7 +393,8 @@ HttpResponse FakeDocumentStore::runQuery(const QString& parentPath, const ordere
   }
   const ordered_json& limit = member(query, "limit");
   const ordered_json& limitValue = limit.is_object() ? member(limit, "value") : limit;
-  if (limitValue.is_number_integer() && int(hits.size()) > limitValue.get<int>()) hits.resize(size_t(limitValue.get<int>()));
+  if (limitValue.is_number_integer() && int(hits.size()) > limitValue.get<int>())
+    hits.resize(size_t(limitValue.get<int>()));
 
   const QString readTime = nextTime();
   ordered_json answer = ordered_json::array();
@@ -436,7 +441,8 @@ HttpResponse FakeDocumentStore::commit(const ordered_json& body) {
     // Then the write: a mask sets only its paths, no mask replaces the document.
     Document doc = exists ? existing->second : Document{};
     if (!exists) doc.createTime = commitTime;
-    const ordered_json& fields = member(update, "fields").is_object() ? member(update, "fields") : ordered_json::object();
+    const ordered_json& fields =
+        member(update, "fields").is_object() ? member(update, "fields") : ordered_json::object();
     const ordered_json& mask = member(member(write, "updateMask"), "fieldPaths");
     if (write.contains("updateMask")) {
       for (const auto& entry : mask) {

@@ -21,7 +21,7 @@ class TimeSource;
 namespace fake_cloud {
 
 class FakeDocumentStore : public FakeCloudServer::Service {
- public:
+public:
   struct Document {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();  // typed field values
     QString createTime;
@@ -53,7 +53,7 @@ class FakeDocumentStore : public FakeCloudServer::Service {
   // Runs right before a commit is applied (a test can change the store "meanwhile").
   std::function<void(const nlohmann::ordered_json& body)> beforeCommit;
 
- private:
+private:
   HttpResponse handle(const HttpRequest& request);
   HttpResponse getDocument(const QString& path);
   HttpResponse listDocuments(const QString& collection, const HttpRequest& request);

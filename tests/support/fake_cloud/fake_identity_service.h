@@ -12,7 +12,7 @@
 namespace fake_cloud {
 
 class FakeIdentityService : public FakeCloudServer::Service {
- public:
+public:
   static constexpr const char* kSignUpPath = "/v1/accounts:signUp";
   static constexpr const char* kTokenPath = "/v1/token";
 
@@ -36,7 +36,7 @@ class FakeIdentityService : public FakeCloudServer::Service {
   // The user behind a request's "Authorization: Bearer …"; empty without one.
   QString uidOfRequest(const HttpRequest& request) const;
 
- private:
+private:
   HttpResponse signUp(const HttpRequest& request);
   HttpResponse refresh(const HttpRequest& request);
   bool keyAccepted(const HttpRequest& request) const;

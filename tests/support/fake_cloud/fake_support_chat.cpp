@@ -72,7 +72,9 @@ QString FakeSupportChat::addMessage(const QString& chatId, const QString& by, co
   if (ms <= lastMessageMs_) ms = lastMessageMs_ + 1;
   lastMessageMs_ = ms;
   const QString id = QStringLiteral("m%1").arg(++messages_, 4, 10, QLatin1Char('0'));
-  CloudMap message{{"by", by}, {"type", type}, {"text", body},
+  CloudMap message{{"by", by},
+                   {"type", type},
+                   {"text", body},
                    {"at", CloudTimestamp::fromDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC))}};
   if (name) message.set(QStringLiteral("name"), *name);
   store_->put(chatPath(chatId) + QStringLiteral("/messages/") + id,
@@ -117,7 +119,8 @@ HttpResponse FakeSupportChat::action(const ordered_json& data) {
     update(id, {{"unreadClient", 0}});
   } else if (what == QLatin1String("close")) {
     update(id, {{"status", "closed"}, {"closedAt", nowStamp()}});
-    addMessage(id, QStringLiteral("system"), QStringLiteral("closed"), QStringLiteral("La conversación ha finalizado."));
+    addMessage(id, QStringLiteral("system"), QStringLiteral("closed"),
+               QStringLiteral("La conversación ha finalizado."));
   } else if (what == QLatin1String("expire")) {
     expire(id);
   } else if (what == QLatin1String("remote_accept")) {
@@ -130,7 +133,8 @@ HttpResponse FakeSupportChat::action(const ordered_json& data) {
                QStringLiteral("El cliente rechazó la conexión remota."));
   } else if (what == QLatin1String("contact")) {
     update(id, {{"contactLeft", true}});
-    addMessage(id, QStringLiteral("system"), QStringLiteral("contact"), QStringLiteral("El cliente dejó sus datos de contacto."));
+    addMessage(id, QStringLiteral("system"), QStringLiteral("contact"),
+               QStringLiteral("El cliente dejó sus datos de contacto."));
   } else if (what == QLatin1String("rate")) {
     update(id, {{"rating", qint64(data.value("rating", 0))}});
   } else if (what != QLatin1String("typing")) {
@@ -165,7 +169,8 @@ HttpResponse FakeSupportChat::requestStatus(const ordered_json&) {
 
 void FakeSupportChat::take(const QString& chatId, const QString& agentName) {
   update(chatId, {{"status", "active"}, {"agentName", agentName}});
-  addMessage(chatId, QStringLiteral("system"), QStringLiteral("accepted"), agentName + QStringLiteral(" se unió a la conversación."));
+  addMessage(chatId, QStringLiteral("system"), QStringLiteral("accepted"),
+             agentName + QStringLiteral(" se unió a la conversación."));
 }
 
 void FakeSupportChat::agentWrite(const QString& chatId, const QString& body, std::optional<QString> name) {
@@ -185,7 +190,8 @@ void FakeSupportChat::requestRemote(const QString& chatId, const QString& body) 
 
 void FakeSupportChat::agentClose(const QString& chatId) {
   update(chatId, {{"status", "closed"}, {"closedAt", nowStamp()}});
-  addMessage(chatId, QStringLiteral("system"), QStringLiteral("closed"), QStringLiteral("El técnico finalizó la conversación."));
+  addMessage(chatId, QStringLiteral("system"), QStringLiteral("closed"),
+             QStringLiteral("El técnico finalizó la conversación."));
 }
 
 void FakeSupportChat::expire(const QString& chatId) {

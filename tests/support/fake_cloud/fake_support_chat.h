@@ -25,7 +25,7 @@ class FakeDocumentStore;
 class FakeIdentityService;
 
 class FakeSupportChat : public FakeCloudServer::Service {
- public:
+public:
   // Without an identity service every chat gets the `deviceUid` "sin-identidad".
   explicit FakeSupportChat(FakeDocumentStore& store, FakeIdentityService* identity = nullptr);
   void attach(FakeCloudServer& server) override;
@@ -65,7 +65,8 @@ class FakeSupportChat : public FakeCloudServer::Service {
   void take(const QString& chatId, const QString& agentName);
   void agentWrite(const QString& chatId, const QString& text, std::optional<QString> name = std::nullopt);
   void agentTyping(const QString& chatId);
-  void requestRemote(const QString& chatId, const QString& text = QStringLiteral("El técnico solicita conectarse a este equipo."));
+  void requestRemote(const QString& chatId,
+                     const QString& text = QStringLiteral("El técnico solicita conectarse a este equipo."));
   void agentClose(const QString& chatId);
   void expire(const QString& chatId);
 
@@ -76,7 +77,7 @@ class FakeSupportChat : public FakeCloudServer::Service {
   // The chat's field as a plain JSON value (null when absent).
   nlohmann::ordered_json chatField(const QString& chatId, const QString& key) const;
 
- private:
+private:
   HttpResponse start(const nlohmann::ordered_json& data, const HttpRequest& request);
   HttpResponse action(const nlohmann::ordered_json& data);
   HttpResponse redeem(const nlohmann::ordered_json& data);

@@ -53,8 +53,7 @@ struct HttpResponse {
   std::shared_ptr<const StreamedBody> streamed;  // when set, sent instead of `body`
 
   static HttpResponse json(const nlohmann::ordered_json& value, int status = 200);
-  static HttpResponse text(QByteArray body, int status = 200,
-                           QByteArray contentType = "text/plain; charset=utf-8");
+  static HttpResponse text(QByteArray body, int status = 200, QByteArray contentType = "text/plain; charset=utf-8");
   static HttpResponse bytes(QByteArray body, QByteArray contentType = "application/octet-stream");
   static HttpResponse html(QByteArray body, int status);
   static HttpResponse notFound();
@@ -75,7 +74,7 @@ QByteArray standardReasonPhrase(int status);
 
 // Parses one request out of a connection's bytes.
 class HttpRequestParser {
- public:
+public:
   enum class State { NeedMore, Complete, Failed };
 
   static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
@@ -88,7 +87,7 @@ class HttpRequestParser {
   int failureStatus() const { return failureStatus_; }
   const QByteArray& failureReason() const { return failureReason_; }
 
- private:
+private:
   State fail(int status, QByteArray reason);
   State parseHead(qsizetype headEnd);
 

@@ -10,7 +10,7 @@
 namespace fake_cloud {
 
 class ScopedSharedClient {
- public:
+public:
   explicit ScopedSharedClient(const FakeCloudServer& server) {
     CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
         server.functionsBaseUrl(), CallableFunctionClient::IdTokenProvider{}, &network_));
@@ -19,7 +19,7 @@ class ScopedSharedClient {
   ScopedSharedClient(const ScopedSharedClient&) = delete;
   ScopedSharedClient& operator=(const ScopedSharedClient&) = delete;
 
- private:
+private:
   QNetworkAccessManager network_;
 };
 

@@ -20,7 +20,9 @@ bool runOpenssl(const QString& dir, const QStringList& arguments, QString* error
   }
   openssl.waitForFinished(30000);
   if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
-    if (error) *error = QStringLiteral("openssl %1 failed: %2").arg(arguments.value(0), QString::fromLocal8Bit(openssl.readAll()));
+    if (error)
+      *error =
+          QStringLiteral("openssl %1 failed: %2").arg(arguments.value(0), QString::fromLocal8Bit(openssl.readAll()));
     return false;
   }
   return true;
@@ -51,8 +53,8 @@ std::optional<TestCertificates> TestCertificates::make(const QString& dir, QStri
                           QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
   const QStringList steps[] = {
       QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
-          QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"),
-                      QStringLiteral("-days"), QStringLiteral("3"), QStringLiteral("-subj"),
+          QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                      QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("3"), QStringLiteral("-subj"),
                       QStringLiteral("/CN=Tallora Test Root CA"), QStringLiteral("-addext"),
                       QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
                       QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
@@ -62,7 +64,8 @@ std::optional<TestCertificates> TestCertificates::make(const QString& dir, QStri
       QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
                   QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
                   QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
-                  QStringLiteral("-days"), QStringLiteral("3"), QStringLiteral("-extfile"), QStringLiteral("server.ext")},
+                  QStringLiteral("-days"), QStringLiteral("3"), QStringLiteral("-extfile"),
+                  QStringLiteral("server.ext")},
   };
   for (const QStringList& step : steps) {
     if (!runOpenssl(dir, step, error)) return std::nullopt;

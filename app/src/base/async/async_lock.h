@@ -12,7 +12,7 @@
 #include <deque>
 
 class AsyncLock {
- public:
+public:
   // Holds a plain pointer: GCC 12 can destroy a co_await operand twice.
   struct Awaiter {
     AsyncLock* lock;
@@ -27,13 +27,13 @@ class AsyncLock {
 
   // Releases the lock it was given (taken with acquire()) when it goes.
   class Guard {
-   public:
+  public:
     explicit Guard(AsyncLock& lock) : lock_(&lock) {}
     ~Guard() { lock_->release(); }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
 
-   private:
+  private:
     AsyncLock* lock_;
   };
 
@@ -48,10 +48,11 @@ class AsyncLock {
     }
     const std::coroutine_handle<> next = waiters_.front();
     waiters_.pop_front();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
   }
 
- private:
+private:
   bool held_ = false;
   std::deque<std::coroutine_handle<>> waiters_;
 };

@@ -77,7 +77,8 @@ InstallConfig InstallConfig::loadFile(const QString& path) {
   if (auto v = text(path, json, "supportEmail", "supportEmail")) config.supportEmail = *v;
   if (auto v = text(path, json, "messagingChatUrl", "messagingChatUrl")) config.messagingChatUrl = *v;
   if (const auto loopback = json.find("allowHttpLoopbackUpdates"); loopback != json.end() && !loopback->is_null()) {
-    if (!loopback->is_boolean()) fail(path, "no se puede usar: \"allowHttpLoopbackUpdates\" debe ser verdadero o falso.");
+    if (!loopback->is_boolean())
+      fail(path, "no se puede usar: \"allowHttpLoopbackUpdates\" debe ser verdadero o falso.");
     config.allowHttpLoopbackUpdates = loopback->get<bool>();
   }
   const auto rustDesk = json.find("rustDesk");
@@ -95,7 +96,8 @@ InstallConfig InstallConfig::loadFile(const QString& path) {
       if (auto v = text(path, *found, "sha256", (where + ".sha256").c_str())) into.sha256 = *v;
       const auto size = found->find("sizeBytes");
       if (size != found->end() && !size->is_null()) {
-        if (!size->is_number_integer() || size->get<qint64>() < 0) fail(path, "no se puede usar: \"" + where + ".sizeBytes\" debe ser un número entero.");
+        if (!size->is_number_integer() || size->get<qint64>() < 0)
+          fail(path, "no se puede usar: \"" + where + ".sizeBytes\" debe ser un número entero.");
         into.sizeBytes = size->get<qint64>();
       }
     };
@@ -122,8 +124,8 @@ InstallConfig InstallConfig::load(const QString& supportDir) {
     if (!QFile::exists(path)) throw;
     // A damaged file would stop every start: it is kept beside, under a new
     // name, for the support team, and the installation starts without it.
-    const QString aside =
-        path + QStringLiteral(".danado-") + TimeSource::current().localNow().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside = path + QStringLiteral(".danado-") +
+                          TimeSource::current().localNow().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!QFile::rename(path, aside)) throw;
     InstallConfig config;
     config.path = path;
@@ -159,10 +161,11 @@ QString InstallConfig::ensureInitialAdminPassword() {
     // Refused rather than hashed as it is: the administrator could not sign in
     // with what the first-run notice promises. The value itself is never shown.
     if (!isValidInitialAdminPassword(*initialAdminPassword))
-      throw InstallConfigError(QStringLiteral("La contraseña inicial del administrador de %1 (clave \"initialAdminPassword\") "
-                                              "debe tener exactamente seis dígitos.")
-                                   .arg(QDir::toNativeSeparators(path))
-                                   .toStdString());
+      throw InstallConfigError(
+          QStringLiteral("La contraseña inicial del administrador de %1 (clave \"initialAdminPassword\") "
+                         "debe tener exactamente seis dígitos.")
+              .arg(QDir::toNativeSeparators(path))
+              .toStdString());
     return *initialAdminPassword;
   }
   if (path.isEmpty()) throw InstallConfigError("install config has no file to write to");

@@ -26,7 +26,9 @@
 #include <optional>
 #include <stdexcept>
 
-namespace engine { class BinaryMessenger; }
+namespace engine {
+class BinaryMessenger;
+}
 
 // The file exists but cannot be used (unreadable, not JSON, wrong value type).
 class InstallConfigError : public std::runtime_error {

@@ -7,7 +7,7 @@
 #include <functional>
 
 class Console {
- public:
+public:
   using Sink = std::function<void(const QString& line)>;
 
   static void print(const QString& line);

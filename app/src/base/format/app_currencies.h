@@ -13,7 +13,7 @@ struct AppCurrency {
 };
 
 class AppCurrencies {
- public:
+public:
   // The 19 currencies offered, "CRC" first.
   static const std::vector<AppCurrency>& all();
   // The entry whose code equals `code` exactly (case-sensitive); "CRC" otherwise. Never fails.

@@ -6,9 +6,9 @@
 
 namespace {
 
-const char16_t* const kMonths[] = {u"enero", u"febrero", u"marzo",     u"abril",   u"mayo",      u"junio",
+const char16_t* const kMonths[] = {u"enero", u"febrero", u"marzo",      u"abril",   u"mayo",      u"junio",
                                    u"julio", u"agosto",  u"septiembre", u"octubre", u"noviembre", u"diciembre"};
-const char16_t* const kMonthsShort[] = {u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
+const char16_t* const kMonthsShort[] = {u"ene", u"feb", u"mar",  u"abr", u"may", u"jun",
                                         u"jul", u"ago", u"sept", u"oct", u"nov", u"dic"};
 const char16_t* const kDays[] = {u"lunes", u"martes", u"miércoles", u"jueves", u"viernes", u"sábado", u"domingo"};
 const char16_t* const kDaysShort[] = {u"lun", u"mar", u"mié", u"jue", u"vie", u"sáb", u"dom"};
@@ -71,18 +71,38 @@ QString formatParts(const QDate& d, const QTime& t, QStringView pattern) {
     while (i + n < pattern.size() && pattern[i + n] == c) ++n;
     const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
     switch (c.unicode()) {
-      case u'y': out += n == 2 ? pad(d.year() % 100, 2) : pad(d.year(), int(n)); break;
-      case u'M':
-        out += n >= 4 ? spanishMonthName(d.month()) : n == 3 ? spanishMonthShortName(d.month()) : pad(d.month(), int(n));
+      case u'y':
+        out += n == 2 ? pad(d.year() % 100, 2) : pad(d.year(), int(n));
         break;
-      case u'd': out += pad(d.day(), int(n)); break;
-      case u'E': out += n >= 4 ? spanishDayName(d.dayOfWeek()) : spanishDayShortName(d.dayOfWeek()); break;
-      case u'H': out += pad(t.hour(), int(n)); break;
-      case u'h': out += pad(h12, int(n)); break;
-      case u'm': out += pad(t.minute(), int(n)); break;
-      case u's': out += pad(t.second(), int(n)); break;
-      case u'a': out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"); break;
-      default: out += pattern.mid(i, n).toString(); break;
+      case u'M':
+        out += n >= 4   ? spanishMonthName(d.month())
+               : n == 3 ? spanishMonthShortName(d.month())
+                        : pad(d.month(), int(n));
+        break;
+      case u'd':
+        out += pad(d.day(), int(n));
+        break;
+      case u'E':
+        out += n >= 4 ? spanishDayName(d.dayOfWeek()) : spanishDayShortName(d.dayOfWeek());
+        break;
+      case u'H':
+        out += pad(t.hour(), int(n));
+        break;
+      case u'h':
+        out += pad(h12, int(n));
+        break;
+      case u'm':
+        out += pad(t.minute(), int(n));
+        break;
+      case u's':
+        out += pad(t.second(), int(n));
+        break;
+      case u'a':
+        out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+        break;
+      default:
+        out += pattern.mid(i, n).toString();
+        break;
     }
     i += n;
   }

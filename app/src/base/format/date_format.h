@@ -18,10 +18,10 @@
 class QDate;
 class QDateTime;
 
-QString spanishMonthName(int month);        // 1..12: "enero".."diciembre"; "" otherwise
-QString spanishMonthShortName(int month);   // "ene".."dic"
-QString spanishDayName(int dayOfWeek);      // Qt numbering, 1 = Monday: "lunes".."domingo"
-QString spanishDayShortName(int dayOfWeek); // "lun".."dom"
+QString spanishMonthName(int month);         // 1..12: "enero".."diciembre"; "" otherwise
+QString spanishMonthShortName(int month);    // "ene".."dic"
+QString spanishDayName(int dayOfWeek);       // Qt numbering, 1 = Monday: "lunes".."domingo"
+QString spanishDayShortName(int dayOfWeek);  // "lun".."dom"
 // Trimmed, first character in upper case: "jueves" -> "Jueves", "  frutas " -> "Frutas", blanks -> "".
 // (Also how production names products and sub-products.)
 QString capitalizeFirst(const QString& text);

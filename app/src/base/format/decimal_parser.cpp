@@ -75,8 +75,6 @@ std::optional<std::int64_t> parseCents(QStringView text, DecimalParseOptions opt
   return p->negative ? -cents : cents;
 }
 
-double amountOrZero(QStringView text) {
-  return parseDecimal(text, {.ignoreThousandsCommas = true}).value_or(0.0);
-}
+double amountOrZero(QStringView text) { return parseDecimal(text, {.ignoreThousandsCommas = true}).value_or(0.0); }
 
 double amountOrZero(double value) { return std::isfinite(value) ? value : 0.0; }

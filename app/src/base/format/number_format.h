@@ -21,9 +21,9 @@
 #include <optional>
 
 struct NumberStyle {
-  QChar groupSeparator = u',';   // '\0' for no grouping
+  QChar groupSeparator = u',';  // '\0' for no grouping
   QChar decimalSeparator = u'.';
-  int decimals = 2;              // 0..9
+  int decimals = 2;  // 0..9
 
   static NumberStyle english(int decimals = 2) { return {u',', u'.', decimals}; }
   static NumberStyle spanish(int decimals = 2) { return {u'.', u',', decimals}; }

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 class FileSystemException : public std::runtime_error {
- public:
+public:
   FileSystemException(QString message, QString path)
       : std::runtime_error((message + QStringLiteral(" (") + path + QStringLiteral(")")).toStdString()),
         message_(std::move(message)),
@@ -14,7 +14,7 @@ class FileSystemException : public std::runtime_error {
   const QString& message() const { return message_; }
   const QString& path() const { return path_; }
 
- private:
+private:
   QString message_;
   QString path_;
 };

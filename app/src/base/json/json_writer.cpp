@@ -54,13 +54,27 @@ void JsonWriter::string(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out_ += "\\\""; break;
-      case '\\': out_ += "\\\\"; break;
-      case '\b': out_ += "\\b"; break;
-      case '\f': out_ += "\\f"; break;
-      case '\n': out_ += "\\n"; break;
-      case '\r': out_ += "\\r"; break;
-      case '\t': out_ += "\\t"; break;
+      case '"':
+        out_ += "\\\"";
+        break;
+      case '\\':
+        out_ += "\\\\";
+        break;
+      case '\b':
+        out_ += "\\b";
+        break;
+      case '\f':
+        out_ += "\\f";
+        break;
+      case '\n':
+        out_ += "\\n";
+        break;
+      case '\r':
+        out_ += "\\r";
+        break;
+      case '\t':
+        out_ += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out_ += "\\u00";
@@ -115,14 +129,24 @@ void JsonWriter::value(const nlohmann::ordered_json& json) {
       for (const auto& element : json) value(element);
       endArray();
       return;
-    case Type::string: string(json.get_ref<const std::string&>()); return;
-    case Type::boolean: boolean(json.get<bool>()); return;
-    case Type::number_integer: integer(json.get<std::int64_t>()); return;
+    case Type::string:
+      string(json.get_ref<const std::string&>());
+      return;
+    case Type::boolean:
+      boolean(json.get<bool>());
+      return;
+    case Type::number_integer:
+      integer(json.get<std::int64_t>());
+      return;
     case Type::number_unsigned:
       beforeValue();
       out_ += std::to_string(json.get<std::uint64_t>());
       return;
-    case Type::number_float: number(json.get<double>()); return;
-    default: null(); return;
+    case Type::number_float:
+      number(json.get<double>());
+      return;
+    default:
+      null();
+      return;
   }
 }

@@ -24,7 +24,7 @@
 #include <vector>
 
 class JsonWriter {
- public:
+public:
   explicit JsonWriter(int indent = -1) : indent_(indent) {}
 
   void beginObject();
@@ -45,7 +45,7 @@ class JsonWriter {
 
   std::string take() { return std::move(out_); }
 
- private:
+private:
   void beforeValue();
   void open(char bracket);
   void close(char bracket);

@@ -21,8 +21,7 @@ QCborMap toArgs(const FileDialogOptions& options) {
   }
   if (!options.initialDirectory.isEmpty()) args.insert(QStringLiteral("initialDirectory"), options.initialDirectory);
   if (!options.suggestedName.isEmpty()) args.insert(QStringLiteral("suggestedName"), options.suggestedName);
-  if (!options.confirmButtonText.isEmpty())
-    args.insert(QStringLiteral("confirmButtonText"), options.confirmButtonText);
+  if (!options.confirmButtonText.isEmpty()) args.insert(QStringLiteral("confirmButtonText"), options.confirmButtonText);
   return args;
 }
 

@@ -20,15 +20,15 @@
 #include <string>
 
 struct FileTypeGroup {
-  QString label;          // "JSON"
-  QStringList extensions; // {"json"}
+  QString label;           // "JSON"
+  QStringList extensions;  // {"json"}
 };
 
 struct FileDialogOptions {
   QString title;
   QList<FileTypeGroup> acceptedTypeGroups;
   QString initialDirectory;
-  QString suggestedName;      // save dialog only
+  QString suggestedName;  // save dialog only
   QString confirmButtonText;
 };
 

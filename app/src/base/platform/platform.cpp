@@ -19,9 +19,9 @@ quint64 Platform::messengerGeneration() { return generation.load(); }
 namespace platform_detail {
 
 void badReply(const QString& channel, const QString& method, const char* expected) {
-  throw engine::PlatformException(QStringLiteral("bad-reply"),
-                                  QStringLiteral("%1 on %2 answered something other than %3")
-                                      .arg(method, channel, QString::fromLatin1(expected)));
+  throw engine::PlatformException(
+      QStringLiteral("bad-reply"),
+      QStringLiteral("%1 on %2 answered something other than %3").arg(method, channel, QString::fromLatin1(expected)));
 }
 
 QString text(const QCborValue& v, const QString& channel, const QString& method) {

@@ -28,10 +28,14 @@ QCoro::Task<QVariantMap> Preferences::getAll() const {
   for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
     const QCborValue& v = it.value();
     QVariant value;
-    if (v.isString()) value = v.toString();
-    else if (v.isInteger()) value = v.toInteger();
-    else if (v.isDouble()) value = v.toDouble();
-    else if (v.isBool()) value = v.toBool();
+    if (v.isString())
+      value = v.toString();
+    else if (v.isInteger())
+      value = v.toInteger();
+    else if (v.isDouble())
+      value = v.toDouble();
+    else if (v.isBool())
+      value = v.toBool();
     else if (v.isArray()) {
       QStringList list;
       for (const QCborValue& item : v.toArray()) {

@@ -12,8 +12,8 @@ ScreenDisplay toDisplay(const QCborValue& value, const QString& channel, const Q
   display.id = map.value(QStringLiteral("id")).toString();
   display.name = map.value(QStringLiteral("name")).toString();
   display.size = QSize(number(map, "width"), number(map, "height"));
-  display.visibleFrame =
-      QRect(number(map, "visibleX"), number(map, "visibleY"), number(map, "visibleWidth"), number(map, "visibleHeight"));
+  display.visibleFrame = QRect(number(map, "visibleX"), number(map, "visibleY"), number(map, "visibleWidth"),
+                               number(map, "visibleHeight"));
   display.scaleFactor = map.value(QStringLiteral("scaleFactor")).toDouble(1.0);
   return display;
 }

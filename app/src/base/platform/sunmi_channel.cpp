@@ -10,7 +10,7 @@ QCborMap styleMap(const SunmiTextStyle& style) {
     throw std::invalid_argument("Sunmi font size must be between 1 and 96, got " + std::to_string(style.fontSize));
   QCborMap map;
   map.insert(QStringLiteral("fontSize"), style.fontSize);
-  map.insert(QStringLiteral("align"), style.align == SunmiTextStyle::Align::Center ? QStringLiteral("center")
+  map.insert(QStringLiteral("align"), style.align == SunmiTextStyle::Align::Center  ? QStringLiteral("center")
                                       : style.align == SunmiTextStyle::Align::Right ? QStringLiteral("right")
                                                                                     : QStringLiteral("left"));
   map.insert(QStringLiteral("bold"), style.bold);

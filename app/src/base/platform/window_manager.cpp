@@ -49,10 +49,13 @@ QCoro::Task<QSize> WindowManager::getSize() const {
   const QString method = QStringLiteral("getSize");
   const QCborValue reply = co_await channel.invokeMethod(method);
   const QCborMap map = platform_detail::map(reply, channel.name(), method);
-  co_return QSize(int(map.value(QStringLiteral("width")).toDouble()), int(map.value(QStringLiteral("height")).toDouble()));
+  co_return QSize(int(map.value(QStringLiteral("width")).toDouble()),
+                  int(map.value(QStringLiteral("height")).toDouble()));
 }
 
-QCoro::Task<void> WindowManager::setSize(QSize size) const { return command(QStringLiteral("setSize"), sizeArgs(size)); }
+QCoro::Task<void> WindowManager::setSize(QSize size) const {
+  return command(QStringLiteral("setSize"), sizeArgs(size));
+}
 QCoro::Task<void> WindowManager::setMinimumSize(QSize size) const {
   return command(QStringLiteral("setMinimumSize"), sizeArgs(size));
 }
@@ -119,8 +122,9 @@ QCoro::Task<QString> WindowManager::getTitle() const {
 
 std::unique_ptr<engine::EventChannel::Subscription> WindowManager::listen(
     std::function<void(const QString& event)> onEvent) const {
-  if (!messenger_) throw engine::MissingPluginException(QString::fromLatin1(engine::channels::kWindowEvents),
-                                                        QStringLiteral("listen"));
+  if (!messenger_)
+    throw engine::MissingPluginException(QString::fromLatin1(engine::channels::kWindowEvents),
+                                         QStringLiteral("listen"));
   engine::EventChannel events(messenger_, QString::fromLatin1(engine::channels::kWindowEvents));
   engine::StreamCallbacks callbacks;
   callbacks.onEvent = [onEvent = std::move(onEvent)](const QCborValue& event) {

@@ -7,7 +7,7 @@
 #include <optional>
 
 class InstallationId {
- public:
+public:
   static std::optional<QString> current();
   static void set(QString id);
   static void clear();

@@ -76,10 +76,12 @@ private:
 
 template <class T>
 void StreamSink<T>::data(T value) const {
-  if (auto* target = static_cast<StreamNotifier<T>*>(target_.data())) target->publish(AsyncValue<T>::data(std::move(value)));
+  if (auto* target = static_cast<StreamNotifier<T>*>(target_.data()))
+    target->publish(AsyncValue<T>::data(std::move(value)));
 }
 
 template <class T>
 void StreamSink<T>::error(AsyncError error) const {
-  if (auto* target = static_cast<StreamNotifier<T>*>(target_.data())) target->publish(AsyncValue<T>::error(std::move(error)));
+  if (auto* target = static_cast<StreamNotifier<T>*>(target_.data()))
+    target->publish(AsyncValue<T>::error(std::move(error)));
 }

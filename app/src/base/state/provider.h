@@ -137,7 +137,8 @@ template <class T>
 class Provider : public ProviderKey<T> {
 public:
   template <class F>
-  Provider(QString name, F factory) : ProviderKey<T>(std::move(name), false, ProviderKey<T>::wrap(std::move(factory))) {}
+  Provider(QString name, F factory)
+      : ProviderKey<T>(std::move(name), false, ProviderKey<T>::wrap(std::move(factory))) {}
 };
 
 template <class T>
@@ -174,9 +175,9 @@ public:
   class Member : public ProviderKey<T> {
   public:
     Member(const ProviderFamily& family, Arg arg)
-        : ProviderKey<T>(family.name() + QLatin1Char('(') + state_detail::argumentText(arg) + QLatin1Char(')'),
-                         family.autoDispose_,
-                         [factory = family.factory_, arg](Ref& ref) { return factory(ref, arg); }, &family),
+        : ProviderKey<T>(
+              family.name() + QLatin1Char('(') + state_detail::argumentText(arg) + QLatin1Char(')'),
+              family.autoDispose_, [factory = family.factory_, arg](Ref& ref) { return factory(ref, arg); }, &family),
           arg_(std::move(arg)) {}
     const Arg& arg() const { return arg_; }
 
@@ -221,7 +222,8 @@ template <class T, class Arg>
 class AutoDisposeProviderFamily : public ProviderFamily<T, Arg> {
 public:
   template <class F>
-  AutoDisposeProviderFamily(QString name, F factory) : ProviderFamily<T, Arg>(std::move(name), true, std::move(factory)) {}
+  AutoDisposeProviderFamily(QString name, F factory)
+      : ProviderFamily<T, Arg>(std::move(name), true, std::move(factory)) {}
 };
 
 #include "base/state/notifier.h"

@@ -11,9 +11,7 @@ QDateTime VirtualTimeSource::now() const {
   return QDateTime::fromMSecsSinceEpoch(wallOffsetMs_ + monotonicMs_, Qt::UTC);
 }
 
-QDateTime VirtualTimeSource::localNow() const {
-  return QDateTime::fromMSecsSinceEpoch(wallOffsetMs_ + monotonicMs_);
-}
+QDateTime VirtualTimeSource::localNow() const { return QDateTime::fromMSecsSinceEpoch(wallOffsetMs_ + monotonicMs_); }
 
 void VirtualTimeSource::setNow(const QDateTime& wallClock) {
   wallOffsetMs_ = wallClock.toMSecsSinceEpoch() - monotonicMs_;

@@ -28,7 +28,7 @@ inline const char* const kInactive = "Este usuario está inactivo. Contacte al a
 }  // namespace auth_messages
 
 class AuthRepository {
- public:
+public:
   explicit AuthRepository(AppDatabase& db);
 
   // The name trimmed and in any letter case, the password as typed.
@@ -42,6 +42,6 @@ class AuthRepository {
   // hash with the cost of a stored one, so both paths run exactly one bcrypt check.
   static const QString& unknownUserHash();
 
- private:
+private:
   UserDao& users_;
 };

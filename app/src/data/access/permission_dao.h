@@ -9,7 +9,7 @@ struct PermissionData;
 struct PermissionsCompanion;
 
 class PermissionDao {
- public:
+public:
   explicit PermissionDao(AppDatabase& db) : db_(db) {}
 
   // Every permission, in the database's natural order.
@@ -17,6 +17,6 @@ class PermissionDao {
   // Inserts the permission and returns its id; a duplicate key fails with the DbError.
   qint64 insertPermission(const PermissionsCompanion& permission);
 
- private:
+private:
   AppDatabase& db_;
 };

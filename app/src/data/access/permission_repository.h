@@ -9,11 +9,11 @@ class AppDatabase;
 class PermissionDao;
 
 class PermissionRepository {
- public:
+public:
   explicit PermissionRepository(AppDatabase& db);
 
   std::vector<PermissionModel> getAllPermissions();
 
- private:
+private:
   PermissionDao& dao_;
 };

@@ -3,9 +3,7 @@
 #include "store/engine/database_records.h"
 #include "store/access/roles_table.h"
 
-std::vector<RoleData> RoleDao::getAllRoles() {
-  return db_.selectFrom<RoleData>().orderBy(RolesTable::name()).get();
-}
+std::vector<RoleData> RoleDao::getAllRoles() { return db_.selectFrom<RoleData>().orderBy(RolesTable::name()).get(); }
 
 qint64 RoleDao::insertRole(const RolesCompanion& role) { return db_.insert(role); }
 

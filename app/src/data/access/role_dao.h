@@ -9,7 +9,7 @@ struct RoleData;
 struct RolesCompanion;
 
 class RoleDao {
- public:
+public:
   explicit RoleDao(AppDatabase& db) : db_(db) {}
 
   // Every role, ordered by name ascending.
@@ -18,6 +18,6 @@ class RoleDao {
   // Replaces the role with the record's id; a description left absent becomes none.
   bool updateRole(const RolesCompanion& role);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -8,7 +8,7 @@ class AppDatabase;
 struct RolePermissionData;
 
 class RolePermissionDao {
- public:
+public:
   explicit RolePermissionDao(AppDatabase& db) : db_(db) {}
 
   // Deletes every grant of the role.
@@ -18,6 +18,6 @@ class RolePermissionDao {
   qint64 assignPermission(qint64 roleId, qint64 permissionId);
   std::vector<RolePermissionData> getPermissionsByRole(qint64 roleId);
 
- private:
+private:
   AppDatabase& db_;
 };

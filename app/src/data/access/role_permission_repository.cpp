@@ -4,8 +4,7 @@
 #include "data/access/role_permission_dao.h"
 #include "store/access/role_permissions_table.h"
 
-RolePermissionRepository::RolePermissionRepository(AppDatabase& db)
-    : db_(db), dao_(db.member<RolePermissionDao>()) {}
+RolePermissionRepository::RolePermissionRepository(AppDatabase& db) : db_(db), dao_(db.member<RolePermissionDao>()) {}
 
 void RolePermissionRepository::assignPermissions(qint64 roleId, const std::vector<qint64>& permissionIds) {
   db_.inTransaction([&]() {

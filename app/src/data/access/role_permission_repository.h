@@ -9,14 +9,14 @@ class RolePermissionDao;
 struct RolePermissionData;
 
 class RolePermissionRepository {
- public:
+public:
   explicit RolePermissionRepository(AppDatabase& db);
 
   // Replaces the role's grants by these, in one transaction.
   void assignPermissions(qint64 roleId, const std::vector<qint64>& permissionIds);
   std::vector<RolePermissionData> getPermissionsByRole(qint64 roleId);
 
- private:
+private:
   AppDatabase& db_;
   RolePermissionDao& dao_;
 };

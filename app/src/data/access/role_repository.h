@@ -9,7 +9,7 @@ class AppDatabase;
 class RoleDao;
 
 class RoleRepository {
- public:
+public:
   explicit RoleRepository(AppDatabase& db);
 
   // Ordered by name.
@@ -19,6 +19,6 @@ class RoleRepository {
   // Writes id, name and description (none clears it).
   bool updateRole(const RoleModel& role);
 
- private:
+private:
   RoleDao& dao_;
 };

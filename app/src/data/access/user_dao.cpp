@@ -35,12 +35,12 @@ std::vector<UserModel> UserDao::getAllUsersAsModel() {
 }
 
 std::vector<UserWithRoleModel> UserDao::getAllUsersWithRole() {
-  const QueryRows rows = db_.customSelect(
-      QStringLiteral("SELECT ") + UsersTable::descriptor().selectList(QStringLiteral("u")) + QStringLiteral(", ") +
-      RolesTable::descriptor().selectList(QStringLiteral("r")) + QStringLiteral(" FROM ") +
-      UsersTable::descriptor().fromAs(QStringLiteral("u")) +
-      QStringLiteral(" LEFT OUTER JOIN user_roles ur ON ur.user_id = \"u\".id"
-                     " LEFT OUTER JOIN roles \"r\" ON \"r\".id = ur.role_id"));
+  const QueryRows rows =
+      db_.customSelect(QStringLiteral("SELECT ") + UsersTable::descriptor().selectList(QStringLiteral("u")) +
+                       QStringLiteral(", ") + RolesTable::descriptor().selectList(QStringLiteral("r")) +
+                       QStringLiteral(" FROM ") + UsersTable::descriptor().fromAs(QStringLiteral("u")) +
+                       QStringLiteral(" LEFT OUTER JOIN user_roles ur ON ur.user_id = \"u\".id"
+                                      " LEFT OUTER JOIN roles \"r\" ON \"r\".id = ur.role_id"));
   std::vector<UserWithRoleModel> out;
   out.reserve(rows.size());
   for (const QueryRow& row : rows) {

@@ -12,7 +12,7 @@ struct UserData;
 struct UsersCompanion;
 
 class UserDao {
- public:
+public:
   explicit UserDao(AppDatabase& db) : db_(db) {}
 
   // Inserts the user and returns its id.
@@ -34,6 +34,6 @@ class UserDao {
   // True when a user other than `exceptId` has this name, compared trimmed and case-insensitively.
   bool nameTakenByOther(const QString& username, std::optional<qint64> exceptId);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -16,12 +16,11 @@ int UserPermissionDao::removeAllPermissionsForUser(qint64 userId) {
 QStringList UserPermissionDao::getEffectivePermissionKeys(qint64 userId) {
   QStringList keys;
   QSet<QString> held;
-  const QueryRows granted = db_.customSelect(
-      QStringLiteral("SELECT p.\"key\" FROM permissions p "
-                     "INNER JOIN role_permissions rp ON rp.permission_id = p.id "
-                     "INNER JOIN user_roles ur ON ur.role_id = rp.role_id "
-                     "WHERE ur.user_id = ?"),
-      {userId});
+  const QueryRows granted = db_.customSelect(QStringLiteral("SELECT p.\"key\" FROM permissions p "
+                                                            "INNER JOIN role_permissions rp ON rp.permission_id = p.id "
+                                                            "INNER JOIN user_roles ur ON ur.role_id = rp.role_id "
+                                                            "WHERE ur.user_id = ?"),
+                                             {userId});
   for (const QueryRow& row : granted) {
     const QString key = row.at(0).toText();
     if (!held.contains(key)) {
@@ -29,10 +28,10 @@ QStringList UserPermissionDao::getEffectivePermissionKeys(qint64 userId) {
       keys << key;
     }
   }
-  const QueryRows own = db_.customSelect(
-      QStringLiteral("SELECT p.\"key\", up.allowed FROM user_permissions up "
-                     "INNER JOIN permissions p ON p.id = up.permission_id WHERE up.user_id = ?"),
-      {userId});
+  const QueryRows own =
+      db_.customSelect(QStringLiteral("SELECT p.\"key\", up.allowed FROM user_permissions up "
+                                      "INNER JOIN permissions p ON p.id = up.permission_id WHERE up.user_id = ?"),
+                       {userId});
   for (const QueryRow& row : own) {
     const QString key = row.at(0).toText();
     if (row.at(1).toBool()) {

@@ -7,7 +7,7 @@
 class AppDatabase;
 
 class UserPermissionDao {
- public:
+public:
   explicit UserPermissionDao(AppDatabase& db) : db_(db) {}
 
   // Grants the permission to the user (allowed = true), turning an existing row into a grant.
@@ -17,6 +17,6 @@ class UserPermissionDao {
   // first place), then each own row of the user added (allowed) or removed (not allowed).
   QStringList getEffectivePermissionKeys(qint64 userId);
 
- private:
+private:
   AppDatabase& db_;
 };

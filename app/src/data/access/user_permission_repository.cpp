@@ -3,8 +3,7 @@
 #include "store/engine/app_database.h"
 #include "data/access/user_permission_dao.h"
 
-UserPermissionRepository::UserPermissionRepository(AppDatabase& db)
-    : db_(db), dao_(db.member<UserPermissionDao>()) {}
+UserPermissionRepository::UserPermissionRepository(AppDatabase& db) : db_(db), dao_(db.member<UserPermissionDao>()) {}
 
 void UserPermissionRepository::assignPermissions(qint64 userId, const std::vector<qint64>& permissionIds) {
   db_.inTransaction([&]() {

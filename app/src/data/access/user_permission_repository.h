@@ -10,14 +10,14 @@ class AppDatabase;
 class UserPermissionDao;
 
 class UserPermissionRepository {
- public:
+public:
   explicit UserPermissionRepository(AppDatabase& db);
 
   // Replaces the user's own rows by grants of these, in one transaction.
   void assignPermissions(qint64 userId, const std::vector<qint64>& permissionIds);
   QStringList getEffectivePermissions(qint64 userId);
 
- private:
+private:
   AppDatabase& db_;
   UserPermissionDao& dao_;
 };

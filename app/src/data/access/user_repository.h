@@ -17,7 +17,7 @@ class UserDao;
 
 // A user write the repository refuses; what() is the Spanish text for the user.
 class UserWriteError : public std::runtime_error {
- public:
+public:
   explicit UserWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
@@ -28,7 +28,7 @@ inline const char* const kAdminDeactivate = "El usuario \"admin\" no se puede de
 }  // namespace user_messages
 
 class UserRepository {
- public:
+public:
   explicit UserRepository(AppDatabase& db);
 
   std::vector<UserWithRoleModel> getAllUsers();
@@ -49,7 +49,7 @@ class UserRepository {
   // Sets the password of the user named exactly "admin" (nothing when there is none).
   void updateAdminPassword(const QString& password);
 
- private:
+private:
   AppDatabase& db_;
   UserDao& dao_;
 };

@@ -8,7 +8,7 @@ class AppDatabase;
 struct UserRoleData;
 
 class UserRoleDao {
- public:
+public:
   explicit UserRoleDao(AppDatabase& db) : db_(db) {}
 
   // Gives the user the role; a link that exists is left as it is. Returns the
@@ -18,6 +18,6 @@ class UserRoleDao {
   // The user's role link; TooManyRowsError when the user has several.
   std::optional<UserRoleData> getRoleByUser(qint64 userId);
 
- private:
+private:
   AppDatabase& db_;
 };

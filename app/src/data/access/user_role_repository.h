@@ -8,7 +8,7 @@ class AppDatabase;
 class UserRoleDao;
 
 class UserRoleRepository {
- public:
+public:
   explicit UserRoleRepository(AppDatabase& db);
 
   void assignRole(qint64 userId, qint64 roleId);
@@ -16,6 +16,6 @@ class UserRoleRepository {
   // The user's role, none without one; fails when the user has several.
   std::optional<qint64> getRoleIdByUser(qint64 userId);
 
- private:
+private:
   UserRoleDao& dao_;
 };

@@ -18,7 +18,7 @@ struct AutoBackupSettingsUpdate {
 };
 
 class AutoBackupSettingsDao {
- public:
+public:
   explicit AutoBackupSettingsDao(AppDatabase& db) : db_(db) {}
 
   // Inserts row 1 with every other column at its default when it is missing.
@@ -28,6 +28,6 @@ class AutoBackupSettingsDao {
   // `groups` is never written.
   void updateSettings(std::optional<QDateTime> lastRunAt, const AutoBackupSettingsUpdate& values = {});
 
- private:
+private:
   AppDatabase& db_;
 };

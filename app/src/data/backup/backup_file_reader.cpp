@@ -116,7 +116,9 @@ QString quoteRow(const TableDescriptor& table, const Cell* row, int storedColumn
     } else {
       switch (v.kind) {
         case Cell::Absent:
-        case Cell::Null: out += QStringLiteral("null"); break;
+        case Cell::Null:
+          out += QStringLiteral("null");
+          break;
         case Cell::Integer:
           if (stored && c.type() == SqlType::Boolean)
             out += v.integer ? QStringLiteral("true") : QStringLiteral("false");
@@ -125,12 +127,24 @@ QString quoteRow(const TableDescriptor& table, const Cell* row, int storedColumn
           else
             out += QString::number(v.integer);
           break;
-        case Cell::Real: out += realToText(v.real); break;
-        case Cell::Text: out += QLatin1Char('"') + shortText(v.text, v.size, room) + QLatin1Char('"'); break;
-        case Cell::Boolean: out += v.integer ? QStringLiteral("true") : QStringLiteral("false"); break;
-        case Cell::OutOfRange: out += shortText(v.text, v.size, room); break;
-        case Cell::Object: out += QStringLiteral("{…}"); break;
-        case Cell::Array: out += QStringLiteral("[…]"); break;
+        case Cell::Real:
+          out += realToText(v.real);
+          break;
+        case Cell::Text:
+          out += QLatin1Char('"') + shortText(v.text, v.size, room) + QLatin1Char('"');
+          break;
+        case Cell::Boolean:
+          out += v.integer ? QStringLiteral("true") : QStringLiteral("false");
+          break;
+        case Cell::OutOfRange:
+          out += shortText(v.text, v.size, room);
+          break;
+        case Cell::Object:
+          out += QStringLiteral("{…}");
+          break;
+        case Cell::Array:
+          out += QStringLiteral("[…]");
+          break;
       }
     }
     if (out.size() >= limit) break;
@@ -143,7 +157,7 @@ QString quoteRow(const TableDescriptor& table, const Cell* row, int storedColumn
 // One pass over the bytes: RFC 8259 syntax, UTF-8 inside strings, nesting
 // depth, and the values of known members straight into their cells.
 class Reader {
- public:
+public:
   enum class Section { Missing, NotObject, Object };
 
   Reader(const char* begin, const char* end, BackupContent& out) : begin_(begin), p_(begin), end_(end), out_(out) {
@@ -177,7 +191,7 @@ class Reader {
 
   Section dataSection() const { return data_; }
 
- private:
+private:
   struct Table {
     TableRows* rows;
     std::vector<std::string> keys;  // the columns' JSON keys, in column order
@@ -348,16 +362,35 @@ class Reader {
     if (p_ >= end_) syntax();
     const char e = *p_++;
     switch (e) {
-      case '"': scratch_ += '"'; return;
-      case '\\': scratch_ += '\\'; return;
-      case '/': scratch_ += '/'; return;
-      case 'b': scratch_ += '\b'; return;
-      case 'f': scratch_ += '\f'; return;
-      case 'n': scratch_ += '\n'; return;
-      case 'r': scratch_ += '\r'; return;
-      case 't': scratch_ += '\t'; return;
-      case 'u': break;
-      default: --p_; syntax();
+      case '"':
+        scratch_ += '"';
+        return;
+      case '\\':
+        scratch_ += '\\';
+        return;
+      case '/':
+        scratch_ += '/';
+        return;
+      case 'b':
+        scratch_ += '\b';
+        return;
+      case 'f':
+        scratch_ += '\f';
+        return;
+      case 'n':
+        scratch_ += '\n';
+        return;
+      case 'r':
+        scratch_ += '\r';
+        return;
+      case 't':
+        scratch_ += '\t';
+        return;
+      case 'u':
+        break;
+      default:
+        --p_;
+        syntax();
     }
     unsigned cp = hex4();
     if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -452,12 +485,24 @@ class Reader {
   // Any value, checked and dropped.
   void skipValue() {
     switch (peek()) {
-      case '{': members([this](std::string_view) { skipValue(); }); return;
-      case '[': elements([this] { skipValue(); }); return;
-      case '"': string(); return;
-      case 't': literal("true", 4); return;
-      case 'f': literal("false", 5); return;
-      case 'n': literal("null", 4); return;
+      case '{':
+        members([this](std::string_view) { skipValue(); });
+        return;
+      case '[':
+        elements([this] { skipValue(); });
+        return;
+      case '"':
+        string();
+        return;
+      case 't':
+        literal("true", 4);
+        return;
+      case 'f':
+        literal("false", 5);
+        return;
+      case 'n':
+        literal("null", 4);
+        return;
       default:
         if (*p_ != '-' && !isDigit(*p_)) syntax();
         number();
@@ -470,7 +515,8 @@ class Reader {
       case '"': {
         const char* inFile = p_ + 1;
         const std::string_view text = string();
-        if (text.size() > std::numeric_limits<std::uint32_t>::max()) refuse(QStringLiteral("tiene un texto demasiado largo."));
+        if (text.size() > std::numeric_limits<std::uint32_t>::max())
+          refuse(QStringLiteral("tiene un texto demasiado largo."));
         cell.kind = Cell::Text;
         cell.size = std::uint32_t(text.size());
         if (text.data() == inFile) {
@@ -483,11 +529,33 @@ class Reader {
         }
         return;
       }
-      case '{': cell = Cell(); cell.kind = Cell::Object; skipValue(); return;
-      case '[': cell = Cell(); cell.kind = Cell::Array; skipValue(); return;
-      case 't': literal("true", 4); cell = Cell(); cell.kind = Cell::Boolean; cell.integer = 1; return;
-      case 'f': literal("false", 5); cell = Cell(); cell.kind = Cell::Boolean; cell.integer = 0; return;
-      case 'n': literal("null", 4); cell = Cell(); cell.kind = Cell::Null; return;
+      case '{':
+        cell = Cell();
+        cell.kind = Cell::Object;
+        skipValue();
+        return;
+      case '[':
+        cell = Cell();
+        cell.kind = Cell::Array;
+        skipValue();
+        return;
+      case 't':
+        literal("true", 4);
+        cell = Cell();
+        cell.kind = Cell::Boolean;
+        cell.integer = 1;
+        return;
+      case 'f':
+        literal("false", 5);
+        cell = Cell();
+        cell.kind = Cell::Boolean;
+        cell.integer = 0;
+        return;
+      case 'n':
+        literal("null", 4);
+        cell = Cell();
+        cell.kind = Cell::Null;
+        return;
       default:
         if (*p_ != '-' && !isDigit(*p_)) syntax();
         cell = number();
@@ -590,7 +658,8 @@ class Reader {
         v.integer = 0;
       }
       if (v.kind == Cell::Absent || v.kind == Cell::Null) {
-        if (!c.isNullable()) fail(v.kind == Cell::Absent ? QStringLiteral("falta") : QStringLiteral("no puede ser nulo"));
+        if (!c.isNullable())
+          fail(v.kind == Cell::Absent ? QStringLiteral("falta") : QStringLiteral("no puede ser nulo"));
         v.kind = Cell::Null;
         continue;
       }
@@ -625,8 +694,8 @@ class Reader {
             // An ISO-8601 text, as the row records read it.
             std::optional<QDateTime> parsed;
             try {
-              parsed = record_kit::dateTimeFromJson(
-                  record_kit::Json(std::string(v.text, v.size)), table.actualTableName() + QLatin1Char('.') + c.fieldName());
+              parsed = record_kit::dateTimeFromJson(record_kit::Json(std::string(v.text, v.size)),
+                                                    table.actualTableName() + QLatin1Char('.') + c.fieldName());
             } catch (const RecordTypeError&) {
             }
             if (!parsed) fail(QStringLiteral("debe ser una fecha"));
@@ -676,7 +745,8 @@ std::unique_ptr<BackupContent> BackupContent::read(const QString& path, const st
   Reader reader(begin, begin + size, *content);
   reader.document();
   if (reader.dataSection() == Reader::Section::Missing) refuse(QStringLiteral("falta la sección \"data\"."));
-  if (reader.dataSection() == Reader::Section::NotObject) refuse(QStringLiteral("la sección \"data\" no es un objeto."));
+  if (reader.dataSection() == Reader::Section::NotObject)
+    refuse(QStringLiteral("la sección \"data\" no es un objeto."));
   return content;
 }
 

@@ -53,7 +53,7 @@ struct TableSpec {
 struct TableRows {
   const TableSpec* spec = nullptr;
   int columns = 0;
-  bool present = false;  // given, and not null
+  bool present = false;     // given, and not null
   std::vector<Cell> cells;  // rows × columns
 
   std::size_t rowCount() const { return columns ? cells.size() / std::size_t(columns) : 0; }
@@ -69,7 +69,7 @@ struct Metadata {
 };
 
 class BackupContent {
- public:
+public:
   // Reads and checks the file; BackupFileError when it is not a well-formed
   // backup, std::runtime_error when it cannot be read at all.
   static std::unique_ptr<BackupContent> read(const QString& path, const std::vector<TableSpec>& specs);
@@ -82,12 +82,12 @@ class BackupContent {
   const TableRows& table(const char* key) const;
   std::size_t rowCount() const;
 
- private:
+private:
   friend class Reader;
   BackupContent() = default;
 
   std::unique_ptr<QFile> file_;
-  QByteArray bytes_;  // when the file could not be mapped
+  QByteArray bytes_;                              // when the file could not be mapped
   std::vector<std::unique_ptr<char[]>> decoded_;  // texts that had escapes
   Metadata metadata_;
   std::vector<TableRows> tables_;

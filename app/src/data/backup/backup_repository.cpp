@@ -57,8 +57,7 @@ template <class Row>
 Json exportRows(AppDatabase& d) {
   const TableDescriptor& table = Row::TableType::descriptor();
   Json out = Json::array();
-  const QueryRows rows =
-      d.customSelect(QStringLiteral("SELECT * FROM ") + ColumnDecl::quote(table.actualTableName()));
+  const QueryRows rows = d.customSelect(QStringLiteral("SELECT * FROM ") + ColumnDecl::quote(table.actualTableName()));
   if (rows.empty()) return out;
   struct Member {
     std::string key;
@@ -128,8 +127,8 @@ const std::vector<TableIo>& tables() {
       io<WorkShiftDetail>("work_shift_details"),
       io<BillingSetting>("billing_settings"),
       io<ClosingSettingsTableData>("closing_settings"),
-      io<GeneralSettingsTableData>("general_settings",
-                                   {QStringLiteral("personalExpenseEnabled"), QStringLiteral("accumulatedInvoiceEnabled")}),
+      io<GeneralSettingsTableData>("general_settings", {QStringLiteral("personalExpenseEnabled"),
+                                                        QStringLiteral("accumulatedInvoiceEnabled")}),
       io<UserData>("users"),
       io<RoleData>("roles"),
       io<PermissionData>("permissions"),
@@ -154,27 +153,67 @@ const std::vector<backup_file::TableSpec>& restoreSpecs() {
 }
 
 // Rows that point to others first.
-const char* const kDeleteOrder[] = {
-    "user_roles",       "role_permissions",     "user_permissions", "employee_movements",    "credit_payments",
-    "work_shift_details", "stock_movements",    "invoice_items",    "payments",              "cash_movements",
-    "accumulated_invoices", "fiscal_closure_details", "work_shifts", "invoices",              "fiscal_closures",
-    "products",         "customers",            "categories",       "payment_methods",       "payroll_periods",
-    "employees",        "users",                "roles",            "permissions",           "billing_settings",
-    "closing_settings_table", "general_settings_table"};
+const char* const kDeleteOrder[] = {"user_roles",
+                                    "role_permissions",
+                                    "user_permissions",
+                                    "employee_movements",
+                                    "credit_payments",
+                                    "work_shift_details",
+                                    "stock_movements",
+                                    "invoice_items",
+                                    "payments",
+                                    "cash_movements",
+                                    "accumulated_invoices",
+                                    "fiscal_closure_details",
+                                    "work_shifts",
+                                    "invoices",
+                                    "fiscal_closures",
+                                    "products",
+                                    "customers",
+                                    "categories",
+                                    "payment_methods",
+                                    "payroll_periods",
+                                    "employees",
+                                    "users",
+                                    "roles",
+                                    "permissions",
+                                    "billing_settings",
+                                    "closing_settings_table",
+                                    "general_settings_table"};
 
 // Rows that others point to first.
-const char* const kInsertOrder[] = {
-    "permissions",    "roles",           "users",          "user_roles",          "role_permissions",
-    "user_permissions", "categories",    "payment_methods", "customers",          "products",
-    "fiscal_closures", "work_shifts",    "invoices",       "invoice_items",       "payments",
-    "cash_movements", "accumulated_invoices", "fiscal_closure_details", "work_shift_details", "credit_payments",
-    "stock_movements", "employees",      "payroll_periods", "employee_movements", "billing_settings",
-    "closing_settings", "general_settings"};
+const char* const kInsertOrder[] = {"permissions",
+                                    "roles",
+                                    "users",
+                                    "user_roles",
+                                    "role_permissions",
+                                    "user_permissions",
+                                    "categories",
+                                    "payment_methods",
+                                    "customers",
+                                    "products",
+                                    "fiscal_closures",
+                                    "work_shifts",
+                                    "invoices",
+                                    "invoice_items",
+                                    "payments",
+                                    "cash_movements",
+                                    "accumulated_invoices",
+                                    "fiscal_closure_details",
+                                    "work_shift_details",
+                                    "credit_payments",
+                                    "stock_movements",
+                                    "employees",
+                                    "payroll_periods",
+                                    "employee_movements",
+                                    "billing_settings",
+                                    "closing_settings",
+                                    "general_settings"};
 
 const char* const kSingleRowTables[] = {"billing_settings", "closing_settings_table", "general_settings_table"};
 
 // Without these a restored database could not be signed into.
-const char* const kAccessControlKeys[] = {"users", "roles", "permissions", "user_roles", "role_permissions",
+const char* const kAccessControlKeys[] = {"users",           "roles", "permissions", "user_roles", "role_permissions",
                                           "user_permissions"};
 
 [[noreturn]] void refuse(const QString& detail) { throw BackupFileError(detail); }
@@ -226,10 +265,17 @@ void insertRows(AppDatabase& d, const backup_file::TableRows& rows) {
       for (int c = 0; c < rows.columns; ++c) {
         const Cell& v = row[c];
         switch (v.kind) {
-          case Cell::Integer: values.bindInteger(c, v.integer); break;
-          case Cell::Real: values.bindReal(c, v.real); break;
-          case Cell::Text: values.bindText(c, v.text, v.size); break;
-          default: values.bindNull(c);
+          case Cell::Integer:
+            values.bindInteger(c, v.integer);
+            break;
+          case Cell::Real:
+            values.bindReal(c, v.real);
+            break;
+          case Cell::Text:
+            values.bindText(c, v.text, v.size);
+            break;
+          default:
+            values.bindNull(c);
         }
       }
     });
@@ -260,7 +306,8 @@ void checkRestored(AppDatabase& d) {
     refuse(QStringLiteral("hay referencias rotas (tabla \"%1\", fila %2).")
                .arg(broken.front().at(0).toText(), broken.front().at(1).toText()));
   for (const char* table : kSingleRowTables) {
-    const auto count = d.customSelect(QStringLiteral("SELECT COUNT(*) FROM ") + ColumnDecl::quote(QString::fromLatin1(table)));
+    const auto count =
+        d.customSelect(QStringLiteral("SELECT COUNT(*) FROM ") + ColumnDecl::quote(QString::fromLatin1(table)));
     if (count.front().at(0).toInteger() > 1)
       refuse(QStringLiteral("la tabla \"%1\" tendría más de una fila.").arg(QString::fromLatin1(table)));
   }

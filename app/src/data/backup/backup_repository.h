@@ -23,7 +23,7 @@ class AppDatabase;
 
 // A backup file the restore refuses; what() is the Spanish text for the user.
 class BackupFileError : public std::runtime_error {
- public:
+public:
   explicit BackupFileError(const QString& detail);
 };
 
@@ -32,7 +32,7 @@ inline const char* const kInvalidPrefix = "El archivo de respaldo no es válido:
 }  // namespace backup_messages
 
 class BackupRepository {
- public:
+public:
   explicit BackupRepository(AppDatabase& db);
 
   // The backup document: "metadata" (stamped with `generatedAtMicros`, since
@@ -48,6 +48,6 @@ class BackupRepository {
   // "2026-03-05T14:07:09.512348", or ".512" when the microseconds are zero.
   static QString generatedAtText(std::int64_t microsSinceEpoch);
 
- private:
+private:
   AppDatabase& db_;
 };

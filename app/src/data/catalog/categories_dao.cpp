@@ -7,7 +7,8 @@
 
 std::vector<domain::Category> CategoriesDao::getAllCategories() {
   std::vector<domain::Category> out;
-  for (const Category& c : db_.selectFrom<Category>().get()) out.push_back(domain::Category{c.id, c.name, c.description});
+  for (const Category& c : db_.selectFrom<Category>().get())
+    out.push_back(domain::Category{c.id, c.name, c.description});
   return out;
 }
 

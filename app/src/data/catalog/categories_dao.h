@@ -9,7 +9,7 @@ class AppDatabase;
 struct CategoriesCompanion;
 
 class CategoriesDao {
- public:
+public:
   explicit CategoriesDao(AppDatabase& db) : db_(db) {}
 
   std::vector<domain::Category> getAllCategories();
@@ -19,6 +19,6 @@ class CategoriesDao {
   // Products keep their category_id; their category name reads as none.
   int deleteCategory(qint64 id);
 
- private:
+private:
   AppDatabase& db_;
 };

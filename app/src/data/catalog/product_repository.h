@@ -11,7 +11,7 @@ class ProductsDao;
 struct ProductsCompanion;
 
 class ProductRepository {
- public:
+public:
   explicit ProductRepository(AppDatabase& db);
   std::vector<domain::Product> getAllProducts();
   std::optional<domain::Product> getProductById(qint64 id);
@@ -21,6 +21,6 @@ class ProductRepository {
   // ProductInUseException passes on to the caller.
   void deleteProduct(qint64 id);
 
- private:
+private:
   ProductsDao& dao_;
 };

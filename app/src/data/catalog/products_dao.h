@@ -12,7 +12,7 @@ class AppDatabase;
 struct ProductsCompanion;
 
 class ProductsDao {
- public:
+public:
   // The refusals of deleteProduct, in the order they are checked.
   static const char* const kInUseByInvoices;
   static const char* const kInUseByStockMovements;
@@ -31,6 +31,6 @@ class ProductsDao {
   // ProductInUseException when anything refers to the product.
   void deleteProduct(qint64 id);
 
- private:
+private:
   AppDatabase& db_;
 };

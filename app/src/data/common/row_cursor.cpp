@@ -6,8 +6,7 @@
 
 #include <sqlite3.h>
 
-RowCursor::RowCursor(AppDatabase& db, const QString& sql, const SqlArgs& args)
-    : db_(db.connectionHandle()), sql_(sql) {
+RowCursor::RowCursor(AppDatabase& db, const QString& sql, const SqlArgs& args) : db_(db.connectionHandle()), sql_(sql) {
   if (!db_) throw DbError(SQLITE_MISUSE, QStringLiteral("the database is not open"), sql);
   const int rc = sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt_, nullptr);
   if (rc != SQLITE_OK) SqliteConnection::failOn(db_, rc, sql_);
@@ -44,4 +43,3 @@ QByteArrayView RowCursor::utf8(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   return QByteArrayView(text, sqlite3_column_bytes(stmt_, column));
 }
-

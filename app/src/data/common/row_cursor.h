@@ -13,7 +13,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 class RowCursor {
- public:
+public:
   // Prepares `sql` and binds `args`; DbError when either fails.
   RowCursor(AppDatabase& db, const QString& sql, const SqlArgs& args = {});
   ~RowCursor();
@@ -30,7 +30,7 @@ class RowCursor {
   // The stored text as UTF-8, valid until the next step.
   QByteArrayView utf8(int column) const;
 
- private:
+private:
 
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;

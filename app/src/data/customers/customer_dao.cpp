@@ -44,9 +44,10 @@ std::vector<Customer> CustomerDao::getClientsPaginated(int offset) {
 std::vector<Customer> CustomerDao::searchClientsPaginated(const QString& text, int offset) {
   ensureUnicodeLower();
   const SqlValue pattern(likeContains(text.toLower()));
-  const Where match = Where::raw(QStringLiteral("(unicode_lower(name) LIKE ? ESCAPE '\\' OR unicode_lower(email) LIKE ? "
-                                                "ESCAPE '\\' OR unicode_lower(phone) LIKE ? ESCAPE '\\')"),
-                                 {pattern, pattern, pattern});
+  const Where match =
+      Where::raw(QStringLiteral("(unicode_lower(name) LIKE ? ESCAPE '\\' OR unicode_lower(email) LIKE ? "
+                                "ESCAPE '\\' OR unicode_lower(phone) LIKE ? ESCAPE '\\')"),
+                 {pattern, pattern, pattern});
   return db_.selectFrom<Customer>().where(match).orderBy(CustomersTable::name()).limit(kPageSize, offset).get();
 }
 

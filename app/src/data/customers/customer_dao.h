@@ -11,7 +11,7 @@ struct Customer;
 struct CustomersCompanion;
 
 class CustomerDao {
- public:
+public:
   static constexpr int kPageSize = 50;
   // Customer 1 ("Consumidor final") is never deleted.
   static constexpr qint64 kDefaultCustomerId = 1;
@@ -33,7 +33,7 @@ class CustomerDao {
   // 0 for customer 1 without touching the database.
   int deleteClient(qint64 id);
 
- private:
+private:
   // Registers unicode_lower() on the current connection (once per connection).
   void ensureUnicodeLower();
 

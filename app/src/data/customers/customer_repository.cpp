@@ -15,7 +15,9 @@ std::vector<Customer> CustomerRepository::searchClientsPaginated(const QString& 
   return dao_.searchClientsPaginated(text, offset);
 }
 
-qint64 CustomerRepository::addClient(const CustomerModel& customer) { return dao_.insertClient(customer.toCompanion()); }
+qint64 CustomerRepository::addClient(const CustomerModel& customer) {
+  return dao_.insertClient(customer.toCompanion());
+}
 
 bool CustomerRepository::updateClient(const CustomerModel& customer) { return dao_.updateClient(customer.toRow()); }
 

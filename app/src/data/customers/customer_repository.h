@@ -9,7 +9,7 @@ class AppDatabase;
 class CustomerDao;
 
 class CustomerRepository {
- public:
+public:
   explicit CustomerRepository(AppDatabase& db);
   std::vector<Customer> getAllClients();
   std::vector<Customer> getClientsPaginated(int offset);
@@ -21,6 +21,6 @@ class CustomerRepository {
   // Restores customer 1 "Consumidor final" when it is missing.
   void insertDefaultClient();
 
- private:
+private:
   CustomerDao& dao_;
 };

@@ -27,8 +27,9 @@ StockMovementType typeOf(QByteArrayView stored) {
   // is compared without decoding each one.
   static const auto kStored = [] {
     std::vector<std::pair<QByteArray, StockMovementType>> out;
-    for (StockMovementType type : {StockMovementType::sale, StockMovementType::purchase, StockMovementType::adjustmentIn,
-                                   StockMovementType::adjustmentOut, StockMovementType::saleReversal})
+    for (StockMovementType type :
+         {StockMovementType::sale, StockMovementType::purchase, StockMovementType::adjustmentIn,
+          StockMovementType::adjustmentOut, StockMovementType::saleReversal})
       out.emplace_back(StockMovementTypeX::dbValue(type).toUtf8(), type);
     return out;
   }();
@@ -46,7 +47,7 @@ const QLatin1String kMovementColumns(
 // users and seconds, so each name and each time is made once and shared by its
 // rows (the local time of a second costs a time-zone lookup).
 class MovementRows {
- public:
+public:
   QHash<qint64, QString> products;
   QHash<qint64, QString> users;
 
@@ -77,7 +78,7 @@ class MovementRows {
     return m;
   }
 
- private:
+private:
   static QString shared(QHash<qint64, QString>& names, qint64 id, const RowCursor& c, int column) {
     auto it = names.constFind(id);
     if (it == names.constEnd()) it = names.insert(id, c.text(column));
@@ -130,7 +131,8 @@ std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovem
                         QStringLiteral(", \"p\".\"name\", \"u\".\"username\" FROM \"stock_movements\" AS \"m\""
                                        " INNER JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"m\".\"product_id\""
                                        " LEFT OUTER JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"m\".\"user_id\"") +
-                        where + QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" ASC LIMIT ? OFFSET ?");
+                        where +
+                        QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" ASC LIMIT ? OFFSET ?");
     args.emplace_back(limit);
     args.emplace_back(offset);
     out.reserve(size_t(std::min<qint64>(limit, 1024)));
@@ -157,8 +159,9 @@ std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovem
     RowCursor c(db_, QStringLiteral("SELECT \"id\", \"username\" FROM \"users\" WHERE \"username\" IS NOT NULL"));
     while (c.next()) rows.users.insert(c.integer(0), c.text(1));
   }
-  RowCursor c(db_, QStringLiteral("SELECT ") + kMovementColumns + QStringLiteral(" FROM \"stock_movements\" AS \"m\"") +
-                       where + QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" DESC"),
+  RowCursor c(db_,
+              QStringLiteral("SELECT ") + kMovementColumns + QStringLiteral(" FROM \"stock_movements\" AS \"m\"") +
+                  where + QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" DESC"),
               args);
   size_t runStart = 0;
   qint64 runSeconds = 0;
@@ -184,7 +187,7 @@ std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovem
 }
 
 std::shared_ptr<Watch<std::vector<StockMovementModel>>> StockMovementsDao::watchMovements(AppDatabase& db,
-                                                                                         StockMovementFilter filter) {
+                                                                                          StockMovementFilter filter) {
   return db.watch<std::vector<StockMovementModel>>(
       QSet<QString>{QStringLiteral("stock_movements"), QStringLiteral("products"), QStringLiteral("users")},
       [filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter); });

@@ -27,7 +27,7 @@ struct StockMovementFilter {
 };
 
 class StockMovementsDao {
- public:
+public:
   explicit StockMovementsDao(AppDatabase& db) : db_(db) {}
 
   qint64 insertMovement(const StockMovementsCompanion& movement);
@@ -43,6 +43,6 @@ class StockMovementsDao {
   static std::shared_ptr<Watch<std::vector<StockMovementModel>>> watchMovements(AppDatabase& db,
                                                                                 StockMovementFilter filter);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -7,7 +7,7 @@
 class ProductsDao;
 
 class StockMovementsRepository {
- public:
+public:
   static const char* const kReversalNotePrefix;  // "Reversión por anulación de factura #"
 
   explicit StockMovementsRepository(AppDatabase& db);
@@ -26,7 +26,7 @@ class StockMovementsRepository {
   // The note of the reversal of invoice `invoiceId`.
   static QString reversalNote(qint64 invoiceId);
 
- private:
+private:
   // A missing product writes nothing (false); the stock may go negative.
   bool applyMovement(qint64 productId, qint64 quantity, qint64 invoiceId, StockMovementType type,
                      std::optional<qint64> userId, std::optional<QString> note);

@@ -10,7 +10,7 @@ struct EmployeeMovement;
 struct EmployeeMovementsCompanion;
 
 class EmployeeMovementsDao {
- public:
+public:
   explicit EmployeeMovementsDao(AppDatabase& db) : db_(db) {}
 
   // That employee's movements of that period, newest transaction_date first.
@@ -21,6 +21,6 @@ class EmployeeMovementsDao {
   // The new id.
   qint64 insertMovement(const EmployeeMovementsCompanion& entry);
 
- private:
+private:
   AppDatabase& db_;
 };

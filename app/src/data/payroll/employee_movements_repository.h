@@ -11,7 +11,7 @@ struct EmployeeMovement;
 struct EmployeeMovementsCompanion;
 
 class EmployeeMovementsRepository {
- public:
+public:
   explicit EmployeeMovementsRepository(AppDatabase& db) : db_(db) {}
 
   // Newest first.
@@ -20,7 +20,7 @@ class EmployeeMovementsRepository {
   double getNetBalance(qint64 employeeId, qint64 periodId);
   qint64 addMovement(const EmployeeMovementsCompanion& entry);
 
- private:
+private:
   EmployeeMovementsDao& dao();
   AppDatabase& db_;
 };

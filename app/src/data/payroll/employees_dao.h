@@ -10,7 +10,7 @@ struct Employee;
 struct EmployeesCompanion;
 
 class EmployeesDao {
- public:
+public:
   explicit EmployeesDao(AppDatabase& db) : db_(db) {}
 
   // Every row, active and inactive, in table order.
@@ -28,6 +28,6 @@ class EmployeesDao {
   // Rows deleted. An employee with movements fails on their reference (787).
   int deleteEmployeeForever(qint64 id);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -11,7 +11,7 @@ struct Employee;
 struct EmployeesCompanion;
 
 class EmployeesRepository {
- public:
+public:
   explicit EmployeesRepository(AppDatabase& db) : db_(db) {}
 
   std::vector<Employee> getAllEmployees();
@@ -22,7 +22,7 @@ class EmployeesRepository {
   // Fails with the reference error (787) for an employee with movements.
   int deleteEmployeeForever(qint64 id);
 
- private:
+private:
   EmployeesDao& dao();
   AppDatabase& db_;
 };

@@ -11,7 +11,9 @@ Where withStatus(PeriodStatus status) { return Where::eq(PayrollPeriodsTable::st
 
 std::shared_ptr<Watch<std::vector<PayrollPeriod>>> PayrollPeriodsDao::watchClosedPeriods(AppDatabase& db) {
   return db.watch<std::vector<PayrollPeriod>>({PayrollPeriodsTable::descriptor().actualTableName()},
-                                              [](AppDatabase& d) { return d.member<PayrollPeriodsDao>().getClosedPeriods(); });
+                                              [](AppDatabase& d) {
+                                                return d.member<PayrollPeriodsDao>().getClosedPeriods();
+                                              });
 }
 
 std::vector<PayrollPeriod> PayrollPeriodsDao::getClosedPeriods() {
@@ -23,7 +25,8 @@ std::vector<PayrollPeriod> PayrollPeriodsDao::getClosedPeriods() {
 }
 
 std::optional<PayrollPeriod> PayrollPeriodsDao::getActivePeriod() {
-  std::vector<PayrollPeriod> rows = db_.selectFrom<PayrollPeriod>().where(withStatus(PeriodStatus::active)).limit(1).get();
+  std::vector<PayrollPeriod> rows =
+      db_.selectFrom<PayrollPeriod>().where(withStatus(PeriodStatus::active)).limit(1).get();
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
 }

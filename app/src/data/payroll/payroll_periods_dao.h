@@ -16,7 +16,7 @@ template <class T>
 class Watch;
 
 class PayrollPeriodsDao {
- public:
+public:
   explicit PayrollPeriodsDao(AppDatabase& db) : db_(db) {}
 
   // The closed periods, newest end_date first, again after every write to the table.
@@ -37,6 +37,6 @@ class PayrollPeriodsDao {
   // keeping email_sent_at.
   int updateEmailStatus(qint64 id, const std::optional<QString>& error, bool success);
 
- private:
+private:
   AppDatabase& db_;
 };

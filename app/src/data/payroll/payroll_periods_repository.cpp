@@ -30,7 +30,9 @@ int PayrollPeriodsRepository::closePeriod(qint64 id, const QDateTime& endDate, c
                                           double totalAmount) {
   return dao().closePeriod(id, endDate, reportJson, totalAmount);
 }
-int PayrollPeriodsRepository::updatePrintStatus(qint64 id, bool success) { return dao().updatePrintStatus(id, success); }
+int PayrollPeriodsRepository::updatePrintStatus(qint64 id, bool success) {
+  return dao().updatePrintStatus(id, success);
+}
 int PayrollPeriodsRepository::updateEmailStatus(qint64 id, const std::optional<QString>& error, bool success) {
   return dao().updateEmailStatus(id, error, success);
 }

@@ -16,7 +16,7 @@ template <class T>
 class Watch;
 
 class PayrollPeriodsRepository {
- public:
+public:
   explicit PayrollPeriodsRepository(AppDatabase& db) : db_(db) {}
 
   static std::shared_ptr<Watch<std::vector<PayrollPeriod>>> watchClosedPeriods(AppDatabase& db);
@@ -31,7 +31,7 @@ class PayrollPeriodsRepository {
   int updatePrintStatus(qint64 id, bool success);
   int updateEmailStatus(qint64 id, const std::optional<QString>& error, bool success);
 
- private:
+private:
   PayrollPeriodsDao& dao();
   AppDatabase& db_;
 };

@@ -6,7 +6,7 @@ class AppDatabase;
 class BillingPreviewModel;
 
 class BillingPreviewDao {
- public:
+public:
   explicit BillingPreviewDao(AppDatabase& db) : db_(db) {}
 
   // The design; an empty table gets the default design saved first (printer
@@ -17,6 +17,6 @@ class BillingPreviewDao {
   // an insert gives them their defaults.
   void savePreview(const BillingPreviewModel& preview);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -7,12 +7,12 @@ class AppDatabase;
 class BillingPreviewDao;
 
 class BillingPreviewRepository {
- public:
+public:
   explicit BillingPreviewRepository(AppDatabase& db);
 
   BillingPreviewModel load();
   void save(const BillingPreviewModel& preview);
 
- private:
+private:
   BillingPreviewDao& dao_;
 };

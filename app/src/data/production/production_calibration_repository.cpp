@@ -13,7 +13,9 @@
 ProductionCalibrationRepository::ProductionCalibrationRepository(AppDatabase& db)
     : dao_(db.member<ProductionCalibrationsDao>()) {}
 
-std::vector<ProductionCalibrationRow> ProductionCalibrationRepository::getAllVersions() { return dao_.getAllVersions(); }
+std::vector<ProductionCalibrationRow> ProductionCalibrationRepository::getAllVersions() {
+  return dao_.getAllVersions();
+}
 
 qint64 ProductionCalibrationRepository::applyNewVersion(const ProductionCalibration& calibration,
                                                         const std::optional<QString>& notes, const QString& source,
@@ -38,8 +40,7 @@ std::optional<nlohmann::ordered_json> ProductionCalibrationRepository::readCalib
   // Refused before it is read: a file far larger than any calibration.
   if (QFileInfo(path).size() > qint64(kMaxCalibrationFileBytes)) throw outside_json::tooLarge(kMaxCalibrationFileBytes);
   const QByteArray bytes = readFileBytes(path);
-  nlohmann::ordered_json json =
-      outside_json::parse(outside_json::view(bytes), {.maxBytes = kMaxCalibrationFileBytes});
+  nlohmann::ordered_json json = outside_json::parse(outside_json::view(bytes), {.maxBytes = kMaxCalibrationFileBytes});
   if (!json.is_object()) return std::nullopt;
   return json;
 }

@@ -29,7 +29,7 @@ struct ProductionCalibrationFile {
 };
 
 class ProductionCalibrationRepository {
- public:
+public:
   explicit ProductionCalibrationRepository(AppDatabase& db);
 
   // Every version, newest first.
@@ -55,6 +55,6 @@ class ProductionCalibrationRepository {
   // outside_json::Error (a Spanish reason).
   static std::optional<nlohmann::ordered_json> readCalibrationJsonFile(const QString& path);
 
- private:
+private:
   ProductionCalibrationsDao& dao_;
 };

@@ -75,9 +75,8 @@ QString normalizeProductionProductName(const QString& name) {
   static const struct {
     QChar from;
     QChar to;
-  } folds[] = {{QChar(0x00E1), QLatin1Char('a')}, {QChar(0x00E9), QLatin1Char('e')},
-               {QChar(0x00ED), QLatin1Char('i')}, {QChar(0x00F3), QLatin1Char('o')},
-               {QChar(0x00FA), QLatin1Char('u')}, {QChar(0x00F1), QLatin1Char('n')}};
+  } folds[] = {{QChar(0x00E1), QLatin1Char('a')}, {QChar(0x00E9), QLatin1Char('e')}, {QChar(0x00ED), QLatin1Char('i')},
+               {QChar(0x00F3), QLatin1Char('o')}, {QChar(0x00FA), QLatin1Char('u')}, {QChar(0x00F1), QLatin1Char('n')}};
   for (const auto& f : folds) text.replace(f.from, f.to);
   return text;
 }

@@ -31,12 +31,14 @@ void ProductionCalibrationsDao::clearActive() {
 }
 
 void ProductionCalibrationsDao::requireOneActive(qint64 id) {
-  const qint64 active = db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM production_calibrations WHERE is_active = 1"))
-                            .front()
-                            .at(0)
-                            .toInteger();
+  const qint64 active =
+      db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM production_calibrations WHERE is_active = 1"))
+          .front()
+          .at(0)
+          .toInteger();
   if (active != 1)
-    throw NoRowError(QStringLiteral("No hay una versión de calibración con id %1; la versión activa no cambió.").arg(id));
+    throw NoRowError(
+        QStringLiteral("No hay una versión de calibración con id %1; la versión activa no cambió.").arg(id));
 }
 
 qint64 ProductionCalibrationsDao::applyNewVersion(ProductionCalibrationsCompanion entry) {

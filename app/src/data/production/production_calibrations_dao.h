@@ -21,7 +21,7 @@ template <class T>
 class Watch;
 
 class ProductionCalibrationsDao {
- public:
+public:
   explicit ProductionCalibrationsDao(AppDatabase& db) : db_(db) {}
 
   // The active version, or none; TooManyRowsError when several are active.
@@ -36,7 +36,7 @@ class ProductionCalibrationsDao {
   // fails (NoRowError) and changes nothing.
   void restoreVersion(qint64 id);
 
- private:
+private:
   void clearActive();
   void requireOneActive(qint64 id);
 

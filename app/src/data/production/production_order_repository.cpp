@@ -97,9 +97,8 @@ std::vector<ProductionOrderItemsCompanion> ProductionOrderRepository::itemsFor(
       if (it != breakdowns->end()) breakdown = QString::fromStdString(jsonText(it->second));
     }
     // The order id is set by the DAO inside the order's transaction.
-    items.push_back(ProductionOrderItemsCompanion::insert(0, d.productId, d.quantity,
-                                                          c ? c->unit : QStringLiteral("unidad"), d.coefficientKg, {},
-                                                          std::move(breakdown)));
+    items.push_back(ProductionOrderItemsCompanion::insert(
+        0, d.productId, d.quantity, c ? c->unit : QStringLiteral("unidad"), d.coefficientKg, {}, std::move(breakdown)));
   }
   return items;
 }
@@ -110,8 +109,8 @@ qint64 ProductionOrderRepository::createOrder(const QString& calibrationVersion,
                                               const ProductionCalculationResult& result,
                                               const std::optional<ProductionSubProductBreakdowns>& breakdowns,
                                               const QDateTime& createdAt) {
-  ProductionOrdersCompanion order = ProductionOrdersCompanion::insert(massType.id, calibrationVersion,
-                                                                      result.calculatedKg, result.recommendedKg);
+  ProductionOrdersCompanion order =
+      ProductionOrdersCompanion::insert(massType.id, calibrationVersion, result.calculatedKg, result.recommendedKg);
   order.createdAt = createdAt;
   order.createdBy = Value<QString>::fromOptional(createdBy);
   return dao_.createOrder(itemsFor(massType, result, breakdowns), std::move(order));

@@ -35,7 +35,7 @@ struct ProductionOrderItemsCompanion;
 using ProductionSubProductBreakdowns = std::map<qint64, nlohmann::ordered_json>;
 
 class ProductionOrderRepository {
- public:
+public:
   static constexpr int kRecentOrders = 20;
   static constexpr int kHistoryLimit = 1'000'000;
 
@@ -59,7 +59,7 @@ class ProductionOrderRepository {
   // The history file's text, every order newest first.
   std::string historyFileText();
 
- private:
+private:
   // One item per detail: quantity, coefficient, the unit of the product in
   // the dough type ("unidad" when it has none) and its breakdown's text.
   static std::vector<ProductionOrderItemsCompanion> itemsFor(

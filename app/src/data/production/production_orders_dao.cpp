@@ -7,16 +7,17 @@
 
 namespace {
 
-const QString kNewestOrders = QStringLiteral(
-    "SELECT * FROM production_orders ORDER BY created_at DESC, id DESC LIMIT ?");
-const QString kItemsOfNewestOrders = QStringLiteral(
-    "SELECT * FROM production_order_items WHERE order_id IN "
-    "(SELECT id FROM production_orders ORDER BY created_at DESC, id DESC LIMIT ?) ORDER BY id");
+const QString kNewestOrders =
+    QStringLiteral("SELECT * FROM production_orders ORDER BY created_at DESC, id DESC LIMIT ?");
+const QString kItemsOfNewestOrders =
+    QStringLiteral("SELECT * FROM production_order_items WHERE order_id IN "
+                   "(SELECT id FROM production_orders ORDER BY created_at DESC, id DESC LIMIT ?) ORDER BY id");
 
 }  // namespace
 
 std::vector<ProductionOrderWithItems> ProductionOrdersDao::getRecentOrders(int limit) {
-  std::vector<ProductionOrderRow> orders = ProductionOrderRow::fromRows(db_.customSelect(kNewestOrders, {qint64(limit)}));
+  std::vector<ProductionOrderRow> orders =
+      ProductionOrderRow::fromRows(db_.customSelect(kNewestOrders, {qint64(limit)}));
   std::vector<ProductionOrderWithItems> out;
   if (orders.empty()) return out;
   std::vector<ProductionOrderItemRow> items =
@@ -57,8 +58,8 @@ void ProductionOrdersDao::updateOrder(std::vector<ProductionOrderItemsCompanion>
 }
 
 int ProductionOrdersDao::closeOrder(std::optional<double> leftoverKg, std::optional<QString> notes, qint64 orderId,
-                                   std::optional<QString> result, std::optional<double> shortageKg,
-                                   double preparedKg) {
+                                    std::optional<QString> result, std::optional<double> shortageKg,
+                                    double preparedKg) {
   ProductionOrdersCompanion review;
   review.preparedKg = preparedKg;
   review.result = Value<QString>::fromOptional(std::move(result));

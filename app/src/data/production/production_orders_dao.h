@@ -13,7 +13,7 @@ struct ProductionOrdersCompanion;
 struct ProductionOrderWithItems;
 
 class ProductionOrdersDao {
- public:
+public:
   explicit ProductionOrdersDao(AppDatabase& db) : db_(db) {}
 
   // The `limit` newest orders (created_at, then id, descending) with their
@@ -29,7 +29,7 @@ class ProductionOrdersDao {
   int closeOrder(std::optional<double> leftoverKg, std::optional<QString> notes, qint64 orderId,
                  std::optional<QString> result, std::optional<double> shortageKg, double preparedKg);
 
- private:
+private:
   void insertItems(std::vector<ProductionOrderItemsCompanion>& items, qint64 orderId);
 
   AppDatabase& db_;

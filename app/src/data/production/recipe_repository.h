@@ -13,7 +13,7 @@ struct RecipeRow;
 struct RecipesCompanion;
 
 class RecipeRepository {
- public:
+public:
   explicit RecipeRepository(AppDatabase& db);
 
   // By name. RecipeFormatError when a row's ingredient or step list is not of the expected kind.
@@ -28,6 +28,6 @@ class RecipeRepository {
   // Every column but id, temperature and time_minutes present.
   static RecipesCompanion toCompanion(const Recipe& recipe);
 
- private:
+private:
   RecipesDao& dao_;
 };

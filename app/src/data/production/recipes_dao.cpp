@@ -13,6 +13,4 @@ int RecipesDao::updateRecipe(qint64 id, const RecipesCompanion& recipe) {
   return db_.update(recipe, Where::eq(RecipesTable::id(), id));
 }
 
-int RecipesDao::deleteRecipe(qint64 id) {
-  return db_.deleteWhere<RecipesTable>(Where::eq(RecipesTable::id(), id));
-}
+int RecipesDao::deleteRecipe(qint64 id) { return db_.deleteWhere<RecipesTable>(Where::eq(RecipesTable::id(), id)); }

@@ -10,7 +10,7 @@ struct RecipeRow;
 struct RecipesCompanion;
 
 class RecipesDao {
- public:
+public:
   explicit RecipesDao(AppDatabase& db) : db_(db) {}
 
   // Every recipe, by name.
@@ -20,6 +20,6 @@ class RecipesDao {
   int updateRecipe(qint64 id, const RecipesCompanion& recipe);
   int deleteRecipe(qint64 id);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -9,12 +9,12 @@ class AppDatabase;
 struct AccumulatedInvoice;
 
 class AccumulatedInvoiceDao {
- public:
+public:
   explicit AccumulatedInvoiceDao(AppDatabase& db) : db_(db) {}
 
   // The closing's accumulated invoices, oldest first.
   std::vector<AccumulatedInvoice> getByClosure(qint64 closureId);
 
- private:
+private:
   AppDatabase& db_;
 };

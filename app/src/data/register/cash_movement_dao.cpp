@@ -24,9 +24,9 @@ std::optional<CashMovement> CashMovementDao::getById(qint64 id) {
   return rows.front();
 }
 
-CashMovement CashMovementDao::insertMovement(qint64 closureId, std::optional<QString> description,
-                                             bool personalExpense, std::optional<qint64> methodId, const QString& type,
-                                             double amount, qint64 userId, std::optional<qint64> workShiftId) {
+CashMovement CashMovementDao::insertMovement(qint64 closureId, std::optional<QString> description, bool personalExpense,
+                                             std::optional<qint64> methodId, const QString& type, double amount,
+                                             qint64 userId, std::optional<qint64> workShiftId) {
   CashMovementsCompanion c;
   c.closureId = closureId;
   c.methodId = Value<qint64>::fromOptional(methodId);

@@ -9,7 +9,7 @@ class AppDatabase;
 struct CashMovement;
 
 class CashMovementDao {
- public:
+public:
   explicit CashMovementDao(AppDatabase& db) : db_(db) {}
 
   // Newest first.
@@ -22,6 +22,6 @@ class CashMovementDao {
                               std::optional<qint64> workShiftId);
   int setPersonalExpense(qint64 movementId, bool personalExpense);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -18,8 +18,8 @@ QString methodNameOf(const std::optional<qint64>& methodId, const std::vector<Pa
 }
 
 CashMovementModel toModel(const CashMovement& row, QString methodName) {
-  return CashMovementModel{row.id,   row.closureId,   row.methodId,        std::move(methodName),
-                           row.amount, row.type,      row.description,     row.userId.value_or(0),
+  return CashMovementModel{row.id,        row.closureId,   row.methodId,         std::move(methodName),
+                           row.amount,    row.type,        row.description,      row.userId.value_or(0),
                            row.createdAt, row.workShiftId, row.isPersonalExpense};
 }
 

@@ -10,7 +10,7 @@ class AppDatabase;
 class CashMovementDao;
 
 class CashMovementRepository {
- public:
+public:
   static const char* const kUnknownMethodName;  // "Desconocido"
 
   explicit CashMovementRepository(AppDatabase& db);
@@ -26,7 +26,7 @@ class CashMovementRepository {
   // As stored, with its method's name; none when it is gone.
   std::optional<CashMovementModel> getMovementById(qint64 id);
 
- private:
+private:
   AppDatabase& db_;
   CashMovementDao& dao_;
 };

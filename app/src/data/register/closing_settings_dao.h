@@ -5,7 +5,7 @@ class AppDatabase;
 class ClosingPreviewModel;
 
 class ClosingSettingsDao {
- public:
+public:
   explicit ClosingSettingsDao(AppDatabase& db) : db_(db) {}
 
   // The row; an empty table gets the default record saved first (business
@@ -14,6 +14,6 @@ class ClosingSettingsDao {
   // Writes all twenty columns into the row, or inserts it.
   void saveSettings(const ClosingPreviewModel& settings);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -8,12 +8,12 @@ class AppDatabase;
 class ClosingSettingsDao;
 
 class ClosingSettingsRepository {
- public:
+public:
   explicit ClosingSettingsRepository(AppDatabase& db);
 
   ClosingPreviewModel loadSettings();
   void saveSettings(const ClosingPreviewModel& settings);
 
- private:
+private:
   ClosingSettingsDao& dao_;
 };

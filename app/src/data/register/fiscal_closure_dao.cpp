@@ -33,7 +33,8 @@ std::optional<FiscalClosureModel> FiscalClosureDao::getById(qint64 id) {
 
 qint64 FiscalClosureDao::openClosure(double openingAmount) {
   if (const auto open = getOpenClosure()) {
-    qDebug().noquote() << QStringLiteral("🛡️ [FiscalClosureDao] Ya existe cierre #%1. Retornando existente.").arg(open->id);
+    qDebug().noquote()
+        << QStringLiteral("🛡️ [FiscalClosureDao] Ya existe cierre #%1. Retornando existente.").arg(open->id);
     return open->id;
   }
   if (beforeInsert_) beforeInsert_(db_);
@@ -51,7 +52,8 @@ qint64 FiscalClosureDao::openClosure(double openingAmount) {
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   }
-  qDebug().noquote() << QStringLiteral("🛡️ [FiscalClosureDao] Error al intentar abrir (posible duplicado): ") + error;
+  qDebug().noquote() << QStringLiteral("🛡️ [FiscalClosureDao] Error al intentar abrir (posible duplicado): ") +
+                            error;
   if (const auto open = getOpenClosure()) {
     qDebug().noquote() << QStringLiteral("✅ [FiscalClosureDao] Recuperado exitosamente el cierre #%1.").arg(open->id);
     return open->id;

@@ -12,7 +12,7 @@
 class AppDatabase;
 
 class FiscalClosureDao {
- public:
+public:
   static const char* const kOpenFailed;  // "No se pudo abrir cierre ni recuperar el existente: "
 
   explicit FiscalClosureDao(AppDatabase& db) : db_(db) {}
@@ -34,7 +34,7 @@ class FiscalClosureDao {
   // Runs between the lookup and the insert of openClosure; tests stage a racing opening there.
   void setBeforeInsertHook(std::function<void(AppDatabase&)> hook) { beforeInsert_ = std::move(hook); }
 
- private:
+private:
   AppDatabase& db_;
   std::function<void(AppDatabase&)> beforeInsert_;
 };

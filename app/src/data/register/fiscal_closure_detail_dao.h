@@ -9,7 +9,7 @@ struct FiscalClosureDetail;
 struct FiscalClosureDetailsCompanion;
 
 class FiscalClosureDetailDao {
- public:
+public:
   explicit FiscalClosureDetailDao(AppDatabase& db) : db_(db) {}
 
   // One batch: all stored or none.
@@ -17,6 +17,6 @@ class FiscalClosureDetailDao {
   // Ordered by id ascending.
   std::vector<FiscalClosureDetail> getDetailsByClosureId(qint64 closureId);
 
- private:
+private:
   AppDatabase& db_;
 };

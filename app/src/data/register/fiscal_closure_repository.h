@@ -11,7 +11,7 @@ class FiscalClosureDao;
 class FiscalClosureDetailDao;
 
 class FiscalClosureRepository {
- public:
+public:
   explicit FiscalClosureRepository(AppDatabase& db);
   std::optional<FiscalClosureModel> getOpenClosure();
   std::vector<FiscalClosureModel> getAllClosures();
@@ -23,22 +23,22 @@ class FiscalClosureRepository {
   // while it is still open; nothing stays when either fails. A closing no
   // longer open fails with kAlreadyClosed ("El cierre #" + id + " ya está cerrado.").
   static const char* const kAlreadyClosed;
-  void closeWithDetails(qint64 id, const std::vector<FiscalClosureDetailModel>& details,
-                        const QDateTime& endDateTime, const QString& balanceStatus);
+  void closeWithDetails(qint64 id, const std::vector<FiscalClosureDetailModel>& details, const QDateTime& endDateTime,
+                        const QString& balanceStatus);
 
- private:
+private:
   AppDatabase& db_;
   FiscalClosureDao& dao_;
 };
 
 class FiscalClosureDetailRepository {
- public:
+public:
   explicit FiscalClosureDetailRepository(AppDatabase& db);
   // The models' ids are ignored; their createdAt is stored.
   void insertMultiple(const std::vector<FiscalClosureDetailModel>& details);
   // Ordered by id.
   std::vector<FiscalClosureDetailModel> getByClosureId(qint64 closureId);
 
- private:
+private:
   FiscalClosureDetailDao& dao_;
 };

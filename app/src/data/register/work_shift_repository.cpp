@@ -40,12 +40,10 @@ qint64 WorkShiftRepository::openShift(qint64 closureId, std::optional<QString> o
                               .arg(open->id);
     return open->id;
   }
-  const qint64 id = dao_.createShift(closureId, std::move(observations), TimeSource::current().localNow(), userId,
-                                     openingAmount);
-  qDebug().noquote() << QStringLiteral("✅ Nuevo turno #%1 abierto para Usuario %2 (Cierre %3)")
-                            .arg(id)
-                            .arg(userId)
-                            .arg(closureId);
+  const qint64 id =
+      dao_.createShift(closureId, std::move(observations), TimeSource::current().localNow(), userId, openingAmount);
+  qDebug().noquote()
+      << QStringLiteral("✅ Nuevo turno #%1 abierto para Usuario %2 (Cierre %3)").arg(id).arg(userId).arg(closureId);
   return id;
 }
 
@@ -120,14 +118,13 @@ void WorkShiftRepository::closeShift(const AmountsByMethod& counted, const Amoun
     details.reserve(size_t(expected.size()));
     for (const auto& [name, expectedAmount] : expected) {
       const double countedAmount = counted.value(name, 0.0);
-      details.push_back(WorkShiftDetailsCompanion::insert(
-          shiftId, name, {}, expectedAmount, countedAmount,
-          fromCents(toCents(countedAmount) - toCents(expectedAmount)), TimeSource::current().localNow()));
+      details.push_back(WorkShiftDetailsCompanion::insert(shiftId, name, {}, expectedAmount, countedAmount,
+                                                          fromCents(toCents(countedAmount) - toCents(expectedAmount)),
+                                                          TimeSource::current().localNow()));
     }
     dao_.insertShiftDetails(details);
     written = int(details.size());
   });
-  qDebug().noquote() << QStringLiteral("🔒 Turno #%1 cerrado correctamente con %2 detalles de arqueo.")
-                            .arg(shiftId)
-                            .arg(written);
+  qDebug().noquote()
+      << QStringLiteral("🔒 Turno #%1 cerrado correctamente con %2 detalles de arqueo.").arg(shiftId).arg(written);
 }

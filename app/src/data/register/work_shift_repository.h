@@ -12,7 +12,7 @@ class AppDatabase;
 class WorkShiftsDao;
 
 class WorkShiftRepository {
- public:
+public:
   static const char* const kCashMethodName;     // "Efectivo"
   static const char* const kUnknownMethodName;  // "Desconocido"
 
@@ -30,10 +30,10 @@ class WorkShiftRepository {
   AmountsByMethod getShiftTotalsBreakdown(qint64 shiftId);
   // Closes the shift and stores one counted line per expected entry, in one
   // transaction: the counted amounts are never lost to a half-done close.
-  void closeShift(const AmountsByMethod& counted, const AmountsByMethod& expected,
-                  std::optional<QString> observations, qint64 shiftId, double difference, double reportedCash);
+  void closeShift(const AmountsByMethod& counted, const AmountsByMethod& expected, std::optional<QString> observations,
+                  qint64 shiftId, double difference, double reportedCash);
 
- private:
+private:
   AppDatabase& db_;
   WorkShiftsDao& dao_;
 };

@@ -13,12 +13,12 @@ class AppDatabase;
 struct WorkShiftDetailsCompanion;
 
 class ShiftNotOpenError : public std::runtime_error {
- public:
+public:
   explicit ShiftNotOpenError(qint64 shiftId);
 };
 
 class WorkShiftsDao {
- public:
+public:
   explicit WorkShiftsDao(AppDatabase& db) : db_(db) {}
 
   // A new open shift with reported cash and difference 0.0.
@@ -37,6 +37,6 @@ class WorkShiftsDao {
   void insertShiftDetails(const std::vector<WorkShiftDetailsCompanion>& details);
   std::vector<WorkShiftDetailModel> getDetailsByShiftId(qint64 shiftId);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -24,7 +24,7 @@ struct SoldProduct {
 // dense, so a plain table by id serves them (a year of lines looks one up per
 // line); other ids go to a hash.
 class SlotsById {
- public:
+public:
   static constexpr qint64 kDense = qint64(1) << 21;
   qsizetype find(qint64 id) const {
     if (id >= 0 && id < kDense) return id < qint64(dense_.size()) ? dense_[size_t(id)] : -1;
@@ -39,7 +39,7 @@ class SlotsById {
     }
   }
 
- private:
+private:
   std::vector<qint32> dense_;
   QHash<qint64, qsizetype> sparse_;
 };
@@ -109,15 +109,15 @@ std::vector<ProductSaleDetailModel> ReportsDao::getProductSalesDetail(std::vecto
   }
   args.push_back(SqlValue(from));
   args.push_back(SqlValue(to));
-  const QString sql = QStringLiteral(
-                          "SELECT \"i\".\"date\", \"i\".\"id\", \"p\".\"name\", \"ii\".\"quantity\", \"ii\".\"price\","
-                          " \"ii\".\"total\" FROM \"invoice_items\" AS \"ii\""
-                          " INNER JOIN \"invoices\" AS \"i\" ON \"i\".\"id\" = \"ii\".\"invoice_id\""
-                          " INNER JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"ii\".\"product_id\""
-                          " WHERE \"ii\".\"product_id\" IN (") +
-                      marks.join(QLatin1Char(',')) +
-                      QStringLiteral(") AND \"i\".\"date\" BETWEEN ? AND ? AND \"i\".\"status\" = 'active'"
-                                     " ORDER BY \"i\".\"date\" DESC");
+  const QString sql =
+      QStringLiteral("SELECT \"i\".\"date\", \"i\".\"id\", \"p\".\"name\", \"ii\".\"quantity\", \"ii\".\"price\","
+                     " \"ii\".\"total\" FROM \"invoice_items\" AS \"ii\""
+                     " INNER JOIN \"invoices\" AS \"i\" ON \"i\".\"id\" = \"ii\".\"invoice_id\""
+                     " INNER JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"ii\".\"product_id\""
+                     " WHERE \"ii\".\"product_id\" IN (") +
+      marks.join(QLatin1Char(',')) +
+      QStringLiteral(") AND \"i\".\"date\" BETWEEN ? AND ? AND \"i\".\"status\" = 'active'"
+                     " ORDER BY \"i\".\"date\" DESC");
   for (const QueryRow& r : db_.customSelect(sql, args)) {
     ProductSaleDetailModel line;
     line.date = r.at(0).toDateTime();
@@ -256,9 +256,8 @@ qint64 ReportsDao::countStockLines(const StockReportFilter& filter) {
 StockReportTotals ReportsDao::getCurrentStockTotals(const StockReportFilter& filter) {
   SqlArgs args;
   // Summed in the list's order, so the value is the one a whole read adds up.
-  const QString sql =
-      QStringLiteral("SELECT \"p\".\"stock\", \"p\".\"cost\" FROM \"products\" AS \"p\" NOT INDEXED") +
-      stockConditions(filter, args) + kStockOrder;
+  const QString sql = QStringLiteral("SELECT \"p\".\"stock\", \"p\".\"cost\" FROM \"products\" AS \"p\" NOT INDEXED") +
+                      stockConditions(filter, args) + kStockOrder;
   StockReportTotals totals;
   RowCursor c(db_, sql, args);
   while (c.next()) {
@@ -277,7 +276,8 @@ ReportStatsModel ReportsDao::getCustomReportStats(const QDateTime& from, const Q
   const SqlArgs args = period(from, to);
   {
     RowCursor c(db_,
-                QStringLiteral("SELECT \"total\" FROM \"invoices\" WHERE \"date\" BETWEEN ? AND ? AND \"status\" = 'active'"),
+                QStringLiteral(
+                    "SELECT \"total\" FROM \"invoices\" WHERE \"date\" BETWEEN ? AND ? AND \"status\" = 'active'"),
                 args);
     while (c.next()) {
       stats.totalSales += c.real(0);
@@ -313,10 +313,10 @@ ReportStatsModel ReportsDao::getCustomReportStats(const QDateTime& from, const Q
     }
   }
   {
-    RowCursor c(
-        db_,
-        QStringLiteral("SELECT \"difference\" FROM \"fiscal_closure_details\" WHERE \"created_at\" BETWEEN ? AND ?"),
-        args);
+    RowCursor c(db_,
+                QStringLiteral(
+                    "SELECT \"difference\" FROM \"fiscal_closure_details\" WHERE \"created_at\" BETWEEN ? AND ?"),
+                args);
     while (c.next()) {
       const double d = c.real(0);
       if (d > 0)

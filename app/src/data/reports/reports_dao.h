@@ -44,7 +44,7 @@ struct StockReportPage {
 };
 
 class ReportsDao {
- public:
+public:
   explicit ReportsDao(AppDatabase& db) : db_(db) {}
 
   // The sold lines of the given products, newest sale first; no ids reads nothing.
@@ -69,6 +69,6 @@ class ReportsDao {
   // Sales, payments per method, closing differences and withdrawals of the period.
   ReportStatsModel getCustomReportStats(const QDateTime& from, const QDateTime& to);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -6,7 +6,8 @@
 ReportsRepository::ReportsRepository(AppDatabase& db) : dao_(db.member<ReportsDao>()) {}
 
 std::vector<ProductSaleDetailModel> ReportsRepository::getProductSalesDetail(std::vector<qint64> productIds,
-                                                                             const QDateTime& from, const QDateTime& to) {
+                                                                             const QDateTime& from,
+                                                                             const QDateTime& to) {
   return dao_.getProductSalesDetail(std::move(productIds), from, to);
 }
 
@@ -25,7 +26,7 @@ std::vector<InventoryStockItemModel> ReportsRepository::getCurrentStockReport(bo
 }
 
 StockReportPage ReportsRepository::getCurrentStockPage(const StockReportFilter& filter,
-                                                      std::optional<StockReportCursor> after, qint64 limit) {
+                                                       std::optional<StockReportCursor> after, qint64 limit) {
   return dao_.getCurrentStockPage(filter, std::move(after), limit);
 }
 

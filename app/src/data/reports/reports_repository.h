@@ -16,7 +16,7 @@
 class AppDatabase;
 
 class ReportsRepository {
- public:
+public:
   explicit ReportsRepository(AppDatabase& db);
 
   std::vector<ProductSaleDetailModel> getProductSalesDetail(std::vector<qint64> productIds, const QDateTime& from,
@@ -31,6 +31,6 @@ class ReportsRepository {
   qint64 countStockLines(const StockReportFilter& filter);
   ReportStatsModel getCustomReportData(const QDateTime& from, const QDateTime& to);
 
- private:
+private:
   ReportsDao& dao_;
 };

@@ -16,13 +16,14 @@ std::optional<Invoice> InvoiceDao::getInvoiceById(qint64 id) {
 }
 
 std::vector<InvoiceModel> InvoiceDao::selectFull(const QString& condition, qint64 arg) {
-  static const QString base = QStringLiteral("SELECT ") + InvoicesTable::descriptor().selectList(QStringLiteral("i")) +
-                              QStringLiteral(", \"u\".\"id\" AS \"u.id\", \"u\".\"username\" AS \"u.username\""
-                                             ", \"c\".\"id\" AS \"c.id\", \"c\".\"name\" AS \"c.name\" FROM ") +
-                              InvoicesTable::descriptor().fromAs(QStringLiteral("i")) +
-                              QStringLiteral(" LEFT OUTER JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"i\".\"user_id\""
-                                             " LEFT OUTER JOIN \"customers\" AS \"c\" ON \"c\".\"id\" = \"i\".\"customer_id\""
-                                             " WHERE ");
+  static const QString base =
+      QStringLiteral("SELECT ") + InvoicesTable::descriptor().selectList(QStringLiteral("i")) +
+      QStringLiteral(", \"u\".\"id\" AS \"u.id\", \"u\".\"username\" AS \"u.username\""
+                     ", \"c\".\"id\" AS \"c.id\", \"c\".\"name\" AS \"c.name\" FROM ") +
+      InvoicesTable::descriptor().fromAs(QStringLiteral("i")) +
+      QStringLiteral(" LEFT OUTER JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"i\".\"user_id\""
+                     " LEFT OUTER JOIN \"customers\" AS \"c\" ON \"c\".\"id\" = \"i\".\"customer_id\""
+                     " WHERE ");
   const QueryRows rows = db_.customSelect(base + condition, {arg});
   const std::vector<Invoice> invoices = Invoice::fromRows(rows, QStringLiteral("i"));
   std::vector<InvoiceModel> out;
@@ -31,9 +32,9 @@ std::vector<InvoiceModel> InvoiceDao::selectFull(const QString& condition, qint6
     const QueryRow& r = rows[k];
     InvoiceModel m = InvoiceModel::fromRow(invoices[k]);
     m.customerName = r.value(QStringLiteral("c.id")).isNull() ? QString::fromUtf8(kDefaultCustomerName)
-                                                               : r.readText(QStringLiteral("c.name"));
+                                                              : r.readText(QStringLiteral("c.name"));
     m.userName = r.value(QStringLiteral("u.id")).isNull() ? QString::fromUtf8(kDefaultUserName)
-                                                           : r.readText(QStringLiteral("u.username"));
+                                                          : r.readText(QStringLiteral("u.username"));
     out.push_back(std::move(m));
   }
   return out;
@@ -82,7 +83,8 @@ int InvoiceDao::markAsCredit(qint64 id, double balance) {
 }
 
 qint64 InvoiceDao::nextInvoiceNumber() {
-  const auto row = db_.customSelectSingleOrNull(QStringLiteral("SELECT IFNULL(MAX(id), 0) + 1 AS next_number FROM invoices"));
+  const auto row =
+      db_.customSelectSingleOrNull(QStringLiteral("SELECT IFNULL(MAX(id), 0) + 1 AS next_number FROM invoices"));
   if (!row) return 1;
   const SqlValue value = row->value(QStringLiteral("next_number"));
   return value.isNull() ? 1 : value.toInteger();

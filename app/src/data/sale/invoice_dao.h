@@ -16,7 +16,7 @@ template <class T>
 class Watch;
 
 class InvoiceDao {
- public:
+public:
   // Fallback names of the joined reads.
   static const char* const kDefaultCustomerName;  // "Consumidor final"
   static const char* const kDefaultUserName;      // "Administrador"
@@ -53,7 +53,7 @@ class InvoiceDao {
   // touches invoices, users or customers.
   static std::shared_ptr<Watch<std::vector<InvoiceModel>>> watchInvoicesByClosure(AppDatabase& db, qint64 closureId);
 
- private:
+private:
   std::vector<InvoiceModel> selectFull(const QString& condition, qint64 arg);
   AppDatabase& db_;
 };

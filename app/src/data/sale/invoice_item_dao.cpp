@@ -19,12 +19,12 @@ std::vector<InvoiceItemNameRow> InvoiceItemDao::getItemsWithProductName(qint64 i
   std::vector<InvoiceItemNameRow> out;
   out.reserve(rows.size());
   for (const QueryRow& r : rows)
-    out.push_back(InvoiceItemNameRow{
-        r.at(0).isNull() ? QString::fromUtf8(kUnknownProductName) : r.at(1).toText(), r.at(2).toInteger(),
-        r.at(3).toReal(), r.at(4).toReal()});
+    out.push_back(InvoiceItemNameRow{r.at(0).isNull() ? QString::fromUtf8(kUnknownProductName) : r.at(1).toText(),
+                                     r.at(2).toInteger(), r.at(3).toReal(), r.at(4).toReal()});
   return out;
 }
 
 qint64 InvoiceItemDao::insertItemModel(const InvoiceItemModel& item) {
-  return db_.insert(InvoiceItemsCompanion::insert(item.invoiceId, item.productId, item.quantity, item.price, item.total));
+  return db_.insert(
+      InvoiceItemsCompanion::insert(item.invoiceId, item.productId, item.quantity, item.price, item.total));
 }

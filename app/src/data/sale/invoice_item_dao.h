@@ -21,7 +21,7 @@ struct InvoiceItemNameRow {
 };
 
 class InvoiceItemDao {
- public:
+public:
   static const char* const kUnknownProductName;  // "Desconocido"
 
   explicit InvoiceItemDao(AppDatabase& db) : db_(db) {}
@@ -30,6 +30,6 @@ class InvoiceItemDao {
   std::vector<InvoiceItemNameRow> getItemsWithProductName(qint64 invoiceId);
   qint64 insertItemModel(const InvoiceItemModel& item);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -4,13 +4,13 @@
 #include "data/sale/invoice_item_dao.h"
 
 class InvoiceItemRepository {
- public:
+public:
   explicit InvoiceItemRepository(AppDatabase& db);
 
   std::vector<InvoiceItemModel> getItemsByInvoice(qint64 invoiceId);
   std::vector<InvoiceItemNameRow> getItemsWithProductName(qint64 invoiceId);
   qint64 addItem(const InvoiceItemModel& item);
 
- private:
+private:
   InvoiceItemDao& dao_;
 };

@@ -77,6 +77,6 @@ void InvoiceRepository::voidInvoice(qint64 id) {
 void InvoiceRepository::markAsSynced(qint64 id) { invoiceDao_.markAsSynced(id); }
 
 std::shared_ptr<Watch<std::vector<InvoiceModel>>> InvoiceRepository::watchInvoicesByClosure(AppDatabase& db,
-                                                                                           qint64 closureId) {
+                                                                                            qint64 closureId) {
   return InvoiceDao::watchInvoicesByClosure(db, closureId);
 }

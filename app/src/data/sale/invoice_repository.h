@@ -20,12 +20,12 @@ class Watch;
 
 // A payment entry that cannot be stored: it has no method id.
 class InvalidPaymentEntryError : public std::invalid_argument {
- public:
+public:
   using std::invalid_argument::invalid_argument;
 };
 
 class InvoiceRepository {
- public:
+public:
   explicit InvoiceRepository(AppDatabase& db);
 
   std::vector<InvoiceModel> getAllInvoices();
@@ -47,7 +47,7 @@ class InvoiceRepository {
 
   static InvoiceModel mapRow(const Invoice& row);
 
- private:
+private:
   AppDatabase& db_;
   InvoiceDao& invoiceDao_;
   PaymentDao& paymentDao_;

@@ -22,7 +22,7 @@ struct PaymentWithMethod {
 };
 
 class PaymentDao {
- public:
+public:
   explicit PaymentDao(AppDatabase& db) : db_(db) {}
 
   // The payments of every invoice of the closure; no second query without invoices.
@@ -43,7 +43,7 @@ class PaymentDao {
 
   static PaymentModel toModel(const Payment& row);
 
- private:
+private:
   std::vector<PaymentModel> paymentsOfInvoices(const ColumnDecl& invoiceColumn, qint64 value);
   AppDatabase& db_;
 };

@@ -8,7 +8,7 @@
 class AppDatabase;
 
 class PaymentMethodDao {
- public:
+public:
   explicit PaymentMethodDao(AppDatabase& db) : db_(db) {}
 
   // Every method, active or not.
@@ -20,6 +20,6 @@ class PaymentMethodDao {
   // False when no row has the model's id (nothing is inserted).
   bool updatePaymentMethod(const PaymentMethodModel& method);
 
- private:
+private:
   AppDatabase& db_;
 };

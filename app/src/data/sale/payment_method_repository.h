@@ -9,12 +9,12 @@ class AppDatabase;
 class PaymentMethodDao;
 
 class PaymentMethodRepository {
- public:
+public:
   explicit PaymentMethodRepository(AppDatabase& db);
   std::vector<PaymentMethodModel> getAllMethods();
   qint64 addPaymentMethod(const PaymentMethodModel& method);
   bool updatePaymentMethod(const PaymentMethodModel& method);
 
- private:
+private:
   PaymentMethodDao& dao_;
 };

@@ -9,10 +9,10 @@ class AppDatabase;
 class PaymentDao;
 
 class PaymentRepository {
- public:
+public:
   explicit PaymentRepository(AppDatabase& db);
   std::vector<PaymentModel> getPaymentsByInvoice(qint64 invoiceId);
 
- private:
+private:
   PaymentDao& dao_;
 };

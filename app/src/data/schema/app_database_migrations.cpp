@@ -32,8 +32,7 @@ QString errorLine(const char* message, const std::exception& e) {
 // The one failure a silent guard is meant for: the column exists already.
 bool isDuplicateColumn(const std::exception& e) {
   const auto* db = dynamic_cast<const DbError*>(&e);
-  return db && db->primaryCode() == SQLITE_ERROR &&
-         db->message().startsWith(QLatin1String("duplicate column name"));
+  return db && db->primaryCode() == SQLITE_ERROR && db->message().startsWith(QLatin1String("duplicate column name"));
 }
 
 const TableDescriptor& table(const char* name) {

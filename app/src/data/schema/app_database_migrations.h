@@ -15,7 +15,7 @@
 class AppDatabase;
 
 class AppDatabaseMigrations {
- public:
+public:
   // Step N runs when `from` < N, in ascending order. Failures inside a step's
   // guard are printed and the next step follows; the general-settings row of
   // step 36 is unguarded and fails the upgrade.

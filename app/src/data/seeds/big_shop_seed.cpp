@@ -17,7 +17,7 @@ constexpr std::int64_t kDay = 86400;
 
 // splitmix64: small, fast and the same everywhere.
 class Random {
- public:
+public:
   explicit Random(std::uint64_t seed) : state_(seed) {}
   std::uint64_t next() {
     std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
@@ -32,7 +32,7 @@ class Random {
   double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
   bool chance(double p) { return unit() < p; }
 
- private:
+private:
   std::uint64_t state_;
 };
 
@@ -57,7 +57,7 @@ struct Null {};
 
 // One prepared statement, bound by position from its arguments.
 class Statement {
- public:
+public:
   Statement(sqlite3* h, const char* sql) : h_(h) {
     if (sqlite3_prepare_v2(h, sql, -1, &st_, nullptr) != SQLITE_OK)
       throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(h));
@@ -77,7 +77,7 @@ class Statement {
     return sqlite3_last_insert_rowid(h_);
   }
 
- private:
+private:
   void bind(int i, std::int64_t v) { sqlite3_bind_int64(st_, i, v); }
   void bind(int i, int v) { sqlite3_bind_int64(st_, i, v); }
   void bind(int i, double v) { sqlite3_bind_double(st_, i, v); }
@@ -99,44 +99,44 @@ class Statement {
 // Money in colones, kept to the cent.
 double cents(double v) { return std::round(v * 100.0) / 100.0; }
 
-const char* const kCategoryNames[] = {"Panadería",  "Repostería", "Lácteos",   "Bebidas",  "Abarrotes", "Carnes",
-                                      "Embutidos",  "Limpieza",   "Higiene",   "Snacks",   "Congelados", "Frutas",
-                                      "Verduras",   "Granos",     "Enlatados", "Licores",  "Mascotas",  "Bebé",
-                                      "Desayunos",  "Salsas",     "Dulces",    "Papelería", "Ferretería", "Hogar"};
+const char* const kCategoryNames[] = {"Panadería", "Repostería", "Lácteos",   "Bebidas",   "Abarrotes",  "Carnes",
+                                      "Embutidos", "Limpieza",   "Higiene",   "Snacks",    "Congelados", "Frutas",
+                                      "Verduras",  "Granos",     "Enlatados", "Licores",   "Mascotas",   "Bebé",
+                                      "Desayunos", "Salsas",     "Dulces",    "Papelería", "Ferretería", "Hogar"};
 
 struct Noun {
   const char* name;
   double basePrice;
 };
-const Noun kNouns[] = {{"Pan", 900},        {"Queso", 2600},       {"Leche", 950},      {"Café", 3200},
-                       {"Galleta", 700},    {"Arroz", 1450},       {"Frijoles", 1300},  {"Azúcar", 1100},
-                       {"Harina", 1200},    {"Aceite", 2400},      {"Jugo", 1100},      {"Refresco", 1000},
-                       {"Yogurt", 850},     {"Mantequilla", 1900}, {"Jamón", 2300},     {"Pollo", 3900},
-                       {"Atún", 1250},      {"Cereal", 2800},      {"Chocolate", 1500}, {"Salsa", 1150},
-                       {"Jabón", 900},      {"Detergente", 3100},  {"Papel", 2700},     {"Agua", 700},
-                       {"Cerveza", 1200},   {"Pasta", 800},        {"Huevos", 2900},    {"Tortillas", 1000},
-                       {"Empanada", 800},   {"Queque", 4500},      {"Natilla", 1050},   {"Mermelada", 1800},
-                       {"Avena", 1300},     {"Té", 1400},          {"Gaseosa", 1300},   {"Helado", 2200},
-                       {"Palomitas", 650},  {"Sardina", 950},      {"Maní", 750},       {"Pañales", 8900}};
-const char* const kKinds[] = {"integral", "dulce",  "salado",   "light",   "clásico", "de la casa",
+const Noun kNouns[] = {{"Pan", 900},       {"Queso", 2600},       {"Leche", 950},      {"Café", 3200},
+                       {"Galleta", 700},   {"Arroz", 1450},       {"Frijoles", 1300},  {"Azúcar", 1100},
+                       {"Harina", 1200},   {"Aceite", 2400},      {"Jugo", 1100},      {"Refresco", 1000},
+                       {"Yogurt", 850},    {"Mantequilla", 1900}, {"Jamón", 2300},     {"Pollo", 3900},
+                       {"Atún", 1250},     {"Cereal", 2800},      {"Chocolate", 1500}, {"Salsa", 1150},
+                       {"Jabón", 900},     {"Detergente", 3100},  {"Papel", 2700},     {"Agua", 700},
+                       {"Cerveza", 1200},  {"Pasta", 800},        {"Huevos", 2900},    {"Tortillas", 1000},
+                       {"Empanada", 800},  {"Queque", 4500},      {"Natilla", 1050},   {"Mermelada", 1800},
+                       {"Avena", 1300},    {"Té", 1400},          {"Gaseosa", 1300},   {"Helado", 2200},
+                       {"Palomitas", 650}, {"Sardina", 950},      {"Maní", 750},       {"Pañales", 8900}};
+const char* const kKinds[] = {"integral", "dulce",   "salado",  "light",    "clásico", "de la casa",
                               "premium",  "natural", "picante", "familiar", "tostado", "especial"};
-const char* const kBrands[] = {"Dos Pinos", "La Selecta", "Don Manuel", "El Ángel", "Tío Pelón", "Sol del Valle",
-                               "Coronado",  "Monteverde", "La Negrita", "Alborada", "Tres Ríos", "Caribe",
-                               "Pura Vida", "Doña Mary",  "El Trigal",  "Irazú",    "Bribri",    "Tapantí",
-                               "Cartago",   "Las Brisas"};
+const char* const kBrands[] = {"Dos Pinos",     "La Selecta", "Don Manuel", "El Ángel",   "Tío Pelón",
+                               "Sol del Valle", "Coronado",   "Monteverde", "La Negrita", "Alborada",
+                               "Tres Ríos",     "Caribe",     "Pura Vida",  "Doña Mary",  "El Trigal",
+                               "Irazú",         "Bribri",     "Tapantí",    "Cartago",    "Las Brisas"};
 struct Size {
   const char* text;
   double factor;
 };
-const Size kSizes[] = {{"250 g", 0.6}, {"500 g", 1.0}, {"1 kg", 1.8}, {"1 L", 1.0},  {"2 L", 1.7},
+const Size kSizes[] = {{"250 g", 0.6},  {"500 g", 1.0},     {"1 kg", 1.8},   {"1 L", 1.0},   {"2 L", 1.7},
                        {"unidad", 0.8}, {"paquete 6", 4.5}, {"355 ml", 0.7}, {"bolsa", 1.2}, {"caja", 2.5}};
 
-const char* const kFirstNames[] = {"María", "José",   "Ana",    "Luis",   "Carmen", "Carlos", "Laura",  "Jorge",
-                                   "Sofía", "Andrés", "Daniela", "Pablo", "Valeria", "Diego", "Gabriela", "Mario",
-                                   "Lucía", "Esteban", "Paola",  "Ricardo", "Natalia", "Fabián", "Silvia", "Óscar"};
-const char* const kLastNames[] = {"Rodríguez", "Jiménez", "Mora",    "Vargas", "Rojas",  "Solís",   "Araya",  "Alvarado",
-                                  "Castro",    "Chaves",  "Quesada", "Brenes", "Ramírez", "Hernández", "Salas", "Campos",
-                                  "Calderón",  "Villalobos", "Madrigal", "Zúñiga"};
+const char* const kFirstNames[] = {"María", "José",    "Ana",     "Luis",    "Carmen",  "Carlos", "Laura",    "Jorge",
+                                   "Sofía", "Andrés",  "Daniela", "Pablo",   "Valeria", "Diego",  "Gabriela", "Mario",
+                                   "Lucía", "Esteban", "Paola",   "Ricardo", "Natalia", "Fabián", "Silvia",   "Óscar"};
+const char* const kLastNames[] = {"Rodríguez", "Jiménez", "Mora",     "Vargas",     "Rojas",    "Solís",   "Araya",
+                                  "Alvarado",  "Castro",  "Chaves",   "Quesada",    "Brenes",   "Ramírez", "Hernández",
+                                  "Salas",     "Campos",  "Calderón", "Villalobos", "Madrigal", "Zúñiga"};
 const char* const kCustomerTypes[] = {"Cédula Fisica", "Cédula Juridica", "DIMEX", "Pasaporte"};
 const char* const kPositions[] = {"Panadero", "Cajero", "Repartidor", "Ayudante de cocina", "Bodeguero", "Limpieza"};
 
@@ -162,7 +162,8 @@ std::pair<std::string, double> productNameAndPrice(std::int64_t p, std::uint64_t
                      kBrands[(k / nouns / kinds) % brands] + " " + size.text;
   if (p >= combos) name.append(" ").append(std::to_string(p / combos + 1));
   // Rounded to 25 colones, as shelf prices are.
-  const double price = std::max(25.0, std::round(noun.basePrice * size.factor * (0.8 + double(k % 9) * 0.05) / 25.0) * 25.0);
+  const double price =
+      std::max(25.0, std::round(noun.basePrice * size.factor * (0.8 + double(k % 9) * 0.05) / 25.0) * 25.0);
   return {name, price};
 }
 
@@ -255,8 +256,9 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
     std::vector<Product> catalogue;
     catalogue.reserve(std::size_t(o.products));
     {
-      Statement product(h, "INSERT INTO products (name, description, category_id, barcode, price, cost, stock,"
-                           " low_stock_threshold, tax, is_active, is_favorite) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)");
+      Statement product(h,
+                        "INSERT INTO products (name, description, category_id, barcode, price, cost, stock,"
+                        " low_stock_threshold, tax, is_active, is_favorite) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)");
       for (std::int64_t p = 0; p < o.products; ++p) {
         auto [name, price] = productNameAndPrice(p, o.seed);
         const double cost = cents(price * (0.55 + 0.25 * r.unit()));
@@ -282,7 +284,8 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
     // products in a scrambled order.
     std::vector<std::size_t> byRank(catalogue.size());
     for (std::size_t i = 0; i < byRank.size(); ++i) byRank[i] = i;
-    for (std::size_t i = byRank.size(); i > 1; --i) std::swap(byRank[i - 1], byRank[std::size_t(r.below(std::int64_t(i)))]);
+    for (std::size_t i = byRank.size(); i > 1; --i)
+      std::swap(byRank[i - 1], byRank[std::size_t(r.below(std::int64_t(i)))]);
     auto popular = [&]() -> Product& {
       const double u = r.unit();
       const auto rank = std::size_t(std::pow(u, 2.5) * double(catalogue.size()));
@@ -319,9 +322,11 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
                             " WHERE id = ?");
     Statement shiftDetail(h, "INSERT INTO work_shift_details (work_shift_id, payment_method, expected_amount,"
                              " counted_amount, difference, created_at) VALUES (?, ?, ?, ?, ?, ?)");
-    Statement invoice(h, "INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, tax, total,"
-                         " is_synced, work_shift_id, is_credit, balance, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Statement item(h, "INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (?, ?, ?, ?, ?)");
+    Statement invoice(
+        h, "INSERT INTO invoices (customer_id, fiscal_close_id, user_id, date, subtotal, tax, total,"
+           " is_synced, work_shift_id, is_credit, balance, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement item(h,
+                   "INSERT INTO invoice_items (invoice_id, product_id, quantity, price, total) VALUES (?, ?, ?, ?, ?)");
     Statement payment(h, "INSERT INTO payments (invoice_id, method_id, amount, received_amount, change_given, date)"
                          " VALUES (?, ?, ?, ?, ?, ?)");
     Statement creditPayment(h, "INSERT INTO credit_payments (customer_id, invoice_id, method_id, fiscal_close_id,"
@@ -336,9 +341,8 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
                     const char* note, std::int64_t when) {
       const bool inbound = std::string(type) != "sale" && std::string(type) != "adjustment_out";
       const std::int64_t after = p.stock + (inbound ? quantity : -quantity);
-      movement(p.id, type, quantity, p.stock, after,
-               invoiceId ? std::optional<std::int64_t>(invoiceId) : std::nullopt, user,
-               note ? std::optional<std::string>(note) : std::nullopt, when);
+      movement(p.id, type, quantity, p.stock, after, invoiceId ? std::optional<std::int64_t>(invoiceId) : std::nullopt,
+               user, note ? std::optional<std::string>(note) : std::nullopt, when);
       p.stock = after;
       ++counts.movements;
     };
@@ -363,14 +367,16 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
       const std::int64_t shiftId = shift(closureId, seller, opened);
       ++counts.closings;
 
-      std::int64_t sales = std::int64_t(o.invoices) * (day + 1) / (o.days + 1) - std::int64_t(o.invoices) * day / (o.days + 1);
+      std::int64_t sales =
+          std::int64_t(o.invoices) * (day + 1) / (o.days + 1) - std::int64_t(o.invoices) * day / (o.days + 1);
       double byMethod[3] = {0, 0, 0};
       for (std::int64_t s = 0; s < sales; ++s) {
         // Sales through twelve hours, in order.
         const std::int64_t when = at(date, 7) + s * 12 * 3600 / std::max<std::int64_t>(sales, 1) + r.below(20);
         const bool voided = r.chance(o.voidedShare);
         const bool named = !customerIds.empty() && r.chance(0.15);
-        const std::int64_t customer = named ? customerIds[std::size_t(r.below(std::int64_t(customerIds.size())))] : walkIn;
+        const std::int64_t customer =
+            named ? customerIds[std::size_t(r.below(std::int64_t(customerIds.size())))] : walkIn;
         const bool credit = named && !voided && r.chance(o.creditShare / 0.15);
         const int lines = int(r.between(1, 5));
         struct Line {
@@ -387,9 +393,9 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
         }
         total = cents(total);
         const double subtotal = cents(total / 1.13);
-        const std::int64_t invoiceId = invoice(customer, closureId, seller, when, subtotal, cents(total - subtotal), total,
-                                               open ? 0 : 1, shiftId, credit ? 1 : 0, credit ? total : 0.0,
-                                               voided ? "voided" : "active");
+        const std::int64_t invoiceId =
+            invoice(customer, closureId, seller, when, subtotal, cents(total - subtotal), total, open ? 0 : 1, shiftId,
+                    credit ? 1 : 0, credit ? total : 0.0, voided ? "voided" : "active");
         ++counts.invoices;
         for (const Line& line : cart) {
           item(invoiceId, line.product->id, line.quantity, line.product->price,
@@ -476,7 +482,10 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
       }
       closeShift(closed, cents(expectedCash + difference), difference, shiftId);
       closeClosure(closed, cents(byMethod[0]), cents(byMethod[1]),
-                   difference < 0 ? "faltante" : difference > 0 ? "sobrante" : "ok", closureId);
+                   difference < 0   ? "faltante"
+                   : difference > 0 ? "sobrante"
+                                    : "ok",
+                   closureId);
     }
 
     Statement setStock(h, "UPDATE products SET stock = ? WHERE id = ?");
@@ -498,18 +507,18 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
       std::vector<Staff> staff;
       for (int e = 0; e < o.employees; ++e) {
         const double salary = double(r.between(30, 90)) * 10000.0;
-        const std::int64_t id = employee(personName(r), std::to_string(100000000 + r.below(600000000)),
-                                         std::to_string(r.between(60000000, 89999999)), pick(r, kPositions), salary,
-                                         at(firstDay.addDays(-int(r.below(900))), 8), r.chance(0.9) ? 1 : 0,
-                                         at(firstDay, 8));
+        const std::int64_t id =
+            employee(personName(r), std::to_string(100000000 + r.below(600000000)),
+                     std::to_string(r.between(60000000, 89999999)), pick(r, kPositions), salary,
+                     at(firstDay.addDays(-int(r.below(900))), 8), r.chance(0.9) ? 1 : 0, at(firstDay, 8));
         staff.push_back({id, salary});
       }
       for (QDate month(firstDay.year(), firstDay.month(), 1); month <= lastDay; month = month.addMonths(1)) {
         const QDate end = month.addMonths(1).addDays(-1);
         const bool current = end >= lastDay;
         const std::int64_t periodId =
-            current ? period("Planilla " + month.toString(QStringLiteral("MM/yyyy")).toStdString(), at(month, 0), Null{},
-                             0, 0.0)
+            current ? period("Planilla " + month.toString(QStringLiteral("MM/yyyy")).toStdString(), at(month, 0),
+                             Null{}, 0, 0.0)
                     : period("Planilla " + month.toString(QStringLiteral("MM/yyyy")).toStdString(), at(month, 0),
                              at(end, 23, 59, 59), 1, 0.0);
         double total = 0;
@@ -530,8 +539,9 @@ BigShopCounts fillBigShop(sqlite3* h, const BigShopOptions& o) {
             total += 15000.0;
           }
         }
-        if (!current) exec(h, "UPDATE payroll_periods SET total_amount = " + std::to_string(total) +
-                                  " WHERE id = " + std::to_string(periodId));
+        if (!current)
+          exec(h, "UPDATE payroll_periods SET total_amount = " + std::to_string(total) +
+                      " WHERE id = " + std::to_string(periodId));
       }
     }
     exec(h, "COMMIT");

@@ -33,8 +33,8 @@ struct BigShopOptions {
 };
 
 struct BigShopCounts {
-  std::int64_t products = 0, customers = 0, invoices = 0, items = 0, payments = 0, creditPayments = 0,
-               movements = 0, closings = 0, employeeMovements = 0;
+  std::int64_t products = 0, customers = 0, invoices = 0, items = 0, payments = 0, creditPayments = 0, movements = 0,
+               closings = 0, employeeMovements = 0;
 };
 
 // Throws std::runtime_error (with SQLite's message) when a statement fails;

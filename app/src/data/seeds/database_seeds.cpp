@@ -71,7 +71,8 @@ void DatabaseSeeds::initializeSeedData(AppDatabase& db, const QString& initialAd
   QSet<QString> storedKeys;
   for (const PermissionData& p : permissions.getAllPermissions()) storedKeys.insert(p.key);
   for (const DefaultPermission& p : defaultPermissions())
-    if (!storedKeys.contains(p.key)) permissions.insertPermission(PermissionsCompanion::insert(p.key, p.name, p.module));
+    if (!storedKeys.contains(p.key))
+      permissions.insertPermission(PermissionsCompanion::insert(p.key, p.name, p.module));
 
   // Grants of the standard roles, rewritten from the list.
   const std::vector<PermissionData> allPermissions = permissions.getAllPermissions();
@@ -120,8 +121,7 @@ void DatabaseSeeds::initializeSeedData(AppDatabase& db, const QString& initialAd
 
 void DatabaseSeeds::seedDefaultCustomers(AppDatabase& db) {
   try {
-    const auto existing =
-        db.selectFrom<Customer>().where(Where::eq(CustomersTable::id(), qint64(1))).getSingleOrNull();
+    const auto existing = db.selectFrom<Customer>().where(Where::eq(CustomersTable::id(), qint64(1))).getSingleOrNull();
     if (existing) return;
     CustomersCompanion customer;
     customer.id = qint64(1);

@@ -11,7 +11,7 @@
 class AppDatabase;
 
 class DatabaseSeeds {
- public:
+public:
   // Roles, permissions, role grants and the user "admin". The administrator is
   // created only when missing, with the bcrypt hash of `initialAdminPassword`
   // (the installation's configured value); an existing "admin" keeps its

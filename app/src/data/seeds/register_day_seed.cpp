@@ -27,12 +27,14 @@ RegisterDayIds seedRegisterDay(AppDatabase& d, QDate day) {
                  {QStringLiteral("general_settings_table")});
   const char* const methods[] = {"Efectivo", "Tarjeta", "Transferencia"};
   for (qint64 i = 0; i < 3; ++i)
-    d.customUpdate(QStringLiteral("INSERT INTO payment_methods (id, name, is_active, accepts_change) VALUES (?, ?, 1, ?)"),
+    d.customUpdate(QStringLiteral(
+                       "INSERT INTO payment_methods (id, name, is_active, accepts_change) VALUES (?, ?, 1, ?)"),
                    {i + 1, QString::fromUtf8(methods[i]), qint64(i == 0 ? 1 : 0)}, {QStringLiteral("payment_methods")},
                    WriteKind::Insert);
 
-  d.customUpdate(QStringLiteral("INSERT INTO fiscal_closures (id, start_date_time, opening_amount, status, balance_status)"
-                                " VALUES (?, ?, 50000.0, 'open', 'ok')"),
+  d.customUpdate(QStringLiteral(
+                     "INSERT INTO fiscal_closures (id, start_date_time, opening_amount, status, balance_status)"
+                     " VALUES (?, ?, 50000.0, 'open', 'ok')"),
                  {ids.closing, at(day, 7)}, {QStringLiteral("fiscal_closures")}, WriteKind::Insert);
 
   struct Sale {
@@ -47,15 +49,16 @@ RegisterDayIds seedRegisterDay(AppDatabase& d, QDate day) {
   for (const Sale& s : sales) {
     double total = 0;
     for (const auto& p : s.payments) total += p.second;
-    d.customUpdate(QStringLiteral("INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total)"
-                                  " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                   {s.invoice, walkIn, ids.closing, ids.user, at(day, s.hour), total, total}, {QStringLiteral("invoices")},
-                   WriteKind::Insert);
+    d.customUpdate(QStringLiteral(
+                       "INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {s.invoice, walkIn, ids.closing, ids.user, at(day, s.hour), total, total},
+                   {QStringLiteral("invoices")}, WriteKind::Insert);
     for (const auto& [method, amount] : s.payments)
-      d.customUpdate(QStringLiteral("INSERT INTO payments (invoice_id, method_id, amount, received_amount, change_given, date)"
-                                    " VALUES (?, ?, ?, ?, 0.0, ?)"),
-                     {s.invoice, method, amount, amount, at(day, s.hour)}, {QStringLiteral("payments")},
-                     WriteKind::Insert);
+      d.customUpdate(
+          QStringLiteral("INSERT INTO payments (invoice_id, method_id, amount, received_amount, change_given, date)"
+                         " VALUES (?, ?, ?, ?, 0.0, ?)"),
+          {s.invoice, method, amount, amount, at(day, s.hour)}, {QStringLiteral("payments")}, WriteKind::Insert);
   }
   d.member<InvoiceRepository>().voidInvoice(4);
 
@@ -69,8 +72,9 @@ RegisterDayIds seedRegisterDay(AppDatabase& d, QDate day) {
                  {ids.closing, ids.cash, ids.user, -6500.0, QStringLiteral("withdraw"),
                   QStringLiteral("Pago proveedor pan"), at(day, 15), qint64(1)},
                  {QStringLiteral("cash_movements")}, WriteKind::Insert);
-  d.customUpdate(QStringLiteral("INSERT INTO accumulated_invoices (closure_id, amount, description, user_id, created_at)"
-                                " VALUES (?, 3200.0, 'Proveedor de harina', ?, ?)"),
+  d.customUpdate(QStringLiteral(
+                     "INSERT INTO accumulated_invoices (closure_id, amount, description, user_id, created_at)"
+                     " VALUES (?, 3200.0, 'Proveedor de harina', ?, ?)"),
                  {ids.closing, ids.user, at(day, 16)}, {QStringLiteral("accumulated_invoices")}, WriteKind::Insert);
   return ids;
 }

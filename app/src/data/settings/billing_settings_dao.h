@@ -6,7 +6,7 @@ class AppDatabase;
 class BillingSettingsModel;
 
 class BillingSettingsDao {
- public:
+public:
   explicit BillingSettingsDao(AppDatabase& db) : db_(db) {}
 
   // The row's seven billing columns; an empty table gets the default record
@@ -15,6 +15,6 @@ class BillingSettingsDao {
   // Writes the seven columns and updated_at; the design columns keep their values.
   void saveSettingsModel(const BillingSettingsModel& settings);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -7,12 +7,12 @@ class AppDatabase;
 class BillingSettingsDao;
 
 class BillingSettingsRepository {
- public:
+public:
   explicit BillingSettingsRepository(AppDatabase& db);
 
   BillingSettingsModel loadSettings();
   void saveSettings(const BillingSettingsModel& settings);
 
- private:
+private:
   BillingSettingsDao& dao_;
 };

@@ -6,9 +6,7 @@
 
 namespace {
 Value<qint64> flag(bool v) { return Value<qint64>(qint64(v ? 1 : 0)); }
-Value<qint64> optionalInt(const std::optional<int>& v) {
-  return v ? Value<qint64>(qint64(*v)) : Value<qint64>::null();
-}
+Value<qint64> optionalInt(const std::optional<int>& v) { return v ? Value<qint64>(qint64(*v)) : Value<qint64>::null(); }
 }  // namespace
 
 void GeneralSettingsDao::ensureInitialized() {

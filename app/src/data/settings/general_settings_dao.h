@@ -9,7 +9,7 @@ class GeneralSettingsModel;
 struct GeneralSettingsTableCompanion;
 
 class GeneralSettingsDao {
- public:
+public:
   explicit GeneralSettingsDao(AppDatabase& db) : db_(db) {}
 
   // Inserts row 1 with every column given explicitly when it is missing;
@@ -24,6 +24,6 @@ class GeneralSettingsDao {
   // Writes only the present columns of `changes` into row 1 (the one-field setters).
   int updateColumns(const GeneralSettingsTableCompanion& changes);
 
- private:
+private:
   AppDatabase& db_;
 };

@@ -39,7 +39,7 @@ void GeneralSettingsRepository::write(const GeneralSettingsTableCompanion& chang
 }
 
 // One column per setter: the row is never read and written back whole.
-#define TALLORA_GS_SETTER(Name, Type, field, conv)     \
+#define TALLORA_GS_SETTER(Name, Type, field, conv)   \
   void GeneralSettingsRepository::Name(Type value) { \
     Companion c;                                     \
     c.field = conv(value);                           \

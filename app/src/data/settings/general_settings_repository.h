@@ -13,7 +13,7 @@ class GeneralSettingsDao;
 struct GeneralSettingsTableCompanion;
 
 class GeneralSettingsRepository {
- public:
+public:
   explicit GeneralSettingsRepository(AppDatabase& db);
 
   void ensureInitialized();
@@ -52,7 +52,7 @@ class GeneralSettingsRepository {
   void updateCloudBusinessId(const QString& value);
   void updateClientId(const QString& value);
 
- private:
+private:
   void write(const GeneralSettingsTableCompanion& changes);
 
   AppDatabase& db_;

@@ -5,7 +5,7 @@
 #include <QtGlobal>
 
 class PermissionModel {
- public:
+public:
   qint64 id = 0;
   QString name;
   QString module;

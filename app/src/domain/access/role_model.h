@@ -5,7 +5,7 @@
 #include <optional>
 
 class RoleModel {
- public:
+public:
   qint64 id = 0;
   QString name;
   std::optional<QString> description;

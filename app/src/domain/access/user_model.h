@@ -9,7 +9,7 @@
 struct UserData;
 
 class UserModel {
- public:
+public:
   qint64 id = 0;
   QString username;
   QString password;

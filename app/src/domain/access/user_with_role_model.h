@@ -5,7 +5,7 @@
 #include <optional>
 
 class UserWithRoleModel {
- public:
+public:
   UserModel user;
   std::optional<QString> roleName;  // none when the user has no role
 

@@ -44,11 +44,11 @@ struct Category {
 
 // The refusal of a product delete; `message` is shown to the user unchanged.
 class ProductInUseException : public std::runtime_error {
- public:
+public:
   explicit ProductInUseException(QString message)
       : std::runtime_error(message.toStdString()), message_(std::move(message)) {}
   const QString& message() const { return message_; }
 
- private:
+private:
   QString message_;
 };

@@ -2,22 +2,32 @@
 
 QString StockMovementTypeX::dbValue(StockMovementType type) {
   switch (type) {
-    case StockMovementType::sale: return QStringLiteral("sale");
-    case StockMovementType::purchase: return QStringLiteral("purchase");
-    case StockMovementType::adjustmentIn: return QStringLiteral("adjustment_in");
-    case StockMovementType::adjustmentOut: return QStringLiteral("adjustment_out");
-    case StockMovementType::saleReversal: return QStringLiteral("sale_reversal");
+    case StockMovementType::sale:
+      return QStringLiteral("sale");
+    case StockMovementType::purchase:
+      return QStringLiteral("purchase");
+    case StockMovementType::adjustmentIn:
+      return QStringLiteral("adjustment_in");
+    case StockMovementType::adjustmentOut:
+      return QStringLiteral("adjustment_out");
+    case StockMovementType::saleReversal:
+      return QStringLiteral("sale_reversal");
   }
   return QStringLiteral("adjustment_in");
 }
 
 QString StockMovementTypeX::label(StockMovementType type) {
   switch (type) {
-    case StockMovementType::sale: return QStringLiteral("Venta");
-    case StockMovementType::purchase: return QStringLiteral("Compra / Entrada");
-    case StockMovementType::adjustmentIn: return QStringLiteral("Ajuste (+)");
-    case StockMovementType::adjustmentOut: return QStringLiteral("Ajuste (-)");
-    case StockMovementType::saleReversal: return QStringLiteral("Reversión de venta");
+    case StockMovementType::sale:
+      return QStringLiteral("Venta");
+    case StockMovementType::purchase:
+      return QStringLiteral("Compra / Entrada");
+    case StockMovementType::adjustmentIn:
+      return QStringLiteral("Ajuste (+)");
+    case StockMovementType::adjustmentOut:
+      return QStringLiteral("Ajuste (-)");
+    case StockMovementType::saleReversal:
+      return QStringLiteral("Reversión de venta");
   }
   return QString();
 }
@@ -36,11 +46,16 @@ StockMovementType StockMovementTypeX::fromDbValue(const QString& value) {
 
 QString StockMovementTypeX::toString(StockMovementType type) {
   switch (type) {
-    case StockMovementType::sale: return QStringLiteral("StockMovementType.sale");
-    case StockMovementType::purchase: return QStringLiteral("StockMovementType.purchase");
-    case StockMovementType::adjustmentIn: return QStringLiteral("StockMovementType.adjustmentIn");
-    case StockMovementType::adjustmentOut: return QStringLiteral("StockMovementType.adjustmentOut");
-    case StockMovementType::saleReversal: return QStringLiteral("StockMovementType.saleReversal");
+    case StockMovementType::sale:
+      return QStringLiteral("StockMovementType.sale");
+    case StockMovementType::purchase:
+      return QStringLiteral("StockMovementType.purchase");
+    case StockMovementType::adjustmentIn:
+      return QStringLiteral("StockMovementType.adjustmentIn");
+    case StockMovementType::adjustmentOut:
+      return QStringLiteral("StockMovementType.adjustmentOut");
+    case StockMovementType::saleReversal:
+      return QStringLiteral("StockMovementType.saleReversal");
   }
   return QString();
 }

@@ -25,9 +25,7 @@ int netBalanceSign(MovementType type) {
   return 0;
 }
 
-int historySign(MovementType type) {
-  return (type == MovementType::vale || type == MovementType::deduccion) ? -1 : 1;
-}
+int historySign(MovementType type) { return (type == MovementType::vale || type == MovementType::deduccion) ? -1 : 1; }
 
 namespace {
 template <class Sign>
@@ -48,11 +46,16 @@ std::int64_t historyTotalCents(const std::vector<EmployeeMovement>& movements) {
 
 QString reportTypeLabel(MovementType type) {
   switch (type) {
-    case MovementType::vale: return QStringLiteral("Vale");
-    case MovementType::abono: return QStringLiteral("Abono");
-    case MovementType::pagoNomina: return QStringLiteral("Pago Nómina");
-    case MovementType::bono: return QStringLiteral("Extra");
-    case MovementType::deduccion: return QStringLiteral("Deducción");
+    case MovementType::vale:
+      return QStringLiteral("Vale");
+    case MovementType::abono:
+      return QStringLiteral("Abono");
+    case MovementType::pagoNomina:
+      return QStringLiteral("Pago Nómina");
+    case MovementType::bono:
+      return QStringLiteral("Extra");
+    case MovementType::deduccion:
+      return QStringLiteral("Deducción");
   }
   return QString();
 }
@@ -71,7 +74,8 @@ std::optional<QDateTime> parsePayrollDateTime(const QString& text) {
   const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
   QString fraction = m.captured(7);
   const int ms = fraction.isEmpty() ? 0 : (fraction + QStringLiteral("000000")).left(6).toInt() / 1000;
-  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt(), ms);
+  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt(),
+                   ms);
   if (!date.isValid() || !time.isValid()) return std::nullopt;
   if (!m.captured(8).isEmpty()) return QDateTime(date, time, Qt::UTC).toLocalTime();
   const QDateTime local(date, time);

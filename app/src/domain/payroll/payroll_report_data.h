@@ -19,7 +19,7 @@
 
 // A snapshot that does not read as a report.
 class PayrollReportFormatError : public std::runtime_error {
- public:
+public:
   using std::runtime_error::runtime_error;
 };
 

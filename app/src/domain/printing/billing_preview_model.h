@@ -7,7 +7,7 @@
 #include <optional>
 
 class BillingPreviewModel {
- public:
+public:
   bool autoPrint = false;
   QString paperSize = QStringLiteral("80mm");
   QString printerName = QStringLiteral("Ninguna");

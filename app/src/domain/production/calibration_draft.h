@@ -14,7 +14,7 @@
 #include <optional>
 
 class CalibrationDraft {
- public:
+public:
   const std::optional<ProductionCalibration>& base() const { return base_; }
   const std::optional<ProductionCalibration>& draft() const { return draft_; }
   std::optional<qint64> baseRowId() const { return baseRowId_; }
@@ -42,7 +42,7 @@ class CalibrationDraft {
   // The draft becomes the base again.
   void discard();
 
- private:
+private:
   std::optional<ProductionCalibration> base_;
   std::optional<ProductionCalibration> draft_;
   std::optional<qint64> baseRowId_;

@@ -12,7 +12,7 @@
 #include <optional>
 
 class CoefficientForm {
- public:
+public:
   CoefficientForm(ProductionCoefficient coefficient, bool isNew);
 
   // The kg as its shortest decimal text with ".0" on whole values; empty when pending.
@@ -33,7 +33,7 @@ class CoefficientForm {
   // number of at least 0 (read with "," as the decimal mark).
   std::optional<ProductionCoefficient> result() const;
 
- private:
+private:
   ProductionCoefficient original_;
   bool isNew_;
 };

@@ -82,7 +82,8 @@ ProductionCoefficient readCoefficient(const Json& json, const std::string& where
     c.coefficientKg = kg.get<double>();
   }
   c.allowFraction = optionalBool(json, "allowFraction", false, where);
-  if (const auto status = optionalString(json, "status", where)) c.status = productionCoefficientStatusFromText(*status);
+  if (const auto status = optionalString(json, "status", where))
+    c.status = productionCoefficientStatusFromText(*status);
   c.notes = optionalString(json, "notes", where);
   const Json& subs = jsonMember(json, "subProducts");
   if (!subs.is_null()) {
@@ -113,10 +114,14 @@ ProductionMassTypeCalibration readMassType(const Json& json, const std::string& 
 
 QString productionCoefficientStatusText(ProductionCoefficientStatus status) {
   switch (status) {
-    case ProductionCoefficientStatus::testing: return QStringLiteral("testing");
-    case ProductionCoefficientStatus::validated: return QStringLiteral("validated");
-    case ProductionCoefficientStatus::needsReview: return QStringLiteral("needs_review");
-    case ProductionCoefficientStatus::initial: break;
+    case ProductionCoefficientStatus::testing:
+      return QStringLiteral("testing");
+    case ProductionCoefficientStatus::validated:
+      return QStringLiteral("validated");
+    case ProductionCoefficientStatus::needsReview:
+      return QStringLiteral("needs_review");
+    case ProductionCoefficientStatus::initial:
+      break;
   }
   return QStringLiteral("initial");
 }

@@ -38,7 +38,7 @@ ProductionCoefficientStatus productionCoefficientStatusFromText(const QString& t
 
 // A calibration document that does not have the form above; nothing is read partly.
 class ProductionCalibrationFormatError : public std::runtime_error {
- public:
+public:
   explicit ProductionCalibrationFormatError(const std::string& what) : std::runtime_error(what) {}
 };
 

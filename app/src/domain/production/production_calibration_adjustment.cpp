@@ -135,6 +135,8 @@ QString ProductionCalibrationAdjustModel::fmtCoef(double x) {
   return text;
 }
 
-QString ProductionCalibrationAdjustModel::formatKg(double kg) { return QString::number(kg, 'f', 2) + QStringLiteral(" kg"); }
+QString ProductionCalibrationAdjustModel::formatKg(double kg) {
+  return QString::number(kg, 'f', 2) + QStringLiteral(" kg");
+}
 
 double ProductionCalibrationAdjustModel::roundTo4(double x) { return std::round(x * 10000.0) / 10000.0; }

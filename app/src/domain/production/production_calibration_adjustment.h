@@ -24,7 +24,7 @@
 #include <optional>
 
 class ProductionCalibrationAdjustModel {
- public:
+public:
   static constexpr double kStepKg = 0.01;
   static constexpr double kMaxCoefficientKg = 100.0;
 
@@ -39,9 +39,9 @@ class ProductionCalibrationAdjustModel {
   bool isInitialised() const { return initialised_; }
 
   struct Masses {
-    double currentKg = 0.0;           // the order with the starting coefficients
-    double adjustedKg = 0.0;          // the order with the adjusted coefficients
-    std::optional<double> targetKg;   // current ∓ approxKg, when an amount was given
+    double currentKg = 0.0;          // the order with the starting coefficients
+    double adjustedKg = 0.0;         // the order with the adjusted coefficients
+    std::optional<double> targetKg;  // current ∓ approxKg, when an amount was given
   };
   Masses calculatedWith() const;
 
@@ -93,7 +93,7 @@ class ProductionCalibrationAdjustModel {
   const QString& result() const { return result_; }
   const std::optional<double>& approxKg() const { return approxKg_; }
 
- private:
+private:
   double massWith(const QHash<qint64, double>& coefficients) const;
 
   ProductionOrderWithItems order_;

@@ -104,7 +104,7 @@ QString formatCalibrationCoefficient(const std::optional<double>& coefficientKg)
 }
 
 ProductionCalibrationChangeLines describeProductionCalibrationChange(const ProductionCalibrationChange& change,
-                                                                    const QHash<qint64, QString>& catalogueNames) {
+                                                                     const QHash<qint64, QString>& catalogueNames) {
   const QString bullet = QStringLiteral("• ");
   const QString arrow = QStringLiteral(" → ");
   switch (change.kind) {

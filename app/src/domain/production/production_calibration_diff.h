@@ -28,18 +28,18 @@ struct ProductionCalibrationChange {
 
   Kind kind = Kind::product;
   QString massTypeId;
-  std::int64_t productId = 0;                // product entries only
-  std::optional<double> oldCoefficientKg;    // none when absent or pending
+  std::int64_t productId = 0;              // product entries only
+  std::optional<double> oldCoefficientKg;  // none when absent or pending
   std::optional<double> newCoefficientKg;
-  std::optional<QString> oldUnit;            // none when absent
+  std::optional<QString> oldUnit;  // none when absent
   std::optional<QString> newUnit;
   QStringList oldSubProducts;
   QStringList newSubProducts;
   bool isAdded = false;    // only in the candidate (products of a new dough type too, and the dough type entry)
   bool isRemoved = false;  // only in the current calibration
-  std::optional<double> oldRoundingStepKg;   // roundingStepChanged only
+  std::optional<double> oldRoundingStepKg;  // roundingStepChanged only
   std::optional<double> newRoundingStepKg;
-  std::optional<QString> oldName;            // nameChanged only
+  std::optional<QString> oldName;  // nameChanged only
   std::optional<QString> newName;
 
   // Two pending coefficients are equal; a pending one differs from any number.
@@ -62,7 +62,7 @@ struct ProductionCalibrationChangeLines {
   std::optional<QString> detail;
 };
 ProductionCalibrationChangeLines describeProductionCalibrationChange(const ProductionCalibrationChange& change,
-                                                                    const QHash<qint64, QString>& catalogueNames);
+                                                                     const QHash<qint64, QString>& catalogueNames);
 
 // "—" for a pending or absent coefficient, else its shortest text with ".0" on whole values.
 QString formatCalibrationCoefficient(const std::optional<double>& coefficientKg);

@@ -24,7 +24,7 @@ struct ProductionCalibrationValidationResult {
 };
 
 class ProductionCalibrationValidator {
- public:
+public:
   // `data`: the decoded file (any JSON value); `knownProductIds`: every product of the catalogue.
   static ProductionCalibrationValidationResult validate(const nlohmann::ordered_json& data,
                                                         const QSet<qint64>& knownProductIds);

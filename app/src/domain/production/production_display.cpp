@@ -67,7 +67,8 @@ ProductionHistoryCardTexts productionHistoryCardTexts(const ProductionOrderWithI
                    capitalizeFirst(productionProductName(catalogueNames, item.productId));
   }
   if (order.items.size() > 4) t.more = QStringLiteral("y %1 más...").arg(order.items.size() - 4);
-  t.calculated = QStringLiteral("Calculado: ") + formatNumber(o.calculatedKg, NumberStyle::plain(3)) + QStringLiteral(" kg");
+  t.calculated =
+      QStringLiteral("Calculado: ") + formatNumber(o.calculatedKg, NumberStyle::plain(3)) + QStringLiteral(" kg");
   t.recommended =
       QStringLiteral("Recomendado: ") + formatNumber(o.recommendedKg, NumberStyle::plain(2)) + QStringLiteral(" kg");
   if (o.notes && !o.notes->isEmpty()) t.notes = QStringLiteral("“") + *o.notes + QStringLiteral("”");

@@ -37,10 +37,10 @@ struct ProductionOrderWithItems;
 // What one card of the production history shows.
 struct ProductionHistoryCardTexts {
   enum class Review { justa, sobro, falto, pending };
-  QString heading;    // the dough type's display name
-  QString dateLabel;  // formatProductionDateLabel of the creation
-  QStringList lines;  // "12 Rollo" for the first four items
-  QString more;       // "y 2 más..." beyond four; empty otherwise
+  QString heading;      // the dough type's display name
+  QString dateLabel;    // formatProductionDateLabel of the creation
+  QStringList lines;    // "12 Rollo" for the first four items
+  QString more;         // "y 2 más..." beyond four; empty otherwise
   QString calculated;   // "Calculado: 3.820 kg"
   QString recommended;  // "Recomendado: 4.00 kg"
   QString notes;        // between “ and ”; empty without notes
@@ -48,5 +48,4 @@ struct ProductionHistoryCardTexts {
   QString reviewLabel;  // "Justa", "Sobró (0.8 kg)", "Faltó", "Pendiente de revisión"
 };
 ProductionHistoryCardTexts productionHistoryCardTexts(const ProductionOrderWithItems& order,
-                                                      const QHash<qint64, QString>& catalogueNames,
-                                                      const QDate& today);
+                                                      const QHash<qint64, QString>& catalogueNames, const QDate& today);

@@ -38,17 +38,17 @@ struct ProductionCalculationResult {
 
 // The calculation cannot be made; what() is "ProductionCalculationException: " + message.
 class ProductionCalculationException : public std::runtime_error {
- public:
+public:
   explicit ProductionCalculationException(QString message);
   const QString& message() const { return message_; }
   QString toString() const;
 
- private:
+private:
   QString message_;
 };
 
 class ProductionRoundingStrategy {
- public:
+public:
   virtual ~ProductionRoundingStrategy() = default;
   virtual double recommend(double kg, double stepKg) const = 0;
 };
@@ -59,12 +59,12 @@ class ProductionRoundingStrategy {
 // counts as a half (0.95 / 0.1 is 9.499999999999998): 0.95 at 0.1 gives 1.0.
 // The product is not rounded further (3 × 0.1 is 0.30000000000000004).
 class NearestStepRoundingStrategy : public ProductionRoundingStrategy {
- public:
+public:
   double recommend(double kg, double stepKg) const override;
 };
 
 class ProductionMassCalculator {
- public:
+public:
   explicit ProductionMassCalculator(const ProductionRoundingStrategy& rounding = defaultRounding());
 
   // Throws ProductionCalculationException for a dough type the calibration
@@ -74,6 +74,6 @@ class ProductionMassCalculator {
 
   static const NearestStepRoundingStrategy& defaultRounding();
 
- private:
+private:
   const ProductionRoundingStrategy& rounding_;
 };

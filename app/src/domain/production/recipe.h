@@ -18,7 +18,7 @@
 
 // An ingredient or step list that does not have the form above.
 class RecipeFormatError : public std::runtime_error {
- public:
+public:
   explicit RecipeFormatError(const std::string& what) : std::runtime_error(what) {}
 };
 

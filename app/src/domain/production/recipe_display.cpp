@@ -32,6 +32,4 @@ QList<Recipe> filterRecipes(const QList<Recipe>& recipes, const QString& search)
   return kept;
 }
 
-QString recipeNoResultsText(const QString& search) {
-  return QStringLiteral("Sin resultados para \"") + search + u'"';
-}
+QString recipeNoResultsText(const QString& search) { return QStringLiteral("Sin resultados para \"") + search + u'"'; }

@@ -17,7 +17,7 @@
 std::optional<double> parseRecipeQuantity(const QString& text);
 
 class RecipeForm {
- public:
+public:
   explicit RecipeForm(std::optional<Recipe> existing = std::nullopt);
 
   const std::optional<Recipe>& existing() const { return existing_; }
@@ -37,12 +37,12 @@ class RecipeForm {
   // The finished recipe, or none when the trimmed name is empty.
   std::optional<Recipe> save(const QDateTime& now) const;
 
- private:
+private:
   std::optional<Recipe> existing_;
 };
 
 class IngredientForm {
- public:
+public:
   // `scaleMode`: the recipe's at the moment the dialog opens.
   IngredientForm(std::optional<RecipeIngredient> existing, const QString& scaleMode);
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 class AmountsByMethod {
- public:
+public:
   using Entry = std::pair<QString, double>;
 
   AmountsByMethod() = default;
@@ -17,13 +17,17 @@ class AmountsByMethod {
 
   // Replaces the amount of an existing name in place; a new name goes last.
   void set(const QString& name, double amount) {
-    if (double* v = find(name)) *v = amount;
-    else entries_.emplace_back(name, amount);
+    if (double* v = find(name))
+      *v = amount;
+    else
+      entries_.emplace_back(name, amount);
   }
   // Adds to the name's amount; a new name starts at 0.0 and goes last.
   void add(const QString& name, double amount) {
-    if (double* v = find(name)) *v += amount;
-    else entries_.emplace_back(name, amount);
+    if (double* v = find(name))
+      *v += amount;
+    else
+      entries_.emplace_back(name, amount);
   }
   bool contains(const QString& name) const { return find(name) != nullptr; }
   // 0.0 for a name not held.
@@ -47,7 +51,7 @@ class AmountsByMethod {
 
   friend bool operator==(const AmountsByMethod&, const AmountsByMethod&) = default;
 
- private:
+private:
   double* find(const QString& name) {
     for (Entry& e : entries_)
       if (e.first == name) return &e.second;

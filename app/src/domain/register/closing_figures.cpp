@@ -68,7 +68,8 @@ ClosingFigures computeClosingFigures(const ClosingFiguresInput& in) {
   QHash<QString, std::int64_t> shiftCounted;
   std::int64_t floats = 0;
   if (f.countedFromShifts) {
-    for (const WorkShiftDetailModel& row : in.shiftCountRows) shiftCounted[row.paymentMethod] += amountCents(row.countedAmount);
+    for (const WorkShiftDetailModel& row : in.shiftCountRows)
+      shiftCounted[row.paymentMethod] += amountCents(row.countedAmount);
     // Each shift's count holds its float in "Efectivo", so the close expects it there too.
     for (double opening : in.shiftOpeningAmounts) floats += amountCents(opening);
   }

@@ -23,9 +23,9 @@
 #include <vector>
 
 struct ClosingFiguresInput {
-  std::vector<PaymentMethodModel> methods;    // stored order; every per-method figure follows it
-  std::vector<PaymentModel> payments;         // of the closing's invoices
-  std::vector<CashMovementModel> movements;   // of the closing, newest first
+  std::vector<PaymentMethodModel> methods;   // stored order; every per-method figure follows it
+  std::vector<PaymentModel> payments;        // of the closing's invoices
+  std::vector<CashMovementModel> movements;  // of the closing, newest first
   // The typed count per method name; empty for a close without counting.
   QHash<QString, QString> countedTexts;
   // Counting from the shifts: no texts and work shifts on.
@@ -44,20 +44,20 @@ struct ClosingMethodFigures {
 // A movement the close counts (a deposit or a withdrawal with a method).
 struct ClosingMovementFigure {
   bool deposit = false;
-  QString detail;          // trimmed description, "Movimiento" when blank, personal-expense prefix
-  std::int64_t amount = 0; // absolute
+  QString detail;           // trimmed description, "Movimiento" when blank, personal-expense prefix
+  std::int64_t amount = 0;  // absolute
 };
 
 struct ClosingFigures {
   std::vector<ClosingMethodFigures> methods;
-  std::int64_t totalSales = 0;      // every payment, also under a method not in the list
+  std::int64_t totalSales = 0;  // every payment, also under a method not in the list
   std::int64_t expectedTotal = 0;
   std::int64_t countedTotal = 0;
   std::int64_t difference = 0;
   std::int64_t deposits = 0;
   std::int64_t withdrawals = 0;
   std::int64_t personalExpenses = 0;
-  QString balanceStatus;            // "ok", "sobrante" or "faltante"
+  QString balanceStatus;  // "ok", "sobrante" or "faltante"
   bool countedFromShifts = false;
   std::vector<ClosingMovementFigure> movements;  // movement order
 };

@@ -7,7 +7,7 @@
 #include <optional>
 
 class ClosingPreviewModel {
- public:
+public:
   bool autoPrint = false;
   QString paperSize = QStringLiteral("80mm");
   QString printerName = QStringLiteral("Ninguna");

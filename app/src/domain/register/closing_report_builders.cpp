@@ -33,9 +33,8 @@ ClosingReportData buildClosingReport(const ClosingFigures& f, const ClosingRepor
   r.observations = h.observations;
   r.movementsList.emplace();
   for (const ClosingMovementFigure& m : f.movements)
-    r.movementsList->push_back(
-        ClosingMovementLine::of(m.deposit ? QStringLiteral("Ingreso") : QStringLiteral("Retiro"), m.detail,
-                                centsToDouble(m.amount)));
+    r.movementsList->push_back(ClosingMovementLine::of(m.deposit ? QStringLiteral("Ingreso") : QStringLiteral("Retiro"),
+                                                       m.detail, centsToDouble(m.amount)));
   r.shiftsList = h.shifts;
   r.reportTitle = QStringLiteral("REPORTE CAJA");
   return ClosingReportData(r);

@@ -19,8 +19,8 @@
 
 struct ClosingReportHeader {
   qint64 closingId = 0;
-  QDateTime closedAt;       // the moment of the closing (local)
-  QDateTime openedAt;       // the closing's start, or the moment when not found
+  QDateTime closedAt;  // the moment of the closing (local)
+  QDateTime openedAt;  // the closing's start, or the moment when not found
   double openingAmount = 0.0;
   QString observations;
   std::vector<ClosingShiftEntry> shifts;  // newest start first
@@ -40,7 +40,7 @@ struct ClosingCloudExtras {
   QDateTime openedAt;
   QDateTime closedAt;
   bool shiftsEnabled = false;
-  std::int64_t personalExpenses = 0;           // cents
+  std::int64_t personalExpenses = 0;                        // cents
   std::vector<AccumulatedInvoiceLine> accumulatedInvoices;  // oldest first
 };
 

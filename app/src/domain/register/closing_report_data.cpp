@@ -55,7 +55,7 @@ std::optional<std::vector<Line>> readList(const Json& record, const char* key) {
 // written in its place, a new one goes at the end; an empty field leaves
 // what was stored.
 class RecordWriter {
- public:
+public:
   explicit RecordWriter(const Json& stored) : stored_(stored), out_(stored.is_object() ? stored : Json::object()) {}
 
   RecordWriter& text(const char* key, const std::optional<QString>& value) {
@@ -82,7 +82,7 @@ class RecordWriter {
   // stays as it was.
   Json done() { return !stored_.is_object() && !stored_.is_null() && out_.empty() ? stored_ : std::move(out_); }
 
- private:
+private:
   const Json& stored_;
   Json out_;
 };
@@ -141,8 +141,8 @@ ClosingReportData ClosingReportData::demo() {
       .setAmount("difference", 0)
       .setAmount("withdrawals", 2000)
       .setAmount("additions", 5000)
-      .setList("paymentMethods", {method("Efectivo", "50000.00"), method("Tarjeta", "80000.00"),
-                                  method("Sinpe Móvil", "20000.00")})
+      .setList("paymentMethods",
+               {method("Efectivo", "50000.00"), method("Tarjeta", "80000.00"), method("Sinpe Móvil", "20000.00")})
       .set("observations", QStringLiteral("Cierre de prueba generado desde configuración."));
   return r;
 }

@@ -27,7 +27,7 @@
 struct ClosingReport;
 
 class ClosingReportData {
- public:
+public:
   using Json = nlohmann::ordered_json;
 
   ClosingReportData() = default;
@@ -56,7 +56,7 @@ class ClosingReportData {
   // "shiftsList" is a list with at least one element.
   bool hasShifts() const;
 
- private:
+private:
   Json values_ = Json::object();
 };
 

@@ -14,8 +14,15 @@ QString localIsoText(const QDateTime& value) {
 }
 
 FiscalClosureModel FiscalClosureModel::fromRow(const FiscalClosure& row) {
-  return FiscalClosureModel{row.id,        row.startDateTime,     row.endDateTime,   row.openingAmount, row.totalCash,
-                            row.totalCard, closureStatusFromDb(row.status), row.balanceStatus, row.observations};
+  return FiscalClosureModel{row.id,
+                            row.startDateTime,
+                            row.endDateTime,
+                            row.openingAmount,
+                            row.totalCash,
+                            row.totalCard,
+                            closureStatusFromDb(row.status),
+                            row.balanceStatus,
+                            row.observations};
 }
 
 FiscalClosureModel FiscalClosureModel::copyWith(double newTotalCash, double newTotalCard) const {
@@ -40,8 +47,9 @@ nlohmann::ordered_json FiscalClosureModel::toJson() const {
 }
 
 FiscalClosureDetailModel FiscalClosureDetailModel::fromRow(const FiscalClosureDetail& row) {
-  return FiscalClosureDetailModel{row.id,         row.closureId, row.paymentMethod, row.expectedAmount,
-                                  row.countedAmount, row.difference, row.note,     row.createdAt};
+  return FiscalClosureDetailModel{
+      row.id,         row.closureId, row.paymentMethod, row.expectedAmount, row.countedAmount,
+      row.difference, row.note,      row.createdAt};
 }
 
 nlohmann::ordered_json FiscalClosureDetailModel::toJson() const {

@@ -4,13 +4,18 @@
 #include "store/register/work_shifts_table.h"
 
 WorkShiftModel WorkShiftModel::fromRow(const WorkShift& row) {
-  return WorkShiftModel{row.id,       row.fiscalClosureId, row.userId,
-                        row.startTime, row.endTime,        row.openingAmount,
-                        row.difference.value_or(0.0),      row.status,
+  return WorkShiftModel{row.id,
+                        row.fiscalClosureId,
+                        row.userId,
+                        row.startTime,
+                        row.endTime,
+                        row.openingAmount,
+                        row.difference.value_or(0.0),
+                        row.status,
                         row.observations};
 }
 
 WorkShiftDetailModel WorkShiftDetailModel::fromRow(const WorkShiftDetail& row) {
-  return WorkShiftDetailModel{row.id,           row.workShiftId,   row.paymentMethod,
-                              row.expectedAmount, row.countedAmount, row.difference};
+  return WorkShiftDetailModel{row.id,        row.workShiftId, row.paymentMethod, row.expectedAmount, row.countedAmount,
+                              row.difference};
 }

@@ -11,7 +11,7 @@ struct ReportStatsModel {
   // By method name, in order of first appearance; equal names share an entry.
   std::vector<std::pair<QString, double>> paymentMethodTotals;
   double overage = 0.0;
-  double shortage = 0.0;  // positive
+  double shortage = 0.0;          // positive
   double withdrawalsTotal = 0.0;  // positive
   qint64 withdrawalsCount = 0;
 

@@ -30,9 +30,8 @@ struct InvoiceModel {
   // A copy in which every given value replaces its field; an empty argument
   // keeps the old value, so this never clears a field.
   InvoiceModel copyWith(std::optional<QString> customerName = std::nullopt,
-                        std::optional<qint64> fiscalCloseId = std::nullopt,
-                        std::optional<bool> isSynced = std::nullopt, std::optional<qint64> userId = std::nullopt,
-                        std::optional<QString> userName = std::nullopt,
+                        std::optional<qint64> fiscalCloseId = std::nullopt, std::optional<bool> isSynced = std::nullopt,
+                        std::optional<qint64> userId = std::nullopt, std::optional<QString> userName = std::nullopt,
                         std::optional<qint64> workShiftId = std::nullopt) const;
 
   // Every column copied; the joined names stay empty.

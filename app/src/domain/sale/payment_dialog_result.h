@@ -9,7 +9,7 @@
 
 struct PaymentDialogResult {
   bool confirmed = false;
-  QList<PaymentEntry> payments;     // in order; a credit sale's unpaid rest last
+  QList<PaymentEntry> payments;  // in order; a credit sale's unpaid rest last
   double totalChange = 0.0;
   std::optional<bool> printReceipt;  // none: the billing settings decide
   std::optional<qint64> customerId;  // a credit sale's customer only

@@ -10,7 +10,7 @@
 inline constexpr qint64 kCreditRestMethodId = -999;
 
 struct PaymentEntry {
-  std::optional<qint64> methodId;        // the dialog always sets it; the store refuses an entry without
+  std::optional<qint64> methodId;  // the dialog always sets it; the store refuses an entry without
   QString methodName;
   double amount = 0.0;                   // the part of the total paid with this method
   std::optional<double> receivedAmount;  // what was handed over; stored as the amount when none

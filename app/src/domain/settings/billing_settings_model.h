@@ -7,7 +7,7 @@
 #include <optional>
 
 class BillingSettingsModel {
- public:
+public:
   bool autoPrint = false;
   QString paperSize = QStringLiteral("80mm");
   // "None" and "Ninguna" both stand for no printer chosen.

@@ -8,7 +8,7 @@
 struct GeneralSettingsTableData;
 
 class GeneralSettingsModel {
- public:
+public:
   qint64 id = 1;
   bool isFirstSetupCompleted = false;
   std::optional<QString> businessEmail{};

@@ -23,8 +23,8 @@ QString autoBackupTriggerName(AutoBackupTrigger trigger);
 class AutoBackupService {
 public:
   // Log texts.
-  static const QString kNoFolder;    // "⚠️ [AutoBackup] Activado pero sin carpeta configurada — se omite."
-  static const QString kCreated;     // "✅ [AutoBackup] Respaldo automático creado: " + path
+  static const QString kNoFolder;      // "⚠️ [AutoBackup] Activado pero sin carpeta configurada — se omite."
+  static const QString kCreated;       // "✅ [AutoBackup] Respaldo automático creado: " + path
   static const QString kFailedPrefix;  // "❌ [AutoBackup] Falló el respaldo automático (disparador: " + name + ")"
 
   // Whether runIfDue with the same trigger would write a backup now. A failure

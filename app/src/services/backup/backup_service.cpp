@@ -40,9 +40,8 @@ QCoro::Task<nlohmann::ordered_json> BackupService::buildBackupJson() {
 QCoro::Task<std::string> BackupService::buildBackupText() {
   const std::int64_t now = clock_();
   // The whole database as text can take seconds: none of it on the UI thread.
-  auto building = db_->run([now](AppDatabase& d) {
-    return BackupRepository::backupText(BackupRepository(d).buildBackupJson(now));
-  });
+  auto building = db_->run(
+      [now](AppDatabase& d) { return BackupRepository::backupText(BackupRepository(d).buildBackupJson(now)); });
   std::string text = co_await std::move(building);
   co_return text;
 }
@@ -56,8 +55,9 @@ QCoro::Task<bool> BackupService::exportDatabase() {
   try {
     auto building = buildBackupText();
     std::string text = co_await std::move(building);
-    const FileDialogOptions options = jsonFileDialogOptions(QString::fromUtf8(backup_messages::kSaveDialogTitle),
-                                                            QStringLiteral("backup_") + getDate() + QStringLiteral(".json"));
+    const FileDialogOptions options =
+        jsonFileDialogOptions(QString::fromUtf8(backup_messages::kSaveDialogTitle),
+                              QStringLiteral("backup_") + getDate() + QStringLiteral(".json"));
     const FileSelector selector(messenger_ ? messenger_ : Platform::messenger());
     auto choosing = selector.getSavePath(options);
     const std::optional<QString> path = co_await std::move(choosing);

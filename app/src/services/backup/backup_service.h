@@ -27,7 +27,7 @@ inline const char* const kSaveDialogTitle = "Guardar Copia de Seguridad";
 }  // namespace backup_messages
 
 class BackupService {
- public:
+public:
   // Microseconds since the epoch (the export's time stamp and file names).
   using Clock = std::function<std::int64_t()>;
 
@@ -50,7 +50,7 @@ class BackupService {
   // The current local time as "yyyyMMdd_HHmm".
   QString getDate() const;
 
- private:
+private:
   // The backup file's text, built on the database worker.
   QCoro::Task<std::string> buildBackupText();
   // Writes `text` to `path` on the database worker.

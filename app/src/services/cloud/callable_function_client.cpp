@@ -73,8 +73,8 @@ QCoro::Task<ordered_json> callFunction(std::shared_ptr<CallableFunctionClient::S
 
   ordered_json answer = outside_json::parseOrDiscarded(outside_json::view(response.body));
   if (answer.is_discarded() || !answer.is_object()) {
-    throw CallableFunctionException(QStringLiteral("unknown"),
-                                    QStringLiteral("Respuesta inválida del servidor (") + statusText + QStringLiteral(")."));
+    throw CallableFunctionException(QStringLiteral("unknown"), QStringLiteral("Respuesta inválida del servidor (") +
+                                                                   statusText + QStringLiteral(")."));
   }
 
   if (response.status == 200) {

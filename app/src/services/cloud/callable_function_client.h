@@ -16,7 +16,7 @@ class QNetworkAccessManager;
 
 // The function answered with an error, or with a body that is not a JSON object.
 class CallableFunctionException : public std::exception {
- public:
+public:
   CallableFunctionException(QString status, QString message);
 
   const QString& status() const { return status_; }
@@ -24,14 +24,14 @@ class CallableFunctionException : public std::exception {
   QString toString() const { return status_ + QStringLiteral(" - ") + message_; }
   const char* what() const noexcept override { return what_.c_str(); }
 
- private:
+private:
   QString status_;
   QString message_;
   std::string what_;
 };
 
 class CallableFunctionClient {
- public:
+public:
   // Answers the current id token, or none without an identity. Must not throw.
   using IdTokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
 
@@ -63,6 +63,6 @@ class CallableFunctionClient {
 
   struct State;
 
- private:
+private:
   std::shared_ptr<State> state_;
 };

@@ -39,9 +39,7 @@ constexpr qint64 kNoticeWaitsMs[] = {0, 5000, 20000};
 QString errorText() { return RestAuthSession::redact(currentExceptionText()); }
 
 // Local date-time as ISO-8601 text without zone.
-QString localIso(const QDateTime& at) {
-  return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-}
+QString localIso(const QDateTime& at) { return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")); }
 
 std::optional<QDateTime> parseLocal(const QString& text) {
   if (text.isEmpty()) return std::nullopt;
@@ -143,8 +141,8 @@ QCoro::Task<bool> writeOpening(QString path, qint64 closureId, double openingAmo
 }
 
 QCoro::Task<bool> writeMovement(QString path, qint64 closureId, qint64 movementId, std::optional<QString> description,
-                                QString methodName, bool personalExpense, double amount, QString type,
-                                QString userName, QString atText) {
+                                QString methodName, bool personalExpense, double amount, QString type, QString userName,
+                                QString atText) {
   const QString lowered = type.toLower();
   const bool deposit = lowered.contains(QLatin1String("add")) || lowered.contains(QLatin1String("ingreso"));
   const double magnitude = std::abs(amount);
@@ -222,7 +220,8 @@ QCoro::Task<void> notifyClosed(QString businessId, qint64 closureId, std::option
     } catch (...) {
       error = errorText();
     }
-    LocalLogService::log(QStringLiteral("⚠️ No se pudo avisar el cierre #%1 a la app móvil").arg(closureId), error);
+    LocalLogService::log(QStringLiteral("⚠️ No se pudo avisar el cierre #%1 a la app móvil").arg(closureId),
+                         error);
   }
 }
 
@@ -264,8 +263,8 @@ QCoro::Task<void> cashMovement(RegisterState d, QString businessId, qint64 closu
                             {"at", atText.toStdString()},
                             {"personalExpense", personalExpense}};
   send.write = [=](QString path) {
-    return writeMovement(path, closureId, movementId, description, methodName, personalExpense, amount, type,
-                         userName, atText);
+    return writeMovement(path, closureId, movementId, description, methodName, personalExpense, amount, type, userName,
+                         atText);
   };
   send.failedLog = QStringLiteral("⚠️ Movimiento de caja #") + id + QStringLiteral(" quedó pendiente de envío");
   auto task = queuedSend(d, std::move(send));
@@ -283,7 +282,8 @@ QCoro::Task<void> sendFlag(RegisterState d, QString businessId, qint64 closureId
   send.id = id;
   send.entry = std::move(entry);
   send.write = [movementId, value](QString path) { return writeFlag(path, movementId, value); };
-  send.failedLog = QStringLiteral("⚠️ Marca de gasto personal del retiro #") + id + QStringLiteral(" quedó pendiente");
+  send.failedLog =
+      QStringLiteral("⚠️ Marca de gasto personal del retiro #") + id + QStringLiteral(" quedó pendiente");
   auto task = queuedSend(d, std::move(send));
   co_await std::move(task);
 }
@@ -320,7 +320,8 @@ QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 clos
   if (!businessId.isEmpty()) send.entry = ordered_json{{"businessId", businessId.toStdString()}, {"report", report}};
   send.write = [closureId, report](QString path) { return writeReport(path, closureId, report); };
   send.sent = [businessId, closureId, id, report] {
-    LocalLogService::log(QStringLiteral("☁️ Reporte del cierre #") + id + QStringLiteral(" enviado a la app móvil."));
+    LocalLogService::log(QStringLiteral("☁️ Reporte del cierre #") + id +
+                         QStringLiteral(" enviado a la app móvil."));
     const auto closed = report.is_object() ? report.find("closedAt") : report.end();
     QString closedText;
     if (report.is_object() && closed != report.end())
@@ -343,11 +344,11 @@ QCoro::Task<void> resendReport(RegisterState d, QString key, ordered_json entry)
 }
 
 QCoro::Task<void> resendMovement(RegisterState d, QString, ordered_json entry) {
-  auto send = cashMovement(
-      d, text(entry, "businessId"), integer(entry, "closureId"), optionalText(entry, "description"),
-      text(entry, "method"), integer(entry, "movementId"), isTrue(entry, "personalExpense"),
-      entry.contains("amount") && entry["amount"].is_number() ? entry["amount"].get<double>() : 0.0,
-      text(entry, "type"), text(entry, "user"), parseLocal(text(entry, "at")));
+  auto send =
+      cashMovement(d, text(entry, "businessId"), integer(entry, "closureId"), optionalText(entry, "description"),
+                   text(entry, "method"), integer(entry, "movementId"), isTrue(entry, "personalExpense"),
+                   entry.contains("amount") && entry["amount"].is_number() ? entry["amount"].get<double>() : 0.0,
+                   text(entry, "type"), text(entry, "user"), parseLocal(text(entry, "at")));
   co_await std::move(send);
 }
 
@@ -376,8 +377,8 @@ QCoro::Task<void> resendQueue(RegisterState d, QString queue, Resend resend, QSt
 QCoro::Task<void> resendMovementsThenFlags(RegisterState d) {
   // Movements before the marks that update them.
   const QString failed = QStringLiteral("⚠️ No se pudieron reintentar envíos de caja (");
-  auto movements =
-      resendQueue(d, cloud_queue::kCashMovements, resendMovement, failed + cloud_queue::kCashMovements + QLatin1Char(')'));
+  auto movements = resendQueue(d, cloud_queue::kCashMovements, resendMovement,
+                               failed + cloud_queue::kCashMovements + QLatin1Char(')'));
   co_await std::move(movements);
   auto flags =
       resendQueue(d, cloud_queue::kExpenseFlags, resendFlag, failed + cloud_queue::kExpenseFlags + QLatin1Char(')'));

@@ -22,7 +22,7 @@
 #include "services/cloud/cloud_sync_queues.h"
 
 class CloudRegisterSync {
- public:
+public:
   // Writes through `session`, queues in `queues` and counts its sends in `sends`.
   CloudRegisterSync(CloudSession session, CloudSyncQueues queues, CloudSendTracker sends);
 
@@ -30,8 +30,7 @@ class CloudRegisterSync {
   // `at` is when the movement was recorded (none: now).
   QCoro::Task<void> syncCashMovement(QString businessId, qint64 closureId, std::optional<QString> description,
                                      QString methodName, qint64 movementId, bool personalExpense, double amount,
-                                     QString type, QString userName,
-                                     std::optional<QDateTime> at = std::nullopt) const;
+                                     QString type, QString userName, std::optional<QDateTime> at = std::nullopt) const;
   QCoro::Task<void> syncPersonalExpenseFlag(QString businessId, qint64 closureId, qint64 movementId,
                                             bool personalExpense) const;
   QCoro::Task<void> syncClosureReport(QString businessId, qint64 closureId, nlohmann::ordered_json report) const;
@@ -45,11 +44,10 @@ class CloudRegisterSync {
   // Tells the mobile app that a register was closed: attempts after 0, 5
   // and 20 s, then dropped. "expired" when the closing (none: now) fell on
   // another local calendar day than today.
-  QCoro::Task<void> _notifyClosureClosed(QString businessId, qint64 closureId,
-                                         std::optional<QDateTime> closedAt) const;
+  QCoro::Task<void> _notifyClosureClosed(QString businessId, qint64 closureId, std::optional<QDateTime> closedAt) const;
 
   struct State;
 
- private:
+private:
   std::shared_ptr<State> d_;
 };

@@ -12,7 +12,7 @@
 #include <memory>
 
 class CloudSendTracker {
- public:
+public:
   CloudSendTracker();
 
   // Counts one send in flight until the returned step runs (once).
@@ -23,6 +23,6 @@ class CloudSendTracker {
 
   struct State;
 
- private:
+private:
   std::shared_ptr<State> state_;
 };

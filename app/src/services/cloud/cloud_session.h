@@ -11,7 +11,7 @@
 #include <optional>
 
 class CloudSession {
- public:
+public:
   CloudSession();
 
   // Writes the owner once per business and user per run.
@@ -22,7 +22,7 @@ class CloudSession {
   // The business document's pending-sales counter. Never fails.
   QCoro::Task<void> reportPendingCount(QString businessId, int count) const;
 
- private:
+private:
   using Claims = std::map<QString, QString>;  // business id → owner written in this run
   std::shared_ptr<Claims> claimed_;
 };

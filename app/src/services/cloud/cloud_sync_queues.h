@@ -31,7 +31,7 @@ inline const QString kDamagedQueue =
 }  // namespace cloud_queue
 
 class CloudSyncQueues {
- public:
+public:
   using Change = std::function<bool(nlohmann::ordered_json&)>;
   using Send = std::function<QCoro::Task<void>(QString id, nlohmann::ordered_json entry)>;
 
@@ -53,7 +53,7 @@ class CloudSyncQueues {
   // with the first failure of `send`, or when the store cannot be read.
   QCoro::Task<void> forEach(QString key, Send send) const;
 
- private:
+private:
   // Shared by the copies and held by the steps running, which may outlive them.
   std::shared_ptr<AsyncLock> lock_;
 };

@@ -17,19 +17,23 @@ using namespace std::chrono_literals;
 using nlohmann::ordered_json;
 
 const QString CloudSyncService::kSaleUploaded = QStringLiteral("☁️ Venta #");
-const QString CloudSyncService::kSaleSyncFailed = QStringLiteral("⚠️ Error sincronizando venta en CloudSyncService");
-const QString CloudSyncService::kNoBusinessId = QStringLiteral("☁️ [Internal] Abortando: BusinessId nulo o vacío.");
+const QString CloudSyncService::kSaleSyncFailed =
+    QStringLiteral("⚠️ Error sincronizando venta en CloudSyncService");
+const QString CloudSyncService::kNoBusinessId =
+    QStringLiteral("☁️ [Internal] Abortando: BusinessId nulo o vacío.");
 const QString CloudSyncService::kNoUid = QStringLiteral("☁️ [Internal] Abortando: sin uid de Firebase Auth.");
 const QString CloudSyncService::kNoSession = QStringLiteral("Sin sesión de Firebase Auth.");
 const QString CloudSyncService::kVoidMissing = QStringLiteral(" no estaba en Firestore, nada que revertir.");
-const QString CloudSyncService::kVoidApplied = QStringLiteral("☁️ [Internal] ✅ Reversión de venta anulada aplicada.");
-const QString CloudSyncService::kVoidFailed = QStringLiteral("⚠️ Error revirtiendo venta anulada en CloudSyncService");
+const QString CloudSyncService::kVoidApplied =
+    QStringLiteral("☁️ [Internal] ✅ Reversión de venta anulada aplicada.");
+const QString CloudSyncService::kVoidFailed =
+    QStringLiteral("⚠️ Error revirtiendo venta anulada en CloudSyncService");
 
 namespace {
 
 // The operation gave up before sending anything (no business id, no identity).
 class SyncStateError : public std::runtime_error {
- public:
+public:
   using std::runtime_error::runtime_error;
 };
 
@@ -71,8 +75,12 @@ void addPaymentIncrements(CloudMap& closing, const QVariantList& payments, doubl
 
 CloudMap saleDocument(qint64 invoiceId, CloudValue at, int hour, double total, const QString& cashier,
                       const QVariantList& products, const QVariantList& payments) {
-  return CloudMap{{"id", invoiceId},        {"hora_timestamp", std::move(at)}, {"hora_simple", hour},
-                  {"total", total},         {"cajero", cashier},               {"productos", listOf(products)},
+  return CloudMap{{"id", invoiceId},
+                  {"hora_timestamp", std::move(at)},
+                  {"hora_simple", hour},
+                  {"total", total},
+                  {"cajero", cashier},
+                  {"productos", listOf(products)},
                   {"metodos_pago", listOf(payments)}};
 }
 
@@ -150,9 +158,8 @@ QCoro::Task<void> commitSale(SyncState d, QString businessId, QString userName, 
   co_await std::move(commit);
 }
 
-QCoro::Task<SaleSyncOutcome> mirrorSale(SyncState d, QString businessId, QString userName, QString closureId,
-                                        int hour, qint64 invoiceId, QVariantList items, double total,
-                                        QVariantList payments) {
+QCoro::Task<SaleSyncOutcome> mirrorSale(SyncState d, QString businessId, QString userName, QString closureId, int hour,
+                                        qint64 invoiceId, QVariantList items, double total, QVariantList payments) {
   d->live.insert(invoiceId);
   std::exception_ptr failure;
   bool alreadyThere = false;
@@ -270,7 +277,8 @@ QCoro::Task<bool> reverseSale(SyncState d, QString businessId, QString closureId
 QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QString closureId, qint64 invoiceId,
                               QVariantList payments, double total) {
   ServiceCallLog::record(QStringLiteral("CloudSyncService::syncVoidInvoice"));
-  LocalLogService::log(QStringLiteral("☁️ [Internal] Entrando a syncVoidInvoice. ID: ") + QString::number(invoiceId));
+  LocalLogService::log(QStringLiteral("☁️ [Internal] Entrando a syncVoidInvoice. ID: ") +
+                       QString::number(invoiceId));
   if (!businessId || businessId->trimmed().isEmpty()) {
     LocalLogService::log(QStringLiteral("☁️ [Internal] Abortando reversión: BusinessId nulo o vacío."));
     co_return;
@@ -285,10 +293,10 @@ QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QS
                         {"amount", payment.value(QStringLiteral("amount")).toDouble()}});
   }
   auto save = d->queues.save(cloud_queue::kVoidReversals, key,
-                                ordered_json{{"businessId", businessId->toStdString()},
-                                             {"closureId", closureId.toStdString()},
-                                             {"total", total},
-                                             {"payments", std::move(recorded)}});
+                             ordered_json{{"businessId", businessId->toStdString()},
+                                          {"closureId", closureId.toStdString()},
+                                          {"total", total},
+                                          {"payments", std::move(recorded)}});
   co_await std::move(save);
   const std::function<void()> release = d->sends._track();
   if (!CloudIdentity::uid()) {
@@ -413,8 +421,8 @@ QCoro::Task<void> resendReversal(SyncState d, QString key, ordered_json entry) {
     payments.append(QVariantMap{{QStringLiteral("method"), entryText(p, "method")},
                                 {QStringLiteral("amount"), p.value("amount", 0.0)}});
   const double total = entry.contains("total") && entry["total"].is_number() ? entry["total"].get<double>() : 0.0;
-  auto reversal = voidInvoice(d, entryText(entry, "businessId"), entryText(entry, "closureId"), invoiceId, payments,
-                              total);
+  auto reversal =
+      voidInvoice(d, entryText(entry, "businessId"), entryText(entry, "closureId"), invoiceId, payments, total);
   co_await std::move(reversal);
 }
 
@@ -448,7 +456,7 @@ QCoro::Task<void> CloudSyncService::syncVoidInvoice(std::optional<QString> busin
 }
 
 QCoro::Task<QList<qint64>> CloudSyncService::syncSalesBatch(QString businessId,
-                                                           std::vector<PendingCloudSale> sales) const {
+                                                            std::vector<PendingCloudSale> sales) const {
   return sendBatch(d_, std::move(businessId), std::move(sales));
 }
 

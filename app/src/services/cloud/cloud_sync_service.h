@@ -53,14 +53,15 @@ struct PendingCloudSale {
 class CloudSyncService {
 public:
   // Log texts.
-  static const QString kSaleUploaded;     // "☁️ Venta #" + id + " subida a la nube."
-  static const QString kSaleSyncFailed;   // "⚠️ Error sincronizando venta en CloudSyncService"
-  static const QString kNoBusinessId;     // "☁️ [Internal] Abortando: BusinessId nulo o vacío."
-  static const QString kNoUid;            // "☁️ [Internal] Abortando: sin uid de Firebase Auth."
-  static const QString kNoSession;        // "Sin sesión de Firebase Auth."
-  static const QString kVoidMissing;      // "☁️ [Internal] Factura #" + id + " no estaba en Firestore, nada que revertir."
-  static const QString kVoidApplied;      // "☁️ [Internal] ✅ Reversión de venta anulada aplicada."
-  static const QString kVoidFailed;       // "⚠️ Error revirtiendo venta anulada en CloudSyncService"
+  static const QString kSaleUploaded;    // "☁️ Venta #" + id + " subida a la nube."
+  static const QString kSaleSyncFailed;  // "⚠️ Error sincronizando venta en CloudSyncService"
+  static const QString kNoBusinessId;    // "☁️ [Internal] Abortando: BusinessId nulo o vacío."
+  static const QString kNoUid;           // "☁️ [Internal] Abortando: sin uid de Firebase Auth."
+  static const QString kNoSession;       // "Sin sesión de Firebase Auth."
+  static const QString
+      kVoidMissing;  // "☁️ [Internal] Factura #" + id + " no estaba en Firestore, nada que revertir."
+  static const QString kVoidApplied;  // "☁️ [Internal] ✅ Reversión de venta anulada aplicada."
+  static const QString kVoidFailed;   // "⚠️ Error revirtiendo venta anulada en CloudSyncService"
 
   // Claims through `session`, queues reversals in `queues` and counts them in `sends`.
   CloudSyncService(CloudSession session, CloudSyncQueues queues, CloudSendTracker sends);

@@ -28,8 +28,8 @@ bool CloudTimestamp::parse(const QString& text, CloudTimestamp* out) {
       QStringLiteral(R"(^(\d{4}-\d{2}-\d{2})[Tt ](\d{2}:\d{2}:\d{2})(?:\.(\d{1,9}))?(Z|z|[+-]\d{2}:\d{2})$)"));
   const QRegularExpressionMatch m = pattern.match(text);
   if (!m.hasMatch()) return false;
-  const QDateTime base = QDateTime::fromString(m.captured(1) + QLatin1Char('T') + m.captured(2),
-                                               QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+  const QDateTime base =
+      QDateTime::fromString(m.captured(1) + QLatin1Char('T') + m.captured(2), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
   if (!base.isValid()) return false;
   QDateTime utc(base.date(), base.time(), Qt::UTC);
   qint64 seconds = utc.toSecsSinceEpoch();

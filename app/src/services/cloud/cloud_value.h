@@ -36,7 +36,7 @@ struct CloudTimestamp {
 
 // A field transform placed as a value in write data.
 class RestValue {
- public:
+public:
   static RestValue increment(qint64 amount);
   static RestValue increment(int amount) { return increment(qint64(amount)); }
   static RestValue increment(double amount);
@@ -47,7 +47,7 @@ class RestValue {
   const std::variant<qint64, double>& amount() const { return amount_; }
   bool operator==(const RestValue&) const = default;
 
- private:
+private:
   RestValue(QString kind, std::variant<qint64, double> amount) : kind_(std::move(kind)), amount_(amount) {}
   QString kind_;
   std::variant<qint64, double> amount_;
@@ -61,7 +61,7 @@ struct UnsupportedCloudValue {
 
 // A map that keeps its keys in the order they were first set.
 class CloudMap {
- public:
+public:
   using Entry = std::pair<QString, CloudValue>;
 
   CloudMap() = default;
@@ -82,12 +82,12 @@ class CloudMap {
   std::vector<Entry>::const_iterator end() const;
   bool operator==(const CloudMap& other) const;
 
- private:
+private:
   std::vector<Entry> entries_;
 };
 
 class CloudValue {
- public:
+public:
   using Storage = std::variant<std::monostate, bool, qint64, double, QString, CloudTimestamp, QDateTime, CloudList,
                                CloudMap, RestValue, UnsupportedCloudValue>;
 
@@ -144,6 +144,6 @@ class CloudValue {
 
   bool operator==(const CloudValue& other) const { return v_ == other.v_; }
 
- private:
+private:
   Storage v_;
 };

@@ -26,9 +26,7 @@ std::optional<FirestoreConfig>& config() {
   return c;
 }
 
-QNetworkAccessManager* network() {
-  return config() && config()->network ? config()->network : cloudNetworkManager();
-}
+QNetworkAccessManager* network() { return config() && config()->network ? config()->network : cloudNetworkManager(); }
 
 QString endpoint() {
   QString url = config() ? config()->endpoint : QString();
@@ -61,7 +59,9 @@ bool holdsTransform(const CloudValue& value) {
   return false;
 }
 
-QString segmentsText(const QStringList& segments) { return QLatin1Char('[') + segments.join(QStringLiteral(", ")) + QLatin1Char(']'); }
+QString segmentsText(const QStringList& segments) {
+  return QLatin1Char('[') + segments.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
 
 QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<ordered_json> body,
                                    std::chrono::milliseconds timeout, bool notFoundIsNone) {
@@ -200,7 +200,8 @@ void FirestoreRestClient::_split(const CloudMap& data, bool merge, const QString
     if (const RestValue* transform = value.transform()) {
       ordered_json entry = {{"fieldPath", _fieldPath(path).toStdString()}};
       if (transform->kind() == QLatin1String("increment")) {
-        entry["increment"] = std::visit([](auto amount) { return encodeValue(CloudValue(amount)); }, transform->amount());
+        entry["increment"] =
+            std::visit([](auto amount) { return encodeValue(CloudValue(amount)); }, transform->amount());
       } else {
         entry["setToServerValue"] = "REQUEST_TIME";
       }
@@ -287,7 +288,8 @@ QCoro::Task<HttpHeaderList> FirestoreRestClient::_headers() {
 // --- operations ---------------------------------------------------------------
 
 QCoro::Task<std::optional<RestDoc>> FirestoreRestClient::getDocument(QString path) {
-  auto request = exchange("GET", urlOf(baseUrl() + QLatin1Char('/') + encodePath(path)), std::nullopt, kGetTimeout, true);
+  auto request =
+      exchange("GET", urlOf(baseUrl() + QLatin1Char('/') + encodePath(path)), std::nullopt, kGetTimeout, true);
   const ordered_json answer = co_await std::move(request);
   if (answer.is_discarded()) co_return std::nullopt;
   RestDoc doc = docOf(answer);
@@ -353,7 +355,8 @@ QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::query(QString collectionP
   if (limit) structured["limit"] = *limit;
   ordered_json body = {{"structuredQuery", std::move(structured)}};
 
-  const QString parentUrl = documentsRoot() + (parentPath.isEmpty() ? QString() : QLatin1Char('/') + encodePath(parentPath));
+  const QString parentUrl =
+      documentsRoot() + (parentPath.isEmpty() ? QString() : QLatin1Char('/') + encodePath(parentPath));
   auto request = exchange("POST", urlOf(endpoint() + QStringLiteral("/v1/") + parentUrl + QStringLiteral(":runQuery")),
                           std::move(body), kQueryTimeout, false);
   const ordered_json answer = co_await std::move(request);
@@ -372,7 +375,8 @@ QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::list(QString collectionPa
   const QString collectionUrl = baseUrl() + QLatin1Char('/') + encodePath(collectionPath);
   for (;;) {
     QString url = collectionUrl + QStringLiteral("?pageSize=%1").arg(kPageSize);
-    if (!pageToken.isEmpty()) url += QStringLiteral("&pageToken=") + QString::fromLatin1(QUrl::toPercentEncoding(pageToken));
+    if (!pageToken.isEmpty())
+      url += QStringLiteral("&pageToken=") + QString::fromLatin1(QUrl::toPercentEncoding(pageToken));
     auto request = exchange("GET", urlOf(url), std::nullopt, kQueryTimeout, false);
     const ordered_json answer = co_await std::move(request);
     const ordered_json& documents = jsonMember(answer, "documents");
@@ -391,7 +395,8 @@ QCoro::Task<QSet<QString>> FirestoreRestClient::existingIds(QString collectionPa
   ordered_json names = ordered_json::array();
   for (const QString& id : ids) names.push_back(documentName(collectionPath + QLatin1Char('/') + id).toStdString());
   ordered_json body = {{"documents", std::move(names)}};
-  auto request = exchange("POST", urlOf(baseUrl() + QStringLiteral(":batchGet")), std::move(body), kQueryTimeout, false);
+  auto request =
+      exchange("POST", urlOf(baseUrl() + QStringLiteral(":batchGet")), std::move(body), kQueryTimeout, false);
   const ordered_json answer = co_await std::move(request);
   if (answer.is_array()) {
     for (const auto& element : answer) {

@@ -32,7 +32,7 @@
 class QNetworkAccessManager;
 
 struct FirestoreConfig {
-  QString endpoint;   // REST host, e.g. "https://firestore.example"; no trailing "/"
+  QString endpoint;  // REST host, e.g. "https://firestore.example"; no trailing "/"
   QString projectId;
   QNetworkAccessManager* network = nullptr;  // none: the shared cloud manager
   TimeSource* time = nullptr;                // none: TimeSource::current()
@@ -40,7 +40,7 @@ struct FirestoreConfig {
 
 // The store answered with a status other than 200 (and other than 404 for get).
 class FirestoreRestException : public std::exception {
- public:
+public:
   FirestoreRestException(int code, QString status, QString message);
 
   int code() const { return code_; }
@@ -53,7 +53,7 @@ class FirestoreRestException : public std::exception {
   QString toString() const;
   const char* what() const noexcept override { return what_.c_str(); }
 
- private:
+private:
   int code_;
   QString status_;
   QString message_;
@@ -64,7 +64,10 @@ class FirestoreRestException : public std::exception {
 struct RestWrite {
   RestWrite(QString path = {}, CloudMap fields = {}, bool mergeFields = false, bool exists = false,
             bool notExists = false)
-      : documentPath(std::move(path)), data(std::move(fields)), merge(mergeFields), mustExist(exists),
+      : documentPath(std::move(path)),
+        data(std::move(fields)),
+        merge(mergeFields),
+        mustExist(exists),
         mustNotExist(notExists) {}
 
   QString documentPath;
@@ -94,7 +97,7 @@ struct RestFilter {
 // after each attempt. A failing attempt emits nothing and ends nothing.
 template <class T>
 class PollStream {
- public:
+public:
   using Loader = std::function<QCoro::Task<T>()>;
   // Answers whether a value is emitted (the document watch drops repeats).
   using Filter = std::function<bool(const T&)>;
@@ -123,7 +126,7 @@ class PollStream {
   void cancel() { state_->cancelled = true; }
   bool isActive() const { return state_->started && !state_->cancelled; }
 
- private:
+private:
   struct State {
     Loader loader;
     std::chrono::milliseconds interval{0};
@@ -159,7 +162,7 @@ class PollStream {
 using DocumentStream = PollStream<std::optional<CloudMap>>;
 
 class FirestoreRestClient {
- public:
+public:
   static constexpr std::chrono::milliseconds kGetTimeout{15000};
   static constexpr std::chrono::milliseconds kQueryTimeout{20000};
   static constexpr int kPageSize = 300;
@@ -185,8 +188,8 @@ class FirestoreRestClient {
   // All or nothing.
   static QCoro::Task<void> commit(std::vector<RestWrite> writes, std::chrono::milliseconds timeout);
   static QCoro::Task<std::vector<RestDoc>> query(QString collectionPath, std::vector<RestFilter> where = {},
-                                                 std::optional<QString> orderBy = std::nullopt,
-                                                 bool descending = false, std::optional<int> limit = std::nullopt);
+                                                 std::optional<QString> orderBy = std::nullopt, bool descending = false,
+                                                 std::optional<int> limit = std::nullopt);
   // Every document of every page.
   static QCoro::Task<std::vector<RestDoc>> list(QString collectionPath);
   // The ids among `ids` whose documents exist; no ids, no request.
@@ -220,7 +223,7 @@ class FirestoreRestClient {
 
 // The operations the mirroring uses, forwarded to the client.
 class CloudDocs {
- public:
+public:
   static QCoro::Task<void> set(QString path, CloudMap data, bool merge = false) {
     return FirestoreRestClient::set(std::move(path), std::move(data), merge);
   }

@@ -32,7 +32,7 @@ namespace {
 // effect may already have happened (an increment, an e-mail) that would apply it
 // twice. With a body it cannot rewind, the resend fails as a transport error.
 class OneShotBody : public QIODevice {
- public:
+public:
   OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) {
     open(QIODevice::ReadOnly);
   }
@@ -41,7 +41,7 @@ class OneShotBody : public QIODevice {
   qint64 bytesAvailable() const override { return (data_.size() - offset_) + QIODevice::bytesAvailable(); }
   bool atEnd() const override { return offset_ >= data_.size() && QIODevice::bytesAvailable() == 0; }
 
- protected:
+protected:
   qint64 readData(char* out, qint64 max) override {
     const qint64 count = std::min<qint64>(max, data_.size() - offset_);
     if (count <= 0) return -1;
@@ -51,7 +51,7 @@ class OneShotBody : public QIODevice {
   }
   qint64 writeData(const char*, qint64) override { return -1; }
 
- private:
+private:
   QByteArray data_;
   qint64 offset_ = 0;
 };
@@ -95,7 +95,8 @@ struct ReplyFinished {
     *link = QObject::connect(reply, &QNetworkReply::finished, reply, [link, waiting, reply = reply] {
       QObject::disconnect(*link);
       // Queued on the reply: a reply deleted first (the call dropped) wakes nothing.
-      QMetaObject::invokeMethod(reply, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          reply, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     });
   }
   void await_resume() const noexcept {}

@@ -36,21 +36,21 @@ struct HttpResponseData {
 
 // The time limit passed before the answer was complete; the request was aborted.
 class HttpTimeoutError : public std::runtime_error {
- public:
+public:
   explicit HttpTimeoutError(std::chrono::milliseconds limit);
   std::chrono::milliseconds limit() const { return limit_; }
 
- private:
+private:
   std::chrono::milliseconds limit_;
 };
 
 // No complete answer: refused or dropped connection, unknown host, bad URL.
 class HttpTransportError : public std::runtime_error {
- public:
+public:
   HttpTransportError(QNetworkReply::NetworkError code, const QString& detail);
   QNetworkReply::NetworkError code() const { return code_; }
 
- private:
+private:
   QNetworkReply::NetworkError code_;
 };
 

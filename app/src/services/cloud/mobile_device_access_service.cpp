@@ -80,9 +80,9 @@ QCoro::Task<bool> MobileDeviceAccessService::setStatus(QString businessId, QStri
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     QString error;
     try {
-      auto update = FirestoreRestClient::update(
-          path, CloudMap{{"estado", estado}, {"respondidoEn", RestValue::serverTimestamp}},
-          FirestoreRestClient::kGetTimeout);
+      auto update =
+          FirestoreRestClient::update(path, CloudMap{{"estado", estado}, {"respondidoEn", RestValue::serverTimestamp}},
+                                      FirestoreRestClient::kGetTimeout);
       co_await std::move(update);
       LocalLogService::log(kAnswered + deviceId + QStringLiteral(" → ") + estado);
       co_return true;

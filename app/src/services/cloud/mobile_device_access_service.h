@@ -15,10 +15,10 @@
 
 struct MobileDevice {
   QString id;
-  QString nombre;      // "Celular" when absent
-  QString plataforma;  // empty when absent; "ios" selects the iPhone icon
-  QString estado;      // "pendiente" when absent
-  bool previo = false;  // only the stored boolean true
+  QString nombre;                         // "Celular" when absent
+  QString plataforma;                     // empty when absent; "ios" selects the iPhone icon
+  QString estado;                         // "pendiente" when absent
+  bool previo = false;                    // only the stored boolean true
   std::optional<QDateTime> solicitadoEn;  // local; none when absent or not a timestamp
 
   static MobileDevice fromData(QString id, const CloudMap& data);
@@ -28,10 +28,10 @@ struct MobileDevice {
 using MobileDeviceStream = PollStream<std::vector<MobileDevice>>;
 
 class MobileDeviceAccessService {
- public:
+public:
   static constexpr std::chrono::milliseconds kPollInterval{15000};
   static constexpr int kAttempts = 3;
-  static constexpr qint64 kStatusRetryStepMs = 2000;      // 2, 4, 6 s
+  static constexpr qint64 kStatusRetryStepMs = 2000;  // 2, 4, 6 s
   static constexpr qint64 kApprovalRetryWaitMs = 20000;
 
   static const QString kAnswered;        // "📱 Celular " + id + " → " + estado

@@ -203,7 +203,7 @@ QCoro::Task<bool> RestAuthSession::signUp() {
   if (!session().config) co_return false;
   auto task = signUpInFlight().run([] { return runSignUp(); });
   const bool ok = co_await std::move(task);
-  co_return ok && hasIdentity();
+  co_return ok&& hasIdentity();
 }
 
 QCoro::Task<std::optional<QString>> RestAuthSession::getIdToken() {
@@ -230,12 +230,14 @@ QCoro::Task<std::optional<QString>> RestAuthSession::_refresh() {
     request.url = QUrl(endpoint(s.config->tokenEndpoint, "/v1/token?key=", s.config->webApiKey));
     request.headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded");
     request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(*s.refreshToken);
-    auto send = sendHttpRequest(network(), std::move(request), std::chrono::milliseconds(kRequestTimeoutMs), &sessionClock());
+    auto send =
+        sendHttpRequest(network(), std::move(request), std::chrono::milliseconds(kRequestTimeoutMs), &sessionClock());
     const HttpResponseData response = co_await std::move(send);
     if (generation != session().generation) co_return std::nullopt;
     const ordered_json answer = decodeObject(response.body);
     if (response.status != 200) {
-      throw std::runtime_error((QStringLiteral("token %1: ").arg(response.status) + errorMessage(answer)).toStdString());
+      throw std::runtime_error(
+          (QStringLiteral("token %1: ").arg(response.status) + errorMessage(answer)).toStdString());
     }
     const QString idToken = jsonString(answer, "id_token");
     if (idToken.isEmpty()) throw std::runtime_error("respuesta de token sin id_token");

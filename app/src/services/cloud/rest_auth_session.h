@@ -19,13 +19,13 @@ struct RestAuthConfig {
   QString identityEndpoint;  // base of "/v1/accounts:signUp"
   QString tokenEndpoint;     // base of "/v1/token"
   QString webApiKey;
-  QString sessionFilePath;   // <application support>/rest_auth_session.json
+  QString sessionFilePath;                   // <application support>/rest_auth_session.json
   QNetworkAccessManager* network = nullptr;  // none: the shared cloud manager
   TimeSource* time = nullptr;                // none: TimeSource::current()
 };
 
 class RestAuthSession {
- public:
+public:
   static constexpr const char* kFileName = "rest_auth_session.json";
   static constexpr qint64 kRequestTimeoutMs = 15'000;
   static constexpr qint64 kDefaultLifetimeSeconds = 3600;
@@ -71,7 +71,7 @@ class RestAuthSession {
 
 // The facade the rest of the system asks.
 class CloudIdentity {
- public:
+public:
   static std::optional<QString> uid() { return RestAuthSession::uid(); }
   static QCoro::Task<std::optional<QString>> idToken() { return RestAuthSession::getIdToken(); }
 };

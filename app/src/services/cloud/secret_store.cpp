@@ -24,9 +24,9 @@ SecretStore::SecretStore(QString filePath, QString service, QString account)
 namespace {
 
 [[noreturn]] void fail(const QString& what, const QString& path) {
-  throw std::runtime_error((what + QStringLiteral(" (") + path + QStringLiteral("): ") +
-                            QString::fromLocal8Bit(std::strerror(errno)))
-                               .toStdString());
+  throw std::runtime_error(
+      (what + QStringLiteral(" (") + path + QStringLiteral("): ") + QString::fromLocal8Bit(std::strerror(errno)))
+          .toStdString());
 }
 
 #ifdef TALLORA_HAVE_QTKEYCHAIN
@@ -59,8 +59,8 @@ std::optional<QByteArray> SecretStore::readFile(const QString& path) {
   QFile file(path);
   if (!file.exists()) return std::nullopt;
   if (!file.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error((QStringLiteral("no se pudo leer ") + path + QStringLiteral(": ") + file.errorString())
-                                 .toStdString());
+    throw std::runtime_error(
+        (QStringLiteral("no se pudo leer ") + path + QStringLiteral(": ") + file.errorString()).toStdString());
   }
   return file.readAll();
 }

@@ -12,7 +12,7 @@
 #include <optional>
 
 class SecretStore {
- public:
+public:
   // `filePath` is where the content lives without a keychain; `service` and
   // `account` name the keychain item.
   explicit SecretStore(QString filePath, QString service = QStringLiteral("Tallora POS"),
@@ -31,7 +31,7 @@ class SecretStore {
   static void writeOwnerOnly(const QString& path, const QByteArray& content);
   static std::optional<QByteArray> readFile(const QString& path);
 
- private:
+private:
   QString filePath_;
   QString service_;
   QString account_;

@@ -20,7 +20,7 @@
 
 template <class T>
 class SharedOperation {
- public:
+public:
   bool isRunning() const { return current_ != nullptr; }
 
   QCoro::Task<T> run(std::function<QCoro::Task<T>()> start) {
@@ -33,7 +33,7 @@ class SharedOperation {
     return wait(run);
   }
 
- private:
+private:
   struct Run {
     bool done = false;
     std::optional<T> value;

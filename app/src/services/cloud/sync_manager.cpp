@@ -136,7 +136,8 @@ QCoro::Task<void> SyncManager::runPass() {
     }
     co_return;
   }
-  LocalLogService::log(QStringLiteral("🤖 SyncManager: Encontradas %1 ventas pendientes. Procesando...").arg(pending.size()));
+  LocalLogService::log(
+      QStringLiteral("🤖 SyncManager: Encontradas %1 ventas pendientes. Procesando...").arg(pending.size()));
 
   auto settingsRead = db->run([](AppDatabase& d) { return readSettings(d); });
   const Settings settings = co_await std::move(settingsRead);
@@ -165,20 +166,22 @@ QCoro::Task<void> SyncManager::runPass() {
   }
   if (!voided.empty()) {
     std::map<QString, QStringList> idsByClosing;
-    for (const Invoice& invoice : voided) idsByClosing[QString::number(invoice.fiscalCloseId)] << QString::number(invoice.id);
+    for (const Invoice& invoice : voided)
+      idsByClosing[QString::number(invoice.fiscalCloseId)] << QString::number(invoice.id);
     QSet<QString> inCloud;
     if (CloudIdentity::uid()) {
       for (const auto& [closure, ids] : idsByClosing) {
-        auto lookup = CloudDocs::existingIds(QStringLiteral("negocios/") + businessId + QStringLiteral("/ventas_por_cierre/") +
-                                                 CloudSyncService::closingKey(closure) + QStringLiteral("/historial_ventas"),
-                                             ids);
+        auto lookup =
+            CloudDocs::existingIds(QStringLiteral("negocios/") + businessId + QStringLiteral("/ventas_por_cierre/") +
+                                       CloudSyncService::closingKey(closure) + QStringLiteral("/historial_ventas"),
+                                   ids);
         inCloud += co_await std::move(lookup);
       }
     }
     for (const Invoice& invoice : voided) {
       if (inCloud.contains(QString::number(invoice.id))) {
-        auto reversal = sales_.syncVoidInvoice(businessId, QString::number(invoice.fiscalCloseId), invoice.id,
-                                                          {}, invoice.total);
+        auto reversal =
+            sales_.syncVoidInvoice(businessId, QString::number(invoice.fiscalCloseId), invoice.id, {}, invoice.total);
         co_await std::move(reversal);
       }
       const qint64 id = invoice.id;
@@ -225,14 +228,15 @@ QCoro::Task<void> SyncManager::runPass() {
         sale.date = invoice.date;
         sale.cashier = userNames[invoice.userId];
         for (const InvoiceItemNameRow& item : lines.items) {
-          sale.products.append(QVariantMap{{QStringLiteral("prod"), item.name.isEmpty() ? QStringLiteral("Producto") : item.name},
-                                           {QStringLiteral("cant"), item.quantity},
-                                           {QStringLiteral("precio"), item.price},
-                                           {QStringLiteral("total"), item.total}});
+          sale.products.append(
+              QVariantMap{{QStringLiteral("prod"), item.name.isEmpty() ? QStringLiteral("Producto") : item.name},
+                          {QStringLiteral("cant"), item.quantity},
+                          {QStringLiteral("precio"), item.price},
+                          {QStringLiteral("total"), item.total}});
         }
         for (const PaymentWithMethod& p : lines.payments) {
-          sale.payments.append(QVariantMap{{QStringLiteral("method"), p.method.name},
-                                           {QStringLiteral("amount"), p.payment.amount}});
+          sale.payments.append(
+              QVariantMap{{QStringLiteral("method"), p.method.name}, {QStringLiteral("amount"), p.payment.amount}});
         }
         sales.push_back(std::move(sale));
       }

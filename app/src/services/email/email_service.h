@@ -9,7 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 class EmailService {
- public:
+public:
   static constexpr const char* kFunctionName = "sendReportEmail";
   static constexpr std::chrono::milliseconds kTimeout{60000};
   // The call's time limit: kTimeout, unless a test shortens it.
@@ -22,8 +22,7 @@ class EmailService {
   // The report of a payroll period (kind "payroll").
   static QCoro::Task<void> sendPayrollEmail(QString pdfPath, QString fromName, int periodId, QString recipient);
   // A report of the reports centre (kind "sales").
-  static QCoro::Task<void> sendCustomReportEmail(QString pdfPath, QString fromName, QString period,
-                                                 QString recipient);
+  static QCoro::Task<void> sendCustomReportEmail(QString pdfPath, QString fromName, QString period, QString recipient);
 
   // Shared by the three: reads the file (FileSystemException "No se encontró el
   // PDF del reporte" when it is missing or unreadable, before anything is sent),

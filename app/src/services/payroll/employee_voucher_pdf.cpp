@@ -14,14 +14,10 @@ struct Sizes {
   double large;
 };
 
-Sizes sizesFor(const QString& paperSize) {
-  return paperSize == u"44mm" ? Sizes{8, 12} : Sizes{10, 14};
-}
+Sizes sizesFor(const QString& paperSize) { return paperSize == u"44mm" ? Sizes{8, 12} : Sizes{10, 14}; }
 
 Block labelled(const QString& label, const QString& value, double size, bool bold) {
-  return Row()
-      .fixed(Text(label).size(size - 1).bold(), 60)
-      .flex(Text(value).size(size).bold(bold));
+  return Row().fixed(Text(label).size(size - 1).bold(), 60).flex(Text(value).size(size).bold(bold));
 }
 
 Block signature(const QString& caption) {
@@ -85,7 +81,10 @@ doc::Block buildMovementTicketLayout(const BillingPreviewModel& design, const Vo
   page.add(Spacer(4));
   page.add(Rule().dashed(3, 3));
   page.add(Spacer(30));
-  page.add(Row().flex(signature(QStringLiteral("Firma Empleado"))).flex(signature(QStringLiteral("Firma Encargado"))).spacing(20));
+  page.add(Row()
+               .flex(signature(QStringLiteral("Firma Empleado")))
+               .flex(signature(QStringLiteral("Firma Encargado")))
+               .spacing(20));
   page.add(Spacer(5));
   page.add(Text(QStringLiteral(".")).size(2).center());
   return Box(page).padding(5);

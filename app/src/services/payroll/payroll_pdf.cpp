@@ -35,7 +35,9 @@ double num(const json& j, const char* key) {
   return (it != j.end() && it->is_number()) ? it->get<double>() : 0.0;
 }
 
-QString dateText(const QDateTime& at, QStringView pattern) { return at.isValid() ? formatDateTime(at, pattern) : QString(); }
+QString dateText(const QDateTime& at, QStringView pattern) {
+  return at.isValid() ? formatDateTime(at, pattern) : QString();
+}
 
 Block header(const PayrollReportData& data, const PayrollPdfOptions& options, const QDateTime& issued) {
   Column left;
@@ -63,8 +65,8 @@ TableCell cell(const QString& text, bool isHeader) {
 }
 
 Table movementsTable(const json& movements) {
-  Table t({TableColumn::weighted(2), TableColumn::weighted(2), TableColumn::weighted(3.5),
-           TableColumn::weighted(2.5), TableColumn::weighted(2, Align::Right)});
+  Table t({TableColumn::weighted(2), TableColumn::weighted(2), TableColumn::weighted(3.5), TableColumn::weighted(2.5),
+           TableColumn::weighted(2, Align::Right)});
   t.padding(Insets{2, 4, 2, 4}).rowLines(kBand, 0.5);
   t.header({cell(QStringLiteral("FECHA"), true), cell(QStringLiteral("TIPO"), true),
             cell(QStringLiteral("DETALLE"), true), cell(QStringLiteral("AUTORIZADO"), true),
@@ -99,7 +101,8 @@ void addEmployee(Document& d, const json& e) {
   const json movements = e.value("movements", json::array());
   if (movements.empty() || !movements.is_array()) {
     top.add(Spacer(8));
-    top.add(Text(QStringLiteral("No se registraron movimientos adicionales (vales, bonos, deducciones).")).size(9)
+    top.add(Text(QStringLiteral("No se registraron movimientos adicionales (vales, bonos, deducciones)."))
+                .size(9)
                 .italic()
                 .color(kRemark));
     top.add(Spacer(8));
@@ -111,9 +114,10 @@ void addEmployee(Document& d, const json& e) {
   // One paragraph, so the two blanks after the label stay in the text.
   Row net;
   net.flex(Block());
-  net.intrinsic(Text::rich({{QStringLiteral("NETO A PAGAR:  "), TextStyle{.size = 10, .bold = true, .color = kSecondary}},
-                            {formatMoney(num(e, "finalPay")), TextStyle{.size = 13, .bold = true, .color = kAccent}}})
-                    .keepWhole());
+  net.intrinsic(
+      Text::rich({{QStringLiteral("NETO A PAGAR:  "), TextStyle{.size = 10, .bold = true, .color = kSecondary}},
+                  {formatMoney(num(e, "finalPay")), TextStyle{.size = 13, .bold = true, .color = kAccent}}})
+          .keepWhole());
   d.add(Box(net).fill(kNetBand).border(kBorder, 1).radius(5).padding(Insets::symmetric(12, 8)));
   d.add(Spacer(20));
 }
@@ -139,8 +143,8 @@ doc::Document generatePayrollPdf(const PayrollReportData& data, const PayrollPdf
   summary.intrinsic(infoField(QStringLiteral("COLABORADORES"), QString::number(data.employees.size())));
   d.add(Box(summary).fill(kBand).border(kBorder, 1).radius(6).padding(12));
   d.add(Spacer(20));
-  d.add(KeepTogether(Column{txt(QStringLiteral("DETALLE DE NÓMINA"), 14, true), Spacer(4),
-                            Rule().thickness(1.5).color(kAccent)})
+  d.add(KeepTogether(
+            Column{txt(QStringLiteral("DETALLE DE NÓMINA"), 14, true), Spacer(4), Rule().thickness(1.5).color(kAccent)})
             .withNext());
   d.add(Spacer(15));
   for (const json& e : data.employees) addEmployee(d, e);

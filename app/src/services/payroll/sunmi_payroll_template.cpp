@@ -12,9 +12,16 @@ using Align = SunmiTextStyle::Align;
 
 bool isNumber(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
       return true;
     default:
       return false;
@@ -77,8 +84,8 @@ SunmiTicket SunmiPayrollTemplate::payrollTicket(const SunmiPayrollInput& in) {
       for (const QVariant& mv : list) {
         const QVariantMap m = mv.toMap();
         const bool negative = m.value(QStringLiteral("isNegative")).toBool();
-        const QString amount = (negative ? QStringLiteral("-") : QStringLiteral("+")) +
-                               money(numberOf(m, QStringLiteral("amount")));
+        const QString amount =
+            (negative ? QStringLiteral("-") : QStringLiteral("+")) + money(numberOf(m, QStringLiteral("amount")));
         t.columns({sunmiColumn(m.value(QStringLiteral("type")).toString(), 3, Align::Left, 22),
                    sunmiColumn(m.value(QStringLiteral("note")).toString(), 6, Align::Left, 22),
                    sunmiColumn(amount, 3, Align::Right, 22)});

@@ -19,7 +19,9 @@ const nlohmann::ordered_json* field(const nlohmann::ordered_json& record, const 
 
 QString FormatHelper::money(double value, QStringView prefix) { return prefix.toString() + formatMoney(value); }
 
-QString FormatHelper::money(std::optional<double> value, QStringView prefix) { return money(value.value_or(0.0), prefix); }
+QString FormatHelper::money(std::optional<double> value, QStringView prefix) {
+  return money(value.value_or(0.0), prefix);
+}
 
 QString FormatHelper::money(const QString& text, QStringView prefix) {
   const std::optional<double> v = parseDecimal(text, {.ignoreThousandsCommas = true});

@@ -38,7 +38,8 @@ doc::Table GenericTablePdfLayout::_buildA4Table(const QStringList& columnTitles,
   for (const QStringList& row : rows)
     for (qsizetype i = 0; i < row.size(); ++i) widen(i, row[i]);
   std::vector<doc::TableColumn> columns;
-  for (const double w : widths) columns.push_back(doc::TableColumn::weighted(std::clamp(w + 2 * kCellPad, 24.0, 220.0)));
+  for (const double w : widths)
+    columns.push_back(doc::TableColumn::weighted(std::clamp(w + 2 * kCellPad, 24.0, 220.0)));
   doc::Table table(columns);
   std::vector<doc::TableCell> header;
   for (const QString& t : columnTitles) header.emplace_back(t);
@@ -109,7 +110,8 @@ std::vector<doc::Block> GenericTablePdfLayout::buildTicket(const QString& busine
     out.push_back(_buildTicketRow(columnTitles, row));
   }
   out.push_back(doc::Spacer(10));
-  out.push_back(face(QStringLiteral("--- Fin del Reporte (") + QString::number(rows.size()) + QStringLiteral(") ---"), 8)
-                    .center());
+  out.push_back(
+      face(QStringLiteral("--- Fin del Reporte (") + QString::number(rows.size()) + QStringLiteral(") ---"), 8)
+          .center());
   return out;
 }

@@ -17,9 +17,9 @@
 using KeptPdfNotice = std::function<bool(const QString& message, const QString& keptFile)>;
 
 struct PrintContext {
-  QPointer<QObject> owner;                              // the calling screen
-  bool hasOwner = false;                                // false: no screen was given
-  std::function<void(const QString&)> showErrorMessage; // the red snack bar
+  QPointer<QObject> owner;                               // the calling screen
+  bool hasOwner = false;                                 // false: no screen was given
+  std::function<void(const QString&)> showErrorMessage;  // the red snack bar
   // The red snack bar for a given time; none: showErrorMessage.
   std::function<void(const QString&, int durationMs)> showTimedErrorMessage;
   // A failure that kept its PDF; none: the application's (setKeptPdfNotice), else showErrorMessage.

@@ -31,7 +31,15 @@ PrintOutcome failed(PrintOutcome outcome, PrintOutcome::Failure failure, const Q
 
 bool refusedChar(char32_t c) {
   switch (c) {
-    case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|': case u'/': case u'\\':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+    case u'/':
+    case u'\\':
       return true;
     default:
       return false;
@@ -77,14 +85,15 @@ QString safePrintFileName(const QString& requested) {
 
 QCoro::Task<PrintOutcome> printSmart(QByteArray pdf, PrintSmartOptions options) {
   PrintOutcome outcome;
-  if (pdf.isEmpty()) co_return failed(outcome, PrintOutcome::Failure::Layout, QStringLiteral("el documento PDF está vacío"), options);
+  if (pdf.isEmpty())
+    co_return failed(outcome, PrintOutcome::Failure::Layout, QStringLiteral("el documento PDF está vacío"), options);
 
   // A fresh folder per print keeps the caller's file name and never touches
   // an earlier print's file.
   const QString base = options.tempDir.isEmpty() ? QDir::tempPath() : options.tempDir;
   if (!QDir().mkpath(base))
-    co_return failed(outcome, PrintOutcome::Failure::Write, QStringLiteral("no se pudo crear la carpeta temporal %1").arg(base),
-                     options);
+    co_return failed(outcome, PrintOutcome::Failure::Write,
+                     QStringLiteral("no se pudo crear la carpeta temporal %1").arg(base), options);
   QTemporaryDir folder(QDir(base).filePath(QStringLiteral("tallora-print-XXXXXX")));
   if (!folder.isValid())
     co_return failed(outcome, PrintOutcome::Failure::Write,
@@ -121,22 +130,28 @@ QCoro::Task<PrintOutcome> printSmart(QByteArray pdf, PrintSmartOptions options) 
   const QString kept = QStringLiteral(". El PDF quedó guardado en %1").arg(path);
   if (threw) {
     co_return failed(outcome, PrintOutcome::Failure::ViewerStart,
-                     QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, thrown) + kept, options);
+                     QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, thrown) + kept,
+                     options);
   }
   switch (launched.status) {
     case LaunchResult::Status::FailedToStart:
-      co_return failed(outcome, PrintOutcome::Failure::ViewerStart,
-                       QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, launched.error) + kept,
-                       options);
+      co_return failed(
+          outcome, PrintOutcome::Failure::ViewerStart,
+          QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, launched.error) + kept,
+          options);
     case LaunchResult::Status::Crashed:
       outcome.exitCode = launched.exitCode;
       co_return failed(outcome, PrintOutcome::Failure::ViewerExit,
-                       QStringLiteral("el visor de PDF (%1) terminó de forma anormal").arg(command.program) + kept, options);
+                       QStringLiteral("el visor de PDF (%1) terminó de forma anormal").arg(command.program) + kept,
+                       options);
     case LaunchResult::Status::Exited:
       if (launched.exitCode != 0) {
         outcome.exitCode = launched.exitCode;
         co_return failed(outcome, PrintOutcome::Failure::ViewerExit,
-                         QStringLiteral("el visor de PDF (%1) terminó con el código %2").arg(command.program).arg(launched.exitCode) + kept,
+                         QStringLiteral("el visor de PDF (%1) terminó con el código %2")
+                                 .arg(command.program)
+                                 .arg(launched.exitCode) +
+                             kept,
                          options);
       }
       break;
@@ -158,7 +173,8 @@ QCoro::Task<PrintOutcome> printSmart(doc::Document document, PrintSmartOptions o
   }
   if (!error.isEmpty() || pdf.isEmpty()) {
     co_return failed(PrintOutcome(), PrintOutcome::Failure::Layout,
-                     QStringLiteral("no se pudo generar el PDF: %1").arg(error.isEmpty() ? QStringLiteral("documento vacío") : error),
+                     QStringLiteral("no se pudo generar el PDF: %1")
+                         .arg(error.isEmpty() ? QStringLiteral("documento vacío") : error),
                      options);
   }
   PrintOutcome outcome = co_await printSmart(std::move(pdf), std::move(options));

@@ -51,8 +51,8 @@ struct PrintOutcome {
 
 struct PrintSmartOptions {
   QString fileName = QStringLiteral("documento.pdf");  // reduced with safePrintFileName
-  QString printerName;  // accepted and not used: the user picks the printer in the viewer
-  QString tempDir;      // the platform's temporary folder; empty: the process's
+  QString printerName;                          // accepted and not used: the user picks the printer in the viewer
+  QString tempDir;                              // the platform's temporary folder; empty: the process's
   std::shared_ptr<PdfViewerLauncher> launcher;  // null: ProcessPdfViewerLauncher
   std::function<void(const QString&)> log;      // failure lines (the local log); may be empty
 };

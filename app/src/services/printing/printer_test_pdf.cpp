@@ -8,7 +8,8 @@ doc::Document generatePrinterTestPdf(const QDateTime& now) {
   column.crossAlign(doc::CrossAlign::Center);
   column.add(doc::Text(QStringLiteral("*** PRUEBA DE IMPRESIÓN ***")).size(10).bold().center())
       .add(doc::Spacer(8))
-      .add(doc::Text(QStringLiteral("Si ves este ticket, la conexión y el tamaño\nde papel están configurados correctamente."))
+      .add(doc::Text(QStringLiteral(
+                         "Si ves este ticket, la conexión y el tamaño\nde papel están configurados correctamente."))
                .size(9)
                .center())
       .add(doc::Spacer(16))

@@ -78,8 +78,7 @@ QCoro::Task<void> SunmiPrinterService::printTestTicket() {
                                               "respondiendo correctamente."),
                                style(24, Align::Center));
     co_await printer.printSeparatorLine();
-    const QString stamp =
-        TimeSource::current().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString stamp = TimeSource::current().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     co_await printer.printText(QStringLiteral("Fecha: ") + stamp, style(20, Align::Center));
     co_await finishAndCut();
     log(QStringLiteral("✅ [Sunmi] Prueba impresa enviada al hardware."));

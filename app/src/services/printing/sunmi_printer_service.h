@@ -8,7 +8,7 @@
 #include <QCoro/QCoroTask>
 
 class SunmiPrinterService {
- public:
+public:
   static constexpr int kAttempts = 3;
   static constexpr qint64 kSettleMs = 1000;  // after binding, before initialising
   static constexpr qint64 kRetryMs = 2000;   // after a failed attempt

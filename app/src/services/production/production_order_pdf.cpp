@@ -102,8 +102,9 @@ doc::Document buildProductionOrderDocument(const QString& paperSize, const QList
         Row line;
         line.fixed(Spacer(0), 10);
         if (item.inlineQuantities) {
-          line.flex(Text::rich({{QStringLiteral("- ") + capitalizeFirst(name) + u' ', style(z.small)},
-                                {QStringLiteral("(") + formatBareQuantity(quantity) + QStringLiteral(")"), style(z.small, true)}}));
+          line.flex(Text::rich(
+              {{QStringLiteral("- ") + capitalizeFirst(name) + u' ', style(z.small)},
+               {QStringLiteral("(") + formatBareQuantity(quantity) + QStringLiteral(")"), style(z.small, true)}}));
         } else {
           line.flex(Text(QStringLiteral("- ") + capitalizeFirst(name), style(z.small)))
               .intrinsic(Text(formatBareQuantity(quantity), style(z.small, true)).keepWhole());
@@ -120,9 +121,9 @@ doc::Document buildProductionOrderDocument(const QString& paperSize, const QList
   c.add(Rule().thickness(0.5).color(QColor(0, 0, 0)));
   c.add(Row()
             .flex(Text(QStringLiteral("Masa recomendada"), style(z.heading, true)))
-            .intrinsic(Text(formatNumber(recommendedKg, NumberStyle::plain(2)) + QStringLiteral(" kg"),
-                            style(z.heading, true))
-                           .keepWhole()));
+            .intrinsic(
+                Text(formatNumber(recommendedKg, NumberStyle::plain(2)) + QStringLiteral(" kg"), style(z.heading, true))
+                    .keepWhole()));
   if (recipe) {
     c.add(Spacer(10));
     c.add(dottedDivider());
@@ -166,9 +167,9 @@ QCoro::Task<PrintOutcome> ProductionOrderPrinterHelper::printOrder(BillingSettin
   // Never the Sunmi printer: these names mean no printer at all.
   const QString printer = settings.printerName;
   const bool none = printer == u"Ninguna" || printer == u"None" || printer == u"Sunmi";
-  auto handing = handOffPdf(std::move(document), PrintContext::none(),
-                            productionOrderFileName(massType.id, at.toMSecsSinceEpoch()), none ? QString() : printer,
-                            false);
+  auto handing =
+      handOffPdf(std::move(document), PrintContext::none(),
+                 productionOrderFileName(massType.id, at.toMSecsSinceEpoch()), none ? QString() : printer, false);
   PrintOutcome outcome = co_await std::move(handing);
   co_return outcome;
 }

@@ -39,7 +39,8 @@ QString versionLine(const Recipe& r) {
 doc::PageSpec recipePageSpec(const QString& paperSize) {
   const double top = doc::mmToPt(4);
   const double bottom = doc::mmToPt(6);
-  if (paperSize == u"58mm") return doc::PageSpec::roll(doc::kRoll58Width, {doc::mmToPt(2), top, doc::mmToPt(2), bottom});
+  if (paperSize == u"58mm")
+    return doc::PageSpec::roll(doc::kRoll58Width, {doc::mmToPt(2), top, doc::mmToPt(2), bottom});
   return doc::PageSpec::roll(doc::kRoll80Width, {doc::mmToPt(4), top, doc::mmToPt(4), bottom});
 }
 

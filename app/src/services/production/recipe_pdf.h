@@ -20,7 +20,7 @@ doc::Document buildRecipeDocument(const Recipe& recipe, const QString& paperSize
 QString recipeFileName(const QString& recipeName);
 
 class RecipePrinterHelper {
- public:
+public:
   // The outcome of the hand-off; failures are logged there and never thrown.
   static QCoro::Task<PrintOutcome> printRecipe(Recipe recipe, BillingSettingsModel settings);
 };

@@ -35,7 +35,8 @@ Block copy(const QString& copyLine, const PaymentReceiptInput& in, const Billing
   const QString& sym = in.currencySymbol;
   Column c;
   c.add(Text(copyLine, style(10, true)).center());
-  c.add(Text(design.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : design.businessName, style(14, true)).center());
+  c.add(Text(design.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : design.businessName, style(14, true))
+            .center());
   if (!design.phone.isEmpty()) c.add(Text(QStringLiteral("Tel: ") + design.phone, style(10)).center());
   c.add(Spacer(2));
   c.add(fitOnOneLine(Text(QStringLiteral("COMPROBANTE DE ABONO"), style(12, true)).center(), width));
@@ -102,6 +103,7 @@ QCoro::Task<PrintOutcome> PaymentPrinterHelper::printPayment(PrintContext contex
     failed.error = error;
     co_return failed;
   }
-  PrintOutcome outcome = co_await handOffPdf(std::move(*document), context, {}, paymentPdfPrinterName(design.printerName), true);
+  PrintOutcome outcome =
+      co_await handOffPdf(std::move(*document), context, {}, paymentPdfPrinterName(design.printerName), true);
   co_return outcome;
 }

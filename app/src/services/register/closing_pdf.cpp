@@ -195,8 +195,8 @@ std::vector<WorkedShift> workedShifts(const ClosingReport& data) {
       WorkedShift w;
       w.shift = shift;
       const LineSums sums = lineSums(shift);
-      w.sales = sums.expected - shift.openingAmount.value_or(0) - shift.additions.value_or(0) +
-                shift.withdrawals.value_or(0);
+      w.sales =
+          sums.expected - shift.openingAmount.value_or(0) - shift.additions.value_or(0) + shift.withdrawals.value_or(0);
       w.diff = sums.reported - sums.expected;
       w.note = shift.observations.value_or(textOf(shift.observation));
       if (w.note.toLower() == u"null") w.note.clear();
@@ -217,8 +217,7 @@ Block buildShiftCard(const WorkedShift& worked) {
                  st(12, true)),
             1.4)
       .flex(Text(textOf(shift.start) + QStringLiteral(" - ") + textOf(shift.end), st(11)).center())
-      .intrinsic(Text::rich({{QStringLiteral("Venta: ") + money(worked.sales) + QStringLiteral("   "),
-                              st(11)},
+      .intrinsic(Text::rich({{QStringLiteral("Venta: ") + money(worked.sales) + QStringLiteral("   "), st(11)},
                              {QStringLiteral("Dif: "), st(11)},
                              {money(diff), st(11, true, differenceColor(diff))}}))
       .spacing(10)
@@ -361,11 +360,13 @@ Block ticketHeader(const ClosingPreviewModel& settings, const TicketSizes& z, bo
 
 // Name, expected and counted in small type, without lines, 2 : 1.2 : 1.2.
 Block ticketMethodTable(const std::vector<std::array<QString, 3>>& rows, const std::vector<bool>& bold, double small) {
-  Table t({TableColumn::weighted(2), TableColumn::weighted(1.2, Align::Right), TableColumn::weighted(1.2, Align::Right)});
+  Table t(
+      {TableColumn::weighted(2), TableColumn::weighted(1.2, Align::Right), TableColumn::weighted(1.2, Align::Right)});
   t.style(st(small)).headerStyle(st(small, true)).padding(kTicketCell);
   t.header({QStringLiteral("Método"), QStringLiteral("Esp."), QStringLiteral("Rep.")});
   for (std::size_t i = 0; i < rows.size(); ++i)
-    t.row({rows[i][0], TableCell(rows[i][1]).keepWhole(), TableCell(rows[i][2]).styled(st(small, bold[i])).keepWhole()});
+    t.row(
+        {rows[i][0], TableCell(rows[i][1]).keepWhole(), TableCell(rows[i][2]).styled(st(small, bold[i])).keepWhole()});
   return t;
 }
 
@@ -421,8 +422,7 @@ Block ticketShiftCard(const WorkedShift& worked, const TicketSizes& z) {
   card.add(Box(Row()
                    .flex(Text(QStringLiteral("#") + textOf(shift.id) + QStringLiteral(" ") + textOf(shift.user),
                               st(z.small, true)))
-                   .intrinsic(Text(textOf(shift.start) + QStringLiteral("-") + textOf(shift.end),
-                                   st(z.small)))
+                   .intrinsic(Text(textOf(shift.start) + QStringLiteral("-") + textOf(shift.end), st(z.small)))
                    .spacing(3))
                .fill(kHeaderShade)
                .padding(Insets::symmetric(3, 2)));
@@ -450,7 +450,8 @@ Block ticketShiftCard(const WorkedShift& worked, const TicketSizes& z) {
   const QString& note = worked.note;
   if (!note.isEmpty()) {
     card.add(Rule().thickness(0.3).color(kLine));
-    card.add(Box(Text(QStringLiteral("Nota: ") + note, st(z.small, false, kBlack, true))).padding(Insets::symmetric(3, 2)));
+    card.add(
+        Box(Text(QStringLiteral("Nota: ") + note, st(z.small, false, kBlack, true))).padding(Insets::symmetric(3, 2)));
   }
   return Column{Box(card).border(kLine, 0.5), Spacer(4)};
 }
@@ -574,10 +575,9 @@ doc::Block buildTicketLayout(const ClosingPreviewModel& settings, const ClosingR
     for (const ClosingMovementLine& m : movements)
       rows.push_back({textOf(m.type), textOf(m.detail), TableCell(money(m.amount.value_or(0))).keepWhole()});
     page.add(Text(QStringLiteral("MOVIMIENTOS DE CAJA"), baseBold));
-    addUnderlinedTable(page,
-                       {TableColumn::weighted(1.3), TableColumn::weighted(2.2), TableColumn::weighted(1.5, Align::Right)},
-                       {QStringLiteral("Tipo"), QStringLiteral("Detalle"), QStringLiteral("Monto")}, std::move(rows),
-                       z.small, 2);
+    addUnderlinedTable(
+        page, {TableColumn::weighted(1.3), TableColumn::weighted(2.2), TableColumn::weighted(1.5, Align::Right)},
+        {QStringLiteral("Tipo"), QStringLiteral("Detalle"), QStringLiteral("Monto")}, std::move(rows), z.small, 2);
     page.add(dashedDivider());
   }
 
@@ -625,10 +625,9 @@ std::vector<doc::Block> buildA4ShiftsLayout(const ClosingPreviewModel& settings,
 
   for (std::size_t i = 0; i < shifts.size(); ++i) {
     if (i == 0)
-      blocks.push_back(KeepTogether(Column{Spacer(16),
-                                           _buildSectionTitle(QStringLiteral("DETALLE DE TURNOS (ARQUEO INDIVIDUAL)"),
-                                                              kAccent),
-                                           Spacer(10), buildShiftCard(shifts[i])}));
+      blocks.push_back(KeepTogether(
+          Column{Spacer(16), _buildSectionTitle(QStringLiteral("DETALLE DE TURNOS (ARQUEO INDIVIDUAL)"), kAccent),
+                 Spacer(10), buildShiftCard(shifts[i])}));
     else
       blocks.push_back(buildShiftCard(shifts[i]));
   }
@@ -647,8 +646,8 @@ doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const Cl
   const Consolidated c = consolidate(data, shifts);
 
   Column page;
-  page.add(ticketHeader(settings, z, false, QStringLiteral("CIERRE CON TURNOS"), QStringLiteral("# ") + rollNumber(data),
-                        v.date));
+  page.add(ticketHeader(settings, z, false, QStringLiteral("CIERRE CON TURNOS"),
+                        QStringLiteral("# ") + rollNumber(data), v.date));
   page.add(dashedDivider());
   if (settings.showUsers) page.add(_buildTicketRow(QStringLiteral("Admin Cierre:"), v.user, base));
   if (settings.showOpenCloseTime) {
@@ -700,7 +699,8 @@ doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const Cl
 
 // --- the document ----------------------------------------------------------------
 
-doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings, const std::optional<ClosingReportData>& data) {
+doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings,
+                                        const std::optional<ClosingReportData>& data) {
   const ClosingReport report = (data ? *data : ClosingReportData::demo()).report();
   doc::Document d(closingPageSpec(settings.paperSize));
   d.title(QStringLiteral("Cierre de caja"));

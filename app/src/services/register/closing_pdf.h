@@ -54,13 +54,13 @@ doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const Cl
 // (payroll, reports).
 namespace closing_pdf {
 
-inline const QColor kAccent{0x51, 0x2D, 0xA8};      // titles, section underlines, note labels
-inline const QColor kGrey{0x61, 0x61, 0x61};        // secondary texts
-inline const QColor kShade{0xF5, 0xF5, 0xF5};       // information box
-inline const QColor kHeaderShade{0xEE, 0xEE, 0xEE}; // table header rows
-inline const QColor kLine{0xBD, 0xBD, 0xBD};        // lines
-inline const QColor kAlertRed{0xF4, 0x43, 0x36};    // differences
-inline const QColor kSurplusBlue{0x21, 0x96, 0xF3}; // a shift counted above expected
+inline const QColor kAccent{0x51, 0x2D, 0xA8};       // titles, section underlines, note labels
+inline const QColor kGrey{0x61, 0x61, 0x61};         // secondary texts
+inline const QColor kShade{0xF5, 0xF5, 0xF5};        // information box
+inline const QColor kHeaderShade{0xEE, 0xEE, 0xEE};  // table header rows
+inline const QColor kLine{0xBD, 0xBD, 0xBD};         // lines
+inline const QColor kAlertRed{0xF4, 0x43, 0x36};     // differences
+inline const QColor kSurplusBlue{0x21, 0x96, 0xF3};  // a shift counted above expected
 
 using Json = nlohmann::ordered_json;
 
@@ -87,8 +87,7 @@ doc::Block _buildTicketRow(const QString& label, const QString& value, const doc
 // The A4 movements table: grid, 1.5 : 3.5 : 1.5, shaded header "Tipo",
 // `detailHeading`, "Monto"; one row per element of `movements`.
 doc::Block _buildMovementsTable(const std::vector<ClosingMovementLine>& movements, const QColor& lineColor,
-                                const QColor& headerColor,
-                                const QString& detailHeading = QStringLiteral("Detalle"));
+                                const QColor& headerColor, const QString& detailHeading = QStringLiteral("Detalle"));
 
 // A "paymentMethods" element that prints: a record whose expected or counted
 // amount is not 0.

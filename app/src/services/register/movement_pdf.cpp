@@ -46,7 +46,8 @@ Row infoRow(const QString& label, const QString& value) {
 doc::PageSpec movementPageSpec(const QString& paperSize) {
   const double top = doc::mmToPt(2);
   const double bottom = doc::mmToPt(5);
-  if (paperSize == u"58mm") return doc::PageSpec::roll(doc::kRoll58Width, {doc::mmToPt(2), top, doc::mmToPt(2), bottom});
+  if (paperSize == u"58mm")
+    return doc::PageSpec::roll(doc::kRoll58Width, {doc::mmToPt(2), top, doc::mmToPt(2), bottom});
   return doc::PageSpec::roll(doc::kRoll80Width, {doc::mmToPt(6.5), top, doc::mmToPt(6.5), bottom});
 }
 

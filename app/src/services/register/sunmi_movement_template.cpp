@@ -61,11 +61,21 @@ QCoro::Task<void> SunmiMovementVoucherTemplate::_printRow(QString label, QString
 QString SunmiMovementVoucherTemplate::title(MovementType type, bool isCopy) {
   QString t;
   switch (type) {
-    case MovementType::vale: t = QStringLiteral("VALE"); break;
-    case MovementType::abono: t = QStringLiteral("ABONO"); break;
-    case MovementType::pagoNomina: t = QStringLiteral("NÓMINA"); break;
-    case MovementType::bono: t = QStringLiteral("TIEMPO EXTRA"); break;
-    case MovementType::deduccion: t = QStringLiteral("DEDUCCIÓN"); break;
+    case MovementType::vale:
+      t = QStringLiteral("VALE");
+      break;
+    case MovementType::abono:
+      t = QStringLiteral("ABONO");
+      break;
+    case MovementType::pagoNomina:
+      t = QStringLiteral("NÓMINA");
+      break;
+    case MovementType::bono:
+      t = QStringLiteral("TIEMPO EXTRA");
+      break;
+    case MovementType::deduccion:
+      t = QStringLiteral("DEDUCCIÓN");
+      break;
   }
   return isCopy ? t + QStringLiteral(" (COPIA)") : t;
 }

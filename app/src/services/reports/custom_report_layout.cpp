@@ -67,14 +67,15 @@ std::vector<doc::Block> a4Content(const SunmiCustomReportTemplate::Groups& g, co
                           .right()};
   out.push_back(doc::Row().flex(business).intrinsic(heading.crossAlign(doc::CrossAlign::End)));
   out.push_back(doc::Spacer(20));
-  out.push_back(doc::Box(doc::Row()
-                             .flex(infoField(QStringLiteral("REPORTE"), QStringLiteral("Personalizado")))
-                             .flex(infoField(QStringLiteral("PERÍODO"), startText + QStringLiteral(" - ") + endText))
-                             .flex(infoField(QStringLiteral("GENERADO"), now.toString(QStringLiteral("dd/MM/yyyy HH:mm")))))
-                    .fill(kLightGrey)
-                    .border(kBorderGrey, 0.5)
-                    .radius(6)
-                    .padding(12));
+  out.push_back(
+      doc::Box(doc::Row()
+                   .flex(infoField(QStringLiteral("REPORTE"), QStringLiteral("Personalizado")))
+                   .flex(infoField(QStringLiteral("PERÍODO"), startText + QStringLiteral(" - ") + endText))
+                   .flex(infoField(QStringLiteral("GENERADO"), now.toString(QStringLiteral("dd/MM/yyyy HH:mm")))))
+          .fill(kLightGrey)
+          .border(kBorderGrey, 0.5)
+          .radius(6)
+          .padding(12));
   out.push_back(doc::Spacer(7));
   out.push_back(doc::Rule().thickness(1).color(kBorderGrey));
   out.push_back(doc::Spacer(10));
@@ -105,9 +106,10 @@ std::vector<doc::Block> ticketContent(const SunmiCustomReportTemplate::Groups& g
   out.push_back(doc::Spacer(5));
   out.push_back(doc::Rule().thickness(0.5).dashed(3, 3));
   out.push_back(doc::Spacer(5));
-  const std::tuple<QString, const ReportGroup*, bool> sections[] = {{QStringLiteral("RESUMEN"), &g.summary, true},
-                                                                    {QStringLiteral("MÉTODOS DE PAGO"), &g.methods, true},
-                                                                    {QStringLiteral("CONTROL DE CAJA"), &g.cashControl, false}};
+  const std::tuple<QString, const ReportGroup*, bool> sections[] = {
+      {QStringLiteral("RESUMEN"), &g.summary, true},
+      {QStringLiteral("MÉTODOS DE PAGO"), &g.methods, true},
+      {QStringLiteral("CONTROL DE CAJA"), &g.cashControl, false}};
   for (const auto& [title, group, rule] : sections) {
     if (group->empty()) continue;
     out.push_back(text(title, z.heading, true));
@@ -131,9 +133,7 @@ std::vector<doc::Block> ticketContent(const SunmiCustomReportTemplate::Groups& g
 
 }  // namespace
 
-bool customReportIsA4(const QString& paperSize) {
-  return paperSize.trimmed().toLower().contains(QStringLiteral("a4"));
-}
+bool customReportIsA4(const QString& paperSize) { return paperSize.trimmed().toLower().contains(QStringLiteral("a4")); }
 
 QString customReportAmountText(const QString& label, double amount) {
   if (label.toLower().contains(QStringLiteral("cantidad")) || label.contains(QStringLiteral("(Cant)")))
@@ -148,7 +148,8 @@ doc::Text CustomReportLayout::renderRichLabel(const QString& label, double size)
   if (!m.hasMatch()) return doc::Text(label, normal);
   doc::TextStyle bold = normal;
   bold.bold = true;
-  return doc::Text::rich({{m.captured(1) + QStringLiteral("("), normal}, {m.captured(2), bold}, {QStringLiteral(")"), normal}});
+  return doc::Text::rich(
+      {{m.captured(1) + QStringLiteral("("), normal}, {m.captured(2), bold}, {QStringLiteral(")"), normal}});
 }
 
 CustomReportLayout::TicketSizes CustomReportLayout::ticketSizes(const QString& paperSize) {
@@ -159,7 +160,8 @@ std::vector<doc::Block> CustomReportLayout::build(const CustomReportLineList& li
                                                   const ClosingPreviewModel& settings, const QString& startText,
                                                   const QDateTime& now) {
   const auto groups = groupsOf(lines);
-  return isA4 ? a4Content(groups, startText, endText, settings, now) : ticketContent(groups, startText, endText, settings);
+  return isA4 ? a4Content(groups, startText, endText, settings, now)
+              : ticketContent(groups, startText, endText, settings);
 }
 
 doc::Document PdfGeneratorService::generate(const CustomReportLineList& lines, const QString& endText,
@@ -168,7 +170,8 @@ doc::Document PdfGeneratorService::generate(const CustomReportLineList& lines, c
   std::cerr << "📄 [Universal PDF] Generando reporte tipo: custom" << std::endl;
   const bool a4 = customReportIsA4(settings.paperSize);
   // The roll is 80 mm whatever the paper; "44" only changes the type sizes.
-  doc::Document d(a4 ? doc::PageSpec::a4(doc::Insets::all(40)) : doc::PageSpec::roll(doc::kRoll80Width, doc::Insets::all(10)));
+  doc::Document d(a4 ? doc::PageSpec::a4(doc::Insets::all(40))
+                     : doc::PageSpec::roll(doc::kRoll80Width, doc::Insets::all(10)));
   d.title(QStringLiteral("Reporte Personalizado"));
   for (doc::Block& b : CustomReportLayout::build(lines, endText, a4, settings, startText, now)) d.add(std::move(b));
   return d;

@@ -32,8 +32,8 @@ ClosingPreviewModel customReportPrintSettings(const ClosingPreviewModel& current
   ClosingPreviewModel copy = current;
   copy.autoPrint = false;
   for (bool* on : {&copy.showTotalSales, &copy.showTotalReported, &copy.showOpeningAmount, &copy.showWithdrawals,
-                   &copy.showAdditions, &copy.showDifference, &copy.showMovementsDetail,
-                   &copy.showPaymentMethodsDetail, &copy.showObservations})
+                   &copy.showAdditions, &copy.showDifference, &copy.showMovementsDetail, &copy.showPaymentMethodsDetail,
+                   &copy.showObservations})
     *on = true;
   copy.emailClosureReportEnabled = false;
   return copy;
@@ -48,7 +48,7 @@ QCoro::Task<void> CustomReportPrinterHelper::printReport(PrintContext context, C
   }
   doc::Document document = PdfGeneratorService::generate(lines, endText, settings, startText);
   if (!context.mounted()) co_return;  // the panel was left: dropped without a message
-  auto handOff = handOffPdf(std::move(document), context, QStringLiteral("reporte_personalizado.pdf"),
-                            settings.printerName, true);
+  auto handOff =
+      handOffPdf(std::move(document), context, QStringLiteral("reporte_personalizado.pdf"), settings.printerName, true);
   co_await std::move(handOff);
 }

@@ -56,8 +56,9 @@ doc::Document ReportPrinterHelper::tableReportPdf(const ReportPrintRequest& r) {
                     : GenericTablePdfLayout::buildA4(r.address, name, r.phone, r.headings, r.rows, r.subtitle, r.title);
   for (const doc::Block& b : content) d.add(b);
   if (!page.isRoll())
-    d.pageNumberFooter(doc::TextStyle{.family = QStringLiteral("Open Sans"), .size = 8, .color = QColor(0x75, 0x75, 0x75)},
-                       doc::Align::Right);
+    d.pageNumberFooter(
+        doc::TextStyle{.family = QStringLiteral("Open Sans"), .size = 8, .color = QColor(0x75, 0x75, 0x75)},
+        doc::Align::Right);
   return d;
 }
 
@@ -96,7 +97,8 @@ QCoro::Task<void> ReportPrinterHelper::printReport(PrintContext context, ReportP
       stack = currentStackTrace();
     }
     if (printed) co_return;
-    if (failure) LocalLogService::log(QStringLiteral("⚠️ [Print Report] Falló Sunmi: ") + exceptionText(failure), {}, stack);
+    if (failure)
+      LocalLogService::log(QStringLiteral("⚠️ [Print Report] Falló Sunmi: ") + exceptionText(failure), {}, stack);
   }
   if (!context.mounted()) co_return;
   QCoro::Task<void> exporting = exportGenericReportPdf(context, std::move(request));

@@ -105,7 +105,7 @@ SunmiTicket SunmiCustomReportTemplate::ticket(const ReportFigures& figures, cons
 
 QCoro::Task<void> SunmiCustomReportTemplate::printReport(ReportFigures figures, QString firstDate, QString lastDate,
                                                          ClosingPreviewModel settings) {
-  QCoro::Task<void> done =
-      SunmiTicket::printAndCut(ticket(figures, firstDate, lastDate, settings, TimeSource::current().now().toLocalTime()));
+  QCoro::Task<void> done = SunmiTicket::printAndCut(
+      ticket(figures, firstDate, lastDate, settings, TimeSource::current().now().toLocalTime()));
   co_await std::move(done);
 }

@@ -210,7 +210,8 @@ doc::Block buildA4BillingLayout(const BillingPreviewModel& design, const Billing
                   style(28, true))
                  .align(align));
   if (!design.address.isEmpty()) header.add(Text(design.address, style(13, false, kGrey)).align(align));
-  if (!design.phone.isEmpty()) header.add(Text(QStringLiteral("Tel: ") + design.phone, style(13, false, kGrey)).align(align));
+  if (!design.phone.isEmpty())
+    header.add(Text(QStringLiteral("Tel: ") + design.phone, style(13, false, kGrey)).align(align));
   page.add(header.spacing(4));
   page.add(Rule().thickness(1).color(kLineGrey).margin(25, 25));
 
@@ -275,21 +276,18 @@ doc::Block buildA4BillingLayout(const BillingPreviewModel& design, const Billing
   totals.add(Text(QStringLiteral("TOTAL A PAGAR: ") + t.total, style(15, true, kAccent)).right());
   // The totals, the closing rule and the thanks line are one closing block:
   // a sheet never holds the thanks line alone.
-  page.add(KeepTogether(Column{Text(QStringLiteral("Resumen de totales"), style(15, true)), Spacer(10),
-                               Box(totals.spacing(4))
-                                   .fill(kLightGrey)
-                                   .border(kLineGrey, 0.5)
-                                   .radius(6)
-                                   .padding(14)
-                                   .width(320, Align::Right),
-                               Rule().thickness(1).color(kLineGrey).margin(40, 12),
-                               Text(footerText(design.footerMessage), style(13, false, kGrey)).italic().center()}));
+  page.add(KeepTogether(Column{
+      Text(QStringLiteral("Resumen de totales"), style(15, true)), Spacer(10),
+      Box(totals.spacing(4)).fill(kLightGrey).border(kLineGrey, 0.5).radius(6).padding(14).width(320, Align::Right),
+      Rule().thickness(1).color(kLineGrey).margin(40, 12),
+      Text(footerText(design.footerMessage), style(13, false, kGrey)).italic().center()}));
   return page;
 }
 
 doc::Document generateBillingPreviewPdf(const BillingPreviewModel& design, const BillingPdfInput& input) {
   doc::Document d(billingPageSpec(design.paperSize));
   d.title(QStringLiteral("Factura"));
-  d.add(isA4BillingPaper(design.paperSize) ? buildA4BillingLayout(design, input) : buildTicketBillingLayout(design, input));
+  d.add(isA4BillingPaper(design.paperSize) ? buildA4BillingLayout(design, input)
+                                           : buildTicketBillingLayout(design, input));
   return d;
 }

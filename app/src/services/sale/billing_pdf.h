@@ -30,7 +30,7 @@ struct BillingPdfInput {
   QString currencySymbol;               // before every amount; may be empty
   std::optional<InvoiceModel> invoice;  // none: the design's test print with sample data
   PrintRecords items;
-  PrintRecords payments;                // empty: "Efectivo"
+  PrintRecords payments;  // empty: "Efectivo"
 };
 
 // A4 when the paper, in lower case, is "a4"; else a roll of 58 mm for "58mm",

@@ -116,7 +116,8 @@ QCoro::Task<void> BillingPrinterHelper::warmUp() {
     BillingPdfInput input;
     input.invoice = empty;
     // Laying it out loads and measures the document fonts once.
-    const doc::LaidOutDocument laid = doc::layoutDocument(generateBillingPreviewPdf(BillingPreviewModel::defaults(), input));
+    const doc::LaidOutDocument laid =
+        doc::layoutDocument(generateBillingPreviewPdf(BillingPreviewModel::defaults(), input));
     Q_UNUSED(laid);
     Console::print(QStringLiteral("✅ [PrinterWarmUp] Fuentes PDF cargadas."));
   } catch (...) {

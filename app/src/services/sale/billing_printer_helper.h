@@ -34,8 +34,8 @@ public:
   static constexpr int kPdfAttempts = 2;
   static constexpr qint64 kRetryDelayMs = 1500;
 
-  static QCoro::Task<InvoicePrintResult> printInvoice(PrintContext context, QString currencySymbol, InvoiceModel invoice,
-                                                      PrintRecords items, PrintRecords payments,
+  static QCoro::Task<InvoicePrintResult> printInvoice(PrintContext context, QString currencySymbol,
+                                                      InvoiceModel invoice, PrintRecords items, PrintRecords payments,
                                                       BillingPreviewModel design, BillingSettingsModel settings);
 
   // Asks for the printer list and lays out an empty invoice once, so the first

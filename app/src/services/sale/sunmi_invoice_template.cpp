@@ -50,7 +50,8 @@ QCoro::Task<void> SunmiInvoiceTemplate::printInvoice(QString currencySymbol, Inv
   co_await printer.initPrinter();
   co_await printer.printText(design.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : design.businessName,
                              sunmiStyle(34, header, true));
-  if (!design.phone.isEmpty()) co_await printer.printText(QStringLiteral("Tel: ") + design.phone, sunmiStyle(24, header));
+  if (!design.phone.isEmpty())
+    co_await printer.printText(QStringLiteral("Tel: ") + design.phone, sunmiStyle(24, header));
   if (!design.address.isEmpty()) co_await printer.printText(design.address, sunmiStyle(24, header));
   co_await printer.printText(QStringLiteral("Factura N° ") + QString::number(invoice.id), sunmiStyle(28, header, true));
   co_await printer.printSeparatorLine();
@@ -61,7 +62,8 @@ QCoro::Task<void> SunmiInvoiceTemplate::printInvoice(QString currencySymbol, Inv
   co_await printer.printText(QStringLiteral("Cliente: ") + customer, sunmiStyle(24));
   const QString user = orStandIn(invoice.userName, QStringLiteral("Administrador"));
   co_await printer.printText(QStringLiteral("Cajero: ") + user, sunmiStyle(24));
-  co_await printer.printText(QStringLiteral("Pago: ") + paymentMethodsString(payments), sunmiStyle(24, Align::Left, true));
+  co_await printer.printText(QStringLiteral("Pago: ") + paymentMethodsString(payments),
+                             sunmiStyle(24, Align::Left, true));
   co_await printer.printSeparatorLine();
 
   if (design.showColumnHeaders) {
@@ -80,9 +82,10 @@ QCoro::Task<void> SunmiInvoiceTemplate::printInvoice(QString currencySymbol, Inv
       const double qty = FormatHelper::number(item, qtyKey, 1);
       const double price = FormatHelper::number(item, priceKey, 0);
       const double total = FormatHelper::number(item, "total", qty * price);
-      QList<SunmiColumn> row{
-          sunmiColumn(FormatHelper::text(item, keyOf(item, "prod", "name"), QStringLiteral("Producto")), 5, Align::Left)};
-      if (design.showQuantity) row << sunmiColumn(FormatHelper::asWritten(item, qtyKey, QStringLiteral("1")), 2, Align::Center);
+      QList<SunmiColumn> row{sunmiColumn(
+          FormatHelper::text(item, keyOf(item, "prod", "name"), QStringLiteral("Producto")), 5, Align::Left)};
+      if (design.showQuantity)
+        row << sunmiColumn(FormatHelper::asWritten(item, qtyKey, QStringLiteral("1")), 2, Align::Center);
       if (design.showUnitPrice) row << sunmiColumn(FormatHelper::money(price, sym), 3, Align::Center);
       row << sunmiColumn(FormatHelper::money(total, sym), 3, Align::Right);
       co_await printer.printColumns(row);

@@ -27,7 +27,8 @@ QCoro::Task<SharedPreferencesInstance> SafeSharedPreferences::getInstance(engine
     co_return SharedPreferencesInstance{store, std::move(values)};
   } catch (const engine::PlatformException& e) {
     if (e.code != formatErrorCode()) throw;
-    LocalLogService::log(QStringLiteral("⚠️ [Prefs] ") + corruptFileName(e) + QStringLiteral(" corrupto — se aparta y se recrea"),
+    LocalLogService::log(QStringLiteral("⚠️ [Prefs] ") + corruptFileName(e) +
+                             QStringLiteral(" corrupto — se aparta y se recrea"),
                          e.code + QStringLiteral(": ") + e.message);
   }
   QVariantMap values = co_await store.getAll();

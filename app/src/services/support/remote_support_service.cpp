@@ -246,7 +246,8 @@ std::optional<QString> RemoteSupportService::linuxInstalledPath() {
   QStringList folders;
   if (hasHome) folders << home + QStringLiteral("/Applications") << home + QStringLiteral("/.local/bin");
   folders << QStringLiteral("/opt");
-  for (const QString& sub : QDir(host.fileSystemRoot + QStringLiteral("/opt")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+  for (const QString& sub :
+       QDir(host.fileSystemRoot + QStringLiteral("/opt")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
     folders << QStringLiteral("/opt/") + sub;
   }
   const auto versionOf = [](const QString& name) {
@@ -257,10 +258,13 @@ std::optional<QString> RemoteSupportService::linuxInstalledPath() {
     const int c = QVersionNumber::compare(versionOf(a), versionOf(b));
     return c != 0 ? c < 0 : a < b;
   };
-  const QRegularExpression appImage(QStringLiteral("^rustdesk.*\\.appimage$"), QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression appImage(QStringLiteral("^rustdesk.*\\.appimage$"),
+                                    QRegularExpression::CaseInsensitiveOption);
   for (const QString& folder : folders) {
     QStringList names = QDir(host.fileSystemRoot + folder).entryList(QDir::Files, QDir::Name);
-    names.removeIf([&](const QString& name) { return !appImage.match(name).hasMatch() || !runnable(folder + QLatin1Char('/') + name); });
+    names.removeIf([&](const QString& name) {
+      return !appImage.match(name).hasMatch() || !runnable(folder + QLatin1Char('/') + name);
+    });
     if (names.isEmpty()) continue;
     std::sort(names.begin(), names.end(), byVersion);
     return folder + QLatin1Char('/') + names.last();
@@ -271,7 +275,7 @@ std::optional<QString> RemoteSupportService::linuxInstalledPath() {
 QCoro::Task<bool> RemoteSupportService::openLinuxRustDesk(QString path) {
   // Only a program found in the places above is ever started, with no arguments.
   const RemoteSupportHost& host = RemoteSupportHost::current();
-  co_return host.startDetached && host.startDetached(path, {});
+  co_return host.startDetached&& host.startDetached(path, {});
 }
 
 QCoro::Task<void> RemoteSupportService::prepareMac(RustDeskConfig config) {
@@ -289,8 +293,9 @@ QCoro::Task<void> RemoteSupportService::prepareMac(RustDeskConfig config) {
   if (!opened) throw SupportException(kBrowserNotOpened);
 }
 
-QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(std::optional<QString> chatRequestId, QString contact,
-                                                                    QString message, QString rustDeskId) {
+QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(std::optional<QString> chatRequestId,
+                                                                    QString contact, QString message,
+                                                                    QString rustDeskId) {
   QCoro::Task<AppVersionInfo> reading = AppVersionService::current();
   const AppVersionInfo version = co_await std::move(reading);
   QString digits = rustDeskId;
@@ -299,7 +304,8 @@ QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(std::optiona
   data["rustdeskId"] = digits.toStdString();
   data["message"] = message.toStdString();
   data["contact"] = contact.toStdString();
-  data["platform"] = version.platform.isEmpty() ? std::string(AppVersionService::kPlatform) : version.platform.toStdString();
+  data["platform"] =
+      version.platform.isEmpty() ? std::string(AppVersionService::kPlatform) : version.platform.toStdString();
   data["appVersion"] = version.appVersion.toStdString();
   data["requestId"] = chatRequestId ? ordered_json(chatRequestId->toStdString()) : ordered_json(nullptr);
   QCoro::Task<ordered_json> call = callSupportFunction(QStringLiteral("requestSupport"), std::move(data),
@@ -321,9 +327,9 @@ QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(std::optiona
 
 QCoro::Task<std::optional<RemoteSupportStatus>> RemoteSupportService::getStatus(QString requestId) {
   try {
-    QCoro::Task<ordered_json> call = callSupportFunction(QStringLiteral("getSupportRequestStatus"),
-                                                         ordered_json{{"requestId", requestId.toStdString()}},
-                                                         kStatusLimitMs, kRequestNotSent);
+    QCoro::Task<ordered_json> call =
+        callSupportFunction(QStringLiteral("getSupportRequestStatus"),
+                            ordered_json{{"requestId", requestId.toStdString()}}, kStatusLimitMs, kRequestNotSent);
     const ordered_json result = co_await std::move(call);
     RemoteSupportStatus s;
     auto has = result.find("hasContact");
@@ -343,17 +349,17 @@ QCoro::Task<std::optional<RemoteSupportStatus>> RemoteSupportService::getStatus(
 }
 
 QCoro::Task<void> RemoteSupportService::updateContact(QString requestId, QString contact) {
-  QCoro::Task<ordered_json> call = callSupportFunction(
-      QStringLiteral("updateSupportContact"),
-      ordered_json{{"requestId", requestId.toStdString()}, {"contact", contact.toStdString()}},
-      SupportChatService::kCallLimitMs, kContactNotSent, kContactNotSent);
+  QCoro::Task<ordered_json> call =
+      callSupportFunction(QStringLiteral("updateSupportContact"),
+                          ordered_json{{"requestId", requestId.toStdString()}, {"contact", contact.toStdString()}},
+                          SupportChatService::kCallLimitMs, kContactNotSent, kContactNotSent);
   co_await std::move(call);
 }
 
 QCoro::Task<qint64> RemoteSupportService::redeemAccessCode(QString code) {
-  QCoro::Task<ordered_json> call =
-      callSupportFunction(QStringLiteral("redeemSupportAccessCode"), ordered_json{{"code", code.trimmed().toStdString()}},
-                          SupportChatService::kCallLimitMs, kCodeNotVerified);
+  QCoro::Task<ordered_json> call = callSupportFunction(QStringLiteral("redeemSupportAccessCode"),
+                                                       ordered_json{{"code", code.trimmed().toStdString()}},
+                                                       SupportChatService::kCallLimitMs, kCodeNotVerified);
   const ordered_json result = co_await std::move(call);
   qint64 minutes = kDefaultSessionMinutes;
   auto found = result.find("minutes");

@@ -22,7 +22,7 @@ struct InstallConfig;
 
 struct RustDeskAsset {
   QString url;
-  std::optional<QString> sha256;     // read and kept; the browser downloads, nothing here verifies
+  std::optional<QString> sha256;  // read and kept; the browser downloads, nothing here verifies
   std::optional<qint64> sizeBytes;
 
   // None when `value` is not an object or its "url" is not a string. Throws
@@ -77,7 +77,7 @@ struct RemoteSupportHost {
 };
 
 class RemoteSupportService {
- public:
+public:
   static constexpr qint64 kManifestLimitMs = 6000;
   static constexpr qint64 kStatusLimitMs = 10000;
   static constexpr qint64 kDefaultSessionMinutes = 60;
@@ -86,13 +86,14 @@ class RemoteSupportService {
   static constexpr qint64 kMaxSessionMinutes = 1440;
   static constexpr const char* kAppPath = "/Applications/RustDesk.app";
 
-  static const QString kCodeNotVerified;    // "No se pudo verificar el código. …"
-  static const QString kNotRegistered;      // "No se pudo registrar la solicitud."
-  static const QString kRequestNotSent;     // "No se pudo enviar la solicitud. …"
-  static const QString kContactNotSent;     // "No se pudieron enviar sus datos. …"
-  static const QString kBrowserNotOpened;   // "No se pudo abrir el navegador para descargar RustDesk."
-  static const QString kInstallOnLinux;     // "RustDesk no está instalado en este equipo …": how to install it
-  static const QString kConfigFallbackLog;  // "ℹ️ [Asistencia] No se pudo leer la configuración de RustDesk; uso la incluida"
+  static const QString kCodeNotVerified;   // "No se pudo verificar el código. …"
+  static const QString kNotRegistered;     // "No se pudo registrar la solicitud."
+  static const QString kRequestNotSent;    // "No se pudo enviar la solicitud. …"
+  static const QString kContactNotSent;    // "No se pudieron enviar sus datos. …"
+  static const QString kBrowserNotOpened;  // "No se pudo abrir el navegador para descargar RustDesk."
+  static const QString kInstallOnLinux;    // "RustDesk no está instalado en este equipo …": how to install it
+  static const QString
+      kConfigFallbackLog;  // "ℹ️ [Asistencia] No se pudo leer la configuración de RustDesk; uso la incluida"
 
   // The manifest's "rustdesk" part, else the built-in configuration. Never fails.
   static QCoro::Task<RustDeskConfig> loadConfig();

@@ -15,12 +15,12 @@
 #include "services/cloud/cloud_value.h"
 
 class SupportException : public std::exception {
- public:
+public:
   explicit SupportException(QString message) : message_(std::move(message)), what_(message_.toStdString()) {}
   const QString& message() const { return message_; }
   const char* what() const noexcept override { return what_.c_str(); }
 
- private:
+private:
   QString message_;
   std::string what_;
 };

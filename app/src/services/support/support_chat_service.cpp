@@ -45,8 +45,8 @@ bool keepQueued(const QString& message) { return message.toLower().contains(QStr
 
 // "close" within the queue's 10 s limit; a timeout is a SupportException with the no-answer text.
 QCoro::Task<void> closeWithin(QString chatId) {
-  QCoro::Task<bool> sending = withinVoid(SupportChatService::close(chatId), SupportChatService::kCloseLimitMs,
-                                         TimeSource::current());
+  QCoro::Task<bool> sending =
+      withinVoid(SupportChatService::close(chatId), SupportChatService::kCloseLimitMs, TimeSource::current());
   const bool done = co_await std::move(sending);
   if (!done) throw SupportException(SupportChatService::kNoAnswer);
 }
@@ -136,8 +136,8 @@ bool SupportChatStream::isActive() const { return documents_->isActive(); }
 
 QString SupportChatService::chatPath(const QString& chatId) { return chatsCollection() + QLatin1Char('/') + chatId; }
 
-QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json data, qint64 limitMs,
-                                              QString otherFailure, std::optional<QString> timeoutText) {
+QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json data, qint64 limitMs, QString otherFailure,
+                                              std::optional<QString> timeoutText) {
   const QString noAnswer = timeoutText.value_or(SupportChatService::kNoAnswer);
   ordered_json payload = ordered_json::object();
   const std::optional<QString> clientId = InstallationId::current();
@@ -185,7 +185,8 @@ QCoro::Task<QString> SupportChatService::start(QString name, QString problem) {
   ordered_json data = ordered_json::object();
   data["name"] = name.trimmed().toStdString();
   data["problem"] = problem.trimmed().toStdString();
-  data["platform"] = version.platform.isEmpty() ? std::string(AppVersionService::kPlatform) : version.platform.toStdString();
+  data["platform"] =
+      version.platform.isEmpty() ? std::string(AppVersionService::kPlatform) : version.platform.toStdString();
   data["appVersion"] = version.appVersion.toStdString();
   QCoro::Task<ordered_json> call = _call(QStringLiteral("startSupportChat"), std::move(data));
   const ordered_json result = co_await std::move(call);
@@ -241,11 +242,11 @@ std::shared_ptr<SupportMessagesStream> SupportChatService::watchMessages(QString
 QCoro::Task<std::optional<SupportChat>> SupportChatService::findOpen() {
   const std::optional<QString> uid = CloudIdentity::uid();
   if (!uid) co_return std::nullopt;
-  auto query = FirestoreRestClient::query(
-      chatsCollection(),
-      {RestFilter{QStringLiteral("deviceUid"), QStringLiteral("EQUAL"), *uid},
-       RestFilter{QStringLiteral("status"), QStringLiteral("IN"), CloudList{"waiting", "active"}}},
-      std::nullopt, false, 1);
+  auto query = FirestoreRestClient::query(chatsCollection(),
+                                          {RestFilter{QStringLiteral("deviceUid"), QStringLiteral("EQUAL"), *uid},
+                                           RestFilter{QStringLiteral("status"), QStringLiteral("IN"),
+                                                      CloudList{"waiting", "active"}}},
+                                          std::nullopt, false, 1);
   const std::vector<RestDoc> docs = co_await std::move(query);
   if (docs.empty()) co_return std::nullopt;
   co_return SupportChat::fromData(docs.front().id, docs.front().fields);

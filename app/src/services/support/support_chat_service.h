@@ -25,7 +25,7 @@
 // A conversation document, polled: none when it does not exist; a document
 // that cannot be read reaches `onError` (once per content).
 class SupportChatStream {
- public:
+public:
   explicit SupportChatStream(QString chatId);
   ~SupportChatStream();
   SupportChatStream(const SupportChatStream&) = delete;
@@ -36,7 +36,7 @@ class SupportChatStream {
   void cancel();
   bool isActive() const;
 
- private:
+private:
   QString chatId_;
   std::shared_ptr<DocumentStream> documents_;
 };
@@ -51,7 +51,7 @@ QCoro::Task<nlohmann::ordered_json> callSupportFunction(QString function, nlohma
                                                         std::optional<QString> timeoutText = std::nullopt);
 
 class SupportChatService {
- public:
+public:
   static constexpr const char* kPendingCloseKey = "support_chat_pending_close";
   static constexpr qint64 kPollMs = 3000;
   static constexpr qint64 kCallLimitMs = 30000;

@@ -19,7 +19,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-const QString AppUpdateService::kCheckFailed = QStringLiteral("ℹ️ [Actualización] No se pudo revisar si hay versión nueva");
+const QString AppUpdateService::kCheckFailed =
+    QStringLiteral("ℹ️ [Actualización] No se pudo revisar si hay versión nueva");
 const QString AppUpdateService::kNoFile = QStringLiteral("No hay archivo de descarga para este sistema.");
 const QString AppUpdateService::kInstallerStarted = QStringLiteral("🚀 [Actualización] Instalador iniciado: ");
 const QString AppUpdateService::kInstallerNotStarted =
@@ -27,7 +28,8 @@ const QString AppUpdateService::kInstallerNotStarted =
 
 namespace {
 
-const QString kPreferencesFailed = QStringLiteral("⚠️ [Actualización] No se pudo usar el registro de posposiciones");
+const QString kPreferencesFailed =
+    QStringLiteral("⚠️ [Actualización] No se pudo usar el registro de posposiciones");
 
 QString preferenceText(const QVariantMap& values, const char* key) {
   return values.value(QString::fromLatin1(key)).toString();
@@ -36,7 +38,8 @@ QString preferenceText(const QVariantMap& values, const char* key) {
 // How often `version` was postponed, as the preferences record it.
 int skipCount(const QVariantMap& values, const QString& version) {
   if (preferenceText(values, AppUpdateService::kSkipVersionKey) != version) return 0;
-  return int(std::clamp<qint64>(values.value(QString::fromLatin1(AppUpdateService::kSkipCountKey)).toLongLong(), 0, 1000));
+  return int(
+      std::clamp<qint64>(values.value(QString::fromLatin1(AppUpdateService::kSkipCountKey)).toLongLong(), 0, 1000));
 }
 
 // Reads what find offers from the manifest; none when nothing newer is published.
@@ -64,8 +67,8 @@ QCoro::Task<std::optional<AvailableUpdate>> lookUp(QString rootsPath) {
   update.sizeBytes = entry->sizeBytes;
   update.mandatory = entry->mandatory || (release && release->mandatory);
   if (release) update.highlights = release->highlights;
-  update.channel = running.installSource == QLatin1String("microsoft_store") ? UpdateChannel::microsoftStore
-                                                                            : UpdateChannel::macDmg;
+  update.channel =
+      running.installSource == QLatin1String("microsoft_store") ? UpdateChannel::microsoftStore : UpdateChannel::macDmg;
   co_return update;
 }
 
@@ -111,8 +114,10 @@ QCoro::Task<void> AppUpdateService::registerSkip(QString version) {
     co_await std::move(storingVersion);
     QCoro::Task<void> storingCount = prefs.store.setInt(QString::fromLatin1(kSkipCountKey), used + 1);
     co_await std::move(storingCount);
-    LocalLogService::log(
-        QStringLiteral("⏭️ [Actualización] 'Ahora no' para v%1 (%2/%3)").arg(version).arg(used + 1).arg(kMaxSkips));
+    LocalLogService::log(QStringLiteral("⏭️ [Actualización] 'Ahora no' para v%1 (%2/%3)")
+                             .arg(version)
+                             .arg(used + 1)
+                             .arg(kMaxSkips));
   } catch (...) {
     LocalLogService::log(kPreferencesFailed, currentExceptionText());
   }
@@ -170,7 +175,8 @@ QCoro::Task<QString> AppUpdateService::download(AvailableUpdate update, Progress
     failure = e.message();
   }
   if (failure) {
-    LocalLogService::log(QStringLiteral("❌ [Actualización] Falló la descarga de v") + version + QStringLiteral(": ") + *failure);
+    LocalLogService::log(QStringLiteral("❌ [Actualización] Falló la descarga de v") + version + QStringLiteral(": ") +
+                         *failure);
     throw UpdateException(*failure);
   }
   LocalLogService::log(QStringLiteral("✅ [Actualización] v") + version + QStringLiteral(" descargada y verificada"));
@@ -183,7 +189,8 @@ QCoro::Task<bool> AppUpdateService::openMacDmg(QString file) {
     QCoro::Task<bool> opening = UrlLauncher().openFile(file);
     accepted = co_await std::move(opening);
   } catch (...) {
-    LocalLogService::log(QStringLiteral("⚠️ [Actualización] No se pudo abrir el instalador"), currentExceptionText());
+    LocalLogService::log(QStringLiteral("⚠️ [Actualización] No se pudo abrir el instalador"),
+                         currentExceptionText());
   }
   co_return accepted;
 }
@@ -208,11 +215,13 @@ QCoro::Task<bool> AppUpdateService::openStore() {
     const QString product = config.microsoftStoreProductId.value_or(QString()).trimmed();
     if (product.isEmpty()) throw std::runtime_error("la instalación no tiene producto de Microsoft Store");
     QUrl page(QStringLiteral("ms-windows-store://pdp/"));
-    page.setQuery(QStringLiteral("productid=") + QString::fromLatin1(QUrl::toPercentEncoding(product)), QUrl::StrictMode);
+    page.setQuery(QStringLiteral("productid=") + QString::fromLatin1(QUrl::toPercentEncoding(product)),
+                  QUrl::StrictMode);
     QCoro::Task<bool> launching = UrlLauncher().launchUrl(page);
     opened = co_await std::move(launching);
   } catch (...) {
-    LocalLogService::log(QStringLiteral("⚠️ [Actualización] No se pudo abrir Microsoft Store"), currentExceptionText());
+    LocalLogService::log(QStringLiteral("⚠️ [Actualización] No se pudo abrir Microsoft Store"),
+                         currentExceptionText());
   }
   co_return opened;
 }

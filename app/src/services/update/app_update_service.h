@@ -41,16 +41,16 @@ struct AvailableUpdate {
 
 // A failure of the update with a message for the user.
 class UpdateException : public std::runtime_error {
- public:
+public:
   explicit UpdateException(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
   const QString& message() const { return message_; }
 
- private:
+private:
   QString message_;
 };
 
 class AppUpdateService {
- public:
+public:
   using Progress = std::function<void(qint64 received, std::optional<qint64> total)>;
 
   static constexpr const char* kSkipVersionKey = "update_skip_version";
@@ -60,10 +60,11 @@ class AppUpdateService {
   static constexpr qint64 kManifestLimitMs = 6000;
 
   // Log texts.
-  static const QString kCheckFailed;  // "ℹ️ [Actualización] No se pudo revisar si hay versión nueva"
-  static const QString kNoFile;       // "No hay archivo de descarga para este sistema."
-  static const QString kInstallerStarted;     // "🚀 [Actualización] Instalador iniciado: "
-  static const QString kInstallerNotStarted;  // "⚠️ [Actualización] No se inició el instalador (¿permiso cancelado?)"
+  static const QString kCheckFailed;       // "ℹ️ [Actualización] No se pudo revisar si hay versión nueva"
+  static const QString kNoFile;            // "No hay archivo de descarga para este sistema."
+  static const QString kInstallerStarted;  // "🚀 [Actualización] Instalador iniciado: "
+  static const QString
+      kInstallerNotStarted;  // "⚠️ [Actualización] No se inició el instalador (¿permiso cancelado?)"
 
   // The newer version published for this installation, or none. Never throws:
   // failures are logged once and count as no update. `rootsPath`: the extra

@@ -41,7 +41,7 @@ struct LatestRelease {
 };
 
 class InstallSourceService {
- public:
+public:
   // This desktop build is always a direct download.
   static QString detect() { return QStringLiteral("web"); }
 };

@@ -153,7 +153,8 @@ QCoro::Task<void> AppVersionService::reportToServer(QString installationId) {
     failure = std::current_exception();
   }
   if (failure)
-    LocalLogService::log(QStringLiteral("ℹ️ [Versión] No se pudo reportar la versión al servidor"), exceptionText(failure));
+    LocalLogService::log(QStringLiteral("ℹ️ [Versión] No se pudo reportar la versión al servidor"),
+                         exceptionText(failure));
 }
 
 QCoro::Task<std::optional<LatestRelease>> AppVersionService::latestPublished() {
@@ -197,7 +198,8 @@ QList<ReleaseNote> AppVersionService::bundledReleaseNotes() {
         if (element.is_object()) notes << ReleaseNote::fromJson(element);
     }
   } catch (const std::exception& e) {
-    LocalLogService::log(QStringLiteral("⚠️ [Versión] No se pudo leer release_notes.json"), QString::fromUtf8(e.what()));
+    LocalLogService::log(QStringLiteral("⚠️ [Versión] No se pudo leer release_notes.json"),
+                         QString::fromUtf8(e.what()));
     return {};
   }
   return notes;

@@ -10,7 +10,7 @@
 #include <optional>
 
 class AppVersionService {
- public:
+public:
   static constexpr const char* kReportKeyPreference = "last_reported_app_info";
   static constexpr const char* kPlatform = "macos";
   static constexpr qint64 kLatestReleaseLimitMs = 8000;

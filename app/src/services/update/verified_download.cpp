@@ -19,10 +19,11 @@
 #include <memory>
 #include <utility>
 
-const QString VerifiedDownload::kNoSecureConnection = QStringLiteral(
-    "No se pudo establecer una conexión segura para descargar. Revise la fecha y hora del equipo o el "
-    "antivirus/firewall.");
-const QString VerifiedDownload::kTimedOut = QStringLiteral("La descarga tardó demasiado. Revisa tu conexión a internet.");
+const QString VerifiedDownload::kNoSecureConnection =
+    QStringLiteral("No se pudo establecer una conexión segura para descargar. Revise la fecha y hora del equipo o el "
+                   "antivirus/firewall.");
+const QString VerifiedDownload::kTimedOut =
+    QStringLiteral("La descarga tardó demasiado. Revisa tu conexión a internet.");
 const QString VerifiedDownload::kOffline = QStringLiteral("Sin conexión a internet.");
 const QString VerifiedDownload::kNotValid =
     QStringLiteral("El archivo descargado no es válido (la verificación de seguridad falló).");
@@ -32,9 +33,7 @@ const QString VerifiedDownload::kNotSecure =
 const QString VerifiedDownload::kBodyTooLarge =
     QStringLiteral("La respuesta del servidor de actualizaciones es demasiado grande (más de 1 MB).");
 
-QString VerifiedDownload::serverAnswered(int status) {
-  return QStringLiteral("El servidor respondió %1.").arg(status);
-}
+QString VerifiedDownload::serverAnswered(int status) { return QStringLiteral("El servidor respondió %1.").arg(status); }
 
 QString VerifiedDownload::interrupted(const QString& detail) {
   return QStringLiteral("Se interrumpió la descarga (") + detail +
@@ -64,7 +63,7 @@ struct LaterDeleter {
 // One HTTP client: its own access manager, closed with it, and for the
 // extended client the TLS configuration with the extra roots.
 class Client {
- public:
+public:
   explicit Client(std::optional<QSslConfiguration> tls = std::nullopt)
       : network_(new QNetworkAccessManager), tls_(std::move(tls)) {}
 
@@ -74,7 +73,7 @@ class Client {
     return std::unique_ptr<QNetworkReply, LaterDeleter>(network_->get(request));
   }
 
- private:
+private:
   std::unique_ptr<QNetworkAccessManager, LaterDeleter> network_;
   std::optional<QSslConfiguration> tls_;
 };
@@ -97,7 +96,7 @@ std::optional<QSslConfiguration> extendedTls(const QString& rootsPath) {
 // a time limit of the current TimeSource passes. The coroutine is resumed
 // from the event loop, never inside one of the reply's own signals.
 class ReplyWatch : public QObject {
- public:
+public:
   ReplyWatch(QNetworkReply* reply, TimeSource& time) : time_(time) {
     connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::wake);
     connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::wake);
@@ -118,7 +117,7 @@ class ReplyWatch : public QObject {
     return Awaiter{this, ms};
   }
 
- private:
+private:
   void suspend(std::coroutine_handle<> handle, qint64 ms) {
     waiter_ = handle;
     timer_ = time_.singleShot(std::max<qint64>(ms, 0), this, [this] {

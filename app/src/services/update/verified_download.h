@@ -23,24 +23,24 @@
 
 // A download failure with a message for the user.
 class DownloadException : public std::runtime_error {
- public:
+public:
   explicit DownloadException(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
   const QString& message() const { return message_; }
 
- private:
+private:
   QString message_;
 };
 
 // The secure connection could not be established (untrusted certificate,
 // protocol mismatch).
 class TlsHandshakeError : public HttpTransportError {
- public:
+public:
   explicit TlsHandshakeError(const QString& detail)
       : HttpTransportError(QNetworkReply::SslHandshakeFailedError, detail) {}
 };
 
 class VerifiedDownload {
- public:
+public:
   // Bytes received so far and the expected total (none when unknown).
   using Progress = std::function<void(qint64 received, std::optional<qint64> total)>;
 
@@ -50,15 +50,15 @@ class VerifiedDownload {
   static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
 
   // Messages of DownloadException.
-  static const QString kNoSecureConnection;  // no handshake succeeded, also with the bundled roots
-  static const QString kTimedOut;            // headers or a chunk came too late
-  static const QString kOffline;             // no route, refused, name not resolved
-  static const QString kNotValid;            // digest missing or wrong, size wrong
-  static const QString kNotSecure;           // the address is not https
-  static const QString kBodyTooLarge;        // get(): the answer passed kMaxBodyBytes
-  static QString serverAnswered(int status);           // "El servidor respondió 404."
-  static QString interrupted(const QString& detail);   // the connection closed mid-body
-  static QString cannotSave(const QString& detail);    // the file or its folder failed
+  static const QString kNoSecureConnection;           // no handshake succeeded, also with the bundled roots
+  static const QString kTimedOut;                     // headers or a chunk came too late
+  static const QString kOffline;                      // no route, refused, name not resolved
+  static const QString kNotValid;                     // digest missing or wrong, size wrong
+  static const QString kNotSecure;                    // the address is not https
+  static const QString kBodyTooLarge;                 // get(): the answer passed kMaxBodyBytes
+  static QString serverAnswered(int status);          // "El servidor respondió 404."
+  static QString interrupted(const QString& detail);  // the connection closed mid-body
+  static QString cannotSave(const QString& detail);   // the file or its folder failed
 
   // GET `url`; the whole exchange, body included, must end within `limitMs`.
   // Any status is an answer. Throws HttpTimeoutError, TlsHandshakeError (also

@@ -83,10 +83,9 @@ QCoro::Task<PermissionGroups> loadGroups(DataAccess<PermissionRepository> reposi
 }
 }  // namespace
 
-const Provider<FutureNotifier<PermissionGroups>> groupedPermissionsProvider(
-    "groupedPermissionsProvider", [](Ref& ref) {
-      return std::make_unique<FutureNotifier<PermissionGroups>>(loadGroups(ref.read(permissionRepositoryProvider)));
-    });
+const Provider<FutureNotifier<PermissionGroups>> groupedPermissionsProvider("groupedPermissionsProvider", [](Ref& ref) {
+  return std::make_unique<FutureNotifier<PermissionGroups>>(loadGroups(ref.read(permissionRepositoryProvider)));
+});
 
 const Provider<AssignPermissionsService> assignPermissionsProvider("assignPermissionsProvider", [](Ref& ref) {
   return std::make_unique<AssignPermissionsService>(ref.read(rolePermissionRepositoryProvider));
@@ -209,7 +208,8 @@ QCoro::Task<UserSaveOutcome> saveUserForm(Ref ref, UserFormInput input) {
       user.isActive = input.active;
       user.createdAt = TimeSource::current().localNow();
       const std::optional<qint64> roleId = input.roleId;
-      QCoro::Task<qint64> write = db.run([user, roleId](AppDatabase& d) { return UserRepository(d).createUser(user, roleId); });
+      QCoro::Task<qint64> write =
+          db.run([user, roleId](AppDatabase& d) { return UserRepository(d).createUser(user, roleId); });
       co_await std::move(write);
     }
     out.saved = true;

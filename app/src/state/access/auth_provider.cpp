@@ -167,8 +167,9 @@ QCoro::Task<bool> AuthNotifier::startSupportSession(qint64 durationMs) {
   next.allUsers = std::move(users);
   next.supportSessionUntil = time_->now().addMSecs(durationMs);
   setState(std::move(next));
-  LocalLogService::log(QStringLiteral("🔑 [Soporte] Sesión de soporte iniciada (") + QString::number(durationMs / 60'000) +
-                       QStringLiteral(" min) como ") + picked->username + QStringLiteral("."));
+  LocalLogService::log(QStringLiteral("🔑 [Soporte] Sesión de soporte iniciada (") +
+                       QString::number(durationMs / 60'000) + QStringLiteral(" min) como ") + picked->username +
+                       QStringLiteral("."));
   co_return true;
 }
 
@@ -204,15 +205,17 @@ QCoro::Task<bool> AuthNotifier::startAdminSession() {
   next.adminSessionUntil = time_->now().addMSecs(kAdminSessionMs);
   next.adminSessionReturnUser = asking.currentUser;
   setState(std::move(next));
-  LocalLogService::log(QStringLiteral("🛡️ [Admin temporal] Sesión de admin abierta desde ") + asking.currentUser->username +
-                       QStringLiteral(" (") + QString::number(kAdminSessionMinutes) + QStringLiteral(" min)."));
+  LocalLogService::log(QStringLiteral("🛡️ [Admin temporal] Sesión de admin abierta desde ") +
+                       asking.currentUser->username + QStringLiteral(" (") + QString::number(kAdminSessionMinutes) +
+                       QStringLiteral(" min)."));
   co_return true;
 }
 
 void AuthNotifier::onAdminSessionExpired() {
   if (!state().adminSessionUntil || !savedBeforeAdmin_) return;
   const QString back = savedBeforeAdmin_->currentUser ? savedBeforeAdmin_->currentUser->username : QString();
-  LocalLogService::log(QStringLiteral("🛡️ [Admin temporal] Sesión vencida, vuelve a ") + back + QStringLiteral("."));
+  LocalLogService::log(QStringLiteral("🛡️ [Admin temporal] Sesión vencida, vuelve a ") + back +
+                       QStringLiteral("."));
   endAdminSession();
 }
 
@@ -221,7 +224,8 @@ void AuthNotifier::endAdminSession() {
   const AuthState saved = *savedBeforeAdmin_;
   dropAdminSession();
   const QString back = saved.currentUser ? saved.currentUser->username : QString();
-  LocalLogService::log(QStringLiteral("🛡️ [Admin temporal] Sesión terminada, vuelve a ") + back + QStringLiteral("."));
+  LocalLogService::log(QStringLiteral("🛡️ [Admin temporal] Sesión terminada, vuelve a ") + back +
+                       QStringLiteral("."));
   AuthState next;
   next.currentUser = saved.currentUser;
   next.allUsers = state().allUsers;

@@ -45,11 +45,11 @@ public:
   // The first open shift of the open register closure, or none.
   using FindOpenShift = std::function<QCoro::Task<std::optional<qint64>>(Ref)>;
 
-  static const QString kInactiveAccount;    // "Tu cuenta está inactiva. Contacta al administrador."
-  static const QString kOpenShiftPending;   // "Se detectó un turno abierto. Debe cerrarlo …"
-  static const QString kClosingPending;     // "Cierre de caja pendiente. Debe finalizarlo para acceder."
-  static const QString kShiftCheckFailed;   // log text: "❌ Error verificando turnos: "
-  static const QString kStaleFlagCleared;   // log text: the flag was set with no open closing
+  static const QString kInactiveAccount;   // "Tu cuenta está inactiva. Contacta al administrador."
+  static const QString kOpenShiftPending;  // "Se detectó un turno abierto. Debe cerrarlo …"
+  static const QString kClosingPending;    // "Cierre de caja pendiente. Debe finalizarlo para acceder."
+  static const QString kShiftCheckFailed;  // log text: "❌ Error verificando turnos: "
+  static const QString kStaleFlagCleared;  // log text: the flag was set with no open closing
 
   struct Refusal {
     std::optional<QString> message;  // what to show, when the session gave a reason

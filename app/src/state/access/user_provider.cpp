@@ -24,8 +24,7 @@ QCoro::Task<void> UserNotifier::loadUsers() {
 QCoro::Task<void> UserNotifier::updateAdminPassword(QString password) {
   QPointer<UserNotifier> self(this);
   // The hash is made inside the unit, on the worker.
-  QCoro::Task<void> write =
-      repository_.run([password](UserRepository& r) { r.updateAdminPassword(password); });
+  QCoro::Task<void> write = repository_.run([password](UserRepository& r) { r.updateAdminPassword(password); });
   co_await std::move(write);
   if (!self) co_return;
   QCoro::Task<void> reload = loadUsers();

@@ -6,7 +6,8 @@
 
 namespace {
 QCoro::Task<AutoBackupSettingsTableData> readRow(AppDatabase* db) {
-  QCoro::Task<AutoBackupSettingsTableData> reading = db->run([](AppDatabase& d) { return AutoBackupSettingsDao(d).getSettings(); });
+  QCoro::Task<AutoBackupSettingsTableData> reading =
+      db->run([](AppDatabase& d) { return AutoBackupSettingsDao(d).getSettings(); });
   AutoBackupSettingsTableData row = co_await std::move(reading);
   co_return row;
 }

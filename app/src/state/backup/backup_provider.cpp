@@ -10,9 +10,12 @@
 
 const std::vector<RestoreStep>& BackupProvider::restoreSteps() {
   static const std::vector<RestoreStep> steps{
-      {QStringLiteral("Verificando archivo..."), 1000},     {QStringLiteral("Limpiando base de datos..."), 2000},
-      {QStringLiteral("Restaurando Inventario..."), 2500},  {QStringLiteral("Recuperando Usuarios..."), 2000},
-      {QStringLiteral("Restaurando Ventas..."), 2500},      {QStringLiteral("Aplicando Configuración..."), 1500},
+      {QStringLiteral("Verificando archivo..."), 1000},
+      {QStringLiteral("Limpiando base de datos..."), 2000},
+      {QStringLiteral("Restaurando Inventario..."), 2500},
+      {QStringLiteral("Recuperando Usuarios..."), 2000},
+      {QStringLiteral("Restaurando Ventas..."), 2500},
+      {QStringLiteral("Aplicando Configuración..."), 1500},
       {QStringLiteral("Finalizando..."), 1500},
   };
   return steps;

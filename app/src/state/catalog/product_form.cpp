@@ -28,7 +28,9 @@ bool present(const QVariantMap& m, const QString& key) {
   return it != m.end() && it->isValid() && !it->isNull();
 }
 
-QString textOf(const QVariantMap& m, const QString& key) { return present(m, key) ? m.value(key).toString() : QString(); }
+QString textOf(const QVariantMap& m, const QString& key) {
+  return present(m, key) ? m.value(key).toString() : QString();
+}
 
 bool flagOf(const QVariantMap& m, const QString& key, bool fallback) {
   return present(m, key) ? m.value(key).toBool() : fallback;
@@ -169,7 +171,8 @@ QString filterTextInput(const QString& text) {
   QString out;
   out.reserve(text.size());
   for (QChar c : text) {
-    const bool ascii = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+    const bool ascii = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                       (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                        (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     if (ascii || c.isSpace() || accented.contains(c)) out.append(c);
   }

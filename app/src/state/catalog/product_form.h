@@ -40,7 +40,8 @@ struct ProductModalState {
   // no tax. With values: their numbers through normalizeNumber, the automatic
   // id on exactly when they hold no id, the category chosen only when one of
   // `categories` has that id (else kept aside, not lost).
-  static ProductModalState fromValues(const std::optional<QVariantMap>& values, const QList<domain::Category>& categories);
+  static ProductModalState fromValues(const std::optional<QVariantMap>& values,
+                                      const QList<domain::Category>& categories);
 
   // The result values, or none when the id, the name or the price is refused;
   // sets or clears the three error texts on the way (the price refusal stops

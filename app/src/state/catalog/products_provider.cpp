@@ -258,10 +258,24 @@ QList<qsizetype> ProductsNotifier::SearchIndex::matches(const QString& text, qsi
   for (QChar c : query) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
   const qint64 wanted = digits ? query.toLongLong() : 0;
   const int wantedDigits = int(query.size());
-  static constexpr qint64 kPow10[19] = {1,           10,           100,           1000,           10000,
-                                        100000,      1000000,      10000000,      100000000,      1000000000,
-                                        10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-                                        1000000000000000, 10000000000000000, 100000000000000000,
+  static constexpr qint64 kPow10[19] = {1,
+                                        10,
+                                        100,
+                                        1000,
+                                        10000,
+                                        100000,
+                                        1000000,
+                                        10000000,
+                                        100000000,
+                                        1000000000,
+                                        10000000000,
+                                        100000000000,
+                                        1000000000000,
+                                        10000000000000,
+                                        100000000000000,
+                                        1000000000000000,
+                                        10000000000000000,
+                                        100000000000000000,
                                         1000000000000000000};
   auto idMatches = [&](qsizetype i) {
     const qint64 id = ids_[i];

@@ -70,8 +70,8 @@ public:
     qsizetype size() const { return ids_.size(); }
 
   private:
-    QString text_;              // per product: name, U+0001, barcode, U+0001
-    QList<qsizetype> starts_;   // where each product's part begins
+    QString text_;             // per product: name, U+0001, barcode, U+0001
+    QList<qsizetype> starts_;  // where each product's part begins
     QList<qint64> ids_;
     // Per product, a bit for each character its part holds (a-z and 0-9 one
     // bit each, the rest shared): a short query skips every product that

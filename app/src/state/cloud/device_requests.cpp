@@ -54,7 +54,8 @@ QCoro::Task<bool> answer(QString businessId, QString deviceId, QString estado) {
 
 }  // namespace device_approvals
 
-const QString DeviceRequestController::kWatchFailed = QStringLiteral("⚠️ No se pudieron leer las solicitudes de celulares");
+const QString DeviceRequestController::kWatchFailed =
+    QStringLiteral("⚠️ No se pudieron leer las solicitudes de celulares");
 
 DeviceRequestController::Cloud DeviceRequestController::Cloud::service() {
   Cloud c;
@@ -100,7 +101,8 @@ QCoro::Task<void> DeviceRequestController::start(QString businessId, quint64 gen
   self->approvedHere_ = approved;
   self->subscription_ = self->cloud_.watchPending(businessId);
   if (!self->subscription_) co_return;
-  self->subscription_->listen(self, [raw = self.data()](const std::vector<MobileDevice>& list) { raw->onPending(list); });
+  self->subscription_->listen(self,
+                              [raw = self.data()](const std::vector<MobileDevice>& list) { raw->onPending(list); });
 }
 
 bool DeviceRequestController::trusted(const MobileDevice& d) const { return d.previo && approvedHere_.contains(d.id); }
@@ -112,7 +114,8 @@ void DeviceRequestController::onPending(const std::vector<MobileDevice>& devices
   for (const MobileDevice& d : pending_) {
     if (!trusted(d) || answered_.contains(d.id)) continue;
     answered_.insert(d.id, now);
-    detach(store(*businessId_, d.id, QStringLiteral("aprobado"), false), QStringLiteral("DeviceRequestController::approve"));
+    detach(store(*businessId_, d.id, QStringLiteral("aprobado"), false),
+           QStringLiteral("DeviceRequestController::approve"));
   }
   if (promptOpen_ && openDevice_) {
     const bool stillAsking =
@@ -183,7 +186,8 @@ void DeviceRequestController::closeOpen() {
   scheduleShowNext();
 }
 
-QCoro::Task<void> DeviceRequestController::store(QString businessId, QString deviceId, QString estado, bool fromPrompt) {
+QCoro::Task<void> DeviceRequestController::store(QString businessId, QString deviceId, QString estado,
+                                                 bool fromPrompt) {
   QPointer<DeviceRequestController> self(this);
   bool stored = false;
   try {

@@ -14,21 +14,50 @@ std::int64_t centsOf(double amount) { return roundToCents(amount).value_or(0); }
 HeaderState headerStateFor(const HeaderInputs& in) {
   HeaderState s;
   if (in.adminSession) {
-    s = {1, QStringLiteral("Sesión de administrador"), QStringLiteral("Nueva Venta"), AppIcon::lock, HeaderColor::muted,
-         true, QStringLiteral("Las ventas están bloqueadas mientras dure la sesión de admin."),
+    s = {1,
+         QStringLiteral("Sesión de administrador"),
+         QStringLiteral("Nueva Venta"),
+         AppIcon::lock,
+         HeaderColor::muted,
+         true,
+         QStringLiteral("Las ventas están bloqueadas mientras dure la sesión de admin."),
          HeaderAction::salesBlocked};
   } else if (!in.openClosure) {
-    s = {2, QStringLiteral("Panel principal"), QStringLiteral("Abrir Caja Global"), AppIcon::lockOpen,
-         HeaderColor::primary, false, std::nullopt, HeaderAction::openRegister};
+    s = {2,
+         QStringLiteral("Panel principal"),
+         QStringLiteral("Abrir Caja Global"),
+         AppIcon::lockOpen,
+         HeaderColor::primary,
+         false,
+         std::nullopt,
+         HeaderAction::openRegister};
   } else if (in.shiftsEnabled && !in.anyShiftOpen) {
-    s = {3, QStringLiteral("Turno inactivo"), QStringLiteral("Abrir Nuevo Turno"), AppIcon::badge,
-         HeaderColor::warning, false, std::nullopt, HeaderAction::newShift};
+    s = {3,
+         QStringLiteral("Turno inactivo"),
+         QStringLiteral("Abrir Nuevo Turno"),
+         AppIcon::badge,
+         HeaderColor::warning,
+         false,
+         std::nullopt,
+         HeaderAction::newShift};
   } else if (in.shiftsEnabled && !in.ownShift) {
-    s = {4, QStringLiteral("Turno ajeno activo"), QStringLiteral("Nueva Venta"), AppIcon::lock, HeaderColor::muted,
-         true, QStringLiteral("Acceso restringido: Turno de otro usuario en curso."), HeaderAction::shiftConflict};
+    s = {4,
+         QStringLiteral("Turno ajeno activo"),
+         QStringLiteral("Nueva Venta"),
+         AppIcon::lock,
+         HeaderColor::muted,
+         true,
+         QStringLiteral("Acceso restringido: Turno de otro usuario en curso."),
+         HeaderAction::shiftConflict};
   } else {
-    s = {5, QStringLiteral("Panel principal"), QStringLiteral("Nueva Venta"), AppIcon::pointOfSale,
-         HeaderColor::success, false, std::nullopt, HeaderAction::goToSales};
+    s = {5,
+         QStringLiteral("Panel principal"),
+         QStringLiteral("Nueva Venta"),
+         AppIcon::pointOfSale,
+         HeaderColor::success,
+         false,
+         std::nullopt,
+         HeaderAction::goToSales};
   }
   return s;
 }

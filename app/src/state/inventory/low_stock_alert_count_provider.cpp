@@ -11,17 +11,20 @@ QCoro::Task<std::optional<int>> countLowStockProducts(std::optional<GeneralSetti
                                                       DataAccess<ReportsRepository> reports) {
   if (!settings || !settings->enableInventory || !settings->lowStockAlertThreshold) co_return std::nullopt;
   const qint64 threshold = *settings->lowStockAlertThreshold;
-  const int count = co_await reports.run(
-      [threshold](ReportsRepository& r) { return int(r.countStockLines({true, threshold, {}})); });
+  const int count = co_await reports.run([threshold](ReportsRepository& r) {
+    return int(r.countStockLines({true, threshold, {}}));
+  });
   co_return count;
 }
 
 QCoro::Task<std::optional<int>> countLowStockProducts(AppDatabase* db) {
-  std::optional<GeneralSettingsModel> settings = co_await db->run([](AppDatabase& d) -> std::optional<GeneralSettingsModel> {
-    const auto row = d.customSelectSingleOrNull(QStringLiteral("SELECT id FROM general_settings_table WHERE id = 1"));
-    if (!row) return std::nullopt;
-    return GeneralSettingsRepository(d).getSettings();
-  });
+  std::optional<GeneralSettingsModel> settings =
+      co_await db->run([](AppDatabase& d) -> std::optional<GeneralSettingsModel> {
+        const auto row =
+            d.customSelectSingleOrNull(QStringLiteral("SELECT id FROM general_settings_table WHERE id = 1"));
+        if (!row) return std::nullopt;
+        return GeneralSettingsRepository(d).getSettings();
+      });
   auto task = countLowStockProducts(std::move(settings), DataAccess<ReportsRepository>(*db));
   const std::optional<int> count = co_await std::move(task);
   co_return count;

@@ -106,5 +106,6 @@ const AutoDisposeProvider<QList<AppNotificationModel>> visibleNotificationsProvi
       return visible;
     });
 
-const Provider<StateController<QSet<QString>>> bannerDismissedIdsProvider(
-    "bannerDismissedIdsProvider", [](Ref&) { return std::make_unique<StateController<QSet<QString>>>(); });
+const Provider<StateController<QSet<QString>>> bannerDismissedIdsProvider("bannerDismissedIdsProvider", [](Ref&) {
+  return std::make_unique<StateController<QSet<QString>>>();
+});

@@ -12,12 +12,16 @@ CloseSummary closeSummary(const PayrollCloseResult& r) {
   QStringList done{QStringLiteral("Periodo cerrado")};
   QStringList problems;
   if (r.emailRequested) {
-    if (r.emailError) problems << QStringLiteral("Correo: ") + *r.emailError;
-    else done << QStringLiteral("correo enviado");
+    if (r.emailError)
+      problems << QStringLiteral("Correo: ") + *r.emailError;
+    else
+      done << QStringLiteral("correo enviado");
   }
   if (r.printRequested) {
-    if (r.printError) problems << QStringLiteral("Impresión: ") + *r.printError;
-    else done << QStringLiteral("reporte impreso");
+    if (r.printError)
+      problems << QStringLiteral("Impresión: ") + *r.printError;
+    else
+      done << QStringLiteral("reporte impreso");
   }
   const QString doneText = done.join(QStringLiteral(", "));
   if (problems.isEmpty()) return CloseSummary{doneText, 4000, false};
@@ -28,16 +32,15 @@ CloseSummary closeSummary(const PayrollCloseResult& r) {
 
 double overtimeRate(double baseSalary) { return baseSalary * 2 / 30 / 8 * 1.5; }
 
-double overtimeAmount(double baseSalary, double hours) {
-  return std::round(hours * overtimeRate(baseSalary) / 5) * 5;
-}
+double overtimeAmount(double baseSalary, double hours) { return std::round(hours * overtimeRate(baseSalary) / 5) * 5; }
 
 QString hourChoiceText(double hours) {
   return QString::number(hours, 'f', 1) + (hours == 1.0 ? QStringLiteral(" Hora") : QStringLiteral(" Horas"));
 }
 
 QString overtimeNote(double hours, const QString& reason) {
-  return QStringLiteral("Tiempo extra: ") + QString::number(hours, 'f', 1) + QStringLiteral(" horas (x 1.5). ") + reason;
+  return QStringLiteral("Tiempo extra: ") + QString::number(hours, 'f', 1) + QStringLiteral(" horas (x 1.5). ") +
+         reason;
 }
 
 std::optional<QString> groupDigits(const QString& text, int maxDigits) {
@@ -81,32 +84,46 @@ SalaryState salaryState(double current, double base) {
 
 QString salaryStateText(SalaryState state) {
   switch (state) {
-    case SalaryState::negative: return QStringLiteral("Saldo en negativo");
-    case SalaryState::reduced: return QStringLiteral("Con rebajos aplicados");
-    case SalaryState::bonus: return QStringLiteral("Con Bonificaciones");
-    case SalaryState::complete: return QStringLiteral("Salario Completo");
+    case SalaryState::negative:
+      return QStringLiteral("Saldo en negativo");
+    case SalaryState::reduced:
+      return QStringLiteral("Con rebajos aplicados");
+    case SalaryState::bonus:
+      return QStringLiteral("Con Bonificaciones");
+    case SalaryState::complete:
+      return QStringLiteral("Salario Completo");
   }
   return QString();
 }
 
 QString movementItemLabel(MovementType type) {
   switch (type) {
-    case MovementType::vale: return QStringLiteral("Vale / Adelanto");
-    case MovementType::abono: return QStringLiteral("Abono a Deuda");
-    case MovementType::pagoNomina: return QStringLiteral("Movimiento");
-    case MovementType::bono: return QStringLiteral("Tiempo extra");
-    case MovementType::deduccion: return QStringLiteral("Deducción");
+    case MovementType::vale:
+      return QStringLiteral("Vale / Adelanto");
+    case MovementType::abono:
+      return QStringLiteral("Abono a Deuda");
+    case MovementType::pagoNomina:
+      return QStringLiteral("Movimiento");
+    case MovementType::bono:
+      return QStringLiteral("Tiempo extra");
+    case MovementType::deduccion:
+      return QStringLiteral("Deducción");
   }
   return QString();
 }
 
 QString pastMovementLabel(MovementType type) {
   switch (type) {
-    case MovementType::vale: return QStringLiteral("Vale / Adelanto");
-    case MovementType::abono: return QStringLiteral("Abono / Reintegro");
-    case MovementType::pagoNomina: return QStringLiteral("Pago de Nómina");
-    case MovementType::bono: return QStringLiteral("Tiempo Extra / Bono");
-    case MovementType::deduccion: return QStringLiteral("Deducción");
+    case MovementType::vale:
+      return QStringLiteral("Vale / Adelanto");
+    case MovementType::abono:
+      return QStringLiteral("Abono / Reintegro");
+    case MovementType::pagoNomina:
+      return QStringLiteral("Pago de Nómina");
+    case MovementType::bono:
+      return QStringLiteral("Tiempo Extra / Bono");
+    case MovementType::deduccion:
+      return QStringLiteral("Deducción");
   }
   return QString();
 }

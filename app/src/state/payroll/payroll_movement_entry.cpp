@@ -37,8 +37,8 @@ QCoro::Task<MovementSaveOutcome> saveMovement(Ref ref, MovementEntry entry, Prin
   const double amount = entryAmount(entry);
   if (amount <= 0) co_return MovementSaveOutcome::nothingToStore;
   const QString who = entry.authorizedBy.trimmed();
-  auto storing = ref.read(movementsNotifierProvider)
-                     .registerMovement(who, entry.employee, entryNote(entry), entry.type, amount);
+  auto storing =
+      ref.read(movementsNotifierProvider).registerMovement(who, entry.employee, entryNote(entry), entry.type, amount);
   const bool stored = co_await std::move(storing);
   if (!stored) co_return MovementSaveOutcome::noActivePeriod;
   if (context.hasOwner && !context.mounted()) co_return MovementSaveOutcome::stored;  // the form went meanwhile

@@ -28,7 +28,8 @@ QCoro::Task<std::vector<EmployeeMovement>> readHistory(DataAccess<EmployeeMoveme
                                                        std::optional<qint64> periodId) {
   if (!periodId) co_return std::vector<EmployeeMovement>{};
   const qint64 pid = *periodId;
-  auto reading = repo.run([employeeId, pid](EmployeeMovementsRepository& r) { return r.getMovements(employeeId, pid); });
+  auto reading =
+      repo.run([employeeId, pid](EmployeeMovementsRepository& r) { return r.getMovements(employeeId, pid); });
   std::vector<EmployeeMovement> rows = co_await std::move(reading);
   co_return rows;
 }
@@ -97,12 +98,12 @@ std::vector<EmployeePeriodHistory> readPastEmployeePeriods(AppDatabase& db, qint
   return out;
 }
 
-const Provider<DataAccess<EmployeesRepository>> employeesRepositoryProvider("employeesRepositoryProvider",
-                                                                            payroll_holders::overDatabase<EmployeesRepository>);
+const Provider<DataAccess<EmployeesRepository>> employeesRepositoryProvider(
+    "employeesRepositoryProvider", payroll_holders::overDatabase<EmployeesRepository>);
 const Provider<DataAccess<EmployeeMovementsRepository>> movementsRepositoryProvider(
     "movementsRepositoryProvider", payroll_holders::overDatabase<EmployeeMovementsRepository>);
-const Provider<DataAccess<PayrollPeriodsRepository>> payrollRepositoryProvider("payrollRepositoryProvider",
-                                                                               payroll_holders::overDatabase<PayrollPeriodsRepository>);
+const Provider<DataAccess<PayrollPeriodsRepository>> payrollRepositoryProvider(
+    "payrollRepositoryProvider", payroll_holders::overDatabase<PayrollPeriodsRepository>);
 
 // ---- employees --------------------------------------------------------------
 
@@ -123,7 +124,8 @@ QCoro::Task<void> EmployeesNotifier::loadEmployees() {
 QCoro::Task<qint64> EmployeesNotifier::addEmployee(EmployeesCompanion entry) {
   using namespace payroll_holders;
   QPointer<EmployeesNotifier> self(this);
-  auto writing = ref_.read(employeesRepositoryProvider).run([entry](EmployeesRepository& r) { return r.createEmployee(entry); });
+  auto writing =
+      ref_.read(employeesRepositoryProvider).run([entry](EmployeesRepository& r) { return r.createEmployee(entry); });
   const qint64 id = co_await std::move(writing);
   if (!self) co_return id;
   auto loading = loadEmployees();
@@ -134,7 +136,8 @@ QCoro::Task<qint64> EmployeesNotifier::addEmployee(EmployeesCompanion entry) {
 QCoro::Task<bool> EmployeesNotifier::updateEmployee(EmployeesCompanion entry) {
   using namespace payroll_holders;
   QPointer<EmployeesNotifier> self(this);
-  auto writing = ref_.read(employeesRepositoryProvider).run([entry](EmployeesRepository& r) { return r.updateEmployee(entry); });
+  auto writing =
+      ref_.read(employeesRepositoryProvider).run([entry](EmployeesRepository& r) { return r.updateEmployee(entry); });
   const bool existed = co_await std::move(writing);
   if (!self) co_return existed;
   auto loading = loadEmployees();
@@ -145,7 +148,8 @@ QCoro::Task<bool> EmployeesNotifier::updateEmployee(EmployeesCompanion entry) {
 QCoro::Task<void> EmployeesNotifier::deactivateEmployee(qint64 id) {
   using namespace payroll_holders;
   QPointer<EmployeesNotifier> self(this);
-  auto writing = ref_.read(employeesRepositoryProvider).run([id](EmployeesRepository& r) { return r.deactivateEmployee(id); });
+  auto writing =
+      ref_.read(employeesRepositoryProvider).run([id](EmployeesRepository& r) { return r.deactivateEmployee(id); });
   co_await std::move(writing);
   if (!self) co_return;
   auto loading = loadEmployees();
@@ -155,7 +159,8 @@ QCoro::Task<void> EmployeesNotifier::deactivateEmployee(qint64 id) {
 QCoro::Task<void> EmployeesNotifier::hardDeleteEmployee(qint64 id) {
   using namespace payroll_holders;
   QPointer<EmployeesNotifier> self(this);
-  auto writing = ref_.read(employeesRepositoryProvider).run([id](EmployeesRepository& r) { return r.deleteEmployeeForever(id); });
+  auto writing =
+      ref_.read(employeesRepositoryProvider).run([id](EmployeesRepository& r) { return r.deleteEmployeeForever(id); });
   co_await std::move(writing);
   if (!self) co_return;
   auto loading = loadEmployees();
@@ -186,7 +191,8 @@ QCoro::Task<void> CurrentPeriodNotifier::checkActivePeriod() {
   std::optional<PayrollPeriod> active;
   std::exception_ptr failure;
   try {
-    auto reading = ref_.read(payrollRepositoryProvider).run([](PayrollPeriodsRepository& r) { return r.getActivePeriod(); });
+    auto reading =
+        ref_.read(payrollRepositoryProvider).run([](PayrollPeriodsRepository& r) { return r.getActivePeriod(); });
     active = co_await std::move(reading);
   } catch (...) {
     failure = std::current_exception();
@@ -228,11 +234,11 @@ QCoro::Task<std::optional<PayrollCloseResult>> CurrentPeriodNotifier::closePerio
     const QString text = QString::fromStdString(built.toJsonText());
     const double total = built.totalPayroll;
     const qint64 id = period.id;
-    auto storing = ref_.read(payrollRepositoryProvider).transaction([id, now, text, total](PayrollPeriodsRepository& r) {
-      if (r.closePeriod(id, now, text, total) != 1)
-        throw std::runtime_error("el periodo de planilla ya no existe");
-      return 0;
-    });
+    auto storing =
+        ref_.read(payrollRepositoryProvider).transaction([id, now, text, total](PayrollPeriodsRepository& r) {
+          if (r.closePeriod(id, now, text, total) != 1) throw std::runtime_error("el periodo de planilla ya no existe");
+          return 0;
+        });
     co_await std::move(storing);
     data = std::move(built);
   } catch (...) {
@@ -261,8 +267,9 @@ QCoro::Task<std::optional<PayrollCloseResult>> CurrentPeriodNotifier::closePerio
   co_return result;
 }
 
-const Provider<CurrentPeriodNotifier> currentPeriodProvider(
-    "currentPeriodProvider", [](Ref& ref) { return std::make_unique<CurrentPeriodNotifier>(ref); });
+const Provider<CurrentPeriodNotifier> currentPeriodProvider("currentPeriodProvider", [](Ref& ref) {
+  return std::make_unique<CurrentPeriodNotifier>(ref);
+});
 
 // ---- movements --------------------------------------------------------------
 
@@ -278,9 +285,9 @@ QCoro::Task<bool> MovementsNotifier::registerMovement(std::optional<QString> aut
     // The period may have closed since the screen read it.
     const std::optional<PayrollPeriod> stored = d.member<PayrollPeriodsDao>().getPeriod(periodId);
     if (!stored || stored->status != PeriodStatus::active) return false;
-    d.member<EmployeeMovementsDao>().insertMovement(EmployeeMovementsCompanion::insert(
-        employeeId, periodId, amount, type, Value<QString>::fromOptional(note),
-        Value<QString>::fromOptional(authorizedBy), Value<QDateTime>(now)));
+    d.member<EmployeeMovementsDao>().insertMovement(
+        EmployeeMovementsCompanion::insert(employeeId, periodId, amount, type, Value<QString>::fromOptional(note),
+                                           Value<QString>::fromOptional(authorizedBy), Value<QDateTime>(now)));
     return true;
   });
   const bool written = co_await std::move(inserting);
@@ -290,8 +297,9 @@ QCoro::Task<bool> MovementsNotifier::registerMovement(std::optional<QString> aut
   co_return true;
 }
 
-const Provider<MovementsNotifier> movementsNotifierProvider(
-    "movementsNotifierProvider", [](Ref& ref) { return std::make_unique<MovementsNotifier>(ref); });
+const Provider<MovementsNotifier> movementsNotifierProvider("movementsNotifierProvider", [](Ref& ref) {
+  return std::make_unique<MovementsNotifier>(ref);
+});
 
 // ---- derived ----------------------------------------------------------------
 

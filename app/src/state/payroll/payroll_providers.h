@@ -40,7 +40,7 @@ extern const Provider<DataAccess<PayrollPeriodsRepository>> payrollRepositoryPro
 // Write failures reach the caller and leave the list as it was.
 class EmployeesNotifier : public Notifier<std::vector<Employee>> {
   Q_OBJECT
- public:
+public:
   explicit EmployeesNotifier(Ref ref);
 
   QCoro::Task<void> loadEmployees();
@@ -52,7 +52,7 @@ class EmployeesNotifier : public Notifier<std::vector<Employee>> {
   // Fails (787, "FOREIGN KEY") for an employee with movements.
   QCoro::Task<void> hardDeleteEmployee(qint64 id);
 
- private:
+private:
   Ref ref_;
 };
 extern const Provider<EmployeesNotifier> employeesProvider;
@@ -61,7 +61,7 @@ extern const Provider<EmployeesNotifier> employeesProvider;
 // active", so nothing offers to open a period before the first read.
 class CurrentPeriodNotifier : public Notifier<std::optional<PayrollPeriod>> {
   Q_OBJECT
- public:
+public:
   explicit CurrentPeriodNotifier(Ref ref);
 
   bool loaded() const { return loaded_; }
@@ -76,10 +76,10 @@ class CurrentPeriodNotifier : public Notifier<std::optional<PayrollPeriod>> {
   // period, or the build or the store failed: the period stays active).
   QCoro::Task<std::optional<PayrollCloseResult>> closePeriod(PrintContext context, bool print, bool email);
 
- signals:
+signals:
   void loadedChanged();
 
- private:
+private:
   Ref ref_;
   bool loaded_ = false;
 };
@@ -87,14 +87,14 @@ extern const Provider<CurrentPeriodNotifier> currentPeriodProvider;
 
 class MovementsNotifier : public QObject {
   Q_OBJECT
- public:
+public:
   explicit MovementsNotifier(Ref ref) : ref_(ref) {}
   // Records a movement in the active period, dated now. False without an
   // active period (also when it closed meanwhile): nothing is written.
   QCoro::Task<bool> registerMovement(std::optional<QString> authorizedBy, Employee employee,
                                      std::optional<QString> note, MovementType type, double amount);
 
- private:
+private:
   Ref ref_;
 };
 extern const Provider<MovementsNotifier> movementsNotifierProvider;

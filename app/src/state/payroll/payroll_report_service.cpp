@@ -81,8 +81,9 @@ QString periodTag(qint64 id) { return QString::number(id); }
 
 }  // namespace payroll_report_build
 
-const Provider<PayrollReportService> payrollReportServiceProvider(
-    "payrollReportServiceProvider", [](Ref& ref) { return std::make_unique<PayrollReportService>(ref); });
+const Provider<PayrollReportService> payrollReportServiceProvider("payrollReportServiceProvider", [](Ref& ref) {
+  return std::make_unique<PayrollReportService>(ref);
+});
 
 AppDatabase& PayrollReportService::db() { return ref_.read(appDatabaseProvider); }
 
@@ -100,8 +101,8 @@ QCoro::Task<ClosedPayrollReport> PayrollReportService::forClosedPeriod(PayrollPe
       ClosedPayrollReport stored{PayrollReportData::fromJsonText(*period.reportJson), false};
       co_return stored;
     } catch (...) {
-      LocalLogService::log(QStringLiteral("⚠️ [Planilla] Copia del reporte #") + payroll_report_build::periodTag(period.id) +
-                               QStringLiteral(" ilegible, se reconstruye"),
+      LocalLogService::log(QStringLiteral("⚠️ [Planilla] Copia del reporte #") +
+                               payroll_report_build::periodTag(period.id) + QStringLiteral(" ilegible, se reconstruye"),
                            currentExceptionText(), currentStackTrace());
     }
   }
@@ -138,12 +139,14 @@ QCoro::Task<std::optional<QString>> PayrollReportService::printReport(PayrollRep
     auto printing = PayrollPrinterHelper::printPayroll(context, data, std::move(document), settings);
     const PayrollPrintResult result = co_await std::move(printing);
     if (!result.handedOver()) {
-      LocalLogService::log(QStringLiteral("❌ [Planilla] Error imprimiendo el periodo #") + payroll_report_build::periodTag(data.periodId),
+      LocalLogService::log(QStringLiteral("❌ [Planilla] Error imprimiendo el periodo #") +
+                               payroll_report_build::periodTag(data.periodId),
                            result.outcome.error);
       error = QString::fromUtf16(payroll_texts::kPrintFailed);
     }
   } catch (...) {
-    LocalLogService::log(QStringLiteral("❌ [Planilla] Error imprimiendo el periodo #") + payroll_report_build::periodTag(data.periodId),
+    LocalLogService::log(QStringLiteral("❌ [Planilla] Error imprimiendo el periodo #") +
+                             payroll_report_build::periodTag(data.periodId),
                          currentExceptionText(), currentStackTrace());
     error = QString::fromUtf16(payroll_texts::kPrintFailed);
   }
@@ -169,7 +172,8 @@ QCoro::Task<std::optional<QString>> PayrollReportService::sendEmail(PayrollRepor
       co_await std::move(sending);
     }
   } catch (const CallableFunctionException& e) {
-    LocalLogService::log(QStringLiteral("❌ [Planilla] El servidor rechazó el correo del periodo #") + tag, e.toString());
+    LocalLogService::log(QStringLiteral("❌ [Planilla] El servidor rechazó el correo del periodo #") + tag,
+                         e.toString());
     error = e.message();
   } catch (const HttpTimeoutError&) {
     error = QString::fromUtf16(payroll_texts::kMailTimeout);

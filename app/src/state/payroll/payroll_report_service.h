@@ -36,7 +36,7 @@ inline constexpr const char16_t* kPrintFailed = u"No se pudo imprimir el reporte
 }  // namespace payroll_texts
 
 class PayrollReportService {
- public:
+public:
   explicit PayrollReportService(Ref ref) : ref_(ref) {}
 
   // Every active employee with the period's movements (newest first), net
@@ -56,7 +56,7 @@ class PayrollReportService {
   // Writes it as "planilla_periodo_<id>.pdf" in the temporary folder (replaced); its path.
   static QCoro::Task<QString> writePdf(PayrollReportData data, bool isReprint, bool rebuilt = false);
 
- private:
+private:
   AppDatabase& db();
   QCoro::Task<void> recordPrint(qint64 periodId, bool success);
   QCoro::Task<void> recordEmail(qint64 periodId, std::optional<QString> error);

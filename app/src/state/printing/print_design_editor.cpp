@@ -56,7 +56,8 @@ PrintDesignEditor::Phase PrintDesignEditor::phase() const {
 QString PrintDesignEditor::errorText() const {
   const AsyncError* e = isBilling_ ? ref_.read(billingPreviewProvider).state().errorOrNull()
                                    : ref_.read(closingSettingsProvider).state().errorOrNull();
-  const QString what = isBilling_ ? QStringLiteral("Error configuración factura") : QStringLiteral("Error configuración cierre");
+  const QString what =
+      isBilling_ ? QStringLiteral("Error configuración factura") : QStringLiteral("Error configuración cierre");
   return what + QStringLiteral(":\n") + (e ? e->message : QString());
 }
 

@@ -23,8 +23,10 @@ bool sideBySide(int windowWidth) { return windowWidth >= kSideBySideWidth; }
 std::vector<PreviewColumn> invoicePreviewColumns(const BillingPreviewModel& design, bool ticket) {
   std::vector<PreviewColumn> columns;
   columns.push_back({QStringLiteral("Producto"), 4});
-  if (design.showQuantity) columns.push_back({ticket ? QStringLiteral("Cant") : QStringLiteral("Cant."), ticket ? 2 : 1.5});
-  if (design.showUnitPrice) columns.push_back({ticket ? QStringLiteral("Precio") : QStringLiteral("P. Unitario"), ticket ? 3.0 : 2.0});
+  if (design.showQuantity)
+    columns.push_back({ticket ? QStringLiteral("Cant") : QStringLiteral("Cant."), ticket ? 2 : 1.5});
+  if (design.showUnitPrice)
+    columns.push_back({ticket ? QStringLiteral("Precio") : QStringLiteral("P. Unitario"), ticket ? 3.0 : 2.0});
   columns.push_back({ticket ? QStringLiteral("Total") : QStringLiteral("Importe"), ticket ? 3.0 : 2.0});
   return columns;
 }

@@ -2,5 +2,6 @@
 
 #include "services/printing/printer_discovery.h"
 
-const Provider<FutureNotifier<QStringList>> systemPrintersProvider(
-    "systemPrintersProvider", [](Ref&) { return std::make_unique<FutureNotifier<QStringList>>(getAvailablePrinters()); });
+const Provider<FutureNotifier<QStringList>> systemPrintersProvider("systemPrintersProvider", [](Ref&) {
+  return std::make_unique<FutureNotifier<QStringList>>(getAvailablePrinters());
+});

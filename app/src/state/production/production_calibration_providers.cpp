@@ -30,7 +30,8 @@ void publish(const StreamSink<ActiveValue>& sink, const std::optional<Production
   }
 }
 
-QCoro::Task<std::vector<ProductionCalibrationRow>> readVersions(DataAccess<ProductionCalibrationRepository> repository) {
+QCoro::Task<std::vector<ProductionCalibrationRow>> readVersions(
+    DataAccess<ProductionCalibrationRepository> repository) {
   auto reading = repository.run([](ProductionCalibrationRepository& r) { return r.getAllVersions(); });
   std::vector<ProductionCalibrationRow> rows = co_await std::move(reading);
   co_return rows;
@@ -64,7 +65,7 @@ const AutoDisposeProvider<FutureNotifier<std::vector<ProductionCalibrationRow>>>
     });
 
 QCoro::Task<qint64> ProductionCalibrationNotifier::applyNewVersion(ProductionCalibration calibration, QString source,
-                                                                  std::optional<QString> notes) {
+                                                                   std::optional<QString> notes) {
   const QDateTime now = TimeSource::current().localNow();
   auto storing = ref_.read(productionCalibrationRepositoryProvider)
                      .transaction([calibration, source, notes, now](ProductionCalibrationRepository& r) {
@@ -76,8 +77,10 @@ QCoro::Task<qint64> ProductionCalibrationNotifier::applyNewVersion(ProductionCal
 }
 
 QCoro::Task<void> ProductionCalibrationNotifier::restoreVersion(qint64 rowId) {
-  auto restoring = ref_.read(productionCalibrationRepositoryProvider)
-                       .transaction([rowId](ProductionCalibrationRepository& r) { r.restoreVersion(rowId); });
+  auto restoring =
+      ref_.read(productionCalibrationRepositoryProvider).transaction([rowId](ProductionCalibrationRepository& r) {
+        r.restoreVersion(rowId);
+      });
   co_await std::move(restoring);
   ref_.invalidate(productionCalibrationVersionsProvider);
 }

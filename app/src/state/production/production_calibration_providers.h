@@ -52,7 +52,7 @@ extern const AutoDisposeProvider<FutureNotifier<std::vector<ProductionCalibratio
 // version list as it is.
 class ProductionCalibrationNotifier : public QObject {
   Q_OBJECT
- public:
+public:
   explicit ProductionCalibrationNotifier(Ref ref) : ref_(ref) {}
 
   // Stores `calibration` as the new active version, created now; the new row id.
@@ -64,7 +64,7 @@ class ProductionCalibrationNotifier : public QObject {
   // Every stored version, newest first, read now.
   QCoro::Task<std::vector<ProductionCalibrationRow>> getAllVersions();
 
- private:
+private:
   Ref ref_;
 };
 

@@ -29,7 +29,7 @@ inline const char* const kHistoryFilePrefix = "tallora_production_history_";
 }  // namespace production_file_texts
 
 class ProductionFiles {
- public:
+public:
   // A null messenger stands for Platform::messenger().
   explicit ProductionFiles(AppDatabase& db, engine::BinaryMessenger* messenger = nullptr)
       : db_(&db), messenger_(messenger) {}
@@ -47,7 +47,7 @@ class ProductionFiles {
   // when the dialog was cancelled.
   QCoro::Task<bool> exportHistoryToFile(QDate today) const;
 
- private:
+private:
   AppDatabase* db_;
   engine::BinaryMessenger* messenger_;
 };

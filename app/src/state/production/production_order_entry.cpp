@@ -327,8 +327,8 @@ QCoro::Task<PrintOutcome> registerProductionOrder(Ref ref, ProductionOrderDraft 
   ProductionOrderNotifier& orders = ref.read(productionOrderNotifierProvider);
   const auto breakdowns = production_entry::breakdowns(draft.items);
   if (draft.editingOrderId) {
-    auto storing = orders.updateOrder(draft.calibrationVersion, draft.massType, *draft.editingOrderId, draft.result,
-                                      breakdowns);
+    auto storing =
+        orders.updateOrder(draft.calibrationVersion, draft.massType, *draft.editingOrderId, draft.result, breakdowns);
     co_await std::move(storing);
   } else {
     std::optional<QString> createdBy;
@@ -338,8 +338,8 @@ QCoro::Task<PrintOutcome> registerProductionOrder(Ref ref, ProductionOrderDraft 
   }
   auto reading = recipeOrNone(ref, draft.massType.id);
   std::optional<Recipe> recipe = co_await std::move(reading);
-  auto printing = printSafely(billingOrDefaults(ref), production_entry::printItems(draft.items), recipe,
-                              draft.massType, draft.result.recommendedKg);
+  auto printing = printSafely(billingOrDefaults(ref), production_entry::printItems(draft.items), recipe, draft.massType,
+                              draft.result.recommendedKg);
   PrintOutcome outcome = co_await std::move(printing);
   co_return outcome;
 }

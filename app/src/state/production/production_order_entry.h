@@ -35,7 +35,7 @@ using ProductionBreakdown = QList<QPair<QString, double>>;
 // One requested product of the order being put together.
 struct SelectedProductionItem {
   qint64 productId = 0;
-  QString name;                      // the catalogue name when added
+  QString name;                       // the catalogue name when added
   ProductionCoefficient coefficient;  // as the calibration held it when added
   double quantity = 0;
   std::optional<ProductionBreakdown> breakdown;
@@ -129,7 +129,7 @@ struct QuantityEntry {
 
 // The sub-product breakdown dialog's quantities.
 class BreakdownEntry {
- public:
+public:
   BreakdownEntry(QStringList names, bool allowFraction, const std::optional<ProductionBreakdown>& initial);
 
   const QStringList& names() const { return names_; }
@@ -141,7 +141,7 @@ class BreakdownEntry {
   // The sub-products above 0, in order; none while the total is not above 0.
   std::optional<ProductionBreakdown> confirm() const;
 
- private:
+private:
   QStringList names_;
   QList<double> quantities_;
   double step_;

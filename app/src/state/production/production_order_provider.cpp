@@ -41,19 +41,19 @@ QCoro::Task<void> ProductionOrderNotifier::updateOrder(QString calibrationVersio
                                                        ProductionCalculationResult result,
                                                        std::optional<ProductionSubProductBreakdowns> breakdowns) {
   const Ref ref = ref_;
-  auto storing = ref.read(productionOrderRepositoryProvider)
-                     .transaction([calibrationVersion, massType, orderId, result, breakdowns](ProductionOrderRepository& r) {
-                       r.updateOrder(calibrationVersion, massType, orderId, result, breakdowns);
-                       return 0;
-                     });
+  auto storing =
+      ref.read(productionOrderRepositoryProvider)
+          .transaction([calibrationVersion, massType, orderId, result, breakdowns](ProductionOrderRepository& r) {
+            r.updateOrder(calibrationVersion, massType, orderId, result, breakdowns);
+            return 0;
+          });
   co_await std::move(storing);
   if (ref.isValid()) ref.invalidate(recentProductionOrdersProvider);
 }
 
 QCoro::Task<void> ProductionOrderNotifier::closeOrder(qint64 orderId, double preparedKg, QString result,
                                                       std::optional<double> leftoverKg,
-                                                      std::optional<double> shortageKg,
-                                                      std::optional<QString> notes) {
+                                                      std::optional<double> shortageKg, std::optional<QString> notes) {
   const Ref ref = ref_;
   std::optional<QString> trimmed;
   if (notes && !notes->trimmed().isEmpty()) trimmed = notes->trimmed();

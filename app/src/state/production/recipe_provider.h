@@ -19,13 +19,13 @@ extern const AutoDisposeProvider<FutureNotifier<std::vector<Recipe>>> recipesPro
 
 class RecipeNotifier : public QObject {
   Q_OBJECT
- public:
+public:
   explicit RecipeNotifier(Ref ref) : ref_(ref) {}
 
   QCoro::Task<void> save(Recipe recipe);
   QCoro::Task<void> deleteRecipe(qint64 id);
 
- private:
+private:
   Ref ref_;
 };
 

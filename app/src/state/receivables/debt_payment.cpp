@@ -29,19 +29,20 @@ void recordDebtPayment(AppDatabase& db, const DebtPaymentRow& row) {
   const double amount = double(row.amountCents) / 100.0;
   // Lowered from the stored balance, only while it still covers the amount;
   // a rest under 0 (half a cent at most, from rounding) is stored as 0.
-  const int changed = db.customUpdate(
-      QStringLiteral("UPDATE invoices SET balance = MAX(balance - ?, 0) WHERE id = ? AND is_credit = 1"
-                     " AND status = 'active' AND CAST(ROUND(balance * 100) AS INTEGER) >= ?"),
-      {SqlValue(amount), SqlValue(row.invoiceId), SqlValue(qint64(row.amountCents))}, {QStringLiteral("invoices")});
+  const int changed =
+      db.customUpdate(QStringLiteral("UPDATE invoices SET balance = MAX(balance - ?, 0) WHERE id = ? AND is_credit = 1"
+                                     " AND status = 'active' AND CAST(ROUND(balance * 100) AS INTEGER) >= ?"),
+                      {SqlValue(amount), SqlValue(row.invoiceId), SqlValue(qint64(row.amountCents))},
+                      {QStringLiteral("invoices")});
   if (changed == 0) throw StaleBalanceError();
   db.insert(CreditPaymentsCompanion::insert(row.customerId, row.invoiceId, row.methodId, row.closureId, amount, {},
                                             Value<qint64>::fromOptional(row.workShiftId), row.at,
                                             QStringLiteral("Abono de deuda")));
-  db.insert(CashMovementsCompanion::insert(
-      row.closureId, amount, QStringLiteral("add"), {}, row.methodId, Value<qint64>::fromOptional(row.userId),
-      QStringLiteral("Abono Factura #") + QString::number(row.invoiceId) + QStringLiteral(" (") + row.methodName +
-          QStringLiteral(")"),
-      row.at, Value<qint64>::fromOptional(row.workShiftId), false));
+  db.insert(CashMovementsCompanion::insert(row.closureId, amount, QStringLiteral("add"), {}, row.methodId,
+                                           Value<qint64>::fromOptional(row.userId),
+                                           QStringLiteral("Abono Factura #") + QString::number(row.invoiceId) +
+                                               QStringLiteral(" (") + row.methodName + QStringLiteral(")"),
+                                           row.at, Value<qint64>::fromOptional(row.workShiftId), false));
 }
 
 std::vector<CreditPayment> creditPaymentsOf(AppDatabase& db, qint64 customerId) {
@@ -55,9 +56,7 @@ double typedAmount(const QString& text) {
   return parseDecimal(QString(text).remove(QLatin1Char(',')).trimmed()).value_or(0.0);
 }
 
-std::int64_t roundedCents(double amount) {
-  return parseCents(QString::number(amount, 'f', 2)).value_or(0);
-}
+std::int64_t roundedCents(double amount) { return parseCents(QString::number(amount, 'f', 2)).value_or(0); }
 
 QList<PaymentMethodModel> offeredMethods(const QList<PaymentMethodModel>& methods) {
   QList<PaymentMethodModel> out;
@@ -99,7 +98,8 @@ QCoro::Task<DebtPaymentOutcome> processDebtPayment(Ref ref, InvoiceModel invoice
     co_await std::move(task);
   } catch (const StaleBalanceError&) {
     ref.invalidate(invoiceProvider);
-    co_return DebtPaymentOutcome{Kind::stale, QStringLiteral("Error al guardar: ") + QString::fromUtf8(StaleBalanceError::kMessage)};
+    co_return DebtPaymentOutcome{Kind::stale,
+                                 QStringLiteral("Error al guardar: ") + QString::fromUtf8(StaleBalanceError::kMessage)};
   } catch (const std::exception& e) {
     co_return DebtPaymentOutcome{Kind::failed, QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what())};
   }
@@ -118,7 +118,8 @@ QCoro::Task<DebtPaymentOutcome> processDebtPayment(Ref ref, InvoiceModel invoice
     auto task = print(input, design ? *design : BillingPreviewModel::defaults());
     co_await std::move(task);
   } catch (const std::exception& e) {
-    Console::print(QStringLiteral("⚠️ Error disparando impresión del comprobante: ") + QString::fromUtf8(e.what()));
+    Console::print(QStringLiteral("⚠️ Error disparando impresión del comprobante: ") +
+                   QString::fromUtf8(e.what()));
   }
   ref.invalidate(invoiceProvider);
   ref.invalidate(currentShiftTotalsProvider);

@@ -21,9 +21,8 @@ std::shared_ptr<Watch<std::vector<InvoiceModel>>> watchPendingInvoices(Ref ref, 
 }
 
 QCoro::Task<std::vector<CreditPayment>> readCreditPayments(Ref ref, qint64 customerId) {
-  auto reading = ref.read(appDatabaseProvider).run([customerId](AppDatabase& d) {
-    return creditPaymentsOf(d, customerId);
-  });
+  auto reading =
+      ref.read(appDatabaseProvider).run([customerId](AppDatabase& d) { return creditPaymentsOf(d, customerId); });
   std::vector<CreditPayment> rows = co_await std::move(reading);
   co_return rows;
 }

@@ -10,9 +10,7 @@
 
 namespace receivables {
 
-bool isReceivable(const InvoiceModel& invoice) {
-  return invoice.isCredit && invoice.status == QLatin1String("active");
-}
+bool isReceivable(const InvoiceModel& invoice) { return invoice.isCredit && invoice.status == QLatin1String("active"); }
 
 QList<DebtorSummary> groupDebtors(const QList<InvoiceModel>& invoices, DebtGroup group,
                                   const QList<CustomerModel>* customers) {
@@ -93,18 +91,20 @@ QList<DebtorSummary> nameDebtors(const std::vector<DebtorTotals>& totals, DebtGr
       continue;
     }
     const auto name = names.constFind(t.customerId);
-    out.append(DebtorSummary{t.customerId, name == names.constEnd() ? kUnnamedDebtor : *name, t.amount, t.invoiceCount});
+    out.append(
+        DebtorSummary{t.customerId, name == names.constEnd() ? kUnnamedDebtor : *name, t.amount, t.invoiceCount});
   }
   return out;
 }
 
 std::vector<InvoiceModel> pendingInvoicesFor(AppDatabase& db, qint64 customerId) {
-  const auto rows = db.selectFrom<Invoice>()
-                        .where(Where::eq(InvoicesTable::customerId(), customerId) && Where::eq(InvoicesTable::isCredit(), true) &&
-                               Where::eq(InvoicesTable::status(), QStringLiteral("active")) &&
-                               Where::gt(InvoicesTable::balance(), 0.0))
-                        .orderBy(InvoicesTable::id())
-                        .get();
+  const auto rows =
+      db.selectFrom<Invoice>()
+          .where(Where::eq(InvoicesTable::customerId(), customerId) && Where::eq(InvoicesTable::isCredit(), true) &&
+                 Where::eq(InvoicesTable::status(), QStringLiteral("active")) &&
+                 Where::gt(InvoicesTable::balance(), 0.0))
+          .orderBy(InvoicesTable::id())
+          .get();
   std::vector<InvoiceModel> out;
   out.reserve(rows.size());
   for (const Invoice& row : rows) out.push_back(InvoiceModel::fromRow(row));

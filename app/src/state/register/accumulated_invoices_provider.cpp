@@ -29,8 +29,8 @@ const QString kColumns = QStringLiteral("SELECT id, closure_id, amount, descript
 QCoro::Task<std::vector<AccumulatedInvoice>> readAccumulated(AppDatabase* db, qint64 closureId) {
   auto reading = db->run([closureId](AppDatabase& d) {
     std::vector<AccumulatedInvoice> out;
-    for (const auto& r : d.customSelect(kColumns + QStringLiteral(" WHERE closure_id = ? ORDER BY created_at DESC, id DESC"),
-                                        {closureId}))
+    for (const auto& r : d.customSelect(
+             kColumns + QStringLiteral(" WHERE closure_id = ? ORDER BY created_at DESC, id DESC"), {closureId}))
       out.push_back(fromRow(r));
     return out;
   });
@@ -77,8 +77,9 @@ QCoro::Task<AccumulatedInvoice> addAccumulatedInvoice(Ref ref, qint64 closureId,
   const QDateTime now = TimeSource::current().localNow();
   AppDatabase* db = &ref.read(appDatabaseProvider);
   auto insert = db->run([closureId, text, amount, userId, now](AppDatabase& d) {
-    d.customUpdate(QStringLiteral("INSERT INTO accumulated_invoices (closure_id, amount, description, user_id, created_at)"
-                                  " VALUES (?, ?, ?, ?, ?)"),
+    d.customUpdate(QStringLiteral(
+                       "INSERT INTO accumulated_invoices (closure_id, amount, description, user_id, created_at)"
+                       " VALUES (?, ?, ?, ?, ?)"),
                    {closureId, amount, descriptionValue(text), userId ? SqlValue(*userId) : SqlValue(), SqlValue(now)},
                    {kTable}, WriteKind::Insert);
     return fromRow(d.customSelect(kColumns + QStringLiteral(" WHERE id = last_insert_rowid()")).front());

@@ -25,8 +25,7 @@ const QString kAfterCommit = QStringLiteral("⚠️ [Movimientos] Guardados; fal
 
 using MovementList = std::vector<CashMovementModel>;
 
-CashMovementNotifier::CashMovementNotifier(Ref ref)
-    : Notifier(AsyncValue<MovementList>::data({})), ref_(ref) {}
+CashMovementNotifier::CashMovementNotifier(Ref ref) : Notifier(AsyncValue<MovementList>::data({})), ref_(ref) {}
 
 QCoro::Task<CashMovementModel> CashMovementNotifier::addMovement(qint64 closureId, std::optional<QString> description,
                                                                  bool personalExpense, std::optional<qint64> methodId,
@@ -38,10 +37,9 @@ QCoro::Task<CashMovementModel> CashMovementNotifier::addMovement(qint64 closureI
     const auto user = caller.read(salesPortProvider).signedInUser();
     if (!user) throw std::runtime_error(kNotSignedIn);
     const qint64 userId = user->id;
-    auto store = ref.read(cashMovementRepositoryProvider).run(
-        [=](CashMovementRepository& r) {
-          return r.addMovement(closureId, description, personalExpense, methodId, type, amount, userId, workShiftId);
-        });
+    auto store = ref.read(cashMovementRepositoryProvider).run([=](CashMovementRepository& r) {
+      return r.addMovement(closureId, description, personalExpense, methodId, type, amount, userId, workShiftId);
+    });
     const CashMovementModel stored = co_await std::move(store);
 
     if (const auto businessId = registerCloudBusinessId(caller)) {
@@ -54,7 +52,7 @@ QCoro::Task<CashMovementModel> CashMovementNotifier::addMovement(qint64 closureI
           break;
         }
       detach(registerCloud(caller).syncCashMovement(*businessId, closureId, description, methodName, stored.id,
-                                                personalExpense, amount, type, user->username),
+                                                    personalExpense, amount, type, user->username),
              QStringLiteral("CloudSyncService::syncCashMovement"));
     }
 
@@ -72,8 +70,8 @@ QCoro::Task<CashMovementModel> CashMovementNotifier::addMovement(qint64 closureI
 }
 
 QCoro::Task<std::vector<CashMovementModel>> CashMovementNotifier::addMovements(qint64 closureId,
-                                                                            std::vector<CashMovementDraft> drafts,
-                                                                            Ref caller) {
+                                                                               std::vector<CashMovementDraft> drafts,
+                                                                               Ref caller) {
   QPointer<CashMovementNotifier> self(this);
   const Ref ref = ref_;
   const auto user = caller.read(salesPortProvider).signedInUser();
@@ -100,7 +98,7 @@ QCoro::Task<std::vector<CashMovementModel>> CashMovementNotifier::addMovements(q
         for (const PaymentMethodModel& method : methods)
           if (m.methodId && method.id == *m.methodId) methodName = method.name;
         detach(registerCloud(caller).syncCashMovement(*businessId, closureId, m.description, methodName, m.id,
-                                                  m.personalExpense, m.amount, m.type, user->username),
+                                                      m.personalExpense, m.amount, m.type, user->username),
                QStringLiteral("CloudSyncService::syncCashMovement"));
       }
     }
@@ -120,8 +118,9 @@ QCoro::Task<void> CashMovementNotifier::loadMovements(qint64 closureId) {
   QPointer<CashMovementNotifier> self(this);
   setState(AsyncValue<MovementList>::loading());
   try {
-    auto read = ref_.read(cashMovementRepositoryProvider).run(
-        [closureId](CashMovementRepository& r) { return r.getMovementsByClosure(closureId); });
+    auto read = ref_.read(cashMovementRepositoryProvider).run([closureId](CashMovementRepository& r) {
+      return r.getMovementsByClosure(closureId);
+    });
     MovementList list = co_await std::move(read);
     if (self) setState(AsyncValue<MovementList>::data(std::move(list)));
   } catch (...) {
@@ -131,8 +130,9 @@ QCoro::Task<void> CashMovementNotifier::loadMovements(qint64 closureId) {
 
 QCoro::Task<MovementList> CashMovementNotifier::getMovementsByClosure(qint64 closureId) {
   try {
-    auto read = ref_.read(cashMovementRepositoryProvider).run(
-        [closureId](CashMovementRepository& r) { return r.getMovementsByClosure(closureId); });
+    auto read = ref_.read(cashMovementRepositoryProvider).run([closureId](CashMovementRepository& r) {
+      return r.getMovementsByClosure(closureId);
+    });
     MovementList list = co_await std::move(read);
     co_return list;
   } catch (...) {
@@ -144,8 +144,9 @@ QCoro::Task<void> CashMovementNotifier::setPersonalExpense(CashMovementModel mov
                                                            bool personalExpense) {
   QPointer<CashMovementNotifier> self(this);
   const qint64 id = movement.id;
-  auto update = ref_.read(cashMovementRepositoryProvider).run(
-      [id, personalExpense](CashMovementRepository& r) { return r.setPersonalExpense(id, personalExpense); });
+  auto update = ref_.read(cashMovementRepositoryProvider).run([id, personalExpense](CashMovementRepository& r) {
+    return r.setPersonalExpense(id, personalExpense);
+  });
   co_await std::move(update);
   if (const auto businessId = registerCloudBusinessId(caller))
     detach(registerCloud(caller).syncPersonalExpenseFlag(*businessId, movement.closureId, id, personalExpense),
@@ -159,11 +160,10 @@ FiscalClosureDetailNotifier::FiscalClosureDetailNotifier(Ref ref) : Notifier(Fis
 
 QCoro::Task<void> FiscalClosureDetailNotifier::insertMultiple(std::vector<FiscalClosureDetailModel> details) {
   QPointer<FiscalClosureDetailNotifier> self(this);
-  auto insert = ref_.read(fiscalClosureDetailRepositoryProvider).run(
-      [details](FiscalClosureDetailRepository& r) {
-        r.insertMultiple(details);
-        return 0;
-      });
+  auto insert = ref_.read(fiscalClosureDetailRepositoryProvider).run([details](FiscalClosureDetailRepository& r) {
+    r.insertMultiple(details);
+    return 0;
+  });
   co_await std::move(insert);
   if (self) publish(std::move(details));
 }

@@ -36,9 +36,9 @@ public:
   // Stores one movement (negative amount for a withdrawal), mirrors it,
   // rewrites the closing's total and reloads. A failure sets the error state
   // and passes on; a failure after the write leaves the movement stored.
-  QCoro::Task<CashMovementModel> addMovement(qint64 closureId, std::optional<QString> description,
-                                             bool personalExpense, std::optional<qint64> methodId, Ref caller,
-                                             double amount, QString type, std::optional<qint64> workShiftId);
+  QCoro::Task<CashMovementModel> addMovement(qint64 closureId, std::optional<QString> description, bool personalExpense,
+                                             std::optional<qint64> methodId, Ref caller, double amount, QString type,
+                                             std::optional<qint64> workShiftId);
   // Every movement of one confirmation in one transaction (the rules of
   // addMovement each): a failure stores none and passes on, the held list
   // untouched. Once committed: the mirrors start, the closing's total is

@@ -46,8 +46,8 @@ bool shiftDeposit(const QString& type) {
 
 // The closing's shifts, newest start first, as "shiftsList" entries. Each
 // user is looked up once.
-QCoro::Task<std::vector<ClosingShiftEntry>> shiftEntries(qint64 closingId, std::vector<CashMovementModel> movements, Ref ref,
-                                            int* userLookups) {
+QCoro::Task<std::vector<ClosingShiftEntry>> shiftEntries(qint64 closingId, std::vector<CashMovementModel> movements,
+                                                         Ref ref, int* userLookups) {
   const auto& shiftsAccess = ref.read(workShiftRepositoryProvider);
   auto readShifts = shiftsAccess.run([closingId](WorkShiftRepository& r) { return r.getShiftsByClosure(closingId); });
   const std::vector<WorkShiftModel> shifts = co_await std::move(readShifts);
@@ -98,7 +98,7 @@ QCoro::Task<std::vector<ClosingShiftEntry>> shiftEntries(qint64 closingId, std::
 }  // namespace
 
 QCoro::Task<std::optional<ClosureReprintJob>> ClosureReprintService::buildReport(qint64 closingId, Ref ref,
-                                                                                int* userLookups) {
+                                                                                 int* userLookups) {
   QCoro::Task<std::optional<FiscalClosureModel>> find = ref.read(fiscalClosureProvider).getClosureById(closingId);
   const std::optional<FiscalClosureModel> closure = co_await std::move(find);
   if (!closure) co_return std::nullopt;

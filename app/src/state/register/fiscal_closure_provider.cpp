@@ -112,8 +112,9 @@ QCoro::Task<void> FiscalClosureNotifier::startNewShift(double openingAmount) {
 
 QCoro::Task<std::optional<FiscalClosureModel>> FiscalClosureNotifier::getClosureById(qint64 id) {
   try {
-    const auto closure =
-        co_await ref_.read(fiscalClosureRepositoryProvider).run([id](FiscalClosureRepository& r) { return r.getById(id); });
+    const auto closure = co_await ref_.read(fiscalClosureRepositoryProvider).run([id](FiscalClosureRepository& r) {
+      return r.getById(id);
+    });
     if (closure)
       Console::print(QStringLiteral("📄 [FiscalClosureNotifier] Cierre #%1 obtenido correctamente.").arg(id));
     else
@@ -126,8 +127,8 @@ QCoro::Task<std::optional<FiscalClosureModel>> FiscalClosureNotifier::getClosure
 }
 
 QCoro::Task<void> FiscalClosureNotifier::closeCurrentShift(AmountsByMethod counted, AmountsByMethod expected,
-                                                         std::optional<QString> observations, qint64 shiftId,
-                                                         double difference, double countedCash) {
+                                                           std::optional<QString> observations, qint64 shiftId,
+                                                           double difference, double countedCash) {
   const Ref ref = ref_;
   auto close = ref.read(workShiftRepositoryProvider).run([=](WorkShiftRepository& r) {
     r.closeShift(counted, expected, observations, shiftId, difference, countedCash);
@@ -138,7 +139,7 @@ QCoro::Task<void> FiscalClosureNotifier::closeCurrentShift(AmountsByMethod count
 }
 
 QCoro::Task<void> FiscalClosureNotifier::updateClosure(QDateTime endDateTime, qint64 closureId,
-                                                     std::optional<QString> balanceStatus) {
+                                                       std::optional<QString> balanceStatus) {
   QPointer<FiscalClosureNotifier> self(this);
   auto update = ref_.read(fiscalClosureRepositoryProvider).run([=](FiscalClosureRepository& r) {
     r.updateClosure(closureId, endDateTime, balanceStatus);
@@ -163,16 +164,17 @@ QCoro::Task<void> FiscalClosureNotifier::updateClosure(QDateTime endDateTime, qi
 QCoro::Task<void> FiscalClosureNotifier::refreshCurrentClosureTotals(qint64 closureId) {
   QPointer<FiscalClosureNotifier> self(this);
   try {
-    auto write = ref_.read(fiscalClosureRepositoryProvider).database().run([closureId](AppDatabase& d) -> std::optional<double> {
-      if (!d.member<FiscalClosureRepository>().getOpenClosure()) return std::nullopt;
-      std::int64_t sum = 0;
-      for (const CashMovementModel& m : d.member<CashMovementRepository>().getMovementsByClosure(closureId))
-        sum += amountCents(m.amount);
-      const double total = centsToDouble(sum);
-      d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET total_cash = ? WHERE id = ?"), {total, closureId},
-                     {QStringLiteral("fiscal_closures")});
-      return total;
-    });
+    auto write =
+        ref_.read(fiscalClosureRepositoryProvider).database().run([closureId](AppDatabase& d) -> std::optional<double> {
+          if (!d.member<FiscalClosureRepository>().getOpenClosure()) return std::nullopt;
+          std::int64_t sum = 0;
+          for (const CashMovementModel& m : d.member<CashMovementRepository>().getMovementsByClosure(closureId))
+            sum += amountCents(m.amount);
+          const double total = centsToDouble(sum);
+          d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET total_cash = ? WHERE id = ?"), {total, closureId},
+                         {QStringLiteral("fiscal_closures")});
+          return total;
+        });
     const std::optional<double> total = co_await std::move(write);
     if (!total || !self) co_return;
     co_await loadOpenClosure();
@@ -192,7 +194,8 @@ QCoro::Task<void> FiscalClosureNotifier::filterClosures(ClosureFilter filter) {
   loading.isLoading = true;
   setState(std::move(loading));
   try {
-    auto read = ref_.read(fiscalClosureRepositoryProvider).run([](FiscalClosureRepository& r) { return r.getAllClosures(); });
+    auto read =
+        ref_.read(fiscalClosureRepositoryProvider).run([](FiscalClosureRepository& r) { return r.getAllClosures(); });
     const std::vector<FiscalClosureModel> all = co_await std::move(read);
     if (!self) co_return;
     auto next = state();
@@ -263,7 +266,8 @@ QCoro::Task<ClosureSummary> computeSummary(DataAccess<PaymentMethodDao> access,
   if (!open) co_return ClosureSummary{};
   const qint64 closureId = open->id;
   auto read = access.database().run([closureId](AppDatabase& d) {
-    SummaryRows rows{d.member<PaymentMethodDao>().getAllMethods(), d.member<PaymentDao>().getPaymentsByClosure(closureId),
+    SummaryRows rows{d.member<PaymentMethodDao>().getAllMethods(),
+                     d.member<PaymentDao>().getPaymentsByClosure(closureId),
                      {}};
     for (const CashMovement& m : d.member<CashMovementDao>().getByClosure(closureId))
       rows.movements.emplace_back(m.methodId, m.amount);

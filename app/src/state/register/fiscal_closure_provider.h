@@ -41,8 +41,8 @@ struct FiscalClosureState {
 
 class FiscalClosureNotifier : public Notifier<FiscalClosureState> {
 public:
-  static const char* const kAutoShiftNote;      // "Apertura automática al iniciar caja"
-  static const char* const kNewShiftNote;       // "Inicio de turno tras cambio de usuario"
+  static const char* const kAutoShiftNote;  // "Apertura automática al iniciar caja"
+  static const char* const kNewShiftNote;   // "Inicio de turno tras cambio de usuario"
 
   // Starts loadClosures and loadOpenClosure without waiting.
   explicit FiscalClosureNotifier(Ref ref);

@@ -84,7 +84,8 @@ std::vector<ShiftRows> readShifts(AppDatabase& d, qint64 closingId) {
       names.insert(shift.userId, user ? user->username : QStringLiteral("Cajero #") + QString::number(shift.userId));
     }
     ShiftRows rows{shift, names.value(shift.userId), shifts.getShiftDetails(shift.id), 0};
-    for (const PaymentModel& p : d.member<PaymentDao>().getPaymentsByWorkShift(shift.id)) rows.sales += amountCents(p.amount);
+    for (const PaymentModel& p : d.member<PaymentDao>().getPaymentsByWorkShift(shift.id))
+      rows.sales += amountCents(p.amount);
     out.push_back(std::move(rows));
   }
   return out;
@@ -153,9 +154,9 @@ struct FiscalClosureService::Closed {
 };
 
 QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint64 closingId, Ref ref,
-                                                                          std::shared_ptr<ClosingScreenPort> screen,
-                                                                          QHash<QString, QString> countedTexts,
-                                                                          std::optional<QString> observations) {
+                                                                           std::shared_ptr<ClosingScreenPort> screen,
+                                                                           QHash<QString, QString> countedTexts,
+                                                                           std::optional<QString> observations) {
   ClosingOutcome outcome;
   ClosingReportHeader header;
   Closed closed;
@@ -167,8 +168,9 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint6
 
     std::vector<FiscalClosureDetailModel> details;
     for (const ClosingMethodFigures& m : outcome.figures.methods)
-      details.push_back(FiscalClosureDetailModel{0, closingId, m.name, centsToDouble(m.expected), centsToDouble(m.counted),
-                                                 centsToDouble(m.difference), note, g.moment});
+      details.push_back(FiscalClosureDetailModel{0, closingId, m.name, centsToDouble(m.expected),
+                                                 centsToDouble(m.counted), centsToDouble(m.difference), note,
+                                                 g.moment});
     auto commit = commitClose(closingId, ref, std::move(details), g.moment, outcome.figures.balanceStatus);
     co_await std::move(commit);
 
@@ -178,7 +180,12 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint6
     header.openingAmount = g.closure ? g.closure->openingAmount : 0.0;
     header.observations = note;
     header.shifts = std::move(g.shifts);
-    closed = Closed{closingId, header.openedAt, header.closedAt, g.shiftsEnabled, g.recipient, std::nullopt,
+    closed = Closed{closingId,
+                    header.openedAt,
+                    header.closedAt,
+                    g.shiftsEnabled,
+                    g.recipient,
+                    std::nullopt,
                     &ref.read(appDatabaseProvider)};
   } catch (...) {
     Console::print(QStringLiteral("❌ Error en saveFiscalClosureDetails: ") + currentExceptionText());
@@ -207,7 +214,7 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint6
 }
 
 QCoro::Task<FiscalClosureService::Gathered> FiscalClosureService::gatherClose(qint64 closingId, Ref ref,
-                                                                             QHash<QString, QString> countedTexts) {
+                                                                              QHash<QString, QString> countedTexts) {
   Gathered g;
   g.moment = TimeSource::current().localNow();
   AppDatabase* db = &ref.read(appDatabaseProvider);
@@ -215,7 +222,8 @@ QCoro::Task<FiscalClosureService::Gathered> FiscalClosureService::gatherClose(qi
   g.closure = co_await std::move(find);
 
   auto readRows = db->run([closingId](AppDatabase& d) {
-    return ClosingRows{d.member<PaymentMethodDao>().getAllMethods(), d.member<PaymentDao>().getPaymentsByClosure(closingId)};
+    return ClosingRows{d.member<PaymentMethodDao>().getAllMethods(),
+                       d.member<PaymentDao>().getPaymentsByClosure(closingId)};
   });
   ClosingRows rows = co_await std::move(readRows);
   auto readMovements = ref.read(cashMovementProvider).getMovementsByClosure(closingId);
@@ -249,10 +257,11 @@ QCoro::Task<FiscalClosureService::Gathered> FiscalClosureService::gatherClose(qi
 QCoro::Task<void> FiscalClosureService::commitClose(qint64 closingId, Ref ref,
                                                     std::vector<FiscalClosureDetailModel> details, QDateTime moment,
                                                     QString status) {
-  auto write = ref.read(fiscalClosureRepositoryProvider).run([closingId, details, moment, status](FiscalClosureRepository& r) {
-    r.closeWithDetails(closingId, details, moment, status);
-    return 0;
-  });
+  auto write =
+      ref.read(fiscalClosureRepositoryProvider).run([closingId, details, moment, status](FiscalClosureRepository& r) {
+        r.closeWithDetails(closingId, details, moment, status);
+        return 0;
+      });
   co_await std::move(write);
   ref.read(fiscalClosureDetailProvider).publish(std::move(details));
 }
@@ -277,7 +286,8 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::sendToCloud(Ref ref, Closed cl
   if (!businessId) co_return outcome;
   try {
     const qint64 closingId = closed.closingId;
-    auto read = closed.db->run([closingId](AppDatabase& d) { return d.member<AccumulatedInvoiceDao>().getByClosure(closingId); });
+    auto read = closed.db->run(
+        [closingId](AppDatabase& d) { return d.member<AccumulatedInvoiceDao>().getByClosure(closingId); });
     const std::vector<AccumulatedInvoice> invoices = co_await std::move(read);
     ClosingCloudExtras extras;
     extras.businessName = closed.settings ? closed.settings->businessName : QString();
@@ -311,8 +321,9 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::printAutomatically(Closed clos
   } catch (...) {
     const QString error = currentExceptionText();
     Console::print(QStringLiteral("⚠️ Error imprimiendo cierre: ") + error);
-    LocalLogService::log(QStringLiteral("❌ [CerrarCaja] Falló la impresión automática del cierre #%1").arg(closed.closingId),
-                         error, currentStackTrace());
+    LocalLogService::log(
+        QStringLiteral("❌ [CerrarCaja] Falló la impresión automática del cierre #%1").arg(closed.closingId), error,
+        currentStackTrace());
     warn(outcome, QStringLiteral("impresión automática"), error);
   }
   co_return outcome;
@@ -330,7 +341,8 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::emailReport(Closed closed, Clo
     const QString path = QDir(dir).filePath(emailFileName(closed.closingId));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-      throw std::runtime_error(QStringLiteral("No se pudo escribir %1: %2").arg(path, file.errorString()).toStdString());
+      throw std::runtime_error(
+          QStringLiteral("No se pudo escribir %1: %2").arg(path, file.errorString()).toStdString());
     file.close();
     outcome.emailPdfPath = path;
     const QString sender =
@@ -352,15 +364,19 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::backUpIfDue(Ref ref, std::shar
   try {
     auto due = AutoBackupService::isDue(db, AutoBackupTrigger::onClosure);
     if (co_await std::move(due)) {
-      ClosingScreenPort::BackupAction action = [db] { return AutoBackupService::runIfDue(db, AutoBackupTrigger::onClosure); };
+      ClosingScreenPort::BackupAction action = [db] {
+        return AutoBackupService::runIfDue(db, AutoBackupTrigger::onClosure);
+      };
       if (screen && screen->isShown()) {
         auto run = screen->runBackupWithProgress(std::move(action));
         co_await std::move(run);
       } else {
-        detach([](ClosingScreenPort::BackupAction a) -> QCoro::Task<void> {
-          auto run = a();
-          co_await std::move(run);
-        }(std::move(action)), QStringLiteral("AutoBackupService::runIfDue"));
+        detach(
+            [](ClosingScreenPort::BackupAction a) -> QCoro::Task<void> {
+              auto run = a();
+              co_await std::move(run);
+            }(std::move(action)),
+            QStringLiteral("AutoBackupService::runIfDue"));
       }
     }
   } catch (...) {

@@ -43,10 +43,10 @@ public:
 
 struct ClosingOutcome {
   ClosingFigures figures;
-  ClosingReportData record;                 // "REPORTE CAJA"
+  ClosingReportData record;  // "REPORTE CAJA"
   std::optional<ClosingReportData> cloudForm;
-  std::optional<QString> emailPdfPath;      // written for the e-mail
-  QStringList warnings;                     // reporting steps that failed after the commit
+  std::optional<QString> emailPdfPath;  // written for the e-mail
+  QStringList warnings;                 // reporting steps that failed after the commit
 };
 
 class FiscalClosureService {

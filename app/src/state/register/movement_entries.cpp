@@ -70,9 +70,12 @@ MovementEntries filterMovementEntries(const MovementEntries& entries, const QStr
   MovementEntries out;
   for (const auto& e : entries) {
     bool pass = true;
-    if (chip == QLatin1String("Ventas")) pass = e->type == QLatin1String("venta");
-    else if (chip == QLatin1String("Ingresos")) pass = e->type == QLatin1String("ingreso") || e->type == QLatin1String("apertura");
-    else if (chip == QLatin1String("Retiros")) pass = e->type == QLatin1String("retiro");
+    if (chip == QLatin1String("Ventas"))
+      pass = e->type == QLatin1String("venta");
+    else if (chip == QLatin1String("Ingresos"))
+      pass = e->type == QLatin1String("ingreso") || e->type == QLatin1String("apertura");
+    else if (chip == QLatin1String("Retiros"))
+      pass = e->type == QLatin1String("retiro");
     if (pass) out.push_back(e);
   }
   return out;

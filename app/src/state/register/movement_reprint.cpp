@@ -9,8 +9,9 @@
 #include <stdexcept>
 
 QCoro::Task<void> reprintStoredMovement(Ref ref, qint64 movementId) {
-  auto read = ref.read(cashMovementRepositoryProvider).run(
-      [movementId](CashMovementRepository& r) { return r.getMovementById(movementId); });
+  auto read = ref.read(cashMovementRepositoryProvider).run([movementId](CashMovementRepository& r) {
+    return r.getMovementById(movementId);
+  });
   std::optional<CashMovementModel> stored = co_await std::move(read);
   if (!stored) throw std::runtime_error("Movimiento no encontrado.");
   AppDatabase* db = &ref.read(appDatabaseProvider);

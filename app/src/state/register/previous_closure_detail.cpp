@@ -54,8 +54,9 @@ bool isDepositType(const QString& type) {
 }
 
 QCoro::Task<QString> resolveCashierLabel(Ref ref, qint64 closureId) {
-  auto read = ref.read(workShiftRepositoryProvider).run(
-      [closureId](WorkShiftRepository& r) { return r.getShiftsByClosure(closureId); });
+  auto read = ref.read(workShiftRepositoryProvider).run([closureId](WorkShiftRepository& r) {
+    return r.getShiftsByClosure(closureId);
+  });
   const std::vector<WorkShiftModel> shifts = co_await std::move(read);
   if (shifts.empty()) co_return QStringLiteral("Sin turnos registrados");
   if (shifts.size() > 1)

@@ -16,7 +16,8 @@
 
 // The shared detail state may hold other closings' rows (a failed load keeps
 // the previous ones): only this closing's are shown.
-std::vector<FiscalClosureDetailModel> rowsOfClosure(const std::vector<FiscalClosureDetailModel>& rows, qint64 closureId);
+std::vector<FiscalClosureDetailModel> rowsOfClosure(const std::vector<FiscalClosureDetailModel>& rows,
+                                                    qint64 closureId);
 // Rows with |expected| or |counted| above 0.01, in order.
 std::vector<FiscalClosureDetailModel> shownDetailRows(const std::vector<FiscalClosureDetailModel>& rows);
 struct DetailTotals {

@@ -22,16 +22,18 @@ QString ClosureFilterState::toString() const {
          QStringLiteral(", status: ") + status.value_or(QStringLiteral("null")) + QStringLiteral(")");
 }
 
-const Provider<StateController<ClosureFilterState>> closureFilterStateProvider(
-    "closureFilterStateProvider", [](Ref&) { return std::make_unique<StateController<ClosureFilterState>>(); });
+const Provider<StateController<ClosureFilterState>> closureFilterStateProvider("closureFilterStateProvider", [](Ref&) {
+  return std::make_unique<StateController<ClosureFilterState>>();
+});
 
 QList<FiscalClosureModel> lastSevenDays(const QList<FiscalClosureModel>& closures, const QDateTime& now) {
   const QDateTime from = now.addSecs(-kSevenDaysSeconds);
   QList<FiscalClosureModel> out;
   for (const FiscalClosureModel& c : closures)
     if (c.status == ClosureStatus::closed && c.endDateTime && *c.endDateTime > from) out.append(c);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const FiscalClosureModel& a, const FiscalClosureModel& b) { return *a.endDateTime > *b.endDateTime; });
+  std::stable_sort(out.begin(), out.end(), [](const FiscalClosureModel& a, const FiscalClosureModel& b) {
+    return *a.endDateTime > *b.endDateTime;
+  });
   return out;
 }
 

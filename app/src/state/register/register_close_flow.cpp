@@ -115,8 +115,9 @@ QCoro::Task<void> RegisterCloseFlow::performAutomaticGlobalClose(Ref ref, std::s
   ref.read(isGlobalClosingInProgressProvider).set(true);
   try {
     dialogs->message(QStringLiteral("Generando reporte global y enviando correo..."), CloseFlowMessage::progress, 2000);
-    auto saving = FiscalClosureService::saveFiscalClosureDetails(
-        closureId, ref, dialogs->rootScreen(), {}, QString::fromUtf8(FiscalClosureService::kAutomaticObservation));
+    auto saving =
+        FiscalClosureService::saveFiscalClosureDetails(closureId, ref, dialogs->rootScreen(), {},
+                                                       QString::fromUtf8(FiscalClosureService::kAutomaticObservation));
     co_await std::move(saving);
     closeLog(QStringLiteral("saveFiscalClosureDetails completado OK"));
     ref.invalidate(fiscalClosureProvider);

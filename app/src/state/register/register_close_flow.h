@@ -27,9 +27,9 @@ public:
   virtual ~RegisterCloseDialogs() = default;
   virtual bool cardShown() const = 0;
   virtual bool rootShown() const = 0;
-  virtual QCoro::Task<std::optional<bool>> securityWarning() = 0;            // answers after 250 ms
+  virtual QCoro::Task<std::optional<bool>> securityWarning() = 0;                       // answers after 250 ms
   virtual QCoro::Task<std::optional<bool>> confirmGlobalClosure(qint64 closureId) = 0;  // after 500 ms
-  virtual QCoro::Task<std::optional<bool>> confirmShiftClosure() = 0;        // after 200 ms
+  virtual QCoro::Task<std::optional<bool>> confirmShiftClosure() = 0;                   // after 200 ms
   virtual QCoro::Task<std::optional<bool>> closeShift(WorkShiftModel shift) = 0;
   virtual QCoro::Task<void> closingCount() = 0;
   virtual void message(QString text, CloseFlowMessage kind, int durationMs) = 0;

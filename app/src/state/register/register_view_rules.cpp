@@ -59,8 +59,10 @@ MovementTotals movementTotals(const std::vector<CashMovementModel>& movements, s
   MovementTotals t;
   for (const CashMovementModel& m : movements) {
     if (filterShiftId && m.workShiftId != filterShiftId) continue;
-    if (m.type == QLatin1String("add")) t.additions += m.amount;
-    else if (m.type == QLatin1String("withdraw")) t.withdrawals += m.amount;
+    if (m.type == QLatin1String("add"))
+      t.additions += m.amount;
+    else if (m.type == QLatin1String("withdraw"))
+      t.withdrawals += m.amount;
   }
   return t;
 }
@@ -176,20 +178,24 @@ ConfirmCase closingConfirmCase(std::int64_t d, const AmountVisibility& v, const 
   if (d > 0) {
     c.icon = ConfirmIcon::money;
     c.tone = AmountTone::success;
-    c.title = v.hideSensitiveData ? QStringLiteral("Sobrante detectado") : QStringLiteral("Sobrante de ") + symbol + plainCents(d);
-    c.message = v.hideSensitiveData
-                    ? QStringLiteral("La caja tiene más dinero del esperado.\n¿Deseas cerrar la caja con este sobrante?")
-                    : QStringLiteral(
-                          "La caja tiene más dinero del esperado.\n¿Deseas cerrar la caja con este sobrante registrado?");
+    c.title = v.hideSensitiveData ? QStringLiteral("Sobrante detectado")
+                                  : QStringLiteral("Sobrante de ") + symbol + plainCents(d);
+    c.message =
+        v.hideSensitiveData
+            ? QStringLiteral("La caja tiene más dinero del esperado.\n¿Deseas cerrar la caja con este sobrante?")
+            : QStringLiteral(
+                  "La caja tiene más dinero del esperado.\n¿Deseas cerrar la caja con este sobrante registrado?");
     return c;
   }
   c.icon = ConfirmIcon::warning;
   c.tone = AmountTone::error;
-  c.title = v.hideSensitiveData ? QStringLiteral("Faltante detectado") : QStringLiteral("Faltante de ") + symbol + plainCents(-d);
-  c.message = v.hideSensitiveData
-                  ? QStringLiteral("La caja tiene menos dinero del esperado.\n¿Deseas cerrar la caja con este faltante?")
-                  : QStringLiteral(
-                        "La caja tiene menos dinero del esperado.\n¿Deseas cerrar la caja con este faltante registrado?");
+  c.title = v.hideSensitiveData ? QStringLiteral("Faltante detectado")
+                                : QStringLiteral("Faltante de ") + symbol + plainCents(-d);
+  c.message =
+      v.hideSensitiveData
+          ? QStringLiteral("La caja tiene menos dinero del esperado.\n¿Deseas cerrar la caja con este faltante?")
+          : QStringLiteral(
+                "La caja tiene menos dinero del esperado.\n¿Deseas cerrar la caja con este faltante registrado?");
   return c;
 }
 
@@ -217,8 +223,11 @@ ShiftSummaryCase shiftSummaryCase(std::int64_t d, const AmountVisibility& v, con
     c.message = QStringLiteral("El dinero contado es MENOR a lo esperado.");
   }
   c.showsBox = true;
-  if (v.hideIndicator) c.lockedText = QStringLiteral("Resultado oculto");
-  else if (v.hideSensitiveData) c.lockedText = QStringLiteral("Monto Oculto");
-  else c.amountText = (d > 0 ? QStringLiteral("+") : QString()) + symbol + cardAmount(centsValue(d));
+  if (v.hideIndicator)
+    c.lockedText = QStringLiteral("Resultado oculto");
+  else if (v.hideSensitiveData)
+    c.lockedText = QStringLiteral("Monto Oculto");
+  else
+    c.amountText = (d > 0 ? QStringLiteral("+") : QString()) + symbol + cardAmount(centsValue(d));
   return c;
 }

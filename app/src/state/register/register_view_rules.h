@@ -25,7 +25,7 @@
 
 struct RegisterBodyLayout {
   int mainRowHeight = 0;
-  int recentHeight = 0;        // 0: no recent closings
+  int recentHeight = 0;  // 0: no recent closings
   bool showsRecent = false;
   bool showsHiddenHistory = false;  // "Historial oculto (Permisos restringidos)"
 };
@@ -128,7 +128,8 @@ struct ShiftSummaryCase {
   QString lockedText;  // "Resultado oculto" / "Monto Oculto"; empty: the amount shows
   QString amountText;  // "+₡1,234.50" / "₡-1,234.50"
 };
-ShiftSummaryCase shiftSummaryCase(std::int64_t differenceCents, const AmountVisibility& visibility, const QString& symbol);
+ShiftSummaryCase shiftSummaryCase(std::int64_t differenceCents, const AmountVisibility& visibility,
+                                  const QString& symbol);
 
 // The observation's length, as the closing detail note holds it.
 inline constexpr int kObservationMaxChars = 150;

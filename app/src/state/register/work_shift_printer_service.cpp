@@ -30,7 +30,8 @@ QCoro::Task<void> printWithoutWaiting(PrintContext context, ClosingReportData da
 
 QCoro::Task<void> handOffWithoutWaiting(doc::Document document, PrintContext context, QString fileName,
                                         QString printerName) {
-  auto handOff = handOffPdf(std::move(document), std::move(context), std::move(fileName), std::move(printerName), false);
+  auto handOff =
+      handOffPdf(std::move(document), std::move(context), std::move(fileName), std::move(printerName), false);
   co_await std::move(handOff);
 }
 
@@ -41,7 +42,7 @@ QString WorkShiftPrinterService::fileName(qint64 shiftId) {
 }
 
 QCoro::Task<std::optional<ClosingReportData>> WorkShiftPrinterService::printShiftReport(PrintContext context, Ref ref,
-                                                                                       qint64 shiftId) {
+                                                                                        qint64 shiftId) {
   try {
     auto readShift = ref.read(workShiftRepositoryProvider).run([shiftId](WorkShiftRepository& r) {
       ShiftReportRows rows{r.getShiftById(shiftId), {}};

@@ -34,14 +34,13 @@ QCoro::Task<AmountsByMethod> readShiftTotals(DataAccess<WorkShiftRepository> shi
 const Provider<StreamNotifier<bool>> anyActiveShiftProvider("anyActiveShiftProvider", [](Ref& ref) {
   AppDatabase* db = &ref.read(workShiftDaoProvider).database();
   return std::make_unique<StreamNotifier<bool>>([db](StreamSink<bool> sink) -> StreamNotifier<bool>::Cancel {
-    auto watch = db->watch<bool>({QStringLiteral("work_shifts"), QStringLiteral("fiscal_closures")},
-                                 [](AppDatabase& d) {
-                                   return !d.customSelect(QStringLiteral(
-                                                "SELECT 1 FROM work_shifts ws INNER JOIN fiscal_closures fc"
+    auto watch =
+        db->watch<bool>({QStringLiteral("work_shifts"), QStringLiteral("fiscal_closures")}, [](AppDatabase& d) {
+          return !d.customSelect(QStringLiteral("SELECT 1 FROM work_shifts ws INNER JOIN fiscal_closures fc"
                                                 " ON fc.id = ws.fiscal_closure_id"
                                                 " WHERE fc.status = 'open' AND ws.status = 'open' LIMIT 1"))
-                                               .empty();
-                                 });
+                      .empty();
+        });
     watch->setListener([sink](const bool& any) { sink.data(any); });
     QObject::connect(watch.get(), &WatchBase::failed,
                      [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });

@@ -6,8 +6,9 @@
 #include "state/reports/date_range_filter.h"
 #include "state/reports/reports_repository_provider.h"
 
-const Provider<CustomReportFiltersNotifier> customReportFiltersProvider(
-    "customReportFiltersProvider", [](Ref&) { return std::make_unique<CustomReportFiltersNotifier>(); });
+const Provider<CustomReportFiltersNotifier> customReportFiltersProvider("customReportFiltersProvider", [](Ref&) {
+  return std::make_unique<CustomReportFiltersNotifier>();
+});
 
 std::pair<QDateTime, QDateTime> customReportPeriod(const CustomReportFilters& f, QDate today) {
   const QDate first = f.fromDate ? f.fromDate->date() : today;

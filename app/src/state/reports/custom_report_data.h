@@ -37,7 +37,8 @@ extern const Provider<CustomReportFiltersNotifier> customReportFiltersProvider;
 // The period of the options: the first day at 00:00:00 to the last at
 // 23:59:59, today for a day not chosen. A start after the end is kept (an
 // empty period).
-std::pair<QDateTime, QDateTime> customReportPeriod(const CustomReportFilters& f, QDate today = TimeSource::current().localNow().date());
+std::pair<QDateTime, QDateTime> customReportPeriod(const CustomReportFilters& f,
+                                                   QDate today = TimeSource::current().localNow().date());
 
 // The lines the options ask for, from the period's figures.
 CustomReportLines buildCustomReportLines(const CustomReportFilters& f, const ReportStatsModel& stats);

@@ -64,8 +64,9 @@ const AutoDisposeProvider<StateController<DateRangeFilter>> topProductsDateRange
 const AutoDisposeProvider<ReportValue<TopSellingProductModel>> topProductsReportProvider(
     "topProductsReportProvider", [](Ref& ref) {
       const DateRangeFilter p = ref.watch(topProductsDateRangeProvider).state();
-      return reportValue<TopSellingProductModel>(
-          ref, [p](ReportsRepository& r) { return r.getTopSellingProducts(p.from, p.to); });
+      return reportValue<TopSellingProductModel>(ref, [p](ReportsRepository& r) {
+        return r.getTopSellingProducts(p.from, p.to);
+      });
     });
 
 const AutoDisposeProvider<StateController<DateRangeFilter>> productSalesDateRangeProvider(
@@ -84,12 +85,14 @@ const AutoDisposeProvider<ReportValue<ProductSaleDetailModel>> productSalesDetai
       // Nothing chosen: no read, and the period is not followed.
       if (ids.empty()) return std::make_unique<ReportValue<ProductSaleDetailModel>>(noSalesLines());
       const DateRangeFilter p = ref.watch(productSalesDateRangeProvider).state();
-      return reportValue<ProductSaleDetailModel>(
-          ref, [ids, p](ReportsRepository& r) { return r.getProductSalesDetail(ids, p.from, p.to); });
+      return reportValue<ProductSaleDetailModel>(ref, [ids, p](ReportsRepository& r) {
+        return r.getProductSalesDetail(ids, p.from, p.to);
+      });
     });
 
-const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersProvider(
-    "kardexFiltersProvider", [](Ref&) { return settable(KardexFilters{}); });
+const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersProvider("kardexFiltersProvider", [](Ref&) {
+  return settable(KardexFilters{});
+});
 
 
 QCoro::Task<StockReportPage> readCurrentStockPage(AppDatabase* db, StockReportFilter filter, StockReportCursor after) {

@@ -45,7 +45,7 @@ std::optional<qint64> parseStockThreshold(const QString& text);
 struct KardexFilters {
   std::optional<QDateTime> from;
   std::optional<QDateTime> to;
-  std::vector<qint64> productIds;  // empty: all products
+  std::vector<qint64> productIds;         // empty: all products
   std::optional<StockMovementType> type;  // none: all types
 };
 

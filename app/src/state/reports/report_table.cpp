@@ -10,7 +10,7 @@ namespace {
 // "dd/MM/yyyy HH:mm" written by hand: a year of kardex rows is too many for
 // the format parser, and rows of the same second (a sale's lines) share one text.
 class MinuteText {
- public:
+public:
   QString operator()(const QDateTime& at) {
     if (at == last_ && !text_.isNull()) return text_;
     last_ = at;
@@ -39,7 +39,7 @@ class MinuteText {
     return text_;
   }
 
- private:
+private:
   QDateTime last_;
   QString text_;
 };
@@ -52,12 +52,11 @@ QString reportGeneratedSubtitle(const QDateTime& at) {
   return QStringLiteral("Generado el ") + at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString reportMarginText(double percent) {
-  return formatNumber(percent, NumberStyle::plain(0)) + QLatin1Char('%');
-}
+QString reportMarginText(double percent) { return formatNumber(percent, NumberStyle::plain(0)) + QLatin1Char('%'); }
 
 ReportTable stockReportTable(const std::vector<InventoryStockItemModel>& items, const QDateTime& at) {
-  ReportTable t{QStringLiteral("Reporte de Inventario"), reportGeneratedSubtitle(at),
+  ReportTable t{QStringLiteral("Reporte de Inventario"),
+                reportGeneratedSubtitle(at),
                 {QStringLiteral("Producto"), QStringLiteral("Categoría"), QStringLiteral("Stock"),
                  QStringLiteral("Costo"), QStringLiteral("Valor"), QStringLiteral("Estado")},
                 {}};
@@ -71,7 +70,8 @@ ReportTable stockReportTable(const std::vector<InventoryStockItemModel>& items, 
 }
 
 ReportTable profitReportTable(const std::vector<ProfitReportItemModel>& items, const QDateTime& at) {
-  ReportTable t{QStringLiteral("Utilidad / Margen"), reportGeneratedSubtitle(at),
+  ReportTable t{QStringLiteral("Utilidad / Margen"),
+                reportGeneratedSubtitle(at),
                 {QStringLiteral("Producto"), QStringLiteral("Unidades"), QStringLiteral("Ingresos"),
                  QStringLiteral("Costo"), QStringLiteral("Utilidad"), QStringLiteral("Margen")},
                 {}};
@@ -83,13 +83,15 @@ ReportTable profitReportTable(const std::vector<ProfitReportItemModel>& items, c
 }
 
 ReportTable topSellingReportTable(const std::vector<TopSellingProductModel>& items, const QDateTime& at) {
-  ReportTable t{QStringLiteral("Productos Más Vendidos"), reportGeneratedSubtitle(at),
-                {QStringLiteral("#"), QStringLiteral("Producto"), QStringLiteral("Cantidad"), QStringLiteral("Ingresos")},
+  ReportTable t{QStringLiteral("Productos Más Vendidos"),
+                reportGeneratedSubtitle(at),
+                {QStringLiteral("#"), QStringLiteral("Producto"), QStringLiteral("Cantidad"),
+                 QStringLiteral("Ingresos")},
                 {}};
   int position = 0;
   for (const auto& i : items)
-    t.rows.push_back({QString::number(++position), i.productName, QString::number(i.quantitySold),
-                      reportRowAmount(i.totalSold)});
+    t.rows.push_back(
+        {QString::number(++position), i.productName, QString::number(i.quantitySold), reportRowAmount(i.totalSold)});
   return t;
 }
 
@@ -98,16 +100,16 @@ ReportTable productSalesReportTable(const std::vector<ProductSaleDetailModel>& l
   const QString subject = chosenCount == 1 && !lines.empty()
                               ? lines.front().productName
                               : QString::number(chosenCount) + QStringLiteral(" productos");
-  ReportTable t{QStringLiteral("Ventas de ") + subject, reportGeneratedSubtitle(at),
+  ReportTable t{QStringLiteral("Ventas de ") + subject,
+                reportGeneratedSubtitle(at),
                 {QStringLiteral("Fecha"), QStringLiteral("Producto"), QStringLiteral("Factura"),
                  QStringLiteral("Cantidad"), QStringLiteral("Precio"), QStringLiteral("Total")},
                 {}};
   MinuteText when;
   t.rows.reserve(lines.size());
   for (const auto& l : lines)
-    t.rows.push_back({when(l.date), l.productName,
-                      QStringLiteral("#") + QString::number(l.invoiceId), QString::number(l.quantity),
-                      reportRowAmount(l.price), reportRowAmount(l.total)});
+    t.rows.push_back({when(l.date), l.productName, QStringLiteral("#") + QString::number(l.invoiceId),
+                      QString::number(l.quantity), reportRowAmount(l.price), reportRowAmount(l.total)});
   return t;
 }
 
@@ -117,9 +119,10 @@ QString kardexQuantityText(const StockMovementModel& m) {
 }
 
 ReportTable kardexReportTable(const std::vector<StockMovementModel>& lines, const QDateTime& at) {
-  ReportTable t{QStringLiteral("Kardex de Inventario"), reportGeneratedSubtitle(at),
-                {QStringLiteral("Fecha"), QStringLiteral("Producto"), QStringLiteral("Tipo"), QStringLiteral("Cantidad"),
-                 QStringLiteral("Stock resultante")},
+  ReportTable t{QStringLiteral("Kardex de Inventario"),
+                reportGeneratedSubtitle(at),
+                {QStringLiteral("Fecha"), QStringLiteral("Producto"), QStringLiteral("Tipo"),
+                 QStringLiteral("Cantidad"), QStringLiteral("Stock resultante")},
                 {}};
   // The five labels made once, shared by every row.
   QString labels[5];

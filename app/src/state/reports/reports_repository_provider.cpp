@@ -5,5 +5,6 @@
 #include "data/reports/reports_repository.h"
 #include "state/shell/app_database_provider.h"
 
-const Provider<DataAccess<ReportsRepository>> reportsRepositoryProvider(
-    "reportsRepositoryProvider", [](Ref& ref) { return DataAccess<ReportsRepository>(ref.watch(appDatabaseProvider)); });
+const Provider<DataAccess<ReportsRepository>> reportsRepositoryProvider("reportsRepositoryProvider", [](Ref& ref) {
+  return DataAccess<ReportsRepository>(ref.watch(appDatabaseProvider));
+});

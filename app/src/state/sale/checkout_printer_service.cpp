@@ -43,8 +43,9 @@ QCoro::Task<void> CheckoutPrinterService::handleAutoPrint(QPointer<QObject> view
     }
     if (!port.printDesignLoaded()) co_return;
 
-    const auto invoice =
-        co_await ref.read(invoiceRepositoryProvider).run([invoiceId](InvoiceRepository& r) { return r.getInvoiceById(invoiceId); });
+    const auto invoice = co_await ref.read(invoiceRepositoryProvider).run([invoiceId](InvoiceRepository& r) {
+      return r.getInvoiceById(invoiceId);
+    });
     const auto rows = co_await ref.read(invoiceItemRepositoryProvider).run([invoiceId](InvoiceItemRepository& r) {
       return r.getItemsWithProductName(invoiceId);
     });

@@ -73,7 +73,8 @@ QCoro::Task<void> mirrorSale(Ref ref, QString businessId, QString userName, QStr
                              qint64 invoiceId, QVariantList items, double total, QVariantList payments) {
   try {
     const SaleSyncOutcome outcome =
-        co_await ref.read(cloudSyncServiceProvider).syncSale(businessId, userName, closureId, hour, invoiceId, items, total, payments);
+        co_await ref.read(cloudSyncServiceProvider)
+            .syncSale(businessId, userName, closureId, hour, invoiceId, items, total, payments);
     if (outcome != SaleSyncOutcome::sent || !ref.isValid()) co_return;
     // The held invoices were dropped after the commit: reading them here would
     // rebuild them and reload every invoice. Mark the row; a holder that
@@ -222,13 +223,14 @@ QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> vie
     // The log keeps the technical wording; the cashier reads a Spanish one.
     const QString cashierText = CheckoutUtils::cashierErrorText(std::current_exception());
     LocalLogService::log(QStringLiteral("🔥 ERROR CRÍTICO CHECKOUT"), currentExceptionText());
-    if (view && ref.isValid()) ref.read(salesPortProvider).showErrorDialog(view, QStringLiteral("Error al Guardar"),
-                                                                           QStringLiteral("Detalle: ") + cashierText);
+    if (view && ref.isValid())
+      ref.read(salesPortProvider)
+          .showErrorDialog(view, QStringLiteral("Error al Guardar"), QStringLiteral("Detalle: ") + cashierText);
   }
 }
 
-std::optional<SessionUser> CheckoutProcessor::admitSale(const QPointer<QObject>& view, const PaymentDialogResult& result,
-                                                        Ref ref) {
+std::optional<SessionUser> CheckoutProcessor::admitSale(const QPointer<QObject>& view,
+                                                        const PaymentDialogResult& result, Ref ref) {
   if (!result.confirmed) return std::nullopt;
   if (!view) {
     LocalLogService::log(QStringLiteral("❌ Contexto desmontado al inicio. Abortando."));
@@ -246,8 +248,8 @@ std::optional<SessionUser> CheckoutProcessor::admitSale(const QPointer<QObject>&
   return user;
 }
 
-QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::buildSale(PaymentDialogResult result, Ref ref,
-                                                                                        SessionUser user) {
+QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::buildSale(PaymentDialogResult result,
+                                                                                        Ref ref, SessionUser user) {
   PendingSale sale;
   sale.user = user;
   sale.cart = ref.read(cartProvider).state();
@@ -286,8 +288,8 @@ QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::bu
     write.isCredit = terms.isCredit;
     write.balance = centsToDouble(terms.balanceCents);
     if (terms.isCredit && terms.downPaymentCents > 0)
-      write.downPayment = SaleWrite::DownPayment{customer.id, terms.downPaymentMethodId,
-                                                 centsToDouble(terms.downPaymentCents), now};
+      write.downPayment =
+          SaleWrite::DownPayment{customer.id, terms.downPaymentMethodId, centsToDouble(terms.downPaymentCents), now};
   }
   for (const CartItem& line : sale.cart)
     write.items.push_back(InvoiceItemModel{0, 0, line.product.id, line.cant, line.product.price, line.total()});

@@ -60,10 +60,10 @@ struct StoredSale {
 
 // How a dialog's payment entries split for a credit sale, in integer cents.
 struct CreditTerms {
-  bool isCredit = false;            // false when the down payment covers the total
+  bool isCredit = false;  // false when the down payment covers the total
   std::int64_t downPaymentCents = 0;
   std::int64_t balanceCents = 0;
-  qint64 downPaymentMethodId = 1;   // of the first entry that is not the unpaid rest
+  qint64 downPaymentMethodId = 1;  // of the first entry that is not the unpaid rest
 };
 
 class CheckoutProcessor {
@@ -115,6 +115,6 @@ private:
   // Starts the background mirroring when cloud sync is on; never fails.
   static QCoro::Task<void> mirrorToCloud(Ref ref, PendingSale sale, StoredSale stored, CloudSale cloud);
   // The success text and the receipt, while the view is there.
-  static QCoro::Task<void> printReceipt(QPointer<QObject> view, PaymentDialogResult result, Ref ref, QString customerName,
-                                        qint64 invoiceId);
+  static QCoro::Task<void> printReceipt(QPointer<QObject> view, PaymentDialogResult result, Ref ref,
+                                        QString customerName, qint64 invoiceId);
 };

@@ -35,9 +35,9 @@ QString CheckoutUtils::cloudIdStem(std::optional<QString> businessName) {
 
   static const QRegularExpression kSeparators(QStringLiteral("[^a-z0-9]+"));
   const QStringList pieces = text.split(kSeparators, Qt::SkipEmptyParts);
-  static const QStringList kStopWords = {QStringLiteral("la"), QStringLiteral("el"),  QStringLiteral("los"),
+  static const QStringList kStopWords = {QStringLiteral("la"),  QStringLiteral("el"), QStringLiteral("los"),
                                          QStringLiteral("las"), QStringLiteral("de"), QStringLiteral("del"),
-                                         QStringLiteral("y"),  QStringLiteral("mi"),  QStringLiteral("tu"),
+                                         QStringLiteral("y"),   QStringLiteral("mi"), QStringLiteral("tu"),
                                          QStringLiteral("su")};
   QString stem;
   for (const QString& piece : pieces) {

@@ -60,7 +60,7 @@ QCoro::Task<void> InvoiceNotifier::markAsSynced(qint64 invoiceId) {
 }
 
 InvoiceNotifier::VoidOutcome InvoiceNotifier::voidInTransaction(AppDatabase& db, qint64 invoiceId,
-                                                               std::optional<qint64> userId) {
+                                                                std::optional<qint64> userId) {
   return db.inTransaction([&]() -> VoidOutcome {
     // The claim comes first: of two voids of one sale only one changes the
     // row, so the stock is reversed once.
@@ -116,14 +116,15 @@ QCoro::Task<void> InvoiceNotifier::voidWithReversal(Ref ref, qint64 invoiceId, s
     detach(ref.read(productsProvider).loadProducts(), QStringLiteral("ProductsNotifier::loadProducts"));
 
   // A sale whose live mirror still runs is reversed once that mirror lands.
-  const bool mirrored = before.invoice && (before.invoice->isSynced || ref.read(cloudSyncServiceProvider).liveMirrors().contains(invoiceId));
+  const bool mirrored = before.invoice && (before.invoice->isSynced ||
+                                           ref.read(cloudSyncServiceProvider).liveMirrors().contains(invoiceId));
   if (voided && mirrored && settings && settings->cloudSyncEnabled) {
     const auto& methods = ref.read(paymentMethodProvider);
     std::vector<CloudPayment> payments;
     for (const PaymentModel& p : before.payments) payments.push_back({methods.nameOf(p.methodId), p.amount});
-    detach(ref.read(cloudSyncServiceProvider).syncVoidInvoice(settings->cloudBusinessId, QString::number(before.invoice->fiscalCloseId),
-                                             invoiceId, CloudSyncService::paymentRecords(payments),
-                                             before.invoice->total),
+    detach(ref.read(cloudSyncServiceProvider)
+               .syncVoidInvoice(settings->cloudBusinessId, QString::number(before.invoice->fiscalCloseId), invoiceId,
+                                CloudSyncService::paymentRecords(payments), before.invoice->total),
            QStringLiteral("CloudSyncService::syncVoidInvoice"));
   }
 }

@@ -62,7 +62,7 @@ public:
   static InvoiceModel storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
                                    const std::vector<PaymentEntry>& payments, qint64 userId);
   struct VoidOutcome {
-    bool voided = false;   // false when the invoice does not exist
+    bool voided = false;  // false when the invoice does not exist
     int restockedLines = 0;
   };
   // Worker side: the whole void. The stock comes back for exactly the lines

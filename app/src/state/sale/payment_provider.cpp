@@ -23,7 +23,8 @@ namespace {
 struct NextTurn {
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> handle) const {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
   }
   void await_resume() const noexcept {}
 };
@@ -68,16 +69,15 @@ const Provider<PaymentNotifier> paymentProvider("paymentProvider", [](Ref& ref) 
   return std::make_unique<PaymentNotifier>(ref.read(paymentRepositoryProvider));
 });
 
-const AutoDisposeProvider<StreamNotifier<std::optional<double>>> lastChangeProvider(
-    "lastChangeProvider", [](Ref& ref) {
-      AppDatabase* db = &ref.read(paymentDaoProvider).database();
-      const QDateTime since(TimeSource::current().localNow().date(), QTime(0, 0));
-      return std::make_unique<StreamNotifier<std::optional<double>>>(
-          [db, since](StreamSink<std::optional<double>> sink) -> StreamNotifier<std::optional<double>>::Cancel {
-            auto watch = PaymentDao::watchLastChangeGiven(*db, since);
-            watch->setListener([sink](const std::optional<double>& change) { sink.data(change); });
-            QObject::connect(watch.get(), &WatchBase::failed,
-                             [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
-            return [watch] {};
-          });
-    });
+const AutoDisposeProvider<StreamNotifier<std::optional<double>>> lastChangeProvider("lastChangeProvider", [](Ref& ref) {
+  AppDatabase* db = &ref.read(paymentDaoProvider).database();
+  const QDateTime since(TimeSource::current().localNow().date(), QTime(0, 0));
+  return std::make_unique<StreamNotifier<std::optional<double>>>(
+      [db, since](StreamSink<std::optional<double>> sink) -> StreamNotifier<std::optional<double>>::Cancel {
+        auto watch = PaymentDao::watchLastChangeGiven(*db, since);
+        watch->setListener([sink](const std::optional<double>& change) { sink.data(change); });
+        QObject::connect(watch.get(), &WatchBase::failed,
+                         [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
+        return [watch] {};
+      });
+});

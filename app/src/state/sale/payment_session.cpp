@@ -252,11 +252,12 @@ PaymentSession::Outcome PaymentSession::handlePaymentAction(std::optional<qint64
   if (down > 0 && remaining > 0) {
     const std::int64_t covered = std::min(down, remaining);
     change = down - covered;
-    entries.append(makeEntry(advanceId, advanceName, centsToDouble(covered), change > 0 ? currentPaid_ : centsToDouble(down),
-                             centsToDouble(change)));
+    entries.append(makeEntry(advanceId, advanceName, centsToDouble(covered),
+                             change > 0 ? currentPaid_ : centsToDouble(down), centsToDouble(change)));
   }
   const std::int64_t rest = remaining - std::min(down, remaining);
-  if (rest > 0) entries.append(makeEntry(kCreditRestMethodId, kCreditRestName, centsToDouble(rest), centsToDouble(rest), 0.0));
+  if (rest > 0)
+    entries.append(makeEntry(kCreditRestMethodId, kCreditRestName, centsToDouble(rest), centsToDouble(rest), 0.0));
   confirm(entries, centsToDouble(change), customerId);
   return Outcome::confirmed;
 }

@@ -93,15 +93,15 @@ public:
     // Copies: the holders may publish new records while the print runs.
     const BillingSettingsModel settings = *heldSettings;
     const BillingPreviewModel design = *heldDesign;
-    PrintContext context = PrintContext::of(view.data(), [showError = job.showError,
-                                                          slot = ref_.read(salesMessageSlotProvider)](const QString& message) {
-      if (showError)
-        showError(message);
-      else if (SalesMessageSink* sink = slot.current())
-        sink->redSnackBar(message);
-      else
-        Console::print(message);
-    });
+    PrintContext context = PrintContext::of(
+        view.data(), [showError = job.showError, slot = ref_.read(salesMessageSlotProvider)](const QString& message) {
+          if (showError)
+            showError(message);
+          else if (SalesMessageSink* sink = slot.current())
+            sink->redSnackBar(message);
+          else
+            Console::print(message);
+        });
     auto print = BillingPrinterHelper::printInvoice(context, job.currencySymbol, job.invoice, toRecords(job.items),
                                                     toRecords(job.payments), design, settings);
     co_await std::move(print);

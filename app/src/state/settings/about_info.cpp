@@ -19,8 +19,8 @@ QString systemLine() {
 }
 
 QString spanishDate(const QDate& date) {
-  return QString::number(date.day()) + QStringLiteral(" de ") + spanishMonthName(date.month()) + QStringLiteral(" de ") +
-         QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+  return QString::number(date.day()) + QStringLiteral(" de ") + spanishMonthName(date.month()) +
+         QStringLiteral(" de ") + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
 namespace {
@@ -29,7 +29,8 @@ QString datePart(const LatestRelease& r) {
 }
 }  // namespace
 
-UpdateView updateView(const QString& installed, bool checking, bool failed, const std::optional<LatestRelease>& published) {
+UpdateView updateView(const QString& installed, bool checking, bool failed,
+                      const std::optional<LatestRelease>& published) {
   UpdateView v;
   if (checking) {
     v.title = QStringLiteral("Buscando actualizaciones…");
@@ -51,8 +52,8 @@ UpdateView updateView(const QString& installed, bool checking, bool failed, cons
   }
   v.state = UpdateState::newer;
   v.title = QStringLiteral("Nueva versión ") + published->version + QStringLiteral(" disponible");
-  v.subtitle = QStringLiteral("Descárgala e instálala encima de la actual; tus datos se conservan") + datePart(*published) +
-               QStringLiteral(".");
+  v.subtitle = QStringLiteral("Descárgala e instálala encima de la actual; tus datos se conservan") +
+               datePart(*published) + QStringLiteral(".");
   v.downloadUrl = published->fileUrl;
   return v;
 }

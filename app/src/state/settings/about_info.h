@@ -25,7 +25,8 @@ struct UpdateView {
 
 // `published`: none while the fetch runs; a value (none inside) when it gave
 // nothing; `failed` when it failed.
-UpdateView updateView(const QString& installed, bool checking, bool failed, const std::optional<LatestRelease>& published);
+UpdateView updateView(const QString& installed, bool checking, bool failed,
+                      const std::optional<LatestRelease>& published);
 
 // "5 de marzo de 2026": our month names, the four-digit year.
 QString spanishDate(const QDate& date);

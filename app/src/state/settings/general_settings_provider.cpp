@@ -23,13 +23,13 @@ QCoro::Task<void> GeneralSettingsNotifier::change(Apply apply, std::function<voi
   DataAccess<GeneralSettingsRepository> repository = repository_;
   // The change lands on the record held when this write's turn comes, so
   // queued setters keep each other's fields.
-  QCoro::Task<void> done = writeInTurn([apply, write, repository](const GeneralSettingsModel* held)
-                                           -> std::optional<WriteStep> {
-    if (!held) return std::nullopt;
-    GeneralSettingsModel next = *held;
-    apply(next);
-    return WriteStep{next, [repository, write] { return repository.run(write); }};
-  });
+  QCoro::Task<void> done =
+      writeInTurn([apply, write, repository](const GeneralSettingsModel* held) -> std::optional<WriteStep> {
+        if (!held) return std::nullopt;
+        GeneralSettingsModel next = *held;
+        apply(next);
+        return WriteStep{next, [repository, write] { return repository.run(write); }};
+      });
   co_await std::move(done);
 }
 
@@ -52,7 +52,7 @@ GeneralSettingsNotifier::Store GeneralSettingsNotifier::storeWhole() const {
   };
 }
 
-#define TALLORA_FIELD_SETTER(Name, Type, field)                                                 \
+#define TALLORA_FIELD_SETTER(Name, Type, field)                                                \
   QCoro::Task<void> GeneralSettingsNotifier::Name(Type value) {                                \
     QCoro::Task<void> done = change([value](GeneralSettingsModel& m) { m.field = value; },     \
                                     [value](GeneralSettingsRepository& r) { r.Name(value); }); \

@@ -83,7 +83,9 @@ protected:
   SettingsHolder() : Notifier<AsyncValue<M>>(Value::loading()) {}
 
   // Runs `load` without waiting; its record or its failure becomes the state.
-  void startLoad(QCoro::Task<M> load, QString where) { detach(track(QPointer<SettingsHolder>(this), std::move(load)), where); }
+  void startLoad(QCoro::Task<M> load, QString where) {
+    detach(track(QPointer<SettingsHolder>(this), std::move(load)), where);
+  }
 
   // What one write does, decided when its turn comes: the record published
   // once `write` succeeded.

@@ -20,22 +20,26 @@ QList<SettingTile> settingsTiles(const AuthState& auth) {
     t.locked = !open;
     return t;
   };
-  SettingTile users = lockedUnless(tile(QStringLiteral("Usuarios"), AppIcon::people, QStringLiteral("/ajustes/usuarios"), 0xFF3B82F6),
-                                   auth.can(QStringLiteral("usuarios.ver")));
+  SettingTile users =
+      lockedUnless(tile(QStringLiteral("Usuarios"), AppIcon::people, QStringLiteral("/ajustes/usuarios"), 0xFF3B82F6),
+                   auth.can(QStringLiteral("usuarios.ver")));
   if (users.locked) users.lockReason = QStringLiteral("Sin permisos para gestionar usuarios");
   SettingTile support = tile(QStringLiteral("Soporte"), AppIcon::help, QString(), 0xFF10B981);
   support.opensSupport = true;
   return {
       tile(QStringLiteral("Ajustes Generales"), AppIcon::tune, QStringLiteral("/ajustes/generales"), 0xFF7B61FF),
       tile(QStringLiteral("Interfaz"), AppIcon::palette, QStringLiteral("/ajustes/interfaz"), 0xFFD6558B),
-      lockedUnless(tile(QStringLiteral("Facturación"), AppIcon::print, QStringLiteral("/ajustes/facturacion"), 0xFF2E86DE),
+      lockedUnless(tile(QStringLiteral("Facturación"), AppIcon::print, QStringLiteral("/ajustes/facturacion"),
+                        0xFF2E86DE),
                    auth.can(QStringLiteral("configuracion.ver"))),
       lockedUnless(tile(QStringLiteral("Caja"), AppIcon::pointOfSale, QStringLiteral("/ajustes/caja"), 0xFF16A085),
                    auth.can(QStringLiteral("caja.ver_cierres"))),
-      lockedUnless(tile(QStringLiteral("Inventario"), AppIcon::inventory, QStringLiteral("/ajustes/inventario"), 0xFFE2703A),
+      lockedUnless(tile(QStringLiteral("Inventario"), AppIcon::inventory, QStringLiteral("/ajustes/inventario"),
+                        0xFFE2703A),
                    auth.can(QStringLiteral("inventario.ajustar"))),
       users,
-      lockedUnless(tile(QStringLiteral("Copias de seguridad"), AppIcon::backup, QStringLiteral("/ajustes/respaldo"), 0xFF7C8C3E),
+      lockedUnless(tile(QStringLiteral("Copias de seguridad"), AppIcon::backup, QStringLiteral("/ajustes/respaldo"),
+                        0xFF7C8C3E),
                    exactAdmin),
       tile(QStringLiteral("App Móvil"), AppIcon::smartphone, QStringLiteral("/ajustes/app-movil"), 0xFF0EA5E9),
       support,

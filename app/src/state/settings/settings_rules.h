@@ -32,7 +32,7 @@ struct SettingsGridChoice {
   int columns = 3;
   double tileWidth = 0;  // 0 for the fallback; the grid then shares the width out
   double tileHeight = 58;
-  bool fits = false;     // every row fits without scrolling
+  bool fits = false;  // every row fits without scrolling
   double score = -1;
   double spacing = 12;
 };

@@ -38,8 +38,8 @@ std::optional<QString> SetupBusinessForm::storedEmail(Ref ref) {
 }
 
 bool SetupBusinessForm::isLoading(Ref ref) {
-  return ref.read(billingPreviewProvider).state().isLoading() || ref.read(generalSettingsProvider).state().isLoading() ||
-         ref.read(closingSettingsProvider).state().isLoading();
+  return ref.read(billingPreviewProvider).state().isLoading() ||
+         ref.read(generalSettingsProvider).state().isLoading() || ref.read(closingSettingsProvider).state().isLoading();
 }
 
 namespace {
@@ -87,8 +87,7 @@ const QString SetupPasswordForm::kBlankBorders =
     QStringLiteral("La contraseña no puede empezar ni terminar con espacios.");
 const QString SetupPasswordForm::kTooShort = QStringLiteral("La nueva contraseña debe tener al menos 6 caracteres.");
 const QString SetupPasswordForm::kMismatch = QStringLiteral("La confirmación no coincide con la nueva contraseña.");
-const QString SetupPasswordForm::kSaveFailed =
-    QStringLiteral("Ocurrió un error al intentar actualizar la contraseña.");
+const QString SetupPasswordForm::kSaveFailed = QStringLiteral("Ocurrió un error al intentar actualizar la contraseña.");
 
 std::optional<QString> SetupPasswordForm::validate(const QString& newPassword, const QString& confirmation) {
   if (newPassword.trimmed().isEmpty() && confirmation.trimmed().isEmpty()) return kBothEmpty;

@@ -52,11 +52,11 @@ public:
 class SetupPasswordForm {
 public:
   static constexpr int kMinLength = 6;
-  static const QString kBothEmpty;      // "Si no deseas cambiar la contraseña ahora, puedes saltar este paso."
-  static const QString kBlankBorders;   // "La contraseña no puede empezar ni terminar con espacios."
-  static const QString kTooShort;       // "La nueva contraseña debe tener al menos 6 caracteres."
-  static const QString kMismatch;       // "La confirmación no coincide con la nueva contraseña."
-  static const QString kSaveFailed;     // "Ocurrió un error al intentar actualizar la contraseña."
+  static const QString kBothEmpty;     // "Si no deseas cambiar la contraseña ahora, puedes saltar este paso."
+  static const QString kBlankBorders;  // "La contraseña no puede empezar ni terminar con espacios."
+  static const QString kTooShort;      // "La nueva contraseña debe tener al menos 6 caracteres."
+  static const QString kMismatch;      // "La confirmación no coincide con la nueva contraseña."
+  static const QString kSaveFailed;    // "Ocurrió un error al intentar actualizar la contraseña."
 
   // The first failing check of the texts as typed, or none. Blanks around a
   // password are refused rather than dropped: the sign-in compares the

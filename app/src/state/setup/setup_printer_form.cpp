@@ -18,7 +18,8 @@ const QString SetupPrinterForm::kNoPrinter = QStringLiteral("Ninguna");
 const QString SetupPrinterForm::kUnsupported = QStringLiteral("Este dispositivo no soporta Bluetooth");
 const QString SetupPrinterForm::kSaveFailed = QStringLiteral("No se pudieron guardar las configuraciones.");
 const QString SetupPrinterForm::kScanFailed = QStringLiteral("Error escaneando: ");
-const QStringList SetupPrinterForm::kPaperSizes = {QStringLiteral("58mm"), QStringLiteral("80mm"), QStringLiteral("A4")};
+const QStringList SetupPrinterForm::kPaperSizes = {QStringLiteral("58mm"), QStringLiteral("80mm"),
+                                                   QStringLiteral("A4")};
 
 SetupPrinterForm::SetupPrinterForm(Ref ref, Save save, QObject* parent)
     : QObject(parent), ref_(ref), save_(std::move(save)), scan_(new BlePrinterScan(this)) {

@@ -31,16 +31,16 @@ using SetupBleDevice = FoundPrinter;
 class SetupPrinterForm : public QObject {
   Q_OBJECT
 public:
-  static const QString kBluetooth;  // "bluetooth"
-  static const QString kSystem;     // "system"
-  static const QString kSunmi;      // "sunmi"
-  static const QString kSunmiPrinter;   // "Sunmi": the stored name of the built-in printer
-  static const QString kNoPrinter;      // "Ninguna": the system drop-down's first entry
-  static const QString kUnsupported;    // "Este dispositivo no soporta Bluetooth"
-  static const QString kSaveFailed;     // "No se pudieron guardar las configuraciones."
-  static const QString kScanFailed;     // console text: "Error escaneando: "
-  static const QStringList kPaperSizes; // "58mm", "80mm", "A4"
-  static constexpr int kScanMs = 5000;  // BlePrinterScan::kScanMs
+  static const QString kBluetooth;       // "bluetooth"
+  static const QString kSystem;          // "system"
+  static const QString kSunmi;           // "sunmi"
+  static const QString kSunmiPrinter;    // "Sunmi": the stored name of the built-in printer
+  static const QString kNoPrinter;       // "Ninguna": the system drop-down's first entry
+  static const QString kUnsupported;     // "Este dispositivo no soporta Bluetooth"
+  static const QString kSaveFailed;      // "No se pudieron guardar las configuraciones."
+  static const QString kScanFailed;      // console text: "Error escaneando: "
+  static const QStringList kPaperSizes;  // "58mm", "80mm", "A4"
+  static constexpr int kScanMs = 5000;   // BlePrinterScan::kScanMs
 
   // Stores the billing settings; billingSettingsProvider's saveSettings by default.
   using Save = std::function<QCoro::Task<void>(BillingSettingsModel)>;

@@ -48,21 +48,20 @@ const Provider<DataAccess<InvoiceItemRepository>> invoiceItemRepositoryProvider(
                                                                                 over<InvoiceItemRepository>);
 const Provider<DataAccess<PaymentRepository>> paymentRepositoryProvider("paymentRepositoryProvider",
                                                                         over<PaymentRepository>);
-const Provider<DataAccess<PaymentMethodRepository>> paymentMethodRepositoryProvider(
-    "paymentMethodRepositoryProvider", over<PaymentMethodRepository>);
+const Provider<DataAccess<PaymentMethodRepository>> paymentMethodRepositoryProvider("paymentMethodRepositoryProvider",
+                                                                                    over<PaymentMethodRepository>);
 const Provider<DataAccess<ProductRepository>> productRepositoryProvider("productRepositoryProvider",
                                                                         over<ProductRepository>);
 const Provider<DataAccess<StockMovementsRepository>> stockMovementsRepositoryProvider(
     "stockMovementsRepositoryProvider", over<StockMovementsRepository>);
-const Provider<DataAccess<CustomerRepository>> customerRepositoryProvider(
-    "customerRepositoryProvider", [](Ref& ref) {
-      DataAccess<CustomerRepository> handle = over<CustomerRepository>(ref);
-      detach(handle.run([](CustomerRepository& r) { r.insertDefaultClient(); }),
-             QStringLiteral("CustomerRepository::_insertDefaultClient"));
-      return handle;
-    });
-const Provider<DataAccess<FiscalClosureRepository>> fiscalClosureRepositoryProvider(
-    "fiscalClosureRepositoryProvider", over<FiscalClosureRepository>);
+const Provider<DataAccess<CustomerRepository>> customerRepositoryProvider("customerRepositoryProvider", [](Ref& ref) {
+  DataAccess<CustomerRepository> handle = over<CustomerRepository>(ref);
+  detach(handle.run([](CustomerRepository& r) { r.insertDefaultClient(); }),
+         QStringLiteral("CustomerRepository::_insertDefaultClient"));
+  return handle;
+});
+const Provider<DataAccess<FiscalClosureRepository>> fiscalClosureRepositoryProvider("fiscalClosureRepositoryProvider",
+                                                                                    over<FiscalClosureRepository>);
 const Provider<DataAccess<FiscalClosureDetailRepository>> fiscalClosureDetailRepositoryProvider(
     "fiscalClosureDetailRepositoryProvider", over<FiscalClosureDetailRepository>);
 const Provider<DataAccess<CashMovementRepository>> cashMovementRepositoryProvider("cashMovementRepositoryProvider",

@@ -39,7 +39,7 @@ class WorkShiftsDao;
 // database, one per database). Capture by value into the callables.
 template <class T>
 class DataAccess {
- public:
+public:
   explicit DataAccess(AppDatabase& db) : db_(&db) {}
 
   AppDatabase& database() const { return *db_; }
@@ -57,7 +57,7 @@ class DataAccess {
     return static_cast<Db*>(db_)->transaction([f = std::move(f)](Db& d) { return f(d.template member<T>()); });
   }
 
- private:
+private:
   AppDatabase* db_;
 };
 

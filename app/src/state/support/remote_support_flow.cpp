@@ -48,11 +48,14 @@ QString RemoteSupportFlow::caseLine(const std::optional<qint64>& number) {
 }
 
 QString RemoteSupportFlow::missedText() const {
-  if (contactSaved_) return QStringLiteral("Gracias. Hemos registrado sus datos y nos pondremos en contacto con usted a la brevedad.");
+  if (contactSaved_)
+    return QStringLiteral("Gracias. Hemos registrado sus datos y nos pondremos en contacto con usted a la brevedad.");
   if (hasContact_) {
-    return QStringLiteral("Hemos registrado su solicitud y nos pondremos en contacto con usted a la brevedad por los medios que nos indicó.");
+    return QStringLiteral(
+        "Hemos registrado su solicitud y nos pondremos en contacto con usted a la brevedad por los medios que nos indicó.");
   }
-  return QStringLiteral("Hemos registrado su solicitud. Si lo desea, déjenos un teléfono, WhatsApp o correo para contactarle a la brevedad.");
+  return QStringLiteral(
+      "Hemos registrado su solicitud. Si lo desea, déjenos un teléfono, WhatsApp o correo para contactarle a la brevedad.");
 }
 
 void RemoteSupportFlow::setStage(RemoteStage stage) {
@@ -102,8 +105,8 @@ QCoro::Task<void> RemoteSupportFlow::start() {
     errorMessage_ = error.message();
     setStage(RemoteStage::error);
   } catch (const std::exception& error) {
-    LocalLogService::log(QStringLiteral("❌ [Asistencia] Falló la preparación de RustDesk"), QString::fromUtf8(error.what()),
-                         currentStackTrace());
+    LocalLogService::log(QStringLiteral("❌ [Asistencia] Falló la preparación de RustDesk"),
+                         QString::fromUtf8(error.what()), currentStackTrace());
     if (!self || closed_) co_return;
     errorMessage_ = QStringLiteral("No se pudo preparar la asistencia (") + typeName(error) +
                     QStringLiteral("). Si el problema continúa, contáctenos por WhatsApp.");

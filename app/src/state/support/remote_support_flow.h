@@ -22,7 +22,7 @@ enum class RemoteStage { preparing, manualId, sending, waiting, sent, missed, er
 
 class RemoteSupportFlow : public QObject {
   Q_OBJECT
- public:
+public:
   static constexpr qint64 kPollMs = 3000;
   static constexpr qint64 kWaitMs = 200'000;
   static constexpr int kMinIdDigits = 6;
@@ -65,10 +65,10 @@ class RemoteSupportFlow : public QObject {
                std::optional<qint64> caseNumber, std::optional<QString> errorMessage = std::nullopt);
   bool isPreview() const { return preview_; }
 
- signals:
+signals:
   void changed();
 
- private:
+private:
   void setStage(RemoteStage stage);
 
   std::optional<QString> chatId_;

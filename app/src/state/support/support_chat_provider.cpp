@@ -103,8 +103,8 @@ void SupportChatController::onChat(const std::optional<SupportChat>& next) {
   c.chat = next;
   if (next->unreadClient > previousUnread && sound_.play) sound_.play();
 
-  const bool agentWrote = next->lastMessageBy == QStringLiteral("admin") &&
-                          (!previous || previous->lastMessage != next->lastMessage);
+  const bool agentWrote =
+      next->lastMessageBy == QStringLiteral("admin") && (!previous || previous->lastMessage != next->lastMessage);
   if (agentWrote) {
     typingTimer_.cancel();
     c.agentTyping = false;
@@ -232,8 +232,9 @@ SupportChatMessagesNotifier::~SupportChatMessagesNotifier() {
   if (stream_) stream_->cancel();
 }
 
-const Provider<SupportChatController> supportChatProvider("supportChatProvider",
-                                                          [](Ref& ref) { return std::make_unique<SupportChatController>(ref.read(alertSoundProvider)); });
+const Provider<SupportChatController> supportChatProvider("supportChatProvider", [](Ref& ref) {
+  return std::make_unique<SupportChatController>(ref.read(alertSoundProvider));
+});
 const AutoDisposeProviderFamily<SupportChatDocNotifier, QString> supportChatDocProvider(
     "supportChatDocProvider", [](Ref&, const QString& id) { return std::make_unique<SupportChatDocNotifier>(id); });
 const AutoDisposeProviderFamily<SupportChatMessagesNotifier, QString> supportChatMessagesProvider(

@@ -59,7 +59,7 @@ extern const Provider<AlertSound> alertSoundProvider;
 
 class SupportChatController : public Notifier<SupportChatUiState> {
   Q_OBJECT
- public:
+public:
   static constexpr qint64 kTypingShownMs = 6000;
   static constexpr qint64 kTypingNoticeMs = 3000;
   static constexpr qint64 kExpireGraceMs = 2000;
@@ -82,11 +82,11 @@ class SupportChatController : public Notifier<SupportChatUiState> {
   // Shows `state` without following anything (renders of the window).
   void preview(SupportChatUiState state);
 
- signals:
+signals:
   // The keyboard focus should leave the chat's fields (close, minimise).
   void focusReleaseRequested();
 
- private:
+private:
   void onChat(const std::optional<SupportChat>& next);
   QCoro::Task<void> markReadIfNeeded();
   void cancelFollowing();
@@ -104,24 +104,24 @@ class SupportChatController : public Notifier<SupportChatUiState> {
 // The latest value of a conversation document, polled while someone listens.
 class SupportChatDocNotifier : public Notifier<AsyncValue<std::optional<SupportChat>>> {
   Q_OBJECT
- public:
+public:
   explicit SupportChatDocNotifier(QString chatId);
   ~SupportChatDocNotifier() override;
 
- private:
+private:
   std::shared_ptr<SupportChatStream> stream_;
 };
 
 // The latest list of a conversation's messages, polled while someone listens.
 class SupportChatMessagesNotifier : public Notifier<AsyncValue<std::vector<SupportChatMessage>>> {
   Q_OBJECT
- public:
+public:
   explicit SupportChatMessagesNotifier(QString chatId);
   // A fixed list, polled from nowhere (renders of the window).
   explicit SupportChatMessagesNotifier(std::vector<SupportChatMessage> fixed);
   ~SupportChatMessagesNotifier() override;
 
- private:
+private:
   std::shared_ptr<SupportMessagesStream> stream_;
 };
 

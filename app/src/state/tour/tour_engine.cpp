@@ -43,9 +43,8 @@ std::vector<TourSpot> popupSpots(TourStep step) {
     case TourStep::openCash:
       return {spot("openingConfirm", QStringLiteral("Coloca el monto inicial y presiona \"Aceptar\""), false)};
     case TourStep::sale:
-      return {spot("paymentAmount",
-                   QStringLiteral("Escribe con cuánto te paga el cliente. Si paga exacto, déjalo así"), false,
-                   TourEngine::kPaymentAmountShowMs),
+      return {spot("paymentAmount", QStringLiteral("Escribe con cuánto te paga el cliente. Si paga exacto, déjalo así"),
+                   false, TourEngine::kPaymentAmountShowMs),
               spot("paymentConfirm", QStringLiteral("Toca aquí para completar la venta"), false)};
     case TourStep::closure:
       return {spot("closureFinalConfirm", QStringLiteral("Toca para terminar el cierre"), false),
@@ -228,16 +227,19 @@ void TourEngine::finish(int status) {
 std::optional<TourSpot> TourEngine::spotFor(TourStep step, const QString& path, const TourTargetLookup& targets) {
   switch (step) {
     case TourStep::product:
-      if (path == QLatin1String("/productos")) return spot("newProduct", QStringLiteral("Toca aquí para crear tu producto"), true);
+      if (path == QLatin1String("/productos"))
+        return spot("newProduct", QStringLiteral("Toca aquí para crear tu producto"), true);
       break;
     case TourStep::openCash:
-      if (path == QLatin1String("/inicio")) return spot("dashboardMain", QStringLiteral("Toca aquí para abrir la caja"), true);
+      if (path == QLatin1String("/inicio"))
+        return spot("dashboardMain", QStringLiteral("Toca aquí para abrir la caja"), true);
       break;
     case TourStep::sale:
       if (path == QLatin1String("/inicio"))
         return spot("dashboardMain", QStringLiteral("Toca aquí para empezar a vender"), true);
       if (path == kSalesPath) {
-        if (targets.isDone(kCheckout)) return spot("checkout", QStringLiteral("Toca COBRAR para cobrar la venta"), false);
+        if (targets.isDone(kCheckout))
+          return spot("checkout", QStringLiteral("Toca COBRAR para cobrar la venta"), false);
         return spot("saleSearch",
                     QStringLiteral("Busca tu producto aquí (o tócalo en la lista) para agregarlo al carrito"), false);
       }

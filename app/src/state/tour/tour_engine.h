@@ -37,8 +37,8 @@ enum class TourModalMode { normal, celebrating, confirmSkip };
 struct TourSpot {
   QString targetId;
   QString hint;
-  bool dimsPage = false;               // the page outside the spotlight is darkened and blocked
-  std::optional<qint64> showForMs;     // offered only this long after it was first seen
+  bool dimsPage = false;            // the page outside the spotlight is darkened and blocked
+  std::optional<qint64> showForMs;  // offered only this long after it was first seen
 
   bool operator==(const TourSpot&) const = default;
 };
@@ -123,12 +123,12 @@ public:
   void popupsChanged(int count);
 
   // What the user does on the view shown.
-  void primary();            // the modal's main button
-  void requestSkip();        // "Salir del tutorial" on the modal
-  void cancelSkip();         // "Seguir con el tutorial"
-  void confirmSkip();        // "Sí, saltar"
-  void showInstructions();   // the step bar's button
-  void exitGuided();         // "Salir del tutorial" in guided mode
+  void primary();           // the modal's main button
+  void requestSkip();       // "Salir del tutorial" on the modal
+  void cancelSkip();        // "Seguir con el tutorial"
+  void confirmSkip();       // "Sí, saltar"
+  void showInstructions();  // the step bar's button
+  void exitGuided();        // "Salir del tutorial" in guided mode
 
   const TourView& view() const { return view_; }
   bool isGateOpen() const { return gateOpen_; }

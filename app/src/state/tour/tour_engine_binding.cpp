@@ -9,7 +9,8 @@
 TourEngineBinding::TourEngineBinding(Ref ref, TourEngine* engine)
     : QObject(engine), ref_(std::move(ref)), engine_(engine) {
   engine->setStoreStep([ref = ref_](int step, std::optional<int> status) {
-    detach(ref.read(generalSettingsProvider).updateOnboardingTour(step, status), QStringLiteral("OnboardingTour::store"));
+    detach(ref.read(generalSettingsProvider).updateOnboardingTour(step, status),
+           QStringLiteral("OnboardingTour::store"));
   });
   connect(engine, &TourEngine::gateChanged, this, &TourEngineBinding::onGateChanged);
   settings_ = ref_.listen<GeneralSettingsNotifier>(

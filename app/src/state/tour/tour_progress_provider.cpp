@@ -21,17 +21,16 @@ TourProgress readTourProgress(AppDatabase& db) {
   return p;
 }
 
-const AutoDisposeProvider<StreamNotifier<TourProgress>> tourProgressProvider(
-    "tourProgressProvider", [](Ref& ref) {
-      using Stream = StreamNotifier<TourProgress>;
-      AppDatabase* db = &ref.read(appDatabaseProvider);
-      return std::make_unique<Stream>([db](StreamSink<TourProgress> sink) -> Stream::Cancel {
-        auto watch = db->watch<TourProgress>(
-            {QStringLiteral("products"), QStringLiteral("fiscal_closures"), QStringLiteral("invoices")},
-            [](AppDatabase& d) { return readTourProgress(d); });
-        watch->setListener([sink](const TourProgress& progress) { sink.data(progress); });
-        QObject::connect(watch.get(), &WatchBase::failed,
-                         [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
-        return [watch] {};
-      });
-    });
+const AutoDisposeProvider<StreamNotifier<TourProgress>> tourProgressProvider("tourProgressProvider", [](Ref& ref) {
+  using Stream = StreamNotifier<TourProgress>;
+  AppDatabase* db = &ref.read(appDatabaseProvider);
+  return std::make_unique<Stream>([db](StreamSink<TourProgress> sink) -> Stream::Cancel {
+    auto watch = db->watch<TourProgress>({QStringLiteral("products"), QStringLiteral("fiscal_closures"),
+                                          QStringLiteral("invoices")},
+                                         [](AppDatabase& d) { return readTourProgress(d); });
+    watch->setListener([sink](const TourProgress& progress) { sink.data(progress); });
+    QObject::connect(watch.get(), &WatchBase::failed,
+                     [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
+    return [watch] {};
+  });
+});

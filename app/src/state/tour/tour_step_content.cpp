@@ -30,13 +30,14 @@ TourStepContent shiftsContent(bool enableShifts) {
   c.icon = AppIcon::people;
   c.sideTitle = QStringLiteral("Turnos");
   c.title = QStringLiteral("¿Trabajas con varios cajeros?");
-  c.body = enableShifts
-               ? QStringLiteral("Tienes los turnos activados: cada cajero abre y cierra su propio turno con su usuario, "
-                                "mientras la caja global sigue abierta todo el día. Así sabes cuánto vendió y cuánto "
-                                "entregó cada uno.")
-               : QStringLiteral("Puedes activar los turnos: cada cajero abre y cierra su propio turno con su usuario, "
-                                "mientras la caja global sigue abierta todo el día. Así sabes cuánto vendió y cuánto "
-                                "entregó cada uno.\n\nSe activan cuando quieras en Ajustes → Caja.");
+  c.body =
+      enableShifts
+          ? QStringLiteral("Tienes los turnos activados: cada cajero abre y cierra su propio turno con su usuario, "
+                           "mientras la caja global sigue abierta todo el día. Así sabes cuánto vendió y cuánto "
+                           "entregó cada uno.")
+          : QStringLiteral("Puedes activar los turnos: cada cajero abre y cierra su propio turno con su usuario, "
+                           "mientras la caja global sigue abierta todo el día. Así sabes cuánto vendió y cuánto "
+                           "entregó cada uno.\n\nSe activan cuando quieras en Ajustes → Caja.");
   c.bulletsHeading = kHowTo;
   c.primaryLabel = kGotIt;
   return c;

@@ -37,10 +37,12 @@ UpdatePolicyNotice updatePolicyNotice(const AvailableUpdate& update, bool canSki
     return {UpdateTone::primary, QStringLiteral("Microsoft Store instala la actualización automáticamente; también "
                                                 "puedes abrirla para actualizar ya.")};
   if (installFailedBefore)
-    return {UpdateTone::warning, QStringLiteral("La vez anterior la actualización no se pudo instalar en este equipo. "
-                                                "Puede seguir usando esta versión y volver a intentarlo cuando quiera.")};
+    return {UpdateTone::warning,
+            QStringLiteral("La vez anterior la actualización no se pudo instalar en este equipo. "
+                           "Puede seguir usando esta versión y volver a intentarlo cuando quiera.")};
   if (update.mandatory)
-    return {UpdateTone::error, QStringLiteral("Esta actualización es obligatoria porque incluye correcciones importantes.")};
+    return {UpdateTone::error,
+            QStringLiteral("Esta actualización es obligatoria porque incluye correcciones importantes.")};
   if (canSkip && skipsLeft >= 1) {
     const QString times = skipsLeft == 1 ? QStringLiteral("1 vez más") : QStringLiteral("%1 veces más").arg(skipsLeft);
     return {UpdateTone::warning, QStringLiteral("Puedes posponerla ") + times +

@@ -49,7 +49,7 @@ UpdatePolicyNotice updatePolicyNotice(const AvailableUpdate& update, bool canSki
 
 class UpdateDialogController : public QObject {
   Q_OBJECT
- public:
+public:
   static constexpr qint64 kInstallerExitDelayMs = 1200;
   static const QString kUnexpectedFailure;   // "No se pudo completar la actualización."
   static const QString kInstallerRefused;    // the Windows installer did not start
@@ -92,12 +92,12 @@ class UpdateDialogController : public QObject {
   // Shows a stage without running anything (pictures of the dialog).
   void preview(UpdateStage stage, qint64 received, std::optional<qint64> total, std::optional<QString> error = {});
 
- signals:
+signals:
   void changed();
   void closeRequested();
   void exitRequested(int code);
 
- private:
+private:
   void setStage(UpdateStage stage);
   void fail(const QString& message);
   void onProgress(qint64 received, std::optional<qint64> total);

@@ -3,12 +3,13 @@
 #include "store/engine/record_kit_impl.h"
 
 const TableDescriptor& PermissionsTable::descriptor() {
-  static const TableDescriptor table(QStringLiteral("permissions"), {
-      ColumnDecl::integer(QStringLiteral("id")).autoIncrement(),
-      ColumnDecl::text(QStringLiteral("key")).constraint(QStringLiteral("UNIQUE")),
-      ColumnDecl::text(QStringLiteral("name")),
-      ColumnDecl::text(QStringLiteral("module")),
-  });
+  static const TableDescriptor table(QStringLiteral("permissions"),
+                                     {
+                                         ColumnDecl::integer(QStringLiteral("id")).autoIncrement(),
+                                         ColumnDecl::text(QStringLiteral("key")).constraint(QStringLiteral("UNIQUE")),
+                                         ColumnDecl::text(QStringLiteral("name")),
+                                         ColumnDecl::text(QStringLiteral("module")),
+                                     });
   return table;
 }
 

@@ -32,12 +32,12 @@ struct PermissionsCompanion {
   // The insert form: the required values are plain, the rest optional.
   static PermissionsCompanion insert(QString key, QString name, QString module, Value<qint64> id = {}) {
     return PermissionsCompanion{std::move(id), Value<QString>(std::move(key)), Value<QString>(std::move(name)),
-        Value<QString>(std::move(module))};
+                                Value<QString>(std::move(module))};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&PermissionsCompanion::id, &PermissionsCompanion::key, &PermissionsCompanion::name,
-        &PermissionsCompanion::module);
+                           &PermissionsCompanion::module);
   }
   TALLORA_COMPANION(PermissionsCompanion, PermissionsTable)
 };

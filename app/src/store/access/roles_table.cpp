@@ -3,11 +3,12 @@
 #include "store/engine/record_kit_impl.h"
 
 const TableDescriptor& RolesTable::descriptor() {
-  static const TableDescriptor table(QStringLiteral("roles"), {
-      ColumnDecl::integer(QStringLiteral("id")).autoIncrement(),
-      ColumnDecl::text(QStringLiteral("name")).length(3, 50),
-      ColumnDecl::text(QStringLiteral("description")).nullable(),
-  });
+  static const TableDescriptor table(QStringLiteral("roles"),
+                                     {
+                                         ColumnDecl::integer(QStringLiteral("id")).autoIncrement(),
+                                         ColumnDecl::text(QStringLiteral("name")).length(3, 50),
+                                         ColumnDecl::text(QStringLiteral("description")).nullable(),
+                                     });
   return table;
 }
 

@@ -3,13 +3,16 @@
 #include "store/engine/record_kit_impl.h"
 
 const TableDescriptor& UserPermissionsTable::descriptor() {
-  static const TableDescriptor table(QStringLiteral("user_permissions"), {
-      ColumnDecl::integer(QStringLiteral("user_id"))
-          .constraint(QStringLiteral("REFERENCES users (id) ON DELETE CASCADE")),
-      ColumnDecl::integer(QStringLiteral("permission_id"))
-          .constraint(QStringLiteral("REFERENCES permissions (id) ON DELETE CASCADE")),
-      ColumnDecl::boolean(QStringLiteral("allowed")),
-  }, {QStringLiteral("user_id"), QStringLiteral("permission_id")});
+  static const TableDescriptor table(
+      QStringLiteral("user_permissions"),
+      {
+          ColumnDecl::integer(QStringLiteral("user_id"))
+              .constraint(QStringLiteral("REFERENCES users (id) ON DELETE CASCADE")),
+          ColumnDecl::integer(QStringLiteral("permission_id"))
+              .constraint(QStringLiteral("REFERENCES permissions (id) ON DELETE CASCADE")),
+          ColumnDecl::boolean(QStringLiteral("allowed")),
+      },
+      {QStringLiteral("user_id"), QStringLiteral("permission_id")});
   return table;
 }
 

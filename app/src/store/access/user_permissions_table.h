@@ -17,7 +17,7 @@ struct UserPermissionData {
 
   static constexpr auto fields() {
     return std::make_tuple(&UserPermissionData::userId, &UserPermissionData::permissionId,
-        &UserPermissionData::allowed);
+                           &UserPermissionData::allowed);
   }
   TALLORA_ROW_RECORD(UserPermissionData, UserPermissionsTable)
 };
@@ -36,7 +36,7 @@ struct UserPermissionsCompanion {
 
   static constexpr auto fields() {
     return std::make_tuple(&UserPermissionsCompanion::userId, &UserPermissionsCompanion::permissionId,
-        &UserPermissionsCompanion::allowed);
+                           &UserPermissionsCompanion::allowed);
   }
   TALLORA_COMPANION(UserPermissionsCompanion, UserPermissionsTable)
 };

@@ -13,9 +13,7 @@ struct UserRoleData {
   qint64 userId = 0;
   qint64 roleId = 0;
 
-  static constexpr auto fields() {
-    return std::make_tuple(&UserRoleData::userId, &UserRoleData::roleId);
-  }
+  static constexpr auto fields() { return std::make_tuple(&UserRoleData::userId, &UserRoleData::roleId); }
   TALLORA_ROW_RECORD(UserRoleData, UserRolesTable)
 };
 
@@ -30,8 +28,6 @@ struct UserRolesCompanion {
     return UserRolesCompanion{Value<qint64>(userId), Value<qint64>(roleId), {}};
   }
 
-  static constexpr auto fields() {
-    return std::make_tuple(&UserRolesCompanion::userId, &UserRolesCompanion::roleId);
-  }
+  static constexpr auto fields() { return std::make_tuple(&UserRolesCompanion::userId, &UserRolesCompanion::roleId); }
   TALLORA_COMPANION(UserRolesCompanion, UserRolesTable)
 };

@@ -21,7 +21,7 @@ struct UserData {
 
   static constexpr auto fields() {
     return std::make_tuple(&UserData::id, &UserData::username, &UserData::passwordHash, &UserData::isActive,
-        &UserData::createdAt);
+                           &UserData::createdAt);
   }
   TALLORA_ROW_RECORD(UserData, UsersTable)
 };
@@ -34,15 +34,15 @@ struct UsersCompanion {
   Value<QDateTime> createdAt{};
 
   // The insert form: the required values are plain, the rest optional.
-  static UsersCompanion insert(QString username, QString passwordHash, Value<qint64> id = {},
-      Value<bool> isActive = {}, Value<QDateTime> createdAt = {}) {
+  static UsersCompanion insert(QString username, QString passwordHash, Value<qint64> id = {}, Value<bool> isActive = {},
+                               Value<QDateTime> createdAt = {}) {
     return UsersCompanion{std::move(id), Value<QString>(std::move(username)), Value<QString>(std::move(passwordHash)),
-        std::move(isActive), std::move(createdAt)};
+                          std::move(isActive), std::move(createdAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&UsersCompanion::id, &UsersCompanion::username, &UsersCompanion::passwordHash,
-        &UsersCompanion::isActive, &UsersCompanion::createdAt);
+                           &UsersCompanion::isActive, &UsersCompanion::createdAt);
   }
   TALLORA_COMPANION(UsersCompanion, UsersTable)
 };

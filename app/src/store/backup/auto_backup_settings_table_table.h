@@ -25,9 +25,9 @@ struct AutoBackupSettingsTableData {
 
   static constexpr auto fields() {
     return std::make_tuple(&AutoBackupSettingsTableData::id, &AutoBackupSettingsTableData::enabled,
-        &AutoBackupSettingsTableData::folderPath, &AutoBackupSettingsTableData::onClosure,
-        &AutoBackupSettingsTableData::onExit, &AutoBackupSettingsTableData::groups,
-        &AutoBackupSettingsTableData::lastRunAt);
+                           &AutoBackupSettingsTableData::folderPath, &AutoBackupSettingsTableData::onClosure,
+                           &AutoBackupSettingsTableData::onExit, &AutoBackupSettingsTableData::groups,
+                           &AutoBackupSettingsTableData::lastRunAt);
   }
   TALLORA_ROW_RECORD(AutoBackupSettingsTableData, AutoBackupSettingsTableTable)
 };
@@ -43,17 +43,19 @@ struct AutoBackupSettingsTableCompanion {
 
   // The insert form: no value is required.
   static AutoBackupSettingsTableCompanion insert(Value<qint64> id = {}, Value<qint64> enabled = {},
-      Value<QString> folderPath = {}, Value<qint64> onClosure = {}, Value<qint64> onExit = {},
-      Value<QString> groups = {}, Value<QDateTime> lastRunAt = {}) {
-    return AutoBackupSettingsTableCompanion{std::move(id), std::move(enabled), std::move(folderPath),
-        std::move(onClosure), std::move(onExit), std::move(groups), std::move(lastRunAt)};
+                                                 Value<QString> folderPath = {}, Value<qint64> onClosure = {},
+                                                 Value<qint64> onExit = {}, Value<QString> groups = {},
+                                                 Value<QDateTime> lastRunAt = {}) {
+    return AutoBackupSettingsTableCompanion{std::move(id),        std::move(enabled), std::move(folderPath),
+                                            std::move(onClosure), std::move(onExit),  std::move(groups),
+                                            std::move(lastRunAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&AutoBackupSettingsTableCompanion::id, &AutoBackupSettingsTableCompanion::enabled,
-        &AutoBackupSettingsTableCompanion::folderPath, &AutoBackupSettingsTableCompanion::onClosure,
-        &AutoBackupSettingsTableCompanion::onExit, &AutoBackupSettingsTableCompanion::groups,
-        &AutoBackupSettingsTableCompanion::lastRunAt);
+                           &AutoBackupSettingsTableCompanion::folderPath, &AutoBackupSettingsTableCompanion::onClosure,
+                           &AutoBackupSettingsTableCompanion::onExit, &AutoBackupSettingsTableCompanion::groups,
+                           &AutoBackupSettingsTableCompanion::lastRunAt);
   }
   TALLORA_COMPANION(AutoBackupSettingsTableCompanion, AutoBackupSettingsTableTable)
 };

@@ -3,11 +3,12 @@
 #include "store/engine/record_kit_impl.h"
 
 const TableDescriptor& CategoriesTable::descriptor() {
-  static const TableDescriptor table(QStringLiteral("categories"), {
-      ColumnDecl::integer(QStringLiteral("id")).autoIncrement(),
-      ColumnDecl::text(QStringLiteral("name")),
-      ColumnDecl::text(QStringLiteral("description")).nullable(),
-  });
+  static const TableDescriptor table(QStringLiteral("categories"),
+                                     {
+                                         ColumnDecl::integer(QStringLiteral("id")).autoIncrement(),
+                                         ColumnDecl::text(QStringLiteral("name")),
+                                         ColumnDecl::text(QStringLiteral("description")).nullable(),
+                                     });
   return table;
 }
 

@@ -15,9 +15,7 @@ struct Category {
   QString name;
   std::optional<QString> description;
 
-  static constexpr auto fields() {
-    return std::make_tuple(&Category::id, &Category::name, &Category::description);
-  }
+  static constexpr auto fields() { return std::make_tuple(&Category::id, &Category::name, &Category::description); }
   TALLORA_ROW_RECORD(Category, CategoriesTable)
 };
 

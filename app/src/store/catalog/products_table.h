@@ -34,9 +34,9 @@ struct Product {
   bool isFavorite = false;
 
   static constexpr auto fields() {
-    return std::make_tuple(&Product::id, &Product::name, &Product::description, &Product::categoryId,
-        &Product::barcode, &Product::price, &Product::cost, &Product::stock, &Product::lowStockThreshold,
-        &Product::tax, &Product::isActive, &Product::isFavorite);
+    return std::make_tuple(&Product::id, &Product::name, &Product::description, &Product::categoryId, &Product::barcode,
+                           &Product::price, &Product::cost, &Product::stock, &Product::lowStockThreshold, &Product::tax,
+                           &Product::isActive, &Product::isFavorite);
   }
   TALLORA_ROW_RECORD(Product, ProductsTable)
 };
@@ -57,19 +57,28 @@ struct ProductsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static ProductsCompanion insert(QString name, double price, Value<qint64> id = {}, Value<QString> description = {},
-      Value<qint64> categoryId = {}, Value<QString> barcode = {}, Value<double> cost = {}, Value<qint64> stock = {},
-      Value<qint64> lowStockThreshold = {}, Value<double> tax = {}, Value<bool> isActive = {},
-      Value<bool> isFavorite = {}) {
-    return ProductsCompanion{std::move(id), Value<QString>(std::move(name)), std::move(description),
-        std::move(categoryId), std::move(barcode), Value<double>(price), std::move(cost), std::move(stock),
-        std::move(lowStockThreshold), std::move(tax), std::move(isActive), std::move(isFavorite)};
+                                  Value<qint64> categoryId = {}, Value<QString> barcode = {}, Value<double> cost = {},
+                                  Value<qint64> stock = {}, Value<qint64> lowStockThreshold = {},
+                                  Value<double> tax = {}, Value<bool> isActive = {}, Value<bool> isFavorite = {}) {
+    return ProductsCompanion{std::move(id),
+                             Value<QString>(std::move(name)),
+                             std::move(description),
+                             std::move(categoryId),
+                             std::move(barcode),
+                             Value<double>(price),
+                             std::move(cost),
+                             std::move(stock),
+                             std::move(lowStockThreshold),
+                             std::move(tax),
+                             std::move(isActive),
+                             std::move(isFavorite)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&ProductsCompanion::id, &ProductsCompanion::name, &ProductsCompanion::description,
-        &ProductsCompanion::categoryId, &ProductsCompanion::barcode, &ProductsCompanion::price,
-        &ProductsCompanion::cost, &ProductsCompanion::stock, &ProductsCompanion::lowStockThreshold,
-        &ProductsCompanion::tax, &ProductsCompanion::isActive, &ProductsCompanion::isFavorite);
+                           &ProductsCompanion::categoryId, &ProductsCompanion::barcode, &ProductsCompanion::price,
+                           &ProductsCompanion::cost, &ProductsCompanion::stock, &ProductsCompanion::lowStockThreshold,
+                           &ProductsCompanion::tax, &ProductsCompanion::isActive, &ProductsCompanion::isFavorite);
   }
   TALLORA_COMPANION(ProductsCompanion, ProductsTable)
 };

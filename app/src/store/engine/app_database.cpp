@@ -23,12 +23,18 @@ struct DeleteRule {
   const char* alsoReported;
 };
 constexpr DeleteRule kDeleteRules[] = {
-    {"invoices", "invoice_items"},         {"invoices", "payments"},
-    {"payment_methods", "payments"},       {"users", "user_roles"},
-    {"roles", "user_roles"},               {"roles", "role_permissions"},
-    {"permissions", "role_permissions"},   {"users", "user_permissions"},
-    {"permissions", "user_permissions"},   {"payroll_periods", "employee_movements"},
-    {"work_shifts", "work_shift_details"}, {"production_orders", "production_order_items"},
+    {"invoices", "invoice_items"},
+    {"invoices", "payments"},
+    {"payment_methods", "payments"},
+    {"users", "user_roles"},
+    {"roles", "user_roles"},
+    {"roles", "role_permissions"},
+    {"permissions", "role_permissions"},
+    {"users", "user_permissions"},
+    {"permissions", "user_permissions"},
+    {"payroll_periods", "employee_movements"},
+    {"work_shifts", "work_shift_details"},
+    {"production_orders", "production_order_items"},
 };
 
 struct IndexPair {
@@ -36,13 +42,22 @@ struct IndexPair {
   const char* column;
 };
 constexpr IndexPair kPerformanceIndexes[] = {
-    {"invoices", "is_synced"},           {"invoices", "fiscal_close_id"},    {"invoices", "work_shift_id"},
-    {"invoices", "customer_id"},         {"invoices", "date"},               {"invoice_items", "invoice_id"},
-    {"invoice_items", "product_id"},     {"payments", "invoice_id"},         {"payments", "date"},
-    {"cash_movements", "work_shift_id"}, {"credit_payments", "invoice_id"}, {"stock_movements", "product_id"},
+    {"invoices", "is_synced"},
+    {"invoices", "fiscal_close_id"},
+    {"invoices", "work_shift_id"},
+    {"invoices", "customer_id"},
+    {"invoices", "date"},
+    {"invoice_items", "invoice_id"},
+    {"invoice_items", "product_id"},
+    {"payments", "invoice_id"},
+    {"payments", "date"},
+    {"cash_movements", "work_shift_id"},
+    {"credit_payments", "invoice_id"},
+    {"stock_movements", "product_id"},
     // Looked up by every sale (the seller's open shift) and by the register's
     // summary after it; without these each lookup reads the whole history.
-    {"work_shifts", "fiscal_closure_id"}, {"cash_movements", "closure_id"},
+    {"work_shifts", "fiscal_closure_id"},
+    {"cash_movements", "closure_id"},
 };
 
 // The year reports read these without touching the tables: the sales of a
@@ -59,8 +74,11 @@ struct CoveringIndex {
 const CoveringIndex kReportIndexes[] = {
     // The receivables are summed after every sale: the credit sales alone,
     // each customer's in id order, instead of every invoice of the shop.
-    {"idx_invoices_credit_customer", "invoices", {"customer_id", "id", "balance", "total"},
-     "is_credit = 1 AND status = 'active'", {"is_credit", "status"}},
+    {"idx_invoices_credit_customer",
+     "invoices",
+     {"customer_id", "id", "balance", "total"},
+     "is_credit = 1 AND status = 'active'",
+     {"is_credit", "status"}},
     {"idx_invoices_date_status_total", "invoices", {"date", "status", "total"}},
     {"idx_invoice_items_invoice_sold", "invoice_items", {"invoice_id", "product_id", "quantity", "total"}},
     {"idx_stock_movements_created_at", "stock_movements", {"created_at"}},
@@ -99,7 +117,9 @@ bool hasExpression(const ColumnMap& columns) {
 }
 
 // "?" for a bound value, the SQL itself for an expression.
-QString placeholder(const SqlValue& v) { return v.isExpression() ? QLatin1Char('(') + v.text() + QLatin1Char(')') : QStringLiteral("?"); }
+QString placeholder(const SqlValue& v) {
+  return v.isExpression() ? QLatin1Char('(') + v.text() + QLatin1Char(')') : QStringLiteral("?");
+}
 
 SqlArgs boundValues(const ColumnMap& columns) {
   SqlArgs args;
@@ -110,8 +130,8 @@ SqlArgs boundValues(const ColumnMap& columns) {
 }
 
 QString insertSql(const TableDescriptor& table, const ColumnMap& columns, StatementKind kind) {
-  QString sql = kind == StatementKind::InsertOrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ")
-                                                      : QStringLiteral("INSERT INTO ");
+  QString sql =
+      kind == StatementKind::InsertOrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ") : QStringLiteral("INSERT INTO ");
   sql += ColumnDecl::quote(table.actualTableName());
   if (columns.empty()) return sql + QStringLiteral(" DEFAULT VALUES");
   QStringList names, marks;
@@ -182,7 +202,8 @@ AppDatabase::~AppDatabase() {
   // Units already queued still run (their writes are not lost); then the worker
   // stops. Without an application object nothing is delivered any more: stop at once.
   if (QCoreApplication::instance())
-    QMetaObject::invokeMethod(workerContext_, [this]() { thread_.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        workerContext_, [this]() { thread_.quit(); }, Qt::QueuedConnection);
   else
     thread_.quit();
   thread_.wait();
@@ -364,7 +385,8 @@ void AppDatabase::runBeforeOpenSteps(int storedVersion) {
       // the newest one) and try again at the next opening. Anything else fails.
       if (!e.isUnique()) throw;
       logFromWorker(
-          QStringLiteral("⚠️ [DB] No se pudo crear el índice idx_unique_open_closure: hay más de un cierre abierto"),
+          QStringLiteral(
+              "⚠️ [DB] No se pudo crear el índice idx_unique_open_closure: hay más de un cierre abierto"),
           errorText(e));
     }
     ensurePerformanceIndexes();
@@ -411,11 +433,12 @@ void AppDatabase::ensurePerformanceIndexes() {
       const QStringList present = columnsOf(table);
       if (std::all_of(needed.begin(), needed.end(), [&](const QString& c) { return present.contains(c); }))
         conn_->executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(index.name) +
-                             QStringLiteral(" ON ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                             QLatin1Char(')') +
+                             QStringLiteral(" ON ") + table + QStringLiteral(" (") +
+                             columns.join(QStringLiteral(", ")) + QLatin1Char(')') +
                              (index.where ? QStringLiteral(" WHERE ") + QLatin1String(index.where) : QString()));
     } catch (const std::exception& e) {
-      logFromWorker(QStringLiteral("⚠️ [DB] No se pudo crear el índice ") + QLatin1String(index.name), errorText(e));
+      logFromWorker(QStringLiteral("⚠️ [DB] No se pudo crear el índice ") + QLatin1String(index.name),
+                    errorText(e));
     }
   }
 }
@@ -522,7 +545,8 @@ int AppDatabase::updateColumns(const TableDescriptor& table, const ColumnMap& co
   assertWorker();
   if (columns.empty()) return 0;
   QStringList sets;
-  for (const auto& e : columns.entries()) sets << ColumnDecl::quote(e.column->name()) + QStringLiteral(" = ") + placeholder(e.value);
+  for (const auto& e : columns.entries())
+    sets << ColumnDecl::quote(e.column->name()) + QStringLiteral(" = ") + placeholder(e.value);
   QString sql = QStringLiteral("UPDATE ") + ColumnDecl::quote(table.actualTableName()) + QStringLiteral(" SET ") +
                 sets.join(QStringLiteral(", "));
   SqlArgs args = boundValues(columns);
@@ -595,7 +619,8 @@ int Migrator::userVersion() { return int(db_.conn_->scalar(QStringLiteral("PRAGM
 
 bool Migrator::tableExists(const QString& table) {
   return !db_.conn_
-              ->query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {SqlValue(table)})
+              ->query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                      {SqlValue(table)})
               .empty();
 }
 

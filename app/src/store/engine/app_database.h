@@ -98,7 +98,7 @@ class ColumnMap;
 class AppDatabase : public QObject {
   Q_OBJECT
 
- public:
+public:
   static constexpr int kSchemaVersion = 74;
   static const char* const kFileName;  // "app_database.sqlite"
 
@@ -203,10 +203,10 @@ class AppDatabase : public QObject {
   // The tables the delete rules add for a delete in `table` (rules 1 to 12).
   static QStringList deleteDependents(const QString& table);
 
- signals:
+signals:
   void tablesChanged(QSet<QString> tables);
 
- private:
+private:
   friend struct app_database_detail::UnitAwaiter;
   friend struct app_database_detail::DirectoryGate;
   friend class Migrator;
@@ -313,6 +313,7 @@ T& AppDatabase::member() {
   assertWorker();
   const std::type_index key(typeid(T));
   auto it = members_.find(key);
-  if (it == members_.end()) it = members_.emplace(key, std::static_pointer_cast<void>(std::make_shared<T>(*this))).first;
+  if (it == members_.end())
+    it = members_.emplace(key, std::static_pointer_cast<void>(std::make_shared<T>(*this))).first;
   return *static_cast<T*>(it->second.get());
 }

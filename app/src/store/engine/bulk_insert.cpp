@@ -32,7 +32,8 @@ BulkInsert::~BulkInsert() {
 sqlite3_stmt* BulkInsert::prepare(int rows) {
   QStringList names;
   for (const ColumnDecl& c : table_.columns()) names << ColumnDecl::quote(c.name());
-  const QString oneRow = QLatin1Char('(') + QStringList(qsizetype(columns_), QStringLiteral("?")).join(u',') + QLatin1Char(')');
+  const QString oneRow =
+      QLatin1Char('(') + QStringList(qsizetype(columns_), QStringLiteral("?")).join(u',') + QLatin1Char(')');
   // OR FAIL: a refused row stops the statement without the statement journal
   // that undoing its earlier rows would need; the caller's rollback undoes them.
   const QString sql = QStringLiteral("INSERT OR FAIL INTO ") + ColumnDecl::quote(table_.actualTableName()) +
@@ -84,9 +85,7 @@ void BulkInsert::check(int rc) const {
   if (rc != SQLITE_OK) fail();
 }
 
-void BulkInsert::fail() const {
-  throw DbError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
-}
+void BulkInsert::fail() const { throw DbError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))); }
 
 void BulkInsert::Row::bindNull(int column) { owner_.check(sqlite3_bind_null(stmt_, offset_ + column + 1)); }
 

@@ -21,26 +21,26 @@ struct sqlite3_stmt;
 
 // A row the database refused: its index among the rows given, and SQLite's error.
 class BulkInsertError : public DbError {
- public:
+public:
   BulkInsertError(const DbError& error, std::size_t row) : DbError(error), row_(row) {}
   std::size_t row() const { return row_; }
 
- private:
+private:
   std::size_t row_;
 };
 
 class BulkInsert {
- public:
+public:
   // Binds the values of one row; columns by their index in the descriptor.
   // A text is UTF-8 and must stay alive until insert() returns.
   class Row {
-   public:
+  public:
     void bindNull(int column);
     void bindInteger(int column, std::int64_t value);
     void bindReal(int column, double value);
     void bindText(int column, const char* utf8, std::size_t size);
 
-   private:
+  private:
     friend class BulkInsert;
     Row(const BulkInsert& owner, sqlite3_stmt* stmt, int offset) : owner_(owner), stmt_(stmt), offset_(offset) {}
     const BulkInsert& owner_;
@@ -58,7 +58,7 @@ class BulkInsert {
   // BulkInsertError; any other failure DbError.
   void insert(std::size_t count, const BindRow& bindRow);
 
- private:
+private:
   sqlite3_stmt* prepare(int rows);
   void run(sqlite3_stmt* stmt, std::size_t firstRow);
   void check(int rc) const;

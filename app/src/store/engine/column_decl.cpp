@@ -1,8 +1,6 @@
 #include "store/engine/column_decl.h"
 
-ColumnDecl::ColumnDecl(QString name, SqlType type) : name_(std::move(name)), type_(type) {
-  field_ = camelCase(name_);
-}
+ColumnDecl::ColumnDecl(QString name, SqlType type) : name_(std::move(name)), type_(type) { field_ = camelCase(name_); }
 
 ColumnDecl& ColumnDecl::defaultValue(const SqlValue& literal) {
   default_ = literalSql(literal);
@@ -24,9 +22,12 @@ ColumnDecl& ColumnDecl::defaultToday() {
 
 QString ColumnDecl::sqlTypeName() const {
   switch (type_) {
-    case SqlType::Real: return QStringLiteral("REAL");
-    case SqlType::Text: return QStringLiteral("TEXT");
-    default: return QStringLiteral("INTEGER");
+    case SqlType::Real:
+      return QStringLiteral("REAL");
+    case SqlType::Text:
+      return QStringLiteral("TEXT");
+    default:
+      return QStringLiteral("INTEGER");
   }
 }
 
@@ -71,15 +72,19 @@ QString ColumnDecl::quote(const QString& identifier) {
 
 QString ColumnDecl::literalSql(const SqlValue& literal) {
   switch (literal.kind()) {
-    case SqlValue::Kind::Null: return QStringLiteral("NULL");
-    case SqlValue::Kind::Integer: return QString::number(literal.integer());
-    case SqlValue::Kind::Real: return realToText(literal.real());
+    case SqlValue::Kind::Null:
+      return QStringLiteral("NULL");
+    case SqlValue::Kind::Integer:
+      return QString::number(literal.integer());
+    case SqlValue::Kind::Real:
+      return realToText(literal.real());
     case SqlValue::Kind::Text: {
       QString inner = literal.text();
       inner.replace(QLatin1Char('\''), QLatin1String("''"));
       return QLatin1Char('\'') + inner + QLatin1Char('\'');
     }
-    case SqlValue::Kind::Expression: return QLatin1Char('(') + literal.text() + QLatin1Char(')');
+    case SqlValue::Kind::Expression:
+      return QLatin1Char('(') + literal.text() + QLatin1Char(')');
   }
   return {};
 }

@@ -8,7 +8,7 @@
 #include <optional>
 
 class ColumnDecl {
- public:
+public:
   // The five value types. `name` is the SQL name (lower case with underscores).
   static ColumnDecl integer(QString name) { return ColumnDecl(std::move(name), SqlType::Integer); }
   static ColumnDecl real(QString name) { return ColumnDecl(std::move(name), SqlType::Real); }
@@ -17,9 +17,15 @@ class ColumnDecl {
   static ColumnDecl dateTime(QString name) { return ColumnDecl(std::move(name), SqlType::DateTime); }
 
   // Builders (chain on the temporary).
-  ColumnDecl& nullable() { nullable_ = true; return *this; }
+  ColumnDecl& nullable() {
+    nullable_ = true;
+    return *this;
+  }
   // "PRIMARY KEY AUTOINCREMENT"; the database assigns the value.
-  ColumnDecl& autoIncrement() { autoIncrement_ = true; return *this; }
+  ColumnDecl& autoIncrement() {
+    autoIncrement_ = true;
+    return *this;
+  }
   // A literal default: 1/0 for a boolean, 'text' quoted, a number as written
   // (a real always with a decimal point).
   ColumnDecl& defaultValue(const SqlValue& literal);
@@ -30,15 +36,31 @@ class ColumnDecl {
   // The start of the current UTC day in whole seconds since the epoch.
   ColumnDecl& defaultToday();
   // Text after the type's nullability/default: "UNIQUE", "REFERENCES roles (id) ON DELETE CASCADE".
-  ColumnDecl& constraint(QString text) { constraint_ = std::move(text); return *this; }
+  ColumnDecl& constraint(QString text) {
+    constraint_ = std::move(text);
+    return *this;
+  }
   // Full replacement of nullability, default and constraint text, written after the type.
-  ColumnDecl& ownDefinition(QString text) { ownDefinition_ = std::move(text); return *this; }
+  ColumnDecl& ownDefinition(QString text) {
+    ownDefinition_ = std::move(text);
+    return *this;
+  }
   // Text length limits in UTF-16 code units, tested before every write.
-  ColumnDecl& length(int min, int max) { minLength_ = min; maxLength_ = max; return *this; }
+  ColumnDecl& length(int min, int max) {
+    minLength_ = min;
+    maxLength_ = max;
+    return *this;
+  }
   // Field name and JSON key when it differs from the camel case of the SQL name.
-  ColumnDecl& field(QString name) { field_ = std::move(name); return *this; }
+  ColumnDecl& field(QString name) {
+    field_ = std::move(name);
+    return *this;
+  }
   // Secret values (password hashes, tokens) are redacted in text forms.
-  ColumnDecl& secret() { secret_ = true; return *this; }
+  ColumnDecl& secret() {
+    secret_ = true;
+    return *this;
+  }
 
   const QString& name() const { return name_; }
   const QString& fieldName() const { return field_; }
@@ -62,10 +84,10 @@ class ColumnDecl {
   QString definitionSql() const;
 
   static QString camelCase(const QString& sqlName);
-  static QString quote(const QString& identifier);  // "name" with inner quotes doubled
+  static QString quote(const QString& identifier);     // "name" with inner quotes doubled
   static QString literalSql(const SqlValue& literal);  // SQL literal text
 
- private:
+private:
   ColumnDecl(QString name, SqlType type);
 
   QString name_;

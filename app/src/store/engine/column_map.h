@@ -7,7 +7,7 @@
 #include <vector>
 
 class ColumnMap {
- public:
+public:
   struct Entry {
     int index;                 // position of the column in its table
     const ColumnDecl* column;  // declaration (owned by the table descriptor)
@@ -47,6 +47,6 @@ class ColumnMap {
     return true;
   }
 
- private:
+private:
   std::vector<Entry> entries_;
 };

@@ -17,7 +17,7 @@
 // Typed select of one table: where-conditions joined with AND, order, limit.
 template <class Row>
 class SelectBuilder {
- public:
+public:
   explicit SelectBuilder(AppDatabase& db) : db_(db) {}
   SelectBuilder& where(Where w) {
     where_ = std::move(where_) && std::move(w);
@@ -39,7 +39,7 @@ class SelectBuilder {
   // NoRowError for no row; TooManyRowsError for more than one.
   Row getSingle();
 
- private:
+private:
   AppDatabase& db_;
   Where where_;
   QStringList order_;
@@ -48,7 +48,7 @@ class SelectBuilder {
 };
 
 class NoRowError : public std::runtime_error {
- public:
+public:
   explicit NoRowError(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
 

@@ -7,7 +7,8 @@ std::string dbErrorText(int code, const QString& message) {
 
 std::string invalidText(const QString& recordText, const ValidationReport& report) {
   QString out = QStringLiteral("Sorry, ") + recordText + QStringLiteral(" cannot be used for that because: \n");
-  for (const auto& f : report.failures()) out += QStringLiteral("• ") + f.field + QStringLiteral(": ") + f.message + QLatin1Char('\n');
+  for (const auto& f : report.failures())
+    out += QStringLiteral("• ") + f.field + QStringLiteral(": ") + f.message + QLatin1Char('\n');
   return out.toStdString();
 }
 }  // namespace

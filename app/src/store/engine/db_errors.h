@@ -10,7 +10,7 @@
 // An error reported by SQLite, with its extended result code
 // (787 foreign key, 2067 unique, 1555 primary key, 1299 not null, 275 check).
 class DbError : public std::runtime_error {
- public:
+public:
   DbError(int extendedCode, QString message, QString sql = {});
 
   int extendedCode() const { return code_; }
@@ -24,7 +24,7 @@ class DbError : public std::runtime_error {
   bool isCheck() const { return code_ == 275; }
   bool isConstraint() const { return primaryCode() == 19; }
 
- private:
+private:
   int code_;
   QString message_;
   QString sql_;
@@ -38,47 +38,47 @@ struct ValidationFailure {
 
 // The result of validating a record before a write; valid when empty.
 class ValidationReport {
- public:
+public:
   bool isValid() const { return failures_.empty(); }
   const std::vector<ValidationFailure>& failures() const { return failures_; }
   void add(QString field, QString message) { failures_.push_back({std::move(field), std::move(message)}); }
 
- private:
+private:
   std::vector<ValidationFailure> failures_;
 };
 
 // A write refused by validation before any SQL ran.
 // Message: "Sorry, <record> cannot be used for that because: \n• field: words\n…"
 class InvalidDataError : public std::runtime_error {
- public:
+public:
   InvalidDataError(const QString& recordText, ValidationReport report);
   const ValidationReport& report() const { return report_; }
   QString message() const { return QString::fromUtf8(what()); }
 
- private:
+private:
   ValidationReport report_;
 };
 
 // A single-row read that found more than one row.
 class TooManyRowsError : public std::runtime_error {
- public:
+public:
   explicit TooManyRowsError(const QString& what);
 };
 
 // A value of the wrong type: JSON of the wrong kind, NULL read into a column
 // that is not nullable, an unparsable date-time.
 class RecordTypeError : public std::runtime_error {
- public:
+public:
   explicit RecordTypeError(const QString& what);
 };
 
 // A file whose schema version is above the program's: written by a newer
 // program. Refused before anything is written to it.
 class NewerSchemaError : public std::runtime_error {
- public:
+public:
   NewerSchemaError(int fileVersion, int programVersion);
   int fileVersion() const { return fileVersion_; }
 
- private:
+private:
   int fileVersion_;
 };

@@ -13,7 +13,7 @@ class ColumnDecl;
 class TableDescriptor;
 
 class Migrator {
- public:
+public:
   explicit Migrator(AppDatabase& db) : db_(db) {}
 
   AppDatabase& database() { return db_; }
@@ -31,7 +31,7 @@ class Migrator {
   // Column names as PRAGMA table_info gives them, in table order.
   QStringList columnNames(const QString& table);
 
- private:
+private:
   AppDatabase& db_;
 };
 

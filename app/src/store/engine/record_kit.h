@@ -25,31 +25,31 @@
 #include <optional>
 #include <vector>
 
-#define TALLORA_ROW_RECORD(Type, Table)                                                   \
- public:                                                                                   \
-  using TableType = Table;                                                                 \
-  static constexpr bool kIsRowRecord = true;                                               \
-  static const char* recordName() { return #Type; }                                        \
-  nlohmann::ordered_json toJson() const;                                                   \
-  static Type fromJson(const nlohmann::ordered_json& json);                                \
-  static Type fromRow(const QueryRow& row, const QString& prefix = QString());             \
+#define TALLORA_ROW_RECORD(Type, Table)                                                             \
+public:                                                                                             \
+  using TableType = Table;                                                                          \
+  static constexpr bool kIsRowRecord = true;                                                        \
+  static const char* recordName() { return #Type; }                                                 \
+  nlohmann::ordered_json toJson() const;                                                            \
+  static Type fromJson(const nlohmann::ordered_json& json);                                         \
+  static Type fromRow(const QueryRow& row, const QString& prefix = QString());                      \
   static std::optional<Type> fromRowOrNull(const QueryRow& row, const QString& prefix = QString()); \
   static std::vector<Type> fromRows(const QueryRows& rows, const QString& prefix = QString());      \
-  ColumnMap toColumns(bool nullToAbsent = true) const;                                     \
-  QString toString() const;                                                                \
-  size_t hash() const;                                                                     \
-  friend bool operator==(const Type& a, const Type& b);                                    \
+  ColumnMap toColumns(bool nullToAbsent = true) const;                                              \
+  QString toString() const;                                                                         \
+  size_t hash() const;                                                                              \
+  friend bool operator==(const Type& a, const Type& b);                                             \
   friend size_t qHash(const Type& r, size_t seed = 0) { return r.hash() ^ seed; }
 
-#define TALLORA_COMPANION(Type, Table)                                                    \
- public:                                                                                   \
-  using TableType = Table;                                                                 \
-  static constexpr bool kIsRowRecord = false;                                              \
-  static const char* recordName() { return #Type; }                                        \
-  ColumnMap toColumns() const;                                                             \
-  QString toString() const;                                                                \
-  size_t hash() const;                                                                     \
-  friend bool operator==(const Type& a, const Type& b);                                    \
+#define TALLORA_COMPANION(Type, Table)                  \
+public:                                                 \
+  using TableType = Table;                              \
+  static constexpr bool kIsRowRecord = false;           \
+  static const char* recordName() { return #Type; }     \
+  ColumnMap toColumns() const;                          \
+  QString toString() const;                             \
+  size_t hash() const;                                  \
+  friend bool operator==(const Type& a, const Type& b); \
   friend size_t qHash(const Type& r, size_t seed = 0) { return r.hash() ^ seed; }
 
 // Column map of any record: companions map present values; row records leave

@@ -118,9 +118,8 @@ F fieldTypeOf(F R::*);
 template <class R, class Fn>
 void forEachField(Fn&& fn) {
   constexpr auto fs = R::fields();
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (fn(std::integral_constant<size_t, I>{}, std::get<I>(fs)), ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(fs)>>{});
+  [&]<size_t... I>(std::index_sequence<I...>) { (fn(std::integral_constant<size_t, I>{}, std::get<I>(fs)), ...); }
+  (std::make_index_sequence<std::tuple_size_v<decltype(fs)>>{});
 }
 
 template <class R>
@@ -215,7 +214,7 @@ R rowFromJson(const Json& j) {
 // Maps result rows by column name, the indexes found once per result.
 template <class R>
 class RowMapper {
- public:
+public:
   RowMapper(const ResultColumns* columns, const QString& prefix) {
     checkShapeOnce<R>();
     const TableDescriptor& d = R::TableType::descriptor();
@@ -264,7 +263,7 @@ class RowMapper {
     return map(row);
   }
 
- private:
+private:
   std::vector<int> indexes_;
 };
 
@@ -393,8 +392,7 @@ template <class C>
 size_t companionHash(const C& c) {
   size_t seed = qHash(C::TableType::descriptor().actualTableName());
   const ColumnMap columns = companionToColumns(c);
-  for (const auto& e : columns.entries())
-    seed = combine(seed, combine(qHash(e.column->name()), qHash(e.value)));
+  for (const auto& e : columns.entries()) seed = combine(seed, combine(qHash(e.column->name()), qHash(e.value)));
   return seed;
 }
 
@@ -405,30 +403,30 @@ bool companionsEqual(const C& a, const C& b) {
 
 }  // namespace record_kit
 
-#define TALLORA_ROW_RECORD_IMPL(Type)                                                                    \
-  nlohmann::ordered_json Type::toJson() const { return record_kit::rowToJson(*this); }                   \
-  Type Type::fromJson(const nlohmann::ordered_json& json) { return record_kit::rowFromJson<Type>(json); } \
-  Type Type::fromRow(const QueryRow& row, const QString& prefix) {                                       \
-    return record_kit::RowMapper<Type>(row.columns().get(), prefix).map(row);                           \
-  }                                                                                                      \
-  std::optional<Type> Type::fromRowOrNull(const QueryRow& row, const QString& prefix) {                  \
-    return record_kit::RowMapper<Type>(row.columns().get(), prefix).mapOrNull(row);                     \
-  }                                                                                                      \
-  std::vector<Type> Type::fromRows(const QueryRows& rows, const QString& prefix) {                       \
-    std::vector<Type> out;                                                                               \
-    if (rows.empty()) return out;                                                                        \
-    record_kit::RowMapper<Type> mapper(rows.front().columns().get(), prefix);                            \
-    out.reserve(rows.size());                                                                            \
-    for (const QueryRow& row : rows) out.push_back(mapper.map(row));                                     \
-    return out;                                                                                          \
-  }                                                                                                      \
+#define TALLORA_ROW_RECORD_IMPL(Type)                                                                          \
+  nlohmann::ordered_json Type::toJson() const { return record_kit::rowToJson(*this); }                         \
+  Type Type::fromJson(const nlohmann::ordered_json& json) { return record_kit::rowFromJson<Type>(json); }      \
+  Type Type::fromRow(const QueryRow& row, const QString& prefix) {                                             \
+    return record_kit::RowMapper<Type>(row.columns().get(), prefix).map(row);                                  \
+  }                                                                                                            \
+  std::optional<Type> Type::fromRowOrNull(const QueryRow& row, const QString& prefix) {                        \
+    return record_kit::RowMapper<Type>(row.columns().get(), prefix).mapOrNull(row);                            \
+  }                                                                                                            \
+  std::vector<Type> Type::fromRows(const QueryRows& rows, const QString& prefix) {                             \
+    std::vector<Type> out;                                                                                     \
+    if (rows.empty()) return out;                                                                              \
+    record_kit::RowMapper<Type> mapper(rows.front().columns().get(), prefix);                                  \
+    out.reserve(rows.size());                                                                                  \
+    for (const QueryRow& row : rows) out.push_back(mapper.map(row));                                           \
+    return out;                                                                                                \
+  }                                                                                                            \
   ColumnMap Type::toColumns(bool nullToAbsent) const { return record_kit::rowToColumns(*this, nullToAbsent); } \
-  QString Type::toString() const { return record_kit::rowToString(*this); }                              \
-  size_t Type::hash() const { return record_kit::rowHash(*this); }                                       \
+  QString Type::toString() const { return record_kit::rowToString(*this); }                                    \
+  size_t Type::hash() const { return record_kit::rowHash(*this); }                                             \
   bool operator==(const Type& a, const Type& b) { return record_kit::rowsEqual(a, b); }
 
-#define TALLORA_COMPANION_IMPL(Type)                                                       \
-  ColumnMap Type::toColumns() const { return record_kit::companionToColumns(*this); }       \
-  QString Type::toString() const { return record_kit::companionToString(*this); }          \
-  size_t Type::hash() const { return record_kit::companionHash(*this); }                   \
+#define TALLORA_COMPANION_IMPL(Type)                                                  \
+  ColumnMap Type::toColumns() const { return record_kit::companionToColumns(*this); } \
+  QString Type::toString() const { return record_kit::companionToString(*this); }     \
+  size_t Type::hash() const { return record_kit::companionHash(*this); }              \
   bool operator==(const Type& a, const Type& b) { return record_kit::companionsEqual(a, b); }

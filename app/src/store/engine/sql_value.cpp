@@ -16,48 +16,62 @@ SqlValue SqlValue::expression(QString sql) {
 
 qint64 SqlValue::toInteger() const {
   switch (kind_) {
-    case Kind::Integer: return int_;
-    case Kind::Real: return std::isfinite(real_) ? qint64(std::trunc(real_)) : 0;
+    case Kind::Integer:
+      return int_;
+    case Kind::Real:
+      return std::isfinite(real_) ? qint64(std::trunc(real_)) : 0;
     case Kind::Text: {
       bool ok = false;
       const qint64 v = text_.trimmed().toLongLong(&ok);
       if (!ok) throw RecordTypeError(QStringLiteral("Not an integer: '%1'").arg(text_.left(40)));
       return v;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 double SqlValue::toReal() const {
   switch (kind_) {
-    case Kind::Integer: return double(int_);
-    case Kind::Real: return real_;
+    case Kind::Integer:
+      return double(int_);
+    case Kind::Real:
+      return real_;
     case Kind::Text: {
       bool ok = false;
       const double v = text_.trimmed().toDouble(&ok);
       if (!ok) throw RecordTypeError(QStringLiteral("Not a number: '%1'").arg(text_.left(40)));
       return v;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 QString SqlValue::toText() const {
   switch (kind_) {
-    case Kind::Integer: return QString::number(int_);
-    case Kind::Real: return QString::number(real_, 'g', 17);
+    case Kind::Integer:
+      return QString::number(int_);
+    case Kind::Real:
+      return QString::number(real_, 'g', 17);
     case Kind::Text:
-    case Kind::Expression: return text_;
-    default: return QString();
+    case Kind::Expression:
+      return text_;
+    default:
+      return QString();
   }
 }
 
 bool SqlValue::toBool() const {
   switch (kind_) {
-    case Kind::Integer: return int_ != 0;
-    case Kind::Real: return real_ != 0;
-    case Kind::Text: return toInteger() != 0;
-    default: return false;
+    case Kind::Integer:
+      return int_ != 0;
+    case Kind::Real:
+      return real_ != 0;
+    case Kind::Text:
+      return toInteger() != 0;
+    default:
+      return false;
   }
 }
 
@@ -65,11 +79,16 @@ QDateTime SqlValue::toDateTime() const { return dateTimeFromSeconds(toInteger())
 
 QString SqlValue::debugText() const {
   switch (kind_) {
-    case Kind::Null: return QStringLiteral("NULL");
-    case Kind::Integer: return QString::number(int_);
-    case Kind::Real: return QString::number(real_, 'g', 17);
-    case Kind::Text: return QLatin1Char('\'') + text_ + QLatin1Char('\'');
-    case Kind::Expression: return QLatin1Char('(') + text_ + QLatin1Char(')');
+    case Kind::Null:
+      return QStringLiteral("NULL");
+    case Kind::Integer:
+      return QString::number(int_);
+    case Kind::Real:
+      return QString::number(real_, 'g', 17);
+    case Kind::Text:
+      return QLatin1Char('\'') + text_ + QLatin1Char('\'');
+    case Kind::Expression:
+      return QLatin1Char('(') + text_ + QLatin1Char(')');
   }
   return {};
 }
@@ -77,19 +96,27 @@ QString SqlValue::debugText() const {
 bool operator==(const SqlValue& a, const SqlValue& b) {
   if (a.kind_ != b.kind_) return false;
   switch (a.kind_) {
-    case SqlValue::Kind::Null: return true;
-    case SqlValue::Kind::Integer: return a.int_ == b.int_;
-    case SqlValue::Kind::Real: return a.real_ == b.real_;
-    default: return a.text_ == b.text_;
+    case SqlValue::Kind::Null:
+      return true;
+    case SqlValue::Kind::Integer:
+      return a.int_ == b.int_;
+    case SqlValue::Kind::Real:
+      return a.real_ == b.real_;
+    default:
+      return a.text_ == b.text_;
   }
 }
 
 size_t qHash(const SqlValue& v, size_t seed) {
   switch (v.kind()) {
-    case SqlValue::Kind::Null: return seed;
-    case SqlValue::Kind::Integer: return qHash(v.integer(), seed);
-    case SqlValue::Kind::Real: return qHash(v.real(), seed);
-    default: return qHash(v.text(), seed);
+    case SqlValue::Kind::Null:
+      return seed;
+    case SqlValue::Kind::Integer:
+      return qHash(v.integer(), seed);
+    case SqlValue::Kind::Real:
+      return qHash(v.real(), seed);
+    default:
+      return qHash(v.text(), seed);
   }
 }
 

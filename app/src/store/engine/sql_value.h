@@ -16,7 +16,7 @@ enum class SqlType { Integer, Real, Text, Boolean, DateTime };
 // A stored value (NULL, integer, real or text) or an SQL expression written
 // into the statement as it is (never user data).
 class SqlValue {
- public:
+public:
   enum class Kind : quint8 { Null, Integer, Real, Text, Expression };
 
   SqlValue() = default;
@@ -56,7 +56,7 @@ class SqlValue {
 
   friend bool operator==(const SqlValue& a, const SqlValue& b);
 
- private:
+private:
   Kind kind_ = Kind::Null;
   qint64 int_ = 0;
   double real_ = 0;
@@ -77,13 +77,13 @@ QDateTime dateTimeFromSeconds(qint64 seconds);
 
 // The column names of one result, shared by its rows.
 class ResultColumns {
- public:
+public:
   explicit ResultColumns(QStringList names);
   const QStringList& names() const { return names_; }
   int indexOf(const QString& name) const { return index_.value(name, -1); }
   int size() const { return int(names_.size()); }
 
- private:
+private:
   QStringList names_;
   QHash<QString, int> index_;
 };
@@ -91,7 +91,7 @@ class ResultColumns {
 // One result row: a map from column name to stored value. Entries not present
 // read as NULL.
 class QueryRow {
- public:
+public:
   QueryRow() = default;
   QueryRow(std::shared_ptr<const ResultColumns> columns, std::vector<SqlValue> values)
       : columns_(std::move(columns)), values_(std::move(values)) {}
@@ -116,7 +116,7 @@ class QueryRow {
   std::optional<bool> readBoolOrNull(const QString& name) const;
   std::optional<QDateTime> readDateTimeOrNull(const QString& name) const;
 
- private:
+private:
   const SqlValue& required(const QString& name) const;
   std::shared_ptr<const ResultColumns> columns_;
   std::vector<SqlValue> values_;

@@ -9,9 +9,12 @@ constexpr int kCacheLimit = 256;
 
 SqlValue readColumn(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(stmt, i));
-    case SQLITE_NULL: return SqlValue();
+    case SQLITE_INTEGER:
+      return SqlValue(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+      return SqlValue(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL:
+      return SqlValue();
     default: {
       const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
       const int bytes = sqlite3_column_bytes16(stmt, i);
@@ -22,15 +25,17 @@ SqlValue readColumn(sqlite3_stmt* stmt, int i) {
 }  // namespace
 
 class SqliteConnection::Use {
- public:
-  Use(SqliteConnection& c, const QString& sql, const SqlArgs& args) : stmt_(c.prepare(sql)) { bindArgs(stmt_, args, sql); }
+public:
+  Use(SqliteConnection& c, const QString& sql, const SqlArgs& args) : stmt_(c.prepare(sql)) {
+    bindArgs(stmt_, args, sql);
+  }
   ~Use() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
   }
   sqlite3_stmt* get() const { return stmt_; }
 
- private:
+private:
   sqlite3_stmt* stmt_;
 };
 
@@ -40,8 +45,8 @@ void SqliteConnection::open(const QString& path) {
   close();
   sqlite3* db = nullptr;
   const QByteArray utf8 = path.toUtf8();
-  const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database");
     const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -77,15 +82,21 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
 void SqliteConnection::bindArgs(sqlite3_stmt* stmt, const SqlArgs& args, const QString& sql) {
   const int expected = sqlite3_bind_parameter_count(stmt);
   if (expected != int(args.size()))
-    throw DbError(SQLITE_RANGE,
-                  QStringLiteral("%1 arguments given for %2 placeholders").arg(args.size()).arg(expected), sql);
+    throw DbError(SQLITE_RANGE, QStringLiteral("%1 arguments given for %2 placeholders").arg(args.size()).arg(expected),
+                  sql);
   for (int i = 0; i < int(args.size()); ++i) {
     const SqlValue& v = args[size_t(i)];
     int rc = SQLITE_OK;
     switch (v.kind()) {
-      case SqlValue::Kind::Null: rc = sqlite3_bind_null(stmt, i + 1); break;
-      case SqlValue::Kind::Integer: rc = sqlite3_bind_int64(stmt, i + 1, v.integer()); break;
-      case SqlValue::Kind::Real: rc = sqlite3_bind_double(stmt, i + 1, v.real()); break;
+      case SqlValue::Kind::Null:
+        rc = sqlite3_bind_null(stmt, i + 1);
+        break;
+      case SqlValue::Kind::Integer:
+        rc = sqlite3_bind_int64(stmt, i + 1, v.integer());
+        break;
+      case SqlValue::Kind::Real:
+        rc = sqlite3_bind_double(stmt, i + 1, v.real());
+        break;
       case SqlValue::Kind::Text:
         rc = sqlite3_bind_text16(stmt, i + 1, v.text().utf16(), int(v.text().size() * 2), SQLITE_TRANSIENT);
         break;
@@ -102,8 +113,7 @@ QueryRows SqliteConnection::query(const QString& sql, const SqlArgs& args) {
   const int n = sqlite3_column_count(stmt);
   QStringList names;
   names.reserve(n);
-  for (int i = 0; i < n; ++i)
-    names << QString(static_cast<const QChar*>(sqlite3_column_name16(stmt, i)));
+  for (int i = 0; i < n; ++i) names << QString(static_cast<const QChar*>(sqlite3_column_name16(stmt, i)));
   auto columns = std::make_shared<const ResultColumns>(names);
   QueryRows rows;
   for (;;) {

@@ -11,7 +11,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 class SqliteConnection {
- public:
+public:
   SqliteConnection() = default;
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;
@@ -50,7 +50,7 @@ class SqliteConnection {
   // Copies the WAL into the file and empties it; done before closing at exit.
   void checkpoint();
 
- private:
+private:
   // A cached statement, reset and with bindings cleared; returned to the
   // cache (reset) when the Use ends.
   class Use;

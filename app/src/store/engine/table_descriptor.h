@@ -11,7 +11,7 @@
 #include <vector>
 
 class TableDescriptor {
- public:
+public:
   // `primaryKey`: SQL names of the key columns in key order; when empty, the
   // auto-increment column (if any) is the key.
   TableDescriptor(QString name, std::vector<ColumnDecl> columns, QStringList primaryKey = {});
@@ -56,7 +56,7 @@ class TableDescriptor {
     return a.name_ == b.name_ && a.aliasedName() == b.aliasedName();
   }
 
- private:
+private:
   QString name_;
   QString alias_;
   std::vector<ColumnDecl> columns_;

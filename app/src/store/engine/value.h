@@ -8,7 +8,7 @@
 
 template <class T>
 class Value {
- public:
+public:
   using Type = T;
 
   // Absent.
@@ -18,8 +18,7 @@ class Value {
   // Present with a value of a convertible type (e.g. const char* for QString).
   template <class U>
     requires(std::is_constructible_v<T, U> && !std::is_same_v<std::decay_t<U>, T> &&
-             !std::is_same_v<std::decay_t<U>, Value<T>> &&
-             !std::is_same_v<std::decay_t<U>, std::optional<T>> &&
+             !std::is_same_v<std::decay_t<U>, Value<T>> && !std::is_same_v<std::decay_t<U>, std::optional<T>> &&
              !std::is_same_v<std::decay_t<U>, std::nullopt_t>)
   Value(U&& v) : present_(true), value_(T(std::forward<U>(v))) {}
 
@@ -51,7 +50,7 @@ class Value {
     return a.present_ == b.present_ && (!a.present_ || a.value_ == b.value_);
   }
 
- private:
+private:
   bool present_ = false;
   std::optional<T> value_;
 };

@@ -20,18 +20,18 @@ class AppDatabase;
 
 class WatchBase : public QObject {
   Q_OBJECT
- public:
+public:
   using QObject::QObject;
   // Number of results delivered so far.
   int emissions() const { return emissions_; }
   // The error of the last failed run, if the last run failed.
   std::exception_ptr lastError() const { return lastError_; }
 
- signals:
+signals:
   void updated();
   void failed(QString message);
 
- protected:
+protected:
   void deliverError(std::exception_ptr error);
   int emissions_ = 0;
   std::exception_ptr lastError_;
@@ -39,7 +39,7 @@ class WatchBase : public QObject {
 
 template <class T>
 class Watch : public WatchBase {
- public:
+public:
   // The latest result; empty before the first one.
   const std::optional<T>& latest() const { return latest_; }
   // Called with every new result (UI thread).
@@ -52,7 +52,7 @@ class Watch : public WatchBase {
     co_return copy;
   }
 
- private:
+private:
   friend class AppDatabase;
   Watch(AppDatabase* db, QSet<QString> tables, std::function<T(AppDatabase&)> query)
       : db_(db), tables_(std::move(tables)), query_(std::move(query)) {}

@@ -5,7 +5,7 @@
 #include "store/engine/column_decl.h"
 
 class Where {
- public:
+public:
   Where() = default;  // no condition
 
   // Trusted SQL with ? placeholders (never built from user text).
@@ -29,7 +29,7 @@ class Where {
   const QString& sql() const { return sql_; }
   const SqlArgs& args() const { return args_; }
 
- private:
+private:
   static Where compare(const ColumnDecl& column, const char* op, SqlValue value);
   QString sql_;
   SqlArgs args_;

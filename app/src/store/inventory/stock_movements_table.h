@@ -31,8 +31,9 @@ struct StockMovement {
 
   static constexpr auto fields() {
     return std::make_tuple(&StockMovement::id, &StockMovement::productId, &StockMovement::type,
-        &StockMovement::quantity, &StockMovement::previousStock, &StockMovement::newStock,
-        &StockMovement::referenceInvoiceId, &StockMovement::userId, &StockMovement::note, &StockMovement::createdAt);
+                           &StockMovement::quantity, &StockMovement::previousStock, &StockMovement::newStock,
+                           &StockMovement::referenceInvoiceId, &StockMovement::userId, &StockMovement::note,
+                           &StockMovement::createdAt);
   }
   TALLORA_ROW_RECORD(StockMovement, StockMovementsTable)
 };
@@ -51,18 +52,27 @@ struct StockMovementsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static StockMovementsCompanion insert(qint64 productId, QString type, qint64 quantity, qint64 previousStock,
-      qint64 newStock, Value<qint64> id = {}, Value<qint64> referenceInvoiceId = {}, Value<qint64> userId = {},
-      Value<QString> note = {}, Value<QDateTime> createdAt = {}) {
-    return StockMovementsCompanion{std::move(id), Value<qint64>(productId), Value<QString>(std::move(type)),
-        Value<qint64>(quantity), Value<qint64>(previousStock), Value<qint64>(newStock), std::move(referenceInvoiceId),
-        std::move(userId), std::move(note), std::move(createdAt)};
+                                        qint64 newStock, Value<qint64> id = {}, Value<qint64> referenceInvoiceId = {},
+                                        Value<qint64> userId = {}, Value<QString> note = {},
+                                        Value<QDateTime> createdAt = {}) {
+    return StockMovementsCompanion{std::move(id),
+                                   Value<qint64>(productId),
+                                   Value<QString>(std::move(type)),
+                                   Value<qint64>(quantity),
+                                   Value<qint64>(previousStock),
+                                   Value<qint64>(newStock),
+                                   std::move(referenceInvoiceId),
+                                   std::move(userId),
+                                   std::move(note),
+                                   std::move(createdAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&StockMovementsCompanion::id, &StockMovementsCompanion::productId,
-        &StockMovementsCompanion::type, &StockMovementsCompanion::quantity, &StockMovementsCompanion::previousStock,
-        &StockMovementsCompanion::newStock, &StockMovementsCompanion::referenceInvoiceId,
-        &StockMovementsCompanion::userId, &StockMovementsCompanion::note, &StockMovementsCompanion::createdAt);
+                           &StockMovementsCompanion::type, &StockMovementsCompanion::quantity,
+                           &StockMovementsCompanion::previousStock, &StockMovementsCompanion::newStock,
+                           &StockMovementsCompanion::referenceInvoiceId, &StockMovementsCompanion::userId,
+                           &StockMovementsCompanion::note, &StockMovementsCompanion::createdAt);
   }
   TALLORA_COMPANION(StockMovementsCompanion, StockMovementsTable)
 };

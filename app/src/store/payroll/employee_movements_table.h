@@ -28,8 +28,8 @@ struct EmployeeMovement {
 
   static constexpr auto fields() {
     return std::make_tuple(&EmployeeMovement::id, &EmployeeMovement::employeeId, &EmployeeMovement::periodId,
-        &EmployeeMovement::amount, &EmployeeMovement::type, &EmployeeMovement::note, &EmployeeMovement::authorizedBy,
-        &EmployeeMovement::transactionDate);
+                           &EmployeeMovement::amount, &EmployeeMovement::type, &EmployeeMovement::note,
+                           &EmployeeMovement::authorizedBy, &EmployeeMovement::transactionDate);
   }
   TALLORA_ROW_RECORD(EmployeeMovement, EmployeeMovementsTable)
 };
@@ -46,17 +46,23 @@ struct EmployeeMovementsCompanion {
 
   // The insert form of a recorded movement; the database assigns the id.
   static EmployeeMovementsCompanion insert(qint64 employeeId, qint64 periodId, double amount, MovementType type,
-      Value<QString> note = {}, Value<QString> authorizedBy = {}, Value<QDateTime> transactionDate = {}) {
-    return EmployeeMovementsCompanion{{}, Value<qint64>(employeeId), Value<qint64>(periodId),
-        Value<double>(amount), Value<MovementType>(type), std::move(note), std::move(authorizedBy),
-        std::move(transactionDate)};
+                                           Value<QString> note = {}, Value<QString> authorizedBy = {},
+                                           Value<QDateTime> transactionDate = {}) {
+    return EmployeeMovementsCompanion{{},
+                                      Value<qint64>(employeeId),
+                                      Value<qint64>(periodId),
+                                      Value<double>(amount),
+                                      Value<MovementType>(type),
+                                      std::move(note),
+                                      std::move(authorizedBy),
+                                      std::move(transactionDate)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&EmployeeMovementsCompanion::id, &EmployeeMovementsCompanion::employeeId,
-        &EmployeeMovementsCompanion::periodId, &EmployeeMovementsCompanion::amount, &EmployeeMovementsCompanion::type,
-        &EmployeeMovementsCompanion::note, &EmployeeMovementsCompanion::authorizedBy,
-        &EmployeeMovementsCompanion::transactionDate);
+                           &EmployeeMovementsCompanion::periodId, &EmployeeMovementsCompanion::amount,
+                           &EmployeeMovementsCompanion::type, &EmployeeMovementsCompanion::note,
+                           &EmployeeMovementsCompanion::authorizedBy, &EmployeeMovementsCompanion::transactionDate);
   }
   TALLORA_COMPANION(EmployeeMovementsCompanion, EmployeeMovementsTable)
 };

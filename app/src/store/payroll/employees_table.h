@@ -33,8 +33,8 @@ struct Employee {
 
   static constexpr auto fields() {
     return std::make_tuple(&Employee::id, &Employee::name, &Employee::identification, &Employee::phone,
-        &Employee::email, &Employee::position, &Employee::baseSalary, &Employee::entryDate, &Employee::exitDate,
-        &Employee::isActive, &Employee::createdAt);
+                           &Employee::email, &Employee::position, &Employee::baseSalary, &Employee::entryDate,
+                           &Employee::exitDate, &Employee::isActive, &Employee::createdAt);
   }
   TALLORA_ROW_RECORD(Employee, EmployeesTable)
 };
@@ -54,19 +54,29 @@ struct EmployeesCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static EmployeesCompanion insert(QString name, Value<qint64> id = {}, Value<QString> identification = {},
-      Value<QString> phone = {}, Value<QString> email = {}, Value<QString> position = {},
-      Value<double> baseSalary = {}, Value<QDateTime> entryDate = {}, Value<QDateTime> exitDate = {},
-      Value<bool> isActive = {}, Value<QDateTime> createdAt = {}) {
-    return EmployeesCompanion{std::move(id), Value<QString>(std::move(name)), std::move(identification),
-        std::move(phone), std::move(email), std::move(position), std::move(baseSalary), std::move(entryDate),
-        std::move(exitDate), std::move(isActive), std::move(createdAt)};
+                                   Value<QString> phone = {}, Value<QString> email = {}, Value<QString> position = {},
+                                   Value<double> baseSalary = {}, Value<QDateTime> entryDate = {},
+                                   Value<QDateTime> exitDate = {}, Value<bool> isActive = {},
+                                   Value<QDateTime> createdAt = {}) {
+    return EmployeesCompanion{std::move(id),
+                              Value<QString>(std::move(name)),
+                              std::move(identification),
+                              std::move(phone),
+                              std::move(email),
+                              std::move(position),
+                              std::move(baseSalary),
+                              std::move(entryDate),
+                              std::move(exitDate),
+                              std::move(isActive),
+                              std::move(createdAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&EmployeesCompanion::id, &EmployeesCompanion::name, &EmployeesCompanion::identification,
-        &EmployeesCompanion::phone, &EmployeesCompanion::email, &EmployeesCompanion::position,
-        &EmployeesCompanion::baseSalary, &EmployeesCompanion::entryDate, &EmployeesCompanion::exitDate,
-        &EmployeesCompanion::isActive, &EmployeesCompanion::createdAt);
+                           &EmployeesCompanion::phone, &EmployeesCompanion::email, &EmployeesCompanion::position,
+                           &EmployeesCompanion::baseSalary, &EmployeesCompanion::entryDate,
+                           &EmployeesCompanion::exitDate, &EmployeesCompanion::isActive,
+                           &EmployeesCompanion::createdAt);
   }
   TALLORA_COMPANION(EmployeesCompanion, EmployeesTable)
 };

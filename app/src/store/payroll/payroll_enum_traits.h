@@ -22,7 +22,7 @@ struct IndexedEnumTraits {
   static bool equal(E a, E b) { return a == b; }
   static size_t hash(E v) { return qHash(qint64(v)); }
 
- private:
+private:
   static E checked(qint64 index, const QString& where) {
     const std::optional<E> v = FromIndex(index);
     if (!v) throw RecordTypeError(QStringLiteral("%1: %2 is not a valid index").arg(where).arg(index));

@@ -12,11 +12,16 @@ std::optional<PeriodStatus> periodStatusFromIndex(qint64 index) {
 
 QString movementTypeText(MovementType type) {
   switch (type) {
-    case MovementType::vale: return QStringLiteral("MovementType.vale");
-    case MovementType::abono: return QStringLiteral("MovementType.abono");
-    case MovementType::pagoNomina: return QStringLiteral("MovementType.pagoNomina");
-    case MovementType::bono: return QStringLiteral("MovementType.bono");
-    case MovementType::deduccion: return QStringLiteral("MovementType.deduccion");
+    case MovementType::vale:
+      return QStringLiteral("MovementType.vale");
+    case MovementType::abono:
+      return QStringLiteral("MovementType.abono");
+    case MovementType::pagoNomina:
+      return QStringLiteral("MovementType.pagoNomina");
+    case MovementType::bono:
+      return QStringLiteral("MovementType.bono");
+    case MovementType::deduccion:
+      return QStringLiteral("MovementType.deduccion");
   }
   return QStringLiteral("MovementType.?");
 }

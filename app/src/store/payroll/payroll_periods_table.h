@@ -35,10 +35,10 @@ struct PayrollPeriod {
   std::optional<QDateTime> printedAt;
 
   static constexpr auto fields() {
-    return std::make_tuple(&PayrollPeriod::id, &PayrollPeriod::name, &PayrollPeriod::startDate,
-        &PayrollPeriod::endDate, &PayrollPeriod::status, &PayrollPeriod::totalAmount, &PayrollPeriod::reportJson,
-        &PayrollPeriod::emailStatus, &PayrollPeriod::emailSentAt, &PayrollPeriod::emailError,
-        &PayrollPeriod::printStatus, &PayrollPeriod::printedAt);
+    return std::make_tuple(&PayrollPeriod::id, &PayrollPeriod::name, &PayrollPeriod::startDate, &PayrollPeriod::endDate,
+                           &PayrollPeriod::status, &PayrollPeriod::totalAmount, &PayrollPeriod::reportJson,
+                           &PayrollPeriod::emailStatus, &PayrollPeriod::emailSentAt, &PayrollPeriod::emailError,
+                           &PayrollPeriod::printStatus, &PayrollPeriod::printedAt);
   }
   TALLORA_ROW_RECORD(PayrollPeriod, PayrollPeriodsTable)
 };
@@ -59,22 +59,32 @@ struct PayrollPeriodsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static PayrollPeriodsCompanion insert(QDateTime startDate, PeriodStatus status, Value<qint64> id = {},
-      Value<QString> name = {}, Value<QDateTime> endDate = {}, Value<double> totalAmount = {},
-      Value<QString> reportJson = {}, Value<QString> emailStatus = {}, Value<QDateTime> emailSentAt = {},
-      Value<QString> emailError = {}, Value<QString> printStatus = {}, Value<QDateTime> printedAt = {}) {
-    return PayrollPeriodsCompanion{std::move(id), std::move(name), Value<QDateTime>(std::move(startDate)),
-        std::move(endDate), Value<PeriodStatus>(status), std::move(totalAmount), std::move(reportJson),
-        std::move(emailStatus), std::move(emailSentAt), std::move(emailError), std::move(printStatus),
-        std::move(printedAt)};
+                                        Value<QString> name = {}, Value<QDateTime> endDate = {},
+                                        Value<double> totalAmount = {}, Value<QString> reportJson = {},
+                                        Value<QString> emailStatus = {}, Value<QDateTime> emailSentAt = {},
+                                        Value<QString> emailError = {}, Value<QString> printStatus = {},
+                                        Value<QDateTime> printedAt = {}) {
+    return PayrollPeriodsCompanion{std::move(id),
+                                   std::move(name),
+                                   Value<QDateTime>(std::move(startDate)),
+                                   std::move(endDate),
+                                   Value<PeriodStatus>(status),
+                                   std::move(totalAmount),
+                                   std::move(reportJson),
+                                   std::move(emailStatus),
+                                   std::move(emailSentAt),
+                                   std::move(emailError),
+                                   std::move(printStatus),
+                                   std::move(printedAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&PayrollPeriodsCompanion::id, &PayrollPeriodsCompanion::name,
-        &PayrollPeriodsCompanion::startDate, &PayrollPeriodsCompanion::endDate, &PayrollPeriodsCompanion::status,
-        &PayrollPeriodsCompanion::totalAmount, &PayrollPeriodsCompanion::reportJson,
-        &PayrollPeriodsCompanion::emailStatus, &PayrollPeriodsCompanion::emailSentAt,
-        &PayrollPeriodsCompanion::emailError, &PayrollPeriodsCompanion::printStatus,
-        &PayrollPeriodsCompanion::printedAt);
+                           &PayrollPeriodsCompanion::startDate, &PayrollPeriodsCompanion::endDate,
+                           &PayrollPeriodsCompanion::status, &PayrollPeriodsCompanion::totalAmount,
+                           &PayrollPeriodsCompanion::reportJson, &PayrollPeriodsCompanion::emailStatus,
+                           &PayrollPeriodsCompanion::emailSentAt, &PayrollPeriodsCompanion::emailError,
+                           &PayrollPeriodsCompanion::printStatus, &PayrollPeriodsCompanion::printedAt);
   }
   TALLORA_COMPANION(PayrollPeriodsCompanion, PayrollPeriodsTable)
 };

@@ -25,8 +25,9 @@ struct ProductionCalibrationRow {
 
   static constexpr auto fields() {
     return std::make_tuple(&ProductionCalibrationRow::id, &ProductionCalibrationRow::version,
-        &ProductionCalibrationRow::calibrationJson, &ProductionCalibrationRow::isActive,
-        &ProductionCalibrationRow::createdAt, &ProductionCalibrationRow::source, &ProductionCalibrationRow::notes);
+                           &ProductionCalibrationRow::calibrationJson, &ProductionCalibrationRow::isActive,
+                           &ProductionCalibrationRow::createdAt, &ProductionCalibrationRow::source,
+                           &ProductionCalibrationRow::notes);
   }
   TALLORA_ROW_RECORD(ProductionCalibrationRow, ProductionCalibrationsTable)
 };
@@ -43,17 +44,20 @@ struct ProductionCalibrationsCompanion {
   // The insert form: every version the system stores becomes the active one.
   static ProductionCalibrationsCompanion insert(QString version, QString calibrationJson, QString source,
                                                 Value<QDateTime> createdAt = {}, Value<QString> notes = {}) {
-    return ProductionCalibrationsCompanion{{}, Value<QString>(std::move(version)),
-                                           Value<QString>(std::move(calibrationJson)), Value<bool>(true),
-                                           std::move(createdAt), Value<QString>(std::move(source)),
+    return ProductionCalibrationsCompanion{{},
+                                           Value<QString>(std::move(version)),
+                                           Value<QString>(std::move(calibrationJson)),
+                                           Value<bool>(true),
+                                           std::move(createdAt),
+                                           Value<QString>(std::move(source)),
                                            std::move(notes)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&ProductionCalibrationsCompanion::id, &ProductionCalibrationsCompanion::version,
-        &ProductionCalibrationsCompanion::calibrationJson, &ProductionCalibrationsCompanion::isActive,
-        &ProductionCalibrationsCompanion::createdAt, &ProductionCalibrationsCompanion::source,
-        &ProductionCalibrationsCompanion::notes);
+                           &ProductionCalibrationsCompanion::calibrationJson,
+                           &ProductionCalibrationsCompanion::isActive, &ProductionCalibrationsCompanion::createdAt,
+                           &ProductionCalibrationsCompanion::source, &ProductionCalibrationsCompanion::notes);
   }
   TALLORA_COMPANION(ProductionCalibrationsCompanion, ProductionCalibrationsTable)
 };

@@ -25,8 +25,9 @@ struct ProductionOrderItemRow {
 
   static constexpr auto fields() {
     return std::make_tuple(&ProductionOrderItemRow::id, &ProductionOrderItemRow::orderId,
-        &ProductionOrderItemRow::productId, &ProductionOrderItemRow::quantity, &ProductionOrderItemRow::unit,
-        &ProductionOrderItemRow::coefficientUsedKg, &ProductionOrderItemRow::subProductBreakdownJson);
+                           &ProductionOrderItemRow::productId, &ProductionOrderItemRow::quantity,
+                           &ProductionOrderItemRow::unit, &ProductionOrderItemRow::coefficientUsedKg,
+                           &ProductionOrderItemRow::subProductBreakdownJson);
   }
   TALLORA_ROW_RECORD(ProductionOrderItemRow, ProductionOrderItemsTable)
 };
@@ -42,17 +43,22 @@ struct ProductionOrderItemsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static ProductionOrderItemsCompanion insert(qint64 orderId, qint64 productId, double quantity, QString unit,
-      double coefficientUsedKg, Value<qint64> id = {}, Value<QString> subProductBreakdownJson = {}) {
-    return ProductionOrderItemsCompanion{std::move(id), Value<qint64>(orderId), Value<qint64>(productId),
-        Value<double>(quantity), Value<QString>(std::move(unit)), Value<double>(coefficientUsedKg),
-        std::move(subProductBreakdownJson)};
+                                              double coefficientUsedKg, Value<qint64> id = {},
+                                              Value<QString> subProductBreakdownJson = {}) {
+    return ProductionOrderItemsCompanion{std::move(id),
+                                         Value<qint64>(orderId),
+                                         Value<qint64>(productId),
+                                         Value<double>(quantity),
+                                         Value<QString>(std::move(unit)),
+                                         Value<double>(coefficientUsedKg),
+                                         std::move(subProductBreakdownJson)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&ProductionOrderItemsCompanion::id, &ProductionOrderItemsCompanion::orderId,
-        &ProductionOrderItemsCompanion::productId, &ProductionOrderItemsCompanion::quantity,
-        &ProductionOrderItemsCompanion::unit, &ProductionOrderItemsCompanion::coefficientUsedKg,
-        &ProductionOrderItemsCompanion::subProductBreakdownJson);
+                           &ProductionOrderItemsCompanion::productId, &ProductionOrderItemsCompanion::quantity,
+                           &ProductionOrderItemsCompanion::unit, &ProductionOrderItemsCompanion::coefficientUsedKg,
+                           &ProductionOrderItemsCompanion::subProductBreakdownJson);
   }
   TALLORA_COMPANION(ProductionOrderItemsCompanion, ProductionOrderItemsTable)
 };

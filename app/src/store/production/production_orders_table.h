@@ -35,9 +35,10 @@ struct ProductionOrderRow {
 
   static constexpr auto fields() {
     return std::make_tuple(&ProductionOrderRow::id, &ProductionOrderRow::createdAt, &ProductionOrderRow::massTypeId,
-        &ProductionOrderRow::calibrationVersion, &ProductionOrderRow::calculatedKg, &ProductionOrderRow::recommendedKg,
-        &ProductionOrderRow::preparedKg, &ProductionOrderRow::result, &ProductionOrderRow::leftoverKg,
-        &ProductionOrderRow::shortageKg, &ProductionOrderRow::notes, &ProductionOrderRow::createdBy);
+                           &ProductionOrderRow::calibrationVersion, &ProductionOrderRow::calculatedKg,
+                           &ProductionOrderRow::recommendedKg, &ProductionOrderRow::preparedKg,
+                           &ProductionOrderRow::result, &ProductionOrderRow::leftoverKg,
+                           &ProductionOrderRow::shortageKg, &ProductionOrderRow::notes, &ProductionOrderRow::createdBy);
   }
   TALLORA_ROW_RECORD(ProductionOrderRow, ProductionOrdersTable)
 };
@@ -58,22 +59,31 @@ struct ProductionOrdersCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static ProductionOrdersCompanion insert(QString massTypeId, QString calibrationVersion, double calculatedKg,
-      double recommendedKg, Value<qint64> id = {}, Value<QDateTime> createdAt = {}, Value<double> preparedKg = {},
-      Value<QString> result = {}, Value<double> leftoverKg = {}, Value<double> shortageKg = {},
-      Value<QString> notes = {}, Value<QString> createdBy = {}) {
-    return ProductionOrdersCompanion{std::move(id), std::move(createdAt), Value<QString>(std::move(massTypeId)),
-        Value<QString>(std::move(calibrationVersion)), Value<double>(calculatedKg), Value<double>(recommendedKg),
-        std::move(preparedKg), std::move(result), std::move(leftoverKg), std::move(shortageKg), std::move(notes),
-        std::move(createdBy)};
+                                          double recommendedKg, Value<qint64> id = {}, Value<QDateTime> createdAt = {},
+                                          Value<double> preparedKg = {}, Value<QString> result = {},
+                                          Value<double> leftoverKg = {}, Value<double> shortageKg = {},
+                                          Value<QString> notes = {}, Value<QString> createdBy = {}) {
+    return ProductionOrdersCompanion{std::move(id),
+                                     std::move(createdAt),
+                                     Value<QString>(std::move(massTypeId)),
+                                     Value<QString>(std::move(calibrationVersion)),
+                                     Value<double>(calculatedKg),
+                                     Value<double>(recommendedKg),
+                                     std::move(preparedKg),
+                                     std::move(result),
+                                     std::move(leftoverKg),
+                                     std::move(shortageKg),
+                                     std::move(notes),
+                                     std::move(createdBy)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&ProductionOrdersCompanion::id, &ProductionOrdersCompanion::createdAt,
-        &ProductionOrdersCompanion::massTypeId, &ProductionOrdersCompanion::calibrationVersion,
-        &ProductionOrdersCompanion::calculatedKg, &ProductionOrdersCompanion::recommendedKg,
-        &ProductionOrdersCompanion::preparedKg, &ProductionOrdersCompanion::result,
-        &ProductionOrdersCompanion::leftoverKg, &ProductionOrdersCompanion::shortageKg,
-        &ProductionOrdersCompanion::notes, &ProductionOrdersCompanion::createdBy);
+                           &ProductionOrdersCompanion::massTypeId, &ProductionOrdersCompanion::calibrationVersion,
+                           &ProductionOrdersCompanion::calculatedKg, &ProductionOrdersCompanion::recommendedKg,
+                           &ProductionOrdersCompanion::preparedKg, &ProductionOrdersCompanion::result,
+                           &ProductionOrdersCompanion::leftoverKg, &ProductionOrdersCompanion::shortageKg,
+                           &ProductionOrdersCompanion::notes, &ProductionOrdersCompanion::createdBy);
   }
   TALLORA_COMPANION(ProductionOrdersCompanion, ProductionOrdersTable)
 };

@@ -39,9 +39,9 @@ struct RecipeRow {
 
   static constexpr auto fields() {
     return std::make_tuple(&RecipeRow::id, &RecipeRow::name, &RecipeRow::type, &RecipeRow::productId,
-        &RecipeRow::massTypeId, &RecipeRow::ingredientsJson, &RecipeRow::instructionsJson, &RecipeRow::scaleMode,
-        &RecipeRow::temperature, &RecipeRow::timeMinutes, &RecipeRow::observations, &RecipeRow::version,
-        &RecipeRow::createdAt, &RecipeRow::updatedAt);
+                           &RecipeRow::massTypeId, &RecipeRow::ingredientsJson, &RecipeRow::instructionsJson,
+                           &RecipeRow::scaleMode, &RecipeRow::temperature, &RecipeRow::timeMinutes,
+                           &RecipeRow::observations, &RecipeRow::version, &RecipeRow::createdAt, &RecipeRow::updatedAt);
   }
   TALLORA_ROW_RECORD(RecipeRow, RecipesTable)
 };
@@ -64,23 +64,34 @@ struct RecipesCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static RecipesCompanion insert(QString name, QString type, QString ingredientsJson, QString instructionsJson,
-      Value<qint64> id = {}, Value<qint64> productId = {}, Value<QString> massTypeId = {},
-      Value<QString> scaleMode = {}, Value<QString> temperature = {}, Value<qint64> timeMinutes = {},
-      Value<QString> observations = {}, Value<qint64> version = {}, Value<QDateTime> createdAt = {},
-      Value<QDateTime> updatedAt = {}) {
-    return RecipesCompanion{std::move(id), Value<QString>(std::move(name)), Value<QString>(std::move(type)),
-        std::move(productId), std::move(massTypeId), Value<QString>(std::move(ingredientsJson)),
-        Value<QString>(std::move(instructionsJson)), std::move(scaleMode), std::move(temperature),
-        std::move(timeMinutes), std::move(observations), std::move(version), std::move(createdAt),
-        std::move(updatedAt)};
+                                 Value<qint64> id = {}, Value<qint64> productId = {}, Value<QString> massTypeId = {},
+                                 Value<QString> scaleMode = {}, Value<QString> temperature = {},
+                                 Value<qint64> timeMinutes = {}, Value<QString> observations = {},
+                                 Value<qint64> version = {}, Value<QDateTime> createdAt = {},
+                                 Value<QDateTime> updatedAt = {}) {
+    return RecipesCompanion{std::move(id),
+                            Value<QString>(std::move(name)),
+                            Value<QString>(std::move(type)),
+                            std::move(productId),
+                            std::move(massTypeId),
+                            Value<QString>(std::move(ingredientsJson)),
+                            Value<QString>(std::move(instructionsJson)),
+                            std::move(scaleMode),
+                            std::move(temperature),
+                            std::move(timeMinutes),
+                            std::move(observations),
+                            std::move(version),
+                            std::move(createdAt),
+                            std::move(updatedAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&RecipesCompanion::id, &RecipesCompanion::name, &RecipesCompanion::type,
-        &RecipesCompanion::productId, &RecipesCompanion::massTypeId, &RecipesCompanion::ingredientsJson,
-        &RecipesCompanion::instructionsJson, &RecipesCompanion::scaleMode, &RecipesCompanion::temperature,
-        &RecipesCompanion::timeMinutes, &RecipesCompanion::observations, &RecipesCompanion::version,
-        &RecipesCompanion::createdAt, &RecipesCompanion::updatedAt);
+                           &RecipesCompanion::productId, &RecipesCompanion::massTypeId,
+                           &RecipesCompanion::ingredientsJson, &RecipesCompanion::instructionsJson,
+                           &RecipesCompanion::scaleMode, &RecipesCompanion::temperature, &RecipesCompanion::timeMinutes,
+                           &RecipesCompanion::observations, &RecipesCompanion::version, &RecipesCompanion::createdAt,
+                           &RecipesCompanion::updatedAt);
   }
   TALLORA_COMPANION(RecipesCompanion, RecipesTable)
 };

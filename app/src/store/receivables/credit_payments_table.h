@@ -29,8 +29,8 @@ struct CreditPayment {
 
   static constexpr auto fields() {
     return std::make_tuple(&CreditPayment::id, &CreditPayment::customerId, &CreditPayment::invoiceId,
-        &CreditPayment::methodId, &CreditPayment::fiscalCloseId, &CreditPayment::workShiftId, &CreditPayment::amount,
-        &CreditPayment::date, &CreditPayment::note);
+                           &CreditPayment::methodId, &CreditPayment::fiscalCloseId, &CreditPayment::workShiftId,
+                           &CreditPayment::amount, &CreditPayment::date, &CreditPayment::note);
   }
   TALLORA_ROW_RECORD(CreditPayment, CreditPaymentsTable)
 };
@@ -48,18 +48,25 @@ struct CreditPaymentsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static CreditPaymentsCompanion insert(qint64 customerId, qint64 invoiceId, qint64 methodId, qint64 fiscalCloseId,
-      double amount, Value<qint64> id = {}, Value<qint64> workShiftId = {}, Value<QDateTime> date = {},
-      Value<QString> note = {}) {
-    return CreditPaymentsCompanion{std::move(id), Value<qint64>(customerId), Value<qint64>(invoiceId),
-        Value<qint64>(methodId), Value<qint64>(fiscalCloseId), std::move(workShiftId), Value<double>(amount),
-        std::move(date), std::move(note)};
+                                        double amount, Value<qint64> id = {}, Value<qint64> workShiftId = {},
+                                        Value<QDateTime> date = {}, Value<QString> note = {}) {
+    return CreditPaymentsCompanion{std::move(id),
+                                   Value<qint64>(customerId),
+                                   Value<qint64>(invoiceId),
+                                   Value<qint64>(methodId),
+                                   Value<qint64>(fiscalCloseId),
+                                   std::move(workShiftId),
+                                   Value<double>(amount),
+                                   std::move(date),
+                                   std::move(note)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&CreditPaymentsCompanion::id, &CreditPaymentsCompanion::customerId,
-        &CreditPaymentsCompanion::invoiceId, &CreditPaymentsCompanion::methodId,
-        &CreditPaymentsCompanion::fiscalCloseId, &CreditPaymentsCompanion::workShiftId,
-        &CreditPaymentsCompanion::amount, &CreditPaymentsCompanion::date, &CreditPaymentsCompanion::note);
+                           &CreditPaymentsCompanion::invoiceId, &CreditPaymentsCompanion::methodId,
+                           &CreditPaymentsCompanion::fiscalCloseId, &CreditPaymentsCompanion::workShiftId,
+                           &CreditPaymentsCompanion::amount, &CreditPaymentsCompanion::date,
+                           &CreditPaymentsCompanion::note);
   }
   TALLORA_COMPANION(CreditPaymentsCompanion, CreditPaymentsTable)
 };

@@ -23,7 +23,8 @@ struct AccumulatedInvoice {
 
   static constexpr auto fields() {
     return std::make_tuple(&AccumulatedInvoice::id, &AccumulatedInvoice::closureId, &AccumulatedInvoice::amount,
-        &AccumulatedInvoice::description, &AccumulatedInvoice::userId, &AccumulatedInvoice::createdAt);
+                           &AccumulatedInvoice::description, &AccumulatedInvoice::userId,
+                           &AccumulatedInvoice::createdAt);
   }
   TALLORA_ROW_RECORD(AccumulatedInvoice, AccumulatedInvoicesTable)
 };
@@ -38,15 +39,16 @@ struct AccumulatedInvoicesCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static AccumulatedInvoicesCompanion insert(qint64 closureId, double amount, Value<qint64> id = {},
-      Value<QString> description = {}, Value<qint64> userId = {}, Value<QDateTime> createdAt = {}) {
-    return AccumulatedInvoicesCompanion{std::move(id), Value<qint64>(closureId), Value<double>(amount),
-        std::move(description), std::move(userId), std::move(createdAt)};
+                                             Value<QString> description = {}, Value<qint64> userId = {},
+                                             Value<QDateTime> createdAt = {}) {
+    return AccumulatedInvoicesCompanion{std::move(id),          Value<qint64>(closureId), Value<double>(amount),
+                                        std::move(description), std::move(userId),        std::move(createdAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&AccumulatedInvoicesCompanion::id, &AccumulatedInvoicesCompanion::closureId,
-        &AccumulatedInvoicesCompanion::amount, &AccumulatedInvoicesCompanion::description,
-        &AccumulatedInvoicesCompanion::userId, &AccumulatedInvoicesCompanion::createdAt);
+                           &AccumulatedInvoicesCompanion::amount, &AccumulatedInvoicesCompanion::description,
+                           &AccumulatedInvoicesCompanion::userId, &AccumulatedInvoicesCompanion::createdAt);
   }
   TALLORA_COMPANION(AccumulatedInvoicesCompanion, AccumulatedInvoicesTable)
 };

@@ -31,8 +31,8 @@ struct CashMovement {
 
   static constexpr auto fields() {
     return std::make_tuple(&CashMovement::id, &CashMovement::closureId, &CashMovement::methodId, &CashMovement::userId,
-        &CashMovement::amount, &CashMovement::type, &CashMovement::description, &CashMovement::createdAt,
-        &CashMovement::workShiftId, &CashMovement::isPersonalExpense);
+                           &CashMovement::amount, &CashMovement::type, &CashMovement::description,
+                           &CashMovement::createdAt, &CashMovement::workShiftId, &CashMovement::isPersonalExpense);
   }
   TALLORA_ROW_RECORD(CashMovement, CashMovementsTable)
 };
@@ -51,18 +51,22 @@ struct CashMovementsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static CashMovementsCompanion insert(qint64 closureId, double amount, QString type, Value<qint64> id = {},
-      Value<qint64> methodId = {}, Value<qint64> userId = {}, Value<QString> description = {},
-      Value<QDateTime> createdAt = {}, Value<qint64> workShiftId = {}, Value<bool> isPersonalExpense = {}) {
-    return CashMovementsCompanion{std::move(id), Value<qint64>(closureId), std::move(methodId), std::move(userId),
-        Value<double>(amount), Value<QString>(std::move(type)), std::move(description), std::move(createdAt),
-        std::move(workShiftId), std::move(isPersonalExpense)};
+                                       Value<qint64> methodId = {}, Value<qint64> userId = {},
+                                       Value<QString> description = {}, Value<QDateTime> createdAt = {},
+                                       Value<qint64> workShiftId = {}, Value<bool> isPersonalExpense = {}) {
+    return CashMovementsCompanion{std::move(id),          Value<qint64>(closureId),
+                                  std::move(methodId),    std::move(userId),
+                                  Value<double>(amount),  Value<QString>(std::move(type)),
+                                  std::move(description), std::move(createdAt),
+                                  std::move(workShiftId), std::move(isPersonalExpense)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&CashMovementsCompanion::id, &CashMovementsCompanion::closureId,
-        &CashMovementsCompanion::methodId, &CashMovementsCompanion::userId, &CashMovementsCompanion::amount,
-        &CashMovementsCompanion::type, &CashMovementsCompanion::description, &CashMovementsCompanion::createdAt,
-        &CashMovementsCompanion::workShiftId, &CashMovementsCompanion::isPersonalExpense);
+                           &CashMovementsCompanion::methodId, &CashMovementsCompanion::userId,
+                           &CashMovementsCompanion::amount, &CashMovementsCompanion::type,
+                           &CashMovementsCompanion::description, &CashMovementsCompanion::createdAt,
+                           &CashMovementsCompanion::workShiftId, &CashMovementsCompanion::isPersonalExpense);
   }
   TALLORA_COMPANION(CashMovementsCompanion, CashMovementsTable)
 };

@@ -53,16 +53,17 @@ struct ClosingSettingsTableData {
 
   static constexpr auto fields() {
     return std::make_tuple(&ClosingSettingsTableData::id, &ClosingSettingsTableData::autoPrint,
-        &ClosingSettingsTableData::paperSize, &ClosingSettingsTableData::printerName,
-        &ClosingSettingsTableData::printerMacAddress, &ClosingSettingsTableData::businessName,
-        &ClosingSettingsTableData::address, &ClosingSettingsTableData::phone,
-        &ClosingSettingsTableData::showClosingNumber, &ClosingSettingsTableData::showOpenCloseTime,
-        &ClosingSettingsTableData::showUsers, &ClosingSettingsTableData::showTotalSales,
-        &ClosingSettingsTableData::showTotalReported, &ClosingSettingsTableData::showOpeningAmount,
-        &ClosingSettingsTableData::showWithdrawals, &ClosingSettingsTableData::showAdditions,
-        &ClosingSettingsTableData::showDifference, &ClosingSettingsTableData::showMovementsDetail,
-        &ClosingSettingsTableData::showPaymentMethodsDetail, &ClosingSettingsTableData::showObservations,
-        &ClosingSettingsTableData::emailClosureReportEnabled);
+                           &ClosingSettingsTableData::paperSize, &ClosingSettingsTableData::printerName,
+                           &ClosingSettingsTableData::printerMacAddress, &ClosingSettingsTableData::businessName,
+                           &ClosingSettingsTableData::address, &ClosingSettingsTableData::phone,
+                           &ClosingSettingsTableData::showClosingNumber, &ClosingSettingsTableData::showOpenCloseTime,
+                           &ClosingSettingsTableData::showUsers, &ClosingSettingsTableData::showTotalSales,
+                           &ClosingSettingsTableData::showTotalReported, &ClosingSettingsTableData::showOpeningAmount,
+                           &ClosingSettingsTableData::showWithdrawals, &ClosingSettingsTableData::showAdditions,
+                           &ClosingSettingsTableData::showDifference, &ClosingSettingsTableData::showMovementsDetail,
+                           &ClosingSettingsTableData::showPaymentMethodsDetail,
+                           &ClosingSettingsTableData::showObservations,
+                           &ClosingSettingsTableData::emailClosureReportEnabled);
   }
   TALLORA_ROW_RECORD(ClosingSettingsTableData, ClosingSettingsTableTable)
 };
@@ -91,25 +92,40 @@ struct ClosingSettingsTableCompanion {
   Value<bool> emailClosureReportEnabled{};
 
   // The insert form: no value is required.
-  static ClosingSettingsTableCompanion insert(Value<qint64> id = {}, Value<bool> autoPrint = {},
-      Value<QString> paperSize = {}, Value<QString> printerName = {}, Value<QString> printerMacAddress = {},
-      Value<QString> businessName = {}, Value<QString> address = {}, Value<QString> phone = {},
-      Value<bool> showClosingNumber = {}, Value<bool> showOpenCloseTime = {}, Value<bool> showUsers = {},
-      Value<bool> showTotalSales = {}, Value<bool> showTotalReported = {}, Value<bool> showOpeningAmount = {},
-      Value<bool> showWithdrawals = {}, Value<bool> showAdditions = {}, Value<bool> showDifference = {},
-      Value<bool> showMovementsDetail = {}, Value<bool> showPaymentMethodsDetail = {},
+  static ClosingSettingsTableCompanion insert(
+      Value<qint64> id = {}, Value<bool> autoPrint = {}, Value<QString> paperSize = {}, Value<QString> printerName = {},
+      Value<QString> printerMacAddress = {}, Value<QString> businessName = {}, Value<QString> address = {},
+      Value<QString> phone = {}, Value<bool> showClosingNumber = {}, Value<bool> showOpenCloseTime = {},
+      Value<bool> showUsers = {}, Value<bool> showTotalSales = {}, Value<bool> showTotalReported = {},
+      Value<bool> showOpeningAmount = {}, Value<bool> showWithdrawals = {}, Value<bool> showAdditions = {},
+      Value<bool> showDifference = {}, Value<bool> showMovementsDetail = {}, Value<bool> showPaymentMethodsDetail = {},
       Value<bool> showObservations = {}, Value<bool> emailClosureReportEnabled = {}) {
-    return ClosingSettingsTableCompanion{std::move(id), std::move(autoPrint), std::move(paperSize),
-        std::move(printerName), std::move(printerMacAddress), std::move(businessName), std::move(address),
-        std::move(phone), std::move(showClosingNumber), std::move(showOpenCloseTime), std::move(showUsers),
-        std::move(showTotalSales), std::move(showTotalReported), std::move(showOpeningAmount),
-        std::move(showWithdrawals), std::move(showAdditions), std::move(showDifference),
-        std::move(showMovementsDetail), std::move(showPaymentMethodsDetail), std::move(showObservations),
-        std::move(emailClosureReportEnabled)};
+    return ClosingSettingsTableCompanion{std::move(id),
+                                         std::move(autoPrint),
+                                         std::move(paperSize),
+                                         std::move(printerName),
+                                         std::move(printerMacAddress),
+                                         std::move(businessName),
+                                         std::move(address),
+                                         std::move(phone),
+                                         std::move(showClosingNumber),
+                                         std::move(showOpenCloseTime),
+                                         std::move(showUsers),
+                                         std::move(showTotalSales),
+                                         std::move(showTotalReported),
+                                         std::move(showOpeningAmount),
+                                         std::move(showWithdrawals),
+                                         std::move(showAdditions),
+                                         std::move(showDifference),
+                                         std::move(showMovementsDetail),
+                                         std::move(showPaymentMethodsDetail),
+                                         std::move(showObservations),
+                                         std::move(emailClosureReportEnabled)};
   }
 
   static constexpr auto fields() {
-    return std::make_tuple(&ClosingSettingsTableCompanion::id, &ClosingSettingsTableCompanion::autoPrint,
+    return std::make_tuple(
+        &ClosingSettingsTableCompanion::id, &ClosingSettingsTableCompanion::autoPrint,
         &ClosingSettingsTableCompanion::paperSize, &ClosingSettingsTableCompanion::printerName,
         &ClosingSettingsTableCompanion::printerMacAddress, &ClosingSettingsTableCompanion::businessName,
         &ClosingSettingsTableCompanion::address, &ClosingSettingsTableCompanion::phone,

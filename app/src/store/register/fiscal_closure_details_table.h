@@ -27,8 +27,9 @@ struct FiscalClosureDetail {
 
   static constexpr auto fields() {
     return std::make_tuple(&FiscalClosureDetail::id, &FiscalClosureDetail::closureId,
-        &FiscalClosureDetail::paymentMethod, &FiscalClosureDetail::expectedAmount, &FiscalClosureDetail::countedAmount,
-        &FiscalClosureDetail::difference, &FiscalClosureDetail::note, &FiscalClosureDetail::createdAt);
+                           &FiscalClosureDetail::paymentMethod, &FiscalClosureDetail::expectedAmount,
+                           &FiscalClosureDetail::countedAmount, &FiscalClosureDetail::difference,
+                           &FiscalClosureDetail::note, &FiscalClosureDetail::createdAt);
   }
   TALLORA_ROW_RECORD(FiscalClosureDetail, FiscalClosureDetailsTable)
 };
@@ -45,18 +46,25 @@ struct FiscalClosureDetailsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static FiscalClosureDetailsCompanion insert(qint64 closureId, QString paymentMethod, Value<qint64> id = {},
-      Value<double> expectedAmount = {}, Value<double> countedAmount = {}, Value<double> difference = {},
-      Value<QString> note = {}, Value<QDateTime> createdAt = {}) {
-    return FiscalClosureDetailsCompanion{std::move(id), Value<qint64>(closureId),
-        Value<QString>(std::move(paymentMethod)), std::move(expectedAmount), std::move(countedAmount),
-        std::move(difference), std::move(note), std::move(createdAt)};
+                                              Value<double> expectedAmount = {}, Value<double> countedAmount = {},
+                                              Value<double> difference = {}, Value<QString> note = {},
+                                              Value<QDateTime> createdAt = {}) {
+    return FiscalClosureDetailsCompanion{std::move(id),
+                                         Value<qint64>(closureId),
+                                         Value<QString>(std::move(paymentMethod)),
+                                         std::move(expectedAmount),
+                                         std::move(countedAmount),
+                                         std::move(difference),
+                                         std::move(note),
+                                         std::move(createdAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&FiscalClosureDetailsCompanion::id, &FiscalClosureDetailsCompanion::closureId,
-        &FiscalClosureDetailsCompanion::paymentMethod, &FiscalClosureDetailsCompanion::expectedAmount,
-        &FiscalClosureDetailsCompanion::countedAmount, &FiscalClosureDetailsCompanion::difference,
-        &FiscalClosureDetailsCompanion::note, &FiscalClosureDetailsCompanion::createdAt);
+                           &FiscalClosureDetailsCompanion::paymentMethod,
+                           &FiscalClosureDetailsCompanion::expectedAmount,
+                           &FiscalClosureDetailsCompanion::countedAmount, &FiscalClosureDetailsCompanion::difference,
+                           &FiscalClosureDetailsCompanion::note, &FiscalClosureDetailsCompanion::createdAt);
   }
   TALLORA_COMPANION(FiscalClosureDetailsCompanion, FiscalClosureDetailsTable)
 };

@@ -29,8 +29,8 @@ struct FiscalClosure {
 
   static constexpr auto fields() {
     return std::make_tuple(&FiscalClosure::id, &FiscalClosure::startDateTime, &FiscalClosure::endDateTime,
-        &FiscalClosure::openingAmount, &FiscalClosure::totalCash, &FiscalClosure::totalCard, &FiscalClosure::status,
-        &FiscalClosure::observations, &FiscalClosure::balanceStatus);
+                           &FiscalClosure::openingAmount, &FiscalClosure::totalCash, &FiscalClosure::totalCard,
+                           &FiscalClosure::status, &FiscalClosure::observations, &FiscalClosure::balanceStatus);
   }
   TALLORA_ROW_RECORD(FiscalClosure, FiscalClosuresTable)
 };
@@ -48,9 +48,10 @@ struct FiscalClosuresCompanion {
 
   static constexpr auto fields() {
     return std::make_tuple(&FiscalClosuresCompanion::id, &FiscalClosuresCompanion::startDateTime,
-        &FiscalClosuresCompanion::endDateTime, &FiscalClosuresCompanion::openingAmount,
-        &FiscalClosuresCompanion::totalCash, &FiscalClosuresCompanion::totalCard, &FiscalClosuresCompanion::status,
-        &FiscalClosuresCompanion::observations, &FiscalClosuresCompanion::balanceStatus);
+                           &FiscalClosuresCompanion::endDateTime, &FiscalClosuresCompanion::openingAmount,
+                           &FiscalClosuresCompanion::totalCash, &FiscalClosuresCompanion::totalCard,
+                           &FiscalClosuresCompanion::status, &FiscalClosuresCompanion::observations,
+                           &FiscalClosuresCompanion::balanceStatus);
   }
   TALLORA_COMPANION(FiscalClosuresCompanion, FiscalClosuresTable)
 };

@@ -25,8 +25,8 @@ struct WorkShiftDetail {
 
   static constexpr auto fields() {
     return std::make_tuple(&WorkShiftDetail::id, &WorkShiftDetail::workShiftId, &WorkShiftDetail::paymentMethod,
-        &WorkShiftDetail::expectedAmount, &WorkShiftDetail::countedAmount, &WorkShiftDetail::difference,
-        &WorkShiftDetail::createdAt);
+                           &WorkShiftDetail::expectedAmount, &WorkShiftDetail::countedAmount,
+                           &WorkShiftDetail::difference, &WorkShiftDetail::createdAt);
   }
   TALLORA_ROW_RECORD(WorkShiftDetail, WorkShiftDetailsTable)
 };
@@ -42,18 +42,22 @@ struct WorkShiftDetailsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static WorkShiftDetailsCompanion insert(qint64 workShiftId, QString paymentMethod, Value<qint64> id = {},
-      Value<double> expectedAmount = {}, Value<double> countedAmount = {}, Value<double> difference = {},
-      Value<QDateTime> createdAt = {}) {
-    return WorkShiftDetailsCompanion{std::move(id), Value<qint64>(workShiftId),
-        Value<QString>(std::move(paymentMethod)), std::move(expectedAmount), std::move(countedAmount),
-        std::move(difference), std::move(createdAt)};
+                                          Value<double> expectedAmount = {}, Value<double> countedAmount = {},
+                                          Value<double> difference = {}, Value<QDateTime> createdAt = {}) {
+    return WorkShiftDetailsCompanion{std::move(id),
+                                     Value<qint64>(workShiftId),
+                                     Value<QString>(std::move(paymentMethod)),
+                                     std::move(expectedAmount),
+                                     std::move(countedAmount),
+                                     std::move(difference),
+                                     std::move(createdAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&WorkShiftDetailsCompanion::id, &WorkShiftDetailsCompanion::workShiftId,
-        &WorkShiftDetailsCompanion::paymentMethod, &WorkShiftDetailsCompanion::expectedAmount,
-        &WorkShiftDetailsCompanion::countedAmount, &WorkShiftDetailsCompanion::difference,
-        &WorkShiftDetailsCompanion::createdAt);
+                           &WorkShiftDetailsCompanion::paymentMethod, &WorkShiftDetailsCompanion::expectedAmount,
+                           &WorkShiftDetailsCompanion::countedAmount, &WorkShiftDetailsCompanion::difference,
+                           &WorkShiftDetailsCompanion::createdAt);
   }
   TALLORA_COMPANION(WorkShiftDetailsCompanion, WorkShiftDetailsTable)
 };

@@ -31,8 +31,8 @@ struct WorkShift {
 
   static constexpr auto fields() {
     return std::make_tuple(&WorkShift::id, &WorkShift::fiscalClosureId, &WorkShift::userId, &WorkShift::startTime,
-        &WorkShift::endTime, &WorkShift::openingAmount, &WorkShift::reportedCash, &WorkShift::difference,
-        &WorkShift::status, &WorkShift::observations);
+                           &WorkShift::endTime, &WorkShift::openingAmount, &WorkShift::reportedCash,
+                           &WorkShift::difference, &WorkShift::status, &WorkShift::observations);
   }
   TALLORA_ROW_RECORD(WorkShift, WorkShiftsTable)
 };
@@ -51,18 +51,22 @@ struct WorkShiftsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static WorkShiftsCompanion insert(qint64 fiscalClosureId, qint64 userId, QDateTime startTime, Value<qint64> id = {},
-      Value<QDateTime> endTime = {}, Value<double> openingAmount = {}, Value<double> reportedCash = {},
-      Value<double> difference = {}, Value<QString> status = {}, Value<QString> observations = {}) {
-    return WorkShiftsCompanion{std::move(id), Value<qint64>(fiscalClosureId), Value<qint64>(userId),
-        Value<QDateTime>(std::move(startTime)), std::move(endTime), std::move(openingAmount), std::move(reportedCash),
-        std::move(difference), std::move(status), std::move(observations)};
+                                    Value<QDateTime> endTime = {}, Value<double> openingAmount = {},
+                                    Value<double> reportedCash = {}, Value<double> difference = {},
+                                    Value<QString> status = {}, Value<QString> observations = {}) {
+    return WorkShiftsCompanion{std::move(id),           Value<qint64>(fiscalClosureId),
+                               Value<qint64>(userId),   Value<QDateTime>(std::move(startTime)),
+                               std::move(endTime),      std::move(openingAmount),
+                               std::move(reportedCash), std::move(difference),
+                               std::move(status),       std::move(observations)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&WorkShiftsCompanion::id, &WorkShiftsCompanion::fiscalClosureId,
-        &WorkShiftsCompanion::userId, &WorkShiftsCompanion::startTime, &WorkShiftsCompanion::endTime,
-        &WorkShiftsCompanion::openingAmount, &WorkShiftsCompanion::reportedCash, &WorkShiftsCompanion::difference,
-        &WorkShiftsCompanion::status, &WorkShiftsCompanion::observations);
+                           &WorkShiftsCompanion::userId, &WorkShiftsCompanion::startTime, &WorkShiftsCompanion::endTime,
+                           &WorkShiftsCompanion::openingAmount, &WorkShiftsCompanion::reportedCash,
+                           &WorkShiftsCompanion::difference, &WorkShiftsCompanion::status,
+                           &WorkShiftsCompanion::observations);
   }
   TALLORA_COMPANION(WorkShiftsCompanion, WorkShiftsTable)
 };

@@ -27,7 +27,7 @@ struct Customer {
 
   static constexpr auto fields() {
     return std::make_tuple(&Customer::id, &Customer::name, &Customer::identification, &Customer::phone,
-        &Customer::email, &Customer::address, &Customer::customerType, &Customer::createdAt);
+                           &Customer::email, &Customer::address, &Customer::customerType, &Customer::createdAt);
   }
   TALLORA_ROW_RECORD(Customer, CustomersTable)
 };
@@ -44,17 +44,22 @@ struct CustomersCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static CustomersCompanion insert(QString name, QString customerType, QDateTime createdAt, Value<qint64> id = {},
-      Value<QString> identification = {}, Value<QString> phone = {}, Value<QString> email = {},
-      Value<QString> address = {}) {
-    return CustomersCompanion{std::move(id), Value<QString>(std::move(name)), std::move(identification),
-        std::move(phone), std::move(email), std::move(address), Value<QString>(std::move(customerType)),
-        Value<QDateTime>(std::move(createdAt))};
+                                   Value<QString> identification = {}, Value<QString> phone = {},
+                                   Value<QString> email = {}, Value<QString> address = {}) {
+    return CustomersCompanion{std::move(id),
+                              Value<QString>(std::move(name)),
+                              std::move(identification),
+                              std::move(phone),
+                              std::move(email),
+                              std::move(address),
+                              Value<QString>(std::move(customerType)),
+                              Value<QDateTime>(std::move(createdAt))};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&CustomersCompanion::id, &CustomersCompanion::name, &CustomersCompanion::identification,
-        &CustomersCompanion::phone, &CustomersCompanion::email, &CustomersCompanion::address,
-        &CustomersCompanion::customerType, &CustomersCompanion::createdAt);
+                           &CustomersCompanion::phone, &CustomersCompanion::email, &CustomersCompanion::address,
+                           &CustomersCompanion::customerType, &CustomersCompanion::createdAt);
   }
   TALLORA_COMPANION(CustomersCompanion, CustomersTable)
 };

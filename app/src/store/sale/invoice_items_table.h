@@ -23,7 +23,7 @@ struct InvoiceItem {
 
   static constexpr auto fields() {
     return std::make_tuple(&InvoiceItem::id, &InvoiceItem::invoiceId, &InvoiceItem::productId, &InvoiceItem::quantity,
-        &InvoiceItem::price, &InvoiceItem::total);
+                           &InvoiceItem::price, &InvoiceItem::total);
   }
   TALLORA_ROW_RECORD(InvoiceItem, InvoiceItemsTable)
 };
@@ -38,15 +38,15 @@ struct InvoiceItemsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static InvoiceItemsCompanion insert(qint64 invoiceId, qint64 productId, qint64 quantity, double price, double total,
-      Value<qint64> id = {}) {
-    return InvoiceItemsCompanion{std::move(id), Value<qint64>(invoiceId), Value<qint64>(productId),
-        Value<qint64>(quantity), Value<double>(price), Value<double>(total)};
+                                      Value<qint64> id = {}) {
+    return InvoiceItemsCompanion{std::move(id),           Value<qint64>(invoiceId), Value<qint64>(productId),
+                                 Value<qint64>(quantity), Value<double>(price),     Value<double>(total)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&InvoiceItemsCompanion::id, &InvoiceItemsCompanion::invoiceId,
-        &InvoiceItemsCompanion::productId, &InvoiceItemsCompanion::quantity, &InvoiceItemsCompanion::price,
-        &InvoiceItemsCompanion::total);
+                           &InvoiceItemsCompanion::productId, &InvoiceItemsCompanion::quantity,
+                           &InvoiceItemsCompanion::price, &InvoiceItemsCompanion::total);
   }
   TALLORA_COMPANION(InvoiceItemsCompanion, InvoiceItemsTable)
 };

@@ -37,8 +37,8 @@ struct Invoice {
 
   static constexpr auto fields() {
     return std::make_tuple(&Invoice::id, &Invoice::customerId, &Invoice::fiscalCloseId, &Invoice::userId,
-        &Invoice::date, &Invoice::subtotal, &Invoice::tax, &Invoice::total, &Invoice::isSynced, &Invoice::workShiftId,
-        &Invoice::isCredit, &Invoice::balance, &Invoice::status);
+                           &Invoice::date, &Invoice::subtotal, &Invoice::tax, &Invoice::total, &Invoice::isSynced,
+                           &Invoice::workShiftId, &Invoice::isCredit, &Invoice::balance, &Invoice::status);
   }
   TALLORA_ROW_RECORD(Invoice, InvoicesTable)
 };
@@ -60,20 +60,30 @@ struct InvoicesCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static InvoicesCompanion insert(qint64 customerId, qint64 fiscalCloseId, qint64 userId, QDateTime date,
-      double subtotal, double total, Value<qint64> id = {}, Value<double> tax = {}, Value<bool> isSynced = {},
-      Value<qint64> workShiftId = {}, Value<bool> isCredit = {}, Value<double> balance = {},
-      Value<QString> status = {}) {
-    return InvoicesCompanion{std::move(id), Value<qint64>(customerId), Value<qint64>(fiscalCloseId),
-        Value<qint64>(userId), Value<QDateTime>(std::move(date)), Value<double>(subtotal), std::move(tax),
-        Value<double>(total), std::move(isSynced), std::move(workShiftId), std::move(isCredit), std::move(balance),
-        std::move(status)};
+                                  double subtotal, double total, Value<qint64> id = {}, Value<double> tax = {},
+                                  Value<bool> isSynced = {}, Value<qint64> workShiftId = {}, Value<bool> isCredit = {},
+                                  Value<double> balance = {}, Value<QString> status = {}) {
+    return InvoicesCompanion{std::move(id),
+                             Value<qint64>(customerId),
+                             Value<qint64>(fiscalCloseId),
+                             Value<qint64>(userId),
+                             Value<QDateTime>(std::move(date)),
+                             Value<double>(subtotal),
+                             std::move(tax),
+                             Value<double>(total),
+                             std::move(isSynced),
+                             std::move(workShiftId),
+                             std::move(isCredit),
+                             std::move(balance),
+                             std::move(status)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&InvoicesCompanion::id, &InvoicesCompanion::customerId, &InvoicesCompanion::fiscalCloseId,
-        &InvoicesCompanion::userId, &InvoicesCompanion::date, &InvoicesCompanion::subtotal, &InvoicesCompanion::tax,
-        &InvoicesCompanion::total, &InvoicesCompanion::isSynced, &InvoicesCompanion::workShiftId,
-        &InvoicesCompanion::isCredit, &InvoicesCompanion::balance, &InvoicesCompanion::status);
+                           &InvoicesCompanion::userId, &InvoicesCompanion::date, &InvoicesCompanion::subtotal,
+                           &InvoicesCompanion::tax, &InvoicesCompanion::total, &InvoicesCompanion::isSynced,
+                           &InvoicesCompanion::workShiftId, &InvoicesCompanion::isCredit, &InvoicesCompanion::balance,
+                           &InvoicesCompanion::status);
   }
   TALLORA_COMPANION(InvoicesCompanion, InvoicesTable)
 };

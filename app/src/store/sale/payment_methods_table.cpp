@@ -3,12 +3,13 @@
 #include "store/engine/record_kit_impl.h"
 
 const TableDescriptor& PaymentMethodsTable::descriptor() {
-  static const TableDescriptor table(QStringLiteral("payment_methods"), {
-      ColumnDecl::integer(QStringLiteral("id")).autoIncrement(),
-      ColumnDecl::text(QStringLiteral("name")),
-      ColumnDecl::boolean(QStringLiteral("is_active")).defaultValue(true),
-      ColumnDecl::boolean(QStringLiteral("accepts_change")).defaultValue(false),
-  });
+  static const TableDescriptor table(QStringLiteral("payment_methods"),
+                                     {
+                                         ColumnDecl::integer(QStringLiteral("id")).autoIncrement(),
+                                         ColumnDecl::text(QStringLiteral("name")),
+                                         ColumnDecl::boolean(QStringLiteral("is_active")).defaultValue(true),
+                                         ColumnDecl::boolean(QStringLiteral("accepts_change")).defaultValue(false),
+                                     });
   return table;
 }
 

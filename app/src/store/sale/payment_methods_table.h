@@ -19,7 +19,7 @@ struct PaymentMethod {
 
   static constexpr auto fields() {
     return std::make_tuple(&PaymentMethod::id, &PaymentMethod::name, &PaymentMethod::isActive,
-        &PaymentMethod::acceptsChange);
+                           &PaymentMethod::acceptsChange);
   }
   TALLORA_ROW_RECORD(PaymentMethod, PaymentMethodsTable)
 };
@@ -32,14 +32,14 @@ struct PaymentMethodsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static PaymentMethodsCompanion insert(QString name, Value<qint64> id = {}, Value<bool> isActive = {},
-      Value<bool> acceptsChange = {}) {
+                                        Value<bool> acceptsChange = {}) {
     return PaymentMethodsCompanion{std::move(id), Value<QString>(std::move(name)), std::move(isActive),
-        std::move(acceptsChange)};
+                                   std::move(acceptsChange)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&PaymentMethodsCompanion::id, &PaymentMethodsCompanion::name,
-        &PaymentMethodsCompanion::isActive, &PaymentMethodsCompanion::acceptsChange);
+                           &PaymentMethodsCompanion::isActive, &PaymentMethodsCompanion::acceptsChange);
   }
   TALLORA_COMPANION(PaymentMethodsCompanion, PaymentMethodsTable)
 };

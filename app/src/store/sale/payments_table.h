@@ -27,7 +27,7 @@ struct Payment {
 
   static constexpr auto fields() {
     return std::make_tuple(&Payment::id, &Payment::invoiceId, &Payment::methodId, &Payment::amount,
-        &Payment::receivedAmount, &Payment::changeGiven, &Payment::date, &Payment::note);
+                           &Payment::receivedAmount, &Payment::changeGiven, &Payment::date, &Payment::note);
   }
   TALLORA_ROW_RECORD(Payment, PaymentsTable)
 };
@@ -44,16 +44,22 @@ struct PaymentsCompanion {
 
   // The insert form: the required values are plain, the rest optional.
   static PaymentsCompanion insert(qint64 invoiceId, qint64 methodId, double amount, Value<qint64> id = {},
-      Value<double> receivedAmount = {}, Value<double> changeGiven = {}, Value<QDateTime> date = {},
-      Value<QString> note = {}) {
-    return PaymentsCompanion{std::move(id), Value<qint64>(invoiceId), Value<qint64>(methodId), Value<double>(amount),
-        std::move(receivedAmount), std::move(changeGiven), std::move(date), std::move(note)};
+                                  Value<double> receivedAmount = {}, Value<double> changeGiven = {},
+                                  Value<QDateTime> date = {}, Value<QString> note = {}) {
+    return PaymentsCompanion{std::move(id),
+                             Value<qint64>(invoiceId),
+                             Value<qint64>(methodId),
+                             Value<double>(amount),
+                             std::move(receivedAmount),
+                             std::move(changeGiven),
+                             std::move(date),
+                             std::move(note)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&PaymentsCompanion::id, &PaymentsCompanion::invoiceId, &PaymentsCompanion::methodId,
-        &PaymentsCompanion::amount, &PaymentsCompanion::receivedAmount, &PaymentsCompanion::changeGiven,
-        &PaymentsCompanion::date, &PaymentsCompanion::note);
+                           &PaymentsCompanion::amount, &PaymentsCompanion::receivedAmount,
+                           &PaymentsCompanion::changeGiven, &PaymentsCompanion::date, &PaymentsCompanion::note);
   }
   TALLORA_COMPANION(PaymentsCompanion, PaymentsTable)
 };

@@ -51,12 +51,12 @@ struct BillingSetting {
 
   static constexpr auto fields() {
     return std::make_tuple(&BillingSetting::id, &BillingSetting::autoPrint, &BillingSetting::showQuantityDialog,
-        &BillingSetting::enableCreditSales, &BillingSetting::paperSize, &BillingSetting::printerName,
-        &BillingSetting::printerMacAddress, &BillingSetting::businessName, &BillingSetting::phone,
-        &BillingSetting::address, &BillingSetting::alignment, &BillingSetting::showColumnHeaders,
-        &BillingSetting::showQuantity, &BillingSetting::showUnitPrice, &BillingSetting::showSubtotal,
-        &BillingSetting::showIva, &BillingSetting::showDiscount, &BillingSetting::footerMessage,
-        &BillingSetting::templateJson, &BillingSetting::updatedAt);
+                           &BillingSetting::enableCreditSales, &BillingSetting::paperSize, &BillingSetting::printerName,
+                           &BillingSetting::printerMacAddress, &BillingSetting::businessName, &BillingSetting::phone,
+                           &BillingSetting::address, &BillingSetting::alignment, &BillingSetting::showColumnHeaders,
+                           &BillingSetting::showQuantity, &BillingSetting::showUnitPrice, &BillingSetting::showSubtotal,
+                           &BillingSetting::showIva, &BillingSetting::showDiscount, &BillingSetting::footerMessage,
+                           &BillingSetting::templateJson, &BillingSetting::updatedAt);
   }
   TALLORA_ROW_RECORD(BillingSetting, BillingSettingsTable)
 };
@@ -85,31 +85,34 @@ struct BillingSettingsCompanion {
 
   // The insert form: no value is required.
   static BillingSettingsCompanion insert(Value<qint64> id = {}, Value<bool> autoPrint = {},
-      Value<bool> showQuantityDialog = {}, Value<bool> enableCreditSales = {}, Value<QString> paperSize = {},
-      Value<QString> printerName = {}, Value<QString> printerMacAddress = {}, Value<QString> businessName = {},
-      Value<QString> phone = {}, Value<QString> address = {}, Value<QString> alignment = {},
-      Value<bool> showColumnHeaders = {}, Value<bool> showQuantity = {}, Value<bool> showUnitPrice = {},
-      Value<bool> showSubtotal = {}, Value<bool> showIva = {}, Value<bool> showDiscount = {},
-      Value<QString> footerMessage = {}, Value<QString> templateJson = {}, Value<QDateTime> updatedAt = {}) {
-    return BillingSettingsCompanion{std::move(id), std::move(autoPrint), std::move(showQuantityDialog),
-        std::move(enableCreditSales), std::move(paperSize), std::move(printerName), std::move(printerMacAddress),
-        std::move(businessName), std::move(phone), std::move(address), std::move(alignment),
-        std::move(showColumnHeaders), std::move(showQuantity), std::move(showUnitPrice), std::move(showSubtotal),
-        std::move(showIva), std::move(showDiscount), std::move(footerMessage), std::move(templateJson),
-        std::move(updatedAt)};
+                                         Value<bool> showQuantityDialog = {}, Value<bool> enableCreditSales = {},
+                                         Value<QString> paperSize = {}, Value<QString> printerName = {},
+                                         Value<QString> printerMacAddress = {}, Value<QString> businessName = {},
+                                         Value<QString> phone = {}, Value<QString> address = {},
+                                         Value<QString> alignment = {}, Value<bool> showColumnHeaders = {},
+                                         Value<bool> showQuantity = {}, Value<bool> showUnitPrice = {},
+                                         Value<bool> showSubtotal = {}, Value<bool> showIva = {},
+                                         Value<bool> showDiscount = {}, Value<QString> footerMessage = {},
+                                         Value<QString> templateJson = {}, Value<QDateTime> updatedAt = {}) {
+    return BillingSettingsCompanion{
+        std::move(id),           std::move(autoPrint),     std::move(showQuantityDialog), std::move(enableCreditSales),
+        std::move(paperSize),    std::move(printerName),   std::move(printerMacAddress),  std::move(businessName),
+        std::move(phone),        std::move(address),       std::move(alignment),          std::move(showColumnHeaders),
+        std::move(showQuantity), std::move(showUnitPrice), std::move(showSubtotal),       std::move(showIva),
+        std::move(showDiscount), std::move(footerMessage), std::move(templateJson),       std::move(updatedAt)};
   }
 
   static constexpr auto fields() {
     return std::make_tuple(&BillingSettingsCompanion::id, &BillingSettingsCompanion::autoPrint,
-        &BillingSettingsCompanion::showQuantityDialog, &BillingSettingsCompanion::enableCreditSales,
-        &BillingSettingsCompanion::paperSize, &BillingSettingsCompanion::printerName,
-        &BillingSettingsCompanion::printerMacAddress, &BillingSettingsCompanion::businessName,
-        &BillingSettingsCompanion::phone, &BillingSettingsCompanion::address, &BillingSettingsCompanion::alignment,
-        &BillingSettingsCompanion::showColumnHeaders, &BillingSettingsCompanion::showQuantity,
-        &BillingSettingsCompanion::showUnitPrice, &BillingSettingsCompanion::showSubtotal,
-        &BillingSettingsCompanion::showIva, &BillingSettingsCompanion::showDiscount,
-        &BillingSettingsCompanion::footerMessage, &BillingSettingsCompanion::templateJson,
-        &BillingSettingsCompanion::updatedAt);
+                           &BillingSettingsCompanion::showQuantityDialog, &BillingSettingsCompanion::enableCreditSales,
+                           &BillingSettingsCompanion::paperSize, &BillingSettingsCompanion::printerName,
+                           &BillingSettingsCompanion::printerMacAddress, &BillingSettingsCompanion::businessName,
+                           &BillingSettingsCompanion::phone, &BillingSettingsCompanion::address,
+                           &BillingSettingsCompanion::alignment, &BillingSettingsCompanion::showColumnHeaders,
+                           &BillingSettingsCompanion::showQuantity, &BillingSettingsCompanion::showUnitPrice,
+                           &BillingSettingsCompanion::showSubtotal, &BillingSettingsCompanion::showIva,
+                           &BillingSettingsCompanion::showDiscount, &BillingSettingsCompanion::footerMessage,
+                           &BillingSettingsCompanion::templateJson, &BillingSettingsCompanion::updatedAt);
   }
   TALLORA_COMPANION(BillingSettingsCompanion, BillingSettingsTable)
 };

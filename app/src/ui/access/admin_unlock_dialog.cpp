@@ -78,14 +78,14 @@ AdminUnlockDialog::AdminUnlockDialog(Ref ref, Options options, QWidget* parent)
   password_->setEchoMode(QLineEdit::Password);
   password_->setMinimumHeight(44);
   password_->addAction(appIcon(AppIcon::lock, t.scheme.primary, 18), QLineEdit::LeadingPosition);
-  auto* eyeAction = password_->addAction(QIcon(shellIconPixmap(ShellIcon::eye, t.semantic.muted, 18)),
-                                          QLineEdit::TrailingPosition);
+  auto* eyeAction =
+      password_->addAction(QIcon(shellIconPixmap(ShellIcon::eye, t.semantic.muted, 18)), QLineEdit::TrailingPosition);
   eye_ = nullptr;
   connect(eyeAction, &QAction::triggered, this, [this, eyeAction] {
     hidden_ = !hidden_;
     password_->setEchoMode(hidden_ ? QLineEdit::Password : QLineEdit::Normal);
-    eyeAction->setIcon(QIcon(shellIconPixmap(hidden_ ? ShellIcon::eye : ShellIcon::eyeOff,
-                                             AppTheme::current().semantic.muted, 18)));
+    eyeAction->setIcon(
+        QIcon(shellIconPixmap(hidden_ ? ShellIcon::eye : ShellIcon::eyeOff, AppTheme::current().semantic.muted, 18)));
   });
   column->addWidget(password_);
   error_ = new QLabel(this);
@@ -112,7 +112,9 @@ AdminUnlockDialog::AdminUnlockDialog(Ref ref, Options options, QWidget* parent)
   setFocusProxy(password_);
 }
 
-QString AdminUnlockDialog::errorText() const { return error_->isVisible() || !error_->text().isEmpty() ? error_->text() : QString(); }
+QString AdminUnlockDialog::errorText() const {
+  return error_->isVisible() || !error_->text().isEmpty() ? error_->text() : QString();
+}
 
 void AdminUnlockDialog::setError(const QString& error) {
   error_->setText(error);

@@ -138,11 +138,12 @@ QLineEdit* inputField(const QString& hint, QPixmap icon, QWidget* parent) {
   e->setMinimumHeight(46);
   e->addAction(QIcon(icon), QLineEdit::LeadingPosition);
   // Outline: hairline, primary while focused, the error colour while its check fails.
-  e->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 0 8px;"
-                                  " font-size: 14px; } QLineEdit:focus { border: 1.5px solid %3; }"
-                                  " QLineEdit[invalid=\"true\"] { border: 1.5px solid %4; }")
-                       .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name(QColor::HexArgb),
-                            t.scheme.primary.name(), t.scheme.error.name()));
+  e->setStyleSheet(
+      QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 0 8px;"
+                     " font-size: 14px; } QLineEdit:focus { border: 1.5px solid %3; }"
+                     " QLineEdit[invalid=\"true\"] { border: 1.5px solid %4; }")
+          .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name(QColor::HexArgb), t.scheme.primary.name(),
+               t.scheme.error.name()));
   return e;
 }
 
@@ -344,7 +345,8 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   userColumn->setContentsMargins(0, 0, 0, 10);
   userColumn->setSpacing(6);
   userColumn->addWidget(fieldLabel(QStringLiteral("Nombre de usuario"), usernameBox_));
-  username_ = inputField(QStringLiteral("Ej: admin"), shellIconPixmap(ShellIcon::person, t.scheme.primary, 18), usernameBox_);
+  username_ =
+      inputField(QStringLiteral("Ej: admin"), shellIconPixmap(ShellIcon::person, t.scheme.primary, 18), usernameBox_);
   username_->setObjectName(QStringLiteral("loginUsername"));
   userColumn->addWidget(username_);
   usernameMessage_ = messageLabel(usernameBox_);
@@ -354,16 +356,17 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   // Password field.
   column->addWidget(fieldLabel(QStringLiteral("Contraseña"), right));
   column->addSpacing(6);
-  password_ = inputField(QStringLiteral("Ingresa tu contraseña"), appIconPixmap(AppIcon::lock, t.scheme.primary, 18), right);
+  password_ =
+      inputField(QStringLiteral("Ingresa tu contraseña"), appIconPixmap(AppIcon::lock, t.scheme.primary, 18), right);
   password_->setObjectName(QStringLiteral("loginPassword"));
   password_->setEchoMode(QLineEdit::Password);
-  QAction* eye = password_->addAction(QIcon(shellIconPixmap(ShellIcon::eye, t.semantic.muted, 18)),
-                                      QLineEdit::TrailingPosition);
+  QAction* eye =
+      password_->addAction(QIcon(shellIconPixmap(ShellIcon::eye, t.semantic.muted, 18)), QLineEdit::TrailingPosition);
   connect(eye, &QAction::triggered, this, [this, eye] {
     passwordHidden_ = !passwordHidden_;
     password_->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
-    eye->setIcon(QIcon(shellIconPixmap(passwordHidden_ ? ShellIcon::eye : ShellIcon::eyeOff,
-                                       AppTheme::current().semantic.muted, 18)));
+    eye->setIcon(QIcon(
+        shellIconPixmap(passwordHidden_ ? ShellIcon::eye : ShellIcon::eyeOff, AppTheme::current().semantic.muted, 18)));
   });
   column->addWidget(password_);
   passwordMessage_ = messageLabel(right);
@@ -377,9 +380,10 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   // Disabled while a check runs: the primary colour, faded, behind the spinner and the check mark.
   QColor faded = t.scheme.primary;
   faded.setAlpha(160);
-  submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-                                        " font-size: 15px; font-weight: 600; } QPushButton:disabled { background: %3; }")
-                             .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), faded.name(QColor::HexArgb)));
+  submit_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
+                     " font-size: 15px; font-weight: 600; } QPushButton:disabled { background: %3; }")
+          .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), faded.name(QColor::HexArgb)));
   // The spinner sits in the middle of the button while the sign-in is confirmed.
   auto* submitLayer = new QHBoxLayout(submit_);
   submitLayer->setContentsMargins(0, 0, 0, 0);
@@ -394,14 +398,16 @@ LoginDialog::LoginDialog(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   support_->setObjectName(QStringLiteral("loginSupport"));
   support_->setFlat(true);
   support_->setCursor(Qt::PointingHandCursor);
-  support_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-weight: 600;"
-                                         " font-size: 14px; }")
-                              .arg(t.scheme.primary.name()));
+  support_->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-weight: 600;"
+                     " font-size: 14px; }")
+          .arg(t.scheme.primary.name()));
   column->addWidget(support_, 0, Qt::AlignHCenter);
   column->addStretch(1);
 
   connect(submit_, &QPushButton::clicked, this, [this] { detach(submit(), QStringLiteral("LoginDialog::submit")); });
-  connect(password_, &QLineEdit::returnPressed, this, [this] { detach(submit(), QStringLiteral("LoginDialog::submit")); });
+  connect(password_, &QLineEdit::returnPressed, this,
+          [this] { detach(submit(), QStringLiteral("LoginDialog::submit")); });
   connect(support_, &QPushButton::clicked, this,
           [this] { detach(supportAccess(), QStringLiteral("LoginDialog::supportAccess")); });
 
@@ -515,14 +521,20 @@ void LoginDialog::rebuildUsers() {
   }
   // Before the dialog is shown its popup gives the focus to the first field it can take.
   if (focusLost && isVisible()) {
-    if (username_->text().isEmpty()) tiles_.first()->setFocus(Qt::OtherFocusReason);
-    else password_->setFocus(Qt::OtherFocusReason);
+    if (username_->text().isEmpty())
+      tiles_.first()->setFocus(Qt::OtherFocusReason);
+    else
+      password_->setFocus(Qt::OtherFocusReason);
   }
 }
 
 QString LoginDialog::errorText() const { return errorBanner_->isHidden() ? QString() : errorLabel_->text(); }
-QString LoginDialog::usernameMessage() const { return usernameMessage_->isHidden() ? QString() : usernameMessage_->text(); }
-QString LoginDialog::passwordMessage() const { return passwordMessage_->isHidden() ? QString() : passwordMessage_->text(); }
+QString LoginDialog::usernameMessage() const {
+  return usernameMessage_->isHidden() ? QString() : usernameMessage_->text();
+}
+QString LoginDialog::passwordMessage() const {
+  return passwordMessage_->isHidden() ? QString() : passwordMessage_->text();
+}
 
 void LoginDialog::setError(const QString& message, bool expires) {
   errorTimer_.cancel();
@@ -573,7 +585,7 @@ bool LoginDialog::validateForm() {
   const bool noUser = username_->text().trimmed().isEmpty();
   setFieldError(username_, usernameMessage_, noUser ? QStringLiteral("Ingresa tu usuario") : QString());
   const QString pw = password_->text();
-  const QString pwMessage = pw.isEmpty()     ? QStringLiteral("Ingresa tu contraseña")
+  const QString pwMessage = pw.isEmpty()    ? QStringLiteral("Ingresa tu contraseña")
                             : pw.size() < 6 ? QStringLiteral("Mínimo 6 caracteres")
                                             : QString();
   setFieldError(password_, passwordMessage_, pwMessage);
@@ -687,7 +699,8 @@ QCoro::Task<void> LoginDialog::runSubmit() {
   if (!closeDialog(this, true)) {
     Console::print(QStringLiteral("⚠️ Error haciendo pop seguro: no hay diálogo que cerrar"));
   }
-  if (flow.setupPending() && appNavigatorKey.currentState()) detach(openWizardLater(ref), QStringLiteral("SetupWizard"));
+  if (flow.setupPending() && appNavigatorKey.currentState())
+    detach(openWizardLater(ref), QStringLiteral("SetupWizard"));
 }
 
 QCoro::Task<void> LoginDialog::supportAccess() {

@@ -105,7 +105,7 @@ private:
   void refreshNotice();
   void prefillIfNeeded();
   void setError(const QString& message, bool expires);
-  void setFeedback(int stage);  // 0 label, 1 spinner, 2 check
+  void setFeedback(int stage);      // 0 label, 1 spinner, 2 check
   void setChecking(bool checking);  // the fields and the button, while a check runs
   void focusForCorrection(QLineEdit* field);
   // The form's checks; the first failing field takes the focus.
@@ -115,7 +115,7 @@ private:
   bool quickPick_ = false;
   bool busy_ = false;  // a sign-in runs: set at once, so it starts only once
   int feedback_ = 0;
-  QString stage_;      // where a sign-in is, for the log of an unexpected error
+  QString stage_;  // where a sign-in is, for the log of an unexpected error
   bool prefilled_ = false;
   bool passwordReread_ = false;  // once, after the database is open
   bool passwordHidden_ = true;

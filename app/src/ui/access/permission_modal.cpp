@@ -100,7 +100,8 @@ void PermissionRows::layoutCells() {
     // At most two lines, cut with an ellipsis.
     const QString& full = permissions_[size_t(i)].name;
     const QFontMetrics m(b->font());
-    b->setText(m.horizontalAdvance(full) > 2 * (cell - 40) ? m.elidedText(full, Qt::ElideRight, 2 * (cell - 40)) : full);
+    b->setText(m.horizontalAdvance(full) > 2 * (cell - 40) ? m.elidedText(full, Qt::ElideRight, 2 * (cell - 40))
+                                                           : full);
     grid_->addWidget(b, i / columns_, i % columns_);
   }
   for (int c = 0; c < 6; ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
@@ -111,12 +112,12 @@ PermissionModalContent::PermissionModalContent(Ref ref, Target target, QWidget* 
   setObjectName(QStringLiteral("PermissionModalContent"));
   setAttribute(Qt::WA_StyledBackground);
   const AppTheme& t = AppTheme::current();
-  setStyleSheet(QStringLiteral("#PermissionModalContent{background:%1;border-radius:16px;}").arg(t.scheme.surface.name()));
+  setStyleSheet(
+      QStringLiteral("#PermissionModalContent{background:%1;border-radius:16px;}").arg(t.scheme.surface.name()));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(20, 16, 20, 16);
   column_->setSpacing(12);
-  groups_ = ref_.listen<FutureNotifier<PermissionGroups>>(groupedPermissionsProvider,
-                                                          [this](auto&) { build(); });
+  groups_ = ref_.listen<FutureNotifier<PermissionGroups>>(groupedPermissionsProvider, [this](auto&) { build(); });
   build();
 }
 
@@ -207,12 +208,13 @@ void PermissionModalContent::build() {
     auto* body = new QWidget(frame);
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 4, 0, 0);
-    auto* rows = new PermissionRows(permissions, module, ticks_.get(),
-                                    [this, name](qint64 id, bool on) {
-                                      ticks_->setPermission(id, on);
-                                      syncModule(name);
-                                    },
-                                    body);
+    auto* rows = new PermissionRows(
+        permissions, module, ticks_.get(),
+        [this, name](qint64 id, bool on) {
+          ticks_->setPermission(id, on);
+          syncModule(name);
+        },
+        body);
     bodyColumn->addWidget(rows);
     frameColumn->addWidget(body);
     body->setVisible(ticks_->startsExpanded(module));
@@ -323,7 +325,8 @@ PopupOptions permissionOptions() {
 }  // namespace
 
 QCoro::Task<std::optional<PermissionMarks>> showPermissionModal(Ref ref, qint64 roleId, PermissionMarks marks) {
-  auto* content = new PermissionModalContent(ref, {QStringLiteral("rol"), roleId, std::move(marks), false, std::nullopt});
+  auto* content =
+      new PermissionModalContent(ref, {QStringLiteral("rol"), roleId, std::move(marks), false, std::nullopt});
   auto shown = showDialog<PermissionMarks>(ref, content, permissionOptions());
   std::optional<PermissionMarks> result = co_await std::move(shown);
   co_return result;
@@ -331,8 +334,8 @@ QCoro::Task<std::optional<PermissionMarks>> showPermissionModal(Ref ref, qint64 
 
 QCoro::Task<void> showUserPermissionModal(Ref ref, std::optional<qint64> userId, PermissionMarks marks,
                                           std::optional<QString> roleName) {
-  auto* content = new PermissionModalContent(
-      ref, {QStringLiteral("usuario"), userId, std::move(marks), true, std::move(roleName)});
+  auto* content =
+      new PermissionModalContent(ref, {QStringLiteral("usuario"), userId, std::move(marks), true, std::move(roleName)});
   auto shown = showDialog<bool>(ref, content, permissionOptions());
   co_await std::move(shown);
 }

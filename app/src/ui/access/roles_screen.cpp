@@ -67,7 +67,8 @@ RoleCard::RoleCard(RoleModel role, bool canEdit, bool canDelete, std::function<v
   delete_->setFixedSize(38, 38);
   delete_->setIconSize(QSize(18, 18));
   delete_->setCursor(Qt::PointingHandCursor);
-  delete_->setIcon(appIcon(canDelete ? AppIcon::trash : AppIcon::lock, canDelete ? t.scheme.error : t.semantic.muted, 18));
+  delete_->setIcon(
+      appIcon(canDelete ? AppIcon::trash : AppIcon::lock, canDelete ? t.scheme.error : t.semantic.muted, 18));
   delete_->setToolTip(canDelete ? QStringLiteral("Eliminar rol") : QStringLiteral("Sin permiso"));
   delete_->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:10px;background:transparent;}")
                              .arg(t.semantic.hairline.name(QColor::HexArgb)));
@@ -84,7 +85,8 @@ RolesScreen::RolesScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 20, 28, 20);
   column->setSpacing(16);
-  QHBoxLayout* header = access_ui::pageHeader(this, QStringLiteral("Roles y permisos"), QStringLiteral("/ajustes/usuarios"));
+  QHBoxLayout* header =
+      access_ui::pageHeader(this, QStringLiteral("Roles y permisos"), QStringLiteral("/ajustes/usuarios"));
   add_ = new QPushButton(QStringLiteral("Agregar rol"), this);
   connect(add_, &QPushButton::clicked, this, [this] {
     if (!can(ref_, "roles.crear")) return access_ui::showAccessDenied();
@@ -135,8 +137,9 @@ void RolesScreen::refresh() {
   const bool canDelete = can(ref_, "roles.eliminar");
   Ref ref = ref_;
   for (const RoleModel& r : value.value())
-    listColumn_->addWidget(new RoleCard(r, canEdit, canDelete, [] { access_ui::showAccessDenied(); },
-                                        [ref](RoleModel role) { showRoleModal(ref, true, role); }, list_));
+    listColumn_->addWidget(new RoleCard(
+        r, canEdit, canDelete, [] { access_ui::showAccessDenied(); },
+        [ref](RoleModel role) { showRoleModal(ref, true, role); }, list_));
   listColumn_->addStretch();
   body_->showContent();
 }
@@ -151,16 +154,18 @@ RoleModalForm::RoleModalForm(Ref ref, bool isEdit, std::optional<RoleModel> role
   name_ = new catalogue::ProductTextField(
       ref, {.label = QStringLiteral("Nombre del rol"), .text = role_ ? role_->name : QString()}, this);
   body()->addWidget(name_);
-  description_ = new catalogue::ProductTextField(
-      ref, {.label = QStringLiteral("Descripción (opcional)"), .text = role_ ? role_->description.value_or(QString()) : QString()},
-      this);
+  description_ = new catalogue::ProductTextField(ref,
+                                                 {.label = QStringLiteral("Descripción (opcional)"),
+                                                  .text = role_ ? role_->description.value_or(QString()) : QString()},
+                                                 this);
   body()->addWidget(description_);
   permissions_ = access_ui::permissionsButton(QStringLiteral("Asignar Permisos"), this);
   connect(permissions_, &QPushButton::clicked, this,
           [this] { detach(assignPermissions(), QStringLiteral("RoleModalForm::assignPermissions")); });
   body()->addWidget(permissions_);
-  const access_ui::FormFooter footer = access_ui::addFormFooter(
-      this, QStringLiteral("roleSaveError"), isEdit ? QStringLiteral("Guardar cambios") : QStringLiteral("Guardar rol"));
+  const access_ui::FormFooter footer =
+      access_ui::addFormFooter(this, QStringLiteral("roleSaveError"),
+                               isEdit ? QStringLiteral("Guardar cambios") : QStringLiteral("Guardar rol"));
   error_ = footer.error;
   save_ = footer.save;
   connect(save_, &QPushButton::clicked, this, [this] { detach(save(), QStringLiteral("RoleModalForm::save")); });

@@ -100,7 +100,8 @@ QList<ItemZone> UserRowDelegate::zones(const QStyleOptionViewItem& option, const
   const QRect r = option.rect;
   const auto cols = columnLefts(r.left(), r.width());
   const QFontMetrics bold(boldFont(option.font));
-  const int nameWidth = std::min(cols[1] - cols[0] - 8, bold.horizontalAdvance(index.data(UserListModel::UserNameRole).toString()) + 8);
+  const int nameWidth =
+      std::min(cols[1] - cols[0] - 8, bold.horizontalAdvance(index.data(UserListModel::UserNameRole).toString()) + 8);
   const QRect name(cols[0], r.top() + 8, std::max(0, nameWidth), r.height() - 16);
   const QRect edit(cols[3], r.center().y() - kRowButton / 2, kRowButton, kRowButton);
   const QRect remove = edit.translated(kRowButton + 6, 0);
@@ -132,8 +133,8 @@ void UserRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                           index.data(UserListModel::UserNameRole).toString());
   p->setFont(option.font);
   p->setPen(t.semantic.muted);
-  painted::drawElidedText(p, QRect(cols[1], r.top(), cols[2] - cols[1] - 8, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(UserListModel::RoleNameRole).toString());
+  painted::drawElidedText(p, QRect(cols[1], r.top(), cols[2] - cols[1] - 8, r.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(UserListModel::RoleNameRole).toString());
   const bool active = index.data(UserListModel::ActiveRole).toBool();
   const QColor stateColour = active ? t.semantic.success : t.scheme.error;
   QColor stateFill = stateColour;
@@ -205,14 +206,15 @@ UsersTable::UsersTable(std::function<void(QString)> onEdit, std::function<void(q
   delegate_->showHandOverZones(view_, [](const QModelIndex& index, int zone) {
     return zone != UserRowDelegate::kDelete || !index.data(UserListModel::ProtectedRole).toBool();
   });
-  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this, onEdit, onDelete](const QModelIndex& index, int zone) {
-    if (!index.isValid()) return;
-    if (zone == UserRowDelegate::kName || zone == UserRowDelegate::kEdit) {
-      onEdit(index.data(UserListModel::UserNameRole).toString());
-    } else if (zone == UserRowDelegate::kDelete && !index.data(UserListModel::ProtectedRole).toBool()) {
-      onDelete(index.data(UserListModel::UserIdRole).toLongLong());
-    }
-  });
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this,
+          [this, onEdit, onDelete](const QModelIndex& index, int zone) {
+            if (!index.isValid()) return;
+            if (zone == UserRowDelegate::kName || zone == UserRowDelegate::kEdit) {
+              onEdit(index.data(UserListModel::UserNameRole).toString());
+            } else if (zone == UserRowDelegate::kDelete && !index.data(UserListModel::ProtectedRole).toBool()) {
+              onDelete(index.data(UserListModel::UserIdRole).toLongLong());
+            }
+          });
   setUsers({});
 }
 
@@ -270,8 +272,13 @@ UsersScreen::UsersScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   body_->messageLabel()->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
   QPointer<UsersScreen> self(this);
   table_ = new UsersTable(
-      [self](QString name) { if (self) detach(self->editUser(name), QStringLiteral("UsersScreen::edit")); },
-      [self](qint64 id) { if (self) detach(self->deleteUser(id), QStringLiteral("UsersScreen::delete")); }, body_);
+      [self](QString name) {
+        if (self) detach(self->editUser(name), QStringLiteral("UsersScreen::edit"));
+      },
+      [self](qint64 id) {
+        if (self) detach(self->deleteUser(id), QStringLiteral("UsersScreen::delete"));
+      },
+      body_);
   body_->setContent(table_);
   cardColumn->addWidget(body_);
   column->addWidget(card, 1);
@@ -358,7 +365,8 @@ QCoro::Task<void> UsersScreen::deleteUser(qint64 userId) {
     LocalLogService::log(user_form::kDeleteFailedLog, AsyncError::current().message);
     co_return;
   }
-  if (self && self->isVisible()) showSnackBar(QStringLiteral("Usuario eliminado correctamente"), SnackBarRole::error, 3000);
+  if (self && self->isVisible())
+    showSnackBar(QStringLiteral("Usuario eliminado correctamente"), SnackBarRole::error, 3000);
 }
 
 // ---------------------------------------------------------------- form
@@ -377,8 +385,9 @@ UserModalForm::UserModalForm(Ref ref, bool isEdit, QString userName, QWidget* pa
   body()->addWidget(name_);
   nameError_ = access_ui::errorLabel(this, QStringLiteral("userNameError"));
   body()->addWidget(nameError_);
-  password_ = new Field(ref, {.label = isEdit ? QStringLiteral("Nueva contraseña (opcional)") : QStringLiteral("Contraseña"), .text = {}},
-                        this);
+  password_ = new Field(
+      ref, {.label = isEdit ? QStringLiteral("Nueva contraseña (opcional)") : QStringLiteral("Contraseña"), .text = {}},
+      this);
   QLineEdit* pw = password_->edit();
   pw->setEchoMode(QLineEdit::Password);
   pw->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText);
@@ -416,8 +425,9 @@ UserModalForm::UserModalForm(Ref ref, bool isEdit, QString userName, QWidget* pa
   connect(permissions_, &QPushButton::clicked, this,
           [this] { detach(viewPermissions(), QStringLiteral("UserModalForm::viewPermissions")); });
   body()->addWidget(permissions_);
-  const access_ui::FormFooter footer = access_ui::addFormFooter(
-      this, QStringLiteral("userSaveError"), isEdit ? QStringLiteral("Guardar cambios") : QStringLiteral("Guardar usuario"));
+  const access_ui::FormFooter footer =
+      access_ui::addFormFooter(this, QStringLiteral("userSaveError"),
+                               isEdit ? QStringLiteral("Guardar cambios") : QStringLiteral("Guardar usuario"));
   error_ = footer.error;
   save_ = footer.save;
   connect(save_, &QPushButton::clicked, this, [this] { detach(save(), QStringLiteral("UserModalForm::save")); });

@@ -45,7 +45,9 @@ struct TimerWait {
   qint64 ms;
   TimerHandle handle{};
   bool await_ready() const noexcept { return ms <= 0; }
-  void await_suspend(std::coroutine_handle<> h) { handle = time->singleShot(ms, nullptr, [h] { h.resume(); }); }
+  void await_suspend(std::coroutine_handle<> h) {
+    handle = time->singleShot(ms, nullptr, [h] { h.resume(); });
+  }
   void await_resume() const noexcept {}
 };
 
@@ -61,7 +63,9 @@ QCoro::Task<BackupOutcome> runGuarded(BackupAction action) {
 }  // namespace
 
 AutoBackupProgressDialog::AutoBackupProgressDialog(const std::optional<QString>& introMessage, QWidget* parent)
-    : QWidget(parent), phase_(introMessage ? Phase::intro : Phase::processing), intro_(introMessage.value_or(QString())) {
+    : QWidget(parent),
+      phase_(introMessage ? Phase::intro : Phase::processing),
+      intro_(introMessage.value_or(QString())) {
   setObjectName(QStringLiteral("autoBackupProgressDialog"));
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedWidth(320);

@@ -43,7 +43,8 @@ QLabel* text(const QString& s, QWidget* parent, const QString& style = {}) {
 }
 
 // The card's head: an icon in a tinted square, the title and the subtitle.
-QHBoxLayout* cardHead(AppIcon icon, const QColor& accent, const QString& title, const QString& subtitle, QWidget* parent) {
+QHBoxLayout* cardHead(AppIcon icon, const QColor& accent, const QString& title, const QString& subtitle,
+                      QWidget* parent) {
   auto* row = new QHBoxLayout;
   row->setSpacing(14);
   auto* badge = new QLabel(parent);
@@ -85,7 +86,8 @@ public:
   explicit SafetyConfirmationDialog(QWidget* parent = nullptr) : QFrame(parent) {
     const AppTheme& t = AppTheme::current();
     setObjectName(QStringLiteral("SafetyConfirmationDialog"));
-    setStyleSheet(QStringLiteral("#SafetyConfirmationDialog{background:%1;border-radius:18px;}").arg(t.scheme.surface.name()));
+    setStyleSheet(
+        QStringLiteral("#SafetyConfirmationDialog{background:%1;border-radius:18px;}").arg(t.scheme.surface.name()));
     setFixedWidth(400);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 18);
@@ -99,25 +101,27 @@ public:
     column->addWidget(title);
     QFrame* bullets = box(t.scheme.error, this);
     auto* bulletColumn = new QVBoxLayout(bullets);
-    for (const char* b : {"Se eliminarán todos los productos, clientes y ventas actuales.",
-                          "Se reemplazará la información con la del archivo seleccionado.",
-                          "Esta acción NO se puede deshacer."})
+    for (const char* b :
+         {"Se eliminarán todos los productos, clientes y ventas actuales.",
+          "Se reemplazará la información con la del archivo seleccionado.", "Esta acción NO se puede deshacer."})
       bulletColumn->addWidget(text(QStringLiteral("• ") + QString::fromUtf8(b), bullets));
     column->addWidget(bullets);
     auto* keep = new QPushButton(QStringLiteral("CANCELAR (MANTENER MIS DATOS)"), this);
     keep->setObjectName(QStringLiteral("safetyKeep"));
     keep->setMinimumHeight(48);
     keep->setCursor(Qt::PointingHandCursor);
-    keep->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;font-weight:bold;}")
-                            .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
+    keep->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;font-weight:bold;}")
+            .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
     connect(keep, &QPushButton::clicked, this, [this] { closeDialog(this, false); });
     column->addWidget(keep);
     auto* proceed = new QPushButton(QStringLiteral("Entiendo los riesgos, Borrar y Restaurar"), this);
     proceed->setObjectName(QStringLiteral("safetyProceed"));
     proceed->setFlat(true);
     proceed->setCursor(Qt::PointingHandCursor);
-    proceed->setStyleSheet(QStringLiteral("QPushButton{color:%1;text-decoration:underline;border:none;background:transparent;}")
-                               .arg(t.scheme.error.name()));
+    proceed->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;text-decoration:underline;border:none;background:transparent;}")
+            .arg(t.scheme.error.name()));
     connect(proceed, &QPushButton::clicked, this, [this] { closeDialog(this, true); });
     column->addWidget(proceed);
   }
@@ -140,20 +144,23 @@ public:
     icon->setPixmap(appIconPixmap(AppIcon::checkCircle, t.semantic.success, 72));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto* title = text(QStringLiteral("Base de Datos Restaurada"), this, QStringLiteral("font-weight:bold;font-size:20px;"));
+    auto* title =
+        text(QStringLiteral("Base de Datos Restaurada"), this, QStringLiteral("font-weight:bold;font-size:20px;"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto* body = text(QStringLiteral("El sistema se cerrará ahora para aplicar los cambios de integridad.\n\nPor favor, "
-                                     "vuelve a abrir la aplicación manualmente."),
-                      this);
+    auto* body =
+        text(QStringLiteral("El sistema se cerrará ahora para aplicar los cambios de integridad.\n\nPor favor, "
+                            "vuelve a abrir la aplicación manualmente."),
+             this);
     body->setAlignment(Qt::AlignCenter);
     column->addWidget(body);
     auto* close = new QPushButton(QStringLiteral("CERRAR APLICACIÓN"), this);
     close->setObjectName(QStringLiteral("restoredClose"));
     close->setMinimumHeight(48);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;font-weight:bold;}")
-                             .arg(t.semantic.success.name()));
+    close->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;font-weight:bold;}")
+            .arg(t.semantic.success.name()));
     // No automatic backup and no wait for cloud sends: the restored file is final.
     connect(close, &QPushButton::clicked, this, [exitProgram] { exitProgram(0); });
     column->addWidget(close);
@@ -192,8 +199,9 @@ BackupExportCard::BackupExportCard(BackupProvider* provider, std::function<void(
   list->setContentsMargins(16, 12, 16, 12);
   list->addWidget(text(QStringLiteral("CONTENIDO DEL ARCHIVO:"), contents,
                        QStringLiteral("font-weight:bold;color:%1;").arg(t.semantic.muted.name())));
-  for (const char* item : {"Ventas, facturas y pagos", "Productos e inventario", "Clientes y abonos de crédito",
-                           "Caja, cierres y turnos", "Usuarios, roles y permisos", "Planilla", "Configuraciones globales"}) {
+  for (const char* item :
+       {"Ventas, facturas y pagos", "Productos e inventario", "Clientes y abonos de crédito", "Caja, cierres y turnos",
+        "Usuarios, roles y permisos", "Planilla", "Configuraciones globales"}) {
     auto* row = new QHBoxLayout;
     auto* tick = new QLabel(contents);
     tick->setPixmap(appIconPixmap(AppIcon::check, t.semantic.success, 16));
@@ -210,9 +218,10 @@ BackupExportCard::BackupExportCard(BackupProvider* provider, std::function<void(
   button_ = new QPushButton(QStringLiteral("EXPORTAR AHORA"), this);
   button_->setMinimumHeight(52);
   button_->setCursor(Qt::PointingHandCursor);
-  button_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;font-weight:bold;}"
-                                        "QPushButton:disabled{background:%3;}")
-                             .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), t.semantic.muted.name()));
+  button_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;font-weight:bold;}"
+                     "QPushButton:disabled{background:%3;}")
+          .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), t.semantic.muted.name()));
   auto* inner = new QHBoxLayout(button_);
   inner->setContentsMargins(16, 0, 0, 0);
   inner->addWidget(spinner_);
@@ -270,9 +279,10 @@ BackupRestoreCard::BackupRestoreCard(std::function<void()> onRestore, QWidget* p
   button_ = new QPushButton(QStringLiteral("SELECCIONAR ARCHIVO"), this);
   button_->setMinimumHeight(52);
   button_->setCursor(Qt::PointingHandCursor);
-  button_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:2px solid %1;border-radius:12px;background:transparent;"
-                                        "font-weight:bold;}")
-                             .arg(t.scheme.error.name()));
+  button_->setStyleSheet(
+      QStringLiteral("QPushButton{color:%1;border:2px solid %1;border-radius:12px;background:transparent;"
+                     "font-weight:bold;}")
+          .arg(t.scheme.error.name()));
   connect(button_, &QPushButton::clicked, this, [onRestore] { onRestore(); });
   column->addWidget(button_);
 }
@@ -302,10 +312,11 @@ AutoBackupSettingsCard::AutoBackupSettingsCard(Ref ref, QWidget* parent) : QFram
   d->setContentsMargins(0, 4, 0, 0);
   d->setSpacing(10);
   d->addWidget(text(QStringLiteral("Carpeta de destino"), details_, QStringLiteral("font-weight:bold;")));
-  d->addWidget(text(QStringLiteral("Recomendado: elige una unidad distinta a donde está instalado el programa (ej. un USB o "
-                                   "disco externo). Si el equipo falla, un respaldo guardado en el mismo disco también se "
-                                   "pierde."),
-                    details_, QStringLiteral("color:%1;font-size:12px;").arg(t.semantic.muted.name())));
+  d->addWidget(
+      text(QStringLiteral("Recomendado: elige una unidad distinta a donde está instalado el programa (ej. un USB o "
+                          "disco externo). Si el equipo falla, un respaldo guardado en el mismo disco también se "
+                          "pierde."),
+           details_, QStringLiteral("color:%1;font-size:12px;").arg(t.semantic.muted.name())));
   auto* folderRow = new QHBoxLayout;
   folder_ = new QLabel(details_);
   folder_->setObjectName(QStringLiteral("autoBackupFolder"));
@@ -317,7 +328,8 @@ AutoBackupSettingsCard::AutoBackupSettingsCard(Ref ref, QWidget* parent) : QFram
   choose_ = new QPushButton(QStringLiteral("Elegir"), details_);
   choose_->setMinimumHeight(38);
   choose_->setCursor(Qt::PointingHandCursor);
-  connect(choose_, &QPushButton::clicked, this, [this] { detach(chooseFolder(), QStringLiteral("AutoBackupSettingsCard::choose")); });
+  connect(choose_, &QPushButton::clicked, this,
+          [this] { detach(chooseFolder(), QStringLiteral("AutoBackupSettingsCard::choose")); });
   folderRow->addWidget(choose_);
   d->addLayout(folderRow);
   d->addWidget(text(QStringLiteral("¿Cuándo respaldar?"), details_, QStringLiteral("font-weight:bold;")));
@@ -330,12 +342,14 @@ AutoBackupSettingsCard::AutoBackupSettingsCard(Ref ref, QWidget* parent) : QFram
   connect(onExit_, &QRadioButton::clicked, this, [this] { write({.onClosure = false, .onExit = true}); });
   d->addWidget(onClosure_);
   d->addWidget(onExit_);
-  d->addWidget(text(QStringLiteral("Solo aplica al usar el botón \"Salir del programa\" dentro de la app — no al cerrar la "
-                                   "ventana con la X."),
-                    details_, QStringLiteral("color:%1;font-size:12px;margin-left:26px;").arg(t.semantic.muted.name())));
-  d->addWidget(text(QStringLiteral("Cada respaldo automático incluye todo el sistema (ventas, productos, clientes, usuarios, "
-                                   "planilla, caja y ajustes)."),
-                    details_, QStringLiteral("color:%1;").arg(t.semantic.muted.name())));
+  d->addWidget(
+      text(QStringLiteral("Solo aplica al usar el botón \"Salir del programa\" dentro de la app — no al cerrar la "
+                          "ventana con la X."),
+           details_, QStringLiteral("color:%1;font-size:12px;margin-left:26px;").arg(t.semantic.muted.name())));
+  d->addWidget(
+      text(QStringLiteral("Cada respaldo automático incluye todo el sistema (ventas, productos, clientes, usuarios, "
+                          "planilla, caja y ajustes)."),
+           details_, QStringLiteral("color:%1;").arg(t.semantic.muted.name())));
   lastRun_ = text(QString(), details_, QStringLiteral("color:%1;font-size:12px;").arg(t.semantic.muted.name()));
   d->addWidget(lastRun_);
   column->addWidget(details_);
@@ -365,7 +379,8 @@ void AutoBackupSettingsCard::refresh() {
   const QString folder = s.folderPath.value_or(QString());
   if (folder.isEmpty()) {
     folder_->setText(QStringLiteral("Ninguna carpeta elegida"));
-    folder_->setStyleSheet(folder_->styleSheet() + QStringLiteral("#autoBackupFolder{color:%1;}").arg(t.semantic.muted.name()));
+    folder_->setStyleSheet(folder_->styleSheet() +
+                           QStringLiteral("#autoBackupFolder{color:%1;}").arg(t.semantic.muted.name()));
   } else {
     folder_->setText(folder_->fontMetrics().elidedText(folder, Qt::ElideMiddle, std::max(120, folder_->width() - 20)));
     folder_->setToolTip(folder);
@@ -373,7 +388,8 @@ void AutoBackupSettingsCard::refresh() {
   onClosure_->setChecked(s.onClosure == 1);
   onExit_->setChecked(s.onExit == 1 && s.onClosure != 1);
   lastRun_->setVisible(s.lastRunAt.has_value());
-  if (s.lastRunAt) lastRun_->setText(QStringLiteral("Último respaldo automático: ") + autoBackupLastRunText(*s.lastRunAt));
+  if (s.lastRunAt)
+    lastRun_->setText(QStringLiteral("Último respaldo automático: ") + autoBackupLastRunText(*s.lastRunAt));
   states_->showContent();
 }
 
@@ -408,7 +424,8 @@ RestoreProgressDialog::RestoreProgressDialog(QWidget* parent) : QWidget(parent) 
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("RestoreProgressDialog"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#RestoreProgressDialog{background:%1;border-radius:18px;}").arg(t.scheme.surface.name()));
+  setStyleSheet(
+      QStringLiteral("#RestoreProgressDialog{background:%1;border-radius:18px;}").arg(t.scheme.surface.name()));
   setFixedWidth(380);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 28, 28, 24);
@@ -471,7 +488,8 @@ BackupScreen::BackupScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   header->addLayout(titles, 1);
   column->addLayout(header);
 
-  export_ = new BackupExportCard(provider_, [this] { detach(handleExport(), QStringLiteral("BackupScreen::export")); }, this);
+  export_ = new BackupExportCard(
+      provider_, [this] { detach(handleExport(), QStringLiteral("BackupScreen::export")); }, this);
   restore_ = new BackupRestoreCard([this] { detach(handleRestore(), QStringLiteral("BackupScreen::restore")); }, this);
   auto_ = new AutoBackupSettingsCard(ref_, this);
 

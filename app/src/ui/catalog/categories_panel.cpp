@@ -32,7 +32,8 @@ QPushButton* circleIconButton(AppIcon icon, const QColor& colour, bool allowed, 
   b->setIcon(appIcon(allowed ? icon : AppIcon::lock, allowed ? colour : t.semantic.muted, 18));
   QColor tint = allowed ? colour : t.semantic.muted;
   tint.setAlphaF(0.12);
-  b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:18px;background:%1;}").arg(tint.name(QColor::HexArgb)));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{border:none;border-radius:18px;background:%1;}").arg(tint.name(QColor::HexArgb)));
   return b;
 }
 
@@ -142,12 +143,14 @@ void CategoriesList::rebuild() {
   const bool canAdd = can(ref_, "categorias.crear");
   const AppTheme& t = AppTheme::current();
   delete add_;
-  add_ = new ActionButton(QStringLiteral("Agregar Categoría"), canAdd ? AppIcon::add : AppIcon::lock,
-                          canAdd ? t.scheme.primary : t.semantic.muted, 56, 18, [this, canAdd] {
-                            if (!canAdd) return showAccessDenied();
-                            detach(showCategoryForm(ref_, onNewCategory_), QStringLiteral("CategoriesList::add"));
-                          },
-                          this);
+  add_ = new ActionButton(
+      QStringLiteral("Agregar Categoría"), canAdd ? AppIcon::add : AppIcon::lock,
+      canAdd ? t.scheme.primary : t.semantic.muted, 56, 18,
+      [this, canAdd] {
+        if (!canAdd) return showAccessDenied();
+        detach(showCategoryForm(ref_, onNewCategory_), QStringLiteral("CategoriesList::add"));
+      },
+      this);
   layout()->addWidget(add_);
 }
 
@@ -156,11 +159,15 @@ QCoro::Task<void> CategoriesList::openEdit(domain::Category category) {
   const qint64 id = category.id;
   QVariantMap values{{QStringLiteral("id"), id},
                      {QStringLiteral("name"), category.name},
-                     {QStringLiteral("description"), category.description ? QVariant(*category.description) : QVariant()}};
+                     {QStringLiteral("description"),
+                      category.description ? QVariant(*category.description) : QVariant()}};
   std::function<void()> onDelete;
   if (can(ref_, "categorias.eliminar")) onDelete = [ref, id] { startDelete(ref, id); };
   auto task = showCategoryForm(
-      ref, [ref, id](QVariantMap result) { detach(editCategoryFrom(ref, id, std::move(result)), QStringLiteral("CategoriesNotifier::editCategory")); },
+      ref,
+      [ref, id](QVariantMap result) {
+        detach(editCategoryFrom(ref, id, std::move(result)), QStringLiteral("CategoriesNotifier::editCategory"));
+      },
       values, onDelete);
   co_await std::move(task);
 }
@@ -182,22 +189,23 @@ CategoryForm::CategoryForm(Ref ref, CategorySave onSave, std::optional<QVariantM
     body()->addWidget(current);
   }
   name_ = new ProductTextField(ref, {.label = QStringLiteral("Nombre *"), .text = name}, this);
-  description_ = new ProductTextField(
-      ref,
-      {.label = QStringLiteral("Descripción (opcional)"),
-       .text = category ? category->value(QStringLiteral("description")).toString() : QString(),
-       .lastField = true},
-      this);
+  description_ =
+      new ProductTextField(ref,
+                           {.label = QStringLiteral("Descripción (opcional)"),
+                            .text = category ? category->value(QStringLiteral("description")).toString() : QString(),
+                            .lastField = true},
+                           this);
   name_->setOnSubmitted([this](QString) { description_->edit()->setFocus(); });
   description_->setOnSubmitted([this](QString) { saveCategory(); });
   body()->addWidget(name_);
   body()->addWidget(description_);
-  save_ = new ActionButton(category ? QStringLiteral("Guardar") : QStringLiteral("Agregar"), AppIcon::check,
-                           t.scheme.primary, 56, 18, [this] { saveCategory(); }, this);
+  save_ = new ActionButton(
+      category ? QStringLiteral("Guardar") : QStringLiteral("Agregar"), AppIcon::check, t.scheme.primary, 56, 18,
+      [this] { saveCategory(); }, this);
   body()->addWidget(save_);
   if (category && onDelete_) {
-    delete_ = new ActionButton(QStringLiteral("Eliminar"), AppIcon::trash, t.scheme.error, 56, 18,
-                               [this] { deleteCategory(); }, this);
+    delete_ = new ActionButton(
+        QStringLiteral("Eliminar"), AppIcon::trash, t.scheme.error, 56, 18, [this] { deleteCategory(); }, this);
     body()->addWidget(delete_);
   }
   body()->addStretch();
@@ -224,7 +232,8 @@ void CategoryForm::saveCategory() {
     return;
   }
   if (onSave_)
-    onSave_(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("description"), description_->text().trimmed()}});
+    onSave_(
+        QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("description"), description_->text().trimmed()}});
   closeDialog(this);
 }
 

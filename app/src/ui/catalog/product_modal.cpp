@@ -105,8 +105,8 @@ QCoro::Task<void> ProductModalContainer::saveProduct() {
     }
     co_return;
   }
-  const QString message = producto_ ? QStringLiteral("Producto actualizado correctamente")
-                                    : QStringLiteral("Producto creado exitosamente");
+  const QString message =
+      producto_ ? QStringLiteral("Producto actualizado correctamente") : QStringLiteral("Producto creado exitosamente");
   showSnackBar(message, SnackBarRole::success, 2000, 400);
   closeDialog(this);
 }
@@ -130,9 +130,8 @@ ProductModalFields::ProductModalFields(Ref ref, ProductModalContainer* container
 
   autoId_ = new QCheckBox(QStringLiteral("Automático"));
   autoId_->setChecked(s.autoId);
-  id_ = new ProductTextField(ref_, {.label = QStringLiteral("ID (opcional)"), .text = s.id, .onlyNumbers = true,
-                                    .trailing = autoId_},
-                             this);
+  id_ = new ProductTextField(
+      ref_, {.label = QStringLiteral("ID (opcional)"), .text = s.id, .onlyNumbers = true, .trailing = autoId_}, this);
   column->addWidget(id_);
   connect(autoId_, &QCheckBox::toggled, this, [this](bool on) {
     collect();
@@ -210,8 +209,9 @@ ProductModalFields::ProductModalFields(Ref ref, ProductModalContainer* container
   new TourTarget(QStringLiteral("productSave"), save_);
   column->addWidget(save_);
   if (canDelete) {
-    delete_ = new ActionButton(QStringLiteral("Eliminar"), AppIcon::trash, theme.scheme.error, 56, 18,
-                               [this] { container_->deleteProduct(); }, this);
+    delete_ = new ActionButton(
+        QStringLiteral("Eliminar"), AppIcon::trash, theme.scheme.error, 56, 18, [this] { container_->deleteProduct(); },
+        this);
     column->addWidget(delete_);
   }
   column->addStretch();
@@ -223,8 +223,10 @@ ProductModalFields::ProductModalFields(Ref ref, ProductModalContainer* container
   barcode_->setOnSubmitted([this](QString) { price_->edit()->setFocus(); });
   price_->setOnSubmitted([this](QString) { cost_->edit()->setFocus(); });
   cost_->setOnSubmitted([this, save](QString) {
-    if (stock_) stock_->edit()->setFocus();
-    else save();
+    if (stock_)
+      stock_->edit()->setFocus();
+    else
+      save();
   });
   if (stock_) stock_->setOnSubmitted([save](QString) { save(); });
   redraw();

@@ -101,8 +101,10 @@ void ProductsListModel::setProducts(QList<domain::Product> all, std::optional<QL
 ProductRowDelegate::ProductRowDelegate(ProductsListModel* model, Allowed allowed, Activate activate, QObject* parent)
     : ClickableItemDelegate(parent), model_(model), allowed_(std::move(allowed)), activate_(std::move(activate)) {
   connect(this, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int zone) {
-    if (zone == kEditZone) activate_(index.row(), ProductAction::edit);
-    else if (zone == kRemoveZone) activate_(index.row(), ProductAction::remove);
+    if (zone == kEditZone)
+      activate_(index.row(), ProductAction::edit);
+    else if (zone == kRemoveZone)
+      activate_(index.row(), ProductAction::remove);
   });
 }
 
@@ -164,10 +166,11 @@ void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const QRect b = actionRect(r, a);
     const bool allowed = allowed_(a);
     const bool focused = focused_ && focused_->first == row && focused_->second == a;
-    const bool hovered = (option.state & QStyle::State_MouseOver) && view &&
-                         b.contains(view->viewport()->mapFromGlobal(QCursor::pos()));
+    const bool hovered =
+        (option.state & QStyle::State_MouseOver) && view && b.contains(view->viewport()->mapFromGlobal(QCursor::pos()));
     if (focused || hovered)
-      painted::drawCard(p, QRectF(b).adjusted(1, 1, -1, -1), 10, t.semantic.subtleFill, t.scheme.primary, focused ? 2 : 0);
+      painted::drawCard(p, QRectF(b).adjusted(1, 1, -1, -1), 10, t.semantic.subtleFill, t.scheme.primary,
+                        focused ? 2 : 0);
     const AppIcon icon = !allowed ? AppIcon::lock : a == ProductAction::edit ? AppIcon::edit : AppIcon::trash;
     const QColor ink = !allowed ? t.semantic.muted : a == ProductAction::edit ? t.scheme.primary : t.scheme.error;
     p->drawPixmap(QPoint(b.center().x() - 9, b.center().y() - 9), appIconPixmap(icon, ink, 20, dpr));

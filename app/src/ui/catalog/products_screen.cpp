@@ -63,7 +63,8 @@ QCoro::Task<void> deleteFromForm(Ref ref, qint64 id, QPointer<QWidget> page) {
 
 QCoro::Task<void> addCategoryFrom(Ref ref, QVariantMap values) {
   const QString description = values.value(QStringLiteral("description")).toString();
-  auto task = ref.read(categoriesProvider).addCategory(domain::Category{0, values.value(QStringLiteral("name")).toString(), description});
+  auto task = ref.read(categoriesProvider)
+                  .addCategory(domain::Category{0, values.value(QStringLiteral("name")).toString(), description});
   co_await std::move(task);
 }
 
@@ -239,7 +240,9 @@ QCoro::Task<void> ProductsTable::showEditModal(domain::Product product) {
   auto task = showProductModal(
       ref, ids, [ref, product](QVariantMap result) { return editFromResult(ref, product, std::move(result)); },
       productValues(product),
-      [ref, product, page] { detach(deleteFromForm(ref, product.id, page), QStringLiteral("ProductsTable::onDelete")); });
+      [ref, product, page] {
+        detach(deleteFromForm(ref, product.id, page), QStringLiteral("ProductsTable::onDelete"));
+      });
   co_await std::move(task);
 }
 
@@ -247,7 +250,8 @@ QCoro::Task<void> ProductsTable::deleteProduct(domain::Product product) {
   QPointer<ProductsTable> self(this);
   AppDialog::Options o;
   o.title = QStringLiteral("¿Eliminar producto?");
-  o.message = QStringLiteral("Vas a eliminar \"") + product.name + QStringLiteral("\". Esta acción no se puede deshacer.");
+  o.message =
+      QStringLiteral("Vas a eliminar \"") + product.name + QStringLiteral("\". Esta acción no se puede deshacer.");
   o.confirmLabel = QStringLiteral("Eliminar");
   o.cancelLabel = QStringLiteral("Cancelar");
   o.icon = AppIcon::trash;
@@ -284,7 +288,8 @@ ProductsScreen::ProductsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   categories_->setProperty("variant", "secondary");
   categories_->setMinimumHeight(44);
   categories_->setCursor(Qt::PointingHandCursor);
-  connect(categories_, &QPushButton::clicked, this, [this] { detach(openCategories(), QStringLiteral("ProductsScreen::categories")); });
+  connect(categories_, &QPushButton::clicked, this,
+          [this] { detach(openCategories(), QStringLiteral("ProductsScreen::categories")); });
   header->addWidget(categories_);
   newProduct_ = new QPushButton(QStringLiteral("Nuevo Producto"), this);
   newProduct_->setMinimumHeight(44);
@@ -336,7 +341,8 @@ void ProductsScreen::refreshRights() {
   newProduct_->setIcon(appIcon(add ? AppIcon::add : AppIcon::lock, add ? t.scheme.onPrimary : t.semantic.muted, 20));
   newProduct_->setProperty("variant", add ? "primary" : "secondary");
   newProduct_->setStyleSheet(
-      add ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;padding:0 18px;font-weight:bold;}")
+      add ? QStringLiteral(
+                "QPushButton{background:%1;color:%2;border:none;border-radius:12px;padding:0 18px;font-weight:bold;}")
                 .arg(t.scheme.primary.name(), t.scheme.onPrimary.name())
           : QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:12px;padding:0 18px;}")
                 .arg(t.semantic.surfaceRaised.name(), t.semantic.muted.name(), t.semantic.hairline.name()));

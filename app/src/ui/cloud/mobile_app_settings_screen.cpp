@@ -41,12 +41,13 @@ const QString kAnswerFailed = QStringLiteral("No se pudo guardar el cambio. Revi
 QPushButton* answerButton(const QString& text, const QColor& colour, bool filled, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:6px 12px;"
-                                           "font-weight:bold;}")
-                                .arg(colour.name())
-                          : QStringLiteral("QPushButton{color:%1;border:none;background:transparent;font-weight:bold;"
-                                           "padding:6px 8px;}")
-                                .arg(colour.name()));
+  b->setStyleSheet(
+      filled ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:6px 12px;"
+                              "font-weight:bold;}")
+                   .arg(colour.name())
+             : QStringLiteral("QPushButton{color:%1;border:none;background:transparent;font-weight:bold;"
+                              "padding:6px 8px;}")
+                   .arg(colour.name()));
   return b;
 }
 
@@ -54,14 +55,14 @@ QPushButton* answerButton(const QString& text, const QColor& colour, bool filled
 
 // ---------------------------------------------------------------- rows
 
-DeviceRow::DeviceRow(const MobileDevice& device, std::function<void(QString)> onAnswer, QWidget* parent) : QWidget(parent) {
+DeviceRow::DeviceRow(const MobileDevice& device, std::function<void(QString)> onAnswer, QWidget* parent)
+    : QWidget(parent) {
   const AppTheme& t = AppTheme::current();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 6, 0, 6);
   auto* icon = new QLabel(this);
-  icon->setPixmap(appIconPixmap(AppIcon::smartphone, device.plataforma == QStringLiteral("ios") ? t.scheme.onSurface
-                                                                                                 : t.semantic.success,
-                                24));
+  icon->setPixmap(appIconPixmap(
+      AppIcon::smartphone, device.plataforma == QStringLiteral("ios") ? t.scheme.onSurface : t.semantic.success, 24));
   icon->setToolTip(device.plataforma == QStringLiteral("ios") ? QStringLiteral("iPhone") : QStringLiteral("Android"));
   row->addWidget(icon);
   auto* texts = new QVBoxLayout;
@@ -92,8 +93,9 @@ DeviceRow::DeviceRow(const MobileDevice& device, std::function<void(QString)> on
   for (const QString& o : offered) {
     const bool allow = o == QStringLiteral("Permitir");
     QPushButton* b = answerButton(o, allow ? t.semantic.success : t.scheme.error, allow, this);
-    const QString estado = allow ? QStringLiteral("aprobado")
-                                 : (o == QStringLiteral("Rechazar") ? QStringLiteral("rechazado") : QStringLiteral("revocado"));
+    const QString estado =
+        allow ? QStringLiteral("aprobado")
+              : (o == QStringLiteral("Rechazar") ? QStringLiteral("rechazado") : QStringLiteral("revocado"));
     connect(b, &QPushButton::clicked, this, [onAnswer, estado] { onAnswer(estado); });
     actions_.append(b);
     row->addWidget(b);
@@ -130,7 +132,8 @@ ConnectedDevices::ConnectedDevices(QString token, QWidget* parent) : QFrame(pare
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 14);
   column->addWidget(label(QStringLiteral("Celulares conectados"), this, QStringLiteral("font-weight:bold;")));
-  column->addWidget(label(QStringLiteral("Solo los celulares permitidos pueden ver las ventas de este negocio."), this, muted()));
+  column->addWidget(
+      label(QStringLiteral("Solo los celulares permitidos pueden ver las ventas de este negocio."), this, muted()));
   list_ = new QVBoxLayout;
   list_->addWidget(new Spinner(18, 2, t.scheme.primary, this), 0, Qt::AlignLeft);
   column->addLayout(list_);
@@ -153,9 +156,12 @@ void ConnectedDevices::show(const std::vector<MobileDevice>& devices) {
   QPointer<ConnectedDevices> self(this);
   for (const MobileDevice& d : devices) {
     const QString id = d.id;
-    list_->addWidget(new DeviceRow(d, [self, id](QString estado) {
-      if (self) detach(self->answer(id, estado), QStringLiteral("ConnectedDevices::answer"));
-    }, this));
+    list_->addWidget(new DeviceRow(
+        d,
+        [self, id](QString estado) {
+          if (self) detach(self->answer(id, estado), QStringLiteral("ConnectedDevices::answer"));
+        },
+        this));
   }
 }
 
@@ -185,8 +191,9 @@ PhoneMockup::PhoneMockup(QWidget* parent) : QFrame(parent) {
   column->setSpacing(10);
   auto* head = new QFrame(screen);
   head->setObjectName(QStringLiteral("phoneHead"));
-  head->setStyleSheet(QStringLiteral("#phoneHead{background:%1;border-top-left-radius:32px;border-top-right-radius:32px;}")
-                          .arg(t.scheme.primary.name()));
+  head->setStyleSheet(
+      QStringLiteral("#phoneHead{background:%1;border-top-left-radius:32px;border-top-right-radius:32px;}")
+          .arg(t.scheme.primary.name()));
   auto* headColumn = new QVBoxLayout(head);
   headColumn->setContentsMargins(16, 26, 16, 18);
   auto* notch = new QFrame(head);
@@ -199,14 +206,16 @@ PhoneMockup::PhoneMockup(QWidget* parent) : QFrame(parent) {
                                  : image.scaled(70, 70, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   logo->setAlignment(Qt::AlignCenter);
   headColumn->addWidget(logo);
-  auto* app = label(QStringLiteral("Tallora Móvil"), head, QStringLiteral("color:white;font-weight:bold;font-size:18px;"));
+  auto* app =
+      label(QStringLiteral("Tallora Móvil"), head, QStringLiteral("color:white;font-weight:bold;font-size:18px;"));
   app->setAlignment(Qt::AlignCenter);
   headColumn->addWidget(app);
   column->addWidget(head);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(20, 8, 20, 0);
   body->setSpacing(8);
-  body->addWidget(label(QStringLiteral("Bienvenido"), screen, QStringLiteral("color:#222;font-weight:bold;font-size:18px;")));
+  body->addWidget(
+      label(QStringLiteral("Bienvenido"), screen, QStringLiteral("color:#222;font-weight:bold;font-size:18px;")));
   body->addWidget(label(QStringLiteral("Inicia sesión para ver tus ventas."), screen, QStringLiteral("color:#777;")));
   key_ = new QLabel(screen);
   key_->setObjectName(QStringLiteral("phoneKey"));
@@ -256,9 +265,10 @@ MobileAppSettingsScreen::MobileAppSettingsScreen(Ref ref, QWidget* parent) : QWi
   infoColumn_->setSpacing(14);
   infoColumn_->addWidget(label(QStringLiteral("Sincroniza tu negocio en segundos"), info_,
                                QStringLiteral("font-weight:bold;font-size:22px;")));
-  infoColumn_->addWidget(label(QStringLiteral("Utiliza el siguiente Token Único para conectar tu aplicación móvil. Este código "
-                                              "permite leer las ventas en tiempo real sin exponer tu base de datos completa."),
-                               info_, muted()));
+  infoColumn_->addWidget(
+      label(QStringLiteral("Utiliza el siguiente Token Único para conectar tu aplicación móvil. Este código "
+                           "permite leer las ventas en tiempo real sin exponer tu base de datos completa."),
+            info_, muted()));
   infoColumn_->addWidget(label(QStringLiteral("TU TOKEN DE ACCESO"), info_,
                                QStringLiteral("font-weight:bold;font-size:12px;letter-spacing:1px;") + muted()));
   auto* tokenRow = new QHBoxLayout;
@@ -283,10 +293,12 @@ MobileAppSettingsScreen::MobileAppSettingsScreen(Ref ref, QWidget* parent) : QWi
   auto* cloudRow = new QHBoxLayout(cloudBox);
   cloudRow->setContentsMargins(16, 12, 16, 12);
   auto* cloudTexts = new QVBoxLayout;
-  cloudTexts->addWidget(label(QStringLiteral("Enviar ventas a la nube"), cloudBox, QStringLiteral("font-weight:bold;")));
-  cloudTexts->addWidget(label(QStringLiteral("Con esto apagado, la app móvil no va a recibir ventas nuevas aunque tengas el "
-                                             "token."),
-                              cloudBox, muted()));
+  cloudTexts->addWidget(
+      label(QStringLiteral("Enviar ventas a la nube"), cloudBox, QStringLiteral("font-weight:bold;")));
+  cloudTexts->addWidget(
+      label(QStringLiteral("Con esto apagado, la app móvil no va a recibir ventas nuevas aunque tengas el "
+                           "token."),
+            cloudBox, muted()));
   cloudRow->addLayout(cloudTexts, 1);
   cloud_ = new SettingsSwitch(cloudBox);
   connect(cloud_, &SettingsSwitch::clicked, this, [this](bool on) {
@@ -337,7 +349,8 @@ MobileAppSettingsScreen::MobileAppSettingsScreen(Ref ref, QWidget* parent) : QWi
   body_->addWidget(narrowScroll);
   outer->addWidget(body_, 1);
 
-  settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
+  settings_ =
+      ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
   refresh();
   arrange();
 }

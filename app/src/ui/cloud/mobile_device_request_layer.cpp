@@ -15,8 +15,9 @@ namespace {
 AppDialog::Options promptOptions(const MobileDevice& device) {
   AppDialog::Options o;
   o.title = QStringLiteral("Un celular quiere conectarse");
-  o.message = QStringLiteral("Si lo permite, desde la app Tallora Móvil podrá ver las ventas, los cierres y los retiros de "
-                             "este negocio. Si no reconoce este celular, rechácelo.");
+  o.message =
+      QStringLiteral("Si lo permite, desde la app Tallora Móvil podrá ver las ventas, los cierres y los retiros de "
+                     "este negocio. Si no reconoce este celular, rechácelo.");
   o.confirmLabel = QStringLiteral("Permitir");
   o.cancelLabel = QStringLiteral("Rechazar");
   o.icon = AppIcon::smartphone;

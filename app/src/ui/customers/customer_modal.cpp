@@ -33,7 +33,9 @@ const QStringList& CustomerModalForm::identificationTypes() {
 
 CustomerModalForm::CustomerModalForm(CustomerSaveAction onSave, std::optional<CustomerModel> customer, QWidget* parent,
                                      Ref ref)
-    : catalogue::SidePanel(QStringLiteral("Cliente"), parent), onSave_(std::move(onSave)), customer_(std::move(customer)) {
+    : catalogue::SidePanel(QStringLiteral("Cliente"), parent),
+      onSave_(std::move(onSave)),
+      customer_(std::move(customer)) {
   setObjectName(QStringLiteral("CustomerModalForm"));
   setTakesFocus(true);
   const AppTheme& t = AppTheme::current();
@@ -52,7 +54,8 @@ CustomerModalForm::CustomerModalForm(CustomerSaveAction onSave, std::optional<Cu
     body()->addWidget(f);
     return f;
   };
-  name_ = field({.label = QStringLiteral("Nombre *"), .text = customer_ ? customer_->name : QString(), .onlyText = true});
+  name_ =
+      field({.label = QStringLiteral("Nombre *"), .text = customer_ ? customer_->name : QString(), .onlyText = true});
   nameError_ = new QLabel(this);
   nameError_->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
   nameError_->hide();
@@ -66,11 +69,14 @@ CustomerModalForm::CustomerModalForm(CustomerSaveAction onSave, std::optional<Cu
   type_ = new QComboBox(this);
   type_->setMinimumHeight(44);
   type_->addItems(identificationTypes());
-  if (customer_ && identificationTypes().contains(customer_->customerType)) type_->setCurrentText(customer_->customerType);
+  if (customer_ && identificationTypes().contains(customer_->customerType))
+    type_->setCurrentText(customer_->customerType);
   body()->addWidget(type_);
-  phone_ = field({.label = QStringLiteral("Teléfono"), .text = customer_ ? customer_->phone.value_or(QString()) : QString(),
+  phone_ = field({.label = QStringLiteral("Teléfono"),
+                  .text = customer_ ? customer_->phone.value_or(QString()) : QString(),
                   .onlyNumbers = true});
-  email_ = field({.label = QStringLiteral("Email"), .text = customer_ ? customer_->email.value_or(QString()) : QString()});
+  email_ =
+      field({.label = QStringLiteral("Email"), .text = customer_ ? customer_->email.value_or(QString()) : QString()});
   address_ = field({.label = QStringLiteral("Dirección"),
                     .text = customer_ ? customer_->address.value_or(QString()) : QString(),
                     .lastField = true});
@@ -82,9 +88,10 @@ CustomerModalForm::CustomerModalForm(CustomerSaveAction onSave, std::optional<Cu
   save_->setFocusPolicy(Qt::NoFocus);
   save_->setMinimumHeight(56);
   save_->setCursor(Qt::PointingHandCursor);
-  save_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;font-size:18px;border:none;"
-                                      "border-radius:14px;}")
-                           .arg(t.scheme.primary.name()));
+  save_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;font-size:18px;border:none;"
+                     "border-radius:14px;}")
+          .arg(t.scheme.primary.name()));
   // The key that saves, as a small badge inside the button.
   auto* badgeRow = new QHBoxLayout(save_);
   badgeRow->setContentsMargins(0, 0, 14, 0);
@@ -126,7 +133,8 @@ void CustomerModalForm::keyPressEvent(QKeyEvent* event) {
     // A field lets its Enter travel on after its own submit moved the focus:
     // only an Enter on the panel itself saves.
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != this && isAncestorOf(focus) && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QComboBox*>(focus))) {
+    if (focus && focus != this && isAncestorOf(focus) &&
+        (qobject_cast<QLineEdit*>(focus) || qobject_cast<QComboBox*>(focus))) {
       event->accept();
       return;
     }

@@ -92,8 +92,8 @@ void CustomerCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   p->setFont(bold);
   p->setPen(t.scheme.onSurface);
   const QRect nameRect(card.left() + 12, icon.bottom() + 7, card.width() - 24, 2 * QFontMetrics(bold).lineSpacing());
-  const int used = painted::drawElidedText(p, nameRect, Qt::AlignHCenter | Qt::AlignTop,
-                                           index.data(Qt::DisplayRole).toString(), 2);
+  const int used =
+      painted::drawElidedText(p, nameRect, Qt::AlignHCenter | Qt::AlignTop, index.data(Qt::DisplayRole).toString(), 2);
   QFont small = option.font;
   small.setPixelSize(11);
   p->setFont(small);
@@ -135,7 +135,8 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   clear_ = new QPushButton(QStringLiteral("Borrar"), this);
   clear_->setFlat(true);
   clear_->setCursor(Qt::PointingHandCursor);
-  clear_->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;border:none;}").arg(t.scheme.error.name()));
+  clear_->setStyleSheet(
+      QStringLiteral("QPushButton{color:%1;font-weight:bold;border:none;}").arg(t.scheme.error.name()));
   connect(clear_, &QPushButton::clicked, search_, &QLineEdit::clear);
   searchRow->addWidget(clear_);
   column->addLayout(searchRow);
@@ -143,7 +144,8 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   body_ = new AsyncPage(40, 4, this);
   model_ = new CustomerListModel(this);
   delegate_ = new CustomerCardDelegate(this);
-  grid_ = new CardGridView(&CustomerScreen::columnsFor, [](int) { return kCardHeight; }, 16, body_);
+  grid_ = new CardGridView(
+      &CustomerScreen::columnsFor, [](int) { return kCardHeight; }, 16, body_);
   grid_->setModel(model_);
   grid_->setItemDelegate(delegate_);
   connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int zone) {
@@ -183,9 +185,11 @@ void CustomerScreen::refreshRights() {
   const bool add = can(ref_, "clientes.agregar");
   new_->setIcon(appIcon(add ? AppIcon::add : AppIcon::lock, add ? t.scheme.onPrimary : t.semantic.muted, 20));
   new_->setStyleSheet(
-      add ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;padding:0 18px;font-weight:bold;}")
+      add ? QStringLiteral(
+                "QPushButton{background:%1;color:%2;border:none;border-radius:12px;padding:0 18px;font-weight:bold;}")
                 .arg(t.scheme.primary.name(), t.scheme.onPrimary.name())
-          : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:12px;padding:0 18px;}")
+          : QStringLiteral(
+                "QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:12px;padding:0 18px;}")
                 .arg(t.semantic.muted.name(), t.semantic.hairline.name()));
 }
 
@@ -216,13 +220,15 @@ void CustomerScreen::refresh() {
 
 QCoro::Task<void> CustomerScreen::openNew() {
   Ref ref = ref_;
-  showCustomerModal(this, [ref](CustomerModel c) { return addThenReload(ref, std::move(c)); }, std::nullopt, ref_);
+  showCustomerModal(
+      this, [ref](CustomerModel c) { return addThenReload(ref, std::move(c)); }, std::nullopt, ref_);
   co_return;
 }
 
 QCoro::Task<void> CustomerScreen::openEdit(CustomerModel customer) {
   Ref ref = ref_;
-  showCustomerModal(this, [ref](CustomerModel c) { return updateThenReload(ref, std::move(c)); }, customer, ref_);
+  showCustomerModal(
+      this, [ref](CustomerModel c) { return updateThenReload(ref, std::move(c)); }, customer, ref_);
   co_return;
 }
 

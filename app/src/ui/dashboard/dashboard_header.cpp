@@ -78,9 +78,10 @@ public:
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(cssColor(t.scheme.error)));
     column->addWidget(title);
-    auto* text = new QLabel(QStringLiteral("Existe un turno abierto que no corresponde a tu usuario. El usuario anterior "
-                                           "debe cerrar su turno o debes cerrar la caja global."),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("Existe un turno abierto que no corresponde a tu usuario. El usuario anterior "
+                                  "debe cerrar su turno o debes cerrar la caja global."),
+                   this);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -153,8 +154,7 @@ DashboardHeader::DashboardHeader(Ref ref, QWidget* parent) : QWidget(parent), re
   subscriptions_.push_back(ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, again));
   subscriptions_.push_back(ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, again));
   subscriptions_.push_back(ref_.listen<StreamNotifier<bool>>(anyActiveShiftProvider, again));
-  subscriptions_.push_back(
-      ref_.listen<FutureNotifier<std::optional<WorkShiftModel>>>(currentWorkShiftProvider, again));
+  subscriptions_.push_back(ref_.listen<FutureNotifier<std::optional<WorkShiftModel>>>(currentWorkShiftProvider, again));
   subscriptions_.push_back(ref_.listen<AuthNotifier>(authProvider, again));
   subscriptions_.push_back(ref_.listen<QList<AppNotificationModel>>(visibleNotificationsProvider, again));
   subscriptions_.push_back(ref_.listen<StateController<QSet<QString>>>(bannerDismissedIdsProvider, again));
@@ -198,9 +198,10 @@ void DashboardHeader::refresh() {
 
   button_->setText(state_.buttonLabel);
   button_->setIcon(appIcon(state_.icon, Qt::white, 22));
-  button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-                                        "font-size: 16px; font-weight: 700; padding: 0 22px; }")
-                             .arg(cssColor(color)));
+  button_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
+                     "font-size: 16px; font-weight: 700; padding: 0 22px; }")
+          .arg(cssColor(color)));
   lockBox_->setVisible(state_.lockMessage.has_value());
   if (state_.lockMessage) {
     lockText_->setText(*state_.lockMessage);
@@ -342,8 +343,7 @@ SummarySection::SummarySection(Ref ref, QWidget* parent) : QWidget(parent), ref_
 
   auto again = [this](auto&) { refresh(); };
   subscriptions_.push_back(ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, again));
-  subscriptions_.push_back(
-      ref_.listen<StreamNotifier<std::vector<InvoiceModel>>>(todayInvoicesStreamProvider, again));
+  subscriptions_.push_back(ref_.listen<StreamNotifier<std::vector<InvoiceModel>>>(todayInvoicesStreamProvider, again));
   subscriptions_.push_back(ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, again));
   refresh();
 }

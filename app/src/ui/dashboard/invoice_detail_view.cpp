@@ -128,14 +128,14 @@ InvoiceDetailHeader::InvoiceDetailHeader(Ref ref, const InvoiceModel& invoice, Q
   facts->addWidget(dot());
   facts->addWidget(detailIcon(AppIcon::schedule, muted, 16, this));
   // A 12-hour clock with the AM/PM marker of the default ("en_US") locale.
-  time_ = new QLabel(QLocale(QLocale::English, QLocale::UnitedStates).toString(invoice.date.time(), QStringLiteral("hh:mm AP")),
-                     this);
+  time_ = new QLabel(
+      QLocale(QLocale::English, QLocale::UnitedStates).toString(invoice.date.time(), QStringLiteral("hh:mm AP")), this);
   facts->addWidget(time_);
   facts->addWidget(dot());
   auto* chip = new QFrame(this);
   chip->setObjectName(QStringLiteral("customerChip"));
-  chip->setStyleSheet(QStringLiteral("#customerChip { background: %1; border-radius: 10px; }")
-                          .arg(cssColor(t.semantic.subtleFill)));
+  chip->setStyleSheet(
+      QStringLiteral("#customerChip { background: %1; border-radius: 10px; }").arg(cssColor(t.semantic.subtleFill)));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(8, 3, 10, 3);
   chipRow->setSpacing(4);
@@ -175,7 +175,8 @@ InvoiceProductList::InvoiceProductList(Ref ref, qint64 invoiceId, QWidget* paren
   column->setContentsMargins(24, 0, 24, 0);
   column->setSpacing(6);
   auto* titles = new QHBoxLayout;
-  const QString titleStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(cssColor(t.semantic.muted));
+  const QString titleStyle =
+      QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(cssColor(t.semantic.muted));
   auto addTitle = [&](const QString& text, int stretch, Qt::Alignment align) {
     auto* l = new QLabel(text, this);
     l->setStyleSheet(titleStyle);
@@ -215,8 +216,8 @@ InvoiceProductList::InvoiceProductList(Ref ref, qint64 invoiceId, QWidget* paren
   stack_->setContent(scroll);
   column->addWidget(stack_, 1);
 
-  items_ = ref_.listen<FutureNotifier<std::vector<InvoiceItemWithProduct>>>(
-      invoiceItemWithProductProvider(invoiceId_), [this](auto&) { refresh(); });
+  items_ = ref_.listen<FutureNotifier<std::vector<InvoiceItemWithProduct>>>(invoiceItemWithProductProvider(invoiceId_),
+                                                                            [this](auto&) { refresh(); });
   refresh();
 }
 
@@ -376,8 +377,8 @@ InvoiceActionButtons::InvoiceActionButtons(Ref ref, const InvoiceModel& invoice,
   if (invoice_.isVoided()) {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("voidedBox"));
-    box->setStyleSheet(QStringLiteral("#voidedBox { background: %1; border-radius: 12px; }")
-                           .arg(cssColor(t.semantic.subtleFill)));
+    box->setStyleSheet(
+        QStringLiteral("#voidedBox { background: %1; border-radius: 12px; }").arg(cssColor(t.semantic.subtleFill)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     row->addStretch(1);
@@ -406,9 +407,10 @@ void InvoiceActionButtons::refresh() {
   locked_ = !ref_.read(authProvider).state().can(kCanVoid);
   if (locked_) {
     void_->setIcon(appIcon(AppIcon::lock, t.semantic.muted, 20));
-    void_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 12px; font-weight: 700; }")
-                             .arg(cssColor(t.semantic.subtleFill), cssColor(t.semantic.muted), cssColor(t.semantic.hairline)));
+    void_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 12px; font-weight: 700; }")
+            .arg(cssColor(t.semantic.subtleFill), cssColor(t.semantic.muted), cssColor(t.semantic.hairline)));
   } else {
     QColor tint = t.scheme.error;
     tint.setAlphaF(0.10f);
@@ -425,8 +427,8 @@ void InvoiceActionButtons::refresh() {
 
 QCoro::Task<void> InvoiceActionButtons::onVoidTap() {
   QPointer<InvoiceActionButtons> self(this);
-  auto flow = unlockConfirmAndVoid(ref_, QPointer<QWidget>(this), invoice_.id, !locked_,
-                                   QStringLiteral("¿Anular Factura #"));
+  auto flow =
+      unlockConfirmAndVoid(ref_, QPointer<QWidget>(this), invoice_.id, !locked_, QStringLiteral("¿Anular Factura #"));
   const bool voided = co_await std::move(flow);
   if (!voided || !self) co_return;
   closeDialog(this);

@@ -78,10 +78,11 @@ OpeningAmountDialog::OpeningAmountDialog(QWidget* parent) : QFrame(parent) {
   });
   connect(field_, &QLineEdit::returnPressed, this, [this] { accept(); });
 
-  new TourTarget(QStringLiteral("openingAmount"), field_, [field = QPointer<QLineEdit>(field_)]() -> std::optional<bool> {
-    if (!field) return std::nullopt;
-    return !field->text().trimmed().isEmpty();
-  });
+  new TourTarget(QStringLiteral("openingAmount"), field_,
+                 [field = QPointer<QLineEdit>(field_)]() -> std::optional<bool> {
+                   if (!field) return std::nullopt;
+                   return !field->text().trimmed().isEmpty();
+                 });
   new TourTarget(QStringLiteral("openingConfirm"), accept_);
   setInvalid(false);
 }

@@ -106,7 +106,8 @@ public:
     bold.setBold(true);
     p->setFont(bold);
     p->setPen(t.scheme.onSurface);
-    p->drawText(QRect(cells[0].left(), r.top() + kPadY, cells[0].width(), kLine), Qt::AlignLeft | Qt::AlignVCenter, v.id);
+    p->drawText(QRect(cells[0].left(), r.top() + kPadY, cells[0].width(), kLine), Qt::AlignLeft | Qt::AlignVCenter,
+                v.id);
     if (v.voided) {
       QFont tiny = base;
       tiny.setPixelSize(10);
@@ -135,7 +136,8 @@ public:
                   QStringLiteral("Err"));
     } else {
       p->setPen(t.semantic.muted);
-      const QStringList lines = v.detailMode == QLatin1String("none") ? QStringList{QStringLiteral("-")} : v.detailLines;
+      const QStringList lines =
+          v.detailMode == QLatin1String("none") ? QStringList{QStringLiteral("-")} : v.detailLines;
       int y = detail.top();
       for (const QString& line : lines) {
         p->drawText(QRect(detail.left(), y, detail.width(), kLine), Qt::AlignLeft | Qt::AlignVCenter,
@@ -250,9 +252,7 @@ QLabel* headerCell(const QString& text, Qt::Alignment align, QWidget* parent) {
 
 VentasTableModel::VentasTableModel(Ref ref, QObject* parent) : QAbstractListModel(parent), ref_(ref) {}
 
-int VentasTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(invoices_.size());
-}
+int VentasTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(invoices_.size()); }
 
 QVariant VentasTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -291,7 +291,8 @@ VentasRowView VentasTableModel::rowView(int row) const {
   v.totalText = formatCurrency(ref_, invoice.total) + creditPaidSuffix(invoice, payments);
   v.pending = payments.isEmpty();
   const PaymentMethodNotifier& methods = ref_.read(paymentMethodProvider);
-  for (const PaymentModel& p : payments) v.chips << paymentChipLabel(methods.nameOf(p.methodId), p.methodId, invoice.isCredit);
+  for (const PaymentModel& p : payments)
+    v.chips << paymentChipLabel(methods.nameOf(p.methodId), p.methodId, invoice.isCredit);
   v.cashier = invoice.userName ? *invoice.userName : QStringLiteral("—");
   v.voidState = voidButtonState(v.voided, ref_.read(authProvider).state().can(kCanVoid));
   return v;
@@ -314,8 +315,8 @@ void VentasTableModel::ensureLoaded(int row) {
   if (row < 0 || row >= rowCount()) return;
   const qint64 id = invoiceAt(row).id;
   const bool needsItems = !itemSubscriptions_.contains(id);
-  const bool needsPayments = !ref_.read(paymentProvider).state().paymentsByInvoice.contains(id) &&
-                             !paymentLoadsAsked_.contains(id);
+  const bool needsPayments =
+      !ref_.read(paymentProvider).state().paymentsByInvoice.contains(id) && !paymentLoadsAsked_.contains(id);
   if (!needsItems && !needsPayments) return;
   if (needsItems) itemSubscriptions_.insert(id, std::make_shared<ProviderSubscription>());
   if (needsPayments) paymentLoadsAsked_.insert(id);
@@ -324,10 +325,11 @@ void VentasTableModel::ensureLoaded(int row) {
   QTimer::singleShot(0, this, [self, id, needsItems, needsPayments] {
     if (!self) return;
     if (needsItems) {
-      *self->itemSubscriptions_[id] = self->ref_.listen<FutureNotifier<std::vector<InvoiceItemWithProduct>>>(
-          invoiceItemWithProductProvider(id), [self, id](auto&) {
-            if (self) self->refreshInvoice(id);
-          });
+      *self->itemSubscriptions_[id] =
+          self->ref_.listen<FutureNotifier<std::vector<InvoiceItemWithProduct>>>(invoiceItemWithProductProvider(id),
+                                                                                 [self, id](auto&) {
+                                                                                   if (self) self->refreshInvoice(id);
+                                                                                 });
       self->refreshInvoice(id);
     }
     if (needsPayments) {
@@ -386,8 +388,9 @@ VentasTable::VentasTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   scroll_->setObjectName(QStringLiteral("ventasTableCard"));
   scroll_->setWidgetResizable(true);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("#ventasTableCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                             .arg(cssColor(t.semantic.hairline), cssColor(t.semantic.surfaceRaised)));
+  scroll_->setStyleSheet(
+      QStringLiteral("#ventasTableCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
+          .arg(cssColor(t.semantic.hairline), cssColor(t.semantic.surfaceRaised)));
   auto* inner = new QWidget(scroll_);
   inner->setMinimumWidth(kMinWidth);
   auto* innerColumn = new QVBoxLayout(inner);
@@ -435,8 +438,7 @@ VentasTable::VentasTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
 
   auto again = [this](auto&) { refresh(); };
   auto redraw = [this](auto&) { model_->refreshAll(); };
-  subscriptions_.push_back(
-      ref_.listen<StreamNotifier<std::vector<InvoiceModel>>>(todayInvoicesStreamProvider, again));
+  subscriptions_.push_back(ref_.listen<StreamNotifier<std::vector<InvoiceModel>>>(todayInvoicesStreamProvider, again));
   subscriptions_.push_back(ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, again));
   subscriptions_.push_back(ref_.listen<PaymentNotifier>(paymentProvider, redraw));
   subscriptions_.push_back(ref_.listen<PaymentMethodNotifier>(paymentMethodProvider, redraw));
@@ -500,7 +502,8 @@ void VentasTable::onAction(int row, Action action) {
 
 QCoro::Task<void> VentasTable::handleVoidTap(InvoiceModel invoice, bool canVoid) {
   QPointer<VentasTable> self(this);
-  auto flow = unlockConfirmAndVoid(ref_, QPointer<QWidget>(this), invoice.id, canVoid, QStringLiteral("¿Anular venta #"));
+  auto flow =
+      unlockConfirmAndVoid(ref_, QPointer<QWidget>(this), invoice.id, canVoid, QStringLiteral("¿Anular venta #"));
   const bool voided = co_await std::move(flow);
   if (voided && self) showSnackBar(QStringLiteral("Venta anulada correctamente"), SnackBarRole::error);
 }

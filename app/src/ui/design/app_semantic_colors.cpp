@@ -28,9 +28,9 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 }  // namespace
 
 AppSemanticColors AppSemanticColors::lerp(const AppSemanticColors& other, double t) const {
-  return AppSemanticColors{mix(success, other.success, t),       mix(warning, other.warning, t),
-                           mix(muted, other.muted, t),           mix(surfaceRaised, other.surfaceRaised, t),
-                           mix(hairline, other.hairline, t),     mix(subtleFill, other.subtleFill, t)};
+  return AppSemanticColors{mix(success, other.success, t),   mix(warning, other.warning, t),
+                           mix(muted, other.muted, t),       mix(surfaceRaised, other.surfaceRaised, t),
+                           mix(hairline, other.hairline, t), mix(subtleFill, other.subtleFill, t)};
 }
 
 const AppSemanticColors& semanticColors(const QWidget*) {

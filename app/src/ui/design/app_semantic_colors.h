@@ -17,7 +17,9 @@ struct AppSemanticColors {
 
   static const AppSemanticColors& light();
   static const AppSemanticColors& dark();
-  static const AppSemanticColors& of(Brightness brightness) { return brightness == Brightness::dark ? dark() : light(); }
+  static const AppSemanticColors& of(Brightness brightness) {
+    return brightness == Brightness::dark ? dark() : light();
+  }
 
   // Each colour interpolated linearly towards `other` at fraction t (0..1).
   AppSemanticColors lerp(const AppSemanticColors& other, double t) const;

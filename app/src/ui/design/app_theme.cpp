@@ -40,8 +40,7 @@ const QString& fontFamily() {
   // The bundled Helvetica-metric family, so every machine lays text out alike.
   static const QString family = [] {
     const char* files[] = {":/assets/fonts/LiberationSans-Regular.ttf", ":/assets/fonts/LiberationSans-Bold.ttf",
-                           ":/assets/fonts/LiberationSans-Italic.ttf",
-                           ":/assets/fonts/LiberationSans-BoldItalic.ttf"};
+                           ":/assets/fonts/LiberationSans-Italic.ttf", ":/assets/fonts/LiberationSans-BoldItalic.ttf"};
     QString name;
     for (const char* f : files) {
       const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f));
@@ -102,11 +101,11 @@ AppTypography AppTypography::build(const QColor& main, const QColor& secondary, 
 
 const AppTextStyle& AppTypography::byRole(const QString& role) const {
   const std::pair<const char*, const AppTextStyle*> roles[] = {
-      {"displayLarge", &displayLarge}, {"displayMedium", &displayMedium}, {"displaySmall", &displaySmall},
+      {"displayLarge", &displayLarge},   {"displayMedium", &displayMedium},   {"displaySmall", &displaySmall},
       {"headlineLarge", &headlineLarge}, {"headlineMedium", &headlineMedium}, {"headlineSmall", &headlineSmall},
-      {"titleLarge", &titleLarge}, {"titleMedium", &titleMedium}, {"titleSmall", &titleSmall},
-      {"bodyLarge", &bodyLarge}, {"bodyMedium", &bodyMedium}, {"bodySmall", &bodySmall},
-      {"labelLarge", &labelLarge}, {"labelMedium", &labelMedium}, {"labelSmall", &labelSmall},
+      {"titleLarge", &titleLarge},       {"titleMedium", &titleMedium},       {"titleSmall", &titleSmall},
+      {"bodyLarge", &bodyLarge},         {"bodyMedium", &bodyMedium},         {"bodySmall", &bodySmall},
+      {"labelLarge", &labelLarge},       {"labelMedium", &labelMedium},       {"labelSmall", &labelSmall},
   };
   for (const auto& [name, style] : roles) {
     if (role == QLatin1String(name)) return *style;
@@ -184,11 +183,12 @@ QString AppTheme::styleSheet() const {
              .arg(rgba(s.inverseSurface), rgba(s.onInverseSurface), px(AppRadius::brSm));
 
   // Text roles of the type scale.
-  const char* roles[] = {"displayLarge", "displayMedium", "displaySmall", "headlineLarge", "headlineMedium",
-                         "headlineSmall", "titleLarge",   "titleMedium",  "titleSmall",    "bodyLarge",
-                         "bodyMedium",   "bodySmall",     "labelLarge",   "labelMedium",   "labelSmall"};
+  const char* roles[] = {"displayLarge",  "displayMedium", "displaySmall", "headlineLarge", "headlineMedium",
+                         "headlineSmall", "titleLarge",    "titleMedium",  "titleSmall",    "bodyLarge",
+                         "bodyMedium",    "bodySmall",     "labelLarge",   "labelMedium",   "labelSmall"};
   for (const char* role : roles) {
-    css += textRule(QStringLiteral("QLabel[textRole=\"%1\"]").arg(QLatin1String(role)), text.byRole(QLatin1String(role)));
+    css +=
+        textRule(QStringLiteral("QLabel[textRole=\"%1\"]").arg(QLatin1String(role)), text.byRole(QLatin1String(role)));
   }
   css += QStringLiteral("QLabel[tone=\"muted\"] { color: %1; }\n").arg(rgba(e.muted));
   css += QStringLiteral("QLabel[tone=\"primary\"] { color: %1; }\n").arg(rgba(s.primary));
@@ -196,8 +196,9 @@ QString AppTheme::styleSheet() const {
   css += QStringLiteral("QLabel[tone=\"success\"] { color: %1; }\n").arg(rgba(e.success));
 
   // Buttons: plain push buttons take the outlined look; AppButton picks a variant.
-  const QString labelFont =
-      QStringLiteral("font-size: %1px; font-weight: %2;").arg(DesignScale::spi(text.labelLarge.size)).arg(text.labelLarge.weight);
+  const QString labelFont = QStringLiteral("font-size: %1px; font-weight: %2;")
+                                .arg(DesignScale::spi(text.labelLarge.size))
+                                .arg(text.labelLarge.weight);
   css += QStringLiteral(
              "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4; min-height: %5; "
              "min-width: %6; padding: 0 %7; %8 }\n"
@@ -216,32 +217,29 @@ QString AppTheme::styleSheet() const {
              .arg(rgba(s.primary), rgba(s.onPrimary), rgba(withAlpha(Qt::black, dark ? 0.25 : 0.08)),
                   rgba(s.primary.lighter(108)), rgba(s.primary.darker(110)), rgba(withAlpha(T, 0.12)),
                   rgba(withAlpha(T, 0.38)));
-  css += QStringLiteral(
-             "QPushButton[variant=\"secondary\"] { background: %1; color: %2; border: 1px solid %3; }\n"
-             "QPushButton[variant=\"secondary\"]:hover { background: %4; }\n")
+  css += QStringLiteral("QPushButton[variant=\"secondary\"] { background: %1; color: %2; border: 1px solid %3; }\n"
+                        "QPushButton[variant=\"secondary\"]:hover { background: %4; }\n")
              .arg(rgba(s.surface), rgba(T), rgba(s.outlineVariant), rgba(s.surfaceContainerLow));
-  css += QStringLiteral(
-             "QPushButton[variant=\"tertiary\"] { background: transparent; color: %1; border: none; min-height: %2; "
-             "min-width: %3; padding: 0 %4; }\n"
-             "QPushButton[variant=\"tertiary\"]:hover { background: %5; }\n"
-             "QPushButton[variant=\"tertiary\"]:disabled { background: transparent; color: %6; }\n")
-             .arg(rgba(s.primary), hpx(48), wpx(48), wpx(12), rgba(withAlpha(s.primary, 0.08)),
-                  rgba(withAlpha(T, 0.38)));
-  css += QStringLiteral(
-             "QPushButton[variant=\"danger\"] { background: %1; color: %2; border: none; }\n"
-             "QPushButton[variant=\"danger\"]:hover { background: %3; }\n")
+  css +=
+      QStringLiteral(
+          "QPushButton[variant=\"tertiary\"] { background: transparent; color: %1; border: none; min-height: %2; "
+          "min-width: %3; padding: 0 %4; }\n"
+          "QPushButton[variant=\"tertiary\"]:hover { background: %5; }\n"
+          "QPushButton[variant=\"tertiary\"]:disabled { background: transparent; color: %6; }\n")
+          .arg(rgba(s.primary), hpx(48), wpx(48), wpx(12), rgba(withAlpha(s.primary, 0.08)), rgba(withAlpha(T, 0.38)));
+  css += QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: %2; border: none; }\n"
+                        "QPushButton[variant=\"danger\"]:hover { background: %3; }\n")
              .arg(rgba(s.error), rgba(s.onError), rgba(s.error.lighter(110)));
 
   // Input fields: filled, rounded, hairline border, primary border on focus.
-  const QString inputs = QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit");
-  css += QStringLiteral(
-             "%1 { background: %2; color: %3; border: 1px solid %4; border-radius: %5; padding: %6 %7; "
-             "selection-background-color: %8; selection-color: %9; }\n")
+  const QString inputs =
+      QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit");
+  css += QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4; border-radius: %5; padding: %6 %7; "
+                        "selection-background-color: %8; selection-color: %9; }\n")
              .arg(inputs, rgba(e.surfaceRaised), rgba(T), rgba(e.hairline), px(AppRadius::brControl), hpx(12), wpx(14),
                   rgba(s.primary), rgba(s.onPrimary));
-  css += QStringLiteral(
-             "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, "
-             "QComboBox:focus, QDateEdit:focus { border: 2px solid %1; }\n")
+  css += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, "
+                        "QComboBox:focus, QDateEdit:focus { border: 2px solid %1; }\n")
              .arg(rgba(s.primary));
   css += QStringLiteral("QLineEdit[error=\"true\"] { border: 1px solid %1; }\n").arg(rgba(s.error));
   css += QStringLiteral("QLineEdit:disabled, QTextEdit:disabled { color: %1; }\n").arg(rgba(withAlpha(T, 0.38)));
@@ -250,28 +248,31 @@ QString AppTheme::styleSheet() const {
              .arg(rgba(e.surfaceRaised), rgba(T), rgba(e.hairline), rgba(withAlpha(s.primary, 0.12)), rgba(T));
 
   // Dividers, chips and menus.
-  css += QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; min-height: 1px; max-height: 1px; }\n")
-             .arg(rgba(e.hairline));
-  css += QStringLiteral("QLabel[chip=\"true\"] { background: %1; border: 1px solid %2; border-radius: %3; padding: 4px 10px; "
-                        "font-size: %4px; font-weight: %5; color: %6; }\n")
+  css +=
+      QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; min-height: 1px; max-height: 1px; }\n")
+          .arg(rgba(e.hairline));
+  css += QStringLiteral(
+             "QLabel[chip=\"true\"] { background: %1; border: 1px solid %2; border-radius: %3; padding: 4px 10px; "
+             "font-size: %4px; font-weight: %5; color: %6; }\n")
              .arg(rgba(e.surfaceRaised), rgba(e.hairline), px(AppRadius::brSm))
              .arg(DesignScale::spi(text.labelMedium.size))
              .arg(text.labelMedium.weight)
              .arg(rgba(text.labelMedium.color));
-  css += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4; padding: 6px; }\n"
-                        "QMenu::item { padding: 8px 16px; border-radius: 6px; }\n"
-                        "QMenu::item:selected { background: %5; }\n")
-             .arg(rgba(e.surfaceRaised), rgba(T), rgba(e.hairline), px(AppRadius::brSm), rgba(withAlpha(s.primary, 0.12)));
+  css +=
+      QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4; padding: 6px; }\n"
+                     "QMenu::item { padding: 8px 16px; border-radius: 6px; }\n"
+                     "QMenu::item:selected { background: %5; }\n")
+          .arg(rgba(e.surfaceRaised), rgba(T), rgba(e.hairline), px(AppRadius::brSm), rgba(withAlpha(s.primary, 0.12)));
 
   // Slim scroll bars.
-  css += QStringLiteral(
-             "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
-             "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
-             "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; min-width: 24px; }\n"
-             "QScrollBar::handle:hover { background: %2; }\n"
-             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
-             "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
-             .arg(rgba(withAlpha(T, 0.20)), rgba(withAlpha(T, 0.35)));
+  css +=
+      QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
+                     "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
+                     "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; min-width: 24px; }\n"
+                     "QScrollBar::handle:hover { background: %2; }\n"
+                     "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+                     "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+          .arg(rgba(withAlpha(T, 0.20)), rgba(withAlpha(T, 0.35)));
   css += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
   return css;
 }

@@ -21,8 +21,8 @@
 #include <optional>
 
 struct AppTextStyle {
-  qreal size = 14;  // design pixels
-  int weight = 400; // 100..900
+  qreal size = 14;   // design pixels
+  int weight = 400;  // 100..900
   qreal height = 1.4;
   QColor color;
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 struct AppThemeStyle {
-  QString id;     // the value stored in the general settings
-  QString label;  // shown to the user
-  QRgb seed;      // also the primary colour and the surface tint
-  QRgb secondary; // also the tertiary colour
+  QString id;      // the value stored in the general settings
+  QString label;   // shown to the user
+  QRgb seed;       // also the primary colour and the surface tint
+  QRgb secondary;  // also the tertiary colour
   QRgb lightSurface;
   QRgb darkSurface;
 

@@ -182,8 +182,8 @@ void NotificationBell::paintEvent(QPaintEvent*) {
   p.drawEllipse(circle);
   const bool any = count_ > 0;
   const QColor bellColor = any ? QColor(0x51, 0x2D, 0xA8) : QColor(0x60, 0x7D, 0x8B);  // deep purple / blue grey
-  const QPixmap bell = appIconPixmap(any ? AppIcon::notifications : AppIcon::notificationsNone, bellColor, 24,
-                                     devicePixelRatioF());
+  const QPixmap bell =
+      appIconPixmap(any ? AppIcon::notifications : AppIcon::notificationsNone, bellColor, 24, devicePixelRatioF());
   p.drawPixmap(QPointF(circle.center().x() - 12, circle.center().y() - 12), bell);
   if (!any) return;
   const QString text = badgeText(count_);
@@ -217,8 +217,8 @@ DashboardNotificationsRow::DashboardNotificationsRow(Ref ref, QWidget* parent) :
   row->addLayout(banners_, 1);
   bell_ = new NotificationBell(ref_, this);
   row->addWidget(bell_, 0, Qt::AlignTop | Qt::AlignRight);
-  visibleSubscription_ = ref_.listen<QList<AppNotificationModel>>(
-      visibleNotificationsProvider, [this](QList<AppNotificationModel>&) { rebuild(); });
+  visibleSubscription_ = ref_.listen<QList<AppNotificationModel>>(visibleNotificationsProvider,
+                                                                  [this](QList<AppNotificationModel>&) { rebuild(); });
   closedSubscription_ =
       ref_.listen<StateController<QSet<QString>>>(bannerDismissedIdsProvider, [this](auto&) { rebuild(); });
   rebuild();
@@ -266,7 +266,8 @@ NotificationCenterPanel::NotificationCenterPanel(Ref ref, QWidget* parent) : QFr
   header->addWidget(close);
   column->addLayout(header);
 
-  auto* clearAll = new QPushButton(appIcon(AppIcon::doneAll, t.scheme.primary, 18), QStringLiteral("Borrar todas"), this);
+  auto* clearAll =
+      new QPushButton(appIcon(AppIcon::doneAll, t.scheme.primary, 18), QStringLiteral("Borrar todas"), this);
   clearAll->setObjectName(QStringLiteral("clearAll"));
   clearAll->setFlat(true);
   clearAll->setCursor(Qt::PointingHandCursor);

@@ -30,11 +30,16 @@ struct TypeStyle {
 TypeStyle styleFor(MovementType type) {
   const AppTheme& t = AppTheme::current();
   switch (type) {
-    case MovementType::vale: return {QStringLiteral("Nuevo Vale"), QStringLiteral("Monto a descontar"), t.semantic.warning, AppIcon::moneyOff};
-    case MovementType::abono: return {QStringLiteral("Registrar Abono"), QStringLiteral("Monto a favor"), t.scheme.primary, AppIcon::wallet};
-    case MovementType::pagoNomina: return {QStringLiteral("Movimiento"), QStringLiteral("Monto"), t.semantic.muted, AppIcon::edit};
-    case MovementType::bono: return {QStringLiteral("Tiempo Extra"), QStringLiteral("Horas trabajadas"), t.semantic.success, AppIcon::history};
-    case MovementType::deduccion: return {QStringLiteral("Deducción"), QStringLiteral("Monto a rebajar"), t.scheme.error, AppIcon::remove};
+    case MovementType::vale:
+      return {QStringLiteral("Nuevo Vale"), QStringLiteral("Monto a descontar"), t.semantic.warning, AppIcon::moneyOff};
+    case MovementType::abono:
+      return {QStringLiteral("Registrar Abono"), QStringLiteral("Monto a favor"), t.scheme.primary, AppIcon::wallet};
+    case MovementType::pagoNomina:
+      return {QStringLiteral("Movimiento"), QStringLiteral("Monto"), t.semantic.muted, AppIcon::edit};
+    case MovementType::bono:
+      return {QStringLiteral("Tiempo Extra"), QStringLiteral("Horas trabajadas"), t.semantic.success, AppIcon::history};
+    case MovementType::deduccion:
+      return {QStringLiteral("Deducción"), QStringLiteral("Monto a rebajar"), t.scheme.error, AppIcon::remove};
   }
   return {};
 }
@@ -83,7 +88,8 @@ AddMovementForm::AddMovementForm(Ref ref, Employee employee, MovementType type, 
   const AppTheme& theme = AppTheme::current();
   setObjectName(QStringLiteral("AddMovementForm"));
   setFixedWidth(500);
-  setStyleSheet(QStringLiteral("#AddMovementForm { background: %1; border-radius: 24px; }").arg(theme.semantic.surfaceRaised.name()));
+  setStyleSheet(QStringLiteral("#AddMovementForm { background: %1; border-radius: 24px; }")
+                    .arg(theme.semantic.surfaceRaised.name()));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 24, 24, 24);
   col->setSpacing(8);
@@ -95,7 +101,8 @@ AddMovementForm::AddMovementForm(Ref ref, Employee employee, MovementType type, 
   icon->setAlignment(Qt::AlignCenter);
   QColor tint = style.color;
   tint.setAlphaF(0.12);
-  icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; font-size: 22px;").arg(tint.name(QColor::HexArgb)));
+  icon->setStyleSheet(
+      QStringLiteral("background: %1; border-radius: 12px; font-size: 22px;").arg(tint.name(QColor::HexArgb)));
   auto* names = new QVBoxLayout;
   auto* title = new QLabel(style.title, this);
   title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
@@ -158,8 +165,9 @@ AddMovementForm::AddMovementForm(Ref ref, Employee employee, MovementType type, 
   auto* buttons = new QHBoxLayout;
   cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
   save_ = new QPushButton(QStringLiteral("Guardar (Enter)"), this);
-  save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; }")
-                           .arg(style.color.name()));
+  save_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; }")
+          .arg(style.color.name()));
   for (QPushButton* b : {cancel_, save_}) {
     b->setMinimumHeight(44);
     buttons->addWidget(b);
@@ -209,8 +217,12 @@ QCoro::Task<void> AddMovementForm::_save() {
   if (saving_ || !validate()) co_return;
   QPointer<AddMovementForm> self(this);
   saving_ = true;
-  payroll::MovementEntry entry{employee_, type_, amount_ ? amount_->text() : QString(), reason_->text(),
-                               authorized_->text(), hours_ ? hours_->currentData().toDouble() : 1.0};
+  payroll::MovementEntry entry{employee_,
+                               type_,
+                               amount_ ? amount_->text() : QString(),
+                               reason_->text(),
+                               authorized_->text(),
+                               hours_ ? hours_->currentData().toDouble() : 1.0};
   PrintContext context = PrintContext::of(this, [](const QString& m) { showSnackBar(m, SnackBarRole::red, 4000); });
   auto wait = std::make_shared<QPointer<QWidget>>();
   Ref ref = ref_;

@@ -32,17 +32,24 @@ QString modalCss(const QColor& c) { return c.name(QColor::HexArgb); }
 QColor typeColor(MovementType type) {
   const AppTheme& t = AppTheme::current();
   switch (type) {
-    case MovementType::vale: return t.semantic.warning;
-    case MovementType::abono: return t.scheme.primary;
-    case MovementType::pagoNomina: return t.semantic.muted;
-    case MovementType::bono: return t.semantic.success;
-    case MovementType::deduccion: return t.scheme.error;
+    case MovementType::vale:
+      return t.semantic.warning;
+    case MovementType::abono:
+      return t.scheme.primary;
+    case MovementType::pagoNomina:
+      return t.semantic.muted;
+    case MovementType::bono:
+      return t.semantic.success;
+    case MovementType::deduccion:
+      return t.scheme.error;
   }
   return t.semantic.muted;
 }
 
 QString spanishDayMonth(const QDateTime& at) {
-  return QStringLiteral("%1 %2").arg(at.date().day(), 2, 10, QLatin1Char('0')).arg(spanishMonthShortName(at.date().month()));
+  return QStringLiteral("%1 %2")
+      .arg(at.date().day(), 2, 10, QLatin1Char('0'))
+      .arg(spanishMonthShortName(at.date().month()));
 }
 
 void clearModalBars() {
@@ -126,7 +133,8 @@ QVariant MovementsModel::data(const QModelIndex& index, int role) const {
       return m.note.value_or(QString());
     case WhenRole:
       // "dd MMM • HH:mm" with English month abbreviations.
-      return QLocale(QLocale::English, QLocale::UnitedStates).toString(m.transactionDate, QStringLiteral("dd MMM • HH:mm"));
+      return QLocale(QLocale::English, QLocale::UnitedStates)
+          .toString(m.transactionDate, QStringLiteral("dd MMM • HH:mm"));
     case AmountRole:
       return listAmount(ref_, m);
     case AmountColorRole:
@@ -212,21 +220,23 @@ public:
     const AppTheme& t = AppTheme::current();
     setObjectName(QStringLiteral("MovementDetailDialog"));
     setFixedWidth(400);
-    setStyleSheet(QStringLiteral("#MovementDetailDialog { background: %1; border-radius: 20px; }").arg(modalCss(t.semantic.surfaceRaised)));
+    setStyleSheet(QStringLiteral("#MovementDetailDialog { background: %1; border-radius: 20px; }")
+                      .arg(modalCss(t.semantic.surfaceRaised)));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(24, 20, 24, 20);
     auto* label = new QLabel(movementItemLabel(m.type).toUpper(), this);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: bold; color: %1;").arg(modalCss(typeColor(m.type))));
+    label->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: bold; color: %1;").arg(modalCss(typeColor(m.type))));
     const std::optional<QString> hours = m.type == MovementType::bono ? overtimeHoursLabel(m.note) : std::nullopt;
     auto* amount = new QLabel(hours.value_or(formatCurrency(ref, m.amount)), this);
     amount->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: bold;"));
     col->addWidget(label);
     col->addWidget(amount);
     col->addWidget(new QLabel(QStringLiteral("Fecha y Hora\n") + spanishDayName(m.transactionDate.date().dayOfWeek()) +
-                                  QStringLiteral(" ") + QString::number(m.transactionDate.date().day()) + QStringLiteral(" ") +
-                                  spanishMonthName(m.transactionDate.date().month()) + QStringLiteral(", ") +
-                                  QString::number(m.transactionDate.date().year()) + QStringLiteral(" • ") +
-                                  m.transactionDate.toString(QStringLiteral("h:mm ap")),
+                                  QStringLiteral(" ") + QString::number(m.transactionDate.date().day()) +
+                                  QStringLiteral(" ") + spanishMonthName(m.transactionDate.date().month()) +
+                                  QStringLiteral(", ") + QString::number(m.transactionDate.date().year()) +
+                                  QStringLiteral(" • ") + m.transactionDate.toString(QStringLiteral("h:mm ap")),
                               this));
     if (m.authorizedBy && !m.authorizedBy->isEmpty())
       col->addWidget(new QLabel(QStringLiteral("Autorizado Por\n") + *m.authorizedBy, this));
@@ -254,7 +264,8 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("EmployeeFinancialModal"));
   setFixedSize(1000, 750);
-  setStyleSheet(QStringLiteral("#EmployeeFinancialModal { background: %1; border-radius: 24px; }").arg(modalCss(t.semantic.surfaceRaised)));
+  setStyleSheet(QStringLiteral("#EmployeeFinancialModal { background: %1; border-radius: 24px; }")
+                    .arg(modalCss(t.semantic.surfaceRaised)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 20, 24, 20);
 
@@ -262,8 +273,9 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
   auto* avatar = new QLabel(avatarLetter(employee_.name), this);
   avatar->setFixedSize(56, 56);
   avatar->setAlignment(Qt::AlignCenter);
-  avatar->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 28px; font-size: 22px; font-weight: bold;")
-                            .arg(modalCss(t.scheme.primary)));
+  avatar->setStyleSheet(
+      QStringLiteral("background: %1; color: white; border-radius: 28px; font-size: 22px; font-weight: bold;")
+          .arg(modalCss(t.scheme.primary)));
   auto* names = new QVBoxLayout;
   auto* name = new QLabel(employee_.name, this);
   name->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
@@ -299,7 +311,8 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
   for (QLabel* l : {summaryTitle_, summaryValue_, summaryChip_, summaryBase_}) summary->addWidget(l);
   summary->addSpacing(16);
   auto* caption = new QLabel(QStringLiteral("ACCIONES RÁPIDAS"), this);
-  caption->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: bold; color: %1;").arg(modalCss(t.semantic.muted)));
+  caption->setStyleSheet(
+      QStringLiteral("font-size: 12px; font-weight: bold; color: %1;").arg(modalCss(t.semantic.muted)));
   summary->addWidget(caption);
   struct Action {
     const char* title;
@@ -311,18 +324,18 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
     const char* denied;
   };
   const Action actions[] = {
-      {"Registrar Vale", "Adelanto de salario", "gastos.registrarvale", MovementType::vale, t.semantic.warning, AppIcon::moneyOff,
-       "registrar vales"},
-      {"Registrar Abono", "Reintegro de dinero", "gastos.registrabono", MovementType::abono, t.scheme.primary, AppIcon::wallet,
-       "registrar abonos"},
-      {"Tiempo extra", "Incentivo positivo", "gastos.registrarextra", MovementType::bono, t.semantic.success, AppIcon::add,
-       "registrar extras"},
-      {"Deducción", "Rebajo aplicado", "gastos.registrardeduccion", MovementType::deduccion, t.scheme.error, AppIcon::remove,
-       "registrar deducciones"},
+      {"Registrar Vale", "Adelanto de salario", "gastos.registrarvale", MovementType::vale, t.semantic.warning,
+       AppIcon::moneyOff, "registrar vales"},
+      {"Registrar Abono", "Reintegro de dinero", "gastos.registrabono", MovementType::abono, t.scheme.primary,
+       AppIcon::wallet, "registrar abonos"},
+      {"Tiempo extra", "Incentivo positivo", "gastos.registrarextra", MovementType::bono, t.semantic.success,
+       AppIcon::add, "registrar extras"},
+      {"Deducción", "Rebajo aplicado", "gastos.registrardeduccion", MovementType::deduccion, t.scheme.error,
+       AppIcon::remove, "registrar deducciones"},
   };
   for (const Action& a : actions) {
-    auto* button = new payroll::ActionButton(QString::fromUtf8(a.title), QString::fromUtf8(a.subtitle),
-                                             a.icon, a.color, this);
+    auto* button =
+        new payroll::ActionButton(QString::fromUtf8(a.title), QString::fromUtf8(a.subtitle), a.icon, a.color, this);
     const MovementType type = a.type;
     const QString key = QString::fromUtf8(a.key);
     const QString denied = QString::fromUtf8(a.denied);
@@ -344,7 +357,8 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
   connect(earlier, &QPushButton::clicked, this, [this] {
     if (!ref_.read(authProvider).state().can(QStringLiteral("gastos.verhistorial"))) {
       payroll_modal_parts::clearModalBars();
-      showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso para ver el historial."), SnackBarRole::error, 2000);
+      showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso para ver el historial."), SnackBarRole::error,
+                   2000);
       return;
     }
     detach(showDialog<bool>(ref_, new PastPeriodsModal(ref_, employee_)), "EmployeeFinancialModal::past");
@@ -397,7 +411,9 @@ QString EmployeeFinancialModal::summaryTitle() const { return summaryTitle_->tex
 QString EmployeeFinancialModal::salaryChipText() const { return summaryChip_->text(); }
 QString EmployeeFinancialModal::historyChipText() const { return historyChip_->text(); }
 
-QString EmployeeFinancialModal::listStateText() const { return listState_->isHidden() ? QString() : listState_->text(); }
+QString EmployeeFinancialModal::listStateText() const {
+  return listState_->isHidden() ? QString() : listState_->text();
+}
 
 void EmployeeFinancialModal::showMovement(int row) {
   if (row < 0 || row >= movements_->rowCount()) return;
@@ -413,8 +429,8 @@ void EmployeeFinancialModal::refresh() {
   warning_->setHidden(period.has_value());
   historyChip_->setText(period ? QStringLiteral("Activo desde ") + spanishDayMonth(period->startDate)
                                : QStringLiteral("Periodo Inactivo"));
-  historyChip_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
-                                  .arg(modalCss(period ? t.semantic.success : t.scheme.error)));
+  historyChip_->setStyleSheet(
+      QStringLiteral("color: %1; font-weight: bold;").arg(modalCss(period ? t.semantic.success : t.scheme.error)));
   static const char* const keys[] = {"gastos.registrarvale", "gastos.registrabono", "gastos.registrarextra",
                                      "gastos.registrardeduccion"};
   for (size_t i = 0; i < actions_.size(); ++i) {
@@ -439,7 +455,8 @@ void EmployeeFinancialModal::refresh() {
       summaryChip_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(modalCss(color)));
       summaryBase_->setText(QStringLiteral("Salario base: ") + formatCurrency(ref_, employee_.baseSalary));
     } else {
-      summaryValue_->setText(salary.hasError() ? QStringLiteral("Error: ") + userErrorText(*salary.errorOrNull()) : QStringLiteral("…"));
+      summaryValue_->setText(salary.hasError() ? QStringLiteral("Error: ") + userErrorText(*salary.errorOrNull())
+                                               : QStringLiteral("…"));
       summaryChip_->clear();
       summaryBase_->clear();
     }
@@ -472,8 +489,8 @@ void EmployeeFinancialModal::refresh() {
 void EmployeeFinancialModal::onAction(MovementType type, const QString& key, const QString& denied) {
   if (!ref_.read(currentPeriodProvider).state()) {
     payroll_modal_parts::clearModalBars();
-    showSnackBar(QStringLiteral("⚠️ Debes abrir un periodo de planilla para realizar movimientos."), SnackBarRole::warning,
-                 2000);
+    showSnackBar(QStringLiteral("⚠️ Debes abrir un periodo de planilla para realizar movimientos."),
+                 SnackBarRole::warning, 2000);
     return;
   }
   if (!ref_.read(authProvider).state().can(key)) {

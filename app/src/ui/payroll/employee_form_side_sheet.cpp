@@ -68,7 +68,8 @@ Value<QString> optionalText(const QString& text) {
 // A yes/no question as an in-window dialog.
 class SheetQuestion : public QFrame {
 public:
-  SheetQuestion(const QString& title, const QString& text, const QString& yes, const QColor& color, QWidget* parent = nullptr)
+  SheetQuestion(const QString& title, const QString& text, const QString& yes, const QColor& color,
+                QWidget* parent = nullptr)
       : QFrame(parent) {
     setObjectName(QStringLiteral("SheetQuestion"));
     setMaximumWidth(420);
@@ -141,11 +142,14 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
   f->addWidget(sheetHeading(QStringLiteral("Información Personal"), form));
   name_ = sheetField(f, QStringLiteral("Nombre Completo"), editing ? employee_->name : QString(), form);
   nameError_ = sheetError(f, form);
-  id_ = sheetField(f, QStringLiteral("Cédula / ID"), editing ? employee_->identification.value_or(QString()) : QString(), form);
+  id_ = sheetField(f, QStringLiteral("Cédula / ID"),
+                   editing ? employee_->identification.value_or(QString()) : QString(), form);
   phone_ = sheetField(f, QStringLiteral("Teléfono"), editing ? employee_->phone.value_or(QString()) : QString(), form);
-  email_ = sheetField(f, QStringLiteral("Correo Electrónico"), editing ? employee_->email.value_or(QString()) : QString(), form);
+  email_ = sheetField(f, QStringLiteral("Correo Electrónico"),
+                      editing ? employee_->email.value_or(QString()) : QString(), form);
   f->addWidget(sheetHeading(QStringLiteral("Información Laboral"), form));
-  position_ = sheetField(f, QStringLiteral("Cargo (Puesto)"), editing ? employee_->position.value_or(QString()) : QString(), form);
+  position_ = sheetField(f, QStringLiteral("Cargo (Puesto)"),
+                         editing ? employee_->position.value_or(QString()) : QString(), form);
   // Whole colones, grouped as typed.
   const QString salaryText =
       editing ? payroll::groupDigits(QString::number(qint64(std::llround(employee_->baseSalary)))).value_or(QString())
@@ -163,7 +167,8 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
   auto* entryColumn = new QVBoxLayout;
   auto* exitColumn = new QVBoxLayout;
   entry_ = sheetDateField(entryColumn, QStringLiteral("Fecha de Ingreso"), _formatDate(entryDate_), form);
-  exit_ = sheetDateField(exitColumn, QStringLiteral("Fecha de Salida"), exitDate_ ? _formatDate(*exitDate_) : QString(), form);
+  exit_ = sheetDateField(exitColumn, QStringLiteral("Fecha de Salida"), exitDate_ ? _formatDate(*exitDate_) : QString(),
+                         form);
   dates->addLayout(entryColumn, 1);
   dates->addLayout(exitColumn, 1);
   f->addLayout(dates);
@@ -177,7 +182,8 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
       deactivate_ = new QPushButton(QStringLiteral("Inactivar"), form);
       deactivate_->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 6px;")
                                      .arg(t.semantic.warning.name()));
-      connect(deactivate_, &QPushButton::clicked, this, [this] { detach(_confirmDeactivate(), "EmployeeForm::deactivate"); });
+      connect(deactivate_, &QPushButton::clicked, this,
+              [this] { detach(_confirmDeactivate(), "EmployeeForm::deactivate"); });
       row->addWidget(deactivate_);
     }
     delete_ = new QPushButton(QStringLiteral("Eliminar"), form);
@@ -193,8 +199,10 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
   auto* footer = new QHBoxLayout;
   auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
   auto* save = new QPushButton(editing ? QStringLiteral("Guardar Cambios") : QStringLiteral("Crear Colaborador"), this);
-  save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; padding: 8px 16px; }")
-                          .arg(t.scheme.primary.name()));
+  save->setStyleSheet(
+      QStringLiteral(
+          "QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; padding: 8px 16px; }")
+          .arg(t.scheme.primary.name()));
   connect(cancel, &QPushButton::clicked, this, [this] {
     if (onClose_) onClose_();
   });
@@ -278,17 +286,19 @@ QCoro::Task<void> EmployeeFormSideSheet::_save() {
   if (!self) co_return;
   saving_ = false;
   if (onClose_) onClose_();
-  if (self) showSnackBar(editing ? QStringLiteral("Colaborador actualizado") : QStringLiteral("Colaborador creado"),
-                         SnackBarRole::success, 4000);
+  if (self)
+    showSnackBar(editing ? QStringLiteral("Colaborador actualizado") : QStringLiteral("Colaborador creado"),
+                 SnackBarRole::success, 4000);
 }
 
 QCoro::Task<void> EmployeeFormSideSheet::_confirmDeactivate() {
   QPointer<EmployeeFormSideSheet> self(this);
-  auto asking = showDialog<bool>(ref_, new payroll_sheet_parts::SheetQuestion(
-                                           QStringLiteral("¿Inactivar Colaborador?"),
-                                           QStringLiteral("El colaborador pasará a estado Inactivo. Se registrará la fecha "
-                                                          "de salida como HOY."),
-                                           QStringLiteral("Inactivar"), AppTheme::current().semantic.warning));
+  auto asking =
+      showDialog<bool>(ref_, new payroll_sheet_parts::SheetQuestion(
+                                 QStringLiteral("¿Inactivar Colaborador?"),
+                                 QStringLiteral("El colaborador pasará a estado Inactivo. Se registrará la fecha "
+                                                "de salida como HOY."),
+                                 QStringLiteral("Inactivar"), AppTheme::current().semantic.warning));
   const std::optional<bool> yes = co_await std::move(asking);
   if (!self || !yes.value_or(false)) co_return;
   auto doing = deactivateConfirmed();
@@ -309,8 +319,9 @@ QCoro::Task<void> EmployeeFormSideSheet::_confirmDelete() {
   auto asking = showDialog<bool>(
       ref_, new payroll_sheet_parts::SheetQuestion(
                 QStringLiteral("¿Eliminar Permanentemente?"),
-                QStringLiteral("Esta acción intentará borrar todo rastro del empleado.\n\n⚠️ Si tiene ventas registradas, "
-                               "el sistema bloqueará esta acción por seguridad."),
+                QStringLiteral(
+                    "Esta acción intentará borrar todo rastro del empleado.\n\n⚠️ Si tiene ventas registradas, "
+                    "el sistema bloqueará esta acción por seguridad."),
                 QStringLiteral("Eliminar"), AppTheme::current().scheme.error));
   const std::optional<bool> yes = co_await std::move(asking);
   if (!self || !yes.value_or(false)) co_return;

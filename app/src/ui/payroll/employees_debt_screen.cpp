@@ -63,7 +63,8 @@ void DebtCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const bool hovered = option.state & QStyle::State_MouseOver;
   QColor hoverEdge = t.scheme.primary;
   hoverEdge.setAlphaF(0.5);
-  painted::drawCard(p, card, 16, t.semantic.surfaceRaised, hovered ? hoverEdge : t.semantic.hairline, hovered ? 2 : 1.2);
+  painted::drawCard(p, card, 16, t.semantic.surfaceRaised, hovered ? hoverEdge : t.semantic.hairline,
+                    hovered ? 2 : 1.2);
   const QRect inner = card.adjusted(12, 16, -12, -12);
   const QRect avatar(card.center().x() - 31, inner.top(), 64, 64);
   p->setPen(Qt::NoPen);
@@ -82,8 +83,8 @@ void DebtCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   p->setFont(name);
   p->setPen(t.scheme.onSurface);
   const QRect nameRect(inner.left(), avatar.bottom() + 9, inner.width(), 2 * QFontMetrics(name).lineSpacing());
-  const int used = painted::drawElidedText(p, nameRect, Qt::AlignHCenter | Qt::AlignTop,
-                                           index.data(Qt::DisplayRole).toString(), 2);
+  const int used =
+      painted::drawElidedText(p, nameRect, Qt::AlignHCenter | Qt::AlignTop, index.data(Qt::DisplayRole).toString(), 2);
   QFont small = option.font;
   small.setPixelSize(11);
   p->setFont(small);
@@ -97,7 +98,8 @@ void DebtCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   p->setPen(Qt::NoPen);
   p->setBrush(circle);
   p->drawEllipse(wallet);
-  p->drawPixmap(wallet.adjusted(7, 7, -7, -7), appIconPixmap(AppIcon::wallet, t.scheme.primary, 18, p->device()->devicePixelRatioF()));
+  p->drawPixmap(wallet.adjusted(7, 7, -7, -7),
+                appIconPixmap(AppIcon::wallet, t.scheme.primary, 18, p->device()->devicePixelRatioF()));
   p->restore();
 }
 
@@ -142,7 +144,8 @@ EmployeesDebtScreen::EmployeesDebtScreen(Ref ref, QWidget* parent) : QWidget(par
   grid_->setModel(model_);
   grid_->setItemDelegate(delegate_);
   grid_->viewport()->setCursor(Qt::PointingHandCursor);
-  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) { open(index.row()); });
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this,
+          [this](const QModelIndex& index, int) { open(index.row()); });
   col->addWidget(grid_, 1);
   connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
   employees_ = ref_.listen<EmployeesNotifier>(employeesProvider, [this](EmployeesNotifier&) { rebuild(); });

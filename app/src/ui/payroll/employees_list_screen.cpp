@@ -107,8 +107,10 @@ void EmployeeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   name.setStrikeOut(!active);
   const QFontMetrics nameMetrics(name);
   const QFontMetrics bodyMetrics(option.font);
-  const QRect positionRect(inner.left(), inner.bottom() - bodyMetrics.height() + 1, inner.width(), bodyMetrics.height());
-  const QRect nameRect(inner.left(), positionRect.top() - nameMetrics.height() - 2, inner.width(), nameMetrics.height());
+  const QRect positionRect(inner.left(), inner.bottom() - bodyMetrics.height() + 1, inner.width(),
+                           bodyMetrics.height());
+  const QRect nameRect(inner.left(), positionRect.top() - nameMetrics.height() - 2, inner.width(),
+                       nameMetrics.height());
   p->setFont(name);
   p->setPen(active ? t.scheme.onSurface : t.semantic.muted);
   painted::drawElidedText(p, nameRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString(), 1);
@@ -147,19 +149,22 @@ EmployeesListScreen::EmployeesListScreen(Ref ref, QWidget* parent) : QWidget(par
   col->addWidget(empty_, 1);
   model_ = new EmployeeListModel(this);
   delegate_ = new EmployeeCardDelegate(this);
-  grid_ = new CardGridView(&EmployeesListScreen::columnsFor, [](int) { return kEmployeeCardHeight; }, 16, this);
+  grid_ = new CardGridView(
+      &EmployeesListScreen::columnsFor, [](int) { return kEmployeeCardHeight; }, 16, this);
   grid_->setModel(model_);
   grid_->setItemDelegate(delegate_);
-  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) { tapCard(index.row()); });
-  connect(grid_, &QAbstractItemView::entered, this, [this] {
-    grid_->viewport()->setCursor(model_->locked() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  });
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this,
+          [this](const QModelIndex& index, int) { tapCard(index.row()); });
+  connect(grid_, &QAbstractItemView::entered, this,
+          [this] { grid_->viewport()->setCursor(model_->locked() ? Qt::ArrowCursor : Qt::PointingHandCursor); });
   connect(grid_, &QAbstractItemView::viewportEntered, this, [this] { grid_->viewport()->unsetCursor(); });
   col->addWidget(grid_, 1);
   new_ = new QPushButton(QStringLiteral("+ Nuevo Colaborador"), this);
   new_->setMinimumHeight(48);
-  new_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; font-weight: bold; padding: 0 18px; }")
-                          .arg(AppTheme::current().scheme.primary.name()));
+  new_->setStyleSheet(
+      QStringLiteral(
+          "QPushButton { background: %1; color: white; border-radius: 14px; font-weight: bold; padding: 0 18px; }")
+          .arg(AppTheme::current().scheme.primary.name()));
   connect(new_, &QPushButton::clicked, this, [this] { _openDrawer(std::nullopt); });
   col->addWidget(new_, 0, Qt::AlignRight);
   employees_ = ref_.listen<EmployeesNotifier>(employeesProvider, [this](EmployeesNotifier&) { rebuild(); });

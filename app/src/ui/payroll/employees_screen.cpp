@@ -30,7 +30,8 @@ QColor withAlpha(QColor c, double alpha) {
 
 QHBoxLayout* payrollTopBar(QWidget* page, const QString& title, int titlePx) {
   auto* bar = new QHBoxLayout;
-  auto* back = new QPushButton(appIcon(AppIcon::doubleArrowLeft, AppTheme::current().semantic.muted, 20), QString(), page);
+  auto* back =
+      new QPushButton(appIcon(AppIcon::doubleArrowLeft, AppTheme::current().semantic.muted, 20), QString(), page);
   back->setFlat(true);
   back->setFixedSize(40, 40);
   QObject::connect(back, &QPushButton::clicked, page, [page] {
@@ -52,8 +53,9 @@ const std::vector<PlanillaOption>& settingsOptions() {
 
 const std::vector<PlanillaOption>& financeOptions() {
   static const std::vector<PlanillaOption> options{
-      {QStringLiteral("Control de gastos personal"), QStringLiteral("Registrar vales, adelantos y ver historial de deuda."),
-       AppIcon::moneyOff, QStringLiteral("/planilla/vales"), QStringLiteral("gastos.registrarvale")},
+      {QStringLiteral("Control de gastos personal"),
+       QStringLiteral("Registrar vales, adelantos y ver historial de deuda."), AppIcon::moneyOff,
+       QStringLiteral("/planilla/vales"), QStringLiteral("gastos.registrarvale")},
       {QStringLiteral("Historial de planillas"),
        QStringLiteral("Ver periodos cerrados, reimprimir el reporte o reenviar el correo."), AppIcon::history,
        QStringLiteral("/planilla/historial"), QStringLiteral("planilla.cerrarperiodo")}};
@@ -121,13 +123,14 @@ void PlanillaOptionCard::refresh() {
   QFont icf = icon_->font();
   icf.setPixelSize(compact_ ? 24 : 28);
   icon_->setFont(icf);
-  icon_->setPixmap(appIconPixmap(locked_ ? AppIcon::lock : option_.icon, locked_ ? theme.semantic.muted : accent, compact_ ? 24 : 28));
+  icon_->setPixmap(appIconPixmap(locked_ ? AppIcon::lock : option_.icon, locked_ ? theme.semantic.muted : accent,
+                                 compact_ ? 24 : 28));
   subtitle_->setText(locked_ ? QStringLiteral("Contacta al administrador.") : option_.subtitle);
   chevron_->setVisible(!locked_);
   title_->setStyleSheet(locked_ ? QStringLiteral("color: %1;").arg(homeCss(theme.semantic.muted)) : QString());
   subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(homeCss(theme.semantic.muted)));
-  chevron_->setStyleSheet(QStringLiteral("color: %1; font-size: 22px;")
-                              .arg(homeCss(hovered_ ? accent : theme.semantic.muted)));
+  chevron_->setStyleSheet(
+      QStringLiteral("color: %1; font-size: 22px;").arg(homeCss(hovered_ ? accent : theme.semantic.muted)));
   icon_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; color: %2;")
                            .arg(homeCss(locked_ ? theme.semantic.subtleFill : withAlpha(accent, hovered_ ? 0.2 : 0.1)),
                                 homeCss(locked_ ? theme.semantic.muted : accent)));
@@ -216,8 +219,8 @@ EmployeesScreen::EmployeesScreen(Ref ref, QWidget* parent) : QWidget(parent), re
   col->addWidget(title_);
   auto* panel = new QFrame(this);
   panel->setObjectName(QStringLiteral("PayrollPanel"));
-  panel->setStyleSheet(QStringLiteral("#PayrollPanel { background: %1; border-radius: 20px; }")
-                           .arg(homeCss(theme.semantic.subtleFill)));
+  panel->setStyleSheet(
+      QStringLiteral("#PayrollPanel { background: %1; border-radius: 20px; }").arg(homeCss(theme.semantic.subtleFill)));
   auto* panelLayout = new QVBoxLayout(panel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(panel);

@@ -24,11 +24,16 @@ namespace payroll_past_parts {
 QColor pastTypeColor(MovementType type) {
   const AppTheme& t = AppTheme::current();
   switch (type) {
-    case MovementType::vale: return t.semantic.warning;
-    case MovementType::abono: return t.scheme.primary;
-    case MovementType::pagoNomina: return t.scheme.tertiary.isValid() ? t.scheme.tertiary : t.scheme.secondary;
-    case MovementType::bono: return t.semantic.success;
-    case MovementType::deduccion: return t.scheme.error;
+    case MovementType::vale:
+      return t.semantic.warning;
+    case MovementType::abono:
+      return t.scheme.primary;
+    case MovementType::pagoNomina:
+      return t.scheme.tertiary.isValid() ? t.scheme.tertiary : t.scheme.secondary;
+    case MovementType::bono:
+      return t.semantic.success;
+    case MovementType::deduccion:
+      return t.scheme.error;
   }
   return t.semantic.muted;
 }
@@ -84,7 +89,8 @@ QFont pastItalic(const QFont& base) {
 QSize PastMovementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const int width = option.widget ? option.widget->width() : 300;
   int h = QFontMetrics(option.font).height();
-  if (!index.data(PastMovementsModel::DetailRole).toString().isEmpty()) h += 2 + QFontMetrics(pastItalic(option.font)).height();
+  if (!index.data(PastMovementsModel::DetailRole).toString().isEmpty())
+    h += 2 + QFontMetrics(pastItalic(option.font)).height();
   return QSize(std::max(1, width - 8), h + 2 * kPastPadY);
 }
 
@@ -108,15 +114,14 @@ void PastMovementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   const int lineHeight = QFontMetrics(option.font).height();
   const int labelWidth = std::min(width, QFontMetrics(bold).horizontalAdvance(label));
   p->setPen(t.scheme.onSurface);
-  painted::drawElidedText(p, QRect(inner.left(), inner.top(), labelWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, label, 1);
+  painted::drawElidedText(p, QRect(inner.left(), inner.top(), labelWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          label, 1);
   p->setFont(option.font);
   // The space before the dash is room, not text: a drawn line starts at its first letter.
   const int space = QFontMetrics(option.font).horizontalAdvance(QLatin1Char(' '));
-  painted::drawElidedText(p,
-                          QRect(inner.left() + labelWidth + space, inner.top(), std::max(0, width - labelWidth - space),
-                                lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          QStringLiteral("— ") + index.data(PastMovementsModel::WhenRole).toString(), 1);
+  painted::drawElidedText(
+      p, QRect(inner.left() + labelWidth + space, inner.top(), std::max(0, width - labelWidth - space), lineHeight),
+      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("— ") + index.data(PastMovementsModel::WhenRole).toString(), 1);
   const QString detail = index.data(PastMovementsModel::DetailRole).toString();
   if (!detail.isEmpty()) {
     const QFont italic = pastItalic(option.font);
@@ -208,12 +213,13 @@ void PastPeriodItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
   const int left = icon.right() + 9;
   p->setFont(datesFont);
   p->setPen(t.scheme.onSurface);
-  painted::drawElidedText(p, QRect(left, inner.top(), inner.right() - left + 1, datesHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(PastPeriodListModel::DatesRole).toString());
+  painted::drawElidedText(p, QRect(left, inner.top(), inner.right() - left + 1, datesHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(PastPeriodListModel::DatesRole).toString());
   p->setFont(option.font);
   p->setPen(t.semantic.muted);
-  painted::drawElidedText(p, QRect(left, inner.top() + datesHeight + kItemLineGap, inner.right() - left + 1,
-                                   QFontMetrics(option.font).height()),
+  painted::drawElidedText(p,
+                          QRect(left, inner.top() + datesHeight + kItemLineGap, inner.right() - left + 1,
+                                QFontMetrics(option.font).height()),
                           Qt::AlignLeft | Qt::AlignVCenter, index.data(PastPeriodListModel::NameRole).toString());
   p->restore();
 }
@@ -221,7 +227,9 @@ void PastPeriodItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
 // ---- the modal ---------------------------------------------------------------------
 
 QString PastPeriodsModal::dayMonth(const QDateTime& at) {
-  return QStringLiteral("%1 %2").arg(at.date().day(), 2, 10, QLatin1Char('0')).arg(spanishMonthShortName(at.date().month()));
+  return QStringLiteral("%1 %2")
+      .arg(at.date().day(), 2, 10, QLatin1Char('0'))
+      .arg(spanishMonthShortName(at.date().month()));
 }
 
 QString PastPeriodsModal::dayMonthYear(const QDateTime& at) {
@@ -241,7 +249,8 @@ PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
   auto* heading = new QLabel(QStringLiteral("HISTORIAL"), this);
   heading->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(t.semantic.muted.name()));
   left->addWidget(heading);
-  left->addWidget(new QLabel(employee_.name + (employee_.position ? QStringLiteral("\n") + *employee_.position : QString()), this));
+  left->addWidget(
+      new QLabel(employee_.name + (employee_.position ? QStringLiteral("\n") + *employee_.position : QString()), this));
   periodRows_ = new PastPeriodListModel(this);
   periodDelegate_ = new PastPeriodItemDelegate(this);
   periodList_ = new QListView(this);
@@ -259,11 +268,13 @@ PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
   periodList_->viewport()->setCursor(Qt::PointingHandCursor);
   periodList_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
   left->addWidget(periodList_, 1);
-  connect(periodDelegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) { select(index.row()); });
+  connect(periodDelegate_, &ClickableItemDelegate::zoneClicked, this,
+          [this](const QModelIndex& index, int) { select(index.row()); });
   // The arrow keys walk the periods like taps.
-  connect(periodList_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-    if (current.isValid() && current.row() != selected_) select(current.row());
-  });
+  connect(periodList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid() && current.row() != selected_) select(current.row());
+          });
   auto* leftBox = new QWidget(this);
   leftBox->setLayout(left);
   leftBox->setFixedWidth(270);
@@ -313,7 +324,8 @@ PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
   row->addLayout(right, 1);
 
   past_ = ref_.listen<FutureNotifier<std::vector<EmployeePeriodHistory>>>(
-      pastEmployeePeriodsProvider(employee_.id), [this](FutureNotifier<std::vector<EmployeePeriodHistory>>&) { refresh(); });
+      pastEmployeePeriodsProvider(employee_.id),
+      [this](FutureNotifier<std::vector<EmployeePeriodHistory>>&) { refresh(); });
   refresh();
 }
 
@@ -346,9 +358,10 @@ void PastPeriodsModal::refresh() {
     periodRows_->setPeriods({}, 0);
     movementRows_->setMovements({});
     noMovements_->hide();
-    state_->setText(value.isLoading()  ? QStringLiteral("Cargando…")
-                    : value.hasError() ? QStringLiteral("Error: ") + userErrorText(*value.errorOrNull())
-                                       : QStringLiteral("No hay historial disponible\nLos periodos cerrados aparecerán aquí."));
+    state_->setText(value.isLoading() ? QStringLiteral("Cargando…")
+                    : value.hasError()
+                        ? QStringLiteral("Error: ") + userErrorText(*value.errorOrNull())
+                        : QStringLiteral("No hay historial disponible\nLos periodos cerrados aparecerán aquí."));
     header_->clear();
     count_->clear();
     footerLine_->clear();
@@ -370,7 +383,7 @@ void PastPeriodsModal::showSelected(const std::vector<EmployeePeriodHistory>& ro
   const EmployeePeriodHistory& h = rows[size_t(selected_)];
   header_->setText(QStringLiteral("Periodo del ") + dayMonth(h.period.startDate) + QStringLiteral(" - ") +
                    (h.period.endDate ? dayMonthYear(*h.period.endDate) : QStringLiteral("Actualidad")));
-  count_->setText((h.period.name ? *h.period.name + QStringLiteral(" • ") : QString()) + 
+  count_->setText((h.period.name ? *h.period.name + QStringLiteral(" • ") : QString()) +
                   QString::number(h.movements.size()) + QStringLiteral(" movimientos"));
   noMovements_->setVisible(h.movements.empty());
   movementRows_->setMovements(h.movements);

@@ -179,8 +179,10 @@ bool PayrollPeriodsModel::isRunning(qint64 periodId) const { return running_.con
 void PayrollPeriodsModel::setRunning(qint64 periodId, bool Running::*flag, bool on) {
   Running state = running_.value(periodId);
   state.*flag = on;
-  if (state.reprinting || state.sending) running_.insert(periodId, state);
-  else running_.remove(periodId);
+  if (state.reprinting || state.sending)
+    running_.insert(periodId, state);
+  else
+    running_.remove(periodId);
   const int row = rowOf(periodId);
   if (row >= 0) emit dataChanged(index(row), index(row));
 }
@@ -208,7 +210,8 @@ QVariant PayrollPeriodsModel::data(const QModelIndex& index, int role) const {
     default:
       break;
   }
-  const PayrollPeriodCardText t = payrollPeriodCardText(p, role == TotalRole ? formatCurrency(ref_, p.totalAmount) : QString());
+  const PayrollPeriodCardText t =
+      payrollPeriodCardText(p, role == TotalRole ? formatCurrency(ref_, p.totalAmount) : QString());
   switch (role) {
     case Qt::DisplayRole:
     case TitleRole:
@@ -249,8 +252,9 @@ struct CardFonts {
 };
 
 CardFonts cardFonts(const QFont& base) {
-  return {px(base, 16, true), base, px(base, 18, true), px(base, 12, true), px(base, 12, false),
-          AppTheme::current().text.labelLarge.font()};
+  return {px(base, 16, true),  base,
+          px(base, 18, true),  px(base, 12, true),
+          px(base, 12, false), AppTheme::current().text.labelLarge.font()};
 }
 
 // Where everything of one card goes, for painting, hit-testing and its height.
@@ -276,7 +280,8 @@ CardGeometry cardGeometry(const QRect& card, const CardFonts& f, const QModelInd
   // Head row: the icon, title over dates, "Total" over the amount at the right (never cut).
   g.icon = QRect(inner.left(), inner.top(), kIconSide, kIconSide);
   const QString amount = index.data(PayrollPeriodsModel::TotalRole).toString();
-  const int totalsWidth = std::max(body.horizontalAdvance(QStringLiteral("Total")), total.horizontalAdvance(amount)) + 2;
+  const int totalsWidth =
+      std::max(body.horizontalAdvance(QStringLiteral("Total")), total.horizontalAdvance(amount)) + 2;
   g.caption = QRect(inner.right() - totalsWidth + 1, inner.top(), totalsWidth, body.height());
   g.total = QRect(g.caption.left(), g.caption.bottom() + 5, totalsWidth, total.height());
   const int namesLeft = g.icon.right() + 11;
@@ -291,8 +296,10 @@ CardGeometry cardGeometry(const QRect& card, const CardFonts& f, const QModelInd
     return QSize(std::min(inner.width(), chip.horizontalAdvance(text) + 26), chip.height() + 10);
   };
   g.emailChip = QRect(QPoint(inner.left(), y), chipSize(index.data(PayrollPeriodsModel::EmailChipRole).toString()));
-  g.printChip = QRect(QPoint(g.emailChip.right() + 1 + kChipGap, y), chipSize(index.data(PayrollPeriodsModel::PrintChipRole).toString()));
-  if (g.printChip.right() > inner.right()) g.printChip.moveTopLeft(QPoint(inner.left(), g.emailChip.bottom() + 1 + kChipRowGap));
+  g.printChip = QRect(QPoint(g.emailChip.right() + 1 + kChipGap, y),
+                      chipSize(index.data(PayrollPeriodsModel::PrintChipRole).toString()));
+  if (g.printChip.right() > inner.right())
+    g.printChip.moveTopLeft(QPoint(inner.left(), g.emailChip.bottom() + 1 + kChipRowGap));
   y = g.printChip.bottom() + 1 + kGap;
 
   if (index.data(PayrollPeriodsModel::SnapshotNoteRole).toBool()) {
@@ -307,7 +314,8 @@ CardGeometry cardGeometry(const QRect& card, const CardFonts& f, const QModelInd
 
   // The buttons at the right: the icon (or the busy arc) and the label.
   const int h = buttonHeight();
-  const int emailWidth = 18 + 8 + button.horizontalAdvance(index.data(PayrollPeriodsModel::EmailButtonRole).toString()) + 2 * 16;
+  const int emailWidth =
+      18 + 8 + button.horizontalAdvance(index.data(PayrollPeriodsModel::EmailButtonRole).toString()) + 2 * 16;
   const int reprintWidth = 18 + 8 + button.horizontalAdvance(QStringLiteral("Reimprimir")) + 2 * 20;
   g.email = QRect(inner.right() - emailWidth + 1, y, emailWidth, h);
   g.reprint = QRect(g.email.left() - 10 - reprintWidth, y, reprintWidth, h);
@@ -318,9 +326,12 @@ CardGeometry cardGeometry(const QRect& card, const CardFonts& f, const QModelInd
 QColor toneColor(int tone) {
   const AppTheme& t = AppTheme::current();
   switch (tone) {
-    case PayrollPeriodsModel::success: return t.semantic.success;
-    case PayrollPeriodsModel::failure: return t.scheme.error;
-    default: return t.semantic.muted;
+    case PayrollPeriodsModel::success:
+      return t.semantic.success;
+    case PayrollPeriodsModel::failure:
+      return t.scheme.error;
+    default:
+      return t.semantic.muted;
   }
 }
 
@@ -364,8 +375,10 @@ void drawButton(QPainter* p, const QRect& r, const ButtonLook& look, qreal radiu
   const int textWidth = QFontMetrics(font).horizontalAdvance(text);
   const int left = r.center().x() - (18 + 8 + textWidth) / 2;
   const QRect iconBox(left, r.center().y() - 8, 18, 18);
-  if (busy) drawBusyArc(p, iconBox, look.iconInk, angle);
-  else p->drawPixmap(iconBox, appIconPixmap(icon, look.iconInk, 18, p->device() ? p->device()->devicePixelRatioF() : 1.0));
+  if (busy)
+    drawBusyArc(p, iconBox, look.iconInk, angle);
+  else
+    p->drawPixmap(iconBox, appIconPixmap(icon, look.iconInk, 18, p->device() ? p->device()->devicePixelRatioF() : 1.0));
   p->setPen(look.ink);
   p->drawText(QRect(iconBox.right() + 9, r.top(), textWidth + 2, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
   p->restore();
@@ -407,10 +420,12 @@ void PayrollPeriodDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
   p->drawPixmap(g.icon, appIconPixmap(AppIcon::receiptLong, t.scheme.primary, kIconSide, dpr));
   p->setFont(f.title);
   p->setPen(t.scheme.onSurface);
-  painted::drawElidedText(p, g.title, Qt::AlignLeft | Qt::AlignVCenter, index.data(PayrollPeriodsModel::TitleRole).toString());
+  painted::drawElidedText(p, g.title, Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(PayrollPeriodsModel::TitleRole).toString());
   p->setFont(f.body);
   p->setPen(t.semantic.muted);
-  painted::drawElidedText(p, g.dates, Qt::AlignLeft | Qt::AlignVCenter, index.data(PayrollPeriodsModel::DatesRole).toString());
+  painted::drawElidedText(p, g.dates, Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(PayrollPeriodsModel::DatesRole).toString());
   p->drawText(g.caption, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Total"));
   p->setFont(f.total);
   p->setPen(t.scheme.onSurface);
@@ -450,9 +465,10 @@ void PayrollPeriodDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     outlined = {alpha(ink, 0.06), alpha(ink, 0.10), alpha(ink, 0.38), alpha(ink, 0.38)};
     filled = {alpha(ink, 0.12), Qt::transparent, alpha(ink, 0.38), alpha(ink, 0.38)};
   }
-  drawButton(p, g.reprint, outlined, DesignScale::r(10), AppIcon::print, reprinting, angle_, QStringLiteral("Reimprimir"), f.button);
-  drawButton(p, g.email, filled, 8, AppIcon::mail, sending, angle_, index.data(PayrollPeriodsModel::EmailButtonRole).toString(),
-             f.button);
+  drawButton(p, g.reprint, outlined, DesignScale::r(10), AppIcon::print, reprinting, angle_,
+             QStringLiteral("Reimprimir"), f.button);
+  drawButton(p, g.email, filled, 8, AppIcon::mail, sending, angle_,
+             index.data(PayrollPeriodsModel::EmailButtonRole).toString(), f.button);
   p->restore();
 }
 
@@ -525,20 +541,25 @@ void PayrollHistoryScreen::refresh() {
   }
   model_->setPeriods({});
   list_->hide();
-  state_->setText(!rows ? (value.hasError() ? QStringLiteral("Error: ") + userErrorText(*value.errorOrNull()) : QStringLiteral("Cargando…"))
+  state_->setText(!rows ? (value.hasError() ? QStringLiteral("Error: ") + userErrorText(*value.errorOrNull())
+                                            : QStringLiteral("Cargando…"))
                         : QStringLiteral("Aún no hay planillas cerradas"));
   state_->show();
 }
 
 void PayrollHistoryScreen::onZone(const QModelIndex& index, int zone) {
   const qint64 id = index.data(PayrollPeriodsModel::PeriodIdRole).toLongLong();
-  if (zone == PayrollPeriodDelegate::kReprint) detach(_reprint(id), "PayrollPeriodCard::reprint");
-  else if (zone == PayrollPeriodDelegate::kEmail) detach(_resendEmail(id), "PayrollPeriodCard::email");
+  if (zone == PayrollPeriodDelegate::kReprint)
+    detach(_reprint(id), "PayrollPeriodCard::reprint");
+  else if (zone == PayrollPeriodDelegate::kEmail)
+    detach(_resendEmail(id), "PayrollPeriodCard::email");
 }
 
 void PayrollHistoryScreen::syncSpinner() {
-  if (!model_->anyRunning()) spin_.stop();
-  else if (!spin_.isActive()) spin_.start();
+  if (!model_->anyRunning())
+    spin_.stop();
+  else if (!spin_.isActive())
+    spin_.start();
 }
 
 void PayrollHistoryScreen::_showResult(const QString& text, bool isError) {

@@ -76,7 +76,8 @@ void PeriodStatusCard::refresh() {
   const auto& period = ref_.read(currentPeriodProvider);
   const AuthState& auth = ref_.read(authProvider).state();
   const bool active = period.state().has_value();
-  const bool allowed = auth.can(active ? QStringLiteral("planilla.cerrarperiodo") : QStringLiteral("planilla.abrirperiodo"));
+  const bool allowed =
+      auth.can(active ? QStringLiteral("planilla.cerrarperiodo") : QStringLiteral("planilla.abrirperiodo"));
   icon_->setPixmap(appIconPixmap(active ? AppIcon::checkCircle : AppIcon::history,
                                  active ? theme.semantic.success : theme.scheme.primary, 30));
   title_->setText(active ? QStringLiteral("Periodo Activo") : QStringLiteral("Sin Periodo Activo"));
@@ -105,7 +106,8 @@ void PeriodStatusCard::onAction() {
   const bool active = ref_.read(currentPeriodProvider).state().has_value();
   const AuthState& auth = ref_.read(authProvider).state();
   if (active) {
-    if (!auth.can(QStringLiteral("planilla.cerrarperiodo"))) return _showAccessDenied(QStringLiteral("cerrar periodos"));
+    if (!auth.can(QStringLiteral("planilla.cerrarperiodo")))
+      return _showAccessDenied(QStringLiteral("cerrar periodos"));
     detach(_showModernCloseDialog(auth.can(QStringLiteral("planilla.imprimirreporte"))), "PeriodStatusCard::close");
   } else {
     if (!auth.can(QStringLiteral("planilla.abrirperiodo"))) return _showAccessDenied(QStringLiteral("abrir periodos"));
@@ -136,7 +138,8 @@ OpenPeriodDialog::OpenPeriodDialog(Ref ref, QWidget* parent)
   setObjectName(QStringLiteral("OpenPeriodDialog"));
   setMaximumWidth(400);
   setMinimumWidth(360);
-  setStyleSheet(QStringLiteral("#OpenPeriodDialog { background: %1; border-radius: 20px; }").arg(payCss(theme.semantic.surfaceRaised)));
+  setStyleSheet(QStringLiteral("#OpenPeriodDialog { background: %1; border-radius: 20px; }")
+                    .arg(payCss(theme.semantic.surfaceRaised)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 24, 24, 24);
   col->setSpacing(10);
@@ -162,8 +165,9 @@ OpenPeriodDialog::OpenPeriodDialog(Ref ref, QWidget* parent)
     b->setMinimumHeight(40);
     buttons->addWidget(b);
   }
-  confirm_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; }")
-                              .arg(payCss(theme.scheme.primary)));
+  confirm_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; }")
+          .arg(payCss(theme.scheme.primary)));
   col->addLayout(buttons);
   connect(cancel_, &QPushButton::clicked, this, [this] { closeDialog(this); });
   connect(confirm_, &QPushButton::clicked, this, [this] { detach(confirm(), "OpenPeriodDialog::confirm"); });
@@ -209,7 +213,8 @@ ClosePeriodDialog::ClosePeriodDialog(Ref ref, bool canPrint, QWidget* parent)
   setObjectName(QStringLiteral("ClosePeriodDialog"));
   setMaximumWidth(420);
   setMinimumWidth(380);
-  setStyleSheet(QStringLiteral("#ClosePeriodDialog { background: %1; border-radius: 20px; }").arg(payCss(theme.semantic.surfaceRaised)));
+  setStyleSheet(QStringLiteral("#ClosePeriodDialog { background: %1; border-radius: 20px; }")
+                    .arg(payCss(theme.semantic.surfaceRaised)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 24, 24, 24);
   col->setSpacing(10);
@@ -221,7 +226,8 @@ ClosePeriodDialog::ClosePeriodDialog(Ref ref, bool canPrint, QWidget* parent)
   auto* title = payLabel(QStringLiteral("Cerrar Periodo Actual"), 20, true, this);
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
-  auto* text = payLabel(QStringLiteral("Esto cerrará el registro de movimientos de planilla del periodo actual."), 14, false, this);
+  auto* text = payLabel(QStringLiteral("Esto cerrará el registro de movimientos de planilla del periodo actual."), 14,
+                        false, this);
   text->setAlignment(Qt::AlignCenter);
   col->addWidget(text);
   email_ = new QCheckBox(QStringLiteral("Enviar al correo"), this);
@@ -231,8 +237,8 @@ ClosePeriodDialog::ClosePeriodDialog(Ref ref, bool canPrint, QWidget* parent)
   col->addWidget(print_);
   if (!canPrint_) {
     auto* note = payLabel(QStringLiteral("El reporte impreso muestra los salarios de todos los empleados — se pedirá "
-                                      "contraseña de administrador."),
-                       12, false, this);
+                                         "contraseña de administrador."),
+                          12, false, this);
     note->setStyleSheet(QStringLiteral("color: %1;").arg(payCss(theme.semantic.muted)));
     col->addWidget(note);
   }
@@ -243,8 +249,9 @@ ClosePeriodDialog::ClosePeriodDialog(Ref ref, bool canPrint, QWidget* parent)
     b->setMinimumHeight(40);
     buttons->addWidget(b);
   }
-  confirm_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; }")
-                              .arg(payCss(theme.scheme.error)));
+  confirm_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; }")
+          .arg(payCss(theme.scheme.error)));
   col->addLayout(buttons);
   connect(cancel_, &QPushButton::clicked, this, [this] { closeDialog(this); });
   connect(confirm_, &QPushButton::clicked, this, [this] { detach(confirm(), "ClosePeriodDialog::confirm"); });

@@ -35,13 +35,15 @@ const char* const kMovements[][3] = {{"Ingreso", "Cambio inicial", "10,000.00"},
 
 }  // namespace
 
-TicketClosingPreviewWidget::TicketClosingPreviewWidget(const ClosingPreviewModel& d, const QString& key, QWidget* parent)
+TicketClosingPreviewWidget::TicketClosingPreviewWidget(const ClosingPreviewModel& d, const QString& key,
+                                                       QWidget* parent)
     : QWidget(parent) {
   const double s = print_design::ticketPreviewScale(key);
   QVBoxLayout* c = nullptr;
   QFrame* card = sheet(print_design::ticketPreviewWidth(key), &c, 8);
   c->setContentsMargins(20, 20, 20, 20);
-  auto mono = [s](double size, int weight = QFont::Normal, Qt::Alignment al = Qt::AlignLeft, QColor color = QColor(0x21, 0x21, 0x21)) {
+  auto mono = [s](double size, int weight = QFont::Normal, Qt::Alignment al = Qt::AlignLeft,
+                  QColor color = QColor(0x21, 0x21, 0x21)) {
     return Style{.size = size * s, .weight = weight, .color = color, .mono = true, .align = al};
   };
   auto separator = [&] {
@@ -56,7 +58,8 @@ TicketClosingPreviewWidget::TicketClosingPreviewWidget(const ClosingPreviewModel
   auto heading = [&](const QString& t) { c->addWidget(label(t, mono(15, QFont::Bold), card)); };
 
   const Qt::Alignment mid = Qt::AlignHCenter;
-  c->addWidget(label(d.businessName.isEmpty() ? QStringLiteral("NOMBRE DEL NEGOCIO") : d.businessName, mono(17, QFont::ExtraBold, mid), card));
+  c->addWidget(label(d.businessName.isEmpty() ? QStringLiteral("NOMBRE DEL NEGOCIO") : d.businessName,
+                     mono(17, QFont::ExtraBold, mid), card));
   if (!d.address.isEmpty()) c->addWidget(label(d.address, mono(13, QFont::Normal, mid), card));
   if (!d.phone.isEmpty()) c->addWidget(label(QStringLiteral("Tel: ") + d.phone, mono(13, QFont::Normal, mid), card));
   c->addWidget(label(QStringLiteral("REPORTE DE CIERRE"), mono(15, QFont::Bold, mid, kPurple), card));
@@ -117,13 +120,18 @@ A4ClosingPreviewWidget::A4ClosingPreviewWidget(const ClosingPreviewModel& d, QWi
   auto* hr = new QHBoxLayout(head);
   hr->setContentsMargins(0, 0, 0, 0);
   auto* left = new QVBoxLayout;
-  left->addWidget(label(d.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO S.A.") : d.businessName, {.size = 22, .weight = QFont::Bold}, head));
+  left->addWidget(label(d.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO S.A.") : d.businessName,
+                        {.size = 22, .weight = QFont::Bold}, head));
   if (!d.address.isEmpty()) left->addWidget(label(d.address, {.size = 11, .color = kGrey}, head));
   if (!d.phone.isEmpty()) left->addWidget(label(QStringLiteral("Tel: ") + d.phone, {.size = 11, .color = kGrey}, head));
   auto* right = new QVBoxLayout;
-  right->addWidget(label(QStringLiteral("CIERRE DE CAJA"), {.size = 18, .weight = QFont::Bold, .color = kPurple, .align = Qt::AlignRight}, head));
-  if (d.showClosingNumber) right->addWidget(label(QStringLiteral("Reporte #00123"), {.size = 14, .weight = QFont::Bold, .align = Qt::AlignRight}, head));
-  right->addWidget(label(QStringLiteral("Fecha: 30/10/2025"), {.size = 12, .color = kGrey, .align = Qt::AlignRight}, head));
+  right->addWidget(label(QStringLiteral("CIERRE DE CAJA"),
+                         {.size = 18, .weight = QFont::Bold, .color = kPurple, .align = Qt::AlignRight}, head));
+  if (d.showClosingNumber)
+    right->addWidget(
+        label(QStringLiteral("Reporte #00123"), {.size = 14, .weight = QFont::Bold, .align = Qt::AlignRight}, head));
+  right->addWidget(
+      label(QStringLiteral("Fecha: 30/10/2025"), {.size = 12, .color = kGrey, .align = Qt::AlignRight}, head));
   hr->addLayout(left, 1);
   hr->addLayout(right);
   c->addWidget(head);
@@ -173,8 +181,11 @@ A4ClosingPreviewWidget::A4ClosingPreviewWidget(const ClosingPreviewModel& d, QWi
   if (d.showMovementsDetail) {
     title(QStringLiteral("DETALLE DE MOVIMIENTOS DE CAJA"));
     std::vector<QStringList> rows;
-    for (const auto& m : kMovements) rows.push_back({QString::fromUtf8(m[0]), QString::fromUtf8(m[1]), QString::fromUtf8(m[2])});
-    c->addWidget(table({{QStringLiteral("Tipo"), 1.5}, {QStringLiteral("Detalle / Motivo"), 3.5}, {QStringLiteral("Monto"), 1.5, Qt::AlignRight}},
+    for (const auto& m : kMovements)
+      rows.push_back({QString::fromUtf8(m[0]), QString::fromUtf8(m[1]), QString::fromUtf8(m[2])});
+    c->addWidget(table({{QStringLiteral("Tipo"), 1.5},
+                        {QStringLiteral("Detalle / Motivo"), 3.5},
+                        {QStringLiteral("Monto"), 1.5, Qt::AlignRight}},
                        rows, true, cell, headCell, page));
   }
   if (d.showObservations) {

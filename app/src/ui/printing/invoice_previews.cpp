@@ -25,9 +25,12 @@ const SampleProduct kProducts[] = {
 
 Qt::Alignment blockAlign(const QString& alignment) {
   switch (print_design::businessBlockAlign(alignment)) {
-    case print_design::BlockAlign::Left: return Qt::AlignLeft;
-    case print_design::BlockAlign::Right: return Qt::AlignRight;
-    case print_design::BlockAlign::Center: break;
+    case print_design::BlockAlign::Left:
+      return Qt::AlignLeft;
+    case print_design::BlockAlign::Right:
+      return Qt::AlignRight;
+    case print_design::BlockAlign::Center:
+      break;
   }
   return Qt::AlignHCenter;
 }
@@ -51,10 +54,14 @@ std::vector<TableColumn> tableColumns(const BillingPreviewModel& d, bool ticket)
   for (size_t i = 0; i < cols.size(); ++i) {
     TableColumn c{cols[i].heading, cols[i].proportion};
     const bool last = i + 1 == cols.size();
-    if (i == 0) c.align = Qt::AlignLeft;
-    else if (last) c.align = Qt::AlignRight, c.bold = !ticket;
-    else if (ticket || cols[i].heading.startsWith(u"Cant")) c.align = Qt::AlignHCenter;
-    else c.align = Qt::AlignRight;
+    if (i == 0)
+      c.align = Qt::AlignLeft;
+    else if (last)
+      c.align = Qt::AlignRight, c.bold = !ticket;
+    else if (ticket || cols[i].heading.startsWith(u"Cant"))
+      c.align = Qt::AlignHCenter;
+    else
+      c.align = Qt::AlignRight;
     out.push_back(c);
   }
   return out;
@@ -110,15 +117,20 @@ A4PreviewWidget::A4PreviewWidget(const BillingPreviewModel& d, QWidget* parent) 
   c->addWidget(label(d.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO S.A.") : d.businessName,
                      {.size = 28, .weight = QFont::Black, .align = a, .letterSpacing = 0.5}, page));
   if (!d.address.isEmpty()) c->addWidget(label(d.address, {.size = 14, .color = kGrey, .align = a}, page));
-  if (!d.phone.isEmpty()) c->addWidget(label(QStringLiteral("Tel: ") + d.phone, {.size = 14, .color = kGrey, .align = a}, page));
+  if (!d.phone.isEmpty())
+    c->addWidget(label(QStringLiteral("Tel: ") + d.phone, {.size = 14, .color = kGrey, .align = a}, page));
 
   auto* head = new QWidget(page);
   auto* hr = new QHBoxLayout(head);
   hr->setContentsMargins(0, 16, 0, 0);
-  hr->addWidget(label(QStringLiteral("FACTURA DE VENTA"), {.size = 22, .weight = QFont::ExtraBold, .color = kPurple, .letterSpacing = 1}, head), 1);
+  hr->addWidget(label(QStringLiteral("FACTURA DE VENTA"),
+                      {.size = 22, .weight = QFont::ExtraBold, .color = kPurple, .letterSpacing = 1}, head),
+                1);
   auto* right = new QVBoxLayout;
-  right->addWidget(label(QStringLiteral("Factura N° 000123"), {.size = 16, .weight = QFont::Bold, .align = Qt::AlignRight}, head));
-  right->addWidget(label(QStringLiteral("Fecha: 30/10/2025"), {.size = 14, .color = kGrey, .align = Qt::AlignRight}, head));
+  right->addWidget(
+      label(QStringLiteral("Factura N° 000123"), {.size = 16, .weight = QFont::Bold, .align = Qt::AlignRight}, head));
+  right->addWidget(
+      label(QStringLiteral("Fecha: 30/10/2025"), {.size = 14, .color = kGrey, .align = Qt::AlignRight}, head));
   hr->addLayout(right);
   c->addWidget(head);
   c->addWidget(hairline(page, QColor(0xBD, 0xBD, 0xBD)));
@@ -128,7 +140,8 @@ A4PreviewWidget::A4PreviewWidget(const BillingPreviewModel& d, QWidget* parent) 
   info->setStyleSheet(QStringLiteral("QFrame#infoBox { background: #F5F5F5; border: 1px solid #E0E0E0; }"));
   auto* ib = new QHBoxLayout(info);
   auto infoLine = [info](const QString& l, const QString& v, Qt::Alignment al) {
-    return label(QStringLiteral("<b>%1:</b> %2").arg(l.toHtmlEscaped(), v.toHtmlEscaped()), {.size = 14, .align = al}, info);
+    return label(QStringLiteral("<b>%1:</b> %2").arg(l.toHtmlEscaped(), v.toHtmlEscaped()), {.size = 14, .align = al},
+                 info);
   };
   auto* left = new QVBoxLayout;
   left->addWidget(infoLine(QStringLiteral("Cliente"), QStringLiteral("Cliente de Prueba"), Qt::AlignLeft));
@@ -187,7 +200,8 @@ TicketPreviewWidget::TicketPreviewWidget(const BillingPreviewModel& d, const QSt
     l->setWordWrap(false);
     c->addWidget(l);
   };
-  c->addWidget(label(d.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : d.businessName, mono(17, QFont::ExtraBold, a), card));
+  c->addWidget(label(d.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : d.businessName,
+                     mono(17, QFont::ExtraBold, a), card));
   if (!d.phone.isEmpty()) c->addWidget(label(QStringLiteral("Tel: ") + d.phone, mono(14, QFont::Normal, a), card));
   if (!d.address.isEmpty()) c->addWidget(label(d.address, mono(14, QFont::Normal, a), card));
   c->addWidget(label(QStringLiteral("Factura N° 000123"), mono(14, QFont::Bold, a), card));

@@ -105,7 +105,8 @@ private:
       try {
         QCoro::Task<bool> init = SunmiPrinterService::initPrinter();
         const bool connected = co_await std::move(init);
-        LocalLogService::log(QStringLiteral("Sunmi isConnected: ") + (connected ? QStringLiteral("true") : QStringLiteral("false")));
+        LocalLogService::log(QStringLiteral("Sunmi isConnected: ") +
+                             (connected ? QStringLiteral("true") : QStringLiteral("false")));
         if (connected) {
           QCoro::Task<void> ticket = SunmiPrinterService::printTestTicket();
           co_await std::move(ticket);
@@ -175,7 +176,8 @@ private:
       }
     }
     if (!context.mounted()) co_return;
-    QCoro::Task<ClosingPrintResult> printing = ClosingPrinterHelper::printClosing(context, sampleClosingReport(), record);
+    QCoro::Task<ClosingPrintResult> printing =
+        ClosingPrinterHelper::printClosing(context, sampleClosingReport(), record);
     co_await std::move(printing);
   }
 
@@ -199,7 +201,9 @@ public:
     return ref_.read(generalSettingsProvider).updateInventoryPaperSize(paper);
   }
   QCoro::Task<void> storeAutoPrint(bool) override { return nothing(); }
-  QCoro::Task<void> testPrint(QString type, PrintContext context) override { return inventoryTest(ref_, type, context); }
+  QCoro::Task<void> testPrint(QString type, PrintContext context) override {
+    return inventoryTest(ref_, type, context);
+  }
 
 private:
   static QCoro::Task<void> nothing() { co_return; }
@@ -221,7 +225,8 @@ private:
     }
     if (!context.mounted()) co_return;
     const SampleTableReport sample = sampleInventoryReport();
-    const ReportPrintRequest request = reportPrintRequest(ref, sample.headings, sample.rows, sample.title, sample.subtitle);
+    const ReportPrintRequest request =
+        reportPrintRequest(ref, sample.headings, sample.rows, sample.title, sample.subtitle);
     QCoro::Task<void> printing = ReportPrinterHelper::printReport(context, request);
     co_await std::move(printing);
   }
@@ -246,8 +251,9 @@ PrinterSection::PrinterSection(Ref ref, std::unique_ptr<PrinterSectionPolicy> po
   column->setSpacing(10);
 
   if (!inventory) {
-    auto* row = new SettingsSwitchRow(family == PrinterFamily::billing ? QStringLiteral("Impresión automática")
-                                                                      : QStringLiteral("Imprimir automáticamente al cerrar caja"),
+    auto* row = new SettingsSwitchRow(family == PrinterFamily::billing
+                                          ? QStringLiteral("Impresión automática")
+                                          : QStringLiteral("Imprimir automáticamente al cerrar caja"),
                                       family == PrinterFamily::billing
                                           ? QStringLiteral("Imprimir factura al finalizar venta sin preguntar.")
                                           : QStringLiteral("Activa esta opción para imprimir el reporte de cierre sin "
@@ -260,7 +266,8 @@ PrinterSection::PrinterSection(Ref ref, std::unique_ptr<PrinterSectionPolicy> po
   }
   column->addWidget(settingsHeading(QStringLiteral("Tipo de Conexión"), content_));
   if (family == PrinterFamily::cash) {
-    auto* line = new QLabel(QStringLiteral("Esta impresora también se usa para imprimir los reportes de planilla."), content_);
+    auto* line =
+        new QLabel(QStringLiteral("Esta impresora también se usa para imprimir los reportes de planilla."), content_);
     line->setProperty("tone", "muted");
     line->setStyleSheet(QStringLiteral("font-style: italic;"));
     column->addWidget(line);
@@ -369,8 +376,9 @@ void PrinterSection::buildPanel() {
                              panel_);
       box->setObjectName(QStringLiteral("noPrinters"));
       box->setWordWrap(true);
-      box->setStyleSheet(QStringLiteral("background: %1; color: %2; border: 1px solid %2; border-radius: 10px; padding: 10px;")
-                             .arg(withAlpha(t.semantic.warning, 0.10).name(QColor::HexArgb), t.semantic.warning.name()));
+      box->setStyleSheet(
+          QStringLiteral("background: %1; color: %2; border: 1px solid %2; border-radius: 10px; padding: 10px;")
+              .arg(withAlpha(t.semantic.warning, 0.10).name(QColor::HexArgb), t.semantic.warning.name()));
       panelLayout_->addWidget(box);
       return;
     }
@@ -381,12 +389,14 @@ void PrinterSection::buildPanel() {
     const QString stored = s->name.value_or(QString());
     const int at = stored.isEmpty() ? -1 : int(printers_.indexOf(stored));
     systemPicker_->setCurrentIndex(at < 0 ? 0 : at + 1);
-    if (family == PrinterFamily::cash) systemPicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (family == PrinterFamily::cash)
+      systemPicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(systemPicker_, &QComboBox::activated, this, [this](int i) { chooseSystemEntry(i); });
     panelLayout_->addWidget(systemPicker_);
   } else if (bluetooth) {
-    panelLayout_->addWidget(settingsHeading(family == PrinterFamily::cash ? QStringLiteral("Búsqueda y Vinculación Bluetooth")
-                                                                          : QStringLiteral("Búsqueda y Vinculación"),
+    panelLayout_->addWidget(settingsHeading(family == PrinterFamily::cash
+                                                ? QStringLiteral("Búsqueda y Vinculación Bluetooth")
+                                                : QStringLiteral("Búsqueda y Vinculación"),
                                             panel_));
     auto* status = new QFrame(panel_);
     status->setObjectName(QStringLiteral("bluetoothStatus"));
@@ -395,8 +405,8 @@ void PrinterSection::buildPanel() {
     icon->setPixmap(appIconPixmap(AppIcon::bluetooth, t.scheme.primary, 22));
     statusRow->addWidget(icon);
     const bool linked = s->identifier && !s->identifier->isEmpty();
-    auto* text = new QLabel(linked ? QStringLiteral("Vinculada: ") + s->name.value_or(QString()) + QStringLiteral("\nMAC: ") +
-                                         *s->identifier
+    auto* text = new QLabel(linked ? QStringLiteral("Vinculada: ") + s->name.value_or(QString()) +
+                                         QStringLiteral("\nMAC: ") + *s->identifier
                                    : QStringLiteral("Ninguna impresora vinculada"),
                             status);
     text->setObjectName(QStringLiteral("bluetoothStatusText"));
@@ -411,12 +421,14 @@ void PrinterSection::buildPanel() {
       statusRow->addWidget(remove);
     }
     panelLayout_->addWidget(status);
-    scanButton_ = new QPushButton(scan_->isScanning() ? QStringLiteral("Buscando...") : QStringLiteral("Buscar tiqueteras Bluetooth"), panel_);
+    scanButton_ = new QPushButton(
+        scan_->isScanning() ? QStringLiteral("Buscando...") : QStringLiteral("Buscar tiqueteras Bluetooth"), panel_);
     scanButton_->setObjectName(QStringLiteral("scanPrinters"));
     scanButton_->setIcon(appIcon(AppIcon::bluetoothSearching, t.scheme.primary, 20));
     scanButton_->setEnabled(!scan_->isScanning());
     scanButton_->setMinimumHeight(40);
-    connect(scanButton_, &QPushButton::clicked, this, [this] { detach(startScan(), QStringLiteral("PrinterSection::startScan")); });
+    connect(scanButton_, &QPushButton::clicked, this,
+            [this] { detach(startScan(), QStringLiteral("PrinterSection::startScan")); });
     panelLayout_->addWidget(scanButton_);
     if (!scan_->found().isEmpty()) {
       panelLayout_->addWidget(new QLabel(QStringLiteral("Dispositivos cercanos (Toca para vincular):"), panel_));
@@ -424,7 +436,8 @@ void PrinterSection::buildPanel() {
         auto* row = new QPushButton(panel_);
         row->setObjectName(QStringLiteral("foundPrinter"));
         row->setProperty("deviceId", device.id);
-        row->setText((device.name.isEmpty() ? QStringLiteral("Desconocido") : device.name) + QLatin1Char('\n') + device.id);
+        row->setText((device.name.isEmpty() ? QStringLiteral("Desconocido") : device.name) + QLatin1Char('\n') +
+                     device.id);
         row->setIcon(appIcon(AppIcon::print, t.semantic.muted, 20));
         row->setFlat(true);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
@@ -443,7 +456,8 @@ QCoro::Task<void> PrinterSection::loadPrinters() {
     // Billing and cash give the list 10 s; then it stays empty.
     TimeSource::current().singleShot(10'000, this, [self, family] {
       if (!self || self->printersLoaded_) return;
-      const QString text = QStringLiteral("❌ Error cargando impresoras sistema: ") + QStringLiteral("tiempo agotado (10 s)");
+      const QString text =
+          QStringLiteral("❌ Error cargando impresoras sistema: ") + QStringLiteral("tiempo agotado (10 s)");
       if (family == PrinterFamily::billing)
         LocalLogService::log(text);
       else
@@ -482,21 +496,24 @@ void PrinterSection::chooseType(const QString& type) {
   buildPanel();
   if (type != kPrinterSunmi) return;  // only the Sunmi type stores anything
   const PrinterFamily family = policy_->family();
-  const QString text = family == PrinterFamily::cash      ? QStringLiteral("Impresora Sunmi seleccionada")
+  const QString text = family == PrinterFamily::cash        ? QStringLiteral("Impresora Sunmi seleccionada")
                        : family == PrinterFamily::inventory ? kSavedText
-                                                             : QString();
-  detach(store(policy_->storePrinter(kSunmiPrinterName, std::nullopt), text, family == PrinterFamily::inventory ? 1000 : 2000, true),
+                                                            : QString();
+  detach(store(policy_->storePrinter(kSunmiPrinterName, std::nullopt), text,
+               family == PrinterFamily::inventory ? 1000 : 2000, true),
          QStringLiteral("PrinterSection::sunmi"));
 }
 
 void PrinterSection::chooseSystemEntry(int index) {
   const PrinterFamily family = policy_->family();
   std::optional<QString> name;
-  if (index > 0 && index <= printers_.size()) name = printers_[index - 1];
-  else if (family != PrinterFamily::inventory) name = QString();  // "Ninguna": the empty text
-  const QString text = family == PrinterFamily::cash      ? QStringLiteral("Impresora de sistema seleccionada")
+  if (index > 0 && index <= printers_.size())
+    name = printers_[index - 1];
+  else if (family != PrinterFamily::inventory)
+    name = QString();  // "Ninguna": the empty text
+  const QString text = family == PrinterFamily::cash        ? QStringLiteral("Impresora de sistema seleccionada")
                        : family == PrinterFamily::inventory ? kSavedText
-                                                             : QString();
+                                                            : QString();
   detach(store(policy_->storePrinter(name, std::nullopt), text, family == PrinterFamily::inventory ? 1000 : 2000, true),
          QStringLiteral("PrinterSection::system"));
 }
@@ -522,8 +539,8 @@ void PrinterSection::unlink() {
   const PrinterFamily family = policy_->family();
   const bool inventory = family == PrinterFamily::inventory;
   const std::optional<QString> none = inventory ? std::nullopt : std::optional<QString>(QString());
-  detach(store(policy_->storePrinter(none, none), family == PrinterFamily::cash ? QStringLiteral("Impresora desvinculada") : QString(),
-               2000, true),
+  detach(store(policy_->storePrinter(none, none),
+               family == PrinterFamily::cash ? QStringLiteral("Impresora desvinculada") : QString(), 2000, true),
          QStringLiteral("PrinterSection::unlink"));
 }
 

@@ -31,8 +31,7 @@ namespace {
 // The title row of a panel: the whole row toggles it.
 class TitleRow : public QWidget {
 public:
-  TitleRow(std::function<void()> toggle, QWidget* parent)
-      : QWidget(parent), toggle_(std::move(toggle)) {
+  TitleRow(std::function<void()> toggle, QWidget* parent) : QWidget(parent), toggle_(std::move(toggle)) {
     setCursor(Qt::PointingHandCursor);
   }
   std::function<void()> toggle_;
@@ -106,7 +105,8 @@ QWidget* makePrintingPreviewSection(const PrintDesign& design, QWidget* parent) 
         const QString key = print_design::paperKey(d.paperSize);
         using M = std::decay_t<decltype(d)>;
         if constexpr (std::is_same_v<M, BillingPreviewModel>) {
-          w = key == u"a4" ? static_cast<QWidget*>(new A4PreviewWidget(d, parent)) : new TicketPreviewWidget(d, key, parent);
+          w = key == u"a4" ? static_cast<QWidget*>(new A4PreviewWidget(d, parent))
+                           : new TicketPreviewWidget(d, key, parent);
         } else {
           w = key == u"a4" ? static_cast<QWidget*>(new A4ClosingPreviewWidget(d, parent))
                            : new TicketClosingPreviewWidget(d, key, parent);
@@ -212,12 +212,15 @@ void PrintingDesignSection::resizeEvent(QResizeEvent* event) {
 
 void PrintingDesignSection::rebuild() {
   switch (editor_->phase()) {
-    case PrintDesignEditor::Phase::Loading: stack_->setCurrentWidget(loading_); return;
+    case PrintDesignEditor::Phase::Loading:
+      stack_->setCurrentWidget(loading_);
+      return;
     case PrintDesignEditor::Phase::Error:
       error_->setText(editor_->errorText());
       stack_->setCurrentWidget(error_);
       return;
-    case PrintDesignEditor::Phase::Ready: break;
+    case PrintDesignEditor::Phase::Ready:
+      break;
   }
   stack_->setCurrentWidget(ready_);
   if (!options_) rebuildBody();
@@ -237,7 +240,8 @@ void PrintingDesignSection::rebuildBody() {
   ov->addWidget(heading);
   const bool billing = editor_->isBilling();
   using Maker = PrintingPanel* (*)(Ref, const PrintDesign&, PrintingPanel::Change);
-  const Maker makers[] = {makePrintingHeaderPanel, makePrintingDetailPanel, makePrintingTotalPanel, makePrintingFooterPanel};
+  const Maker makers[] = {makePrintingHeaderPanel, makePrintingDetailPanel, makePrintingTotalPanel,
+                          makePrintingFooterPanel};
   for (int i = 0; i < PrintDesignEditor::kPanels; ++i) {
     const QString title = QString::fromUtf8(billing ? kPanelTitlesBilling[i] : kPanelTitlesClosing[i]);
     const Maker make = makers[i];
@@ -306,7 +310,7 @@ namespace {
 // The section on a rounded card of at most 1000 × 850; the popup route keeps
 // it within the window.
 class PrintDesignDialog : public QWidget {
- public:
+public:
   PrintDesignDialog(Ref ref, const QString& mode) {
     setObjectName(QStringLiteral("printDesignDialog"));
     setMaximumSize(1000, 850);
@@ -316,7 +320,7 @@ class PrintDesignDialog : public QWidget {
   }
   QSize sizeHint() const override { return {1000, 850}; }
 
- protected:
+protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -142,10 +142,12 @@ public:
   HeaderPanel(Ref ref, const PrintDesign& design, Change change)
       : PrintingPanel(std::move(change)), ref_(std::move(ref)), design_(design) {
     auto* v = new QVBoxLayout(this);
-    business_ = field(v, QStringLiteral("Nombre del negocio"), print_design::kBusinessNameLimit, QStringLiteral("businessName"));
+    business_ = field(v, QStringLiteral("Nombre del negocio"), print_design::kBusinessNameLimit,
+                      QStringLiteral("businessName"));
     phone_ = field(v, QStringLiteral("Teléfono (Opcional)"), print_design::kPhoneLimit, QStringLiteral("phone"));
     address_ = field(v, QStringLiteral("Dirección"), print_design::kAddressLimit, QStringLiteral("address"));
-    connect(business_, &QLineEdit::textChanged, this, [this](const QString& t) { save(&t, nullptr, nullptr, nullptr); });
+    connect(business_, &QLineEdit::textChanged, this,
+            [this](const QString& t) { save(&t, nullptr, nullptr, nullptr); });
     connect(phone_, &QLineEdit::textChanged, this, [this](const QString& t) { save(nullptr, &t, nullptr, nullptr); });
     connect(address_, &QLineEdit::textChanged, this, [this](const QString& t) { save(nullptr, nullptr, &t, nullptr); });
     if (std::holds_alternative<BillingPreviewModel>(design)) {
@@ -154,16 +156,16 @@ public:
       frame->setObjectName(QStringLiteral("alignmentButtons"));
       auto* h = new QHBoxLayout(frame);
       h->setSpacing(0);
-      frame->setStyleSheet(QStringLiteral("#alignmentButtons { border: 1px solid #BDBDBD; border-radius: 6px; }"
-                                          "#alignmentButtons QToolButton { border: none; border-left: 1px solid #BDBDBD; "
-                                          "padding: 6px; }"
-                                          "#alignmentButtons QToolButton#left { border-left: none; }"
-                                          "#alignmentButtons QToolButton:checked { background: rgba(81, 45, 168, 36); }"));
+      frame->setStyleSheet(
+          QStringLiteral("#alignmentButtons { border: 1px solid #BDBDBD; border-radius: 6px; }"
+                         "#alignmentButtons QToolButton { border: none; border-left: 1px solid #BDBDBD; "
+                         "padding: 6px; }"
+                         "#alignmentButtons QToolButton#left { border-left: none; }"
+                         "#alignmentButtons QToolButton:checked { background: rgba(81, 45, 168, 36); }"));
       const QColor primary = AppTheme::current().scheme.primary;
-      const std::tuple<const char*, AppIcon, const char*> buttons[] = {
-          {"left", AppIcon::formatAlignLeft, "Izquierda"},
-          {"center", AppIcon::formatAlignCenter, "Centro"},
-          {"right", AppIcon::formatAlignRight, "Derecha"}};
+      const std::tuple<const char*, AppIcon, const char*> buttons[] = {{"left", AppIcon::formatAlignLeft, "Izquierda"},
+                                                                       {"center", AppIcon::formatAlignCenter, "Centro"},
+                                                                       {"right", AppIcon::formatAlignRight, "Derecha"}};
       for (const auto& [value, icon, name] : buttons) {
         auto* b = new QToolButton(frame);
         QIcon states;  // grey, and in the primary colour when it is the design's
@@ -187,7 +189,8 @@ public:
                    {QStringLiteral("Mostrar fecha y hora"), {}, &ClosingPreviewModel::showOpenCloseTime},
                    {QStringLiteral("Mostrar usuarios responsables"), {}, &ClosingPreviewModel::showUsers}};
       for (auto& r : switches_) r.box = optionRow(v, this, r.label);
-      wireSwitches<ClosingPreviewModel>(switches_, [this] { return std::get<ClosingPreviewModel>(design_); }, change_);
+      wireSwitches<ClosingPreviewModel>(
+          switches_, [this] { return std::get<ClosingPreviewModel>(design_); }, change_);
     }
     setDesign(design);
   }
@@ -213,7 +216,8 @@ private:
   QLineEdit* field(QVBoxLayout* v, const QString& label, int limit, const QString& name) {
     v->addWidget(new QLabel(label, this));
     // Refuses further typing; no counter.
-    return floatingEdit<QLineEdit>(ref_, this, v, label, name, false, [limit](QLineEdit* e) { e->setMaxLength(limit); });
+    return floatingEdit<QLineEdit>(ref_, this, v, label, name, false,
+                                   [limit](QLineEdit* e) { e->setMaxLength(limit); });
   }
 
   // Each value not given is the design's.
@@ -243,7 +247,8 @@ private:
 // A panel of switches only (detail and totals).
 class SwitchPanel : public PrintingPanel {
 public:
-  SwitchPanel(const PrintDesign& design, Change change, bool totals) : PrintingPanel(std::move(change)), design_(design) {
+  SwitchPanel(const PrintDesign& design, Change change, bool totals)
+      : PrintingPanel(std::move(change)), design_(design) {
     auto* v = new QVBoxLayout(this);
     if (std::holds_alternative<BillingPreviewModel>(design)) {
       if (!totals) {
@@ -263,7 +268,8 @@ public:
         billing_.push_back({QStringLiteral("Mostrar descuentos"), {}, &BillingPreviewModel::showDiscount});
         billing_.back().box = optionRow(v, this, billing_.back().label);
       }
-      wireSwitches<BillingPreviewModel>(billing_, [this] { return std::get<BillingPreviewModel>(design_); }, change_);
+      wireSwitches<BillingPreviewModel>(
+          billing_, [this] { return std::get<BillingPreviewModel>(design_); }, change_);
     } else {
       auto group = [&](const QString& heading, std::vector<SwitchRow<ClosingPreviewModel>> rows) {
         v->addWidget(smallHeading(heading, this));
@@ -285,13 +291,16 @@ public:
               {{QStringLiteral("Mostrar total reportado por usuario"), {}, &ClosingPreviewModel::showTotalReported},
                {QStringLiteral("Mostrar diferencia (Sobrante/Faltante)"), {}, &ClosingPreviewModel::showDifference},
                {QStringLiteral("Mostrar desglose por métodos de pago"),
-                QStringLiteral("Tabla detallada de efectivo, tarjeta, etc."), &ClosingPreviewModel::showPaymentMethodsDetail}});
+                QStringLiteral("Tabla detallada de efectivo, tarjeta, etc."),
+                &ClosingPreviewModel::showPaymentMethodsDetail}});
       } else {
         group(QStringLiteral("DETALLE DE MOVIMIENTOS"),
-              {{QStringLiteral("Mostrar tabla detallada"), QStringLiteral("Lista individual de cada ingreso y retiro de caja."),
+              {{QStringLiteral("Mostrar tabla detallada"),
+                QStringLiteral("Lista individual de cada ingreso y retiro de caja."),
                 &ClosingPreviewModel::showMovementsDetail}});
       }
-      wireSwitches<ClosingPreviewModel>(closing_, [this] { return std::get<ClosingPreviewModel>(design_); }, change_);
+      wireSwitches<ClosingPreviewModel>(
+          closing_, [this] { return std::get<ClosingPreviewModel>(design_); }, change_);
     }
     setDesign(design);
   }
@@ -315,7 +324,8 @@ public:
   FooterPanel(Ref ref, const PrintDesign& design, Change change) : PrintingPanel(std::move(change)), design_(design) {
     const bool billing = std::holds_alternative<BillingPreviewModel>(design);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(smallHeading(billing ? QStringLiteral("MENSAJE DEL PIE") : QStringLiteral("OBSERVACIONES (PREVISUALIZACIÓN)"), this));
+    v->addWidget(smallHeading(
+        billing ? QStringLiteral("MENSAJE DEL PIE") : QStringLiteral("OBSERVACIONES (PREVISUALIZACIÓN)"), this));
     const QString hint = billing ? QStringLiteral("Ej: ¡Gracias por su preferencia!")
                                  : QStringLiteral("Escribe aquí para probar el diseño...");
     edit_ = floatingEdit<QPlainTextEdit>(std::move(ref), this, v,

@@ -32,8 +32,7 @@ CalibrationDiffDialog::CalibrationDiffDialog(const QString& currentVersion, cons
   lines->setContentsMargins(0, 0, 8, 0);
   lines->setSpacing(4);
   lines->addWidget(styledLabel(QStringLiteral("Versión actual: ") + currentVersion, {muted, 14}, body_));
-  lines->addWidget(
-      styledLabel(QStringLiteral("Nueva versión: ") + newVersion, {t.scheme.primary, 14, 700}, body_));
+  lines->addWidget(styledLabel(QStringLiteral("Nueva versión: ") + newVersion, {t.scheme.primary, 14, 700}, body_));
   lines->addSpacing(12);
   if (changes.isEmpty()) {
     lines->addWidget(styledLabel(QStringLiteral("No hay cambios de coeficientes, unidad o fracción."),
@@ -66,7 +65,8 @@ CalibrationDiffDialog::CalibrationDiffDialog(const QString& currentVersion, cons
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(body_);
   // Wrapped lines are as tall as the dialog's width makes them; past the cap, the list scrolls.
-  const int bodyHeight = lines->hasHeightForWidth() ? lines->totalHeightForWidth(kContentWidth) : body_->sizeHint().height();
+  const int bodyHeight =
+      lines->hasHeightForWidth() ? lines->totalHeightForWidth(kContentWidth) : body_->sizeHint().height();
   scroll->setFixedHeight(std::min(bodyHeight, DesignScale::hi(520)));
   column->addWidget(scroll);
   column->addSpacing(20);
@@ -92,8 +92,9 @@ QStringList CalibrationDiffDialog::lines() const {
 }
 
 QCoro::Task<bool> showCalibrationDiffDialog(Ref ref, ProductionCalibration current, ProductionCalibration candidate) {
-  auto* dialog = new CalibrationDiffDialog(current.calibrationVersion, candidate.calibrationVersion,
-                                           computeProductionCalibrationDiff(current, candidate), productionCatalogueNames(ref));
+  auto* dialog =
+      new CalibrationDiffDialog(current.calibrationVersion, candidate.calibrationVersion,
+                                computeProductionCalibrationDiff(current, candidate), productionCatalogueNames(ref));
   auto showing = showDialog<bool>(ref, dialog);
   const std::optional<bool> answer = co_await std::move(showing);
   co_return answer.value_or(false);

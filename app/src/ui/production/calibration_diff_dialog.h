@@ -20,7 +20,7 @@ QCoro::Task<bool> showCalibrationDiffDialog(Ref ref, ProductionCalibration curre
 
 class CalibrationDiffDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   static constexpr int kContentWidth = 480;
 
   // `catalogueNames` names the products (a missing one is "Producto #<id>").
@@ -33,7 +33,7 @@ class CalibrationDiffDialog : public ProductionDialogSurface {
   // The texts of the body, top to bottom (for tests).
   QStringList lines() const;
 
- private:
+private:
   AppButton* cancel_ = nullptr;
   AppButton* apply_ = nullptr;
   QWidget* body_ = nullptr;

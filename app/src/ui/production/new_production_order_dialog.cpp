@@ -87,9 +87,8 @@ NewProductionOrderDialog::NewProductionOrderDialog(Ref ref, std::optional<Produc
   massTypes_->setPlaceholderText(QStringLiteral("Seleccionar..."));
   massTypes_->setMinimumHeight(42);
   body->addWidget(massTypes_);
-  connect(massTypes_, &QComboBox::activated, this, [this](int index) {
-    selectMassType(massTypes_->itemData(index).toString());
-  });
+  connect(massTypes_, &QComboBox::activated, this,
+          [this](int index) { selectMassType(massTypes_->itemData(index).toString()); });
 
   section_ = new QWidget(content);
   auto* sectionColumn = new QVBoxLayout(section_);
@@ -150,8 +149,9 @@ NewProductionOrderDialog::NewProductionOrderDialog(Ref ref, std::optional<Produc
   stack_->setContent(content);
 
   installEventFilter(this);
-  calibration_ = ref_.listen<StreamNotifier<std::optional<ActiveProductionCalibration>>>(
-      activeProductionCalibrationProvider, [this](auto&) { refresh(); });
+  calibration_ =
+      ref_.listen<StreamNotifier<std::optional<ActiveProductionCalibration>>>(activeProductionCalibrationProvider,
+                                                                              [this](auto&) { refresh(); });
   products_ = ref_.listen<ProductsNotifier>(productsProvider, [this](auto&) {
     if (results_) showOrUpdateResults();
   });
@@ -208,7 +208,8 @@ void NewProductionOrderDialog::refresh() {
     return;
   }
   if (now == QLatin1String("error")) {
-    stack_->showMessage(QStringLiteral("Error: ") + ref_.read(activeProductionCalibrationProvider).state().errorOrNull()->message);
+    stack_->showMessage(QStringLiteral("Error: ") +
+                        ref_.read(activeProductionCalibrationProvider).state().errorOrNull()->message);
     hideResults();
     return;
   }
@@ -291,8 +292,9 @@ void NewProductionOrderDialog::rebuildItems() {
                              {t.scheme.primary, 13, 700}, row);
     chip->setObjectName(QStringLiteral("itemQuantity"));
     chip->setWordWrap(false);
-    chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
-                                                 .arg(cssColor(chipTint)));
+    chip->setStyleSheet(
+        chip->styleSheet() +
+        QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssColor(chipTint)));
     line->addWidget(chip);
     auto* remove = productionIconButton(AppIcon::close, t.scheme.error, 30, row);
     remove->setObjectName(QStringLiteral("itemRemove"));
@@ -315,8 +317,8 @@ void NewProductionOrderDialog::rebuildItems() {
 QStringList NewProductionOrderDialog::itemRowTexts() const {
   QStringList out;
   for (const SelectedProductionItem& item : items_) {
-    QString text = capitalizeFirst(item.name) + QStringLiteral(" · ") + formatProductionQuantity(item.quantity) +
-                   u' ' + item.coefficient.unit;
+    QString text = capitalizeFirst(item.name) + QStringLiteral(" · ") + formatProductionQuantity(item.quantity) + u' ' +
+                   item.coefficient.unit;
     const QString parts = production_entry::breakdownLine(item.breakdown);
     if (!parts.isEmpty()) text += QStringLiteral(" | ") + parts;
     out << text;
@@ -362,8 +364,9 @@ void NewProductionOrderDialog::showOrUpdateResults() {
     // Above the dialog, in the window's own layer, so the list is not cut by the dialog's edge.
     results_ = new QFrame(window());
     results_->setObjectName(QStringLiteral("orderResults"));
-    results_->setStyleSheet(QStringLiteral("#orderResults { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
+    results_->setStyleSheet(
+        QStringLiteral("#orderResults { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
     auto* scroll = productionScrollArea(results_);
     scroll->setObjectName(QStringLiteral("orderResultsScroll"));
     auto* frameColumn = new QVBoxLayout(results_);
@@ -414,7 +417,8 @@ void NewProductionOrderDialog::showOrUpdateResults() {
     row->setObjectName(QStringLiteral("resultRow"));
     QColor tint = t.scheme.primary;
     tint.setAlphaF(0.12f);
-    row->setStyleSheet(QStringLiteral("#resultRow { background: %1; }").arg(marked ? cssColor(tint) : QStringLiteral("transparent")));
+    row->setStyleSheet(
+        QStringLiteral("#resultRow { background: %1; }").arg(marked ? cssColor(tint) : QStringLiteral("transparent")));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 6, 12, 6);
     line->setSpacing(10);
@@ -477,8 +481,8 @@ bool NewProductionOrderDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == search_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
-      highlighted_ = production_entry::moveHighlight(highlighted_, key->key() == Qt::Key_Down ? 1 : -1,
-                                                     int(offered_.size()));
+      highlighted_ =
+          production_entry::moveHighlight(highlighted_, key->key() == Qt::Key_Down ? 1 : -1, int(offered_.size()));
       showOrUpdateResults();
       return true;
     }
@@ -512,8 +516,8 @@ QCoro::Task<void> NewProductionOrderDialog::selectProduct(domain::Product produc
   hideResults();
   clearQuery();
   if (!coefficient.subProducts.isEmpty()) {
-    auto asking = showProductionSubProductBreakdownDialog(ref, coefficient.allowFraction, product.name,
-                                                          coefficient.subProducts);
+    auto asking =
+        showProductionSubProductBreakdownDialog(ref, coefficient.allowFraction, product.name, coefficient.subProducts);
     const std::optional<ProductionBreakdown> breakdown = co_await std::move(asking);
     if (!self || !breakdown) co_return;
     double total = 0;
@@ -578,8 +582,9 @@ QCoro::Task<void> NewProductionOrderDialog::openCreateProduct() {
   QList<qint64> ids;
   for (const domain::Product& p : ref.read(productsProvider).state()) ids << p.id;
   auto created = std::make_shared<bool>(false);
-  auto form = catalogue::showProductModal(
-      ref, ids, [ref, created](QVariantMap values) { return storeCreatedProduct(ref, std::move(values), created); });
+  auto form = catalogue::showProductModal(ref, ids, [ref, created](QVariantMap values) {
+    return storeCreatedProduct(ref, std::move(values), created);
+  });
   co_await std::move(form);
   if (!self || !*created) co_return;
   showSnackBar(QStringLiteral("Producto creado — ahora enlazalo en Calibraciones para poder usarlo en producción."),

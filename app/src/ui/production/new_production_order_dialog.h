@@ -37,7 +37,7 @@ QCoro::Task<void> showNewProductionOrderDialog(Ref ref, std::optional<Production
 
 class NewProductionOrderDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   static constexpr int kContentWidth = 512;  // 560 with the margins
 
   NewProductionOrderDialog(Ref ref, std::optional<ProductionOrderWithItems> editing, QWidget* parent = nullptr);
@@ -72,11 +72,11 @@ class NewProductionOrderDialog : public ProductionDialogSurface {
   // The register (or save) button's run.
   QCoro::Task<void> registerOrder();
 
- protected:
+protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
- private:
+private:
   QCoro::Task<void> prefillFromOrder(ProductionOrderWithItems order);
   const ProductionCalibration* calibration() const;
   const ProductionMassTypeCalibration* massType() const;

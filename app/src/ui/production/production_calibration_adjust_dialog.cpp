@@ -94,9 +94,10 @@ ProductionCalibrationAdjustDialog::ProductionCalibrationAdjustDialog(Ref ref, Pr
   const QColor tone = model_.isLeftover() ? t.semantic.warning : t.scheme.error;
   auto* banner = styledLabel(model_.bannerText(), {t.scheme.onSurface, 13}, this);
   banner->setObjectName(QStringLiteral("adjustBanner"));
-  banner->setStyleSheet(banner->styleSheet() +
-                        QStringLiteral(" background: %1; border: 1px solid %2; border-radius: 10px; padding: 10px 12px;")
-                            .arg(rgba(tone, 0.12), rgba(tone, 0.45)));
+  banner->setStyleSheet(
+      banner->styleSheet() +
+      QStringLiteral(" background: %1; border: 1px solid %2; border-radius: 10px; padding: 10px 12px;")
+          .arg(rgba(tone, 0.12), rgba(tone, 0.45)));
   column->addWidget(banner);
   column->addSpacing(14);
 
@@ -124,7 +125,8 @@ ProductionCalibrationAdjustDialog::ProductionCalibrationAdjustDialog(Ref ref, Pr
   rowsScroll_->setFrameShape(QFrame::NoFrame);
   rowsScroll_->setWidgetResizable(true);
   rowsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  rowsScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  rowsScroll_->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto* rowsHolder = new QWidget;
   rowsLayout_ = new QVBoxLayout(rowsHolder);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -135,8 +137,9 @@ ProductionCalibrationAdjustDialog::ProductionCalibrationAdjustDialog(Ref ref, Pr
   // Summary.
   auto* summary = new QFrame(content);
   summary->setObjectName(QStringLiteral("adjustSummary"));
-  summary->setStyleSheet(QStringLiteral("QFrame#adjustSummary { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(rgba(t.scheme.primary, 0.06), rgba(t.scheme.primary, 0.18)));
+  summary->setStyleSheet(
+      QStringLiteral("QFrame#adjustSummary { background: %1; border: 1px solid %2; border-radius: 12px; }")
+          .arg(rgba(t.scheme.primary, 0.06), rgba(t.scheme.primary, 0.18)));
   auto* summaryLayout = new QVBoxLayout(summary);
   summaryLayout->setContentsMargins(14, 12, 14, 10);
   summaryLayout->setSpacing(6);
@@ -147,9 +150,10 @@ ProductionCalibrationAdjustDialog::ProductionCalibrationAdjustDialog(Ref ref, Pr
     auto* label = styledLabel(text, {highlight ? t.scheme.onSurface : muted, 13, highlight ? 700 : 400}, row);
     label->setWordWrap(false);
     line->addWidget(label, 1);
-    *value = styledLabel(QString(), {highlight ? t.scheme.primary : t.scheme.onSurface, highlight ? 15.0 : 13.0,
-                                     highlight ? 700 : 600},
-                         row);
+    *value =
+        styledLabel(QString(),
+                    {highlight ? t.scheme.primary : t.scheme.onSurface, highlight ? 15.0 : 13.0, highlight ? 700 : 600},
+                    row);
     (*value)->setWordWrap(false);
     (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(*value);
@@ -164,9 +168,10 @@ ProductionCalibrationAdjustDialog::ProductionCalibrationAdjustDialog(Ref ref, Pr
   spread_->setObjectName(QStringLiteral("adjustSpread"));
   spread_->setFlat(true);
   spread_->setCursor(Qt::PointingHandCursor);
-  spread_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-weight: 600; "
-                                        "padding: 4px 6px; min-height: 0px; min-width: 0px; }")
-                             .arg(rgba(t.scheme.primary, 1.0)));
+  spread_->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-weight: 600; "
+                     "padding: 4px 6px; min-height: 0px; min-width: 0px; }")
+          .arg(rgba(t.scheme.primary, 1.0)));
   connect(spread_, &QPushButton::clicked, this, [this] {
     if (saving_) return;
     model_.suggest();
@@ -264,7 +269,8 @@ void ProductionCalibrationAdjustDialog::refresh() {
   model_.init(calibration);
   if (model_.isInitialised() && !rowsBuilt_) buildRows();
 
-  const ProductionMassTypeCalibration* type = calibration ? calibration->massType(model_.order().order.massTypeId) : nullptr;
+  const ProductionMassTypeCalibration* type =
+      calibration ? calibration->massType(model_.order().order.massTypeId) : nullptr;
   name_->setText(type ? type->name : massTypeDisplayName(model_.order().order.massTypeId));
 
   const QHash<qint64, QString> names = productionCatalogueNames(ref_);
@@ -276,9 +282,10 @@ void ProductionCalibrationAdjustDialog::refresh() {
     s->subtitle->setText(Model::stepperSubtitle(row));
     s->value->setText(Model::fmtCoef(row.currentKg));
     applyLabelStyle(s->value, {row.changed() ? t.scheme.primary : t.scheme.onSurface, 15, 700});
-    s->frame->setStyleSheet(QStringLiteral("QFrame#adjustStepper { border: %1px solid %2; border-radius: 12px; }")
-                                .arg(row.changed() ? 2 : 1)
-                                .arg(row.changed() ? rgba(t.scheme.primary, 0.5) : t.semantic.hairline.name(QColor::HexArgb)));
+    s->frame->setStyleSheet(
+        QStringLiteral("QFrame#adjustStepper { border: %1px solid %2; border-radius: 12px; }")
+            .arg(row.changed() ? 2 : 1)
+            .arg(row.changed() ? rgba(t.scheme.primary, 0.5) : t.semantic.hairline.name(QColor::HexArgb)));
     s->minus->setEnabled(!saving_);
     s->plus->setEnabled(!saving_);
   }

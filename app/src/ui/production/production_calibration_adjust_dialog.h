@@ -39,7 +39,7 @@ inline const char* const kSaveFailedLog = "❌ Error guardando el ajuste de cali
 
 class ProductionCalibrationAdjustDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   static constexpr int kContentWidth = 460;
 
   ProductionCalibrationAdjustDialog(Ref ref, ProductionOrderWithItems order, QString result,
@@ -63,10 +63,10 @@ class ProductionCalibrationAdjustDialog : public ProductionDialogSurface {
   bool isShowingProgress() const;
   bool isShowingNotCalibrated() const;
 
- signals:
+signals:
   void refreshed();
 
- private:
+private:
   struct Stepper;
   void refresh();
   void buildRows();

@@ -61,8 +61,8 @@ ProductionDetailDialog::ProductionDetailDialog(Ref ref, ProductionOrderWithItems
   const ProductionOrderRow& o = order_.order;
   QVBoxLayout* column = this->column();
   auto* header = productionDialogHeader(
-      this, AppIcon::bakery, massTypeDisplayName(o.massTypeId) + QStringLiteral(" — ") + formatProductionDate(o.createdAt),
-      QString());
+      this, AppIcon::bakery,
+      massTypeDisplayName(o.massTypeId) + QStringLiteral(" — ") + formatProductionDate(o.createdAt), QString());
   column->addLayout(header);
   column->addSpacing(10);
 
@@ -96,21 +96,27 @@ ProductionDetailDialog::ProductionDetailDialog(Ref ref, ProductionOrderWithItems
   bodyColumn->addWidget(products_);
   bodyColumn->addWidget(hairline(body));
 
-  bodyColumn->addLayout(figureRow(QStringLiteral("Masa calculada"), QString::number(o.calculatedKg, 'f', 3) + QStringLiteral(" kg"), body));
-  bodyColumn->addLayout(figureRow(QStringLiteral("Masa recomendada"), QString::number(o.recommendedKg, 'f', 2) + QStringLiteral(" kg"), body));
+  bodyColumn->addLayout(figureRow(QStringLiteral("Masa calculada"),
+                                  QString::number(o.calculatedKg, 'f', 3) + QStringLiteral(" kg"), body));
+  bodyColumn->addLayout(figureRow(QStringLiteral("Masa recomendada"),
+                                  QString::number(o.recommendedKg, 'f', 2) + QStringLiteral(" kg"), body));
   if (o.preparedKg)
-    bodyColumn->addLayout(figureRow(QStringLiteral("Masa preparada"), shortestDouble(*o.preparedKg) + QStringLiteral(" kg"), body));
+    bodyColumn->addLayout(
+        figureRow(QStringLiteral("Masa preparada"), shortestDouble(*o.preparedKg) + QStringLiteral(" kg"), body));
   if (o.result) bodyColumn->addLayout(figureRow(QStringLiteral("Resultado"), resultLabel(*o.result), body));
   if (o.leftoverKg)
-    bodyColumn->addLayout(figureRow(QStringLiteral("Sobrante aprox."), shortestDouble(*o.leftoverKg) + QStringLiteral(" kg"), body));
+    bodyColumn->addLayout(
+        figureRow(QStringLiteral("Sobrante aprox."), shortestDouble(*o.leftoverKg) + QStringLiteral(" kg"), body));
   if (o.shortageKg)
-    bodyColumn->addLayout(figureRow(QStringLiteral("Faltante aprox."), shortestDouble(*o.shortageKg) + QStringLiteral(" kg"), body));
+    bodyColumn->addLayout(
+        figureRow(QStringLiteral("Faltante aprox."), shortestDouble(*o.shortageKg) + QStringLiteral(" kg"), body));
   if (o.notes && !o.notes->trimmed().isEmpty()) {
     bodyColumn->addWidget(styledLabel(QStringLiteral("Observaciones"), {t.semantic.muted, 14}, body));
     bodyColumn->addWidget(styledLabel(*o.notes, {t.scheme.onSurface, 14}, body));
   }
   bodyColumn->addSpacing(4);
-  bodyColumn->addWidget(styledLabel(QStringLiteral("Calibración usada: v") + o.calibrationVersion, {t.semantic.muted, 12}, body));
+  bodyColumn->addWidget(
+      styledLabel(QStringLiteral("Calibración usada: v") + o.calibrationVersion, {t.semantic.muted, 12}, body));
   if (o.createdBy)
     bodyColumn->addWidget(styledLabel(QStringLiteral("Registrado por: ") + *o.createdBy, {t.semantic.muted, 12}, body));
   bodyColumn->addStretch(1);
@@ -291,7 +297,8 @@ ProductionCloseDialog::ProductionCloseDialog(double calculatedKg, double recomme
   column->addLayout(stats);
   column->addSpacing(16);
 
-  column->addWidget(styledLabel(QStringLiteral("¿Cuánta masa preparó realmente?"), {t.scheme.onSurface, 14, 600}, this));
+  column->addWidget(
+      styledLabel(QStringLiteral("¿Cuánta masa preparó realmente?"), {t.scheme.onSurface, 14, 600}, this));
   column->addSpacing(6);
   prepared_ = kgField(production_entry::kgText(recommendedKg), this);
   prepared_->setObjectName(QStringLiteral("preparedField"));
@@ -313,11 +320,13 @@ ProductionCloseDialog::ProductionCloseDialog(double calculatedKg, double recomme
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFocusPolicy(Qt::NoFocus);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 16px; "
-                                       "padding: 0 16px; font-size: 13px; font-weight: 600; color: %3; min-height: 32px; max-height: 32px; }"
-                                       "QPushButton:checked { background: %4; border: 2px solid %5; color: %5; }")
-                            .arg(cssColor(t.scheme.surface), cssColor(t.semantic.hairline), cssColor(t.scheme.onSurface),
-                                 cssColor(tint), cssColor(t.scheme.primary)));
+    chip->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; border: 1px solid %2; border-radius: 16px; "
+            "padding: 0 16px; font-size: 13px; font-weight: 600; color: %3; min-height: 32px; max-height: 32px; }"
+            "QPushButton:checked { background: %4; border: 2px solid %5; color: %5; }")
+            .arg(cssColor(t.scheme.surface), cssColor(t.semantic.hairline), cssColor(t.scheme.onSurface),
+                 cssColor(tint), cssColor(t.scheme.primary)));
     connect(chip, &QPushButton::clicked, this, [this, v = value] { choose(v); });
     chips->addWidget(chip);
     chips_ << chip;
@@ -380,7 +389,7 @@ void ProductionCloseDialog::choose(const QString& result) {
   for (QPushButton* c : chips_) c->setChecked(c->property("result").toString() == result);
   amountBlock_->setHidden(result == QLatin1String("justa"));
   amountQuestion_->setText(result == QLatin1String("falto") ? QStringLiteral("¿Cuánto aproximadamente faltó?")
-                                                             : QStringLiteral("¿Cuánto aproximadamente sobró?"));
+                                                            : QStringLiteral("¿Cuánto aproximadamente sobró?"));
   adjustSize();
 }
 
@@ -390,7 +399,7 @@ void ProductionCloseDialog::confirm() {
 }
 
 QCoro::Task<std::optional<ProductionCloseResult>> showProductionCloseDialog(Ref ref, double calculatedKg,
-                                                                             double recommendedKg) {
+                                                                            double recommendedKg) {
   auto showing = showDialog<ProductionCloseResult>(ref, new ProductionCloseDialog(calculatedKg, recommendedKg));
   std::optional<ProductionCloseResult> result = co_await std::move(showing);
   co_return result;

@@ -29,11 +29,11 @@ class QVBoxLayout;
 
 QCoro::Task<void> showProductionDetailDialog(Ref ref, ProductionOrderWithItems order);
 QCoro::Task<std::optional<ProductionCloseResult>> showProductionCloseDialog(Ref ref, double calculatedKg,
-                                                                             double recommendedKg);
+                                                                            double recommendedKg);
 
 class ProductionDetailDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   ProductionDetailDialog(Ref ref, ProductionOrderWithItems order, QWidget* parent = nullptr);
 
   const ProductionOrderWithItems& order() const { return order_; }
@@ -48,7 +48,7 @@ class ProductionDetailDialog : public ProductionDialogSurface {
   QCoro::Task<void> reprint();
   void edit();
 
- private:
+private:
   void rebuildProducts();
 
   Ref ref_;
@@ -62,7 +62,7 @@ class ProductionDetailDialog : public ProductionDialogSurface {
 
 class ProductionCloseDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   ProductionCloseDialog(double calculatedKg, double recommendedKg, QWidget* parent = nullptr);
 
   QLineEdit* preparedField() const { return prepared_; }
@@ -77,7 +77,7 @@ class ProductionCloseDialog : public ProductionDialogSurface {
   // "Guardar cierre".
   void confirm();
 
- private:
+private:
   QString result_ = QStringLiteral("justa");
   QLineEdit* prepared_;
   QLineEdit* amount_;

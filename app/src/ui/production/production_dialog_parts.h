@@ -15,14 +15,14 @@ class QVBoxLayout;
 // A dialog body painted as the raised surface with the sheet's rounded
 // corners: `contentWidth` wide inside its margins, its content stacked in column().
 class ProductionDialogSurface : public QWidget {
- public:
+public:
   explicit ProductionDialogSurface(int contentWidth, QWidget* parent = nullptr);
 
- protected:
+protected:
   QVBoxLayout* column() const { return column_; }
   void paintEvent(QPaintEvent* event) override;
 
- private:
+private:
   QVBoxLayout* column_;
 };
 

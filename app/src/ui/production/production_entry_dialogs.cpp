@@ -48,12 +48,13 @@ QPushButton* productionIconButton(AppIcon icon, const QColor& color, int size, Q
   button->setCursor(Qt::PointingHandCursor);
   button->setFocusPolicy(Qt::NoFocus);
   button->setFixedSize(size, size);
-  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: %1px; padding: 0; "
-                                       "min-width: %2px; max-width: %2px; min-height: %2px; max-height: %2px; }"
-                                       "QPushButton:hover { background: %3; }")
-                            .arg(size / 2)
-                            .arg(size)
-                            .arg(cssColor(AppTheme::current().semantic.subtleFill)));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; border-radius: %1px; padding: 0; "
+                     "min-width: %2px; max-width: %2px; min-height: %2px; max-height: %2px; }"
+                     "QPushButton:hover { background: %3; }")
+          .arg(size / 2)
+          .arg(size)
+          .arg(cssColor(AppTheme::current().semantic.subtleFill)));
   return button;
 }
 
@@ -126,10 +127,11 @@ ProductionQuantityDialog::ProductionQuantityDialog(bool allowFraction, const QSt
   field_->setAccessibleName(QStringLiteral("Cantidad"));
   field_->setAlignment(Qt::AlignCenter);
   field_->setFixedSize(100, 52);
-  field_->setStyleSheet(QStringLiteral("QLineEdit { font-size: 24px; font-weight: 700; border: 1px solid %1; "
-                                       "border-radius: 12px; background: %2; }"
-                                       "QLineEdit:focus { border: 2px solid %3; }")
-                            .arg(cssColor(t.semantic.hairline), cssColor(t.scheme.surface), cssColor(t.scheme.primary)));
+  field_->setStyleSheet(
+      QStringLiteral("QLineEdit { font-size: 24px; font-weight: 700; border: 1px solid %1; "
+                     "border-radius: 12px; background: %2; }"
+                     "QLineEdit:focus { border: 2px solid %3; }")
+          .arg(cssColor(t.semantic.hairline), cssColor(t.scheme.surface), cssColor(t.scheme.primary)));
   field_->installEventFilter(this);
   row->addWidget(field_);
   plus_ = productionRoundButton(AppIcon::add, t.semantic.success, 52, this);
@@ -204,8 +206,8 @@ QCoro::Task<std::optional<double>> showProductionQuantityDialog(Ref ref, bool al
   PopupOptions options = dialogOptions();
   options.name = QStringLiteral("Cantidad");
   options.barrierColor = QColor(0, 0, 0, 138);
-  auto showing = showDialog<double>(ref, new ProductionQuantityDialog(allowFraction, productName, initialQuantity),
-                                    options);
+  auto showing =
+      showDialog<double>(ref, new ProductionQuantityDialog(allowFraction, productName, initialQuantity), options);
   std::optional<double> quantity = co_await std::move(showing);
   co_return quantity;
 }
@@ -296,10 +298,11 @@ void ProductionBreakdownDialog::redraw() {
   for (int i = 0; i < values_.size(); ++i) {
     values_[i]->setText(formatProductionQuantity(entry_.quantity(i)));
     const bool active = entry_.quantity(i) > 0;
-    tiles_[i]->setStyleSheet(QStringLiteral("#subProductStepper { background: %1; border: %2px solid %3; border-radius: 12px; }")
-                                 .arg(active ? cssColor(tint) : cssColor(t.scheme.surface))
-                                 .arg(active ? 2 : 1)
-                                 .arg(active ? cssColor(t.scheme.primary) : cssColor(t.semantic.hairline)));
+    tiles_[i]->setStyleSheet(
+        QStringLiteral("#subProductStepper { background: %1; border: %2px solid %3; border-radius: 12px; }")
+            .arg(active ? cssColor(tint) : cssColor(t.scheme.surface))
+            .arg(active ? 2 : 1)
+            .arg(active ? cssColor(t.scheme.primary) : cssColor(t.semantic.hairline)));
   }
   total_->setText(formatProductionQuantity(entry_.total()));
   if (entry_.total() > 0)

@@ -51,22 +51,22 @@ QHBoxLayout* productionDialogHeader(QWidget* dialog, AppIcon icon, const QString
 // A frame that runs its action on a left click (rows and cards of the production dialogs).
 class ProductionTapFrame : public QFrame {
   Q_OBJECT
- public:
+public:
   explicit ProductionTapFrame(std::function<void()> onTap, QWidget* parent = nullptr);
   void tap() {
     if (onTap_) onTap_();
   }
 
- protected:
+protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
- private:
+private:
   std::function<void()> onTap_;
 };
 
 class ProductionQuantityDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   ProductionQuantityDialog(bool allowFraction, const QString& productName, double initialQuantity,
                            QWidget* parent = nullptr);
 
@@ -78,12 +78,12 @@ class ProductionQuantityDialog : public ProductionDialogSurface {
   // Closes with the quantity when the field reads as one above 0.
   void confirm();
 
- protected:
+protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
- private:
+private:
   void step(int sign);
 
   production_entry::QuantityEntry entry_;
@@ -97,7 +97,7 @@ class ProductionQuantityDialog : public ProductionDialogSurface {
 
 class ProductionBreakdownDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   ProductionBreakdownDialog(bool allowFraction, const QString& productName, QStringList subProducts,
                             const std::optional<ProductionBreakdown>& initial, QWidget* parent = nullptr);
 
@@ -110,7 +110,7 @@ class ProductionBreakdownDialog : public ProductionDialogSurface {
   AppButton* confirmButton() const { return confirm_; }
   void confirm();
 
- private:
+private:
   void change(int index, double delta);
   void redraw();
 

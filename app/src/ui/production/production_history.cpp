@@ -51,7 +51,9 @@ ProductionHistoryCardTexts ProductionHistoryModel::cardTexts(int row) const {
   return productionHistoryCardTexts(order(row), names_, TimeSource::current().localNow().date());
 }
 
-int ProductionHistoryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(orders_.size()); }
+int ProductionHistoryModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(orders_.size());
+}
 
 QVariant ProductionHistoryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -89,7 +91,9 @@ void ProductionHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& o
   const QRect card = CardGridView::cardRectIn(option);
   const ProductionHistoryCardTexts texts = model->cardTexts(index.row());
   p->save();
-  painted::drawCard(p, card, 14, index.data(ProductionHistoryModel::ShadedRole).toBool() ? t.semantic.surfaceRaised : t.scheme.surface,
+  painted::drawCard(p, card, 14,
+                    index.data(ProductionHistoryModel::ShadedRole).toBool() ? t.semantic.surfaceRaised
+                                                                            : t.scheme.surface,
                     t.semantic.hairline);
   const QRect inner = card.adjusted(16, 14, -16, -14);
   auto font = [&](int px, bool bold, bool italic) {
@@ -108,8 +112,8 @@ void ProductionHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& o
   m = font(16, true, false);
   const int headHeight = m.lineSpacing();
   font(12, false, false);
-  p->drawText(QRect(inner.right() - dateWidth + 1, inner.top(), dateWidth, headHeight), Qt::AlignRight | Qt::AlignVCenter,
-              texts.dateLabel);
+  p->drawText(QRect(inner.right() - dateWidth + 1, inner.top(), dateWidth, headHeight),
+              Qt::AlignRight | Qt::AlignVCenter, texts.dateLabel);
   font(16, true, false);
   p->setPen(t.scheme.onSurface);
   painted::drawElidedText(p, QRect(inner.left(), inner.top(), inner.width() - dateWidth - 8, headHeight),
@@ -139,13 +143,15 @@ void ProductionHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& o
 
   // Lines, figures and notes share the middle; what does not fit is cut.
   p->save();
-  const QRect middle(inner.left(), inner.top() + headHeight + 8, inner.width(), foot.top() - 4 - (inner.top() + headHeight + 8));
+  const QRect middle(inner.left(), inner.top() + headHeight + 8, inner.width(),
+                     foot.top() - 4 - (inner.top() + headHeight + 8));
   p->setClipRect(middle);
   int y = middle.top();
   auto line = [&](const QString& text, int px, bool bold, bool italic, const QColor& ink) {
     const QFontMetrics lm = font(px, bold, italic);
     p->setPen(ink);
-    painted::drawElidedText(p, QRect(middle.left(), y, middle.width(), lm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painted::drawElidedText(p, QRect(middle.left(), y, middle.width(), lm.lineSpacing()),
+                            Qt::AlignLeft | Qt::AlignVCenter, text);
     y += lm.lineSpacing() + 2;
   };
   for (const QString& l : texts.lines) line(l, 13, false, false, t.semantic.muted);
@@ -184,9 +190,8 @@ ProductionHistoryGrid::ProductionHistoryGrid(Ref ref, std::vector<ProductionOrde
   connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this, onTap](const QModelIndex& index, int) {
     if (onTap && index.isValid() && index.row() < model_->rowCount()) onTap(model_->order(index.row()));
   });
-  products_ = ref.listen<ProductsNotifier>(productsProvider, [this, ref](auto&) {
-    model_->setCatalogueNames(productionCatalogueNames(ref));
-  }, true);
+  products_ = ref.listen<ProductsNotifier>(
+      productsProvider, [this, ref](auto&) { model_->setCatalogueNames(productionCatalogueNames(ref)); }, true);
   if (fitContent_) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { fit(); });
@@ -225,7 +230,8 @@ ProductionHistoryScreen::ProductionHistoryScreen(Ref ref, QWidget* parent) : QWi
     if (Navigator* nav = Navigator::of(this)) nav->pop();
   });
   bar->addWidget(back);
-  bar->addWidget(historyText(QStringLiteral("Historial de producciones"), QStringLiteral("font-size: 24px; font-weight: 800;"), this),
+  bar->addWidget(historyText(QStringLiteral("Historial de producciones"),
+                             QStringLiteral("font-size: 24px; font-weight: 800;"), this),
                  1);
   column->addLayout(bar);
 
@@ -236,9 +242,12 @@ ProductionHistoryScreen::ProductionHistoryScreen(Ref ref, QWidget* parent) : QWi
   auto* panelColumn = new QVBoxLayout(panel);
   stack_ = new AsyncPage(32, 3, panel);
   const Ref shared = ref_;
-  grid_ = new ProductionHistoryGrid(ref_, {}, [shared](const ProductionOrderWithItems& order) {
-    detach(showProductionDetailDialog(shared, order), QStringLiteral("production order detail"));
-  }, false, stack_);
+  grid_ = new ProductionHistoryGrid(
+      ref_, {},
+      [shared](const ProductionOrderWithItems& order) {
+        detach(showProductionDetailDialog(shared, order), QStringLiteral("production order detail"));
+      },
+      false, stack_);
   stack_->setContent(grid_);
   panelColumn->addWidget(stack_);
   column->addWidget(panel, 1);

@@ -26,7 +26,8 @@ namespace {
 
 constexpr int kPickerWidth = 392;  // 440 with the margins
 
-QCoro::Task<void> storeNewProduct(Ref ref, QVariantMap values, std::shared_ptr<std::optional<domain::Product>> created) {
+QCoro::Task<void> storeNewProduct(Ref ref, QVariantMap values,
+                                  std::shared_ptr<std::optional<domain::Product>> created) {
   auto adding = addProductFromForm(ref, std::move(values));
   domain::Product product = co_await std::move(adding);
   *created = product;
@@ -134,8 +135,8 @@ QVariant ProductPickerModel::data(const QModelIndex& index, int role) const {
 
 namespace {
 
-constexpr int kRowGap = 8;       // between rows, under each one
-constexpr int kRightInset = 4;   // room beside the scroll bar
+constexpr int kRowGap = 8;      // between rows, under each one
+constexpr int kRightInset = 4;  // room beside the scroll bar
 constexpr int kPadX = 12, kPadY = 10;
 constexpr int kNameWidth = 280;  // a product name is cut there
 constexpr int kIconSide = 18;
@@ -163,7 +164,8 @@ QSize ProductPickerRowDelegate::sizeHint(const QStyleOptionViewItem& option, con
   if (index.data(ProductPickerModel::CreateRole).toBool()) {
     const QFontMetrics m(createFont(option.font));
     const int lines = int(painted::elidedLines(m, index.data(ProductPickerModel::NameRole).toString(),
-                                               createTextWidth(width), kCreateLines).size());
+                                               createTextWidth(width), kCreateLines)
+                              .size());
     content = std::max(kIconSide, std::max(1, lines) * m.lineSpacing());
   } else {
     content = std::max(QFontMetrics(nameFont(option.font)).height(), QFontMetrics(idFont(option.font)).height());
@@ -188,12 +190,13 @@ void ProductPickerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
     const QString text = index.data(ProductPickerModel::NameRole).toString();
     p->setFont(createFont(option.font));
     const QFontMetrics m(p->font());
-    const int lines = std::max(1, int(painted::elidedLines(m, text, createTextWidth(option.rect.width()), kCreateLines).size()));
+    const int lines =
+        std::max(1, int(painted::elidedLines(m, text, createTextWidth(option.rect.width()), kCreateLines).size()));
     const int textHeight = lines * m.lineSpacing();
     p->drawPixmap(QRect(inner.left(), inner.center().y() - kIconSide / 2, kIconSide, kIconSide),
                   appIconPixmap(AppIcon::warning, t.scheme.error, kIconSide, dpr));
-    const QRect words(inner.left() + kIconSide + 6, inner.center().y() - textHeight / 2, createTextWidth(option.rect.width()),
-                      textHeight);
+    const QRect words(inner.left() + kIconSide + 6, inner.center().y() - textHeight / 2,
+                      createTextWidth(option.rect.width()), textHeight);
     p->setPen(t.scheme.error);
     painted::drawElidedText(p, words, Qt::AlignLeft | Qt::AlignTop, text, kCreateLines);
   } else {
@@ -206,8 +209,8 @@ void ProductPickerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
     p->drawText(idRect, Qt::AlignRight | Qt::AlignVCenter, id);
     p->setFont(nameFont(option.font));
     const int room = std::max(0, std::min(kNameWidth, idRect.left() - 8 - inner.left()));
-    const QString name = QFontMetrics(p->font()).elidedText(index.data(ProductPickerModel::NameRole).toString(),
-                                                            Qt::ElideRight, room);
+    const QString name =
+        QFontMetrics(p->font()).elidedText(index.data(ProductPickerModel::NameRole).toString(), Qt::ElideRight, room);
     p->setPen(t.scheme.onSurface);
     p->drawText(QRect(inner.left(), inner.top(), room, inner.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
   }
@@ -250,9 +253,8 @@ ProductionProductPicker::ProductionProductPicker(Ref ref, QSet<qint64> excludeId
   list_->viewport()->setCursor(Qt::PointingHandCursor);
   list_->installEventFilter(this);
   column->addWidget(list_, 1);
-  connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) {
-    tapRow(index.row());
-  });
+  connect(delegate_, &ClickableItemDelegate::zoneClicked, this,
+          [this](const QModelIndex& index, int) { tapRow(index.row()); });
 
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->setQuery(text); });
   products_ = ref_.listen<ProductsNotifier>(productsProvider, [this](auto&) { reloadCatalogue(); });

@@ -33,7 +33,7 @@ QCoro::Task<std::optional<domain::Product>> showProductPickerDialog(Ref ref, QSe
 // (never per keystroke): the lower-cased names in one text, the ids and which
 // products are left out.
 class ProductPickerIndex {
- public:
+public:
   ProductPickerIndex() = default;
   ProductPickerIndex(const QList<domain::Product>& products, const QSet<qint64>& excludeIds);
 
@@ -42,7 +42,7 @@ class ProductPickerIndex {
   // the trimmed, lower-cased query or whose id in decimal begins with it.
   QList<qsizetype> offered(const QString& query) const;
 
- private:
+private:
   QString names_;            // per product: its lower-cased name, then U+0000
   QList<qsizetype> starts_;  // where each name begins, and one past the last
   QList<qint64> ids_;
@@ -52,7 +52,7 @@ class ProductPickerIndex {
 // The picker's rows: the offered products, or the one create row when none is.
 class ProductPickerModel : public QAbstractListModel {
   Q_OBJECT
- public:
+public:
   enum Role { NameRole = Qt::UserRole + 1, IdTextRole, CreateRole };
   using QAbstractListModel::QAbstractListModel;
 
@@ -69,7 +69,7 @@ class ProductPickerModel : public QAbstractListModel {
   }
   QVariant data(const QModelIndex& index, int role) const override;
 
- private:
+private:
   QList<domain::Product> products_;
   ProductPickerIndex index_;
   QString query_;
@@ -78,7 +78,7 @@ class ProductPickerModel : public QAbstractListModel {
 
 class ProductPickerRowDelegate : public ClickableItemDelegate {
   Q_OBJECT
- public:
+public:
   using ClickableItemDelegate::ClickableItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -86,7 +86,7 @@ class ProductPickerRowDelegate : public ClickableItemDelegate {
 
 class ProductionProductPicker : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   ProductionProductPicker(Ref ref, QSet<qint64> excludeIds, QWidget* parent = nullptr);
 
   QLineEdit* searchField() const { return search_; }
@@ -99,11 +99,11 @@ class ProductionProductPicker : public ProductionDialogSurface {
   // The create row's action: the product form, then the new product as the pick.
   QCoro::Task<void> openCreateProduct();
 
- protected:
+protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
- private:
+private:
   void reloadCatalogue();
 
   Ref ref_;

@@ -40,10 +40,11 @@ QPushButton* productionBackButton(QWidget* parent) {
   back->setIcon(appIcon(AppIcon::arrowBack, t.scheme.onSurface, 22));
   back->setIconSize(QSize(22, 22));
   back->setCursor(Qt::PointingHandCursor);
-  back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 20px; "
-                                     "min-width: 40px; max-width: 40px; min-height: 40px; max-height: 40px; padding: 0; }"
-                                     "QPushButton:hover { background: %1; }")
-                          .arg(cssColor(t.semantic.subtleFill)));
+  back->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 20px; "
+                     "min-width: 40px; max-width: 40px; min-height: 40px; max-height: 40px; padding: 0; }"
+                     "QPushButton:hover { background: %1; }")
+          .arg(cssColor(t.semantic.subtleFill)));
   return back;
 }
 
@@ -94,14 +95,16 @@ void ProductionOptionCard::redraw() {
   const int box = iconSize + 2 * (compact_ ? 8 : 10);
   icon_->setFixedSize(box, box);
   icon_->setPixmap(appIconPixmap(option_.icon, accent, iconSize, devicePixelRatioF()));
-  icon_->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(cssColor(faded(accent, hovered_ ? 0.20 : 0.10))));
+  icon_->setStyleSheet(
+      QStringLiteral("background: %1; border-radius: 12px;").arg(cssColor(faded(accent, hovered_ ? 0.20 : 0.10))));
   title_->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2; background: transparent;")
                             .arg(compact_ ? 15 : 16)
                             .arg(cssColor(t.scheme.onSurface)));
   description_->setStyleSheet(QStringLiteral("font-size: %1px; color: %2; background: transparent;")
                                   .arg(compact_ ? 12 : 13)
                                   .arg(cssColor(t.semantic.muted)));
-  chevron_->setPixmap(appIconPixmap(AppIcon::chevronRight, hovered_ ? accent : t.semantic.muted, 22, devicePixelRatioF()));
+  chevron_->setPixmap(
+      appIconPixmap(AppIcon::chevronRight, hovered_ ? accent : t.semantic.muted, 22, devicePixelRatioF()));
   setStyleSheet(QStringLiteral("#ProductionOptionCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
                     .arg(cssColor(t.scheme.surface), cssColor(faded(accent, 0.4))));
   auto* shadow = static_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
@@ -256,7 +259,8 @@ void ProductionHistoryContent::refresh() {
   if (const AsyncError* e = state.errorOrNull()) {
     mode_ = QStringLiteral("error");
     header_->hide();
-    stack_->messageLabel()->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(t.scheme.error)));
+    stack_->messageLabel()->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(cssColor(t.scheme.error)));
     stack_->showMessage(QStringLiteral("Error cargando historial: ") + e->message);
     stack_->setFixedHeight(stack_->messageLabel()->sizeHint().height() + 8);
     return;
@@ -273,18 +277,23 @@ void ProductionHistoryContent::refresh() {
   seeAll_->setVisible(orders->size() > size_t(kShown));
   if (orders->empty()) {
     mode_ = QStringLiteral("empty");
-    stack_->messageLabel()->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(t.semantic.muted)));
+    stack_->messageLabel()->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(cssColor(t.semantic.muted)));
     stack_->showMessage(QStringLiteral("Todavía no hay producciones registradas."));
     stack_->setFixedHeight(stack_->messageLabel()->sizeHint().height() + 8);
     return;
   }
   mode_ = QStringLiteral("list");
-  std::vector<ProductionOrderWithItems> first(orders->begin(), orders->begin() + std::min<size_t>(orders->size(), kShown));
+  std::vector<ProductionOrderWithItems> first(orders->begin(),
+                                              orders->begin() + std::min<size_t>(orders->size(), kShown));
   const Ref ref = ref_;
   if (!grid_) {
-    grid_ = new ProductionHistoryGrid(ref_, {}, [ref](const ProductionOrderWithItems& order) {
-      detach(showProductionDetailDialog(ref, order), QStringLiteral("production order detail"));
-    }, true);
+    grid_ = new ProductionHistoryGrid(
+        ref_, {},
+        [ref](const ProductionOrderWithItems& order) {
+          detach(showProductionDetailDialog(ref, order), QStringLiteral("production order detail"));
+        },
+        true);
     gridHost_->addWidget(grid_);
   }
   grid_->historyModel()->setOrders(std::move(first));
@@ -315,11 +324,13 @@ ProductionScreen::ProductionScreen(Ref ref, QWidget* parent) : QWidget(parent), 
   calibrations->setObjectName(QStringLiteral("openCalibrations"));
   calibrations->setIcon(appIcon(AppIcon::tune, t.scheme.primary, 18));
   calibrations->setCursor(Qt::PointingHandCursor);
-  calibrations->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: 1px solid %2; "
-                                             "border-radius: 10px; padding: 0 14px; background: transparent; min-height: 40px; max-height: 40px; }"
-                                             "QPushButton:hover { background: %3; }")
-                                  .arg(cssColor(t.scheme.primary), cssColor(faded(t.scheme.primary, 0.4)),
-                                       cssColor(faded(t.scheme.primary, 0.08))));
+  calibrations->setStyleSheet(
+      QStringLiteral(
+          "QPushButton { color: %1; font-weight: 600; border: 1px solid %2; "
+          "border-radius: 10px; padding: 0 14px; background: transparent; min-height: 40px; max-height: 40px; }"
+          "QPushButton:hover { background: %3; }")
+          .arg(cssColor(t.scheme.primary), cssColor(faded(t.scheme.primary, 0.4)),
+               cssColor(faded(t.scheme.primary, 0.08))));
   connect(calibrations, &QPushButton::clicked, this, [this] { openCalibration(); });
   bar->addWidget(calibrations);
   column->addLayout(bar);
@@ -336,10 +347,12 @@ ProductionScreen::ProductionScreen(Ref ref, QWidget* parent) : QWidget(parent), 
   list->setContentsMargins(24, 24, 24, 24);
   list->setSpacing(0);
   options_ = new ProductionOptionsGrid(
-      {ProductionOption{QStringLiteral("Nueva producción"), QStringLiteral("Calcular la masa a partir de un pedido de productos."),
-                        AppIcon::add, t.scheme.primary, [this] { openNewOrder(); }},
-       ProductionOption{QStringLiteral("Recetas"), QStringLiteral("Ver, crear e imprimir recetas de masas y productos."),
-                        AppIcon::receiptLong, t.semantic.warning, [this] { openRecipes(); }}},
+      {ProductionOption{QStringLiteral("Nueva producción"),
+                        QStringLiteral("Calcular la masa a partir de un pedido de productos."), AppIcon::add,
+                        t.scheme.primary, [this] { openNewOrder(); }},
+       ProductionOption{QStringLiteral("Recetas"),
+                        QStringLiteral("Ver, crear e imprimir recetas de masas y productos."), AppIcon::receiptLong,
+                        t.semantic.warning, [this] { openRecipes(); }}},
       content);
   list->addWidget(options_);
   list->addSpacing(20);
@@ -348,7 +361,8 @@ ProductionScreen::ProductionScreen(Ref ref, QWidget* parent) : QWidget(parent), 
   divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.semantic.hairline)));
   list->addWidget(divider);
   list->addSpacing(20);
-  history_ = new ProductionHistoryContent(ref_, [this] { openHistory(); }, content);
+  history_ = new ProductionHistoryContent(
+      ref_, [this] { openHistory(); }, content);
   list->addWidget(history_);
   list->addStretch(1);
   scroll->setWidget(content);
@@ -378,7 +392,9 @@ void ProductionScreen::goHome() {
   if (Router* router = Router::of(this) ? Router::of(this) : appRouter()) router->go(QStringLiteral("/inicio"));
 }
 
-void ProductionScreen::openNewOrder() { detach(showNewProductionOrderDialog(ref_), QStringLiteral("production new order")); }
+void ProductionScreen::openNewOrder() {
+  detach(showNewProductionOrderDialog(ref_), QStringLiteral("production new order"));
+}
 
 void ProductionScreen::push(QWidget* page) {
   if (Navigator* nav = Navigator::of(this)) {

@@ -35,7 +35,7 @@ struct ProductionOption {
 
 class ProductionOptionCard : public QFrame {
   Q_OBJECT
- public:
+public:
   explicit ProductionOptionCard(ProductionOption option, QWidget* parent = nullptr);
   const ProductionOption& option() const { return option_; }
   bool isHovered() const { return hovered_; }
@@ -44,13 +44,13 @@ class ProductionOptionCard : public QFrame {
   QString titleText() const;
   QString descriptionText() const;
 
- protected:
+protected:
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
- private:
+private:
   void redraw();
 
   ProductionOption option_;
@@ -66,17 +66,17 @@ class ProductionOptionCard : public QFrame {
 // times as wide as high; sized to its content.
 class ProductionOptionsGrid : public QWidget {
   Q_OBJECT
- public:
+public:
   ProductionOptionsGrid(std::vector<ProductionOption> options, QWidget* parent = nullptr);
   const std::vector<ProductionOptionCard*>& cards() const { return cards_; }
   void setCompact(bool compact);
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
 
- protected:
+protected:
   void resizeEvent(QResizeEvent* event) override;
 
- private:
+private:
   void place();
   std::vector<ProductionOptionCard*> cards_;
   bool compact_ = false;
@@ -85,7 +85,7 @@ class ProductionOptionsGrid : public QWidget {
 // The recent-history section: the first four of the recent orders.
 class ProductionHistoryContent : public QWidget {
   Q_OBJECT
- public:
+public:
   static constexpr int kShown = 4;
   ProductionHistoryContent(Ref ref, std::function<void()> seeAll, QWidget* parent = nullptr);
   // "loading", "error", "empty" or "list".
@@ -94,7 +94,7 @@ class ProductionHistoryContent : public QWidget {
   bool hasSeeAll() const;
   ProductionHistoryGrid* grid() const { return grid_; }
 
- private:
+private:
   void refresh();
   Ref ref_;
   QString mode_;
@@ -108,7 +108,7 @@ class ProductionHistoryContent : public QWidget {
 
 class ProductionScreen : public QWidget {
   Q_OBJECT
- public:
+public:
   static constexpr int kCompactBelowHeight = 800;
   explicit ProductionScreen(Ref ref, QWidget* parent = nullptr);
 
@@ -122,11 +122,11 @@ class ProductionScreen : public QWidget {
   void openRecipes();
   void openHistory();
 
- protected:
+protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
- private:
+private:
   void push(QWidget* page);
   void applyCompact();
 

@@ -44,9 +44,10 @@ public:
     auto* icon = new QLabel(this);
     icon->setPixmap(appIconPixmap(AppIcon::warning, t.semantic.warning, 22));
     row->addWidget(icon);
-    auto* text = new QLabel(QStringLiteral("Las ventas a crédito están desactivadas. Para administrar cuentas por cobrar, "
-                                           "actívalas en Ajustes → Facturación → Métodos de pago."),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("Las ventas a crédito están desactivadas. Para administrar cuentas por cobrar, "
+                                  "actívalas en Ajustes → Facturación → Métodos de pago."),
+                   this);
     text->setWordWrap(true);
     row->addWidget(text, 1);
     auto* chip = new QLabel(QStringLiteral("Ir"), this);
@@ -122,7 +123,8 @@ void DebtorCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   const bool active = index.data(DebtorListModel::ActiveRole).toBool();
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  painted::drawCard(p, card, 16, t.semantic.surfaceRaised, hovered ? t.scheme.primary : t.semantic.hairline, hovered ? 2 : 1);
+  painted::drawCard(p, card, 16, t.semantic.surfaceRaised, hovered ? t.scheme.primary : t.semantic.hairline,
+                    hovered ? 2 : 1);
   const QRect inner = card.adjusted(16, 16, -16, -16);
 
   // Avatar, and the count badge at the top right.
@@ -162,7 +164,8 @@ void DebtorCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   const QRect debtRow(inner.left(), std::max(nameTop + QFontMetrics(name).lineSpacing() + 4, inner.bottom() - line + 1),
                       inner.width(), line);
   p->drawPixmap(QRect(debtRow.left(), debtRow.center().y() - 9, 18, 18),
-                appIconPixmap(active ? AppIcon::moneyOff : AppIcon::checkCircle, debtTone, 18, p->device()->devicePixelRatioF()));
+                appIconPixmap(active ? AppIcon::moneyOff : AppIcon::checkCircle, debtTone, 18,
+                              p->device()->devicePixelRatioF()));
   p->setPen(debtTone);
   painted::drawElidedText(p, debtRow.adjusted(26, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                           index.data(DebtorListModel::DebtRole).toString(), 1);
@@ -239,8 +242,8 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
   noMatch_->setAlignment(Qt::AlignCenter);
   model_ = new DebtorListModel(this);
   delegate_ = new DebtorCardDelegate(this);
-  grid_ = new CardGridView(&AccountsReceivableScreen::columnsFor, [](int cardWidth) { return int(cardWidth / 1.25); }, 16,
-                           body_);
+  grid_ = new CardGridView(
+      &AccountsReceivableScreen::columnsFor, [](int cardWidth) { return int(cardWidth / 1.25); }, 16, body_);
   grid_->setModel(model_);
   grid_->setItemDelegate(delegate_);
   grid_->viewport()->setCursor(Qt::PointingHandCursor);
@@ -261,7 +264,8 @@ AccountsReceivableScreen::AccountsReceivableScreen(Ref ref, QWidget* parent) : Q
   totals_->setListener([this](const std::vector<DebtorTotals>&) { refresh(); });
   customers_ = ref_.listen<PaginatedCustomersNotifier>(paginatedCustomersProvider,
                                                        [this](PaginatedCustomersNotifier&) { refresh(); });
-  billing_ = ref_.listen<BillingSettingsNotifier>(billingSettingsProvider, [this](BillingSettingsNotifier&) { refresh(); });
+  billing_ =
+      ref_.listen<BillingSettingsNotifier>(billingSettingsProvider, [this](BillingSettingsNotifier&) { refresh(); });
   refresh();
 }
 
@@ -287,10 +291,13 @@ void AccountsReceivableScreen::refresh() {
     const bool selected = (tab == activeTab_) == (group_ == DebtGroup::active);
     QColor tint = t.scheme.primary;
     tint.setAlphaF(0.12);
-    tab->setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1;color:%2;font-weight:bold;border:1px solid %2;border-radius:10px;}")
-                                      .arg(tint.name(QColor::HexArgb), t.scheme.primary.name())
-                                : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;}")
-                                      .arg(t.scheme.onSurface.name(), t.semantic.hairline.name()));
+    tab->setStyleSheet(
+        selected
+            ? QStringLiteral(
+                  "QPushButton{background:%1;color:%2;font-weight:bold;border:1px solid %2;border-radius:10px;}")
+                  .arg(tint.name(QColor::HexArgb), t.scheme.primary.name())
+            : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;}")
+                  .arg(t.scheme.onSurface.name(), t.semantic.hairline.name()));
   }
   // A failed sum keeps the previous figures; none yet is the loading state.
   if (!totals_->latest()) {

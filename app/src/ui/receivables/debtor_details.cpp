@@ -35,7 +35,9 @@ namespace receivables {
 
 namespace {
 
-QString dateText(const QDateTime& at) { return QLocale(QLocale::English).toString(at, QStringLiteral("dd/MM/yyyy hh:mm AP")); }
+QString dateText(const QDateTime& at) {
+  return QLocale(QLocale::English).toString(at, QStringLiteral("dd/MM/yyyy hh:mm AP"));
+}
 
 QLabel* roundAvatar(const QString& name, int size, QWidget* parent) {
   const AppTheme& t = AppTheme::current();
@@ -88,7 +90,9 @@ int cardHeight(const CardFonts& f, bool expanded, int lines) {
   return kPadY + headingHeight(f) + (expanded ? detailHeight(f, lines) : 0) + 8 + kButtonHeight + kPadY;
 }
 
-QString toggleText(bool expanded) { return expanded ? QStringLiteral("Ocultar detalle") : QStringLiteral("Ver detalle"); }
+QString toggleText(bool expanded) {
+  return expanded ? QStringLiteral("Ocultar detalle") : QStringLiteral("Ver detalle");
+}
 
 struct CardGeometry {
   QRect card, inner, toggle, pay;
@@ -100,7 +104,8 @@ CardGeometry cardGeometry(const QRect& rect, const CardFonts& f, bool expanded) 
   g.inner = rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
   const QFontMetrics bold(f.bold);
   const int top = g.inner.bottom() - kButtonHeight + 1;
-  g.toggle = QRect(g.inner.left(), top, kIconSide + 6 + bold.horizontalAdvance(toggleText(expanded)) + 16, kButtonHeight);
+  g.toggle =
+      QRect(g.inner.left(), top, kIconSide + 6 + bold.horizontalAdvance(toggleText(expanded)) + 16, kButtonHeight);
   const int payWidth = kIconSide + 6 + bold.horizontalAdvance(QStringLiteral("ABONAR")) + 32;
   g.pay = QRect(g.inner.right() - payWidth + 1, top, payWidth, kButtonHeight);
   return g;
@@ -212,15 +217,19 @@ QSize ExpandableInvoiceCardDelegate::sizeHint(const QStyleOptionViewItem& option
   auto* model = qobject_cast<const PendingInvoiceListModel*>(index.model());
   if (!model) return QStyledItemDelegate::sizeHint(option, index);
   const bool expanded = model->isExpanded(index.row());
-  return QSize(itemWidth(option), cardHeight(cardFonts(option.font), expanded, expanded ? model->detailLineCount(index.row()) : 0));
+  return QSize(itemWidth(option),
+               cardHeight(cardFonts(option.font), expanded, expanded ? model->detailLineCount(index.row()) : 0));
 }
 
-QList<ItemZone> ExpandableInvoiceCardDelegate::zones(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const CardGeometry g = cardGeometry(option.rect, cardFonts(option.font), index.data(PendingInvoiceListModel::ExpandedRole).toBool());
+QList<ItemZone> ExpandableInvoiceCardDelegate::zones(const QStyleOptionViewItem& option,
+                                                     const QModelIndex& index) const {
+  const CardGeometry g =
+      cardGeometry(option.rect, cardFonts(option.font), index.data(PendingInvoiceListModel::ExpandedRole).toBool());
   return {{kToggle, g.toggle, QString()}, {kPay, g.pay, QString()}};
 }
 
-void ExpandableInvoiceCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void ExpandableInvoiceCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
   auto* model = qobject_cast<const PendingInvoiceListModel*>(index.model());
   if (!model) return;
   const AppTheme& t = AppTheme::current();
@@ -231,7 +240,8 @@ void ExpandableInvoiceCardDelegate::paint(QPainter* p, const QStyleOptionViewIte
   const int line = QFontMetrics(f.body).height();
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  painted::drawCard(p, g.card, 14, t.scheme.surface, expanded ? t.scheme.primary : t.semantic.hairline, expanded ? 2 : 1);
+  painted::drawCard(p, g.card, 14, t.scheme.surface, expanded ? t.scheme.primary : t.semantic.hairline,
+                    expanded ? 2 : 1);
 
   // The balance, whole, on the right; the left column takes what is left.
   const QString balance = index.data(PendingInvoiceListModel::BalanceRole).toString();
@@ -288,7 +298,8 @@ void ExpandableInvoiceCardDelegate::paint(QPainter* p, const QStyleOptionViewIte
       const QFontMetrics metrics(f.body);
       for (const auto& [what, amount] : items->lines) {
         const int amountWidth = metrics.horizontalAdvance(amount);
-        p->drawText(QRect(g.inner.right() - amountWidth + 1, y, amountWidth, line), Qt::AlignRight | Qt::AlignVCenter, amount);
+        p->drawText(QRect(g.inner.right() - amountWidth + 1, y, amountWidth, line), Qt::AlignRight | Qt::AlignVCenter,
+                    amount);
         painted::drawElidedText(p, QRect(g.inner.left(), y, std::max(0, g.inner.width() - amountWidth - 12), line),
                                 Qt::AlignLeft | Qt::AlignVCenter, what, 1);
         y += line + kLineGap;
@@ -405,7 +416,8 @@ QRect PaintedCardListView::zoneRect(int row, int zone) const {
   return delegate_->zoneOf(const_cast<PaintedCardListView*>(this), model()->index(row, 0), zone).rect;
 }
 
-void PaintedCardListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+void PaintedCardListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                      const QList<int>& roles) {
   QListView::dataChanged(topLeft, bottomRight, roles);
   // A card that grew or shrank moves the ones below it.
   scheduleDelayedItemsLayout();
@@ -456,7 +468,8 @@ DebtorDetailsDialog::DebtorDetailsDialog(Ref ref, qint64 customerId, QString nam
   pendingView_->setModel(pending_);
   pendingColumn->addWidget(pendingView_, 1);
   connect(cards, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int zone) {
-    if (zone == ExpandableInvoiceCardDelegate::kToggle) toggleInvoice(index.row());
+    if (zone == ExpandableInvoiceCardDelegate::kToggle)
+      toggleInvoice(index.row());
     else if (zone == ExpandableInvoiceCardDelegate::kPay)
       detach(payInvoice(index.row()), QStringLiteral("ExpandableInvoiceCard::abonar"));
   });
@@ -524,7 +537,8 @@ void DebtorDetailsDialog::showItems(qint64 invoiceId) {
   } else if (const auto* items = value.valueOrNull()) {
     lines.status = Status::loaded;
     for (const InvoiceItemWithProduct& item : *items)
-      lines.lines.emplace_back(QString::number(item.quantity) + QStringLiteral("x ") + item.productName, colonAmount(item.total));
+      lines.lines.emplace_back(QString::number(item.quantity) + QStringLiteral("x ") + item.productName,
+                               colonAmount(item.total));
   } else {
     lines.status = Status::failed;
     lines.error = value.errorOrNull()->message;

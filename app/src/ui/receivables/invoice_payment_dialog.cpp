@@ -39,7 +39,8 @@ InvoicePaymentDialog::InvoicePaymentDialog(Ref ref, InvoiceModel invoice, QStrin
   setObjectName(QStringLiteral("InvoicePaymentDialog"));
   setAttribute(Qt::WA_StyledBackground);
   const AppTheme& t = AppTheme::current();
-  setStyleSheet(QStringLiteral("#InvoicePaymentDialog{background:%1;border-radius:20px;}").arg(t.scheme.surface.name()));
+  setStyleSheet(
+      QStringLiteral("#InvoicePaymentDialog{background:%1;border-radius:20px;}").arg(t.scheme.surface.name()));
   setFixedWidth(400);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 20, 24, 24);
@@ -59,22 +60,25 @@ InvoicePaymentDialog::InvoicePaymentDialog(Ref ref, InvoiceModel invoice, QStrin
 
   warning_ = new QFrame(this);
   warning_->setObjectName(QStringLiteral("noRegister"));
-  warning_->setStyleSheet(QStringLiteral("#noRegister{background:%1;border-radius:10px;}")
-                              .arg(QColor(t.semantic.warning.red(), t.semantic.warning.green(), t.semantic.warning.blue(), 40)
-                                       .name(QColor::HexArgb)));
+  warning_->setStyleSheet(
+      QStringLiteral("#noRegister{background:%1;border-radius:10px;}")
+          .arg(QColor(t.semantic.warning.red(), t.semantic.warning.green(), t.semantic.warning.blue(), 40)
+                   .name(QColor::HexArgb)));
   auto* warningRow = new QHBoxLayout(warning_);
   auto* warningIcon = new QLabel(warning_);
   warningIcon->setPixmap(appIconPixmap(AppIcon::warning, t.semantic.warning, 20));
   warningRow->addWidget(warningIcon);
   auto* warningText =
-      new QLabel(QStringLiteral("Debe abrir una caja primero para poder registrar el ingreso de este abono."), warning_);
+      new QLabel(QStringLiteral("Debe abrir una caja primero para poder registrar el ingreso de este abono."),
+                 warning_);
   warningText->setWordWrap(true);
   warningRow->addWidget(warningText, 1);
   column->addWidget(warning_);
 
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("invoiceBox"));
-  box->setStyleSheet(QStringLiteral("#invoiceBox{background:%1;border-radius:12px;}").arg(t.semantic.surfaceRaised.name()));
+  box->setStyleSheet(
+      QStringLiteral("#invoiceBox{background:%1;border-radius:12px;}").arg(t.semantic.surfaceRaised.name()));
   auto* boxRow = new QHBoxLayout(box);
   auto* who = new QVBoxLayout;
   auto* number = new QLabel(QStringLiteral("Factura #") + QString::number(invoice_.id), box);
@@ -130,11 +134,13 @@ InvoicePaymentDialog::InvoicePaymentDialog(Ref ref, InvoiceModel invoice, QStrin
   confirm_ = new QPushButton(QStringLiteral("CONFIRMAR ABONO"), this);
   confirm_->setFixedHeight(50);
   confirm_->setCursor(Qt::PointingHandCursor);
-  confirm_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;border:none;border-radius:12px;}"
-                                         "QPushButton:disabled{background:%2;color:%3;}")
-                              .arg(t.semantic.success.name(), t.semantic.success.lighter(150).name(),
-                                   QColor(255, 255, 255, 150).name(QColor::HexArgb)));
-  connect(confirm_, &QPushButton::clicked, this, [this] { detach(processPayment(), QStringLiteral("InvoicePaymentDialog::_processPayment")); });
+  confirm_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;border:none;border-radius:12px;}"
+                     "QPushButton:disabled{background:%2;color:%3;}")
+          .arg(t.semantic.success.name(), t.semantic.success.lighter(150).name(),
+               QColor(255, 255, 255, 150).name(QColor::HexArgb)));
+  connect(confirm_, &QPushButton::clicked, this,
+          [this] { detach(processPayment(), QStringLiteral("InvoicePaymentDialog::_processPayment")); });
   column->addWidget(confirm_);
 
   closures_ = ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, [this](FiscalClosureNotifier&) { refresh(); });
@@ -160,9 +166,10 @@ void InvoicePaymentDialog::refresh() {
   const bool valid = amount > 0 && amount <= invoice_.balance;
   exceeds_->setVisible(exceeds);
   const AppTheme& t = AppTheme::current();
-  amount_->setStyleSheet(exceeds ? QStringLiteral("QLineEdit{color:%1;border:2px solid %1;border-radius:10px;padding:0 8px;}")
-                                       .arg(t.scheme.error.name())
-                                 : QString());
+  amount_->setStyleSheet(
+      exceeds ? QStringLiteral("QLineEdit{color:%1;border:2px solid %1;border-radius:10px;padding:0 8px;}")
+                    .arg(t.scheme.error.name())
+              : QString());
   // The list of methods, kept when it did not change (the choice stays).
   const QList<PaymentMethodModel> methods = offered();
   QList<qint64> shown;
@@ -225,7 +232,8 @@ QCoro::Task<std::optional<bool>> InvoicePaymentDialog::open(Ref ref, InvoiceMode
   PopupOptions options = dialogOptions();
   options.barrierDismissible = false;
   options.name = QStringLiteral("invoice-payment");
-  auto task = showDialog<bool>(ref, new InvoicePaymentDialog(ref, std::move(invoice), std::move(customerName)), options);
+  auto task =
+      showDialog<bool>(ref, new InvoicePaymentDialog(ref, std::move(invoice), std::move(customerName)), options);
   const std::optional<bool> result = co_await std::move(task);
   co_return result;
 }

@@ -29,7 +29,8 @@ using Invoices = std::vector<AccumulatedInvoice>;
 QString amountRead(Ref ref, double amount) { return formatCurrency(ref, amount); }
 
 // A small square icon action; disabled without an action.
-QToolButton* rowAction(const QString& label, AppIcon icon, QColor color, std::function<void()> action, QWidget* parent) {
+QToolButton* rowAction(const QString& label, AppIcon icon, QColor color, std::function<void()> action,
+                       QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setToolTip(label);
   b->setAccessibleName(label);
@@ -60,9 +61,10 @@ AccumulatedInvoiceDialog::AccumulatedInvoiceDialog(Ref ref, qint64 closureId, QW
   head->addWidget(icon);
   head->addWidget(registerLabel(QStringLiteral("Facturas acumuladas"), "titleLarge", this, {}, true), 1);
   column->addLayout(head);
-  auto* about = registerLabel(QStringLiteral("Facturas que se pagaron con dinero de un día anterior. No se restan de la caja: "
-                                             "solo aparecen en el resumen mensual."),
-                              "bodySmall", this, t.semantic.muted);
+  auto* about =
+      registerLabel(QStringLiteral("Facturas que se pagaron con dinero de un día anterior. No se restan de la caja: "
+                                   "solo aparecen en el resumen mensual."),
+                    "bodySmall", this, t.semantic.muted);
   about->setWordWrap(true);
   column->addWidget(about);
   listBox_ = new QWidget(this);
@@ -85,11 +87,13 @@ AccumulatedInvoiceDialog::AccumulatedInvoiceDialog(Ref ref, qint64 closureId, QW
   connect(amount_, &QLineEdit::textEdited, this, [this] { setError(QString()); });
   connect(amount_, &QLineEdit::returnPressed, this, [this] { description_->setFocus(); });
   formColumn->addWidget(amount_);
-  formColumn->addWidget(registerLabel(QStringLiteral("Descripción (opcional)"), "labelMedium", form_, t.semantic.muted));
+  formColumn->addWidget(
+      registerLabel(QStringLiteral("Descripción (opcional)"), "labelMedium", form_, t.semantic.muted));
   description_ = new QLineEdit(form_);
   description_->setPlaceholderText(QStringLiteral("Ej: proveedor de pan"));
   description_->setMaxLength(120);
-  connect(description_, &QLineEdit::returnPressed, this, [this] { detach(save(), QStringLiteral("AccumulatedInvoiceDialog::_save")); });
+  connect(description_, &QLineEdit::returnPressed, this,
+          [this] { detach(save(), QStringLiteral("AccumulatedInvoiceDialog::_save")); });
   formColumn->addWidget(description_);
   error_ = registerLabel(QString(), "bodySmall", form_, t.scheme.error);
   error_->hide();
@@ -99,17 +103,20 @@ AccumulatedInvoiceDialog::AccumulatedInvoiceDialog(Ref ref, qint64 closureId, QW
   auto* buttons = new QHBoxLayout;
   left_ = new AppButton(QStringLiteral("Cerrar"), AppButtonVariant::secondary, this);
   left_->setOnPressed([this] {
-    if (editing_) cancelEdit();
-    else closeDialog(this);
+    if (editing_)
+      cancelEdit();
+    else
+      closeDialog(this);
   });
-  save_ = new AppButton(QStringLiteral("Registrar"), AppButtonVariant::primary, appIcon(AppIcon::check, t.scheme.onPrimary, 18), this);
+  save_ = new AppButton(QStringLiteral("Registrar"), AppButtonVariant::primary,
+                        appIcon(AppIcon::check, t.scheme.onPrimary, 18), this);
   save_->setOnPressed([this] { detach(save(), QStringLiteral("AccumulatedInvoiceDialog::_save")); });
   buttons->addWidget(left_, 1);
   buttons->addWidget(save_, 1);
   column->addLayout(buttons);
 
-  subscription_ = ref_.listen<FutureNotifier<Invoices>>(accumulatedInvoicesProvider(closureId_),
-                                                        [this](auto&) { rebuildList(); }, true);
+  subscription_ = ref_.listen<FutureNotifier<Invoices>>(
+      accumulatedInvoicesProvider(closureId_), [this](auto&) { rebuildList(); }, true);
   refreshMode();
   QTimer::singleShot(0, amount_, [this] { amount_->setFocus(); });
 }
@@ -158,8 +165,9 @@ void AccumulatedInvoiceDialog::rebuildList() {
                             description.isEmpty() ? t.semantic.muted : QColor());
     texts->addWidget(d);
     listed_ << d->text();
-    texts->addWidget(edited ? registerLabel(QStringLiteral("Editando…"), "bodySmall", line, t.semantic.warning, true)
-                            : registerLabel(formatDateTime(invoice.createdAt, u"h:mm a"), "bodySmall", line, t.semantic.muted));
+    texts->addWidget(
+        edited ? registerLabel(QStringLiteral("Editando…"), "bodySmall", line, t.semantic.warning, true)
+               : registerLabel(formatDateTime(invoice.createdAt, u"h:mm a"), "bodySmall", line, t.semantic.muted));
     row->addLayout(texts, 1);
     row->addWidget(registerLabel(formatCurrency(ref_, invoice.amount), "bodyMedium", line, {}, true));
     const AccumulatedInvoice copy = invoice;
@@ -177,11 +185,13 @@ void AccumulatedInvoiceDialog::rebuildList() {
 void AccumulatedInvoiceDialog::refreshMode() {
   const AppTheme& t = AppTheme::current();
   if (editing_) {
-    form_->setStyleSheet(QStringLiteral("#accumulatedForm { background: %1; border: 2px solid %2; border-radius: 12px; }")
-                             .arg(tint(t.semantic.warning, 20).name(QColor::HexArgb), t.semantic.warning.name()));
-    QString text = QStringLiteral("<span style='background:%1; color:white; font-weight:700'>&nbsp;EDITANDO&nbsp;</span> "
-                                  "Factura de %2")
-                       .arg(t.semantic.warning.name(), formatCurrency(ref_, editing_->amount).toHtmlEscaped());
+    form_->setStyleSheet(
+        QStringLiteral("#accumulatedForm { background: %1; border: 2px solid %2; border-radius: 12px; }")
+            .arg(tint(t.semantic.warning, 20).name(QColor::HexArgb), t.semantic.warning.name()));
+    QString text =
+        QStringLiteral("<span style='background:%1; color:white; font-weight:700'>&nbsp;EDITANDO&nbsp;</span> "
+                       "Factura de %2")
+            .arg(t.semantic.warning.name(), formatCurrency(ref_, editing_->amount).toHtmlEscaped());
     const QString d = editing_->description.value_or(QString()).trimmed();
     if (!d.isEmpty()) text += QStringLiteral(" · ") + d.toHtmlEscaped();
     heading_->setText(text);
@@ -296,8 +306,10 @@ QCoro::Task<void> AccumulatedInvoiceDialog::remove(AccumulatedInvoice invoice, b
 void AccumulatedInvoiceDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     if (saving_) return;
-    if (editing_) cancelEdit();
-    else closeDialog(this);
+    if (editing_)
+      cancelEdit();
+    else
+      closeDialog(this);
     return;
   }
   RegisterDialogFrame::keyPressEvent(event);

@@ -32,7 +32,9 @@
 
 namespace {
 
-QColor accentOf(bool deposit) { return deposit ? AppTheme::current().semantic.success : AppTheme::current().scheme.error; }
+QColor accentOf(bool deposit) {
+  return deposit ? AppTheme::current().semantic.success : AppTheme::current().scheme.error;
+}
 
 }  // namespace
 
@@ -74,7 +76,8 @@ AddWithdrawByMethodModal::AddWithdrawByMethodModal(Ref ref, qint64 closureId, QS
   column->addWidget(registerLabel(QStringLiteral("Descripción"), "labelMedium", this, t.semantic.muted));
   description_ = new QLineEdit(this);
   description_->setPlaceholderText(QStringLiteral("Ej: gastos del negocio"));
-  connect(description_, &QLineEdit::textChanged, this, [this](const QString& text) { controller_->description = text; });
+  connect(description_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { controller_->description = text; });
   column->addWidget(description_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -82,7 +85,8 @@ AddWithdrawByMethodModal::AddWithdrawByMethodModal(Ref ref, qint64 closureId, QS
   cancel_->setOnPressed([this] {
     if (!saving_) closeDialog(this);
   });
-  confirm_ = new AppButton(deposit ? QStringLiteral("Agregar") : QStringLiteral("Retirar"), AppButtonVariant::primary, this);
+  confirm_ =
+      new AppButton(deposit ? QStringLiteral("Agregar") : QStringLiteral("Retirar"), AppButtonVariant::primary, this);
   confirm_->setOnPressed([this] { detach(handleAction(), QStringLiteral("AddWithdrawButtons::_handleAction")); });
   buttons->addWidget(cancel_);
   buttons->addWidget(confirm_);
@@ -92,12 +96,13 @@ AddWithdrawByMethodModal::AddWithdrawByMethodModal(Ref ref, qint64 closureId, QS
     if (controller_->isDeposit()) rebuildRows();
     updateState();
   });
-  subscriptions_.push_back(ref_.listen<FutureNotifier<ClosureSummary>>(currentClosureProvider, [this](auto&) { refresh(); }));
+  subscriptions_.push_back(
+      ref_.listen<FutureNotifier<ClosureSummary>>(currentClosureProvider, [this](auto&) { refresh(); }));
   subscriptions_.push_back(ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](auto&) { refresh(); }));
   subscriptions_.push_back(ref_.listen<AuthNotifier>(authProvider, [this](auto&) { refresh(); }));
   if (!deposit) {
-    subscriptions_.push_back(ref_.listen<FutureNotifier<AmountsByMethod>>(currentShiftTotalsProvider,
-                                                                          [this](auto&) { refresh(); }, true));
+    subscriptions_.push_back(ref_.listen<FutureNotifier<AmountsByMethod>>(
+        currentShiftTotalsProvider, [this](auto&) { refresh(); }, true));
   }
   qApp->installEventFilter(this);
   detach(controller_->loadPaymentMethods(), QStringLiteral("AddWithdrawController::loadPaymentMethods"));
@@ -170,7 +175,8 @@ void AddWithdrawByMethodModal::rebuildRows() {
     QStringList heads{QStringLiteral("Método de pago")};
     if (!deposit) heads << QStringLiteral("Disponible");
     heads << (deposit ? QStringLiteral("Monto a ingresar") : QStringLiteral("Monto a retirar"));
-    for (int c = 0; c < heads.size(); ++c) grid_->addWidget(registerLabel(heads[c], "labelLarge", table_, t.scheme.primary, true), 0, c);
+    for (int c = 0; c < heads.size(); ++c)
+      grid_->addWidget(registerLabel(heads[c], "labelLarge", table_, t.scheme.primary, true), 0, c);
     int r = 1;
     for (const QString& name : rows) {
       grid_->addWidget(registerLabel(name, "bodyMedium", table_), r, 0);
@@ -180,8 +186,8 @@ void AddWithdrawByMethodModal::rebuildRows() {
         auto* h = new QHBoxLayout(cell);
         h->setContentsMargins(0, 0, 0, 0);
         auto* label = registerLabel(QString(), "bodyMedium", cell);
-        auto* lock = new LockedBadge([this] { detach(requestUnlock(), QStringLiteral("AddWithdrawMethodsTable::_requestUnlock")); },
-                                     cell);
+        auto* lock = new LockedBadge(
+            [this] { detach(requestUnlock(), QStringLiteral("AddWithdrawMethodsTable::_requestUnlock")); }, cell);
         h->addWidget(label);
         h->addWidget(lock);
         h->addStretch(1);
@@ -215,8 +221,8 @@ void AddWithdrawByMethodModal::updateState() {
     it.value()->setVisible(!lock);
     locks_.value(it.key())->setVisible(lock);
     it.value()->setText(formatCurrency(ref_, amounts.value(it.key())));
-    it.value()->setStyleSheet(QStringLiteral("color: %1;").arg(
-        (controller_->exceeds(it.key()) ? t.scheme.error : t.semantic.muted).name()));
+    it.value()->setStyleSheet(
+        QStringLiteral("color: %1;").arg((controller_->exceeds(it.key()) ? t.scheme.error : t.semantic.muted).name()));
   }
   for (auto it = fields_.begin(); it != fields_.end(); ++it) {
     it.value()->setStyleSheet(controller_->exceeds(it.key())
@@ -237,7 +243,9 @@ QString AddWithdrawByMethodModal::availableText(const QString& method) const {
   return l ? l->text() : QString();
 }
 
-QString AddWithdrawByMethodModal::bannerText() const { return exceeded_->isVisibleTo(this) ? exceeded_->text() : QString(); }
+QString AddWithdrawByMethodModal::bannerText() const {
+  return exceeded_->isVisibleTo(this) ? exceeded_->text() : QString();
+}
 
 QCoro::Task<void> AddWithdrawByMethodModal::requestUnlock() {
   QPointer<AddWithdrawByMethodModal> self(this);

@@ -79,15 +79,16 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   auto* actionsBox = new QWidget(body);
   auto* actionsFlow = new FlowLayout(6, 6, actionsBox);
   actionsFlow->setFlushRight(true);
-  actionsFlow->addWidget(new MiniActionButton(QStringLiteral("Agregar"), AppIcon::add, t.semantic.success, [this] {
-    detach(openMoney(QStringLiteral("add")), QStringLiteral("CloseShiftModal::Agregar"));
-  }, actionsBox));
-  actionsFlow->addWidget(new MiniActionButton(QStringLiteral("Retirar"), AppIcon::remove, t.scheme.error, [this] {
-    detach(openMoney(QStringLiteral("withdraw")), QStringLiteral("CloseShiftModal::Retirar"));
-  }, actionsBox));
-  accumulated_ = new MiniActionButton(QStringLiteral("Factura acumulada"), AppIcon::receiptLong, t.semantic.warning,
-                                      [this] { detach(openAccumulated(), QStringLiteral("CloseShiftModal::Factura")); },
-                                      actionsBox);
+  actionsFlow->addWidget(new MiniActionButton(
+      QStringLiteral("Agregar"), AppIcon::add, t.semantic.success,
+      [this] { detach(openMoney(QStringLiteral("add")), QStringLiteral("CloseShiftModal::Agregar")); }, actionsBox));
+  actionsFlow->addWidget(new MiniActionButton(
+      QStringLiteral("Retirar"), AppIcon::remove, t.scheme.error,
+      [this] { detach(openMoney(QStringLiteral("withdraw")), QStringLiteral("CloseShiftModal::Retirar")); },
+      actionsBox));
+  accumulated_ = new MiniActionButton(
+      QStringLiteral("Factura acumulada"), AppIcon::receiptLong, t.semantic.warning,
+      [this] { detach(openAccumulated(), QStringLiteral("CloseShiftModal::Factura")); }, actionsBox);
   actionsFlow->addWidget(accumulated_);
   baseRow->addSpacing(12);
   baseRow->addWidget(actionsBox, 1);
@@ -97,11 +98,15 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   actions.onChanged = [this] { recompute(); };
   actions.onCancel = [this] { leave(); };
   actions.onSubmit = [this] { detach(handleConfirm(), QStringLiteral("CloseShiftModal::handleConfirm")); };
-  actions.onUnlock = [this] { detach([](QPointer<CloseShiftModal> self) -> QCoro::Task<void> {
-    if (!self) co_return;
-    auto asking = self->requestUnlock();
-    co_await std::move(asking);
-  }(this), QStringLiteral("CloseShiftModal::requestUnlock")); };
+  actions.onUnlock = [this] {
+    detach(
+        [](QPointer<CloseShiftModal> self) -> QCoro::Task<void> {
+          if (!self) co_return;
+          auto asking = self->requestUnlock();
+          co_await std::move(asking);
+        }(this),
+        QStringLiteral("CloseShiftModal::requestUnlock"));
+  };
   table_ = new CloseShiftDetailTable(ref_, &texts_, actions, body);
   content->addWidget(table_);
   auto* divider = new QFrame(body);
@@ -110,7 +115,8 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   content->addWidget(divider);
   totalSection_ = new CloseShiftTotalSection(ref_, actions.onUnlock, body);
   content->addWidget(totalSection_);
-  observation_ = new CloseObservationSection(ref_, QStringLiteral("Agregar nota al turno"), QStringLiteral("Nota: "), body);
+  observation_ =
+      new CloseObservationSection(ref_, QStringLiteral("Agregar nota al turno"), QStringLiteral("Nota: "), body);
   content->addWidget(observation_);
   content->addStretch(1);
   scroll_->setWidget(body);
@@ -128,7 +134,8 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   column->addLayout(buttons);
 
   const qint64 closureId = shift_.fiscalClosureId;
-  settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
+  settings_ =
+      ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
   badge_ = ref_.listen<FutureNotifier<std::vector<AccumulatedInvoice>>>(accumulatedInvoicesProvider(closureId),
                                                                         [this](auto&) { refresh(); });
   refresh();
@@ -298,8 +305,9 @@ QCoro::Task<void> CloseShiftModal::handleConfirm() {
       auto clearing = ref.read(generalSettingsProvider).setClosingProcessStatus(false);
       co_await std::move(clearing);
     } catch (...) {
-      LocalLogService::log(QStringLiteral("⚠️ Turno #%1 cerrado; no se pudo limpiar la marca de cierre en curso").arg(id),
-                           currentExceptionText());
+      LocalLogService::log(
+          QStringLiteral("⚠️ Turno #%1 cerrado; no se pudo limpiar la marca de cierre en curso").arg(id),
+          currentExceptionText());
     }
   }
   if (self) {

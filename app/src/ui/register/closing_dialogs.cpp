@@ -39,9 +39,10 @@ AppIcon confirmIcon(ConfirmIcon icon) {
 }
 
 void colourButton(AppButton* button, QColor color) {
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }"
-                                       " QPushButton:disabled { background: %2; }")
-                            .arg(color.name(), tint(color, 110).name(QColor::HexArgb)));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }"
+                     " QPushButton:disabled { background: %2; }")
+          .arg(color.name(), tint(color, 110).name(QColor::HexArgb)));
 }
 
 }  // namespace
@@ -215,7 +216,8 @@ ShiftClosureSummaryDialog::ShiftClosureSummaryDialog(Ref ref, std::int64_t diffe
   cancelButton()->setOnPressed([this] { closeDialog(this, false); });
   confirmButton()->setOnPressed([this] { closeDialog(this, true); });
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { refresh(); });
-  settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
+  settings_ =
+      ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
   refresh();
 }
 
@@ -277,8 +279,9 @@ SecurityWarningDialog::SecurityWarningDialog(Ref ref, QWidget* parent) : Delayed
   const bool block = s && s->blockClosingExit;
   const QColor accent = block ? t.semantic.warning : t.scheme.error;
   const QString message =
-      block ? QStringLiteral("Al confirmar, entrará al modo de cierre y <b style=\"color:%1\">se bloqueará la salida</b>. "
-                             "No podrá registrar nuevas ventas hasta que finalice el proceso.")
+      block ? QStringLiteral(
+                  "Al confirmar, entrará al modo de cierre y <b style=\"color:%1\">se bloqueará la salida</b>. "
+                  "No podrá registrar nuevas ventas hasta que finalice el proceso.")
                   .arg(t.semantic.warning.name())
             : QStringLiteral("Una vez cerrada no podrás registrar más ventas hasta abrir una nueva caja.");
   setHead(AppIcon::lock, accent, QStringLiteral("¿Iniciar cierre de caja?"), message);
@@ -344,8 +347,9 @@ void ConfirmGlobalClosureDialog::refresh() {
   const QColor accent = n > 0 ? t.semantic.warning : t.scheme.error;
   if (n > 0) {
     setHead(AppIcon::warning, accent, QStringLiteral("Turnos Pendientes Detectados"),
-            QStringLiteral("Atención: Hay %1 turno(s) abierto(s) de otro(s) usuario(s). Al finalizar el día, el sistema "
-                           "cerrará estos turnos automáticamente.")
+            QStringLiteral(
+                "Atención: Hay %1 turno(s) abierto(s) de otro(s) usuario(s). Al finalizar el día, el sistema "
+                "cerrará estos turnos automáticamente.")
                 .arg(n));
   } else {
     setHead(AppIcon::pointOfSale, accent, QStringLiteral("Cierre de Caja Global"),
@@ -393,7 +397,10 @@ CloseObservationSection::CloseObservationSection(Ref ref, QString addLabel, QStr
   addButton_ = new QPushButton(appIcon(AppIcon::add, t.scheme.primary, 18), addLabel_, this);
   addButton_->setObjectName(QStringLiteral("addObservation"));
   addButton_->setFlat(true);
-  addButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; background: transparent; padding: 6px 4px; }").arg(t.scheme.primary.name()));
+  addButton_->setStyleSheet(
+      QStringLiteral(
+          "QPushButton { color: %1; font-weight: 600; border: none; background: transparent; padding: 6px 4px; }")
+          .arg(t.scheme.primary.name()));
   connect(addButton_, &QPushButton::clicked, this,
           [this] { detach(edit(), QStringLiteral("CloseObservationSection::edit")); });
   column->addWidget(addButton_, 0, Qt::AlignLeft);

@@ -55,11 +55,12 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
 
   banner_ = new QWidget(this);
   banner_->setObjectName(QStringLiteral("recoveryBanner"));
-  banner_->setStyleSheet(QStringLiteral("#recoveryBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                             .arg(tint(t.semantic.warning, 30).name(QColor::HexArgb), t.semantic.warning.name()));
+  banner_->setStyleSheet(
+      QStringLiteral("#recoveryBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
+          .arg(tint(t.semantic.warning, 30).name(QColor::HexArgb), t.semantic.warning.name()));
   auto* bannerColumn = new QVBoxLayout(banner_);
-  bannerColumn->addWidget(registerLabel(QStringLiteral("Cierre interrumpido detectado"), "titleSmall", banner_,
-                                        t.semantic.warning, true));
+  bannerColumn->addWidget(
+      registerLabel(QStringLiteral("Cierre interrumpido detectado"), "titleSmall", banner_, t.semantic.warning, true));
   auto* bannerText = registerLabel(
       QStringLiteral("El sistema detectó un cierre anterior que no finalizó correctamente. Por seguridad, debe "
                      "completarlo ahora."),
@@ -87,15 +88,15 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   opening_ = registerLabel(QString(), "bodyLarge", body);
   openingRow->addWidget(opening_, 1);
   Ref r = ref_;
-  auto* add = new MiniActionButton(QStringLiteral("Agregar"), AppIcon::add, t.semantic.success, [this] {
-    detach(openMoney(QStringLiteral("add")), QStringLiteral("ClosureDetailModal::Agregar"));
-  }, body);
-  auto* withdraw = new MiniActionButton(QStringLiteral("Retirar"), AppIcon::remove, t.scheme.error, [this] {
-    detach(openMoney(QStringLiteral("withdraw")), QStringLiteral("ClosureDetailModal::Retirar"));
-  }, body);
-  accumulated_ = new MiniActionButton(QStringLiteral("Factura acumulada"), AppIcon::receiptLong, t.semantic.warning,
-                                      [this] { detach(openAccumulated(), QStringLiteral("ClosureDetailModal::Factura")); },
-                                      body);
+  auto* add = new MiniActionButton(
+      QStringLiteral("Agregar"), AppIcon::add, t.semantic.success,
+      [this] { detach(openMoney(QStringLiteral("add")), QStringLiteral("ClosureDetailModal::Agregar")); }, body);
+  auto* withdraw = new MiniActionButton(
+      QStringLiteral("Retirar"), AppIcon::remove, t.scheme.error,
+      [this] { detach(openMoney(QStringLiteral("withdraw")), QStringLiteral("ClosureDetailModal::Retirar")); }, body);
+  accumulated_ = new MiniActionButton(
+      QStringLiteral("Factura acumulada"), AppIcon::receiptLong, t.semantic.warning,
+      [this] { detach(openAccumulated(), QStringLiteral("ClosureDetailModal::Factura")); }, body);
   openingRow->addWidget(add);
   openingRow->addWidget(withdraw);
   openingRow->addWidget(accumulated_);
@@ -114,8 +115,8 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   content->addWidget(divider);
   totals_ = new ClosureTotalSection(ref_, actions.onUnlock, body);
   content->addWidget(totals_);
-  observation_ = new CloseObservationSection(ref_, QStringLiteral("Agregar observación"),
-                                             QStringLiteral("Observación: "), body);
+  observation_ =
+      new CloseObservationSection(ref_, QStringLiteral("Agregar observación"), QStringLiteral("Observación: "), body);
   content->addWidget(observation_);
   content->addStretch(1);
   scroll_->setWidget(body);
@@ -134,8 +135,9 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   column->addLayout(buttons);
 
   summary_ = ref_.listen<FutureNotifier<ClosureSummary>>(currentClosureProvider,
-                                                          [this](FutureNotifier<ClosureSummary>&) { refresh(); });
-  settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
+                                                         [this](FutureNotifier<ClosureSummary>&) { refresh(); });
+  settings_ =
+      ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
   refresh();
 }
 
@@ -209,8 +211,8 @@ void ClosureDetailModal::refresh() {
   const FiscalClosureModel& closure = *summary->closure;
   if (closureId_ != closure.id) {
     closureId_ = closure.id;
-    badge_ = ref_.listen<FutureNotifier<std::vector<AccumulatedInvoice>>>(
-        accumulatedInvoicesProvider(closure.id), [this](auto&) { refreshBadge(); });
+    badge_ = ref_.listen<FutureNotifier<std::vector<AccumulatedInvoice>>>(accumulatedInvoicesProvider(closure.id),
+                                                                          [this](auto&) { refreshBadge(); });
   }
   refreshBadge();
   start_->setText(QStringLiteral("Inicio: ") + registerDateTime(closure.startDateTime));
@@ -282,9 +284,9 @@ QCoro::Task<void> ClosureDetailModal::handleConfirm() {
   const qint64 id = *closureId_;
   const bool locked = exitLocked_;
   try {
-    auto saving = FiscalClosureService::saveFiscalClosureDetails(id, ref, closingScreenOf(ref, this),
-                                                                 countedTextsOf(expected_, texts_),
-                                                                 observation_->observation());
+    auto saving =
+        FiscalClosureService::saveFiscalClosureDetails(id, ref, closingScreenOf(ref, this),
+                                                       countedTextsOf(expected_, texts_), observation_->observation());
     co_await std::move(saving);
   } catch (...) {
     if (self) showRegisterError(QStringLiteral("Error: ") + currentExceptionText());
@@ -307,8 +309,9 @@ QCoro::Task<void> ClosureDetailModal::handleConfirm() {
       co_await std::move(clearing);
     }
   } catch (...) {
-    LocalLogService::log(QStringLiteral("⚠️ Cierre #%1 guardado; no se pudo limpiar la marca de cierre en curso").arg(id),
-                         currentExceptionText());
+    LocalLogService::log(
+        QStringLiteral("⚠️ Cierre #%1 guardado; no se pudo limpiar la marca de cierre en curso").arg(id),
+        currentExceptionText());
   }
   if (self) {
     showSnackBar(QStringLiteral("Cierre fiscal completado"), SnackBarRole::success, 2000, 400);

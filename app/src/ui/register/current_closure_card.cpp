@@ -65,11 +65,11 @@ QWidget* gridItems(const AmountsByMethod& amounts, const QString& symbol, bool c
   layout->setColumnStretch(1, 1);
   int i = 0;
   for (const auto& [name, amount] : amounts) {
-    const AppIcon icon = name.contains(QStringLiteral("tarjeta"), Qt::CaseInsensitive) ? AppIcon::wallet : AppIcon::payments;
+    const AppIcon icon =
+        name.contains(QStringLiteral("tarjeta"), Qt::CaseInsensitive) ? AppIcon::wallet : AppIcon::payments;
     ClosureFieldItem::Style style;
     style.compact = compact;
-    layout->addWidget(new ClosureFieldItem(icon, name, symbol + cardAmount(amount), style, grid), i / 2,
-                      i % 2);
+    layout->addWidget(new ClosureFieldItem(icon, name, symbol + cardAmount(amount), style, grid), i / 2, i % 2);
     ++i;
   }
   return grid;
@@ -88,7 +88,8 @@ QWidget* movementRow(const MovementTotals& totals, const QString& symbol, bool c
     s.accent = t.semantic.success;
     s.background = tint(t.semantic.success, 20);
     layout->addWidget(new ClosureFieldItem(AppIcon::arrowUpward, QStringLiteral("Ingresos"),
-                                           QLatin1Char('+') + symbol + cardAmount(totals.additions), s, row), 1);
+                                           QLatin1Char('+') + symbol + cardAmount(totals.additions), s, row),
+                      1);
   }
   if (totals.withdrawals < 0) {
     ClosureFieldItem::Style s;
@@ -96,7 +97,8 @@ QWidget* movementRow(const MovementTotals& totals, const QString& symbol, bool c
     s.accent = t.scheme.error;
     s.background = tint(t.scheme.error, 20);
     layout->addWidget(new ClosureFieldItem(AppIcon::arrowDownward, QStringLiteral("Retiros"),
-                                           QLatin1Char('-') + symbol + cardAmount(-totals.withdrawals), s, row), 1);
+                                           QLatin1Char('-') + symbol + cardAmount(-totals.withdrawals), s, row),
+                      1);
   }
   return row;
 }
@@ -119,9 +121,12 @@ CurrentClosureCard::CurrentClosureCard(Ref ref, QWidget* parent) : QWidget(paren
 void CurrentClosureCard::scheduleRebuild() {
   if (rebuildPending_) return;
   rebuildPending_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    if (rebuildPending_) rebuild();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (rebuildPending_) rebuild();
+      },
+      Qt::QueuedConnection);
 }
 
 void CurrentClosureCard::setInputs(FiscalClosureModel closure, std::vector<CashMovementModel> movements) {
@@ -188,7 +193,7 @@ void CurrentClosureCard::rebuild() {
   auto* chip = registerLabel(closed ? QStringLiteral("Cerrado") : QStringLiteral("Abierto"), "labelLarge", this,
                              chipColor, true);
   chip->setStyleSheet(chip->styleSheet() + QStringLiteral("background: %1; border-radius: 10px; padding: 2px 10px;")
-                                              .arg(tint(chipColor, 30).name(QColor::HexArgb)));
+                                               .arg(tint(chipColor, 30).name(QColor::HexArgb)));
   heading->addWidget(chip);
   outer->addLayout(heading);
   if (shiftView) {
@@ -244,7 +249,9 @@ void CurrentClosureCard::rebuild() {
       if (!sales.isEmpty()) body->addWidget(gridItems(sales, currencySymbol(ref_), compact, bodyWidget));
     }
     if (!visibility.hideMovements) {
-      if (QWidget* row = movementRow(movementTotals(movements_, std::nullopt), currencySymbol(ref_), compact, bodyWidget)) body->addWidget(row);
+      if (QWidget* row =
+              movementRow(movementTotals(movements_, std::nullopt), currencySymbol(ref_), compact, bodyWidget))
+        body->addWidget(row);
     }
     if (!visibility.hideSummary) {
       ClosureFieldItem::Style s;
@@ -263,12 +270,12 @@ void CurrentClosureCard::rebuild() {
     auto* actions = new QHBoxLayout;
     const bool mayAdd = auth.can(QStringLiteral("caja.agregar"));
     const bool mayWithdraw = auth.can(QStringLiteral("caja.retirar"));
-    addMoney_ = new ClosureActionBox(mayAdd ? t.semantic.success : t.semantic.muted,
-                                     mayAdd ? AppIcon::add : AppIcon::lock, QStringLiteral("Agregar dinero"),
-                                     [this] { onMoney(true); }, compact, this);
-    withdrawMoney_ = new ClosureActionBox(mayWithdraw ? t.scheme.error : t.semantic.muted,
-                                          mayWithdraw ? AppIcon::remove : AppIcon::lock, QStringLiteral("Retirar dinero"),
-                                          [this] { onMoney(false); }, compact, this);
+    addMoney_ = new ClosureActionBox(
+        mayAdd ? t.semantic.success : t.semantic.muted, mayAdd ? AppIcon::add : AppIcon::lock,
+        QStringLiteral("Agregar dinero"), [this] { onMoney(true); }, compact, this);
+    withdrawMoney_ = new ClosureActionBox(
+        mayWithdraw ? t.scheme.error : t.semantic.muted, mayWithdraw ? AppIcon::remove : AppIcon::lock,
+        QStringLiteral("Retirar dinero"), [this] { onMoney(false); }, compact, this);
     actions->addWidget(addMoney_, 1);
     actions->addWidget(withdrawMoney_, 1);
     outer->addLayout(actions);
@@ -300,11 +307,14 @@ void CurrentClosureCard::showBreakdown(const AmountsByMethod* breakdown, bool fa
   }
   const bool compact = isCompact();
   const AmountVisibility visibility = currentVisibility(ref_, false);
-  if (visibility.hideSummary) layout->addWidget(hiddenPlaceholder(QStringLiteral("Resumen de turno oculto"), compact, shiftBody_));
-  else layout->addWidget(gridItems(*breakdown, currencySymbol(ref_), compact, shiftBody_));
+  if (visibility.hideSummary)
+    layout->addWidget(hiddenPlaceholder(QStringLiteral("Resumen de turno oculto"), compact, shiftBody_));
+  else
+    layout->addWidget(gridItems(*breakdown, currencySymbol(ref_), compact, shiftBody_));
   if (visibility.hideMovements) {
     layout->addWidget(hiddenPlaceholder(QStringLiteral("Movimientos ocultos"), compact, shiftBody_));
-  } else if (QWidget* row = movementRow(movementTotals(movements_, shift_->id), currencySymbol(ref_), compact, shiftBody_)) {
+  } else if (QWidget* row =
+                 movementRow(movementTotals(movements_, shift_->id), currencySymbol(ref_), compact, shiftBody_)) {
     layout->addWidget(row);
   }
   if (!visibility.hideSummary) {
@@ -338,7 +348,8 @@ void CurrentClosureCard::onCloseBox() {
 void CurrentClosureCard::onCloseShift() {
   if (!shift_) return;
   auto ui = std::make_shared<RegisterCloseUi>(ref_, this);
-  detach(RegisterCloseFlow::confirmAndCloseShift(ref_, ui, *shift_), QStringLiteral("CurrentClosureCard::_confirmAndCloseShift"));
+  detach(RegisterCloseFlow::confirmAndCloseShift(ref_, ui, *shift_),
+         QStringLiteral("CurrentClosureCard::_confirmAndCloseShift"));
 }
 
 void CurrentClosureCard::onMoney(bool add) {

@@ -70,13 +70,14 @@ void FiscalClosureHeader::rebuild() {
     b->setCursor(Qt::PointingHandCursor);
     b->setProperty("tabLabel", tab.label);
     b->setProperty("selected", tab.selected);
-    b->setStyleSheet(tab.selected
-                         ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %2; font-weight: 700;"
-                                          " border-radius: 22px; padding: 0 18px; min-height: 43px; }")
-                               .arg(tint(t.scheme.primary, 24).name(QColor::HexArgb), t.scheme.primary.name())
-                         : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3;"
-                                          " border-radius: 22px; padding: 0 18px; min-height: 43px; }")
-                               .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb), t.semantic.muted.name(QColor::HexArgb)));
+    b->setStyleSheet(
+        tab.selected ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %2; font-weight: 700;"
+                                      " border-radius: 22px; padding: 0 18px; min-height: 43px; }")
+                           .arg(tint(t.scheme.primary, 24).name(QColor::HexArgb), t.scheme.primary.name())
+                     : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3;"
+                                      " border-radius: 22px; padding: 0 18px; min-height: 43px; }")
+                           .arg(t.semantic.surfaceRaised.name(QColor::HexArgb),
+                                t.semantic.hairline.name(QColor::HexArgb), t.semantic.muted.name(QColor::HexArgb)));
     const QString target = tab.target;
     const bool needsRight = target == kPrevious;
     connect(b, &QPushButton::clicked, this, [this, target, needsRight, allowed] {
@@ -155,11 +156,14 @@ FiscalClosureScreen::FiscalClosureScreen(Ref ref, QWidget* parent) : QWidget(par
   movements_ = new ClosureMovements(ref_, mainRow_);
   row->addWidget(movements_, 2);
 
-  recent_ = new RecentClosureCard(ref_, [this] {
-    if (Router* r = Router::of(this) ? Router::of(this) : appRouter()) r->go(kPrevious);
-  }, body_);
-  hiddenHistory_ = registerLabel(QStringLiteral("Historial oculto (Permisos restringidos)"), "bodySmall", body_,
-                                 t.semantic.muted);
+  recent_ = new RecentClosureCard(
+      ref_,
+      [this] {
+        if (Router* r = Router::of(this) ? Router::of(this) : appRouter()) r->go(kPrevious);
+      },
+      body_);
+  hiddenHistory_ =
+      registerLabel(QStringLiteral("Historial oculto (Permisos restringidos)"), "bodySmall", body_, t.semantic.muted);
   hiddenHistory_->setAlignment(Qt::AlignCenter);
 
   shield_ = new QWidget(body_);
@@ -168,8 +172,9 @@ FiscalClosureScreen::FiscalClosureScreen(Ref ref, QWidget* parent) : QWidget(par
   blocker_ = new QWidget(body_);
   blocker_->setObjectName(QStringLiteral("closingBlocker"));
   blocker_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  blocker_->setStyleSheet(QStringLiteral("#closingBlocker { background: %1; border-radius: 14px; border: 1px solid %2; }")
-                              .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
+  blocker_->setStyleSheet(
+      QStringLiteral("#closingBlocker { background: %1; border-radius: 14px; border: 1px solid %2; }")
+          .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
   auto* blockRow = new QHBoxLayout(blocker_);
   blockRow->setContentsMargins(18, 12, 18, 12);
   blockRow->addWidget(new Spinner(18, 2, t.scheme.primary, blocker_));
@@ -186,7 +191,8 @@ FiscalClosureScreen::FiscalClosureScreen(Ref ref, QWidget* parent) : QWidget(par
   }));
   subscriptions_.push_back(ref_.listen<CashMovementNotifier>(cashMovementProvider, [this](auto&) { refresh(); }));
   subscriptions_.push_back(ref_.listen<AuthNotifier>(authProvider, [this](auto&) { place(); }));
-  subscriptions_.push_back(ref_.listen<StateController<bool>>(isGlobalClosingInProgressProvider, [this](auto&) { refresh(); }));
+  subscriptions_.push_back(
+      ref_.listen<StateController<bool>>(isGlobalClosingInProgressProvider, [this](auto&) { refresh(); }));
   refresh();
 }
 
@@ -195,9 +201,12 @@ QString FiscalClosureScreen::leftText() const { return notice_->isVisibleTo(this
 void FiscalClosureScreen::refresh() {
   const AsyncValue<ClosureSummary>& value = ref_.read(currentClosureProvider).state();
   QString notice;
-  if (value.isLoading()) notice = QStringLiteral("Cargando...");
-  else if (const AsyncError* e = value.errorOrNull()) notice = QStringLiteral("Error: ") + e->message;
-  else if (!value.value().closure) notice = QStringLiteral("No hay cierre abierto actualmente");
+  if (value.isLoading())
+    notice = QStringLiteral("Cargando...");
+  else if (const AsyncError* e = value.errorOrNull())
+    notice = QStringLiteral("Error: ") + e->message;
+  else if (!value.value().closure)
+    notice = QStringLiteral("No hay cierre abierto actualmente");
   notice_->setText(notice);
   notice_->setVisible(!notice.isEmpty());
   card_->setVisible(notice.isEmpty());

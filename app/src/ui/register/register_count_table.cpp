@@ -41,11 +41,13 @@ RegisterCountTable::RegisterCountTable(Ref ref, Kind kind, QHash<QString, QStrin
   bannerText->setWordWrap(true);
   bannerRow->addWidget(bannerText, 1);
   column_->addWidget(banner_);
-  empty_ = registerLabel(QStringLiteral("No se registraron ventas en este turno."), "bodyMedium", this, t.semantic.muted);
+  empty_ =
+      registerLabel(QStringLiteral("No se registraron ventas en este turno."), "bodyMedium", this, t.semantic.muted);
   empty_->setAlignment(Qt::AlignCenter);
   column_->addWidget(empty_);
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { refresh(); });
-  settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
+  settings_ =
+      ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
   refresh();
 }
 
@@ -82,7 +84,8 @@ void RegisterCountTable::rebuildRows() {
   delete grid_;
   grid_ = new QWidget(this);
   grid_->setObjectName(QStringLiteral("countGrid"));
-  grid_->setStyleSheet(QStringLiteral("#countGrid { border: 1px solid %1; border-radius: 10px; }").arg(t.semantic.hairline.name(QColor::HexArgb)));
+  grid_->setStyleSheet(QStringLiteral("#countGrid { border: 1px solid %1; border-radius: 10px; }")
+                           .arg(t.semantic.hairline.name(QColor::HexArgb)));
   auto* grid = new QGridLayout(grid_);
   grid->setContentsMargins(12, 8, 12, 8);
   grid->setHorizontalSpacing(12);
@@ -106,10 +109,12 @@ void RegisterCountTable::rebuildRows() {
     row.expectedLabel = registerLabel(QString(), "bodyMedium", cell);
     row.indicator = registerLabel(QString(), "bodySmall", cell, {}, true);
     const QString method = row.name;
-    row.badge = new LockedBadge([this, method] {
-      Console::print(QStringLiteral("🔒 CANDADO TOCADO (tabla, método=") + method + QLatin1Char(')'));
-      if (actions_.onUnlock) actions_.onUnlock();
-    }, cell);
+    row.badge = new LockedBadge(
+        [this, method] {
+          Console::print(QStringLiteral("🔒 CANDADO TOCADO (tabla, método=") + method + QLatin1Char(')'));
+          if (actions_.onUnlock) actions_.onUnlock();
+        },
+        cell);
     cellRow->addWidget(row.expectedLabel);
     cellRow->addWidget(row.indicator);
     cellRow->addWidget(row.badge);
@@ -129,8 +134,9 @@ void RegisterCountTable::rebuildRows() {
       for (Row& r : rows_)
         if (r.name == method) edited(r, typed);
     });
-    auto* target = new TourTarget(i == 0 ? QStringLiteral("closureReported") : QStringLiteral("closureReported_%1").arg(i),
-                                  row.field);
+    auto* target =
+        new TourTarget(i == 0 ? QStringLiteral("closureReported") : QStringLiteral("closureReported_%1").arg(i),
+                       row.field);
     QPointer<QLineEdit> field(row.field);
     target->setDoneWhen([field]() -> std::optional<bool> { return field && !field->text().trimmed().isEmpty(); });
     grid->addWidget(row.field, r, 2);
@@ -240,7 +246,8 @@ RegisterTotalSection::RegisterTotalSection(Ref ref, RegisterCountTable::Kind kin
   grid_->addWidget(registerLabel(QStringLiteral("Diferencia:"), "bodyLarge", this, t.semantic.muted), 1, 0);
   grid_->setColumnStretch(0, 1);
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { refresh(); });
-  settings_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
+  settings_ =
+      ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
   refresh();
 }
 

@@ -99,7 +99,8 @@ public:
 class RegisterTotalSection : public QWidget {
   Q_OBJECT
 public:
-  RegisterTotalSection(Ref ref, RegisterCountTable::Kind kind, std::function<void()> onUnlock, QWidget* parent = nullptr);
+  RegisterTotalSection(Ref ref, RegisterCountTable::Kind kind, std::function<void()> onUnlock,
+                       QWidget* parent = nullptr);
   void setFigures(double expectedTotal, std::int64_t differenceCents);
   void setRevealed(bool revealed);
   void refresh();

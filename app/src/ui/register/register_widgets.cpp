@@ -207,7 +207,8 @@ void MiniActionButton::paintEvent(QPaintEvent*) {
 
 // ---- LockedBadge
 
-LockedBadge::LockedBadge(std::function<void()> onUnlock, QWidget* parent) : QPushButton(QStringLiteral("Oculto"), parent) {
+LockedBadge::LockedBadge(std::function<void()> onUnlock, QWidget* parent)
+    : QPushButton(QStringLiteral("Oculto"), parent) {
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("lockedBadge"));
   setIcon(appIcon(AppIcon::lock, t.semantic.muted, 16));
@@ -215,7 +216,8 @@ LockedBadge::LockedBadge(std::function<void()> onUnlock, QWidget* parent) : QPus
   setCursor(Qt::PointingHandCursor);
   setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
                                " padding: 0 10px; }")
-                    .arg(t.semantic.muted.name(QColor::HexArgb), t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
+                    .arg(t.semantic.muted.name(QColor::HexArgb), t.semantic.surfaceRaised.name(QColor::HexArgb),
+                         t.semantic.hairline.name(QColor::HexArgb)));
   connect(this, &QPushButton::clicked, this, [onUnlock] {
     if (onUnlock) onUnlock();
   });
@@ -277,7 +279,8 @@ QLabel* iconLabel(AppIcon icon, QColor color, int size, QWidget* parent) {
 QWidget* accentBar(QWidget* parent) {
   auto* bar = new QWidget(parent);
   bar->setFixedSize(4, 22);
-  bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(AppTheme::current().scheme.primary.name()));
+  bar->setStyleSheet(
+      QStringLiteral("background: %1; border-radius: 2px;").arg(AppTheme::current().scheme.primary.name()));
   return bar;
 }
 
@@ -300,4 +303,3 @@ QScrollArea* verticalScrollArea(QWidget* parent, QWidget* content) {
   area->setWidget(content);
   return area;
 }
-

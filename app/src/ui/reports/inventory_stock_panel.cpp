@@ -71,8 +71,8 @@ InventoryStockPanel::InventoryStockPanel(Ref ref, QWidget* parent) : QWidget(par
 
   actions_ = new ReportActionButtons;
   auto* shell = new ReportPanelShell(QStringLiteral("Inventario / Stock"),
-                                     QStringLiteral("Existencias actuales, alertas de stock bajo y valorización."), body,
-                                     actions_, this);
+                                     QStringLiteral("Existencias actuales, alertas de stock bajo y valorización."),
+                                     body, actions_, this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(shell);
@@ -106,7 +106,8 @@ InventoryStockPanel::InventoryStockPanel(Ref ref, QWidget* parent) : QWidget(par
       inventoryStockFiltersProvider, [this](auto&) { refreshFilters(); }, true);
   stock_ = ref_.listen<FutureNotifier<InventoryStockView>>(
       inventoryStockReportProvider, [this](auto&) { refreshReport(); }, true);
-  categories_ = ref_.listen<CategoriesNotifier>(categoriesProvider, [this](auto&) { refreshCategories(); }, true);
+  categories_ = ref_.listen<CategoriesNotifier>(
+      categoriesProvider, [this](auto&) { refreshCategories(); }, true);
 }
 
 void InventoryStockPanel::refreshCategories() {
@@ -146,13 +147,14 @@ void InventoryStockPanel::refreshReport() {
   const StockReportFilter filter = view->filter;
   const QDateTime builtAt = TimeSource::current().localNow();
   setReportTableActionsFrom(actions_, this, ref_,
-                            view->totals.products == 0
-                                ? ReportTableSource()
-                                : ReportTableSource([db, filter, builtAt] { return wholeStockTable(db, filter, builtAt); }));
+                            view->totals.products == 0 ? ReportTableSource() : ReportTableSource([db, filter, builtAt] {
+                              return wholeStockTable(db, filter, builtAt);
+                            }));
 }
 
 QWidget* InventoryStockPanel::buildContent(const InventoryStockView& view) {
-  if (view.totals.products == 0) return reportMutedText(QStringLiteral("No hay productos que coincidan con el filtro."));
+  if (view.totals.products == 0)
+    return reportMutedText(QStringLiteral("No hay productos que coincidan con el filtro."));
   auto* w = new QWidget;
   auto* col = new QVBoxLayout(w);
   col->setContentsMargins(0, 0, 0, 0);

@@ -208,8 +208,9 @@ void KardexRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   small.setPointSizeF(10);
   const QString quantity = index.data(KardexListModel::QuantityTextRole).toString();
   const QString change = index.data(KardexListModel::StockChangeRole).toString();
-  const int figures = std::max(QFontMetrics(quantityFont).horizontalAdvance(quantity),
-                               QFontMetrics(small).horizontalAdvance(change)) + 4;
+  const int figures =
+      std::max(QFontMetrics(quantityFont).horizontalAdvance(quantity), QFontMetrics(small).horizontalAdvance(change)) +
+      4;
   const QRect right(inner.right() - figures, inner.top(), figures, inner.height());
   const int half = inner.height() / 2;
   p->setFont(quantityFont);
@@ -217,7 +218,8 @@ void KardexRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   p->drawText(QRect(right.left(), right.top(), right.width(), half), Qt::AlignRight | Qt::AlignBottom, quantity);
   p->setFont(small);
   p->setPen(t.semantic.muted);
-  p->drawText(QRect(right.left(), right.top() + half + 2, right.width(), half - 2), Qt::AlignRight | Qt::AlignTop, change);
+  p->drawText(QRect(right.left(), right.top() + half + 2, right.width(), half - 2), Qt::AlignRight | Qt::AlignTop,
+              change);
 
   // The product's name over the type, the time and the user, each cut with "…".
   const int textLeft = badge.right() + 14;

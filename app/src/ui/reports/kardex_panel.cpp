@@ -54,13 +54,28 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   auto update = [this](auto change) { ref_.read(kardexFiltersProvider).update(change); };
   col->addWidget(new FilterSectionLabel(QStringLiteral("Rango de Fechas:")));
   range_ = new CompactDateRangeRow(
-      [update](QDate d) { update([d](KardexFilters f) { f.from = startOfReportDay(d); return f; }); },
-      [update](QDate d) { update([d](KardexFilters f) { f.to = endOfReportDay(d); return f; }); });
+      [update](QDate d) {
+        update([d](KardexFilters f) {
+          f.from = startOfReportDay(d);
+          return f;
+        });
+      },
+      [update](QDate d) {
+        update([d](KardexFilters f) {
+          f.to = endOfReportDay(d);
+          return f;
+        });
+      });
   col->addWidget(range_);
   col->addWidget(new FilterSectionLabel(QStringLiteral("Productos:")));
   products_ = new ProductMultiSearchField(
       ref_, ref_.read(kardexFiltersProvider).state().productIds,
-      [update](std::vector<qint64> ids) { update([ids](KardexFilters f) { f.productIds = ids; return f; }); },
+      [update](std::vector<qint64> ids) {
+        update([ids](KardexFilters f) {
+          f.productIds = ids;
+          return f;
+        });
+      },
       QStringLiteral("Buscar producto por nombre o código..."));
   col->addWidget(products_);
   col->addWidget(new FilterSectionLabel(QStringLiteral("Tipo de movimiento:")));
@@ -113,14 +128,15 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   connect(model_, &QAbstractItemModel::modelReset, this, noteVisibleEnd);
   connect(model_, &KardexListModel::phaseChanged, this, [this] { refreshList(); });
   actions_ = new ReportActionButtons;
-  auto* shell = new ReportPanelShell(QStringLiteral("Kardex de Inventario"),
-                                     QStringLiteral("Historial de movimientos de stock por producto."), body, actions_,
-                                     this);
+  auto* shell =
+      new ReportPanelShell(QStringLiteral("Kardex de Inventario"),
+                           QStringLiteral("Historial de movimientos de stock por producto."), body, actions_, this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(shell);
 
-  filters_ = ref_.listen<StateController<KardexFilters>>(kardexFiltersProvider, [this](auto&) { refreshFilters(); }, true);
+  filters_ = ref_.listen<StateController<KardexFilters>>(
+      kardexFiltersProvider, [this](auto&) { refreshFilters(); }, true);
 }
 
 void KardexPanel::refreshFilters() {
@@ -155,6 +171,7 @@ void KardexPanel::refreshList() {
   AppDatabase* db = &ref_.read(stockMovementsRepositoryProvider).database();
   const QDateTime builtAt = TimeSource::current().localNow();
   setReportTableActionsFrom(actions_, this, ref_,
-                            exportable ? ReportTableSource([db, filter, builtAt] { return periodTable(db, filter, builtAt); })
-                                       : ReportTableSource());
+                            exportable
+                                ? ReportTableSource([db, filter, builtAt] { return periodTable(db, filter, builtAt); })
+                                : ReportTableSource());
 }

@@ -44,7 +44,8 @@ ProductMultiSearchField::ProductMultiSearchField(Ref ref, std::vector<qint64> se
 
   results_ = new QFrame(this);
   results_->setObjectName(QStringLiteral("productResults"));
-  results_->setStyleSheet(QStringLiteral("#productResults{border:1px solid %1;border-radius:8px;}").arg(css(t.semantic.hairline)));
+  results_->setStyleSheet(
+      QStringLiteral("#productResults{border:1px solid %1;border-radius:8px;}").arg(css(t.semantic.hairline)));
   auto* scroll = new QScrollArea(results_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -71,7 +72,8 @@ ProductMultiSearchField::ProductMultiSearchField(Ref ref, std::vector<qint64> se
     showResults_ = !text.isEmpty();
     rebuildResults();
   });
-  products_ = ref_.listen<ProductsNotifier>(productsProvider, [this](ProductsNotifier&) { rebuild(); }, true);
+  products_ = ref_.listen<ProductsNotifier>(
+      productsProvider, [this](ProductsNotifier&) { rebuild(); }, true);
 }
 
 void ProductMultiSearchField::setSelectedProductIds(std::vector<qint64> ids) {
@@ -116,9 +118,10 @@ void ProductMultiSearchField::rebuildResults() {
     row->setObjectName(QStringLiteral("productResult"));
     row->setMinimumHeight(48);
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:0 12px;border:none;border-bottom:1px solid %1;"
-                                      "background:%2;}")
-                           .arg(css(t.semantic.hairline), on ? css(alpha(t.scheme.primary, 0.08)) : QStringLiteral("transparent")));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton{text-align:left;padding:0 12px;border:none;border-bottom:1px solid %1;"
+                       "background:%2;}")
+            .arg(css(t.semantic.hairline), on ? css(alpha(t.scheme.primary, 0.08)) : QStringLiteral("transparent")));
     row->setIcon(appIcon(on ? AppIcon::checkCircle : AppIcon::add, on ? t.scheme.primary : t.semantic.muted, 20));
     const QString barcode = p.barcode.value_or(QString()).trimmed();
     row->setText(barcode.isEmpty() ? p.name : p.name + QStringLiteral("   ·   ") + barcode);
@@ -144,8 +147,9 @@ void ProductMultiSearchField::rebuildChips() {
     chip->setObjectName(QStringLiteral("productChip"));
     chip->setLayoutDirection(Qt::RightToLeft);
     chip->setIcon(appIcon(AppIcon::close, t.semantic.muted, 14));
-    chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:14px;padding:4px 10px;}")
-                            .arg(css(alpha(t.scheme.primary, 0.08)), css(alpha(t.scheme.primary, 0.25))));
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:14px;padding:4px 10px;}")
+            .arg(css(alpha(t.scheme.primary, 0.08)), css(alpha(t.scheme.primary, 0.25))));
     const qint64 id = p.id;
     connect(chip, &QPushButton::clicked, this, [this, id] { toggleProduct(id); });
     chipGrid_->addWidget(chip, n / kChipsPerRow, n % kChipsPerRow, Qt::AlignLeft);

@@ -48,8 +48,8 @@ ProductsReportPanel::ProductsReportPanel(Ref ref, QWidget* parent) : QWidget(par
   col->addLayout(section_);
   actions_ = new ReportActionButtons;
   auto* shell = new ReportPanelShell(QStringLiteral("Productos"),
-                                     QStringLiteral("Ranking de más vendidos o historial de ventas de productos."), body,
-                                     actions_, this);
+                                     QStringLiteral("Ranking de más vendidos o historial de ventas de productos."),
+                                     body, actions_, this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(shell);
@@ -58,8 +58,8 @@ ProductsReportPanel::ProductsReportPanel(Ref ref, QWidget* parent) : QWidget(par
           [this] { ref_.read(productsReportModeProvider).set(ProductsReportMode::topSelling); });
   connect(singleCard_, &QPushButton::clicked, this,
           [this] { ref_.read(productsReportModeProvider).set(ProductsReportMode::singleProduct); });
-  mode_ = ref_.listen<StateController<ProductsReportMode>>(productsReportModeProvider, [this](auto&) { showMode(); },
-                                                           true);
+  mode_ = ref_.listen<StateController<ProductsReportMode>>(
+      productsReportModeProvider, [this](auto&) { showMode(); }, true);
 }
 
 void ProductsReportPanel::showMode() {
@@ -90,38 +90,47 @@ void ProductsReportPanel::showMode() {
   }
   col->addWidget(new FilterSectionLabel(QStringLiteral("Rango de Fechas:")));
   range_ = new CompactDateRangeRow(
-      [this, &rangeProvider](QDate d) { ref_.read(rangeProvider).update([d](DateRangeFilter r) { return r.withFromDay(d); }); },
-      [this, &rangeProvider](QDate d) { ref_.read(rangeProvider).update([d](DateRangeFilter r) { return r.withToDay(d); }); });
+      [this, &rangeProvider](QDate d) {
+        ref_.read(rangeProvider).update([d](DateRangeFilter r) { return r.withFromDay(d); });
+      },
+      [this, &rangeProvider](QDate d) {
+        ref_.read(rangeProvider).update([d](DateRangeFilter r) { return r.withToDay(d); });
+      });
   col->addWidget(range_);
   col->addWidget(new FilterSectionLabel(top ? QStringLiteral("Ranking:") : QStringLiteral("Ventas:")));
   report_ = new ReportStateView;
   col->addWidget(report_);
 
   period_ = ref_.listen<StateController<DateRangeFilter>>(
-      rangeProvider, [this](StateController<DateRangeFilter>& p) {
+      rangeProvider,
+      [this](StateController<DateRangeFilter>& p) {
         if (range_) range_->setDates(p.state().from, p.state().to);
-      }, true);
+      },
+      true);
   if (top) {
-    value_ = ref_.listen<ReportValue<TopSellingProductModel>>(topProductsReportProvider,
-                                                              [this](auto&) { refreshTopSelling(); }, true);
+    value_ = ref_.listen<ReportValue<TopSellingProductModel>>(
+        topProductsReportProvider, [this](auto&) { refreshTopSelling(); }, true);
   } else {
-    selection_ = ref_.listen<StateController<std::vector<qint64>>>(
-        selectedProductsForSalesProvider, [this](StateController<std::vector<qint64>>& s) {
-          if (field_) field_->setSelectedProductIds(s.state());
-        });
-    value_ = ref_.listen<ReportValue<ProductSaleDetailModel>>(productSalesDetailProvider,
-                                                              [this](auto&) { refreshSalesDetail(); }, true);
+    selection_ = ref_.listen<StateController<std::vector<qint64>>>(selectedProductsForSalesProvider,
+                                                                   [this](StateController<std::vector<qint64>>& s) {
+                                                                     if (field_)
+                                                                       field_->setSelectedProductIds(s.state());
+                                                                   });
+    value_ = ref_.listen<ReportValue<ProductSaleDetailModel>>(
+        productSalesDetailProvider, [this](auto&) { refreshSalesDetail(); }, true);
   }
 }
 
 void ProductsReportPanel::refreshTopSelling() {
-  const auto* data = reportDataOrState(ref_.read(topProductsReportProvider).state(), report_.data(), actions_, this, ref_);
+  const auto* data =
+      reportDataOrState(ref_.read(topProductsReportProvider).state(), report_.data(), actions_, this, ref_);
   if (!data) return;
   const std::vector<TopSellingProductModel> items = *data;
   const QDateTime builtAt = TimeSource::current().localNow();
-  setReportTableActions(actions_, this, ref_,
-                        items.empty() ? std::function<ReportTable()>()
-                                      : [items, builtAt] { return topSellingReportTable(items, builtAt); });
+  setReportTableActions(
+      actions_, this, ref_, items.empty() ? std::function<ReportTable()>() : [items, builtAt] {
+        return topSellingReportTable(items, builtAt);
+      });
   if (items.empty()) {
     report_->showContent(reportMutedText(QStringLiteral("No hay ventas registradas en este período.")));
     return;
@@ -157,7 +166,8 @@ void ProductsReportPanel::refreshSalesDetail() {
   const auto& value = ref_.read(productSalesDetailProvider).state();
   if (chosen.empty()) {
     setReportTableActions(actions_, this, ref_, {});
-    report_->showContent(reportMutedText(QStringLiteral("Selecciona uno o más productos para ver su historial de ventas.")));
+    report_->showContent(
+        reportMutedText(QStringLiteral("Selecciona uno o más productos para ver su historial de ventas.")));
     return;
   }
   const auto* data = reportDataOrState(value, report_.data(), actions_, this, ref_);
@@ -167,9 +177,10 @@ void ProductsReportPanel::refreshSalesDetail() {
   const std::vector<ProductSaleDetailModel>& lines = *shared;
   const QDateTime builtAt = TimeSource::current().localNow();
   const qsizetype count = qsizetype(chosen.size());
-  setReportTableActions(actions_, this, ref_,
-                        lines.empty() ? std::function<ReportTable()>()
-                                      : [shared, count, builtAt] { return productSalesReportTable(*shared, count, builtAt); });
+  setReportTableActions(
+      actions_, this, ref_, lines.empty() ? std::function<ReportTable()>() : [shared, count, builtAt] {
+        return productSalesReportTable(*shared, count, builtAt);
+      });
   if (lines.empty()) {
     report_->showContent(reportMutedText(QStringLiteral("No hay ventas en el período seleccionado.")));
     return;
@@ -195,7 +206,9 @@ void ProductsReportPanel::refreshSalesDetail() {
         l.productName,
         QStringLiteral("Factura #%1 · %2").arg(l.invoiceId).arg(l.date.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
         QString::number(l.quantity) + QStringLiteral(" x ") + formatCurrency(ref, l.price, false),
-        formatCurrency(ref, l.total, false), AppTheme::current().semantic.success, QString()};
+        formatCurrency(ref, l.total, false),
+        AppTheme::current().semantic.success,
+        QString()};
   }));
   report_->showContent(list);
 }

@@ -18,16 +18,20 @@ ProfitPanel::ProfitPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   col->setSpacing(12);
   col->addWidget(new FilterSectionLabel(QStringLiteral("Rango de Fechas:")));
   range_ = new CompactDateRangeRow(
-      [this](QDate d) { ref_.read(profitDateRangeProvider).update([d](DateRangeFilter r) { return r.withFromDay(d); }); },
-      [this](QDate d) { ref_.read(profitDateRangeProvider).update([d](DateRangeFilter r) { return r.withToDay(d); }); });
+      [this](QDate d) {
+        ref_.read(profitDateRangeProvider).update([d](DateRangeFilter r) { return r.withFromDay(d); });
+      },
+      [this](QDate d) {
+        ref_.read(profitDateRangeProvider).update([d](DateRangeFilter r) { return r.withToDay(d); });
+      });
   col->addWidget(range_);
   col->addWidget(new FilterSectionLabel(QStringLiteral("Resultados:")));
   report_ = new ReportStateView;
   col->addWidget(report_);
   actions_ = new ReportActionButtons;
-  auto* shell = new ReportPanelShell(QStringLiteral("Utilidad / Margen"),
-                                     QStringLiteral("Ganancia por producto (precio de venta - costo)."), body, actions_,
-                                     this);
+  auto* shell =
+      new ReportPanelShell(QStringLiteral("Utilidad / Margen"),
+                           QStringLiteral("Ganancia por producto (precio de venta - costo)."), body, actions_, this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(shell);
@@ -35,8 +39,8 @@ ProfitPanel::ProfitPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   period_ = ref_.listen<StateController<DateRangeFilter>>(
       profitDateRangeProvider,
       [this](StateController<DateRangeFilter>& p) { range_->setDates(p.state().from, p.state().to); }, true);
-  profit_ = ref_.listen<ReportValue<ProfitReportItemModel>>(profitReportProvider, [this](auto&) { refreshReport(); },
-                                                             true);
+  profit_ = ref_.listen<ReportValue<ProfitReportItemModel>>(
+      profitReportProvider, [this](auto&) { refreshReport(); }, true);
 }
 
 void ProfitPanel::refreshReport() {
@@ -46,9 +50,10 @@ void ProfitPanel::refreshReport() {
   auto items = std::make_shared<const std::vector<ProfitReportItemModel>>(*data);
   report_->showContent(buildContent(items));
   const QDateTime builtAt = TimeSource::current().localNow();
-  setReportTableActions(actions_, this, ref_,
-                        items->empty() ? std::function<ReportTable()>()
-                                       : [items, builtAt] { return profitReportTable(*items, builtAt); });
+  setReportTableActions(
+      actions_, this, ref_, items->empty() ? std::function<ReportTable()>() : [items, builtAt] {
+        return profitReportTable(*items, builtAt);
+      });
 }
 
 QWidget* ProfitPanel::buildContent(std::shared_ptr<const std::vector<ProfitReportItemModel>> shared) {
@@ -75,8 +80,11 @@ QWidget* ProfitPanel::buildContent(std::shared_ptr<const std::vector<ProfitRepor
     const AppTheme& t = AppTheme::current();
     const ProfitReportItemModel& i = (*shared)[size_t(row)];
     const double profit = i.revenue - i.cost;
-    return ReportCardLine{i.productName, QString::number(i.quantitySold) + QStringLiteral(" unidades"), QString(),
-                          formatCurrency(ref, profit, false), profit >= 0 ? t.semantic.success : t.scheme.error,
+    return ReportCardLine{i.productName,
+                          QString::number(i.quantitySold) + QStringLiteral(" unidades"),
+                          QString(),
+                          formatCurrency(ref, profit, false),
+                          profit >= 0 ? t.semantic.success : t.scheme.error,
                           reportMarginText(i.marginPercent())};
   }));
   return w;

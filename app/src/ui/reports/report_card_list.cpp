@@ -82,13 +82,20 @@ QVariant ReportCardListModel::data(const QModelIndex& index, int role) const {
   const ReportCardLine l = line(index.row());
   switch (role) {
     case Qt::DisplayRole:
-    case TitleRole: return l.title;
-    case SubtitleRole: return l.subtitle;
-    case NoteRole: return l.note;
-    case AmountRole: return l.amount;
-    case AmountColorRole: return l.amountColor;
-    case TrailingRole: return l.trailing;
-    default: return {};
+    case TitleRole:
+      return l.title;
+    case SubtitleRole:
+      return l.subtitle;
+    case NoteRole:
+      return l.note;
+    case AmountRole:
+      return l.amount;
+    case AmountColorRole:
+      return l.amountColor;
+    case TrailingRole:
+      return l.trailing;
+    default:
+      return {};
   }
 }
 
@@ -114,5 +121,6 @@ void ReportCardList::setUp() {
 
 QSize ReportCardList::sizeHint() const {
   // Past Qt's widget height limit (262,000 lines) the last ones stay out of reach.
-  return {QListView::sizeHint().width(), int(std::min<qint64>(qint64(model_->rowCount()) * kLineHeight, QWIDGETSIZE_MAX))};
+  return {QListView::sizeHint().width(),
+          int(std::min<qint64>(qint64(model_->rowCount()) * kLineHeight, QWIDGETSIZE_MAX))};
 }

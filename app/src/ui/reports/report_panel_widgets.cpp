@@ -42,7 +42,8 @@ ReportPanelShell::ReportPanelShell(QString title, QString subtitle, QWidget* bod
 
   auto* header = new QWidget(this);
   header->setObjectName(QStringLiteral("reportPanelHeader"));
-  header->setStyleSheet(QStringLiteral("#reportPanelHeader{border-bottom:1px solid %1;}").arg(css(t.semantic.hairline)));
+  header->setStyleSheet(
+      QStringLiteral("#reportPanelHeader{border-bottom:1px solid %1;}").arg(css(t.semantic.hairline)));
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(24, 18, 24, 14);
   title_ = new QLabel(title, header);
@@ -118,22 +119,29 @@ ReportActionButtons::ReportActionButtons(QWidget* parent) : QWidget(parent) {
   email_->setIcon(appIcon(AppIcon::inbox, t.scheme.primary, 16));
   export_->setIcon(appIcon(AppIcon::arrowDownward, t.scheme.primary, 16));
   print_->setIcon(appIcon(AppIcon::print, t.scheme.onPrimary, 16));
-  const QString outline = QStringLiteral(
-                              "QPushButton{background:transparent;color:%1;border:1.5px solid %1;border-radius:12px;}"
-                              "QPushButton:disabled{color:%2;border-color:%3;}")
-                              .arg(css(t.scheme.primary), css(t.semantic.muted), css(t.semantic.hairline));
+  const QString outline =
+      QStringLiteral("QPushButton{background:transparent;color:%1;border:1.5px solid %1;border-radius:12px;}"
+                     "QPushButton:disabled{color:%2;border-color:%3;}")
+          .arg(css(t.scheme.primary), css(t.semantic.muted), css(t.semantic.hairline));
   email_->setStyleSheet(outline);
   export_->setStyleSheet(outline);
   print_->setStyleSheet(
-      QStringLiteral("QPushButton{color:%1;border:none;border-radius:12px;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
-                     "stop:0 %2,stop:1 %3);}"
-                     "QPushButton:disabled{color:%4;border:1px solid %5;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
-                     "stop:0 #E0E0E0,stop:1 #BDBDBD);}")
+      QStringLiteral(
+          "QPushButton{color:%1;border:none;border-radius:12px;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
+          "stop:0 %2,stop:1 %3);}"
+          "QPushButton:disabled{color:%4;border:1px solid %5;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
+          "stop:0 #E0E0E0,stop:1 #BDBDBD);}")
           .arg(css(t.scheme.onPrimary), css(t.scheme.primary), css(t.scheme.primary.darker(120)), css(t.semantic.muted),
                css(t.semantic.hairline)));
-  connect(email_, &QPushButton::clicked, this, [this] { if (onEmail_) onEmail_(); });
-  connect(export_, &QPushButton::clicked, this, [this] { if (onExport_) onExport_(); });
-  connect(print_, &QPushButton::clicked, this, [this] { if (onPrint_) onPrint_(); });
+  connect(email_, &QPushButton::clicked, this, [this] {
+    if (onEmail_) onEmail_();
+  });
+  connect(export_, &QPushButton::clicked, this, [this] {
+    if (onExport_) onExport_();
+  });
+  connect(print_, &QPushButton::clicked, this, [this] {
+    if (onPrint_) onPrint_();
+  });
   setActions({}, {}, {});
 }
 
@@ -160,8 +168,9 @@ CompactDateField::CompactDateField(const QString& label, QWidget* parent) : QPus
   setObjectName(QStringLiteral("compactDateField"));
   setMinimumHeight(52);
   setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral("#compactDateField{background:%1;border:1px solid %2;border-radius:10px;text-align:left;}")
-                    .arg(css(t.scheme.surface), css(t.semantic.hairline)));
+  setStyleSheet(
+      QStringLiteral("#compactDateField{background:%1;border:1px solid %2;border-radius:10px;text-align:left;}")
+          .arg(css(t.scheme.surface), css(t.semantic.hairline)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 6, 12, 6);
   auto* icon = new QLabel(this);
@@ -239,10 +248,11 @@ void SelectableChoiceCard::setSelected(bool selected) {
   tint.setAlphaF(0.10);
   setIcon(appIcon(icon_, selected ? t.scheme.primary : t.semantic.muted, 18));
   setFont(weighted(12, selected ? 800 : 600));
-  setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1;border:1.5px solid %2;color:%2;border-radius:10px;}")
-                               .arg(css(tint), css(t.scheme.primary))
-                         : QStringLiteral("QPushButton{background:%1;border:1px solid %2;color:%3;border-radius:10px;}")
-                               .arg(css(t.semantic.surfaceRaised), css(t.semantic.hairline), css(t.scheme.onSurface)));
+  setStyleSheet(selected
+                    ? QStringLiteral("QPushButton{background:%1;border:1.5px solid %2;color:%2;border-radius:10px;}")
+                          .arg(css(tint), css(t.scheme.primary))
+                    : QStringLiteral("QPushButton{background:%1;border:1px solid %2;color:%3;border-radius:10px;}")
+                          .arg(css(t.semantic.surfaceRaised), css(t.semantic.hairline), css(t.scheme.onSurface)));
 }
 
 MiniStat::MiniStat(const QString& label, const QString& value, QWidget* parent) : QFrame(parent) {

@@ -27,8 +27,7 @@ ReportTableOutput defaultReportTableOutput();
 
 // Enables the buttons over `table` (built at press time), or disables all
 // three when `table` is empty. A button whose output is missing stays off.
-void setReportTableActions(ReportActionButtons* buttons, QWidget* context, Ref ref,
-                           std::function<ReportTable()> table);
+void setReportTableActions(ReportActionButtons* buttons, QWidget* context, Ref ref, std::function<ReportTable()> table);
 
 // The same over rows read when the button is pressed (a list shown in pages
 // hands its whole period only then).

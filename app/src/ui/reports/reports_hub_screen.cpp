@@ -63,8 +63,8 @@ SalesReportListPanel::SalesReportListPanel(QString currentId, std::function<void
   col->setContentsMargins(16, 20, 16, 20);
   col->setSpacing(8);
   auto* heading = new QLabel(QStringLiteral("REPORTES DISPONIBLES"));
-  heading->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;letter-spacing:1px;")
-                             .arg(css(AppTheme::current().semantic.muted)));
+  heading->setStyleSheet(
+      QStringLiteral("font-weight:bold;color:%1;letter-spacing:1px;").arg(css(AppTheme::current().semantic.muted)));
   col->addWidget(heading);
   for (const Entry& e : entries()) {
     auto* b = new QPushButton;
@@ -139,8 +139,9 @@ void SalesReportListPanel::restyle() {
     const bool on = isHighlighted(e.id);
     QColor tint = t.scheme.primary;
     tint.setAlphaF(on ? 0.10 : 0.08);
-    const QString look = on ? QStringLiteral("background:%1;border:1.2px solid %2;").arg(css(tint), css(t.scheme.primary))
-                            : QStringLiteral("background:%1;border:1px solid %2;").arg(css(t.scheme.surface), css(t.semantic.hairline));
+    const QString look =
+        on ? QStringLiteral("background:%1;border:1.2px solid %2;").arg(css(tint), css(t.scheme.primary))
+           : QStringLiteral("background:%1;border:1px solid %2;").arg(css(t.scheme.surface), css(t.semantic.hairline));
     auto* icon = b->findChild<QLabel*>(QStringLiteral("icon"));
     const int iconSize = narrow_ ? 24 : 28;
     icon->setPixmap(appIconPixmap(AppIcon(e.icon), t.scheme.primary, iconSize));
@@ -157,12 +158,13 @@ void SalesReportListPanel::restyle() {
     sub->setFont(sf);
     sub->setStyleSheet(QStringLiteral("color:%1;").arg(css(t.semantic.muted)));
     auto* mark = b->findChild<QLabel*>(QStringLiteral("mark"));
-    mark->setPixmap(appIconPixmap(e.route.isEmpty() ? AppIcon::chevronRight : AppIcon::doubleArrowRight,
-                                  t.semantic.muted, 18));
+    mark->setPixmap(
+        appIconPixmap(e.route.isEmpty() ? AppIcon::chevronRight : AppIcon::doubleArrowRight, t.semantic.muted, 18));
     // The shared button rule's least height is smaller than the icon and the
     // two lines: the tile asks for what its content needs.
     const int height = std::max(64, b->layout()->minimumSize().height());
-    b->setStyleSheet(QStringLiteral("QPushButton{%1border-radius:14px;min-height:%2px;padding:0;}").arg(look).arg(height));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{%1border-radius:14px;min-height:%2px;padding:0;}").arg(look).arg(height));
   }
 }
 
@@ -195,7 +197,8 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   menu_->setToolTip(QStringLiteral("Abrir menú"));
   seeReports_ = new QPushButton(appIcon(AppIcon::doubleArrowLeft, t.scheme.primary, 16),
                                 QStringLiteral("Ver reportes disponibles"));
-  seeReports_->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(css(t.scheme.primary)));
+  seeReports_->setStyleSheet(
+      QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(css(t.scheme.primary)));
   title_ = new QLabel(QStringLiteral("Centro de Reportes"));
   QFont tf = title_->font();
   tf.setPointSize(18);
@@ -229,7 +232,12 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   drawer_->setStyleSheet(QStringLiteral("#reportsDrawer{background:%1;}").arg(css(t.semantic.surfaceRaised)));
   new QVBoxLayout(drawer_);
   drawer_->layout()->setContentsMargins(0, 0, 0, 0);
-  veil_ = new Veil([this] { drawer_->hide(); veil_->hide(); }, this);
+  veil_ = new Veil(
+      [this] {
+        drawer_->hide();
+        veil_->hide();
+      },
+      this);
   veil_->hide();
   drawer_->hide();
 

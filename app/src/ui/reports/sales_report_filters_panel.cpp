@@ -54,8 +54,8 @@ QCoro::Task<void> handlePrint(SalesReportFiltersPanel* panel) {
     const CustomReportFilters f = ref.read(customReportFiltersProvider).state();
     const ClosingPreviewModel settings = customReportPrintSettings(currentClosingSettings(ref));
     if (!self) co_return;
-    auto print = CustomReportPrinterHelper::printReport(PrintContext::of(self.data(), showRed), lines, dayText(f.toDate),
-                                                        settings, dayText(f.fromDate));
+    auto print = CustomReportPrinterHelper::printReport(PrintContext::of(self.data(), showRed), lines,
+                                                        dayText(f.toDate), settings, dayText(f.fromDate));
     co_await std::move(print);
   } catch (const std::exception& e) {
     const QString error = QString::fromUtf8(e.what());
@@ -206,10 +206,10 @@ SalesReportFiltersPanel::SalesReportFiltersPanel(Ref ref, QString reportId, QWid
   auto* grid = new QGridLayout;
   grid->setSpacing(10);
   const std::pair<QString, AppIcon> kinds[] = {{QStringLiteral("Ventas Totales"), AppIcon::payments},
-                                                {QStringLiteral("Total Facturas"), AppIcon::receiptLong},
-                                                {QStringLiteral("Métodos Pago"), AppIcon::wallet},
-                                                {QStringLiteral("Sobrantes"), AppIcon::arrowUpward},
-                                                {QStringLiteral("Faltantes"), AppIcon::arrowDownward}};
+                                               {QStringLiteral("Total Facturas"), AppIcon::receiptLong},
+                                               {QStringLiteral("Métodos Pago"), AppIcon::wallet},
+                                               {QStringLiteral("Sobrantes"), AppIcon::arrowUpward},
+                                               {QStringLiteral("Faltantes"), AppIcon::arrowDownward}};
   for (int i = 0; i < 5; ++i) {
     auto* card = new SelectableChoiceCard(kinds[i].first, kinds[i].second);
     cards_ << card;
@@ -218,11 +218,21 @@ SalesReportFiltersPanel::SalesReportFiltersPanel(Ref ref, QString reportId, QWid
       auto& n = ref_.read(customReportFiltersProvider);
       const CustomReportFilters f = n.state();
       switch (i) {
-        case 0: n.toggleTotalSales(!f.showTotalSales); break;
-        case 1: n.toggleTotalInvoices(!f.showTotalInvoices); break;
-        case 2: n.togglePaymentMethods(!f.showPaymentMethods); break;
-        case 3: n.toggleOverage(!f.showOverage); break;
-        default: n.toggleShortage(!f.showShortage); break;
+        case 0:
+          n.toggleTotalSales(!f.showTotalSales);
+          break;
+        case 1:
+          n.toggleTotalInvoices(!f.showTotalInvoices);
+          break;
+        case 2:
+          n.togglePaymentMethods(!f.showPaymentMethods);
+          break;
+        case 3:
+          n.toggleOverage(!f.showOverage);
+          break;
+        default:
+          n.toggleShortage(!f.showShortage);
+          break;
       }
     });
   }
@@ -240,22 +250,27 @@ SalesReportFiltersPanel::SalesReportFiltersPanel(Ref ref, QString reportId, QWid
     b->setCursor(Qt::PointingHandCursor);
     footer->addWidget(b, 1);
   }
-  email_->setStyleSheet(QStringLiteral("QPushButton{border:1.5px solid %1;color:%1;border-radius:12px;font-weight:bold;}"
-                                       "QPushButton:disabled{border-color:%2;color:%3;}")
-                            .arg(t.scheme.primary.name(), t.semantic.hairline.name(), t.semantic.muted.name()));
-  print_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;font-weight:bold;}"
-                                       "QPushButton:disabled{background:%3;color:%4;}")
-                            .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(),
-                                 t.semantic.subtleFill.name(QColor::HexArgb), t.semantic.muted.name()));
+  email_->setStyleSheet(
+      QStringLiteral("QPushButton{border:1.5px solid %1;color:%1;border-radius:12px;font-weight:bold;}"
+                     "QPushButton:disabled{border-color:%2;color:%3;}")
+          .arg(t.scheme.primary.name(), t.semantic.hairline.name(), t.semantic.muted.name()));
+  print_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;font-weight:bold;}"
+                     "QPushButton:disabled{background:%3;color:%4;}")
+          .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), t.semantic.subtleFill.name(QColor::HexArgb),
+               t.semantic.muted.name()));
   outer->addLayout(footer);
-  connect(print_, &QPushButton::clicked, this, [this] { detach(run(true), QStringLiteral("SalesReportFiltersPanel::print")); });
-  connect(email_, &QPushButton::clicked, this, [this] { detach(run(false), QStringLiteral("SalesReportFiltersPanel::email")); });
+  connect(print_, &QPushButton::clicked, this,
+          [this] { detach(run(true), QStringLiteral("SalesReportFiltersPanel::print")); });
+  connect(email_, &QPushButton::clicked, this,
+          [this] { detach(run(false), QStringLiteral("SalesReportFiltersPanel::email")); });
 
   QFont f;
   f.setPointSize(22);
   f.setWeight(QFont::ExtraBold);
   title_->setFont(f);
-  filters_ = ref_.listen<CustomReportFiltersNotifier>(customReportFiltersProvider, [this](auto&) { refresh(); }, true);
+  filters_ = ref_.listen<CustomReportFiltersNotifier>(
+      customReportFiltersProvider, [this](auto&) { refresh(); }, true);
   settings_ = ref_.listen<ClosingSettingsNotifier>(
       closingSettingsProvider,
       [stack, loading, this](ClosingSettingsNotifier& n) {

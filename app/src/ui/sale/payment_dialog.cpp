@@ -197,7 +197,7 @@ PaymentInput::PaymentInput(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   column->addWidget(payLabel(QStringLiteral("Paga con:"),
-                                QStringLiteral("color:%1;font-weight:700;").arg(payTheme().semantic.muted.name()), this));
+                             QStringLiteral("color:%1;font-weight:700;").arg(payTheme().semantic.muted.name()), this));
   box_ = new QFrame(this);
   box_->setObjectName(QStringLiteral("PaymentInputBox"));
   box_->setFixedHeight(60);
@@ -206,15 +206,16 @@ PaymentInput::PaymentInput(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   QString code = QStringLiteral("CRC");
   if (const GeneralSettingsModel* g = ref_.read(generalSettingsProvider).record())
     if (!g->currencyCode.isEmpty()) code = g->currencyCode;
-  auto* prefix = payLabel(currencySymbolFor(code) + QLatin1Char(' '),
-                             QStringLiteral("font-size:24px;font-weight:700;"), box_);
+  auto* prefix =
+      payLabel(currencySymbolFor(code) + QLatin1Char(' '), QStringLiteral("font-size:24px;font-weight:700;"), box_);
   row->addWidget(prefix);
   floating_ = new KeyboardFloatingField(
       ref_,
       [this](QWidget* parent) {
         auto* edit = new QLineEdit(parent);
         edit->setPlaceholderText(QStringLiteral("0.00"));
-        edit->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;font-size:26px;font-weight:700;}"));
+        edit->setStyleSheet(
+            QStringLiteral("QLineEdit{border:none;background:transparent;font-size:26px;font-weight:700;}"));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         if (!field_) {
           field_ = edit;
@@ -289,7 +290,8 @@ void PaymentInput::sync(const PaymentSession& session, bool moveCaret) {
   statusIcon_->setPixmap(appIconPixmap(icon, colour, 20, devicePixelRatioF()));
   status_->setText(text);
   status_->setAlignment(align);
-  const QString css = QStringLiteral("color:%1;font-weight:700;font-size:16px;background:transparent;").arg(colour.name());
+  const QString css =
+      QStringLiteral("color:%1;font-weight:700;font-size:16px;background:transparent;").arg(colour.name());
   statusIcon_->setStyleSheet(css);
   status_->setStyleSheet(css);
   statusBox_->setStyleSheet(QStringLiteral("#PaymentStatus{background:%1;border:1px solid %2;border-radius:10px;}")
@@ -323,13 +325,13 @@ PaymentDialogActions::PaymentDialogActions(QWidget* parent) : QWidget(parent) {
   KeycapBadge* cancelKey = nullptr;
   cancel_ = makeButton(cancelText, cancelKey, QStringLiteral("CANCELAR"), QStringLiteral("ESC"));
   cancel_->setObjectName(QStringLiteral("PaymentCancel"));
-  cancel_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}")
-                             .arg(payTheme().scheme.error.name()));
+  cancel_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(payTheme().scheme.error.name()));
   confirm_ = makeButton(confirmText_, confirmKey_, QStringLiteral("CONFIRMAR"), QStringLiteral("F2 / Enter"));
   confirm_->setObjectName(QStringLiteral("PaymentConfirm"));
   spinner_ = new Spinner(24, 3, Qt::white, confirm_);
-  done_ = payLabel(QStringLiteral("✓"), QStringLiteral("color:white;font-size:26px;font-weight:800;background:transparent;"),
-                      confirm_);
+  done_ = payLabel(QStringLiteral("✓"),
+                   QStringLiteral("color:white;font-size:26px;font-weight:800;background:transparent;"), confirm_);
   done_->setAttribute(Qt::WA_TransparentForMouseEvents);
   static_cast<QHBoxLayout*>(confirm_->layout())->insertWidget(1, spinner_);
   static_cast<QHBoxLayout*>(confirm_->layout())->insertWidget(2, done_);
@@ -345,7 +347,8 @@ void PaymentDialogActions::setState(bool processing, bool success, bool confirmE
   const AppTheme& t = payTheme();
   confirm_->setEnabled(confirmEnabled);
   const QColor colour = !confirmEnabled ? t.semantic.hairline : partial ? t.scheme.primary : t.semantic.success;
-  confirm_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(argbName(colour)));
+  confirm_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(argbName(colour)));
   spinner_->setVisible(processing && !success);
   done_->setVisible(success);
   const bool plain = !processing && !success;
@@ -365,7 +368,8 @@ PaymentCreditPanel::PaymentCreditPanel(Ref ref, PaymentDialogContent* body, QWid
   column->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->addWidget(payLabel(PaymentSession::kCreditChoiceName,
-                              QStringLiteral("color:%1;font-size:22px;font-weight:700;").arg(t.semantic.warning.name()), this));
+                           QStringLiteral("color:%1;font-size:22px;font-weight:700;").arg(t.semantic.warning.name()),
+                           this));
   head->addStretch();
   print_ = printSwitch(this);
   head->addWidget(print_);
@@ -385,10 +389,12 @@ PaymentCreditPanel::PaymentCreditPanel(Ref ref, PaymentDialogContent* body, QWid
                              .arg(argbName(tinted(t.semantic.warning, 0.10)), t.semantic.warning.name()));
   auto* debtColumn = new QVBoxLayout(debtBox);
   debtColumn->addWidget(payLabel(QStringLiteral("Deuda a registrar"),
-                                    QStringLiteral("color:%1;background:transparent;").arg(t.semantic.muted.name()), debtBox));
-  debt_ = payLabel(QString(), QStringLiteral("color:%1;font-size:28px;font-weight:800;background:transparent;")
-                                     .arg(t.semantic.warning.name()),
-                      debtBox);
+                                 QStringLiteral("color:%1;background:transparent;").arg(t.semantic.muted.name()),
+                                 debtBox));
+  debt_ = payLabel(
+      QString(),
+      QStringLiteral("color:%1;font-size:28px;font-weight:800;background:transparent;").arg(t.semantic.warning.name()),
+      debtBox);
   debt_->setObjectName(QStringLiteral("CreditDebt"));
   debtColumn->addWidget(debt_);
   inner->addWidget(debtBox);
@@ -428,7 +434,8 @@ PaymentCreditPanel::PaymentCreditPanel(Ref ref, PaymentDialogContent* body, QWid
   chipsBox_ = new QWidget(middle);
   auto* chipsColumn = new QVBoxLayout(chipsBox_);
   chipsColumn->setContentsMargins(0, 0, 0, 0);
-  chipsColumn->addWidget(payLabel(QStringLiteral("¿Método del adelanto?"), QStringLiteral("font-weight:700;"), chipsBox_));
+  chipsColumn->addWidget(
+      payLabel(QStringLiteral("¿Método del adelanto?"), QStringLiteral("font-weight:700;"), chipsBox_));
   chipsRow_ = new FlowLayout(8, 8);
   chipsColumn->addLayout(chipsRow_);
   chipsColumn->addStretch();
@@ -483,8 +490,9 @@ void PaymentCreditPanel::sync(const PaymentSession& session, bool moveCaret) {
     for (const PaymentMethodModel& m : visible) {
       auto* chip = new QPushButton(m.name, chipsBox_);
       chip->setFocusPolicy(Qt::NoFocus);
-      connect(chip, &QPushButton::clicked, this,
-              [this, m] { body_->setAdvanceMethod(PaymentChoice{m.id, m.name, false}); });
+      connect(chip, &QPushButton::clicked, this, [this, m] {
+        body_->setAdvanceMethod(PaymentChoice{m.id, m.name, false});
+      });
       chipsRow_->addWidget(chip);
     }
     chipIds_ = ids;
@@ -502,7 +510,8 @@ void PaymentCreditPanel::sync(const PaymentSession& session, bool moveCaret) {
                                  on ? argbName(tinted(t.scheme.primary, 0.10)) : t.semantic.surfaceRaised.name(),
                                  on ? QStringLiteral("700") : QStringLiteral("400")));
   }
-  actions_->setState(session.isProcessing(), session.showSuccess(), body_->isReady() && body_->creditCustomerId(), false);
+  actions_->setState(session.isProcessing(), session.showSuccess(), body_->isReady() && body_->creditCustomerId(),
+                     false);
 }
 
 void PaymentCreditPanel::fetchInitialCustomerName() {
@@ -542,8 +551,8 @@ QCoro::Task<void> PaymentCreditPanel::openCustomerSearch() {
 const QString PaymentDialogContent::kCreditCustomerRefusal =
     QStringLiteral("Debe seleccionar un cliente registrado (No se permite Consumidor Final en ventas a crédito)");
 
-PaymentDialogContent::PaymentDialogContent(Ref ref, PaymentSession* session, std::optional<qint64> initialCreditCustomer,
-                                           QWidget* parent)
+PaymentDialogContent::PaymentDialogContent(Ref ref, PaymentSession* session,
+                                           std::optional<qint64> initialCreditCustomer, QWidget* parent)
     : QWidget(parent), ref_(ref), session_(session), creditCustomer_(initialCreditCustomer) {
   setFocusPolicy(Qt::StrongFocus);
   advance_ = session_->defaultAdvanceMethod();
@@ -555,8 +564,10 @@ PaymentDialogContent::PaymentDialogContent(Ref ref, PaymentSession* session, std
   auto* methods = new QWidget(this);
   auto* methodsColumn = new QVBoxLayout(methods);
   methodsColumn->setContentsMargins(20, 20, 20, 20);
-  methodsColumn->addWidget(payLabel(QStringLiteral("Métodos de Pago"), QStringLiteral("font-size:18px;font-weight:700;"), methods));
-  methodsColumn->addWidget(payLabel(QStringLiteral("Use flechas ↑ ↓"), QStringLiteral("color:%1;").arg(t.semantic.muted.name()), methods));
+  methodsColumn->addWidget(
+      payLabel(QStringLiteral("Métodos de Pago"), QStringLiteral("font-size:18px;font-weight:700;"), methods));
+  methodsColumn->addWidget(
+      payLabel(QStringLiteral("Use flechas ↑ ↓"), QStringLiteral("color:%1;").arg(t.semantic.muted.name()), methods));
   auto* scroll = new QScrollArea(methods);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -577,7 +588,8 @@ PaymentDialogContent::PaymentDialogContent(Ref ref, PaymentSession* session, std
   column->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->addWidget(payLabel(QStringLiteral("Detalle de Cobro"),
-                              QStringLiteral("color:%1;font-size:22px;font-weight:700;").arg(t.scheme.primary.name()), page));
+                           QStringLiteral("color:%1;font-size:22px;font-weight:700;").arg(t.scheme.primary.name()),
+                           page));
   head->addStretch();
   print_ = printSwitch(page);
   head->addWidget(print_);
@@ -598,9 +610,9 @@ PaymentDialogContent::PaymentDialogContent(Ref ref, PaymentSession* session, std
   paymentsBox_ = new QWidget(page);
   auto* paymentsColumn = new QVBoxLayout(paymentsBox_);
   paymentsColumn->setContentsMargins(0, 0, 0, 0);
-  paymentsColumn->addWidget(payLabel(QStringLiteral("Pagos agregados:"),
-                                        QStringLiteral("color:%1;font-size:12px;font-weight:700;").arg(t.semantic.muted.name()),
-                                        paymentsBox_));
+  paymentsColumn->addWidget(
+      payLabel(QStringLiteral("Pagos agregados:"),
+               QStringLiteral("color:%1;font-size:12px;font-weight:700;").arg(t.semantic.muted.name()), paymentsBox_));
   auto* strip = new QWidget(paymentsBox_);
   strip->setFixedHeight(36);
   chipsRow_ = new QHBoxLayout(strip);
@@ -700,10 +712,10 @@ void PaymentDialogContent::rebuildChips() {
                             .arg(argbName(t.semantic.hairline), t.semantic.surfaceRaised.name()));
     auto* inner = new QHBoxLayout(chip);
     inner->setContentsMargins(10, 0, 4, 0);
-    auto* text = new QLabel(QStringLiteral("%1: <span style='color:%2;font-weight:700'>%3</span>")
-                                .arg(e.methodName.toHtmlEscaped(), t.semantic.success.name(),
-                                     formatCurrency(ref_, e.amount)),
-                            chip);
+    auto* text =
+        new QLabel(QStringLiteral("%1: <span style='color:%2;font-weight:700'>%3</span>")
+                       .arg(e.methodName.toHtmlEscaped(), t.semantic.success.name(), formatCurrency(ref_, e.amount)),
+                   chip);
     auto* remove = new QPushButton(appIcon(AppIcon::close, t.scheme.error, 16), QString(), chip);
     remove->setFocusPolicy(Qt::NoFocus);
     remove->setFixedSize(24, 24);
@@ -754,7 +766,8 @@ void PaymentDialogContent::sync() {
   totalAmount_->setStyleSheet(QStringLiteral("color:%1;font-size:36px;font-weight:900;")
                                   .arg((hasEntries ? t.semantic.warning : t.scheme.primary).name()));
   totalOf_->setVisible(hasEntries);
-  totalOf_->setText(QStringLiteral("(Total factura: ") + formatCurrency(ref_, session_->totalOriginal()) + QLatin1Char(')'));
+  totalOf_->setText(QStringLiteral("(Total factura: ") + formatCurrency(ref_, session_->totalOriginal()) +
+                    QLatin1Char(')'));
   totalOf_->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(t.semantic.muted.name()));
   paymentsBox_->setVisible(hasEntries);
   rebuildChips();

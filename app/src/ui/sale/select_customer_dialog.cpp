@@ -41,11 +41,13 @@ bool containsLower(const std::optional<QString>& value, const QString& text) {
 
 }  // namespace
 
-QList<CustomerModel> SelectCustomerDialog::filterCustomers(const QList<CustomerModel>& customers, const QString& searchText) {
+QList<CustomerModel> SelectCustomerDialog::filterCustomers(const QList<CustomerModel>& customers,
+                                                           const QString& searchText) {
   if (searchText.isEmpty()) return customers;
   QList<CustomerModel> out;
   for (const CustomerModel& c : customers)
-    if (c.name.toLower().contains(searchText) || containsLower(c.email, searchText) || containsLower(c.phone, searchText))
+    if (c.name.toLower().contains(searchText) || containsLower(c.email, searchText) ||
+        containsLower(c.phone, searchText))
       out << c;
   return out;
 }
@@ -117,7 +119,8 @@ void CustomerPickerDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
   p->setBrush(t.semantic.subtleFill);
   p->drawEllipse(avatar);
   const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
-  p->drawPixmap(QPoint(avatar.center().x() - 10, avatar.center().y() - 10), appIconPixmap(AppIcon::person, t.scheme.primary, 22, dpr));
+  p->drawPixmap(QPoint(avatar.center().x() - 10, avatar.center().y() - 10),
+                appIconPixmap(AppIcon::person, t.scheme.primary, 22, dpr));
   const int enterWidth = on ? 26 : 0;
   const int textLeft = avatar.right() + 7;
   const int lineHeight = (content.height() - 6) / 2;
@@ -127,7 +130,8 @@ void CustomerPickerDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
   nameFont.setBold(on);
   p->setFont(nameFont);
   p->setPen(on ? t.scheme.primary : t.scheme.onSurface);
-  painted::drawElidedText(p, nameRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(CustomerPickerModel::NameRole).toString());
+  painted::drawElidedText(p, nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(CustomerPickerModel::NameRole).toString());
   p->setFont(option.font);
   p->setPen(t.semantic.muted);
   painted::drawElidedText(p, contactRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -143,7 +147,8 @@ void CustomerPickerDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
 SelectCustomerDialog::SelectCustomerDialog(Ref ref, QWidget* parent) : QFrame(parent), ref_(ref) {
   setObjectName(QStringLiteral("SelectCustomerDialog"));
   const AppTheme& t = pickerTheme();
-  setStyleSheet(QStringLiteral("#SelectCustomerDialog{background:%1;border-radius:20px;}").arg(t.semantic.surfaceRaised.name()));
+  setStyleSheet(
+      QStringLiteral("#SelectCustomerDialog{background:%1;border-radius:20px;}").arg(t.semantic.surfaceRaised.name()));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 20, 24, 20);
   stack_ = new AsyncPage(40, 4, this);
@@ -196,7 +201,8 @@ SelectCustomerDialog::SelectCustomerDialog(Ref ref, QWidget* parent) : QFrame(pa
   stack_->setContent(page);
 
   scrollAnimation_ = std::make_unique<Tween>(
-      this, kScrollMs, [this](qreal v) { list_->verticalScrollBar()->setValue(qRound(v)); }, 0.0, QEasingCurve::OutCubic);
+      this, kScrollMs, [this](qreal v) { list_->verticalScrollBar()->setValue(qRound(v)); }, 0.0,
+      QEasingCurve::OutCubic);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
   connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { maybeLoadMore(); });
   // The pointer entering a row highlights it; a click takes it.
@@ -327,7 +333,8 @@ void SelectCustomerDialog::maybeLoadMore() {
   const int top = model_->customerCount() * kRowHeight - list_->verticalScrollBar()->value();
   if (top < list_->viewport()->height()) {
     auto& list = ref_.read(paginatedCustomersProvider);
-    if (list.hasMore() && !list.isLoadingPage()) detach(list.loadMore(), QStringLiteral("SelectCustomerDialog::loadMore"));
+    if (list.hasMore() && !list.isLoadingPage())
+      detach(list.loadMore(), QStringLiteral("SelectCustomerDialog::loadMore"));
   }
 }
 

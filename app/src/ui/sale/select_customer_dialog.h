@@ -32,9 +32,9 @@ class CustomerPickerModel : public QAbstractListModel {
 public:
   enum Role {
     NameRole = Qt::UserRole + 1,
-    ContactRole,      // e-mail, else phone, else "Sin contacto"
+    ContactRole,  // e-mail, else phone, else "Sin contacto"
     HighlightedRole,
-    ProgressRole,     // the extra row below the customers
+    ProgressRole,  // the extra row below the customers
   };
   using QAbstractListModel::QAbstractListModel;
 

@@ -60,7 +60,8 @@ protected:
     const QFontMetrics fm(font());
     const int textWidth = fm.horizontalAdvance(text());
     const int left = (width() - iconSize - 6 - textWidth) / 2;
-    p.drawPixmap(left, (height() - iconSize) / 2, appIconPixmap(AppIcon::arrowBack, Qt::white, iconSize, devicePixelRatioF()));
+    p.drawPixmap(left, (height() - iconSize) / 2,
+                 appIconPixmap(AppIcon::arrowBack, Qt::white, iconSize, devicePixelRatioF()));
     p.setPen(Qt::white);
     p.drawText(QRect(left + iconSize + 6, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
   }
@@ -104,7 +105,9 @@ private:
 }  // namespace
 
 VentasScreen::VentasScreen(Ref ref, QWidget* parent)
-    : QWidget(parent), ref_(ref), sink_(std::make_unique<ScreenMessages>(ref)),
+    : QWidget(parent),
+      ref_(ref),
+      sink_(std::make_unique<ScreenMessages>(ref)),
       messageSlot_(ref.read(salesMessageSlotProvider)) {
   setObjectName(QStringLiteral("VentasScreen"));
   messageSlot_.install(sink_.get());
@@ -136,7 +139,8 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
   QFont backFont = back_->font();
   backFont.setWeight(QFont::DemiBold);
   back_->setFont(backFont);
-  backTween_ = std::make_unique<Tween>(this, kBackScaleMs, [back](qreal v) { back->setShownScale(v); }, 1.0);
+  backTween_ = std::make_unique<Tween>(
+      this, kBackScaleMs, [back](qreal v) { back->setShownScale(v); }, 1.0);
   // The title area: its content slides down from half its height while fading in.
   titleHost_ = new QWidget(bar);
   titleHost_->setMinimumWidth(420);
@@ -147,7 +151,8 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
   title_->setAlignment(Qt::AlignCenter);
   titleOpacity_ = new QGraphicsOpacityEffect(title_);
   title_->setGraphicsEffect(titleOpacity_);
-  titleTween_ = std::make_unique<Tween>(this, kTitleSlideMs, [this](qreal t) { placeTitle(t); }, 1.0);
+  titleTween_ = std::make_unique<Tween>(
+      this, kTitleSlideMs, [this](qreal t) { placeTitle(t); }, 1.0);
   user_ = new QLabel(bar);
   user_->setObjectName(QStringLiteral("VentasUser"));
   barRow->addWidget(back_);
@@ -181,10 +186,13 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
   auto* divider = new QFrame(bodyHost);
   divider->setFixedWidth(1);
   divider->setStyleSheet(QStringLiteral("background:%1;").arg(theme.semantic.hairline.name(QColor::HexArgb)));
-  cart_ = new CartPanel(ref_, [self] {
-    LocalLogService::log(QStringLiteral("🔙 [VentasScreen] Callback 'onSaleComplete'"));
-    if (self) self->restoreSearchFocusFromRoot();
-  }, bodyHost);
+  cart_ = new CartPanel(
+      ref_,
+      [self] {
+        LocalLogService::log(QStringLiteral("🔙 [VentasScreen] Callback 'onSaleComplete'"));
+        if (self) self->restoreSearchFocusFromRoot();
+      },
+      bodyHost);
   body_->addWidget(left, 7);
   body_->addWidget(divider);
   body_->addWidget(cart_, 3);

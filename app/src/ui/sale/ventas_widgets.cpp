@@ -124,13 +124,16 @@ void AnimatedQuantity::paintEvent(QPaintEvent*) {
   QFont f = font();
   f.setBold(true);
   // The theme sizes fonts in pixels, where pointSizeF() answers -1.
-  if (f.pixelSize() > 0) f.setPixelSize(std::max(1, qRound(f.pixelSize() * scale_)));
-  else if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * scale_);
+  if (f.pixelSize() > 0)
+    f.setPixelSize(std::max(1, qRound(f.pixelSize() * scale_)));
+  else if (f.pointSizeF() > 0)
+    f.setPointSizeF(f.pointSizeF() * scale_);
   p.setFont(f);
   const qreal t = (scale_ - 1.0) / 0.5;
   const QColor base = palette().color(QPalette::WindowText);
   const QColor to = theme().scheme.primary;
-  p.setPen(QColor::fromRgbF(base.redF() + (to.redF() - base.redF()) * t, base.greenF() + (to.greenF() - base.greenF()) * t,
+  p.setPen(QColor::fromRgbF(base.redF() + (to.redF() - base.redF()) * t,
+                            base.greenF() + (to.greenF() - base.greenF()) * t,
                             base.blueF() + (to.blueF() - base.blueF()) * t));
   p.drawText(rect(), Qt::AlignCenter, QString::number(quantity_));
 }
@@ -176,8 +179,7 @@ void CheckoutButton::paintEvent(QPaintEvent*) {
   }
 }
 
-QCoro::Task<std::optional<PaymentDialogResult>> CheckoutButton::openPaymentDialog(QPointer<QWidget> context,
-                                                                                  Ref ref) {
+QCoro::Task<std::optional<PaymentDialogResult>> CheckoutButton::openPaymentDialog(QPointer<QWidget> context, Ref ref) {
   if ((context && !isFront(context)) || CheckoutProcessor::isRunning()) co_return std::nullopt;
   auto shown = showPaymentDialog(context, ref);
   const PaymentDialogResult result = co_await std::move(shown);
@@ -241,7 +243,8 @@ CartPanel::CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* par
   target_ = new TourTarget(QStringLiteral("checkout"), button_, [self] {
     return std::optional<bool>(self && !self->ref_.read(cartProvider).state().isEmpty());
   });
-  connect(button_, &QPushButton::clicked, this, [this] { detach(state_->payTapped(), QStringLiteral("CheckoutButton")); });
+  connect(button_, &QPushButton::clicked, this,
+          [this] { detach(state_->payTapped(), QStringLiteral("CheckoutButton")); });
   cart_ = ref_.listen<CartNotifier>(cartProvider, [this](CartNotifier&) { rebuild(); });
   rebuild();
 }
@@ -310,8 +313,11 @@ void CartPanel::rebuild() {
 
 SearchResultsDropdown::SearchResultsDropdown(Ref ref, std::function<void(const domain::Product&)> onClick,
                                              QWidget* parent)
-    : QFrame(parent), ref_(ref), onClick_(std::move(onClick)),
-      fade_(this, kHighlightMs, [this](qreal) { update(); }, 1.0) {
+    : QFrame(parent),
+      ref_(ref),
+      onClick_(std::move(onClick)),
+      fade_(
+          this, kHighlightMs, [this](qreal) { update(); }, 1.0) {
   setObjectName(QStringLiteral("SearchResultsDropdown"));
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -436,8 +442,8 @@ VentasSearchBar::VentasSearchBar(Ref ref, FocusCallback submit, FocusCallback up
   field_->setMinimumHeight(48);
   field_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:12px;padding:0 12px;"
                                        "font-size:16px;background:%2;} QLineEdit:focus{border:2px solid %3;}")
-                            .arg(theme().semantic.hairline.name(QColor::HexArgb), theme().scheme.surfaceContainerHighest.name(),
-                                 theme().scheme.primary.name()));
+                            .arg(theme().semantic.hairline.name(QColor::HexArgb),
+                                 theme().scheme.surfaceContainerHighest.name(), theme().scheme.primary.name()));
   field_->installEventFilter(this);
   clear_ = new QPushButton(QStringLiteral("× Borrar"), this);
   clear_->setObjectName(QStringLiteral("ClearSearch"));
@@ -882,7 +888,8 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
   // The coin and the amount share the tinted badge, shown and hidden together.
   auto* changeBox = new QFrame(this);
   changeBox->setObjectName(QStringLiteral("LastChangeBox"));
-  changeBox->setStyleSheet(QStringLiteral("#LastChangeBox{background:%1;border-radius:8px;}").arg(tint.name(QColor::HexArgb)));
+  changeBox->setStyleSheet(
+      QStringLiteral("#LastChangeBox{background:%1;border-radius:8px;}").arg(tint.name(QColor::HexArgb)));
   auto* changeRow = new QHBoxLayout(changeBox);
   changeRow->setContentsMargins(10, 2, 4, 2);
   changeRow->setSpacing(4);
@@ -917,7 +924,7 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
           [this] { detach(openSelectCustomerDialog(), QStringLiteral("VentasHeader::picker")); });
   number_ = ref_.listen<StreamNotifier<qint64>>(nextInvoiceNumberStreamProvider, [this](auto&) { refresh(); });
   customerSub_ = ref_.listen<StateController<std::optional<CustomerModel>>>(selectedCustomerProvider,
-                                                                           [this](auto&) { refresh(); });
+                                                                            [this](auto&) { refresh(); });
   last_ = ref_.listen<StreamNotifier<std::optional<double>>>(lastChangeProvider, [this](auto&) { refresh(); });
   refresh();
 }

@@ -56,10 +56,12 @@ QCoro::Task<void> openUrl(QUrl url) {
 // The release notes of the installed version and the older ones.
 class ReleaseNotesDialog : public QFrame {
 public:
-  ReleaseNotesDialog(const QString& installed, const QList<ReleaseNote>& notes, QWidget* parent = nullptr) : QFrame(parent) {
+  ReleaseNotesDialog(const QString& installed, const QList<ReleaseNote>& notes, QWidget* parent = nullptr)
+      : QFrame(parent) {
     const AppTheme& t = AppTheme::current();
     setObjectName(QStringLiteral("ReleaseNotesDialog"));
-    setStyleSheet(QStringLiteral("#ReleaseNotesDialog{background:%1;border-radius:18px;}").arg(t.scheme.surface.name()));
+    setStyleSheet(
+        QStringLiteral("#ReleaseNotesDialog{background:%1;border-radius:18px;}").arg(t.scheme.surface.name()));
     setFixedWidth(620);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 20);
@@ -67,7 +69,9 @@ public:
     auto* icon = new QLabel(this);
     icon->setPixmap(appIconPixmap(AppIcon::autoFix, t.scheme.primary, 24));
     head->addWidget(icon);
-    head->addWidget(label(QStringLiteral("Novedades de la versión ") + installed, this, QStringLiteral("font-weight:bold;font-size:18px;")), 1);
+    head->addWidget(label(QStringLiteral("Novedades de la versión ") + installed, this,
+                          QStringLiteral("font-weight:bold;font-size:18px;")),
+                    1);
     auto* close = new QToolButton(this);
     close->setIcon(appIcon(AppIcon::close, t.scheme.onSurface, 20));
     close->setAutoRaise(true);
@@ -81,7 +85,8 @@ public:
     auto* column = new QVBoxLayout(body);
     column->setSpacing(8);
     const std::optional<ReleaseNote> note = about::installedNote(notes, installed);
-    if (note && note->date) column->addWidget(label(QStringLiteral("Publicada el ") + about::spanishDate(note->date->date()), body, muted()));
+    if (note && note->date)
+      column->addWidget(label(QStringLiteral("Publicada el ") + about::spanishDate(note->date->date()), body, muted()));
     if (!note || note->highlights.isEmpty()) {
       column->addWidget(label(QStringLiteral("Mejoras generales y correcciones."), body));
     } else {
@@ -147,7 +152,7 @@ AboutScreen::AboutScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   outer->addWidget(states_, 1);
   version_ = ref_.listen<FutureNotifier<AppVersionInfo>>(appVersionInfoProvider, [this](auto&) { rebuild(); });
   release_ = ref_.listen<FutureNotifier<std::optional<LatestRelease>>>(latestPublishedReleaseProvider,
-                                                                      [this](auto&) { refreshUpdate(); });
+                                                                       [this](auto&) { refreshUpdate(); });
   rebuild();
 }
 
@@ -226,7 +231,8 @@ QWidget* AboutScreen::headerCard(const AppVersionInfo& info) {
                                  : image.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   row->addWidget(logo);
   auto* texts = new QVBoxLayout;
-  texts->addWidget(label(QStringLiteral("Tallora POS"), card, QStringLiteral("color:white;font-weight:bold;font-size:22px;")));
+  texts->addWidget(
+      label(QStringLiteral("Tallora POS"), card, QStringLiteral("color:white;font-weight:bold;font-size:22px;")));
   auto* pills = new QHBoxLayout;
   QStringList chips{QStringLiteral("v") + info.appVersion};
   if (!info.appBuild.isEmpty()) chips << QStringLiteral("Compilación ") + info.appBuild;
@@ -234,7 +240,8 @@ QWidget* AboutScreen::headerCard(const AppVersionInfo& info) {
   for (const QString& c : chips) {
     auto* pill = new QLabel(c, card);
     pill->setObjectName(QStringLiteral("aboutPill"));
-    pill->setStyleSheet(QStringLiteral("color:white;background:rgba(255,255,255,50);border-radius:10px;padding:3px 10px;"));
+    pill->setStyleSheet(
+        QStringLiteral("color:white;background:rgba(255,255,255,50);border-radius:10px;padding:3px 10px;"));
     pills->addWidget(pill);
   }
   pills->addStretch();
@@ -268,15 +275,17 @@ QWidget* AboutScreen::updateCard() {
     release_ = {};
     ref_.invalidate(latestPublishedReleaseProvider);
     release_ = ref_.listen<FutureNotifier<std::optional<LatestRelease>>>(latestPublishedReleaseProvider,
-                                                                        [this](auto&) { refreshUpdate(); });
+                                                                         [this](auto&) { refreshUpdate(); });
     refreshUpdate();
   });
   row->addWidget(refresh_);
-  download_ = new QPushButton(appIcon(AppIcon::arrowDownward, t.scheme.onPrimary, 18), QStringLiteral("Descargar"), card);
+  download_ =
+      new QPushButton(appIcon(AppIcon::arrowDownward, t.scheme.onPrimary, 18), QStringLiteral("Descargar"), card);
   download_->setCursor(Qt::PointingHandCursor);
-  download_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:8px 14px;"
-                                          "font-weight:bold;}")
-                               .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
+  download_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:8px 14px;"
+                     "font-weight:bold;}")
+          .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
   connect(download_, &QPushButton::clicked, this, [this] {
     if (update_.downloadUrl) detach(openUrl(QUrl(*update_.downloadUrl)), QStringLiteral("AboutScreen::download"));
   });
@@ -294,10 +303,20 @@ void AboutScreen::refreshUpdate() {
   QColor colour = t.scheme.primary;
   AppIcon icon = AppIcon::schedule;
   switch (update_.state) {
-    case about::UpdateState::checking: break;
-    case about::UpdateState::noAnswer: colour = t.semantic.muted; icon = AppIcon::warning; break;
-    case about::UpdateState::upToDate: colour = t.semantic.success; icon = AppIcon::checkCircle; break;
-    case about::UpdateState::newer: colour = t.semantic.warning; icon = AppIcon::arrowUpward; break;
+    case about::UpdateState::checking:
+      break;
+    case about::UpdateState::noAnswer:
+      colour = t.semantic.muted;
+      icon = AppIcon::warning;
+      break;
+    case about::UpdateState::upToDate:
+      colour = t.semantic.success;
+      icon = AppIcon::checkCircle;
+      break;
+    case about::UpdateState::newer:
+      colour = t.semantic.warning;
+      icon = AppIcon::arrowUpward;
+      break;
   }
   QColor tint = colour;
   tint.setAlphaF(0.14);
@@ -321,7 +340,8 @@ QWidget* AboutScreen::notesCard(const AppVersionInfo& info) {
   const std::optional<ReleaseNote> note = about::installedNote(notes, info.appVersion);
   highlight_ = label(QString(), card);
   more_ = label(QString(), card, muted());
-  if (note && note->date) column->addWidget(label(QStringLiteral("Publicada el ") + about::spanishDate(note->date->date()), card, muted()));
+  if (note && note->date)
+    column->addWidget(label(QStringLiteral("Publicada el ") + about::spanishDate(note->date->date()), card, muted()));
   if (note && !note->highlights.isEmpty()) {
     // At most two lines, cut with an ellipsis.
     const QFontMetrics m(highlight_->font());
@@ -335,9 +355,10 @@ QWidget* AboutScreen::notesCard(const AppVersionInfo& info) {
   auto* buttons = new QHBoxLayout;
   notes_ = new QPushButton(QStringLiteral("Ver novedades"), card);
   notes_->setCursor(Qt::PointingHandCursor);
-  notes_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:8px 14px;"
-                                       "font-weight:bold;}")
-                            .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
+  notes_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:8px 14px;"
+                     "font-weight:bold;}")
+          .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
   connect(notes_, &QPushButton::clicked, this, [this] { detach(showNotes(), QStringLiteral("AboutScreen::notes")); });
   buttons->addWidget(notes_);
   history_ = new QPushButton(QStringLiteral("Historial completo"), card);
@@ -345,7 +366,8 @@ QWidget* AboutScreen::notesCard(const AppVersionInfo& info) {
   history_->setCursor(Qt::PointingHandCursor);
   history_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;font-weight:bold;}")
                               .arg(t.scheme.primary.name()));
-  connect(history_, &QPushButton::clicked, this, [this] { detach(openHistoryPage(), QStringLiteral("AboutScreen::history")); });
+  connect(history_, &QPushButton::clicked, this,
+          [this] { detach(openHistoryPage(), QStringLiteral("AboutScreen::history")); });
   buttons->addWidget(history_);
   buttons->addStretch();
   column->addLayout(buttons);
@@ -358,11 +380,11 @@ QWidget* AboutScreen::detailsCard(const AppVersionInfo& info) {
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(20, 18, 20, 18);
   column->addWidget(label(QStringLiteral("Detalles"), card, QStringLiteral("font-weight:bold;font-size:16px;")));
-  const QList<std::pair<QString, QString>> rows{
-      {QStringLiteral("Versión"), info.appVersion},
-      {QStringLiteral("Compilación"), info.appBuild.isEmpty() ? QStringLiteral("—") : info.appBuild},
-      {QStringLiteral("Instalado desde"), info.installSourceLabel()},
-      {QStringLiteral("Sistema"), about::systemLine()}};
+  const QList<std::pair<QString, QString>> rows{{QStringLiteral("Versión"), info.appVersion},
+                                                {QStringLiteral("Compilación"),
+                                                 info.appBuild.isEmpty() ? QStringLiteral("—") : info.appBuild},
+                                                {QStringLiteral("Instalado desde"), info.installSourceLabel()},
+                                                {QStringLiteral("Sistema"), about::systemLine()}};
   for (int i = 0; i < rows.size(); ++i) {
     if (i > 0) column->addWidget(settingsDivider(card));
     auto* row = new QHBoxLayout;
@@ -374,13 +396,15 @@ QWidget* AboutScreen::detailsCard(const AppVersionInfo& info) {
     row->addWidget(value, 1);
     column->addLayout(row);
   }
-  export_ = new QPushButton(appIcon(AppIcon::barChart, t.scheme.primary, 18), QStringLiteral("Exportar registro de rendimiento"),
-                            card);
+  export_ = new QPushButton(appIcon(AppIcon::barChart, t.scheme.primary, 18),
+                            QStringLiteral("Exportar registro de rendimiento"), card);
   export_->setFlat(true);
   export_->setCursor(Qt::PointingHandCursor);
-  export_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;font-weight:bold;text-align:left;}")
-                             .arg(t.scheme.primary.name()));
-  connect(export_, &QPushButton::clicked, this, [this] { detach(exportLog(), QStringLiteral("AboutScreen::exportLog")); });
+  export_->setStyleSheet(
+      QStringLiteral("QPushButton{color:%1;border:none;background:transparent;font-weight:bold;text-align:left;}")
+          .arg(t.scheme.primary.name()));
+  connect(export_, &QPushButton::clicked, this,
+          [this] { detach(exportLog(), QStringLiteral("AboutScreen::exportLog")); });
   column->addWidget(export_);
   return card;
 }

@@ -87,7 +87,8 @@ void AppearanceTile::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(primary);
     p.drawEllipse(mark);
-    p.drawPixmap(mark.adjusted(3, 3, -3, -3).toRect(), appIconPixmap(AppIcon::check, Qt::white, 16, devicePixelRatioF()));
+    p.drawPixmap(mark.adjusted(3, 3, -3, -3).toRect(),
+                 appIconPixmap(AppIcon::check, Qt::white, 16, devicePixelRatioF()));
   } else {
     p.setPen(QPen(t.semantic.muted, 1.6));
     p.setBrush(Qt::NoBrush);
@@ -149,7 +150,8 @@ AppearanceSettingsScreen::AppearanceSettingsScreen(Ref ref, QWidget* parent)
              QStringLiteral("AppearanceSettingsScreen::mode"));
     });
   }
-  column()->addWidget(new SettingsSectionCard(AppIcon::brightnessAuto, t.scheme.primary, QStringLiteral("Modo de color"),
+  column()->addWidget(new SettingsSectionCard(AppIcon::brightnessAuto, t.scheme.primary,
+                                              QStringLiteral("Modo de color"),
                                               QStringLiteral("Elige cómo se ve la app en tu dispositivo"), modes_));
 
   // Two in a row from 420 wide, else one.

@@ -60,7 +60,8 @@ void BillingGeneralSection::setRecord(const BillingSettingsModel& record) {
 
 QCoro::Task<void> BillingGeneralSection::store(bool on) {
   QPointer<BillingGeneralSection> self(this);
-  QCoro::Task<bool> saved = awaitSettingsWrite(this, edit_([on](BillingSettingsModel& m) { m.showQuantityDialog = on; }));
+  QCoro::Task<bool> saved =
+      awaitSettingsWrite(this, edit_([on](BillingSettingsModel& m) { m.showQuantityDialog = on; }));
   const bool ok = co_await std::move(saved);
   if (!self) co_return;
   if (!ok)
@@ -126,7 +127,8 @@ BillingPaymentMethodsSection::BillingPaymentMethodsSection(Ref ref, BillingSetti
   setRecord(record_);
   connect(credit_, &QAbstractButton::toggled, this,
           [this](bool on) { detach(storeCredit(on), QStringLiteral("BillingPaymentMethodsSection::storeCredit")); });
-  methodsSub_ = ref_.listen<PaymentMethodNotifier>(paymentMethodProvider, [this](PaymentMethodNotifier&) { refreshList(); });
+  methodsSub_ =
+      ref_.listen<PaymentMethodNotifier>(paymentMethodProvider, [this](PaymentMethodNotifier&) { refreshList(); });
   refreshList();
 }
 
@@ -135,14 +137,16 @@ void BillingPaymentMethodsSection::setRecord(const BillingSettingsModel& record)
   credit_->setOn(record.enableCreditSales);
   const AppTheme& t = AppTheme::current();
   const bool on = record.enableCreditSales;
-  creditBox_->setStyleSheet(QStringLiteral("QFrame#creditBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                .arg(on ? withAlpha(t.scheme.primary, 0.08).name(QColor::HexArgb) : QStringLiteral("transparent"),
-                                     on ? t.scheme.primary.name() : t.semantic.hairline.name(QColor::HexArgb)));
+  creditBox_->setStyleSheet(
+      QStringLiteral("QFrame#creditBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+          .arg(on ? withAlpha(t.scheme.primary, 0.08).name(QColor::HexArgb) : QStringLiteral("transparent"),
+               on ? t.scheme.primary.name() : t.semantic.hairline.name(QColor::HexArgb)));
 }
 
 QCoro::Task<void> BillingPaymentMethodsSection::storeCredit(bool on) {
   QPointer<BillingPaymentMethodsSection> self(this);
-  QCoro::Task<bool> saved = awaitSettingsWrite(this, edit_([on](BillingSettingsModel& m) { m.enableCreditSales = on; }));
+  QCoro::Task<bool> saved =
+      awaitSettingsWrite(this, edit_([on](BillingSettingsModel& m) { m.enableCreditSales = on; }));
   const bool ok = co_await std::move(saved);
   if (self && !ok) self->setRecord(self->record_);  // the stored value again
 }
@@ -191,8 +195,9 @@ void BillingPaymentMethodsSection::refreshList() {
     h->setSpacing(10);
     auto* badge = new QLabel(method.name, row);
     badge->setObjectName(QStringLiteral("methodName"));
-    badge->setStyleSheet(QStringLiteral("background: %1; color: #222; border-radius: 8px; padding: 6px 12px; font-weight: 600;")
-                             .arg(kBadgeColours[position % 6].name()));
+    badge->setStyleSheet(
+        QStringLiteral("background: %1; color: #222; border-radius: 8px; padding: 6px 12px; font-weight: 600;")
+            .arg(kBadgeColours[position % 6].name()));
     h->addWidget(badge);
     if (method.acceptsChange) {
       auto* change = new QLabel(QStringLiteral("(Vuelto)"), row);
@@ -304,7 +309,8 @@ PaymentMethodDialog::PaymentMethodDialog(const std::optional<PaymentMethodModel>
   auto* cancel = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::secondary, this);
   cancel->setObjectName(QStringLiteral("methodCancel"));
   cancel->setOnPressed([this] { closeDialog(this); });
-  auto* save = new AppButton(method ? QStringLiteral("Guardar") : QStringLiteral("Crear"), AppButtonVariant::primary, this);
+  auto* save =
+      new AppButton(method ? QStringLiteral("Guardar") : QStringLiteral("Crear"), AppButtonVariant::primary, this);
   save->setObjectName(QStringLiteral("methodSave"));
   save->setOnPressed([this] { this->save(); });
   buttons->addWidget(cancel, 1);
@@ -324,12 +330,14 @@ void PaymentMethodDialog::save() {
 // ---------------------------------------------------------------- screen
 
 BillingSettingsScreen::BillingSettingsScreen(Ref ref, std::optional<QString> section, QWidget* parent)
-    : SettingsPage(std::move(ref), QStringLiteral("Configuración de Facturación"), parent), section_(std::move(section)) {
+    : SettingsPage(std::move(ref), QStringLiteral("Configuración de Facturación"), parent),
+      section_(std::move(section)) {
   setObjectName(QStringLiteral("BillingSettingsScreen"));
   column()->addWidget(settingsHeading(QStringLiteral("Ajustes disponibles"), this));
   accordion_ = new SettingsAccordion(this);
   auto* general = new ExpandableSettingsCard(
-      AppIcon::settings, QStringLiteral("Opciones generales"), QStringLiteral("Controla el diálogo de cantidad al vender"),
+      AppIcon::settings, QStringLiteral("Opciones generales"),
+      QStringLiteral("Controla el diálogo de cantidad al vender"),
       [this]() -> QWidget* {
         const BillingSettingsModel* m = ref_.read(billingSettingsProvider).record();
         if (!m) return nullptr;
@@ -362,10 +370,9 @@ BillingSettingsScreen::BillingSettingsScreen(Ref ref, std::optional<QString> sec
     column()->addWidget(card);
   }
   Ref designRef = ref_;
-  column()->addWidget(new SettingsLinkCard(AppIcon::autoFix, QStringLiteral("Diseño de impresión"),
-                                           QStringLiteral("Edita vista A4 / Ticket"),
-                                           [designRef] { openPrintDesignDialog(designRef, QStringLiteral("billing")); },
-                                           this));
+  column()->addWidget(new SettingsLinkCard(
+      AppIcon::autoFix, QStringLiteral("Diseño de impresión"), QStringLiteral("Edita vista A4 / Ticket"),
+      [designRef] { openPrintDesignDialog(designRef, QStringLiteral("billing")); }, this));
   column()->addStretch(1);
 
   // The requested section, once per page: opened when the cards first show,

@@ -33,7 +33,8 @@ SubOptionCheckbox::SubOptionCheckbox(const QString& label, QWidget* parent) : QC
   setStyleSheet(QStringLiteral("QCheckBox { padding: 2px 0; }"));
 }
 
-SettingsRefusalDialog::SettingsRefusalDialog(AppIcon icon, const QString& title, const QString& message, QWidget* parent)
+SettingsRefusalDialog::SettingsRefusalDialog(AppIcon icon, const QString& title, const QString& message,
+                                             QWidget* parent)
     : QFrame(parent) {
   setObjectName(QStringLiteral("settingsRefusal"));
   const AppTheme& t = AppTheme::current();
@@ -48,7 +49,8 @@ SettingsRefusalDialog::SettingsRefusalDialog(AppIcon icon, const QString& title,
   badge->setFixedSize(64, 64);
   badge->setAlignment(Qt::AlignCenter);
   badge->setPixmap(appIconPixmap(icon, t.scheme.error, 32));
-  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;").arg(withAlpha(t.scheme.error, 0.12).name(QColor::HexArgb)));
+  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;")
+                           .arg(withAlpha(t.scheme.error, 0.12).name(QColor::HexArgb)));
   column->addWidget(badge, 0, Qt::AlignHCenter);
   auto* titleLabel = new QLabel(title, this);
   titleLabel->setObjectName(QStringLiteral("refusalTitle"));
@@ -76,16 +78,18 @@ CashGeneralSection::CashGeneralSection(Ref ref, QWidget* parent) : QWidget(paren
   content_ = frame.content;
   QVBoxLayout* column = frame.column;
 
-  auto* shiftsRow = new SettingsSwitchRow(QStringLiteral("Habilitar trabajo por turnos"),
-                                          QStringLiteral("Permite realizar múltiples aperturas y cierres (turnos) en un "
-                                                         "mismo día."),
-                                          content_);
+  auto* shiftsRow =
+      new SettingsSwitchRow(QStringLiteral("Habilitar trabajo por turnos"),
+                            QStringLiteral("Permite realizar múltiples aperturas y cierres (turnos) en un "
+                                           "mismo día."),
+                            content_);
   shifts_ = shiftsRow->toggle();
   shifts_->setObjectName(QStringLiteral("shiftsSwitch"));
   column->addWidget(shiftsRow);
   column->addWidget(settingsDivider(content_));
-  auto* exitRow = new SettingsSwitchRow(QStringLiteral("Bloquear ventas durante el cierre"),
-                                        QStringLiteral("Impide salir de la pantalla de cierre hasta finalizarlo."), content_);
+  auto* exitRow =
+      new SettingsSwitchRow(QStringLiteral("Bloquear ventas durante el cierre"),
+                            QStringLiteral("Impide salir de la pantalla de cierre hasta finalizarlo."), content_);
   exitLock_ = exitRow->toggle();
   exitLock_->setObjectName(QStringLiteral("exitLockSwitch"));
   column->addWidget(exitRow);
@@ -107,9 +111,9 @@ CashGeneralSection::CashGeneralSection(Ref ref, QWidget* parent) : QWidget(paren
   auto* hideColumn = new QVBoxLayout(hideBlock_);
   hideColumn->setContentsMargins(0, 0, 0, 0);
   hideColumn->addWidget(settingsDivider(hideBlock_));
-  for (const char* label : {"No mostrar datos de caja actual", "No mostrar efectivo en retiros/ingresos",
-                            "No mostrar efectivo en cierre de caja",
-                            "No mostrar indicador de faltante/sobrante en cierres"}) {
+  for (const char* label :
+       {"No mostrar datos de caja actual", "No mostrar efectivo en retiros/ingresos",
+        "No mostrar efectivo en cierre de caja", "No mostrar indicador de faltante/sobrante en cierres"}) {
     auto* box = new SubOptionCheckbox(QString::fromUtf8(label), hideBlock_);
     hides_.append(box);
     hideColumn->addWidget(box);
@@ -153,7 +157,9 @@ CashGeneralSection::CashGeneralSection(Ref ref, QWidget* parent) : QWidget(paren
     });
   }
   connect(email_, &QAbstractButton::toggled, this, [this](bool on) {
-    detach(store(ref_.read(closingSettingsProvider).change([on](ClosingPreviewModel& m) { m.emailClosureReportEnabled = on; }),
+    detach(store(ref_.read(closingSettingsProvider).change([on](ClosingPreviewModel& m) {
+             m.emailClosureReportEnabled = on;
+           }),
                  true),
            QStringLiteral("CashGeneralSection::email"));
   });
@@ -187,7 +193,8 @@ void CashGeneralSection::refresh() {
   restrictBlock_->setStyleSheet(
       m->showCurrentSaleData
           ? QStringLiteral("QFrame#restrictBlock { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                .arg(withAlpha(t.scheme.primary, 0.06).name(QColor::HexArgb), withAlpha(t.scheme.primary, 0.4).name(QColor::HexArgb))
+                .arg(withAlpha(t.scheme.primary, 0.06).name(QColor::HexArgb),
+                     withAlpha(t.scheme.primary, 0.4).name(QColor::HexArgb))
           : QStringLiteral("QFrame#restrictBlock { border: none; }"));
   const ClosingPreviewModel* closing = ref_.read(closingSettingsProvider).record();
   email_->setOn(closing && closing->emailClosureReportEnabled);
@@ -241,29 +248,33 @@ CashExtraFeaturesSection::CashExtraFeaturesSection(Ref ref, QWidget* parent) : Q
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(appIconPixmap(icon, t.scheme.primary, 22));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(withAlpha(t.scheme.primary, 0.12).name(QColor::HexArgb)));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
+                             .arg(withAlpha(t.scheme.primary, 0.12).name(QColor::HexArgb)));
     line->addWidget(badge, 0, Qt::AlignTop);
     auto* r = new SettingsSwitchRow(title, text, content_);
     line->addWidget(r, 1);
     column->addLayout(line);
     return r->toggle();
   };
-  personal_ = row(AppIcon::person, QStringLiteral("Gasto personal en retiros"),
-                  QStringLiteral("Muestra la opción \"¿Es un gasto personal?\" al retirar dinero. El retiro se resta de la "
-                                 "caja igual, pero en el resumen mensual se cuenta como gasto personal y no como factura."));
+  personal_ =
+      row(AppIcon::person, QStringLiteral("Gasto personal en retiros"),
+          QStringLiteral("Muestra la opción \"¿Es un gasto personal?\" al retirar dinero. El retiro se resta de la "
+                         "caja igual, pero en el resumen mensual se cuenta como gasto personal y no como factura."));
   personal_->setObjectName(QStringLiteral("personalExpenseSwitch"));
   column->addWidget(settingsDivider(content_));
-  accumulated_ = row(AppIcon::receiptLong, QStringLiteral("Facturas acumuladas"),
-                     QStringLiteral("Muestra el botón \"Factura acumulada\" al cerrar caja y al cerrar turno, para "
-                                    "registrar facturas pagadas con dinero de días anteriores. No se restan de la caja: "
-                                    "solo aparecen en el resumen mensual."));
+  accumulated_ =
+      row(AppIcon::receiptLong, QStringLiteral("Facturas acumuladas"),
+          QStringLiteral("Muestra el botón \"Factura acumulada\" al cerrar caja y al cerrar turno, para "
+                         "registrar facturas pagadas con dinero de días anteriores. No se restan de la caja: "
+                         "solo aparecen en el resumen mensual."));
   accumulated_->setObjectName(QStringLiteral("accumulatedSwitch"));
   GeneralSettingsNotifier* general = &ref_.read(generalSettingsProvider);
   connect(personal_, &QAbstractButton::toggled, this, [this, general](bool on) {
     detach(store(general->updatePersonalExpenseEnabled(on)), QStringLiteral("CashExtraFeaturesSection::personal"));
   });
   connect(accumulated_, &QAbstractButton::toggled, this, [this, general](bool on) {
-    detach(store(general->updateAccumulatedInvoiceEnabled(on)), QStringLiteral("CashExtraFeaturesSection::accumulated"));
+    detach(store(general->updateAccumulatedInvoiceEnabled(on)),
+           QStringLiteral("CashExtraFeaturesSection::accumulated"));
   });
   sub_ = ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
   refresh();
@@ -297,12 +308,14 @@ CashSettingsScreen::CashSettingsScreen(Ref ref, QWidget* parent)
   column()->addWidget(settingsHeading(QStringLiteral("Ajustes disponibles"), this));
   accordion_ = new SettingsAccordion(this);
   Ref ref2 = ref_;
-  auto* general = new ExpandableSettingsCard(AppIcon::settings, QStringLiteral("Opciones generales"),
-                                             QStringLiteral("Controla la apertura, cierres y comportamiento"),
-                                             [ref2]() -> QWidget* { return new CashGeneralSection(ref2); }, this);
-  auto* extra = new ExpandableSettingsCard(AppIcon::autoFix, QStringLiteral("Funciones adicionales"),
-                                           QStringLiteral("Gasto personal y facturas acumuladas para el resumen mensual"),
-                                           [ref2]() -> QWidget* { return new CashExtraFeaturesSection(ref2); }, this);
+  auto* general = new ExpandableSettingsCard(
+      AppIcon::settings, QStringLiteral("Opciones generales"),
+      QStringLiteral("Controla la apertura, cierres y comportamiento"),
+      [ref2]() -> QWidget* { return new CashGeneralSection(ref2); }, this);
+  auto* extra = new ExpandableSettingsCard(
+      AppIcon::autoFix, QStringLiteral("Funciones adicionales"),
+      QStringLiteral("Gasto personal y facturas acumuladas para el resumen mensual"),
+      [ref2]() -> QWidget* { return new CashExtraFeaturesSection(ref2); }, this);
   auto* printing = new ExpandableSettingsCard(
       AppIcon::print, QStringLiteral("Configuración de impresión"),
       QStringLiteral("Selecciona la impresora para reportes de caja"),
@@ -320,9 +333,10 @@ CashSettingsScreen::CashSettingsScreen(Ref ref, QWidget* parent)
     accordion_->add(card);
     column()->addWidget(card);
   }
-  column()->addWidget(new SettingsLinkCard(AppIcon::autoFix, QStringLiteral("Diseño de impresión"),
-                                           QStringLiteral("Edita el formato visual de los reportes"),
-                                           [ref2] { openPrintDesignDialog(ref2, QStringLiteral("closing")); }, this));
+  column()->addWidget(new SettingsLinkCard(
+      AppIcon::autoFix, QStringLiteral("Diseño de impresión"),
+      QStringLiteral("Edita el formato visual de los reportes"),
+      [ref2] { openPrintDesignDialog(ref2, QStringLiteral("closing")); }, this));
   column()->addStretch(1);
   sub_ = ref_.listen<ClosingSettingsNotifier>(closingSettingsProvider, [this](ClosingSettingsNotifier&) { refresh(); });
   refresh();

@@ -101,7 +101,9 @@ InventoryGeneralSection::InventoryGeneralSection(Ref ref, QWidget* parent) : QWi
 
 bool InventoryGeneralSection::eventFilter(QObject* watched, QEvent* event) {
   // Once the field loses the focus, it shows the stored level again.
-  if (watched == threshold_ && event->type() == QEvent::FocusOut) QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+  if (watched == threshold_ && event->type() == QEvent::FocusOut)
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
   return QWidget::eventFilter(watched, event);
 }
 
@@ -116,9 +118,10 @@ void InventoryGeneralSection::refresh() {
   if (!threshold_->hasFocus() && threshold_->text() != stored) threshold_->setText(stored);
   inventory_->setOn(m->enableInventory);
   block_->setOn(m->blockSaleWhenOutOfStock);
-  blockTitle_->setStyleSheet(m->blockSaleWhenOutOfStock
-                                 ? QStringLiteral("font-weight: 600; color: %1;").arg(AppTheme::current().scheme.error.name())
-                                 : QStringLiteral("font-weight: 600;"));
+  blockTitle_->setStyleSheet(
+      m->blockSaleWhenOutOfStock
+          ? QStringLiteral("font-weight: 600; color: %1;").arg(AppTheme::current().scheme.error.name())
+          : QStringLiteral("font-weight: 600;"));
   const bool wasShown = !revealed_->isHidden();
   revealed_->setVisible(m->enableInventory);
   if (m->enableInventory && !wasShown) settingsFadeIn(revealed_, 250);
@@ -141,12 +144,14 @@ InventorySettingsScreen::InventorySettingsScreen(Ref ref, QWidget* parent)
   column()->addWidget(settingsHeading(QStringLiteral("Ajustes disponibles"), this));
   accordion_ = new SettingsAccordion(this);
   Ref r = ref_;
-  auto* general = new ExpandableSettingsCard(AppIcon::inventory, QStringLiteral("Opciones generales"),
-                                             QStringLiteral("Control de stock, aviso de stock bajo y correo de reportes"),
-                                             [r]() -> QWidget* { return new InventoryGeneralSection(r); }, this);
-  auto* printing = new ExpandableSettingsCard(AppIcon::print, QStringLiteral("Impresión"),
-                                              QStringLiteral("Impresora y tamaño de papel para reportes de inventario"),
-                                              [r]() -> QWidget* { return new InventoryPrinterSection(r); }, this);
+  auto* general = new ExpandableSettingsCard(
+      AppIcon::inventory, QStringLiteral("Opciones generales"),
+      QStringLiteral("Control de stock, aviso de stock bajo y correo de reportes"),
+      [r]() -> QWidget* { return new InventoryGeneralSection(r); }, this);
+  auto* printing = new ExpandableSettingsCard(
+      AppIcon::print, QStringLiteral("Impresión"),
+      QStringLiteral("Impresora y tamaño de papel para reportes de inventario"),
+      [r]() -> QWidget* { return new InventoryPrinterSection(r); }, this);
   for (ExpandableSettingsCard* card : {general, printing}) {
     accordion_->add(card);
     column()->addWidget(card);

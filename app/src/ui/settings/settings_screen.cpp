@@ -195,7 +195,8 @@ void SettingsGrid::rebuild() {
   }
   cards_.clear();
   for (const SettingTile& tile : settingsTiles(ref_.read(authProvider).state())) {
-    auto* card = new ElegantSettingCard(tile, [this](const SettingTile& t) { open(t); }, canvas_);
+    auto* card = new ElegantSettingCard(
+        tile, [this](const SettingTile& t) { open(t); }, canvas_);
     card->show();
     cards_.append(card);
   }
@@ -272,9 +273,10 @@ SettingsScreen::SettingsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   card_->setObjectName(QStringLiteral("settingsHubCard"));
   const AppTheme& t = AppTheme::current();
   card_->setAttribute(Qt::WA_StyledBackground);
-  card_->setStyleSheet(QStringLiteral("QWidget#settingsHubCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
-                           .arg(withAlpha(t.semantic.surfaceRaised, 0.6).name(QColor::HexArgb),
-                                t.semantic.hairline.name(QColor::HexArgb)));
+  card_->setStyleSheet(
+      QStringLiteral("QWidget#settingsHubCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
+          .arg(withAlpha(t.semantic.surfaceRaised, 0.6).name(QColor::HexArgb),
+               t.semantic.hairline.name(QColor::HexArgb)));
   cardLayout_ = new QVBoxLayout(card_);
   grid_ = new SettingsGrid(ref_, card_);
   cardLayout_->addWidget(grid_, 1);

@@ -27,7 +27,8 @@ void addEyeButton(QLineEdit* field) {
   QObject::connect(eye, &QAction::triggered, field, [field, eye] {
     const bool hidden = field->echoMode() != QLineEdit::Password;
     field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    eye->setIcon(QIcon(shellIconPixmap(hidden ? ShellIcon::eye : ShellIcon::eyeOff, AppTheme::current().semantic.muted, 18)));
+    eye->setIcon(
+        QIcon(shellIconPixmap(hidden ? ShellIcon::eye : ShellIcon::eyeOff, AppTheme::current().semantic.muted, 18)));
   });
 }
 
@@ -43,17 +44,18 @@ SetupStepAdminPassword::SetupStepAdminPassword(Ref ref, std::function<void()> ne
   chip_ = new QLabel(this);
   chip_->setObjectName(QStringLiteral("setupInitialPassword"));
   chip_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  chip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,30); color: %4; border: 1px solid rgba(%1,%2,%3,90);"
-                                      " border-radius: %5px; padding: %6px %7px; font-size: %8px; font-weight: 700;"
-                                      " letter-spacing: 2px; }")
-                           .arg(t.scheme.primary.red())
-                           .arg(t.scheme.primary.green())
-                           .arg(t.scheme.primary.blue())
-                           .arg(t.scheme.primary.name())
-                           .arg(DesignScale::ri(8))
-                           .arg(DesignScale::hi(6))
-                           .arg(DesignScale::wi(14))
-                           .arg(DesignScale::spi(18)));
+  chip_->setStyleSheet(
+      QStringLiteral("QLabel { background: rgba(%1,%2,%3,30); color: %4; border: 1px solid rgba(%1,%2,%3,90);"
+                     " border-radius: %5px; padding: %6px %7px; font-size: %8px; font-weight: 700;"
+                     " letter-spacing: 2px; }")
+          .arg(t.scheme.primary.red())
+          .arg(t.scheme.primary.green())
+          .arg(t.scheme.primary.blue())
+          .arg(t.scheme.primary.name())
+          .arg(DesignScale::ri(8))
+          .arg(DesignScale::hi(6))
+          .arg(DesignScale::wi(14))
+          .arg(DesignScale::spi(18)));
   chip_->hide();
   column->addWidget(chip_, 0, Qt::AlignLeft);
   column->addSpacing(DesignScale::hi(18));

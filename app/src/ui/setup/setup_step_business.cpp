@@ -94,8 +94,8 @@ QCoro::Task<void> SetupStepBusiness::handleNext() {
   if (saving_ || SetupBusinessForm::isLoading(ref_)) co_return;
   QPointer<SetupStepBusiness> self(this);
   error_->setText(QString());
-  const SetupBusinessFields typed = SetupBusinessForm::trimmed(
-      {name_->text(), phone_->text(), address_->text(), email_->text()});
+  const SetupBusinessFields typed =
+      SetupBusinessForm::trimmed({name_->text(), phone_->text(), address_->text(), email_->text()});
   if (const std::optional<QString> refusal = SetupBusinessForm::validate(typed)) {
     error_->setText(*refusal);
     focusSetupField(*refusal == SetupBusinessForm::kNameMissing ? name_ : email_);

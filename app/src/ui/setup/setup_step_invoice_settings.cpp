@@ -116,12 +116,13 @@ QPushButton* deviceRow(const SetupBleDevice& device, QWidget* parent) {
   row->setObjectName(QStringLiteral("setupDeviceRow"));
   row->setCursor(Qt::PointingHandCursor);
   row->setAccessibleName(device.name);
-  row->setStyleSheet(QStringLiteral("#setupDeviceRow { background: transparent; border: none; border-bottom: 1px solid %1;"
-                                    " border-radius: 0; text-align: left; padding: 0; min-height: %2px; }"
-                                    " #setupDeviceRow:hover { background: %3; }")
-                         .arg(t.semantic.hairline.name(QColor::HexArgb))
-                         .arg(DesignScale::hi(52))
-                         .arg(t.semantic.subtleFill.name(QColor::HexArgb)));
+  row->setStyleSheet(
+      QStringLiteral("#setupDeviceRow { background: transparent; border: none; border-bottom: 1px solid %1;"
+                     " border-radius: 0; text-align: left; padding: 0; min-height: %2px; }"
+                     " #setupDeviceRow:hover { background: %3; }")
+          .arg(t.semantic.hairline.name(QColor::HexArgb))
+          .arg(DesignScale::hi(52))
+          .arg(t.semantic.subtleFill.name(QColor::HexArgb)));
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(DesignScale::wi(8), DesignScale::hi(6), DesignScale::wi(8), DesignScale::hi(6));
   line->setSpacing(DesignScale::wi(12));
@@ -194,11 +195,11 @@ SetupStepInvoiceSettings::SetupStepInvoiceSettings(Ref ref, std::function<void()
     choice->setCheckable(true);
     choice->setCursor(Qt::PointingHandCursor);
     choice->setObjectName(QStringLiteral("setupPaper"));
-    choice->setStyleSheet(QStringLiteral("#setupPaper { min-height: %4px; max-height: %4px; }"
-                                         " #setupPaper:checked { background: %1; color: %2; border: 1.5px solid %3; }")
-                              .arg(t.scheme.primaryContainer.name(), t.scheme.onPrimaryContainer.name(),
-                                   t.scheme.primary.name())
-                              .arg(DesignScale::hi(42)));
+    choice->setStyleSheet(
+        QStringLiteral("#setupPaper { min-height: %4px; max-height: %4px; }"
+                       " #setupPaper:checked { background: %1; color: %2; border: 1.5px solid %3; }")
+            .arg(t.scheme.primaryContainer.name(), t.scheme.onPrimaryContainer.name(), t.scheme.primary.name())
+            .arg(DesignScale::hi(42)));
     paperRow->addWidget(choice, 1);
     papers_.append(choice);
     connect(choice, &QPushButton::clicked, this, [this, label] { form_->choosePaper(label); });
@@ -249,9 +250,10 @@ QWidget* SetupStepInvoiceSettings::buildBluetoothSection() {
   column->setSpacing(DesignScale::hi(10));
   auto* status = new QFrame(section);
   status->setObjectName(QStringLiteral("setupLinkStatus"));
-  status->setStyleSheet(QStringLiteral("#setupLinkStatus { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                            .arg(t.semantic.subtleFill.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb))
-                            .arg(DesignScale::ri(10)));
+  status->setStyleSheet(
+      QStringLiteral("#setupLinkStatus { background: %1; border: 1px solid %2; border-radius: %3px; }")
+          .arg(t.semantic.subtleFill.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb))
+          .arg(DesignScale::ri(10)));
   auto* statusRow = new QHBoxLayout(status);
   statusRow->setContentsMargins(DesignScale::wi(14), DesignScale::hi(10), DesignScale::wi(14), DesignScale::hi(10));
   statusRow->setSpacing(DesignScale::wi(10));
@@ -276,7 +278,8 @@ QWidget* SetupStepInvoiceSettings::buildBluetoothSection() {
   scanLayer->addWidget(scanSpinner_, 0, Qt::AlignLeft | Qt::AlignVCenter);
   scanLayer->addStretch(1);
   column->addWidget(scan_);
-  connect(scan_, &QPushButton::clicked, this, [this] { detach(startScan(), QStringLiteral("SetupStepInvoiceSettings::startScan")); });
+  connect(scan_, &QPushButton::clicked, this,
+          [this] { detach(startScan(), QStringLiteral("SetupStepInvoiceSettings::startScan")); });
 
   devicesHeading_ = new QLabel(kDevicesHeading, section);
   devicesHeading_->setProperty("textRole", "labelLarge");
@@ -302,14 +305,16 @@ QWidget* SetupStepInvoiceSettings::buildSystemSection() {
   system_->setObjectName(QStringLiteral("setupSystemPrinter"));
   column->addWidget(system_);
   column->addStretch(1);
-  connect(system_, &QComboBox::activated, this, [this](int index) { form_->chooseSystemPrinter(system_->itemText(index)); });
+  connect(system_, &QComboBox::activated, this,
+          [this](int index) { form_->chooseSystemPrinter(system_->itemText(index)); });
   return section;
 }
 
 QWidget* SetupStepInvoiceSettings::buildSunmiSection() {
   sunmi_ = new SetupNote(SetupNote::Kind::info, this);
-  sunmi_->setText(QStringLiteral("Al utilizar una máquina Sunmi, el sistema imprimirá directamente usando el motor interno "
-                                 "nativo. No se requiere vinculación."),
+  sunmi_->setText(QStringLiteral(
+                      "Al utilizar una máquina Sunmi, el sistema imprimirá directamente usando el motor interno "
+                      "nativo. No se requiere vinculación."),
                   QStringLiteral("Hardware Sunmi detectado"));
   auto* section = new QWidget(this);
   auto* column = new QVBoxLayout(section);
@@ -375,8 +380,8 @@ void SetupStepInvoiceSettings::refresh() {
 
   const std::optional<QString>& address = f.linkedAddress();
   if (address && !address->isEmpty()) {
-    linkStatus_->setText(QStringLiteral("Vinculada: ") + f.linkedName().value_or(QString()) + QStringLiteral("\nMAC: ") +
-                         *address);
+    linkStatus_->setText(QStringLiteral("Vinculada: ") + f.linkedName().value_or(QString()) +
+                         QStringLiteral("\nMAC: ") + *address);
   } else {
     linkStatus_->setText(QStringLiteral("Ninguna impresora vinculada"));
   }
@@ -405,7 +410,8 @@ void SetupStepInvoiceSettings::refreshDevices() {
     rows_.append(row);
     connect(row, &QPushButton::clicked, this, [this, device] {
       form_->link(device);
-      showSnackBar(QStringLiteral("✅ Impresora ") + device.name + QStringLiteral(" seleccionada"), SnackBarRole::success);
+      showSnackBar(QStringLiteral("✅ Impresora ") + device.name + QStringLiteral(" seleccionada"),
+                   SnackBarRole::success);
     });
   }
   rowsShown_ = found;

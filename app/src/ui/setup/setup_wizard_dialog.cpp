@@ -109,8 +109,8 @@ protected:
     f.setWeight(QFont::Bold);
     p.setFont(f);
     p.setPen(Qt::white);
-    const QRectF titleBox(DesignScale::w(20), centre.y() + ring / 2 + DesignScale::h(20), r.width() - DesignScale::w(40),
-                          DesignScale::h(70));
+    const QRectF titleBox(DesignScale::w(20), centre.y() + ring / 2 + DesignScale::h(20),
+                          r.width() - DesignScale::w(40), DesignScale::h(70));
     p.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, SetupWizardDialog::pageTitle(page_));
 
     // Dots: the one of the current page grows while the left one shrinks.

@@ -45,7 +45,8 @@ int AdminSessionBanner::remainingSeconds(const QDateTime& until, const QDateTime
 }
 
 QString AdminSessionBanner::formatRemaining(int seconds) {
-  return QString::number(seconds / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  return QString::number(seconds / 60) + QLatin1Char(':') +
+         QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString AdminSessionBanner::text() const { return label_->text(); }
@@ -67,9 +68,10 @@ void AdminSessionBanner::refresh() {
   const QColor fg = warning_ ? QColor(Qt::white) : theme.scheme.onPrimary;
   icon_->setPixmap(shellIconPixmap(ShellIcon::shield, fg, 18, devicePixelRatioF()));
   label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(fg.name()));
-  end_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(255,255,255,0.18); border: 1px solid %1;"
-                                     " border-radius: 14px; padding: 4px 12px; font-weight: 600; }")
-                          .arg(fg.name()));
+  end_->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; background: rgba(255,255,255,0.18); border: 1px solid %1;"
+                     " border-radius: 14px; padding: 4px 12px; font-weight: 600; }")
+          .arg(fg.name()));
   show();
   if (parentWidget()) {
     adjustSize();

@@ -73,14 +73,15 @@ RouteDefinition register_(RouteDefinition d) {
 }
 
 RouteDefinition productos() {
-  RouteDefinition d = shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos"));
+  RouteDefinition d =
+      shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos"));
   d.build = [](const RouteContext& c) { return new catalogue::ProductsScreen(c.ref); };
   return d;
 }
 
 RouteDefinition reports() {
-  RouteDefinition d = shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"), {},
-                            {QStringLiteral("report")});
+  RouteDefinition d = shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"),
+                            {}, {QStringLiteral("report")});
   d.build = [](const RouteContext& c) {
     return new ReportsHubScreen(c.ref, c.parameters.value(QStringLiteral("report")));
   };
@@ -115,7 +116,8 @@ QList<RouteDefinition> buildTable() {
   const QString planilla = QStringLiteral("/planilla");
   const QString caja = QStringLiteral("/caja");
   const QString ajustes = QStringLiteral("/ajustes");
-  RouteDefinition splash = top(QStringLiteral("/splash"), QStringLiteral("SplashScreen"), QStringLiteral("Tallora POS"));
+  RouteDefinition splash =
+      top(QStringLiteral("/splash"), QStringLiteral("SplashScreen"), QStringLiteral("Tallora POS"));
   splash.build = [](const RouteContext& c) { return new SplashScreen(c.ref); };
   RouteDefinition home = shell(QStringLiteral("/inicio"), QStringLiteral("HomeScreen"), QStringLiteral("Inicio"));
   home.build = [](const RouteContext& c) { return new HomeScreen(c.ref); };
@@ -124,8 +126,8 @@ QList<RouteDefinition> buildTable() {
   RouteDefinition payrollHistory = shell(QStringLiteral("/planilla/historial"), QStringLiteral("PayrollHistoryScreen"),
                                          QStringLiteral("Historial de planillas"), planilla);
   payrollHistory.build = [](const RouteContext& c) { return new PayrollHistoryScreen(c.ref); };
-  RouteDefinition payrollDebts =
-      shell(QStringLiteral("/planilla/vales"), QStringLiteral("EmployeesDebtScreen"), QStringLiteral("Vales"), planilla);
+  RouteDefinition payrollDebts = shell(QStringLiteral("/planilla/vales"), QStringLiteral("EmployeesDebtScreen"),
+                                       QStringLiteral("Vales"), planilla);
   payrollDebts.build = [](const RouteContext& c) { return new EmployeesDebtScreen(c.ref); };
   RouteDefinition payrollEmployees = shell(QStringLiteral("/planilla/empleados"), QStringLiteral("EmployeesListScreen"),
                                            QStringLiteral("Empleados"), planilla);
@@ -151,7 +153,8 @@ QList<RouteDefinition> buildTable() {
             [](const RouteContext& c) { return new ProductionScreen(c.ref); }),
       built(shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
             [](const RouteContext& c) { return new SettingsScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"), ajustes),
+      built(shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"),
+                  ajustes),
             [](const RouteContext& c) { return new UsersScreen(c.ref); }),
       built(shell(QStringLiteral("/ajustes/roles"), QStringLiteral("RolesScreen"), QStringLiteral("Roles"), ajustes),
             [](const RouteContext& c) { return new RolesScreen(c.ref); }),
@@ -160,15 +163,17 @@ QList<RouteDefinition> buildTable() {
             [](const RouteContext& c) {
               return new BillingSettingsScreen(c.ref, parameter(c, QStringLiteral("section")));
             }),
-      built(shell(QStringLiteral("/ajustes/caja"), QStringLiteral("CashSettingsScreen"), QStringLiteral("Caja"), ajustes),
+      built(shell(QStringLiteral("/ajustes/caja"), QStringLiteral("CashSettingsScreen"), QStringLiteral("Caja"),
+                  ajustes),
             [](const RouteContext& c) { return new CashSettingsScreen(c.ref); }),
       built(shell(QStringLiteral("/ajustes/inventario"), QStringLiteral("InventorySettingsScreen"),
                   QStringLiteral("Inventario"), ajustes),
             [](const RouteContext& c) { return new InventorySettingsScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"), ajustes),
-            [](const RouteContext& c) { return new BackupScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"), QStringLiteral("App móvil"),
+      built(shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"),
                   ajustes),
+            [](const RouteContext& c) { return new BackupScreen(c.ref); }),
+      built(shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"),
+                  QStringLiteral("App móvil"), ajustes),
             [](const RouteContext& c) { return new MobileAppSettingsScreen(c.ref); }),
       built(shell(QStringLiteral("/ajustes/interfaz"), QStringLiteral("AppearanceSettingsScreen"),
                   QStringLiteral("Interfaz"), ajustes),
@@ -176,7 +181,8 @@ QList<RouteDefinition> buildTable() {
       built(shell(QStringLiteral("/ajustes/generales"), QStringLiteral("GeneralSettingsScreen"),
                   QStringLiteral("Generales"), ajustes),
             [](const RouteContext& c) { return new GeneralSettingsScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"), ajustes),
+      built(shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"),
+                  ajustes),
             [](const RouteContext& c) { return new AboutScreen(c.ref); }),
       ventas(),
   };
@@ -208,7 +214,8 @@ RouteMatch Router::match(const QString& location) {
   if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   m.path = path;
   m.location = location;
-  if (!url.isValid() || !url.scheme().isEmpty() || !url.host().isEmpty() || !path.startsWith(QLatin1Char('/'))) return m;
+  if (!url.isValid() || !url.scheme().isEmpty() || !url.host().isEmpty() || !path.startsWith(QLatin1Char('/')))
+    return m;
 
   const RouteDefinition* def = findRoute(path);
   if (!def) return m;

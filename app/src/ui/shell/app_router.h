@@ -36,7 +36,7 @@ struct RouteDefinition {
   QString screen;               // class name of the screen
   QStringList queryParameters;  // handed to the screen
   bool inShell = false;
-  QString parentPath;           // the route beneath a nested one
+  QString parentPath;  // the route beneath a nested one
   std::function<QWidget*(const RouteContext&)> build;
 };
 

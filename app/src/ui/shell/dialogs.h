@@ -44,7 +44,8 @@ PopupOptions dialogOptions();     // centred, closed by the veil and Escape
 PopupOptions sideSheetOptions();  // along the right edge, closed by the veil and Escape
 
 template <class T>
-QCoro::Task<std::optional<T>> showDialog(Navigator* navigator, QWidget* content, PopupOptions options = dialogOptions()) {
+QCoro::Task<std::optional<T>> showDialog(Navigator* navigator, QWidget* content,
+                                         PopupOptions options = dialogOptions()) {
   std::any result = co_await showPopup(navigator, content, std::move(options));
   co_return dialogs_detail::take<T>(result);
 }

@@ -17,7 +17,7 @@
 class QWidget;
 
 struct ExitPort {
-  std::function<void(int code)> exit;            // the application's: the event loop ends with `code`
+  std::function<void(int code)> exit;             // the application's: the event loop ends with `code`
   std::function<QCoro::Task<void>()> flushCloud;  // the application's: the container's cloud sends in flight
 
   static ExitPort production(Ref ref);

@@ -66,8 +66,8 @@ QImage gaussianBlur(const QImage& image, qreal sigma) {
   auto* pixels = reinterpret_cast<quint32*>(work.bits());
   for (const int box : boxWidths(sigma)) {
     const int radius = (box - 1) / 2;
-    boxPass(pixels, buffer.data(), w, h, stride, 1, radius);   // along rows
-    boxPass(buffer.data(), pixels, h, w, 1, stride, radius);   // along columns
+    boxPass(pixels, buffer.data(), w, h, stride, 1, radius);  // along rows
+    boxPass(buffer.data(), pixels, h, w, 1, stride, radius);  // along columns
   }
   return work;
 }

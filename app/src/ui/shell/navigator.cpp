@@ -192,9 +192,7 @@ bool Navigator::popRouteOf(const QWidget* widget, std::any result) {
   return false;
 }
 
-void PopupRouteTracker::didPush(Route* route, Route*) {
-  add(route && route->isPopup() ? 1 : 0);
-}
+void PopupRouteTracker::didPush(Route* route, Route*) { add(route && route->isPopup() ? 1 : 0); }
 
 void PopupRouteTracker::didPop(Route* route, Route*) { add(route && route->isPopup() ? -1 : 0); }
 

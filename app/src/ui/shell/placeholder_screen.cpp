@@ -10,7 +10,8 @@ PlaceholderScreen::PlaceholderScreen(Ref ref, const QString& screen, const QStri
                                      const QMap<QString, QString>& parameters, QWidget* parent)
     : QWidget(parent), ref_(std::move(ref)), screen_(screen), parameters_(parameters) {
   setObjectName(screen);
-  for (auto it = parameters.begin(); it != parameters.end(); ++it) setProperty(it.key().toUtf8().constData(), it.value());
+  for (auto it = parameters.begin(); it != parameters.end(); ++it)
+    setProperty(it.key().toUtf8().constData(), it.value());
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(32, 28, 32, 28);

@@ -40,7 +40,8 @@ void Route::finish(std::any result) {
       Qt::QueuedConnection);
 }
 
-PageRoute::PageRoute(QString location, QWidget* page, QWidget* parent) : Route(std::move(location), parent), page_(page) {
+PageRoute::PageRoute(QString location, QWidget* page, QWidget* parent)
+    : Route(std::move(location), parent), page_(page) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -69,9 +69,12 @@ QPainterPath pointOfSale() {
 
 QPainterPath outline(ShellIcon icon) {
   switch (icon) {
-    case ShellIcon::person: return person();
-    case ShellIcon::shield: return shield();
-    case ShellIcon::eye: return eye();
+    case ShellIcon::person:
+      return person();
+    case ShellIcon::shield:
+      return shield();
+    case ShellIcon::eye:
+      return eye();
     case ShellIcon::eyeOff: {
       QPainterPath slash;
       slash.moveTo(3, 4.4);
@@ -81,9 +84,12 @@ QPainterPath outline(ShellIcon icon) {
       slash.closeSubpath();
       return eye().united(slash);
     }
-    case ShellIcon::storefront: return storefront();
-    case ShellIcon::adminPanel: return adminPanel();
-    case ShellIcon::pointOfSale: return pointOfSale();
+    case ShellIcon::storefront:
+      return storefront();
+    case ShellIcon::adminPanel:
+      return adminPanel();
+    case ShellIcon::pointOfSale:
+      return pointOfSale();
   }
   return {};
 }

@@ -103,13 +103,15 @@ Sidebar::Sidebar(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
                           header_);
   headerRow->addWidget(collapse_);
   column->addWidget(new HiddenLogViewer(header_, this));
-  expand_ = arrowButton(AppIcon::doubleArrowRight, QStringLiteral("Expandir menú"), QStringLiteral("sidebarExpand"), this);
+  expand_ =
+      arrowButton(AppIcon::doubleArrowRight, QStringLiteral("Expandir menú"), QStringLiteral("sidebarExpand"), this);
   column->addWidget(expand_, 0, Qt::AlignHCenter);
   auto* dividerRow = new QHBoxLayout;
   dividerRow->setContentsMargins(20, 4, 20, 8);
   auto* divider = new QFrame(this);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
+  divider->setStyleSheet(
+      QStringLiteral("background: %1;").arg(AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
   dividerRow->addWidget(divider);
   column->addLayout(dividerRow);
 
@@ -130,7 +132,8 @@ Sidebar::Sidebar(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
     auto* e = new SidebarEntry(i, list);
     entries_.append(e);
     listColumn->addWidget(e);
-    connect(e, &SidebarEntry::tapped, this, [this](int index) { detach(tapEntry(index), QStringLiteral("Sidebar::tapEntry")); });
+    connect(e, &SidebarEntry::tapped, this,
+            [this](int index) { detach(tapEntry(index), QStringLiteral("Sidebar::tapEntry")); });
   }
   listColumn->addStretch(1);
   scroll->setWidget(list);
@@ -150,8 +153,10 @@ Sidebar::Sidebar(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
   footerColumn->addWidget(userCard_);
   footerColumn->addWidget(exit_);
   column->addWidget(footer);
-  connect(userCard_, &SidebarUserCard::tapped, this, [this] { detach(switchUser(), QStringLiteral("Sidebar::switchUser")); });
-  connect(exit_, &SidebarExitButton::tapped, this, [this] { detach(exitProgram(), QStringLiteral("Sidebar::exitProgram")); });
+  connect(userCard_, &SidebarUserCard::tapped, this,
+          [this] { detach(switchUser(), QStringLiteral("Sidebar::switchUser")); });
+  connect(exit_, &SidebarExitButton::tapped, this,
+          [this] { detach(exitProgram(), QStringLiteral("Sidebar::exitProgram")); });
   connect(collapse_, &QPushButton::clicked, this, [this] {
     if (onToggle_) onToggle_();
   });
@@ -395,7 +400,8 @@ void SidebarEntry::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(t.scheme.error);
     p.drawEllipse(badge);
-    p.drawPixmap(QPointF(badge.x() + 3, badge.y() + 3), appIconPixmap(AppIcon::lock, Qt::white, 9, devicePixelRatioF()));
+    p.drawPixmap(QPointF(badge.x() + 3, badge.y() + 3),
+                 appIconPixmap(AppIcon::lock, Qt::white, 9, devicePixelRatioF()));
   }
 }
 

@@ -67,9 +67,10 @@ void SnackBarHost::showNext() {
   actionButton_->setVisible(!showing_->actionLabel.isEmpty());
   actionButton_->setText(showing_->actionLabel);
   actionButton_->setFont(font);
-  actionButton_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %1;border-radius:6px;"
-                                              "padding:6px 12px;font-weight:bold;}")
-                                   .arg(fg.name(QColor::HexArgb)));
+  actionButton_->setStyleSheet(
+      QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %1;border-radius:6px;"
+                     "padding:6px 12px;font-weight:bold;}")
+          .arg(fg.name(QColor::HexArgb)));
   place();
   QWidget::show();
   raise();

@@ -32,10 +32,10 @@ struct SnackBar {
   QString message;
   SnackBarRole role = SnackBarRole::neutral;
   int durationMs = 4000;
-  int width = 0;  // design pixels; 0 fits the window
+  int width = 0;                                            // design pixels; 0 fits the window
   SnackBarPlacement placement = SnackBarPlacement::bottom;  // top: refusals that must not be missed
-  QString actionLabel{};           // a button at the bar's end; empty: none
-  std::function<void()> action{};  // run when it is pressed, after the bar hides
+  QString actionLabel{};                                    // a button at the bar's end; empty: none
+  std::function<void()> action{};                           // run when it is pressed, after the bar hides
 };
 
 class SnackBarHost : public QWidget {

@@ -103,7 +103,9 @@ const QString SplashScreen::kWarmUpFailed = QStringLiteral("⚠️ [Splash] Erro
 SplashPort SplashPort::production() {
   SplashPort p;
   p.findUpdate = [] { return AppUpdateService::find(); };
-  p.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) { return UpdateDialog::showIfAvailable(ref, std::move(u)); };
+  p.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) {
+    return UpdateDialog::showIfAvailable(ref, std::move(u));
+  };
   p.warmUpPrinter = [](Ref) { return BillingPrinterHelper::warmUp(); };
   p.reportVersion = [](QString id) { return AppVersionService::reportToServer(id); };
   p.openSupportChat = [](Ref ref) {
@@ -187,7 +189,8 @@ SplashScreen::SplashScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
 
   auto applyVersion = [this](FutureNotifier<AppVersionInfo>& v) {
     const AppVersionInfo* info = v.state().valueOrNull();
-    version_->setText(info ? info->fullLabel() + QStringLiteral(" · ") + info->installSourceLabel() : QStringLiteral(" "));
+    version_->setText(info ? info->fullLabel() + QStringLiteral(" · ") + info->installSourceLabel()
+                           : QStringLiteral(" "));
   };
   applyVersion(ref_.read(appVersionInfoProvider));
   versionSub_ = ref_.listen<FutureNotifier<AppVersionInfo>>(appVersionInfoProvider, applyVersion);
@@ -249,7 +252,8 @@ QCoro::Task<void> SplashScreen::run() {
       co_await std::move(store);
       if (!self) co_return;
     } else {
-      Console::print(QStringLiteral("⚠️ [Splash] Sin configuración general: identificador solo para esta sesión."));
+      Console::print(
+          QStringLiteral("⚠️ [Splash] Sin configuración general: identificador solo para esta sesión."));
     }
   }
   InstallationId::set(id);
@@ -278,7 +282,8 @@ QCoro::Task<void> SplashScreen::run() {
   co_await expandMainWindow();
   if (!self) co_return;
 
-  QCoro::Task<std::optional<std::optional<AvailableUpdate>>> capped = within(std::move(updateCheck), kUpdateCapMs, *time);
+  QCoro::Task<std::optional<std::optional<AvailableUpdate>>> capped =
+      within(std::move(updateCheck), kUpdateCapMs, *time);
   std::optional<std::optional<AvailableUpdate>> found = co_await std::move(capped);
   if (!self) co_return;
   const std::optional<AvailableUpdate> update = found ? *found : std::nullopt;

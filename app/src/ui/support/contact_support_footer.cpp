@@ -81,18 +81,18 @@ ContactSupportFooter::ContactSupportFooter(bool compact, QWidget* parent) : QFra
   auto* question = new QLabel(compact ? QStringLiteral("¿Problemas o sugerencias?")
                                       : QStringLiteral("¿Tenés algún problema o sugerencia? Contactanos"),
                               content_);
-  question->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;")
-                              .arg(muted.name())
-                              .arg(compact ? 12 : 13));
+  question->setStyleSheet(
+      QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(muted.name()).arg(compact ? 12 : 13));
   row->addWidget(question);
-  auto* chat = new ContactChip(messagingMark(muted), withAlpha(muted, 1.0),
-                               [] { detach(openWhatsapp(), QStringLiteral("ContactSupportFooter::openWhatsapp")); },
-                               content_);
+  auto* chat = new ContactChip(
+      messagingMark(muted), withAlpha(muted, 1.0),
+      [] { detach(openWhatsapp(), QStringLiteral("ContactSupportFooter::openWhatsapp")); }, content_);
   chat->setObjectName(QStringLiteral("contactWhatsapp"));
   phone_ = chat->label();
   row->addWidget(chat);
-  auto* mail = new ContactChip(appIconPixmap(AppIcon::mail, muted, 16), muted,
-                               [] { detach(openEmail(), QStringLiteral("ContactSupportFooter::openEmail")); }, content_);
+  auto* mail = new ContactChip(
+      appIconPixmap(AppIcon::mail, muted, 16), muted,
+      [] { detach(openEmail(), QStringLiteral("ContactSupportFooter::openEmail")); }, content_);
   mail->setObjectName(QStringLiteral("contactEmail"));
   email_ = mail->label();
   row->addWidget(mail);

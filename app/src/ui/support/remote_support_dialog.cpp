@@ -30,14 +30,14 @@ const AppTheme& theme() { return AppTheme::current(); }
 
 // The coloured panel beside (or above) the content.
 class SidePanel : public QWidget {
- public:
+public:
   explicit SidePanel(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("remoteSidePanel")); }
   void setStage(RemoteStage stage) {
     stage_ = stage;
     update();
   }
 
- protected:
+protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -56,13 +56,25 @@ class SidePanel : public QWidget {
     p.drawEllipse(QPointF(width() * 0.05, height() * 0.95), 80, 80);
     AppIcon icon = AppIcon::person;
     switch (stage_) {
-      case RemoteStage::sent: icon = AppIcon::doneAll; break;
-      case RemoteStage::error: icon = AppIcon::error; break;
+      case RemoteStage::sent:
+        icon = AppIcon::doneAll;
+        break;
+      case RemoteStage::error:
+        icon = AppIcon::error;
+        break;
       case RemoteStage::preparing:
-      case RemoteStage::sending: icon = AppIcon::arrowDownward; break;
-      case RemoteStage::waiting: icon = AppIcon::schedule; break;
-      case RemoteStage::missed: icon = AppIcon::schedule; break;
-      case RemoteStage::manualId: icon = AppIcon::person; break;
+      case RemoteStage::sending:
+        icon = AppIcon::arrowDownward;
+        break;
+      case RemoteStage::waiting:
+        icon = AppIcon::schedule;
+        break;
+      case RemoteStage::missed:
+        icon = AppIcon::schedule;
+        break;
+      case RemoteStage::manualId:
+        icon = AppIcon::person;
+        break;
     }
     const bool tall = height() > 200;
     const int size = tall ? 72 : 44;
@@ -82,7 +94,7 @@ class SidePanel : public QWidget {
     p.drawText(QRect(0, top + size + 10, width(), textH), Qt::AlignHCenter, title);
   }
 
- private:
+private:
   RemoteStage stage_ = RemoteStage::preparing;
 };
 
@@ -143,7 +155,8 @@ QSize RemoteSupportDialog::sizeHint() const {
   Navigator* root = appNavigatorKey.currentState();
   const QSize window = root ? root->size() : QSize(1280, 800);
   const int width = std::min(wide_ ? 900 : 480, window.width() - 40);
-  const int height = std::min(int(window.height() * 0.92), std::max(wide_ ? 560 : 640, content_->sizeHint().height() + (wide_ ? 0 : 130)));
+  const int height = std::min(int(window.height() * 0.92),
+                              std::max(wide_ ? 560 : 640, content_->sizeHint().height() + (wide_ ? 0 : 130)));
   return {width, std::min(height, window.height() - 40)};
 }
 
@@ -166,7 +179,8 @@ void RemoteSupportDialog::showEvent(QShowEvent* event) {
   // After the first frame, while still shown.
   QPointer<RemoteSupportDialog> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (self && !self->flow_->isClosed() && !self->flow_->isPreview()) detach(self->flow_->start(), QStringLiteral("RemoteSupportFlow::start"));
+    if (self && !self->flow_->isClosed() && !self->flow_->isPreview())
+      detach(self->flow_->start(), QStringLiteral("RemoteSupportFlow::start"));
   });
 }
 
@@ -197,11 +211,15 @@ QPushButton* RemoteSupportDialog::addButton(const QString& text, bool primary) {
   auto* b = new QPushButton(text, content_);
   b->setCursor(Qt::PointingHandCursor);
   const AppTheme& t = theme();
-  b->setStyleSheet(primary ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:0 18px;font-weight:600;font-size:14px;min-height:40px;max-height:40px;}"
-                                            " QPushButton:disabled{background:%3;}")
-                                 .arg(cssColor(t.scheme.primary), cssColor(t.scheme.onPrimary), cssColor(t.semantic.hairline))
-                           : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;padding:0 16px;font-size:14px;min-height:40px;max-height:40px;}")
-                                 .arg(cssColor(t.scheme.primary), cssColor(t.semantic.hairline)));
+  b->setStyleSheet(
+      primary
+          ? QStringLiteral(
+                "QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:0 18px;font-weight:600;font-size:14px;min-height:40px;max-height:40px;}"
+                " QPushButton:disabled{background:%3;}")
+                .arg(cssColor(t.scheme.primary), cssColor(t.scheme.onPrimary), cssColor(t.semantic.hairline))
+          : QStringLiteral(
+                "QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;padding:0 16px;font-size:14px;min-height:40px;max-height:40px;}")
+                .arg(cssColor(t.scheme.primary), cssColor(t.semantic.hairline)));
   b->setFixedHeight(40);
   buttonRow_->addWidget(b);
   return b;
@@ -251,7 +269,8 @@ QWidget* RemoteSupportDialog::copyRow(const QString& label, const QString& value
   copy->setIcon(appIcon(AppIcon::receiptLong, t.scheme.primary, 18));
   copy->setFlat(true);
   copy->setFixedSize(30, 30);
-  copy->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;min-width:0;min-height:0;}"));
+  copy->setStyleSheet(
+      QStringLiteral("QPushButton{border:none;background:transparent;padding:0;min-width:0;min-height:0;}"));
   connect(copy, &QPushButton::clicked, row, [label, value] {
     QGuiApplication::clipboard()->setText(value);
     showSnackBar(label + QStringLiteral(" copiado"), SnackBarRole::neutral, 2000);
@@ -300,10 +319,13 @@ void RemoteSupportDialog::rebuild() {
   contactField_ = nullptr;
   steps_.clear();
   const AppTheme& t = theme();
-  const QString titleStyle = QStringLiteral("font-size:20px;font-weight:800;color:%1;").arg(cssColor(t.scheme.onSurface));
+  const QString titleStyle =
+      QStringLiteral("font-size:20px;font-weight:800;color:%1;").arg(cssColor(t.scheme.onSurface));
   const QString textStyle = QStringLiteral("font-size:13px;color:%1;").arg(cssColor(t.scheme.onSurface));
   const QString mutedStyle = QStringLiteral("font-size:12px;color:%1;").arg(cssColor(t.semantic.muted));
-  const auto title = [&](const QString& text) { addText(text, titleStyle)->setObjectName(QStringLiteral("remoteTitle")); };
+  const auto title = [&](const QString& text) {
+    addText(text, titleStyle)->setObjectName(QStringLiteral("remoteTitle"));
+  };
   const auto caseLine = [&] {
     const QString line = RemoteSupportFlow::caseLine(flow_->caseNumber());
     if (!line.isEmpty()) {
@@ -314,8 +336,9 @@ void RemoteSupportDialog::rebuild() {
   const auto notice = [&](AppIcon icon, const QString& text) {
     auto* box = new QFrame(content_);
     box->setObjectName(QStringLiteral("remoteNotice"));
-    box->setStyleSheet(QStringLiteral("#remoteNotice{background:%1;border-radius:10px;} QLabel{background:transparent;}")
-                           .arg(cssColor(t.semantic.subtleFill)));
+    box->setStyleSheet(
+        QStringLiteral("#remoteNotice{background:%1;border-radius:10px;} QLabel{background:transparent;}")
+            .arg(cssColor(t.semantic.subtleFill)));
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(10, 8, 10, 8);
     auto* glyph = new QLabel(box);
@@ -334,39 +357,50 @@ void RemoteSupportDialog::rebuild() {
   switch (flow_->stage()) {
     case RemoteStage::preparing:
       title(QStringLiteral("Preparando la asistencia…"));
-      addText(QStringLiteral("La descarga solo se realiza la primera vez; en adelante el proceso es inmediato."), textStyle);
+      addText(QStringLiteral("La descarga solo se realiza la primera vez; en adelante el proceso es inmediato."),
+              textStyle);
       body_->addWidget(busyBar(content_));
       break;
     case RemoteStage::manualId: {
       const bool found = flow_->installed();
       title(found ? QStringLiteral("Ingrese el ID de RustDesk") : QStringLiteral("Instalación de RustDesk"));
       int n = 1;
-      addStep(n++, found ? QStringLiteral("Se abrió RustDesk. Verifique que en la parte inferior de su ventana aparezca \"Listo\".")
-                         : QStringLiteral("RustDesk se está descargando en su navegador. Al finalizar, ábralo desde Descargas y "
-                                          "arrastre RustDesk a la carpeta Aplicaciones."));
-      addStep(n++,
-              QStringLiteral("Abra RustDesk. Si aparece el recuadro \"Permisos\", seleccione \"Configurar\" y habilite RustDesk en "
-                             "\"Grabación de pantalla\" y \"Accesibilidad\" (Ajustes del Sistema → Privacidad y seguridad). Luego "
-                             "cierre RustDesk con ⌘Q y vuelva a abrirlo para que macOS aplique los permisos."),
-              notice(AppIcon::lock,
-                     QStringLiteral("Aunque macOS lo denomine \"grabación de pantalla y audio\", RustDesk no graba ni almacena "
-                                    "información. Este permiso únicamente permite que el soporte visualice su pantalla durante la "
-                                    "asistencia que usted autorice, y puede revocarlo en cualquier momento.")));
+      addStep(n++, found
+                       ? QStringLiteral(
+                             "Se abrió RustDesk. Verifique que en la parte inferior de su ventana aparezca \"Listo\".")
+                       : QStringLiteral(
+                             "RustDesk se está descargando en su navegador. Al finalizar, ábralo desde Descargas y "
+                             "arrastre RustDesk a la carpeta Aplicaciones."));
+      addStep(
+          n++,
+          QStringLiteral(
+              "Abra RustDesk. Si aparece el recuadro \"Permisos\", seleccione \"Configurar\" y habilite RustDesk en "
+              "\"Grabación de pantalla\" y \"Accesibilidad\" (Ajustes del Sistema → Privacidad y seguridad). Luego "
+              "cierre RustDesk con ⌘Q y vuelva a abrirlo para que macOS aplique los permisos."),
+          notice(AppIcon::lock,
+                 QStringLiteral(
+                     "Aunque macOS lo denomine \"grabación de pantalla y audio\", RustDesk no graba ni almacena "
+                     "información. Este permiso únicamente permite que el soporte visualice su pantalla durante la "
+                     "asistencia que usted autorice, y puede revocarlo en cualquier momento.")));
       if (flow_->config() && flow_->config()->hasOwnServer()) {
         auto* rows = new QWidget(content_);
         auto* rc = new QVBoxLayout(rows);
         rc->setContentsMargins(0, 0, 0, 0);
         rc->addWidget(copyRow(QStringLiteral("Servidor de ID"), flow_->config()->host));
         rc->addWidget(copyRow(QStringLiteral("Clave (Key)"), flow_->config()->key));
-        addStep(n++,
-                QStringLiteral("Solo la primera vez: en RustDesk, abra los Ajustes (ícono ≡ en la esquina superior derecha, o menú "
-                               "RustDesk → Ajustes) → Red. Si aparece \"Desbloquear ajustes de red\", selecciónelo. Luego ingrese a "
-                               "\"Servidor ID/Relay\" y pegue los siguientes datos. Si ya lo configuró anteriormente, omita este paso."),
-                rows);
+        addStep(
+            n++,
+            QStringLiteral(
+                "Solo la primera vez: en RustDesk, abra los Ajustes (ícono ≡ en la esquina superior derecha, o menú "
+                "RustDesk → Ajustes) → Red. Si aparece \"Desbloquear ajustes de red\", selecciónelo. Luego ingrese a "
+                "\"Servidor ID/Relay\" y pegue los siguientes datos. Si ya lo configuró anteriormente, omita este paso."),
+            rows);
       }
-      addStep(n++, QStringLiteral("Ingrese aquí su ID de RustDesk: es el número que aparece en la ventana de RustDesk, a la "
-                                  "izquierda, debajo de \"Tu escritorio\" → \"ID\" (por ejemplo: 1 234 567 890)."));
-      addText(QStringLiteral("ID de RustDesk"), QStringLiteral("font-size:12px;font-weight:600;color:%1;").arg(cssColor(t.semantic.muted)));
+      addStep(n++,
+              QStringLiteral("Ingrese aquí su ID de RustDesk: es el número que aparece en la ventana de RustDesk, a la "
+                             "izquierda, debajo de \"Tu escritorio\" → \"ID\" (por ejemplo: 1 234 567 890)."));
+      addText(QStringLiteral("ID de RustDesk"),
+              QStringLiteral("font-size:12px;font-weight:600;color:%1;").arg(cssColor(t.semantic.muted)));
       idField_ = new QLineEdit(content_);
       idField_->setObjectName(QStringLiteral("rustDeskId"));
       idField_->setPlaceholderText(QStringLiteral("Ej.: 1 234 567 890"));
@@ -385,9 +419,11 @@ void RemoteSupportDialog::rebuild() {
       auto* send = addButton(QStringLiteral("Enviar solicitud"), true);
       send->setIcon(appIcon(AppIcon::arrowUpward, t.scheme.onPrimary, 18));
       send->setEnabled(RemoteSupportFlow::canSend(typedId));
-      connect(idField_, &QLineEdit::textChanged, send, [send](const QString& text) { send->setEnabled(RemoteSupportFlow::canSend(text)); });
+      connect(idField_, &QLineEdit::textChanged, send,
+              [send](const QString& text) { send->setEnabled(RemoteSupportFlow::canSend(text)); });
       connect(send, &QPushButton::clicked, this, [this] {
-        if (idField_ && RemoteSupportFlow::canSend(idField_->text())) detach(flow_->send(idField_->text()), QStringLiteral("RemoteSupportFlow::send"));
+        if (idField_ && RemoteSupportFlow::canSend(idField_->text()))
+          detach(flow_->send(idField_->text()), QStringLiteral("RemoteSupportFlow::send"));
       });
       break;
     }
@@ -398,8 +434,9 @@ void RemoteSupportDialog::rebuild() {
     case RemoteStage::waiting: {
       title(QStringLiteral("Buscando un técnico disponible…"));
       caseLine();
-      addText(QStringLiteral("Su solicitud fue enviada al equipo de soporte de Tallora. Por favor, espere unos instantes: le "
-                             "avisaremos aquí en cuanto un técnico la acepte. Este proceso puede tardar hasta 3 minutos."),
+      addText(QStringLiteral(
+                  "Su solicitud fue enviada al equipo de soporte de Tallora. Por favor, espere unos instantes: le "
+                  "avisaremos aquí en cuanto un técnico la acepte. Este proceso puede tardar hasta 3 minutos."),
               textStyle);
       body_->addWidget(busyBar(content_));
       auto* close = addButton(QStringLiteral("Cerrar"), false);
@@ -409,19 +446,22 @@ void RemoteSupportDialog::rebuild() {
     case RemoteStage::sent: {
       title(QStringLiteral("Un técnico se conectará en breve"));
       caseLine();
-      addText(QStringLiteral("Un técnico de Tallora aceptó su solicitud. Por favor, mantenga RustDesk abierto: al momento de la "
-                             "conexión aparecerá una ventana solicitando su autorización. Seleccione \"Aceptar\" para recibir la "
-                             "asistencia."),
+      addText(QStringLiteral(
+                  "Un técnico de Tallora aceptó su solicitud. Por favor, mantenga RustDesk abierto: al momento de la "
+                  "conexión aparecerá una ventana solicitando su autorización. Seleccione \"Aceptar\" para recibir la "
+                  "asistencia."),
               textStyle);
-      body_->addWidget(notice(AppIcon::lock,
-                              QStringLiteral("Es posible que RustDesk le solicite habilitar \"Grabación de pantalla\" y "
-                                             "\"Accesibilidad\" (Ajustes del Sistema → Privacidad y seguridad). Estos permisos no "
-                                             "graban ni almacenan información: únicamente permiten que el soporte visualice y opere "
-                                             "su pantalla durante esta asistencia, y solo con su autorización. Puede revocarlos en "
-                                             "cualquier momento.")));
+      body_->addWidget(
+          notice(AppIcon::lock,
+                 QStringLiteral("Es posible que RustDesk le solicite habilitar \"Grabación de pantalla\" y "
+                                "\"Accesibilidad\" (Ajustes del Sistema → Privacidad y seguridad). Estos permisos no "
+                                "graban ni almacenan información: únicamente permiten que el soporte visualice y opere "
+                                "su pantalla durante esta asistencia, y solo con su autorización. Puede revocarlos en "
+                                "cualquier momento.")));
       addText(QStringLiteral("Su ID de asistencia"), mutedStyle);
       auto* id = addText(RemoteSupportFlow::groupedId(flow_->sentId().value_or(QString())),
-                         QStringLiteral("font-size:26px;font-weight:800;letter-spacing:2px;color:%1;").arg(cssColor(t.scheme.onSurface)));
+                         QStringLiteral("font-size:26px;font-weight:800;letter-spacing:2px;color:%1;")
+                             .arg(cssColor(t.scheme.onSurface)));
       id->setObjectName(QStringLiteral("sentId"));
       id->setTextInteractionFlags(Qt::TextSelectableByMouse);
       auto* ok = addButton(QStringLiteral("Entendido"), true);
@@ -453,23 +493,28 @@ void RemoteSupportDialog::rebuild() {
         save->setIcon(appIcon(AppIcon::arrowUpward, t.scheme.onPrimary, 18));
         save->setEnabled(!flow_->saving());
         connect(save, &QPushButton::clicked, this, [this] {
-          if (contactField_) detach(flow_->saveFollowUpContact(contactField_->text()), QStringLiteral("RemoteSupportFlow::saveFollowUpContact"));
+          if (contactField_)
+            detach(flow_->saveFollowUpContact(contactField_->text()),
+                   QStringLiteral("RemoteSupportFlow::saveFollowUpContact"));
         });
       }
       break;
     }
     case RemoteStage::error: {
       title(QStringLiteral("No se pudo solicitar la asistencia"));
-      addText(flow_->errorMessage().value_or(QStringLiteral("Ocurrió un error.")), textStyle)->setObjectName(QStringLiteral("errorText"));
+      addText(flow_->errorMessage().value_or(QStringLiteral("Ocurrió un error.")), textStyle)
+          ->setObjectName(QStringLiteral("errorText"));
       auto* close = addButton(QStringLiteral("Cerrar"), false);
       connect(close, &QPushButton::clicked, this, [this] { closeSelf(); });
       auto* whatsapp = addButton(QStringLiteral("Escribir por WhatsApp"), false);
       connect(whatsapp, &QPushButton::clicked, this, [] {
-        detach(ContactSupportFooter::openWhatsapp(support_chat::IntroForm::kWhatsappText), QStringLiteral("RemoteSupportDialog::whatsapp"));
+        detach(ContactSupportFooter::openWhatsapp(support_chat::IntroForm::kWhatsappText),
+               QStringLiteral("RemoteSupportDialog::whatsapp"));
       });
       auto* retry = addButton(QStringLiteral("Reintentar"), true);
       retry->setIcon(appIcon(AppIcon::history, t.scheme.onPrimary, 18));
-      connect(retry, &QPushButton::clicked, this, [this] { detach(flow_->start(), QStringLiteral("RemoteSupportFlow::start")); });
+      connect(retry, &QPushButton::clicked, this,
+              [this] { detach(flow_->start(), QStringLiteral("RemoteSupportFlow::start")); });
       break;
     }
   }

@@ -21,7 +21,7 @@ class QHBoxLayout;
 
 class RemoteSupportDialog : public QFrame {
   Q_OBJECT
- public:
+public:
   RemoteSupportDialog(Ref ref, std::optional<QString> chatId, QWidget* parent = nullptr);
   ~RemoteSupportDialog() override;
 
@@ -40,11 +40,11 @@ class RemoteSupportDialog : public QFrame {
 
   QSize sizeHint() const override;
 
- protected:
+protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
- private:
+private:
   void rebuild();
   void closeSelf();
   QLabel* addText(const QString& text, const QString& style);

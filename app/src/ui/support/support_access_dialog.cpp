@@ -62,8 +62,9 @@ SupportAccessDialog::SupportAccessDialog(Ref ref, QWidget* parent) : QFrame(pare
   setObjectName(QStringLiteral("supportAccessDialog"));
   const AppTheme& t = AppTheme::current();
   setFixedWidth(420);
-  setStyleSheet(QStringLiteral("#supportAccessDialog{background:%1;border-radius:18px;} QLabel{background:transparent;}")
-                    .arg(cssColor(t.scheme.surface)));
+  setStyleSheet(
+      QStringLiteral("#supportAccessDialog{background:%1;border-radius:18px;} QLabel{background:transparent;}")
+          .arg(cssColor(t.scheme.surface)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 22, 24, 18);
   col->setSpacing(12);
@@ -92,10 +93,11 @@ SupportAccessDialog::SupportAccessDialog(Ref ref, QWidget* parent) : QFrame(pare
   big.setBold(true);
   big.setLetterSpacing(QFont::AbsoluteSpacing, 8);
   code_->setFont(big);
-  code_->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:12px;padding:8px;color:%3;}"
-                                      " QLineEdit:focus{border-color:%4;}")
-                           .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline), cssColor(t.scheme.onSurface),
-                                cssColor(t.scheme.primary)));
+  code_->setStyleSheet(
+      QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:12px;padding:8px;color:%3;}"
+                     " QLineEdit:focus{border-color:%4;}")
+          .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline), cssColor(t.scheme.onSurface),
+               cssColor(t.scheme.primary)));
   col->addWidget(code_);
   error_ = new QLabel(this);
   error_->setObjectName(QStringLiteral("supportCodeError"));
@@ -114,13 +116,16 @@ SupportAccessDialog::SupportAccessDialog(Ref ref, QWidget* parent) : QFrame(pare
   enter_ = new QPushButton(QStringLiteral("Ingresar"), this);
   enter_->setObjectName(QStringLiteral("supportEnter"));
   enter_->setMinimumWidth(110);
-  enter_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:8px 18px;font-weight:600;}"
-                                       " QPushButton:disabled{background:%3;}")
-                            .arg(cssColor(t.scheme.primary), cssColor(t.scheme.onPrimary), cssColor(t.semantic.hairline)));
+  enter_->setStyleSheet(
+      QStringLiteral(
+          "QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:8px 18px;font-weight:600;}"
+          " QPushButton:disabled{background:%3;}")
+          .arg(cssColor(t.scheme.primary), cssColor(t.scheme.onPrimary), cssColor(t.semantic.hairline)));
   buttons->addWidget(enter_);
   col->addLayout(buttons);
   connect(cancel_, &QPushButton::clicked, this, [this] { closeDialog(this, false); });
-  connect(enter_, &QPushButton::clicked, this, [this] { detach(submit(), QStringLiteral("SupportAccessDialog::submit")); });
+  connect(enter_, &QPushButton::clicked, this,
+          [this] { detach(submit(), QStringLiteral("SupportAccessDialog::submit")); });
   connect(code_, &QLineEdit::returnPressed, this, [this] {
     if (!busy_) detach(submit(), QStringLiteral("SupportAccessDialog::submit"));
   });
@@ -200,8 +205,10 @@ qint64 SupportSessionBanner::minutesShown(const QDateTime& until, const QDateTim
 SupportSessionBanner::SupportSessionBanner(Ref ref, QWidget* parent) : QFrame(parent), ref_(std::move(ref)) {
   setObjectName(QStringLiteral("supportSessionBanner"));
   const AppTheme& t = AppTheme::current();
-  setStyleSheet(QStringLiteral("#supportSessionBanner{background:%1;border-radius:18px;} QLabel{color:white;background:transparent;}")
-                    .arg(cssColor(t.semantic.warning)));
+  setStyleSheet(
+      QStringLiteral(
+          "#supportSessionBanner{background:%1;border-radius:18px;} QLabel{color:white;background:transparent;}")
+          .arg(cssColor(t.semantic.warning)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 6, 8, 6);
   row->setSpacing(8);
@@ -215,8 +222,9 @@ SupportSessionBanner::SupportSessionBanner(Ref ref, QWidget* parent) : QFrame(pa
   auto* end = new QPushButton(QStringLiteral("Finalizar"), this);
   end->setObjectName(QStringLiteral("supportBannerEnd"));
   end->setCursor(Qt::PointingHandCursor);
-  end->setStyleSheet(QStringLiteral("QPushButton{background:rgba(255,255,255,0.22);color:white;border:none;border-radius:13px;"
-                                    "padding:4px 12px;font-weight:700;}"));
+  end->setStyleSheet(
+      QStringLiteral("QPushButton{background:rgba(255,255,255,0.22);color:white;border:none;border-radius:13px;"
+                     "padding:4px 12px;font-weight:700;}"));
   connect(end, &QPushButton::clicked, this, [this] { ref_.read(authProvider).logout(); });
   row->addWidget(end);
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { refresh(); });
@@ -235,7 +243,8 @@ void SupportSessionBanner::refresh() {
     return;
   }
   const qint64 m = minutesShown(*until, TimeSource::current().now());
-  label_->setText(QStringLiteral("Sesión de soporte de Tallora activa · ") + QString::number(m) + QStringLiteral(" min"));
+  label_->setText(QStringLiteral("Sesión de soporte de Tallora activa · ") + QString::number(m) +
+                  QStringLiteral(" min"));
   adjustSize();
   show();
   if (parentWidget()) {

@@ -21,8 +21,8 @@ class PopupRoute;
 
 class SupportAccessDialog : public QFrame {
   Q_OBJECT
- public:
-  static const QString kWrongLength;  // "El código debe tener 6 dígitos."
+public:
+  static const QString kWrongLength;   // "El código debe tener 6 dígitos."
   static const QString kNoActiveUser;  // "No hay usuarios activos en este equipo."
 
   explicit SupportAccessDialog(Ref ref, QWidget* parent = nullptr);
@@ -34,11 +34,11 @@ class SupportAccessDialog : public QFrame {
   bool isBusy() const { return busy_; }
   QCoro::Task<void> submit();
 
- protected:
+protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
- private:
+private:
   void setBusy(bool busy);
   // Still on screen: its route has not been closed or taken down.
   bool stillShown() const;
@@ -55,14 +55,14 @@ class SupportAccessDialog : public QFrame {
 
 class SupportSessionBanner : public QFrame {
   Q_OBJECT
- public:
+public:
   explicit SupportSessionBanner(Ref ref, QWidget* parent = nullptr);
   ~SupportSessionBanner() override;
   QString text() const;
   // "M" of the banner: whole minutes left, bounded to 0..999, plus one.
   static qint64 minutesShown(const QDateTime& until, const QDateTime& now);
 
- private:
+private:
   void refresh();
 
   Ref ref_;

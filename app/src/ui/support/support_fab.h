@@ -13,7 +13,7 @@ class QVariantAnimation;
 
 class SupportFab : public QPushButton {
   Q_OBJECT
- public:
+public:
   static constexpr int kBobMs = 900;
   explicit SupportFab(Ref ref, QWidget* parent = nullptr);
 
@@ -22,11 +22,11 @@ class SupportFab : public QPushButton {
   qreal lift() const { return lift_; }
   QSize sizeHint() const override { return {66, 74}; }
 
- protected:
+protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
 
- private:
+private:
   void bob(int times);
   void follow();
 

@@ -61,7 +61,8 @@ std::array<QColor, 2> stepGradient(TourStep step, bool celebrating) {
 }
 
 QColor lerp(const QColor& a, const QColor& b, qreal t) {
-  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                          float(a.greenF() + (b.greenF() - a.greenF()) * t),
                           float(a.blueF() + (b.blueF() - a.blueF()) * t),
                           float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
@@ -161,7 +162,8 @@ protected:
     p.drawEllipse(rect());
     if (!number_) {
       const int s = width() * 2 / 3;
-      p.drawPixmap((width() - s) / 2, (height() - s) / 2, appIconPixmap(AppIcon::check, t.scheme.primary, s, devicePixelRatioF()));
+      p.drawPixmap((width() - s) / 2, (height() - s) / 2,
+                   appIconPixmap(AppIcon::check, t.scheme.primary, s, devicePixelRatioF()));
       return;
     }
     QFont f = t.text.labelLarge.font();
@@ -240,7 +242,8 @@ protected:
     p.save();
     p.translate(width() / 2.0, y + iconSize / 2.0);
     p.scale(iconScale_, iconScale_);
-    p.drawPixmap(QPointF(-iconSize / 2.0, -iconSize / 2.0), appIconPixmap(icon_, Qt::white, iconSize, devicePixelRatioF()));
+    p.drawPixmap(QPointF(-iconSize / 2.0, -iconSize / 2.0),
+                 appIconPixmap(icon_, Qt::white, iconSize, devicePixelRatioF()));
     p.restore();
     y += iconSize + gap1;
 
@@ -442,11 +445,12 @@ private:
     body_->setGraphicsEffect(effect);
     const int distance = qRound(main_->width() * 0.04);
     QPointer<QWidget> body = body_;
-    QVariantAnimation* a = animate(body_, 250, QEasingCurve(QEasingCurve::OutCubic), [this, body, effect, distance](qreal t) {
-      if (!body) return;
-      effect->setOpacity(t);
-      applyMargins(qRound(distance * (1 - t)));
-    });
+    QVariantAnimation* a =
+        animate(body_, 250, QEasingCurve(QEasingCurve::OutCubic), [this, body, effect, distance](qreal t) {
+          if (!body) return;
+          effect->setOpacity(t);
+          applyMargins(qRound(distance * (1 - t)));
+        });
     QObject::connect(a, &QVariantAnimation::finished, body_, [body] {
       if (body) body->setGraphicsEffect(nullptr);
     });
@@ -772,7 +776,8 @@ private:
   PointerParts pointerAt(const QRectF& hole, qreal t) const {
     const qreal bubbleH = bubbleTextHeight_ + 2 * kPadY;
     if (dialog_) {
-      if (const auto side = tour_geometry::placeBesideDialog(hole, QRectF(*dialog_), QSizeF(size()), bubbleH, kArrow, kGap, t)) {
+      if (const auto side =
+              tour_geometry::placeBesideDialog(hole, QRectF(*dialog_), QSizeF(size()), bubbleH, kArrow, kGap, t)) {
         PointerParts parts;
         parts.arrowLeft = side->arrowLeft;
         parts.arrow = side->arrow;
@@ -785,7 +790,8 @@ private:
     const qreal top = place.below ? place.edge : place.edge - total;
     PointerParts parts;
     parts.below = place.below;
-    parts.arrow = QRectF(place.left + place.width / 2 - kArrow / 2.0, place.below ? top : top + bubbleH + kGap, kArrow, kArrow);
+    parts.arrow =
+        QRectF(place.left + place.width / 2 - kArrow / 2.0, place.below ? top : top + bubbleH + kGap, kArrow, kArrow);
     parts.bubble = QRectF(place.left, place.below ? top + kArrow + kGap : top, place.width, bubbleH);
     return parts;
   }
@@ -810,9 +816,12 @@ private:
     // Beside a dialog the upward arrow turns to point at it.
     const AppIcon arrowIcon = parts.arrowLeft || parts.below ? AppIcon::arrowUpward : AppIcon::arrowDownward;
     const QTransform turn = parts.arrowLeft ? QTransform().rotate(*parts.arrowLeft ? -90 : 90) : QTransform();
-    const QPixmap shade = appIconPixmap(arrowIcon, withAlpha(Qt::black, 0.35), kArrow, devicePixelRatioF()).transformed(turn);
-    for (const QPointF d : {QPointF(0, 2), QPointF(1, 1), QPointF(-1, 1)}) p.drawPixmap(parts.arrow.topLeft() + d, shade);
-    p.drawPixmap(parts.arrow.topLeft(), appIconPixmap(arrowIcon, Qt::white, kArrow, devicePixelRatioF()).transformed(turn));
+    const QPixmap shade =
+        appIconPixmap(arrowIcon, withAlpha(Qt::black, 0.35), kArrow, devicePixelRatioF()).transformed(turn);
+    for (const QPointF d : {QPointF(0, 2), QPointF(1, 1), QPointF(-1, 1)})
+      p.drawPixmap(parts.arrow.topLeft() + d, shade);
+    p.drawPixmap(parts.arrow.topLeft(),
+                 appIconPixmap(arrowIcon, Qt::white, kArrow, devicePixelRatioF()).transformed(turn));
 
     QLinearGradient g(parts.bubble.topLeft(), parts.bubble.topRight());
     g.setColorAt(0, kGuideViolet);
@@ -850,7 +859,8 @@ OnboardingTourOverlay::OnboardingTourOverlay(QWidget* parent) : QWidget(parent) 
   connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     modalOpacity_ = v.toReal();
     if (card_) {
-      if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card_->graphicsEffect())) effect->setOpacity(modalOpacity_);
+      if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card_->graphicsEffect()))
+        effect->setOpacity(modalOpacity_);
     }
     update();
   });
@@ -894,7 +904,8 @@ OnboardingTourOverlay* OnboardingTourOverlay::install(Ref ref, AppRootView* root
                        [engine] { engine->showInstructions(); }, [engine] { engine->exitGuided(); }});
   connect(engine, &TourEngine::viewChanged, overlay, [overlay, engine] { overlay->showView(engine->view()); });
   if (router) connect(router, &Router::locationChanged, engine, [engine] { engine->routeChanged(); });
-  connect(&popupRouteTracker, &PopupRouteTracker::changed, engine, [engine](int count) { engine->popupsChanged(count); });
+  connect(&popupRouteTracker, &PopupRouteTracker::changed, engine,
+          [engine](int count) { engine->popupsChanged(count); });
   engine->start(popupRouteTracker.count());
   overlay->showView(engine->view());
   return overlay;
@@ -954,14 +965,15 @@ void OnboardingTourOverlay::showGuided(const TourView& previous) {
   }
   exit_->show();
   if (view_.showStepBar) {
-    const bool enter = !stepBar_ || previous.kind != TourView::Kind::guided || !previous.showStepBar ||
-                       previous.step != view_.step;
+    const bool enter =
+        !stepBar_ || previous.kind != TourView::Kind::guided || !previous.showStepBar || previous.step != view_.step;
     if (enter) {
       if (stepBar_) {
         stepBar_->hide();
         stepBar_->deleteLater();
       }
-      stepBar_ = new TourStepBar(view_, &actions_, [this] { relayout(); }, this);
+      stepBar_ = new TourStepBar(
+          view_, &actions_, [this] { relayout(); }, this);
     }
     stepBar_->show();
   } else if (stepBar_) {
@@ -1022,7 +1034,8 @@ QRect OnboardingTourOverlay::toLocal(const QRect& windowRect) const {
 
 void OnboardingTourOverlay::relayout() {
   if (card_) {
-    const QSizeF size = tour_geometry::cardSize(QSizeF(this->size()), DesignScale::widthFactor(), DesignScale::heightFactor());
+    const QSizeF size =
+        tour_geometry::cardSize(QSizeF(this->size()), DesignScale::widthFactor(), DesignScale::heightFactor());
     const QSize card(qMax(0, qRound(size.width())), qMax(0, qRound(size.height())));
     card_->setCardSize(card);
     card_->move((width() - card.width()) / 2, (height() - card.height()) / 2);

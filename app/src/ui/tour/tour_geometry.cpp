@@ -31,7 +31,8 @@ PointerPlacement placePointer(const QRectF& hole, const QSizeF& window, qreal t)
   PointerPlacement p;
   p.below = hole.bottom() + 170 < window.height() - 140;
   // The left margin wins on a window too narrow for both.
-  p.left = std::max(kPointerEdge, std::min(hole.center().x() - kPointerWidth / 2, window.width() - kPointerWidth - kPointerEdge));
+  p.left = std::max(kPointerEdge,
+                    std::min(hole.center().x() - kPointerWidth / 2, window.width() - kPointerWidth - kPointerEdge));
   const qreal bob = 6 + 10 * t;
   p.edge = p.below ? hole.bottom() + bob : hole.top() - bob;
   return p;
@@ -48,8 +49,10 @@ std::optional<SidePlacement> placeBesideDialog(const QRectF& hole, const QRectF&
   SidePlacement p;
   p.arrowLeft = roomRight > roomLeft;
   const qreal y = hole.center().y();
-  const qreal top = std::clamp(y - bubbleHeight / 2, kPointerEdge, std::max(kPointerEdge, window.height() - kPointerEdge - bubbleHeight));
-  const qreal arrowTop = std::clamp(y - arrow / 2, kPointerEdge, std::max(kPointerEdge, window.height() - kPointerEdge - arrow));
+  const qreal top = std::clamp(y - bubbleHeight / 2, kPointerEdge,
+                               std::max(kPointerEdge, window.height() - kPointerEdge - bubbleHeight));
+  const qreal arrowTop =
+      std::clamp(y - arrow / 2, kPointerEdge, std::max(kPointerEdge, window.height() - kPointerEdge - arrow));
   if (p.arrowLeft) {
     const qreal x = dialog.right() + bob;
     p.arrow = QRectF(x, arrowTop, arrow, arrow);

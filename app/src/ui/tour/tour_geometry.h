@@ -12,11 +12,11 @@
 
 namespace tour_geometry {
 
-inline constexpr qreal kHoleMargin = 8;      // around the target
-inline constexpr qreal kHoleRadius = 14;     // of the drawn hole
+inline constexpr qreal kHoleMargin = 8;   // around the target
+inline constexpr qreal kHoleRadius = 14;  // of the drawn hole
 inline constexpr qreal kPointerWidth = 300;
-inline constexpr qreal kPointerEdge = 16;    // least distance from the window's sides
-inline constexpr qreal kCardMargin = 48;     // the window less this, at most
+inline constexpr qreal kPointerEdge = 16;  // least distance from the window's sides
+inline constexpr qreal kCardMargin = 48;   // the window less this, at most
 inline constexpr qreal kCardWidthDu = 900;
 inline constexpr qreal kCardHeightDu = 540;
 inline constexpr qreal kSidePanelWidthDu = 280;

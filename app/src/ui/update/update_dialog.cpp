@@ -210,7 +210,7 @@ Glyph stageGlyph(UpdateStage stage) {
 
 // The gradient panel with the stage's drawing and the offered version.
 class SidePanel : public QWidget {
- public:
+public:
   SidePanel(UpdateDialogController* controller, QWidget* parent) : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("updateSidePanel"));
   }
@@ -219,7 +219,7 @@ class SidePanel : public QWidget {
     update();
   }
 
- protected:
+protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -255,21 +255,22 @@ class SidePanel : public QWidget {
     y += 72 + 14;
     p.setPen(Qt::white);
     p.setFont(big);
-    p.drawText(QRectF(0, y, r.width(), bm.height()), Qt::AlignCenter, bm.elidedText(version, Qt::ElideRight, r.width() - 16));
+    p.drawText(QRectF(0, y, r.width(), bm.height()), Qt::AlignCenter,
+               bm.elidedText(version, Qt::ElideRight, r.width() - 16));
     y += bm.height() + 4;
     p.setPen(alpha(Qt::white, 0.70));
     p.setFont(small);
     p.drawText(QRectF(0, y, r.width(), sm.height()), Qt::AlignCenter, QStringLiteral("Tallora POS"));
   }
 
- private:
+private:
   UpdateDialogController* controller_;
   bool wide_ = true;
 };
 
 // 14 high, rounded; a fraction, or a running segment while it is unknown.
 class UpdateProgressBar : public QWidget {
- public:
+public:
   explicit UpdateProgressBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("updateProgress"));
     setFixedHeight(14);
@@ -291,7 +292,7 @@ class UpdateProgressBar : public QWidget {
   std::optional<double> fraction() const { return fraction_; }
   bool isRunning() const { return timer_.isActive(); }
 
- protected:
+protected:
   void showEvent(QShowEvent*) override {
     if (!fraction_) timer_.start();
   }
@@ -317,7 +318,7 @@ class UpdateProgressBar : public QWidget {
     }
   }
 
- private:
+private:
   std::optional<double> fraction_;
   qreal phase_ = 0.35;
   QTimer timer_;
@@ -325,7 +326,7 @@ class UpdateProgressBar : public QWidget {
 
 // A row of buttons aligned to the right that wraps onto more rows when narrow.
 class ButtonRow : public QWidget {
- public:
+public:
   static constexpr int kGap = 12;
   static constexpr int kRowGap = 10;
 
@@ -348,10 +349,10 @@ class ButtonRow : public QWidget {
   }
   QSize minimumSizeHint() const override { return QSize(0, heightForWidth(width() > 0 ? width() : 480)); }
 
- protected:
+protected:
   void resizeEvent(QResizeEvent*) override { place(width(), true); }
 
- private:
+private:
   // Lays the buttons out from the right, row by row; answers the height.
   int place(int width, bool apply) const {
     QList<QList<QWidget*>> rows{{}};
@@ -392,7 +393,7 @@ class ButtonRow : public QWidget {
 
 // The checked highlights, in two columns from 520 wide, else one.
 class HighlightList : public QWidget {
- public:
+public:
   static constexpr int kTwoColumnsFrom = 520;
   static constexpr int kColumnGap = 18;
 
@@ -425,14 +426,14 @@ class HighlightList : public QWidget {
     arrange(1);
   }
 
- protected:
+protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     const int columns = width() >= kTwoColumnsFrom ? 2 : 1;
     if (columns != columns_) QTimer::singleShot(0, this, [this, columns] { arrange(columns); });
   }
 
- private:
+private:
   void arrange(int columns) {
     columns_ = columns;
     for (QWidget* item : items_) grid_->removeWidget(item);
@@ -446,7 +447,7 @@ class HighlightList : public QWidget {
 };
 
 class DialogButton : public QPushButton {
- public:
+public:
   DialogButton(const UpdateButton& spec, QWidget* parent) : QPushButton(spec.label, parent) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kHeight);
@@ -481,10 +482,11 @@ class DialogButton : public QPushButton {
         setIconSize(QSize(20, 20));
       }
     } else {
-      setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                                   " border-radius: 14px; padding: 0 22px; font-size: 15px; font-weight: 600; }"
-                                   "QPushButton:hover { background: %3; }")
-                        .arg(t.scheme.onSurface.name(), t.semantic.hairline.name(), rgba(alpha(t.scheme.onSurface, 0.05))));
+      setStyleSheet(
+          QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+                         " border-radius: 14px; padding: 0 22px; font-size: 15px; font-weight: 600; }"
+                         "QPushButton:hover { background: %3; }")
+              .arg(t.scheme.onSurface.name(), t.semantic.hairline.name(), rgba(alpha(t.scheme.onSurface, 0.05))));
     }
   }
   QSize sizeHint() const override {
@@ -493,7 +495,7 @@ class DialogButton : public QPushButton {
     return hint;
   }
 
- protected:
+protected:
   bool event(QEvent* e) override {
     const bool done = QPushButton::event(e);
     // The application's style sheet sets its own button heights when it polishes.
@@ -501,7 +503,7 @@ class DialogButton : public QPushButton {
     return done;
   }
 
- private:
+private:
   static constexpr int kHeight = 50;
 };
 
@@ -564,7 +566,8 @@ QWidget* noticeBox(const UpdatePolicyNotice& notice, QWidget* parent) {
 
 }  // namespace
 
-UpdateDialog::UpdateDialog(AvailableUpdate update, bool canSkip, int skipsLeft, bool installFailedBefore, QWidget* parent)
+UpdateDialog::UpdateDialog(AvailableUpdate update, bool canSkip, int skipsLeft, bool installFailedBefore,
+                           QWidget* parent)
     : QWidget(parent),
       controller_(new UpdateDialogController(std::move(update), canSkip, skipsLeft, installFailedBefore, this)),
       shownStage_(controller_->stage()) {
@@ -798,7 +801,8 @@ void UpdateDialog::rebuildStage() {
 void UpdateDialog::refreshProgress() {
   if (title_) title_->setText(controller_->title());
   if (body_ && controller_->stage() == UpdateStage::downloading)
-    body_->setText(QStringLiteral("<p style='line-height:145%'>") + controller_->body().toHtmlEscaped() + QStringLiteral("</p>"));
+    body_->setText(QStringLiteral("<p style='line-height:145%'>") + controller_->body().toHtmlEscaped() +
+                   QStringLiteral("</p>"));
   if (auto* bar = static_cast<UpdateProgressBar*>(bar_.data())) bar->setFraction(controller_->fraction());
   if (size_) size_->setText(controller_->sizeText());
   if (percent_) percent_->setText(controller_->percentText());

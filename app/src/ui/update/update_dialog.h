@@ -26,8 +26,8 @@ class QScrollArea;
 
 class UpdateDialog : public QWidget {
   Q_OBJECT
- public:
-  static constexpr int kWideFrom = 600;      // window width from which the side panel is a column
+public:
+  static constexpr int kWideFrom = 600;  // window width from which the side panel is a column
   static constexpr int kSideWidth = 250;
   static constexpr int kBandHeight = 150;
   static constexpr int kMaxWideWidth = 980;
@@ -52,12 +52,12 @@ class UpdateDialog : public QWidget {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
 
- protected:
+protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
- private:
+private:
   void rebuildStage();
   void refreshProgress();
   void applyOrientation();

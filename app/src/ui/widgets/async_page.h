@@ -12,7 +12,7 @@
 class QLabel;
 
 class AsyncPage : public QStackedWidget {
- public:
+public:
   // The spinner's diameter and stroke, in the theme's primary colour.
   AsyncPage(int spinnerSize, qreal spinnerStroke, QWidget* parent = nullptr);
 
@@ -29,7 +29,7 @@ class AsyncPage : public QStackedWidget {
   void showMessage(const QString& text);
   void showContent();
 
- private:
+private:
   QWidget* loading_;
   QLabel* message_;
   QWidget* content_ = nullptr;

@@ -11,7 +11,8 @@
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QFrame(parent) {
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("datePicker"));
-  setStyleSheet(QStringLiteral("#datePicker{background:%1;border-radius:12px;}").arg(t.scheme.surface.name(QColor::HexArgb)));
+  setStyleSheet(
+      QStringLiteral("#datePicker{background:%1;border-radius:12px;}").arg(t.scheme.surface.name(QColor::HexArgb)));
   auto* layout = new QVBoxLayout(this);
   calendar_ = new QCalendarWidget(this);
   calendar_->setObjectName(QStringLiteral("calendar"));

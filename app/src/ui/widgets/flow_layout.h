@@ -15,7 +15,10 @@ public:
   explicit FlowLayout(int horizontalGap = 8, int verticalGap = 8, QWidget* parent = nullptr);
   ~FlowLayout() override;
 
-  void setFlushRight(bool on) { flushRight_ = on; invalidate(); }
+  void setFlushRight(bool on) {
+    flushRight_ = on;
+    invalidate();
+  }
 
   void addItem(QLayoutItem* item) override;
   int count() const override;

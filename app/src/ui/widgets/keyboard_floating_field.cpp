@@ -41,7 +41,11 @@ void KeyboardFloatingField::setFeatureSwitch(std::function<bool(const Ref&)> rea
 }
 
 KeyboardFloatingField::KeyboardFloatingField(Ref ref, Builder builder, QString label, bool multiline, QWidget* parent)
-    : QWidget(parent), ref_(std::move(ref)), builder_(std::move(builder)), label_(std::move(label)), multiline_(multiline) {
+    : QWidget(parent),
+      ref_(std::move(ref)),
+      builder_(std::move(builder)),
+      label_(std::move(label)),
+      multiline_(multiline) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   control_ = builder_ ? builder_(this) : nullptr;
@@ -137,8 +141,8 @@ void KeyboardFloatingField::showPanel() {
     }
     const int margin = 16;
     const int width = host->width() - 2 * margin;
-    panel->setGeometry(margin, margin, width, panel->heightForWidth(width) > 0 ? panel->heightForWidth(width)
-                                                                               : panel->sizeHint().height());
+    panel->setGeometry(margin, margin, width,
+                       panel->heightForWidth(width) > 0 ? panel->heightForWidth(width) : panel->sizeHint().height());
     panel->show();
     panel->raise();
     panel_ = panel;

@@ -13,7 +13,8 @@
 
 QList<ItemZone> ClickableItemDelegate::zones(const QStyleOptionViewItem&, const QModelIndex&) const { return {}; }
 
-int ClickableItemDelegate::zoneAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const {
+int ClickableItemDelegate::zoneAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                  const QPoint& pos) const {
   for (const ItemZone& z : zones(option, index))
     if (z.rect.contains(pos)) return z.id;
   return kWholeItem;
@@ -38,9 +39,12 @@ public:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::MouseMove && delegate_) {
       const auto [index, zone] = delegate_->zoneUnder(view_, static_cast<QMouseEvent*>(event)->position().toPoint());
-      const bool hand = index.isValid() && zone != ClickableItemDelegate::kWholeItem && (!answers_ || answers_(index, zone));
-      if (hand) view_->viewport()->setCursor(Qt::PointingHandCursor);
-      else view_->viewport()->unsetCursor();
+      const bool hand =
+          index.isValid() && zone != ClickableItemDelegate::kWholeItem && (!answers_ || answers_(index, zone));
+      if (hand)
+        view_->viewport()->setCursor(Qt::PointingHandCursor);
+      else
+        view_->viewport()->unsetCursor();
     } else if (event->type() == QEvent::Leave) {
       view_->viewport()->unsetCursor();
     }
@@ -145,8 +149,10 @@ int drawElidedText(QPainter* p, const QRect& rect, int flags, const QString& tex
   const int lineHeight = metrics.lineSpacing();
   const int total = lineHeight * int(lines.size());
   int y = rect.top();
-  if (flags & Qt::AlignVCenter) y = rect.top() + (rect.height() - total) / 2;
-  else if (flags & Qt::AlignBottom) y = rect.bottom() - total + 1;
+  if (flags & Qt::AlignVCenter)
+    y = rect.top() + (rect.height() - total) / 2;
+  else if (flags & Qt::AlignBottom)
+    y = rect.bottom() - total + 1;
   const int horizontal = flags & Qt::AlignHorizontal_Mask;
   for (const QString& line : lines) {
     p->drawText(QRect(rect.left(), y, rect.width(), lineHeight), horizontal | Qt::AlignVCenter, line);
@@ -179,9 +185,12 @@ QRect drawPill(QPainter* p, const QPoint& at, Qt::Alignment align, const QString
                const QColor& fill, int hPad, int vPad) {
   const QFontMetrics metrics(p->font());
   QRect r(0, 0, metrics.horizontalAdvance(text) + 2 * hPad, metrics.height() + 2 * vPad);
-  if (align & Qt::AlignHCenter) r.moveLeft(at.x() - r.width() / 2);
-  else if (align & Qt::AlignRight) r.moveRight(at.x());
-  else r.moveLeft(at.x());
+  if (align & Qt::AlignHCenter)
+    r.moveLeft(at.x() - r.width() / 2);
+  else if (align & Qt::AlignRight)
+    r.moveRight(at.x());
+  else
+    r.moveLeft(at.x());
   r.moveTop(at.y());
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
@@ -194,7 +203,8 @@ QRect drawPill(QPainter* p, const QPoint& at, Qt::Alignment align, const QString
   return r;
 }
 
-void drawCard(QPainter* p, const QRectF& rect, qreal radius, const QColor& fill, const QColor& border, qreal borderWidth) {
+void drawCard(QPainter* p, const QRectF& rect, qreal radius, const QColor& fill, const QColor& border,
+              qreal borderWidth) {
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   const qreal half = borderWidth / 2;

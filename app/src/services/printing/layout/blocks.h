@@ -114,11 +114,21 @@ struct Text {
     return *this;
   }
   // Style changes apply to every run.
-  Text& family(const QString& f) { return each([&](TextStyle& s) { s.family = f; }); }
-  Text& size(double pt) { return each([&](TextStyle& s) { s.size = pt; }); }
-  Text& bold(bool on = true) { return each([&](TextStyle& s) { s.bold = on; }); }
-  Text& italic(bool on = true) { return each([&](TextStyle& s) { s.italic = on; }); }
-  Text& color(const QColor& c) { return each([&](TextStyle& s) { s.color = c; }); }
+  Text& family(const QString& f) {
+    return each([&](TextStyle& s) { s.family = f; });
+  }
+  Text& size(double pt) {
+    return each([&](TextStyle& s) { s.size = pt; });
+  }
+  Text& bold(bool on = true) {
+    return each([&](TextStyle& s) { s.bold = on; });
+  }
+  Text& italic(bool on = true) {
+    return each([&](TextStyle& s) { s.italic = on; });
+  }
+  Text& color(const QColor& c) {
+    return each([&](TextStyle& s) { s.color = c; });
+  }
   Text& align(Align a) {
     alignment = a;
     return *this;

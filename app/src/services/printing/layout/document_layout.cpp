@@ -47,9 +47,12 @@ void appendMoved(std::vector<LaidItem>& out, std::vector<LaidItem> in, double dx
 
 double placeIn(Align a, double room, double size) {
   switch (a) {
-    case Align::Left: return 0;
-    case Align::Center: return (room - size) / 2;
-    case Align::Right: return room - size;
+    case Align::Left:
+      return 0;
+    case Align::Center:
+      return (room - size) / 2;
+    case Align::Right:
+      return room - size;
   }
   return 0;
 }
@@ -116,8 +119,8 @@ struct Laid {
 // piece being placed, so a row that continues on the next page is closed and
 // opened again on each page.
 struct RowFrame {
-  std::vector<double> xs;  // column edges, from the content's left edge
-  QColor background;       // invalid: none (the header row's fill)
+  std::vector<double> xs;                             // column edges, from the content's left edge
+  QColor background;                                  // invalid: none (the header row's fill)
   std::vector<std::pair<std::size_t, QColor>> fills;  // cell fills by column
   TableLines lines = TableLines::None;
   QColor lineColor;
@@ -132,7 +135,7 @@ struct Slice {
   bool discardable = false;     // spacing: dropped at the top of a page the flow broke into
   bool keepWithNext = false;    // a table header or a heading: never alone at the foot of a page
   bool isHeader = false;
-  int group = -1;               // slices of one KeepTogether
+  int group = -1;  // slices of one KeepTogether
   std::shared_ptr<const Slice> repeatHeader;
   // A table row: its frame, the cell padding kept at both ends of every piece,
   // and how much of the row lies on earlier pages.
@@ -189,7 +192,8 @@ std::pair<double, double> verticalSpan(const LaidItem& item) {
                         [](const RectItem& r) { return std::pair(r.rect.top(), r.rect.bottom()); },
                         [](const LineItem& l) {
                           const double half = l.width / 2;
-                          return std::pair(std::min(l.from.y(), l.to.y()) - half, std::max(l.from.y(), l.to.y()) + half);
+                          return std::pair(std::min(l.from.y(), l.to.y()) - half,
+                                           std::max(l.from.y(), l.to.y()) + half);
                         },
                     },
                     item);
@@ -448,7 +452,8 @@ std::vector<Line> Engine::textLines(const Text& t, double width) {
     if (t.whole) {
       // One line; wrapped only when even the whole width given cannot hold it.
       Line l = singleLine(p);
-      if (l.width <= width + kEps) lines.push_back(std::move(l));
+      if (l.width <= width + kEps)
+        lines.push_back(std::move(l));
       else
         for (Line& w : wrap(p, width)) lines.push_back(std::move(w));
     } else if (t.wrapping) {
@@ -697,13 +702,16 @@ std::vector<Slice> Engine::tableSlices(const Table& t, double x, double width) {
 
   double fixedSum = 0, weights = 0;
   for (const TableColumn& c : cols) {
-    if (c.width > 0) fixedSum += c.width;
-    else weights += std::max(0.0, c.weight);
+    if (c.width > 0)
+      fixedSum += c.width;
+    else
+      weights += std::max(0.0, c.weight);
   }
   const double rest = std::max(0.0, width - fixedSum);
   std::vector<double> xs(n + 1, x);
   for (std::size_t i = 0; i < n; ++i) {
-    const double w = cols[i].width > 0 ? cols[i].width : (weights > 0 ? rest * std::max(0.0, cols[i].weight) / weights : 0);
+    const double w =
+        cols[i].width > 0 ? cols[i].width : (weights > 0 ? rest * std::max(0.0, cols[i].weight) / weights : 0);
     xs[i + 1] = xs[i] + w;
   }
   const Insets& pad = t.cellPadding;
@@ -716,9 +724,10 @@ std::vector<Slice> Engine::tableSlices(const Table& t, double x, double width) {
     for (std::size_t i = 0; i < n; ++i) {
       const TableCell cell = i < cells.size() ? cells[i] : TableCell();
       const double innerW = std::max(0.0, xs[i + 1] - xs[i] - pad.horizontal());
-      const Block block =
-          cell.block ? *cell.block
-                     : Block(Text(cell.text, cell.style.value_or(style)).align(cell.align.value_or(cols[i].align)).keepWhole(cell.whole));
+      const Block block = cell.block ? *cell.block
+                                     : Block(Text(cell.text, cell.style.value_or(style))
+                                                 .align(cell.align.value_or(cols[i].align))
+                                                 .keepWhole(cell.whole));
       if (wholeText(block) && intrinsic(block) > innerW + kEps) {
         below.push_back(i);
         continue;
@@ -786,7 +795,9 @@ std::vector<Slice> Engine::tableSlices(const Table& t, double x, double width) {
 Laid Engine::layout(const Block& block, double width, double forcedHeight) {
   width = std::max(0.0, width);
   return std::visit(Overloaded{
-                        [&](const Spacer& s) { return Laid{std::max(0.0, s.height), -1, {}}; },
+                        [&](const Spacer& s) {
+                          return Laid{std::max(0.0, s.height), -1, {}};
+                        },
                         [&](const Text& t) { return layoutText(t, width); },
                         [&](const Row& r) { return layoutRow(r, width, forcedHeight); },
                         [&](const Column& c) { return layoutColumn(c, width); },
@@ -825,7 +836,8 @@ double Engine::intrinsic(const Block& block) {
                         },
                         [&](const Row& r) {
                           double w = r.items.empty() ? 0 : r.gap * double(r.items.size() - 1);
-                          for (const RowItem& it : r.items) w += it.sizing == Sizing::Fixed ? it.value : intrinsic(it.block);
+                          for (const RowItem& it : r.items)
+                            w += it.sizing == Sizing::Fixed ? it.value : intrinsic(it.block);
                           return w;
                         },
                         [&](const Column& c) {
@@ -842,7 +854,8 @@ double Engine::intrinsic(const Block& block) {
                           auto measure = [&](const std::vector<TableCell>& cells, const TextStyle& style) {
                             for (std::size_t i = 0; i < cells.size(); ++i) {
                               const TableCell& c = cells[i];
-                              const double w = c.block ? intrinsic(*c.block) : intrinsic(Text(c.text, c.style.value_or(style)));
+                              const double w =
+                                  c.block ? intrinsic(*c.block) : intrinsic(Text(c.text, c.style.value_or(style)));
                               widths[i] = std::max(widths[i], w + t.cellPadding.horizontal());
                             }
                           };

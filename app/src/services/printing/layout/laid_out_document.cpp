@@ -20,7 +20,9 @@ QString colour(const QColor& c) {
 }
 
 QString quoted(QString text) {
-  text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).replace(u'\n', QStringLiteral("\\n"));
+  text.replace(u'\\', QStringLiteral("\\\\"))
+      .replace(u'"', QStringLiteral("\\\""))
+      .replace(u'\n', QStringLiteral("\\n"));
   return u'"' + text + u'"';
 }
 

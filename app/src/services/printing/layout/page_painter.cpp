@@ -22,7 +22,8 @@ void paintPage(QPainter& painter, const LaidOutPage& page) {
   std::deque<std::pair<TextStyle, QFont>> fonts;  // references stay valid as it grows
   auto fontFor = [&](const TextStyle& s) -> const QFont& {
     for (const auto& [style, font] : fonts)
-      if (style.size == s.size && style.bold == s.bold && style.italic == s.italic && style.family == s.family) return font;
+      if (style.size == s.size && style.bold == s.bold && style.italic == s.italic && style.family == s.family)
+        return font;
     fonts.emplace_back(s, documentFont(s, dpi));
     return fonts.back().second;
   };
@@ -54,8 +55,10 @@ void paintPage(QPainter& painter, const LaidOutPage& page) {
       } else {
         painter.setPen(Qt::NoPen);
       }
-      if (r->radius > 0) painter.drawRoundedRect(r->rect, r->radius, r->radius);
-      else painter.drawRect(r->rect);
+      if (r->radius > 0)
+        painter.drawRoundedRect(r->rect, r->radius, r->radius);
+      else
+        painter.drawRect(r->rect);
     } else if (const auto* l = std::get_if<LineItem>(&item)) {
       textPen = false;
       QPen pen(l->color, l->width);

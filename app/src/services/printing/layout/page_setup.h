@@ -7,11 +7,11 @@ namespace doc {
 inline constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double mmToPt(double mm) { return mm * kPointsPerMm; }
 
-inline constexpr double kA4Width = mmToPt(210);        // 595.28
-inline constexpr double kA4Height = mmToPt(297);       // 841.89
-inline constexpr double kRoll80Width = mmToPt(80);     // 226.77
-inline constexpr double kRoll58Width = mmToPt(58);     // 164.41
-inline constexpr double kRoll44Width = mmToPt(44);     // 124.72
+inline constexpr double kA4Width = mmToPt(210);     // 595.28
+inline constexpr double kA4Height = mmToPt(297);    // 841.89
+inline constexpr double kRoll80Width = mmToPt(80);  // 226.77
+inline constexpr double kRoll58Width = mmToPt(58);  // 164.41
+inline constexpr double kRoll44Width = mmToPt(44);  // 124.72
 
 struct Insets {
   double left = 0;

@@ -71,8 +71,8 @@ void UnitOption::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- dialog ------------------------------------------------------------------------------
 
-CalibrationCoefficientDialog::CalibrationCoefficientDialog(ProductionCoefficient coefficient, const QString& productName,
-                                                           bool isNew, QWidget* parent)
+CalibrationCoefficientDialog::CalibrationCoefficientDialog(ProductionCoefficient coefficient,
+                                                           const QString& productName, bool isNew, QWidget* parent)
     : ProductionDialogSurface(kContentWidth, parent), form_(std::move(coefficient), isNew) {
   setObjectName(QStringLiteral("calibrationCoefficientDialog"));
   const AppTheme& t = AppTheme::current();
@@ -86,8 +86,9 @@ CalibrationCoefficientDialog::CalibrationCoefficientDialog(ProductionCoefficient
   QLabel* name = styledLabel(productName, {t.scheme.onSurface, 18, 700}, this);
   name->setWordWrap(false);
   titles->addWidget(name);
-  titles->addWidget(styledLabel(isNew ? QStringLiteral("Nuevo producto en esta masa") : QStringLiteral("Editar coeficiente"),
-                                {t.semantic.muted, 13}, this));
+  titles->addWidget(
+      styledLabel(isNew ? QStringLiteral("Nuevo producto en esta masa") : QStringLiteral("Editar coeficiente"),
+                  {t.semantic.muted, 13}, this));
   header->addLayout(titles, 1);
   close_ = flatIconButton(AppIcon::close, t.semantic.muted, 20, this);
   close_->setObjectName(QStringLiteral("coefficientClose"));
@@ -116,14 +117,20 @@ CalibrationCoefficientDialog::CalibrationCoefficientDialog(ProductionCoefficient
   fields->addWidget(sectionCaption(QStringLiteral("UNIDAD"), body));
   auto* units = new QHBoxLayout;
   units->setSpacing(10);
-  lata_ = new UnitOption(QStringLiteral("Lata"), AppIcon::inventory, [this] {
-    form_.unit = QStringLiteral("lata");
-    refreshUnits();
-  }, body);
-  unidad_ = new UnitOption(QStringLiteral("Unidad"), AppIcon::category, [this] {
-    form_.unit = QStringLiteral("unidad");
-    refreshUnits();
-  }, body);
+  lata_ = new UnitOption(
+      QStringLiteral("Lata"), AppIcon::inventory,
+      [this] {
+        form_.unit = QStringLiteral("lata");
+        refreshUnits();
+      },
+      body);
+  unidad_ = new UnitOption(
+      QStringLiteral("Unidad"), AppIcon::category,
+      [this] {
+        form_.unit = QStringLiteral("unidad");
+        refreshUnits();
+      },
+      body);
   units->addWidget(lata_, 1);
   units->addWidget(unidad_, 1);
   fields->addLayout(units);
@@ -183,8 +190,8 @@ CalibrationCoefficientDialog::CalibrationCoefficientDialog(ProductionCoefficient
   cancel_ = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::secondary, this);
   cancel_->setObjectName(QStringLiteral("coefficientCancel"));
   cancel_->setOnPressed([this] { closeDialog(this); });
-  save_ = new AppButton(QStringLiteral("Guardar"), AppButtonVariant::primary, appIcon(AppIcon::check, t.scheme.onPrimary, 18),
-                        this);
+  save_ = new AppButton(QStringLiteral("Guardar"), AppButtonVariant::primary,
+                        appIcon(AppIcon::check, t.scheme.onPrimary, 18), this);
   save_->setObjectName(QStringLiteral("coefficientSave"));
   save_->setOnPressed([this] { save(); });
   footer->addWidget(cancel_, 1);

@@ -34,15 +34,15 @@ QCoro::Task<std::optional<ProductionCoefficient>> showCalibrationCoefficientDial
 // One selectable unit tile.
 class UnitOption : public QFrame {
   Q_OBJECT
- public:
+public:
   UnitOption(const QString& label, AppIcon icon, std::function<void()> onTap, QWidget* parent = nullptr);
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
 
- protected:
+protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
- private:
+private:
   AppIcon icon_;
   std::function<void()> onTap_;
   bool selected_ = false;
@@ -53,7 +53,7 @@ class UnitOption : public QFrame {
 
 class CalibrationCoefficientDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   static constexpr int kContentWidth = 372;  // 420 with its margins
 
   CalibrationCoefficientDialog(ProductionCoefficient coefficient, const QString& productName, bool isNew,
@@ -78,10 +78,10 @@ class CalibrationCoefficientDialog : public ProductionDialogSurface {
   void addSubProduct();
   void save();
 
- protected:
+protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
- private:
+private:
   void refreshUnits();
   void refreshSubProducts();
 

@@ -108,7 +108,7 @@ struct TileLook {
 };
 
 class MassTypeDetailModel : public QAbstractListModel {
- public:
+public:
   static constexpr int kTextsRole = Qt::UserRole + 1;  // every text of the line, left to right
 
   using QAbstractListModel::QAbstractListModel;
@@ -173,7 +173,7 @@ class MassTypeDetailModel : public QAbstractListModel {
     return {};
   }
 
- private:
+private:
   // Two columns from 360 wide and more than 3 tiles; the dialog is wider than that.
   void addGroup(const QList<ProductionCoefficient>& group) {
     const bool two = group.size() > 3;
@@ -203,7 +203,7 @@ QFont tileFont(const QFont& base, qreal size, int weight) {
 }
 
 class MassTypeDetailDelegate : public ClickableItemDelegate {
- public:
+public:
   static constexpr int kLeftTile = 0, kRightTile = 1;
   using ClickableItemDelegate::ClickableItemDelegate;
 
@@ -248,12 +248,14 @@ class MassTypeDetailDelegate : public ClickableItemDelegate {
     } else if (l.kind == DetailLine::heading) {
       const QRect body = option.rect.adjusted(0, 6, -kRightRoom, -kTileRowGap - 2);
       const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
-      p->drawPixmap(QRect(body.left(), body.center().y() - 8, 16, 16), appIconPixmap(AppIcon::warning, t.scheme.error, 16, dpr));
+      p->drawPixmap(QRect(body.left(), body.center().y() - 8, 16, 16),
+                    appIconPixmap(AppIcon::warning, t.scheme.error, 16, dpr));
       QFont caption = tileFont(option.font, 12, 700);
       caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
       p->setFont(caption);
       p->setPen(t.scheme.error);
-      p->drawText(body.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("PENDIENTES DE CALIBRACIÓN"));
+      p->drawText(body.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                  QStringLiteral("PENDIENTES DE CALIBRACIÓN"));
     } else {
       const auto [left, right] = rects(option.rect, l);
       paintTile(p, option, left, model->look(l.left));
@@ -271,19 +273,21 @@ class MassTypeDetailDelegate : public ClickableItemDelegate {
             QRect(body.right() - half + 1, body.top(), half, body.height())};
   }
 
- private:
+private:
   static const MassTypeDetailModel* detail(const QModelIndex& index) {
     return dynamic_cast<const MassTypeDetailModel*>(index.model());
   }
 
   static int tileHeight(const QFont& base) {
-    const int words = QFontMetrics(tileFont(base, 14, 700)).height() + 2 + QFontMetrics(tileFont(base, 12, 400)).height();
+    const int words =
+        QFontMetrics(tileFont(base, 14, 700)).height() + 2 + QFontMetrics(tileFont(base, 12, 400)).height();
     return std::max(words, kTileIcon + 4) + 2 * kTilePadY;
   }
 
   void paintTile(QPainter* p, const QStyleOptionViewItem& option, const QRect& r, const TileLook& look) const {
     const AppTheme& t = AppTheme::current();
-    QColor fill = look.pending ? t.scheme.error : t.scheme.surface, border = look.pending ? t.scheme.error : t.semantic.hairline;
+    QColor fill = look.pending ? t.scheme.error : t.scheme.surface,
+           border = look.pending ? t.scheme.error : t.semantic.hairline;
     if (look.pending) {
       fill.setAlphaF(0.06);
       border.setAlphaF(0.35);
@@ -307,8 +311,9 @@ class MassTypeDetailDelegate : public ClickableItemDelegate {
       p->setFont(tileFont(option.font, 11, 600));
       QColor chip = look.status->color;
       chip.setAlphaF(0.12);
-      const QRect pill = painted::drawPill(p, QPoint(right, inner.center().y() - (QFontMetrics(p->font()).height() + 4) / 2),
-                                           Qt::AlignRight, look.status->label, look.status->color, chip, 8, 2);
+      const QRect pill =
+          painted::drawPill(p, QPoint(right, inner.center().y() - (QFontMetrics(p->font()).height() + 4) / 2),
+                            Qt::AlignRight, look.status->label, look.status->color, chip, 8, 2);
       right = pill.left() - kTileGap;
     }
     const int left = glyph.right() + kTileGap + 1;
@@ -327,7 +332,7 @@ class MassTypeDetailDelegate : public ClickableItemDelegate {
 };
 
 class MassTypeDetailDialog : public ProductionDialogSurface {
- public:
+public:
   static constexpr int kContentWidth = 592;  // 640 with its margins
 
   MassTypeDetailDialog(CalibrationScreen* screen, QString massTypeId)
@@ -338,8 +343,8 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
     header->setSpacing(10);
     header->addWidget(iconTile(AppIcon::bakery, t.scheme.primary, 36, 20, false, this));
     header->addWidget(textLabel(massTypeDisplayName(massTypeId_), {t.scheme.onSurface, 20, 700}, this), 1);
-    auto* add = new AppButton(QStringLiteral("Agregar"), AppButtonVariant::tertiary, appIcon(AppIcon::add, t.scheme.primary, 18),
-                              this);
+    auto* add = new AppButton(QStringLiteral("Agregar"), AppButtonVariant::tertiary,
+                              appIcon(AppIcon::add, t.scheme.primary, 18), this);
     add->setObjectName(QStringLiteral("massTypeDetailAdd"));
     add->setOnPressed([this] { detach(addProduct(), QStringLiteral("calibration add product")); });
     header->addWidget(add);
@@ -377,7 +382,7 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
     rebuild();
   }
 
- private:
+private:
   QCoro::Task<void> addProduct() {
     QPointer<MassTypeDetailDialog> self(this);
     QPointer<CalibrationScreen> screen = screen_;
@@ -412,7 +417,7 @@ class MassTypeDetailDialog : public ProductionDialogSurface {
 // ---- "Calibración inválida" ------------------------------------------------------------
 
 class InvalidCalibrationDialog : public ProductionDialogSurface {
- public:
+public:
   static constexpr qsizetype kShownErrors = calibration_screen_texts::kShownInvalidErrors;
 
   explicit InvalidCalibrationDialog(const QStringList& errors) : ProductionDialogSurface(400) {
@@ -433,7 +438,8 @@ class InvalidCalibrationDialog : public ProductionDialogSurface {
       lines->addWidget(l);
     }
     if (errors.size() > shown) {
-      QLabel* more = textLabel(QStringLiteral("… y %1 más").arg(errors.size() - shown), {t.scheme.onSurface, 13, 700}, body);
+      QLabel* more =
+          textLabel(QStringLiteral("… y %1 más").arg(errors.size() - shown), {t.scheme.onSurface, 13, 700}, body);
       more->setObjectName(QStringLiteral("invalidCalibrationMore"));
       lines->addWidget(more);
     }
@@ -456,9 +462,10 @@ QWidget* actionsPanel(CalibrationScreen* screen, QList<CalibrationActionRow*>* r
   const AppTheme& t = AppTheme::current();
   auto* panel = new QFrame(screen);
   panel->setObjectName(QStringLiteral("calibrationActionsPanel"));
-  panel->setStyleSheet(QStringLiteral("#calibrationActionsPanel { border-radius: 16px; background: qlineargradient(x1:0, y1:0, "
-                                      "x2:1, y2:1, stop:0 %1, stop:1 %2); }")
-                           .arg(t.scheme.primary.name(QColor::HexArgb), t.scheme.primary.darker(140).name(QColor::HexArgb)));
+  panel->setStyleSheet(
+      QStringLiteral("#calibrationActionsPanel { border-radius: 16px; background: qlineargradient(x1:0, y1:0, "
+                     "x2:1, y2:1, stop:0 %1, stop:1 %2); }")
+          .arg(t.scheme.primary.name(QColor::HexArgb), t.scheme.primary.darker(140).name(QColor::HexArgb)));
   auto* col = new QVBoxLayout(panel);
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(10);
@@ -579,7 +586,8 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   banner_ = new QFrame(this);
   banner_->setObjectName(QStringLiteral("unsavedChangesBanner"));
   banner_->setFixedHeight(60);
-  banner_->setStyleSheet(QStringLiteral("#unsavedChangesBanner { background: %1; }").arg(t.scheme.primary.name(QColor::HexArgb)));
+  banner_->setStyleSheet(
+      QStringLiteral("#unsavedChangesBanner { background: %1; }").arg(t.scheme.primary.name(QColor::HexArgb)));
   auto* bannerRow = new QHBoxLayout(banner_);
   bannerRow->setContentsMargins(24, 0, 24, 0);
   bannerRow->setSpacing(10);
@@ -587,8 +595,8 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   info->setPixmap(appIconPixmap(AppIcon::info, t.scheme.onPrimary, 20, devicePixelRatioF()));
   info->setStyleSheet(QStringLiteral("background: transparent;"));
   bannerRow->addWidget(info);
-  bannerRow->addWidget(
-      textLabel(QStringLiteral("Tenés cambios sin guardar"), {t.scheme.onPrimary, 15, 700}, banner_), 1);
+  bannerRow->addWidget(textLabel(QStringLiteral("Tenés cambios sin guardar"), {t.scheme.onPrimary, 15, 700}, banner_),
+                       1);
   bannerSpinner_ = new Spinner(18, 2, t.scheme.primary, banner_);
   bannerSpinner_->hide();
   bannerRow->addWidget(bannerSpinner_);
@@ -596,10 +604,12 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   bannerButton_->setObjectName(QStringLiteral("bannerSave"));
   bannerButton_->setIcon(appIcon(AppIcon::check, t.scheme.primary, 18));
   bannerButton_->setCursor(Qt::PointingHandCursor);
-  bannerButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
-                                              "padding: 0 16px; min-height: 36px; max-height: 36px; font-weight: 700; }")
-                                   .arg(t.scheme.onPrimary.name(QColor::HexArgb), t.scheme.primary.name(QColor::HexArgb)));
-  connect(bannerButton_, &QPushButton::clicked, this, [this] { detach(saveDraft(), QStringLiteral("calibration save")); });
+  bannerButton_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
+                     "padding: 0 16px; min-height: 36px; max-height: 36px; font-weight: 700; }")
+          .arg(t.scheme.onPrimary.name(QColor::HexArgb), t.scheme.primary.name(QColor::HexArgb)));
+  connect(bannerButton_, &QPushButton::clicked, this,
+          [this] { detach(saveDraft(), QStringLiteral("calibration save")); });
   bannerRow->addWidget(bannerButton_, 0, Qt::AlignVCenter);
   banner_->hide();
   column->addWidget(banner_);
@@ -636,11 +646,14 @@ CalibrationScreen::CalibrationScreen(Ref ref, QWidget* parent) : QWidget(parent)
   stack_->setContent(content);
   column->addWidget(stack_, 1);
 
-  products_ = ref_.listen<ProductsNotifier>(productsProvider, [this](ProductsNotifier& p) {
-    names_.clear();
-    for (const domain::Product& product : p.state()) names_.insert(product.id, product.name);
-    rebuildCards();
-  }, true);
+  products_ = ref_.listen<ProductsNotifier>(
+      productsProvider,
+      [this](ProductsNotifier& p) {
+        names_.clear();
+        for (const domain::Product& product : p.state()) names_.insert(product.id, product.name);
+        rebuildCards();
+      },
+      true);
   active_ = ref_.listen<StreamNotifier<std::optional<ActiveProductionCalibration>>>(
       activeProductionCalibrationProvider, [this](auto&) { onActive(); }, true);
 }
@@ -740,7 +753,8 @@ void CalibrationScreen::rebuildCards() {
     heading->addWidget(iconTile(AppIcon::bakery, accent, 32, 18, false, card));
     heading->addWidget(textLabel(massTypeDisplayName(m.id), {t.scheme.onSurface, 15, 700}, card), 1);
     if (pending > 0) {
-      QLabel* chip = textLabel(QString::number(pending) + QStringLiteral(" pend."), {t.semantic.warning, 11, 700}, card);
+      QLabel* chip =
+          textLabel(QString::number(pending) + QStringLiteral(" pend."), {t.semantic.warning, 11, 700}, card);
       chip->setObjectName(QStringLiteral("pendingChip"));
       chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
                                                    .arg(rgbaCss(t.semantic.warning, 0.14)));
@@ -753,8 +767,9 @@ void CalibrationScreen::rebuildCards() {
     edit->setObjectName(QStringLiteral("massTypeEdit"));
     edit->setFlat(true);
     edit->setCursor(Qt::PointingHandCursor);
-    edit->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; min-height: 0; }")
-                            .arg(t.scheme.primary.name(QColor::HexArgb)));
+    edit->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; min-height: 0; }")
+            .arg(t.scheme.primary.name(QColor::HexArgb)));
     connect(edit, &QPushButton::clicked, this, [self, id] {
       if (self) detach(self->openMassTypeDetail(id), QStringLiteral("calibration detail"));
     });
@@ -767,15 +782,18 @@ void CalibrationScreen::rebuildCards() {
     col->addWidget(divider);
     if (m.products.isEmpty()) {
       col->addStretch(1);
-      col->addWidget(textLabel(QStringLiteral("Sin productos configurados todavía."), {t.semantic.muted, 13, 400}, card),
+      col->addWidget(textLabel(QStringLiteral("Sin productos configurados todavía."), {t.semantic.muted, 13, 400},
+                               card),
                      0, Qt::AlignCenter);
     } else {
       for (int p = 0; p < m.products.size() && p < kRowsOnCard; ++p) {
         const ProductionCoefficient& c = m.products[p];
         const qint64 productId = c.productId;
-        auto* row = new TapFrame([self, id, productId] {
-          if (self) detach(self->editCoefficient(id, productId), QStringLiteral("calibration edit"));
-        }, card);
+        auto* row = new TapFrame(
+            [self, id, productId] {
+              if (self) detach(self->editCoefficient(id, productId), QStringLiteral("calibration edit"));
+            },
+            card);
         row->setObjectName(QStringLiteral("massTypeCardProductRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 5, 4, 5);
@@ -784,13 +802,16 @@ void CalibrationScreen::rebuildCards() {
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(name, 1);
         if (c.coefficientKg)
-          line->addWidget(textLabel(coefficientText(*c.coefficientKg) + QStringLiteral(" kg/") + c.unit, {t.semantic.muted, 13, 400}, row));
+          line->addWidget(textLabel(coefficientText(*c.coefficientKg) + QStringLiteral(" kg/") + c.unit,
+                                    {t.semantic.muted, 13, 400}, row));
         else
           line->addWidget(textLabel(QStringLiteral("Pendiente"), {t.scheme.error, 13, 700}, row));
         col->addWidget(row);
       }
       if (m.products.size() > kRowsOnCard) {
-        QLabel* more = textLabel(QStringLiteral("y %1 más — tocá \"Editar\" para verlos todos").arg(m.products.size() - kRowsOnCard), {t.semantic.muted, 12, 400, true}, card);
+        QLabel* more = textLabel(
+            QStringLiteral("y %1 más — tocá \"Editar\" para verlos todos").arg(m.products.size() - kRowsOnCard),
+            {t.semantic.muted, 12, 400, true}, card);
         col->addWidget(more);
       }
     }
@@ -859,10 +880,13 @@ QCoro::Task<void> CalibrationScreen::saveDraft() {
   refreshBanner();
   qint64 rowId = 0;
   try {
-    auto storing = ref.read(productionCalibrationNotifierProvider).applyNewVersion(*candidate, QStringLiteral("manual_edit"));
+    auto storing =
+        ref.read(productionCalibrationNotifierProvider).applyNewVersion(*candidate, QStringLiteral("manual_edit"));
     rowId = co_await std::move(storing);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kSaveFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
+    if (self)
+      self->reportFailure(calibration_screen_texts::kSaveFailedLog, QString::fromUtf8(e.what()),
+                          userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;
@@ -927,7 +951,9 @@ QCoro::Task<void> CalibrationScreen::showVersionHistory() {
     auto reading = ref.read(productionCalibrationNotifierProvider).getAllVersions();
     rows = co_await std::move(reading);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kRestoreFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
+    if (self)
+      self->reportFailure(calibration_screen_texts::kRestoreFailedLog, QString::fromUtf8(e.what()),
+                          userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;
@@ -970,16 +996,20 @@ QCoro::Task<void> CalibrationScreen::importCalibration() {
   saving_ = true;
   refreshBanner();
   try {
-    auto storing = ref.read(productionCalibrationNotifierProvider).applyNewVersion(calibration, QStringLiteral("imported"));
+    auto storing =
+        ref.read(productionCalibrationNotifierProvider).applyNewVersion(calibration, QStringLiteral("imported"));
     co_await std::move(storing);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kImportFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
+    if (self)
+      self->reportFailure(calibration_screen_texts::kImportFailedLog, QString::fromUtf8(e.what()),
+                          userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;
   saving_ = false;
   refreshBanner();
-  showSnackBar(QStringLiteral("Calibración v") + calibration.calibrationVersion + QStringLiteral(" importada y aplicada"));
+  showSnackBar(QStringLiteral("Calibración v") + calibration.calibrationVersion +
+               QStringLiteral(" importada y aplicada"));
 }
 
 QCoro::Task<void> CalibrationScreen::exportCalibration() {
@@ -990,7 +1020,9 @@ QCoro::Task<void> CalibrationScreen::exportCalibration() {
     auto exporting = files.exportActiveCalibrationToFile();
     written = co_await std::move(exporting);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
+    if (self)
+      self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()),
+                          userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;
@@ -1005,7 +1037,9 @@ QCoro::Task<void> CalibrationScreen::exportHistory() {
     auto exporting = files.exportHistoryToFile(TimeSource::current().localNow().date());
     written = co_await std::move(exporting);
   } catch (const std::exception& e) {
-    if (self) self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()), userErrorText(std::current_exception()));
+    if (self)
+      self->reportFailure(calibration_screen_texts::kExportFailedLog, QString::fromUtf8(e.what()),
+                          userErrorText(std::current_exception()));
     co_return;
   }
   if (!self) co_return;
@@ -1026,8 +1060,9 @@ struct VersionEntry {
 };
 
 class VersionsModel : public QAbstractListModel {
- public:
-  VersionsModel(QList<VersionEntry> entries, QObject* parent) : QAbstractListModel(parent), entries_(std::move(entries)) {}
+public:
+  VersionsModel(QList<VersionEntry> entries, QObject* parent)
+      : QAbstractListModel(parent), entries_(std::move(entries)) {}
   const VersionEntry& at(int row) const { return entries_.at(row); }
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(entries_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
@@ -1036,7 +1071,7 @@ class VersionsModel : public QAbstractListModel {
     return {};
   }
 
- private:
+private:
   QList<VersionEntry> entries_;
 };
 
@@ -1051,7 +1086,7 @@ QFont versionFont(const QFont& base, qreal size, int weight) {
 }
 
 class VersionRowDelegate : public ClickableItemDelegate {
- public:
+public:
   using ClickableItemDelegate::ClickableItemDelegate;
 
   static QRect restoreRect(const QRect& row, const QFont& base) {
@@ -1078,7 +1113,8 @@ class VersionRowDelegate : public ClickableItemDelegate {
     if (!model) return;
     const VersionEntry& e = model->at(index.row());
     const AppTheme& t = AppTheme::current();
-    const QRect body = option.rect.adjusted(kVersionPadX, kVersionPadY, -kVersionPadX - kVersionRight, -kVersionPadY - kVersionGap);
+    const QRect body =
+        option.rect.adjusted(kVersionPadX, kVersionPadY, -kVersionPadX - kVersionRight, -kVersionPadY - kVersionGap);
     p->save();
     const QRect lead(body.left(), body.center().y() - kVersionLead / 2, kVersionLead, kVersionLead);
     if (e.active) {
@@ -1115,11 +1151,12 @@ class VersionRowDelegate : public ClickableItemDelegate {
     y += titleHeight + 1;
     p->setFont(subtitle);
     p->setPen(t.semantic.muted);
-    painted::drawElidedText(p, QRect(left, y, width, subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter, e.texts.subtitle);
+    painted::drawElidedText(p, QRect(left, y, width, subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                            e.texts.subtitle);
     p->restore();
   }
 
- private:
+private:
   static const VersionsModel* versions(const QModelIndex& index) {
     return dynamic_cast<const VersionsModel*>(index.model());
   }
@@ -1127,7 +1164,8 @@ class VersionRowDelegate : public ClickableItemDelegate {
 
 }  // namespace
 
-CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<ProductionCalibrationRow> rows, QWidget* parent)
+CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<ProductionCalibrationRow> rows,
+                                                     QWidget* parent)
     : QWidget(parent), ref_(ref) {
   setObjectName(QStringLiteral("calibrationVersionsDialog"));
   const AppTheme& t = AppTheme::current();
@@ -1146,7 +1184,8 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
   entries.reserve(qsizetype(rows.size()));
   for (const ProductionCalibrationRow& row : rows) {
     RowTexts texts{QStringLiteral("v") + row.version,
-                   row.source + QStringLiteral(" — ") + row.createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                   row.source + QStringLiteral(" — ") +
+                       row.createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
                    !row.isActive};
     texts_ << texts;
     entries << VersionEntry{row.id, row.version, row.isActive, texts};
@@ -1209,7 +1248,8 @@ QCoro::Task<void> CalibrationVersionsDialog::restore(qint64 rowId, QString versi
   const Ref ref = ref_;
   AppDialog::Options o;
   o.title = QStringLiteral("Restaurar versión anterior");
-  o.message = QStringLiteral("¿Volver a usar la calibración v") + version + QStringLiteral("? Se dejará de usar la versión actual.");
+  o.message = QStringLiteral("¿Volver a usar la calibración v") + version +
+              QStringLiteral("? Se dejará de usar la versión actual.");
   o.confirmLabel = QStringLiteral("Restaurar");
   auto asking = AppDialog::confirm(ref, o);
   const std::optional<bool> answer = co_await std::move(asking);

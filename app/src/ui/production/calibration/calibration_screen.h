@@ -47,19 +47,19 @@ inline constexpr int kShownInvalidErrors = 50;
 // description (two lines at most) and an arrow; the tint grows under the pointer.
 class CalibrationActionRow : public QFrame {
   Q_OBJECT
- public:
+public:
   CalibrationActionRow(AppIcon icon, const QString& title, const QString& description, const QColor& accent,
                        std::function<void()> action, QWidget* parent = nullptr);
   QString title() const { return title_; }
   bool isHovered() const { return hovered_; }
 
- protected:
+protected:
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
- private:
+private:
   void restyle();
   QString title_;
   QColor accent_;
@@ -69,7 +69,7 @@ class CalibrationActionRow : public QFrame {
 
 class CalibrationScreen : public QWidget, public PopGuardedPage {
   Q_OBJECT
- public:
+public:
   explicit CalibrationScreen(Ref ref, QWidget* parent = nullptr);
   ~CalibrationScreen() override;
 
@@ -104,10 +104,10 @@ class CalibrationScreen : public QWidget, public PopGuardedPage {
   QCoro::Task<void> exportCalibration();
   QCoro::Task<void> exportHistory();
 
- signals:
+signals:
   void draftChanged();
 
- private:
+private:
   void onActive();
   void syncUnsavedChangesGuard();
   void clearGuard();
@@ -141,7 +141,7 @@ class CalibrationScreen : public QWidget, public PopGuardedPage {
 // painted over a model (a version is stored on every save, adjustment and import).
 class CalibrationVersionsDialog : public QWidget {
   Q_OBJECT
- public:
+public:
   CalibrationVersionsDialog(Ref ref, std::vector<ProductionCalibrationRow> rows, QWidget* parent = nullptr);
   // "v1.0.3" and "manual_edit — 2026-03-14 09:05:00.000" per row; whether it offers "Restaurar".
   struct RowTexts {
@@ -155,10 +155,10 @@ class CalibrationVersionsDialog : public QWidget {
   QRect restoreRect(int row) const;
   QCoro::Task<void> restore(qint64 rowId, QString version);
 
- protected:
+protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
- private:
+private:
   Ref ref_;
   QList<RowTexts> texts_;
   QListView* list_ = nullptr;

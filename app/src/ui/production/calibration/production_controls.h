@@ -50,19 +50,19 @@ QHBoxLayout* pageTitleBar(QWidget* page, const QString& title, QPushButton** bac
 
 // A frame that runs an action on a click inside it.
 class TapFrame : public QFrame {
- public:
+public:
   TapFrame(std::function<void()> onTap, QWidget* parent);
 
- protected:
+protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
- private:
+private:
   std::function<void()> onTap_;
 };
 
 // The async page with the production screens' message look.
 class PageStateStack : public AsyncPage {
- public:
+public:
   explicit PageStateStack(QWidget* parent);
   QString message() const;
   void showMessage(const QString& text, const QColor& color);
@@ -82,6 +82,6 @@ class PageStateStack : public AsyncPage {
     return data;
   }
 
- private:
+private:
   static QColor errorColor();
 };

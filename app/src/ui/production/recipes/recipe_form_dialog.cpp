@@ -29,7 +29,8 @@ QFrame* framedRow(const QString& name, QWidget* parent) {
   auto* row = new QFrame(parent);
   row->setObjectName(name);
   row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                         .arg(name, AppTheme::current().scheme.surface.name(QColor::HexArgb), AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
+                         .arg(name, AppTheme::current().scheme.surface.name(QColor::HexArgb),
+                              AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
   return row;
 }
 
@@ -43,13 +44,13 @@ QFrame* emptyBox(const QString& text, QWidget* parent) {
 
 // Surfaces with their button rows: the small dialogs of the form.
 class SmallDialog : public ProductionDialogSurface {
- public:
+public:
   explicit SmallDialog(int width) : ProductionDialogSurface(width) {}
   using ProductionDialogSurface::column;
 };
 
 class StepDialog : public SmallDialog {
- public:
+public:
   StepDialog() : SmallDialog(360) {
     setObjectName(QStringLiteral("recipeStepDialog"));
     const AppTheme& t = AppTheme::current();
@@ -73,12 +74,12 @@ class StepDialog : public SmallDialog {
     field_->setFocus();
   }
 
- private:
+private:
   QPlainTextEdit* field_;
 };
 
 class MassTypePickerDialog : public SmallDialog {
- public:
+public:
   explicit MassTypePickerDialog(const QList<ProductionMassTypeCalibration>& massTypes) : SmallDialog(312) {
     setObjectName(QStringLiteral("recipeMassTypePicker"));
     const AppTheme& t = AppTheme::current();
@@ -135,7 +136,8 @@ RadioChoiceTile::RadioChoiceTile(const QString& value, const QString& label, App
   auto* line = new QHBoxLayout(this);
   line->setContentsMargins(10, 8, 10, 8);
   line->setSpacing(6);
-  line->addWidget(textLabel(selected ? QStringLiteral("◉") : QStringLiteral("○"), {selected ? primary : muted, 15, 400}, this));
+  line->addWidget(
+      textLabel(selected ? QStringLiteral("◉") : QStringLiteral("○"), {selected ? primary : muted, 15, 400}, this));
   auto* glyph = new QLabel(this);
   glyph->setPixmap(appIconPixmap(icon, selected ? primary : muted, 15, devicePixelRatioF()));
   glyph->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -149,7 +151,8 @@ void RadioChoiceTile::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
-IngredientFlagChip::IngredientFlagChip(const QString& label, bool value, std::function<void(bool)> onChange, QWidget* parent)
+IngredientFlagChip::IngredientFlagChip(const QString& label, bool value, std::function<void(bool)> onChange,
+                                       QWidget* parent)
     : QFrame(parent), value_(onChange ? value : false), onChange_(std::move(onChange)) {
   setObjectName(QStringLiteral("ingredientFlagChip"));
   const AppTheme& t = AppTheme::current();
@@ -166,12 +169,14 @@ IngredientFlagChip::IngredientFlagChip(const QString& label, bool value, std::fu
   QColor labelColor = !enabled ? t.semantic.muted : (on ? primary : t.scheme.onSurface);
   if (!enabled) labelColor.setAlphaF(0.5);
   auto* text = new QLabel(label, this);
-  text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600; background: transparent;").arg(rgbaCss(labelColor)));
+  text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600; background: transparent;")
+                          .arg(rgbaCss(labelColor)));
   line->addWidget(text, 1);
 }
 
 void IngredientFlagChip::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onChange_) onChange_(!value_);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onChange_)
+    onChange_(!value_);
 }
 
 IngredientDragHandle::IngredientDragHandle(QWidget* parent) : QLabel(QStringLiteral("⠿"), parent) {
@@ -206,7 +211,8 @@ IngredientDialog::IngredientDialog(std::optional<RecipeIngredient> existing, con
   const AppTheme& t = AppTheme::current();
   QVBoxLayout* col = column();
   col->setSpacing(10);
-  col->addWidget(textLabel(existing ? QStringLiteral("Editar ingrediente") : QStringLiteral("Ingrediente"), {t.scheme.onSurface, 18, 700}, this));
+  col->addWidget(textLabel(existing ? QStringLiteral("Editar ingrediente") : QStringLiteral("Ingrediente"),
+                           {t.scheme.onSurface, 18, 700}, this));
   name_ = formField(QStringLiteral("Ej: Harina"), AppIcon::bakery, this);
   name_->setObjectName(QStringLiteral("ingredientName"));
   name_->setText(form_.name);
@@ -215,8 +221,8 @@ IngredientDialog::IngredientDialog(std::optional<RecipeIngredient> existing, con
   auto* q = new QHBoxLayout(quantityRow_);
   q->setContentsMargins(0, 0, 0, 0);
   q->setSpacing(8);
-  quantity_ = formField(form_.perKilo ? QStringLiteral("Cantidad por kg de masa") : QStringLiteral("Cantidad"), AppIcon::tune,
-                        quantityRow_);
+  quantity_ = formField(form_.perKilo ? QStringLiteral("Cantidad por kg de masa") : QStringLiteral("Cantidad"),
+                        AppIcon::tune, quantityRow_);
   quantity_->setObjectName(QStringLiteral("ingredientQuantity"));
   quantity_->setText(form_.quantityText);
   quantity_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -226,7 +232,8 @@ IngredientDialog::IngredientDialog(std::optional<RecipeIngredient> existing, con
   } else {
     unit_ = new QComboBox(quantityRow_);
     unit_->setObjectName(QStringLiteral("ingredientUnit"));
-    unit_->addItems({QStringLiteral("kg"), QStringLiteral("g"), QStringLiteral("l"), QStringLiteral("ml"), QStringLiteral("unidad")});
+    unit_->addItems({QStringLiteral("kg"), QStringLiteral("g"), QStringLiteral("l"), QStringLiteral("ml"),
+                     QStringLiteral("unidad")});
     if (unit_->findText(form_.unit) < 0) unit_->addItem(form_.unit);
     unit_->setCurrentText(form_.unit);
     connect(unit_, &QComboBox::currentTextChanged, this, [this](const QString& u) { form_.unit = u; });
@@ -256,9 +263,11 @@ IngredientDialog::IngredientDialog(std::optional<RecipeIngredient> existing, con
 
 void IngredientDialog::rebuildFlags() {
   clearLayout(flags_->layout());
-  approx_ = new IngredientFlagChip(QStringLiteral("Aproximado"), form_.isApproximate,
-                                   form_.toTaste ? std::function<void(bool)>() : [this](bool on) { setApproximate(on); }, flags_);
-  toTaste_ = new IngredientFlagChip(QStringLiteral("A gusto"), form_.toTaste, [this](bool on) { setToTaste(on); }, flags_);
+  approx_ = new IngredientFlagChip(
+      QStringLiteral("Aproximado"), form_.isApproximate,
+      form_.toTaste ? std::function<void(bool)>() : [this](bool on) { setApproximate(on); }, flags_);
+  toTaste_ = new IngredientFlagChip(
+      QStringLiteral("A gusto"), form_.toTaste, [this](bool on) { setToTaste(on); }, flags_);
   flags_->layout()->addWidget(approx_);
   flags_->layout()->addWidget(toTaste_);
   quantityRow_->setVisible(!form_.toTaste);
@@ -293,8 +302,10 @@ RecipeFormDialog::RecipeFormDialog(Ref ref, std::optional<Recipe> existing, QWid
   header->addWidget(iconTile(AppIcon::receiptLong, t.scheme.primary, 40, 22, false, this));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(textLabel(form_.existing() ? QStringLiteral("Editar receta") : QStringLiteral("Nueva receta"), {t.scheme.onSurface, 18, 700}, this));
-  titles->addWidget(textLabel(QStringLiteral("Ingredientes, procedimiento y observaciones"), {t.semantic.muted, 13, 400}, this));
+  titles->addWidget(textLabel(form_.existing() ? QStringLiteral("Editar receta") : QStringLiteral("Nueva receta"),
+                              {t.scheme.onSurface, 18, 700}, this));
+  titles->addWidget(
+      textLabel(QStringLiteral("Ingredientes, procedimiento y observaciones"), {t.semantic.muted, 13, 400}, this));
   header->addLayout(titles, 1);
   close_ = flatIconButton(AppIcon::close, t.semantic.muted, 20, this);
   close_->setObjectName(QStringLiteral("recipeFormClose"));
@@ -319,7 +330,8 @@ RecipeFormDialog::RecipeFormDialog(Ref ref, std::optional<Recipe> existing, QWid
   col->addWidget(choicesHost_);
   linkRow_ = new TapFrame([this] { detach(chooseLink(), QStringLiteral("recipe link")); }, body);
   linkRow_->setObjectName(QStringLiteral("recipeLinkRow"));
-  linkRow_->setStyleSheet(QStringLiteral("#recipeLinkRow { border: 1px solid %1; border-radius: 10px; }").arg(t.semantic.hairline.name(QColor::HexArgb)));
+  linkRow_->setStyleSheet(QStringLiteral("#recipeLinkRow { border: 1px solid %1; border-radius: 10px; }")
+                              .arg(t.semantic.hairline.name(QColor::HexArgb)));
   auto* linkLine = new QHBoxLayout(linkRow_);
   linkLine->setContentsMargins(12, 8, 6, 8);
   linkLine->setSpacing(8);
@@ -385,7 +397,8 @@ RecipeFormDialog::RecipeFormDialog(Ref ref, std::optional<Recipe> existing, QWid
   cancel_ = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::secondary, this);
   cancel_->setObjectName(QStringLiteral("recipeFormCancel"));
   cancel_->setOnPressed([this] { closeDialog(this); });
-  save_ = new AppButton(QStringLiteral("Guardar"), AppButtonVariant::primary, appIcon(AppIcon::check, t.scheme.onPrimary, 18), this);
+  save_ = new AppButton(QStringLiteral("Guardar"), AppButtonVariant::primary,
+                        appIcon(AppIcon::check, t.scheme.onPrimary, 18), this);
   save_->setObjectName(QStringLiteral("recipeFormSave"));
   save_->setOnPressed([this] { save(); });
   footer->addWidget(cancel_);
@@ -395,8 +408,9 @@ RecipeFormDialog::RecipeFormDialog(Ref ref, std::optional<Recipe> existing, QWid
 
   // The link names follow the catalogue and the calibration while the dialog is open.
   products_ = ref_.listen<ProductsNotifier>(productsProvider, [this](auto&) { rebuildLink(); });
-  calibration_ = ref_.listen<StreamNotifier<std::optional<ActiveProductionCalibration>>>(
-      activeProductionCalibrationProvider, [this](auto&) { rebuildLink(); });
+  calibration_ =
+      ref_.listen<StreamNotifier<std::optional<ActiveProductionCalibration>>>(activeProductionCalibrationProvider,
+                                                                              [this](auto&) { rebuildLink(); });
   rebuild();
   name_->setFocus();
 }
@@ -418,7 +432,8 @@ QWidget* RecipeFormDialog::radioGroup(const QString& group, const QString& label
   if (!label.isEmpty()) col->addWidget(sectionCaption(label, box));
   for (const auto& [value, text, icon] : choices) {
     const QString v = value;
-    auto* tile = new RadioChoiceTile(value, text, icon, value == selected, [onChange, v] { onChange(v); }, box);
+    auto* tile = new RadioChoiceTile(
+        value, text, icon, value == selected, [onChange, v] { onChange(v); }, box);
     tile->setProperty("group", group);
     col->addWidget(tile);
   }
@@ -451,7 +466,8 @@ void RecipeFormDialog::rebuild() {
            {QStringLiteral("producto"), QStringLiteral("Producto"), AppIcon::inventory},
            {QStringLiteral("masa"), QStringLiteral("Tipo de masa"), AppIcon::bakery}}) {
     const QString v = value;
-    auto* tile = new RadioChoiceTile(value, text, icon, value == form_.linkMode, [this, v] { setLinkMode(v); }, choicesHost_);
+    auto* tile = new RadioChoiceTile(
+        value, text, icon, value == form_.linkMode, [this, v] { setLinkMode(v); }, choicesHost_);
     tile->setProperty("group", QStringLiteral("link"));
     links->addWidget(tile, 1);
   }
@@ -512,7 +528,7 @@ void RecipeFormDialog::rebuildIngredients() {
   for (int i = 0; i < form_.ingredients.size(); ++i) {
     const RecipeIngredient& ingredient = form_.ingredients[i];
     auto* row = new TapFrame([this, i] { detach(editIngredient(i), QStringLiteral("recipe ingredient edit")); },
-                                ingredientsHost_);
+                             ingredientsHost_);
     row->setObjectName(QStringLiteral("ingredientRow"));
     row->setStyleSheet(QStringLiteral("#ingredientRow { background: %1; border: 1px solid %2; border-radius: 10px; }")
                            .arg(t.scheme.surface.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
@@ -528,7 +544,8 @@ void RecipeFormDialog::rebuildIngredients() {
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setObjectName(QStringLiteral("ingredientRowName"));
     line->addWidget(name, 1);
-    QLabel* quantity = textLabel(formatRecipeIngredientQuantity(ingredient, form_.scaleMode), {t.scheme.primary, 12.5, 600}, row);
+    QLabel* quantity =
+        textLabel(formatRecipeIngredientQuantity(ingredient, form_.scaleMode), {t.scheme.primary, 12.5, 600}, row);
     quantity->setObjectName(QStringLiteral("ingredientRowQuantity"));
     line->addWidget(quantity);
     QPushButton* remove = flatIconButton(AppIcon::trash, t.scheme.error, 18, row);
@@ -556,7 +573,8 @@ void RecipeFormDialog::rebuildSteps() {
     QLabel* number = textLabel(QString::number(i + 1), {t.scheme.primary, 12, 700}, row);
     number->setFixedSize(24, 24);
     number->setAlignment(Qt::AlignCenter);
-    number->setStyleSheet(number->styleSheet() + QStringLiteral(" background: %1; border-radius: 12px;").arg(rgbaCss(t.scheme.primary, 0.12)));
+    number->setStyleSheet(number->styleSheet() +
+                          QStringLiteral(" background: %1; border-radius: 12px;").arg(rgbaCss(t.scheme.primary, 0.12)));
     line->addWidget(number);
     QLabel* text = textLabel(form_.instructions[i], {t.scheme.onSurface, 13, 400}, row);
     text->setObjectName(QStringLiteral("stepRowText"));
@@ -661,7 +679,9 @@ QCoro::Task<void> RecipeFormDialog::editIngredient(int index) {
   const std::optional<RecipeIngredient> edited = co_await std::move(showing);
   if (!self || !edited) co_return;
   // The list may have changed meanwhile: the edited one is found again.
-  const qsizetype at = index < form_.ingredients.size() && form_.ingredients[index] == before ? index : form_.ingredients.indexOf(before);
+  const qsizetype at = index < form_.ingredients.size() && form_.ingredients[index] == before
+                           ? index
+                           : form_.ingredients.indexOf(before);
   if (at < 0) co_return;
   form_.ingredients[at] = *edited;
   rebuildIngredients();

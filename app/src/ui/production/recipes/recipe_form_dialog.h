@@ -31,16 +31,16 @@ QCoro::Task<std::optional<Recipe>> showRecipeFormDialog(Ref ref, std::optional<R
 // A full-width choice tile: radio mark, icon and label; primary while selected.
 class RadioChoiceTile : public QFrame {
   Q_OBJECT
- public:
+public:
   RadioChoiceTile(const QString& value, const QString& label, AppIcon icon, bool selected, std::function<void()> onTap,
                   QWidget* parent = nullptr);
   QString value() const { return value_; }
   bool isSelected() const { return selected_; }
 
- protected:
+protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
- private:
+private:
   QString value_;
   bool selected_;
   std::function<void()> onTap_;
@@ -49,15 +49,15 @@ class RadioChoiceTile : public QFrame {
 // A check tile of the ingredient dialog; without an action it is disabled and drawn unchecked.
 class IngredientFlagChip : public QFrame {
   Q_OBJECT
- public:
+public:
   IngredientFlagChip(const QString& label, bool value, std::function<void(bool)> onChange, QWidget* parent = nullptr);
   bool isChecked() const { return value_; }
   bool isActive() const { return bool(onChange_); }
 
- protected:
+protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
- private:
+private:
   bool value_;
   std::function<void(bool)> onChange_;
 };
@@ -65,15 +65,15 @@ class IngredientFlagChip : public QFrame {
 // The handle an ingredient row is dragged by (and nothing else).
 class IngredientDragHandle : public QLabel {
   Q_OBJECT
- public:
+public:
   explicit IngredientDragHandle(QWidget* parent = nullptr);
 
- signals:
+signals:
   void pressed(QPoint global);
   void moved(QPoint global);
   void released(QPoint global);
 
- protected:
+protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -81,7 +81,7 @@ class IngredientDragHandle : public QLabel {
 
 class IngredientDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   IngredientDialog(std::optional<RecipeIngredient> existing, const QString& scaleMode, QWidget* parent = nullptr);
 
   const IngredientForm& form() const { return form_; }
@@ -95,7 +95,7 @@ class IngredientDialog : public ProductionDialogSurface {
   void setApproximate(bool on);
   void confirm();
 
- private:
+private:
   void rebuildFlags();
 
   IngredientForm form_;
@@ -111,7 +111,7 @@ class IngredientDialog : public ProductionDialogSurface {
 
 class RecipeFormDialog : public ProductionDialogSurface {
   Q_OBJECT
- public:
+public:
   static constexpr int kContentWidth = 512;  // 560 with its margins
 
   RecipeFormDialog(Ref ref, std::optional<Recipe> existing, QWidget* parent = nullptr);
@@ -147,7 +147,7 @@ class RecipeFormDialog : public ProductionDialogSurface {
   QCoro::Task<void> chooseLink();
   void save();
 
- private:
+private:
   void rebuild();
   void rebuildLink();
   void rebuildIngredients();

@@ -101,7 +101,8 @@ QList<ItemZone> RecipeCardDelegate::zones(const QStyleOptionViewItem& option, co
   const QRect remove(card.right() - 14 - kChipWidth + 1, card.bottom() - 10 - kChipHeight + 1, kChipWidth, kChipHeight);
   const QRect edit = remove.translated(-kChipWidth - 6, 0);
   const QRect print = edit.translated(-kChipWidth - 6, 0);
-  return {{kPrint, print, QStringLiteral("Imprimir")}, {kEdit, edit, QStringLiteral("Editar")},
+  return {{kPrint, print, QStringLiteral("Imprimir")},
+          {kEdit, edit, QStringLiteral("Editar")},
           {kDelete, remove, QStringLiteral("Eliminar")}};
 }
 
@@ -187,14 +188,16 @@ void RecipeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
                               Qt::AlignRight | Qt::AlignVCenter, amount);
       p->setFont(name);
       p->setPen(t.scheme.onSurface);
-      painted::drawElidedText(p, QRect(row.left() + bulletWidth + 6, row.top(), row.width() - bulletWidth - amountWidth - 12, row.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter, ingredient.name);
+      painted::drawElidedText(
+          p, QRect(row.left() + bulletWidth + 6, row.top(), row.width() - bulletWidth - amountWidth - 12, row.height()),
+          Qt::AlignLeft | Qt::AlignVCenter, ingredient.name);
       y += lineHeight + 2;
     }
     if (recipe.ingredients.size() > kIngredientsOnCard) {
       p->setFont(sized(option.font, 11, 400, true));
       p->setPen(t.semantic.muted);
-      p->drawText(QRect(inner.left(), y, inner.width(), QFontMetrics(p->font()).lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+      p->drawText(QRect(inner.left(), y, inner.width(), QFontMetrics(p->font()).lineSpacing()),
+                  Qt::AlignLeft | Qt::AlignVCenter,
                   QStringLiteral("y %1 más...").arg(recipe.ingredients.size() - kIngredientsOnCard));
     }
   }
@@ -260,7 +263,9 @@ RecipeScreen::RecipeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   delegate_ = new RecipeCardDelegate(this);
   // Cells at most 300 wide: as many columns as that takes.
   grid_ = new CardGridView(
-      [](int width) { return std::max(1, (width + kGap + RecipeCardDelegate::kMaxWidth - 1) / (RecipeCardDelegate::kMaxWidth + kGap)); },
+      [](int width) {
+        return std::max(1, (width + kGap + RecipeCardDelegate::kMaxWidth - 1) / (RecipeCardDelegate::kMaxWidth + kGap));
+      },
       [](int) { return RecipeCardDelegate::kHeight; }, kGap, stack_);
   grid_->setObjectName(QStringLiteral("recipesGrid"));
   grid_->setModel(model_);
@@ -269,14 +274,18 @@ RecipeScreen::RecipeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int zone) {
     if (!index.isValid() || index.row() >= model_->rowCount()) return;
     const Recipe r = model_->recipe(index.row());
-    if (zone == RecipeCardDelegate::kPrint) printRecipe(r);
-    else if (zone == RecipeCardDelegate::kDelete) detach(deleteRecipe(r), QStringLiteral("recipes delete"));
-    else detach(editRecipe(r), QStringLiteral("recipes edit"));
+    if (zone == RecipeCardDelegate::kPrint)
+      printRecipe(r);
+    else if (zone == RecipeCardDelegate::kDelete)
+      detach(deleteRecipe(r), QStringLiteral("recipes delete"));
+    else
+      detach(editRecipe(r), QStringLiteral("recipes edit"));
   });
   stack_->addWidget(grid_);
   column->addWidget(stack_, 1);
 
-  recipes_ = ref_.listen<FutureNotifier<std::vector<Recipe>>>(recipesProvider, [this](auto&) { refresh(); }, true);
+  recipes_ = ref_.listen<FutureNotifier<std::vector<Recipe>>>(
+      recipesProvider, [this](auto&) { refresh(); }, true);
   settings_ = ref_.listen<BillingSettingsNotifier>(billingSettingsProvider, [](auto&) {});
 }
 

@@ -25,7 +25,7 @@ class PageStateStack;
 // The recipes shown, in the book's order; the first card is the shaded one.
 class RecipeListModel : public QAbstractListModel {
   Q_OBJECT
- public:
+public:
   enum Role { TextsRole = Qt::UserRole + 1, EvenRole };
   explicit RecipeListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
@@ -35,7 +35,7 @@ class RecipeListModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
- private:
+private:
   QList<Recipe> recipes_;
 };
 
@@ -44,7 +44,7 @@ class RecipeListModel : public QAbstractListModel {
 // A tap elsewhere on the card edits.
 class RecipeCardDelegate : public ClickableItemDelegate {
   Q_OBJECT
- public:
+public:
   enum Zone { kPrint = 1, kEdit, kDelete };
   static constexpr int kMaxWidth = 300;
   static constexpr int kHeight = 272;
@@ -57,7 +57,7 @@ class RecipeCardDelegate : public ClickableItemDelegate {
 
 class RecipeScreen : public QWidget {
   Q_OBJECT
- public:
+public:
   explicit RecipeScreen(Ref ref, QWidget* parent = nullptr);
 
   // "loading", "error", "empty", "none" (no match) or "list".
@@ -76,7 +76,7 @@ class RecipeScreen : public QWidget {
   QCoro::Task<void> deleteRecipe(Recipe recipe);
   void printRecipe(const Recipe& recipe);
 
- private:
+private:
   void refresh();
 
   Ref ref_;

@@ -36,7 +36,8 @@ ClosureMovements::ClosureMovements(Ref ref, QWidget* parent) : QWidget(parent), 
   viewAll_->setLayoutDirection(Qt::RightToLeft);
   viewAll_->setFlat(true);
   viewAll_->setCursor(Qt::PointingHandCursor);
-  viewAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; }").arg(t.scheme.primary.name()));
+  viewAll_->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; }").arg(t.scheme.primary.name()));
   connect(viewAll_, &QPushButton::clicked, this, [this] { openFilterModal(); });
   head->addWidget(viewAll_);
   column->addLayout(head);
@@ -60,8 +61,7 @@ ClosureMovements::ClosureMovements(Ref ref, QWidget* parent) : QWidget(parent), 
   subscriptions_.push_back(ref_.listen<StreamNotifier<std::vector<InvoiceModel>>>(todayInvoicesStreamProvider, again));
   subscriptions_.push_back(ref_.listen<CashMovementNotifier>(cashMovementProvider, again));
   subscriptions_.push_back(ref_.listen<GeneralSettingsNotifier>(generalSettingsProvider, again));
-  subscriptions_.push_back(
-      ref_.listen<FutureNotifier<std::optional<WorkShiftModel>>>(currentWorkShiftProvider, again));
+  subscriptions_.push_back(ref_.listen<FutureNotifier<std::optional<WorkShiftModel>>>(currentWorkShiftProvider, again));
   rebuild();
 }
 

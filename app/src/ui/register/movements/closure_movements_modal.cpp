@@ -61,7 +61,8 @@ ClosureMovementsModal::ClosureMovementsModal(Ref ref, MovementEntries entries, Q
   auto* icon = new QLabel(empty_);
   icon->setPixmap(appIconPixmap(AppIcon::notificationsOff, t.semantic.muted, 40, devicePixelRatioF()));
   emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* none = registerLabel(QStringLiteral("No hay movimientos en esta categoría"), "bodyMedium", empty_, t.semantic.muted);
+  auto* none =
+      registerLabel(QStringLiteral("No hay movimientos en esta categoría"), "bodyMedium", empty_, t.semantic.muted);
   emptyColumn->addWidget(none, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
   boxColumn->addWidget(empty_, 1);

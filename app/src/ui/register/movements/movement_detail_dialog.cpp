@@ -37,7 +37,8 @@ public:
     row->setContentsMargins(0, 0, 0, 0);
     toggle_ = new QCheckBox(QStringLiteral("¿ES UN GASTO PERSONAL?"), this);
     toggle_->setAccessibleName(QStringLiteral("Gasto personal"));
-    toggle_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(AppTheme::current().semantic.warning.name()));
+    toggle_->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700;").arg(AppTheme::current().semantic.warning.name()));
     toggle_->setChecked(value_);
     // The toggle shows only what `change` decides.
     connect(toggle_, &QCheckBox::clicked, this, [this](bool wanted) {
@@ -144,7 +145,8 @@ MovementDetailDialog::MovementDetailDialog(Ref ref, std::shared_ptr<MovementEntr
   auto* dateRow = new QHBoxLayout;
   dateRow->addStretch(1);
   dateRow->addWidget(iconLabel(AppIcon::calendar, t.semantic.muted, 16, box));
-  dateRow->addWidget(registerLabel(formatDateTime(entry->date, u"dd/MM/yyyy - hh:mm a"), "bodySmall", box, t.semantic.muted));
+  dateRow->addWidget(
+      registerLabel(formatDateTime(entry->date, u"dd/MM/yyyy - hh:mm a"), "bodySmall", box, t.semantic.muted));
   dateRow->addStretch(1);
   boxColumn->addLayout(dateRow);
   column->addWidget(box);

@@ -66,7 +66,8 @@ MovementRowText movementRowText(const MovementEntry& entry, MovementLook look, c
 MovementRowShape movementRowShape(const MovementEntry& entry, MovementLook look) {
   const bool withdrawal = entry.type == QLatin1String("retiro");
   const bool reacts = withdrawal || entry.type == QLatin1String("ingreso");
-  return {reacts && !rowDescription(entry).isEmpty(), look == MovementLook::panel && withdrawal && entry.personalExpense};
+  return {reacts && !rowDescription(entry).isEmpty(),
+          look == MovementLook::panel && withdrawal && entry.personalExpense};
 }
 
 void MovementListModel::setEntries(MovementEntries entries, QString currencySymbol) {
@@ -110,7 +111,8 @@ struct RowMetrics {
 
 RowMetrics rowFonts(const QFont& base) {
   const AppTheme& t = AppTheme::current();
-  RowMetrics m{t.text.titleSmall.font(), base, t.text.labelSmall.font(), t.text.bodySmall.font(), t.text.titleMedium.font()};
+  RowMetrics m{t.text.titleSmall.font(), base, t.text.labelSmall.font(), t.text.bodySmall.font(),
+               t.text.titleMedium.font()};
   m.title.setBold(true);
   m.tag.setWeight(QFont::Black);
   m.amount.setBold(true);
@@ -127,7 +129,9 @@ int rowHeight(MovementRowShape shape, const RowMetrics& f) {
   return std::max(h, iconWidth(MovementLook::panel)) + 2 * kPadY;
 }
 
-int rowHeight(const MovementRowText& r, const RowMetrics& f) { return rowHeight({!r.detail.isEmpty(), r.personalTag}, f); }
+int rowHeight(const MovementRowText& r, const RowMetrics& f) {
+  return rowHeight({!r.detail.isEmpty(), r.personalTag}, f);
+}
 
 }  // namespace
 
@@ -137,8 +141,10 @@ int MovementRowDelegate::heightOf(MovementRowShape shape, const QFont& base) con
   const int scale = DesignScale::spi(1000);  // the theme's text sizes follow it
   if (!heights_ || heights_->base != base || heights_->scale != scale) {
     const RowMetrics f = rowFonts(base);
-    heights_ = Heights{base, scale, {rowHeight({false, false}, f), rowHeight({false, true}, f), rowHeight({true, false}, f),
-                                     rowHeight({true, true}, f)}};
+    heights_ = Heights{base,
+                       scale,
+                       {rowHeight({false, false}, f), rowHeight({false, true}, f), rowHeight({true, false}, f),
+                        rowHeight({true, true}, f)}};
   }
   return heights_->of[(shape.detail ? 2 : 0) + (shape.personalTag ? 1 : 0)];
 }
@@ -258,8 +264,10 @@ MovementListView::MovementListView(Ref ref, MovementLook look, QWidget* parent) 
   viewport()->setAttribute(Qt::WA_Hover);
   setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
   connect(this, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
-    if (index.data(MovementListModel::ReactsRole).toBool()) viewport()->setCursor(Qt::PointingHandCursor);
-    else viewport()->unsetCursor();
+    if (index.data(MovementListModel::ReactsRole).toBool())
+      viewport()->setCursor(Qt::PointingHandCursor);
+    else
+      viewport()->unsetCursor();
   });
   connect(this, &QAbstractItemView::viewportEntered, this, [this] { viewport()->unsetCursor(); });
   connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) {

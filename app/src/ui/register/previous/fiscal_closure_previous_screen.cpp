@@ -41,7 +41,9 @@ QColor roleColor(BalanceStatusView::Role role) {
   return t.semantic.success;
 }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) { return registerLabel(text, "labelMedium", parent, {}, true); }
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+  return registerLabel(text, "labelMedium", parent, {}, true);
+}
 
 QString dayText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
@@ -101,9 +103,8 @@ PreviousClosureFilter::PreviousClosureFilter(Ref ref, QWidget* parent) : QFrame(
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: 1px solid %1;"
                                     " border-radius: 8px; background: %2; }")
                          .arg(t.semantic.hairline.name(QColor::HexArgb), t.scheme.surface.name()));
-    connect(b, &QPushButton::clicked, this, [this, isStart] {
-      detach(selectDate(isStart), QStringLiteral("PreviousClosureFilter::_selectDate"));
-    });
+    connect(b, &QPushButton::clicked, this,
+            [this, isStart] { detach(selectDate(isStart), QStringLiteral("PreviousClosureFilter::_selectDate")); });
     return b;
   };
   column->addWidget(fieldLabel(QStringLiteral("Desde:"), this));
@@ -123,13 +124,15 @@ PreviousClosureFilter::PreviousClosureFilter(Ref ref, QWidget* parent) : QFrame(
   column->addStretch(1);
   apply_ = new AppButton(QStringLiteral("Aplicar filtros"), AppButtonVariant::primary,
                          appIcon(AppIcon::tune, t.scheme.onPrimary, 18), this);
-  connect(apply_, &QPushButton::clicked, this, [this] { detach(applyFilters(), QStringLiteral("PreviousClosureFilter::_applyFilters")); });
+  connect(apply_, &QPushButton::clicked, this,
+          [this] { detach(applyFilters(), QStringLiteral("PreviousClosureFilter::_applyFilters")); });
   column->addWidget(apply_);
   clear_ = new AppButton(QStringLiteral("Limpiar filtros"), AppButtonVariant::secondary,
                          appIcon(AppIcon::close, t.scheme.onSurface, 18), this);
   connect(clear_, &QPushButton::clicked, this, [this] { clearFilters(); });
   column->addWidget(clear_);
-  subscription_ = ref_.listen<StateController<ClosureFilterState>>(closureFilterStateProvider, [this](auto&) { refresh(); });
+  subscription_ =
+      ref_.listen<StateController<ClosureFilterState>>(closureFilterStateProvider, [this](auto&) { refresh(); });
   refresh();
   // A filter applied earlier in the run shows again.
   QTimer::singleShot(0, this, [this] { readHeld(); });
@@ -166,8 +169,10 @@ QCoro::Task<void> PreviousClosureFilter::selectDate(bool isStart) {
   auto picking = showDialog<QDate>(ref_, new DatePickerDialog);
   const std::optional<QDate> picked = co_await std::move(picking);
   if (!self || !picked) co_return;
-  if (isStart) setStart(*picked);
-  else setEnd(*picked);
+  if (isStart)
+    setStart(*picked);
+  else
+    setEnd(*picked);
 }
 
 QCoro::Task<void> PreviousClosureFilter::applyFilters() {
@@ -249,7 +254,8 @@ QList<ItemZone> PreviousClosureDelegate::zones(const QStyleOptionViewItem& optio
 
 QSize PreviousClosureDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   const AppTheme& t = AppTheme::current();
-  const int text = QFontMetrics(t.text.titleMedium.font()).height() + 6 + QFontMetrics(t.text.bodySmall.font()).height();
+  const int text =
+      QFontMetrics(t.text.titleMedium.font()).height() + 6 + QFontMetrics(t.text.bodySmall.font()).height();
   const int width = option.widget ? option.widget->width() : 400;
   return QSize(std::max(1, width - 4), std::max(text, 40) + 2 * kCardPadY + kCardGap);
 }
@@ -286,7 +292,8 @@ void PreviousClosureDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   p->setPen(t.scheme.onSurface);
   const QString name = index.data(PreviousClosureListModel::TitleRole).toString();
   const int nameWidth = std::min(inner.width(), QFontMetrics(title).horizontalAdvance(name));
-  painted::drawElidedText(p, QRect(inner.left(), top, nameWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, name, 1);
+  painted::drawElidedText(p, QRect(inner.left(), top, nameWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, name,
+                          1);
   p->setFont(small);
   const QString when = index.data(PreviousClosureListModel::WhenRole).toString();
   const QFontMetrics sm(small);
@@ -304,11 +311,13 @@ void PreviousClosureDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   // The notes icon and the balance sentence.
   const int second = top + titleHeight + 6;
   const int bodyHeight = QFontMetrics(body).height();
-  p->drawPixmap(QRect(inner.left(), second + (bodyHeight - 14) / 2, 14, 14), appIconPixmap(AppIcon::edit, t.semantic.muted, 14, dpr));
+  p->drawPixmap(QRect(inner.left(), second + (bodyHeight - 14) / 2, 14, 14),
+                appIconPixmap(AppIcon::edit, t.semantic.muted, 14, dpr));
   p->setFont(body);
   p->setPen(t.semantic.muted);
   painted::drawElidedText(p, QRect(inner.left() + 20, second, std::max(0, inner.width() - 20), bodyHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, index.data(PreviousClosureListModel::SentenceRole).toString(), 1);
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(PreviousClosureListModel::SentenceRole).toString(), 1);
   p->restore();
 }
 
@@ -328,7 +337,8 @@ FiscalClosurePreviousScreen::FiscalClosurePreviousScreen(Ref ref, QWidget* paren
     auto* lock = new QLabel(denied_);
     lock->setPixmap(appIconPixmap(AppIcon::lock, t.semantic.muted, 48, devicePixelRatioF()));
     c->addWidget(lock, 0, Qt::AlignHCenter);
-    c->addWidget(registerLabel(QStringLiteral("No tienes permiso para ver el historial."), "bodyLarge", denied_, t.semantic.muted),
+    c->addWidget(registerLabel(QStringLiteral("No tienes permiso para ver el historial."), "bodyLarge", denied_,
+                               t.semantic.muted),
                  0, Qt::AlignHCenter);
     c->addStretch(1);
     column->addWidget(denied_, 1);
@@ -368,7 +378,8 @@ FiscalClosurePreviousScreen::FiscalClosurePreviousScreen(Ref ref, QWidget* paren
   list_->setFrameShape(QFrame::NoFrame);
   list_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
   list_->viewport()->setCursor(Qt::PointingHandCursor);
-  connect(delegate, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) { open(index.row()); });
+  connect(delegate, &ClickableItemDelegate::zoneClicked, this,
+          [this](const QModelIndex& index, int) { open(index.row()); });
   scroll_ = list_;
   listColumn->addWidget(list_, 1);
   body->addWidget(listPanel, 3);
@@ -391,8 +402,8 @@ void FiscalClosurePreviousScreen::rebuild() {
   const QList<FiscalClosureModel> shown =
       filter.isApplied() ? held : lastSevenDays(held, TimeSource::current().localNow());
   subtitle_->setText(previousClosuresSubtitle(filter));
-  subtitleIcon_->setPixmap(appIconPixmap(filter.isApplied() ? AppIcon::tune : AppIcon::calendar, t.scheme.primary, 20,
-                                         devicePixelRatioF()));
+  subtitleIcon_->setPixmap(
+      appIconPixmap(filter.isApplied() ? AppIcon::tune : AppIcon::calendar, t.scheme.primary, 20, devicePixelRatioF()));
   const bool detailLoading = ref_.read(fiscalClosureDetailProvider).state().isLoading;
   if (shown.isEmpty()) {
     empty_->setText(filter.isApplied() ? QStringLiteral("No hay cierres para los filtros aplicados 🔍")
@@ -408,7 +419,8 @@ void FiscalClosurePreviousScreen::rebuild() {
   std::sort(ids.begin(), ids.end());
   if (!busy_ && !detailLoading && !ids.empty() && ids != loadedIds_) {
     busy_ = true;
-    QTimer::singleShot(0, this, [this, ids] { detach(preload(ids), QStringLiteral("FiscalClosurePreviousScreen::preload")); });
+    QTimer::singleShot(0, this,
+                       [this, ids] { detach(preload(ids), QStringLiteral("FiscalClosurePreviousScreen::preload")); });
   } else if (ids.empty() && !loadedIds_.empty()) {
     loadedIds_.clear();
   }

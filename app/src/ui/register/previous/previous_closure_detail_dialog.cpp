@@ -55,7 +55,8 @@ QLabel* caption(const QString& text, QWidget* parent) {
 QFrame* hairline(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
+  line->setStyleSheet(
+      QStringLiteral("background: %1;").arg(AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
   return line;
 }
 
@@ -63,8 +64,9 @@ QFrame* raisedCard(const QString& name, QWidget* parent) {
   const AppTheme& t = AppTheme::current();
   auto* card = new QFrame(parent);
   card->setObjectName(name);
-  card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                          .arg(name, t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
+  card->setStyleSheet(
+      QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+          .arg(name, t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
   return card;
 }
 
@@ -119,7 +121,8 @@ public:
     int h = QFontMetrics(f.title).height();
     if (!line.description.isEmpty()) {
       const QFontMetrics small(f.detail);
-      h += 2 + small.lineSpacing() * int(painted::elidedLines(small, line.description, textWidth(option, line, f), 2).size());
+      h += 2 + small.lineSpacing() *
+                   int(painted::elidedLines(small, line.description, textWidth(option, line, f), 2).size());
     }
     const int width = option.widget ? option.widget->width() : 300;
     return QSize(std::max(1, width - 4), std::max(h, 22) + 2 * kPadY);
@@ -147,12 +150,14 @@ public:
     const int width = textWidth(option, line, f);
     p->setPen(t.scheme.onSurface);
     const int titleHeight = QFontMetrics(f.title).height();
-    painted::drawElidedText(p, QRect(left, inner.top(), width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, line.title, 1);
+    painted::drawElidedText(p, QRect(left, inner.top(), width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                            line.title, 1);
     if (!line.description.isEmpty()) {
       p->setFont(f.detail);
       p->setPen(t.semantic.muted);
-      painted::drawElidedText(p, QRect(left, inner.top() + titleHeight + 2, width, QFontMetrics(f.detail).lineSpacing() * 2),
-                              Qt::AlignLeft | Qt::AlignTop, line.description, 2);
+      painted::drawElidedText(
+          p, QRect(left, inner.top() + titleHeight + 2, width, QFontMetrics(f.detail).lineSpacing() * 2),
+          Qt::AlignLeft | Qt::AlignTop, line.description, 2);
     }
     p->restore();
   }
@@ -248,23 +253,28 @@ public:
     const WorkShiftModel& s = entry.shift;
     const bool open = !s.endTime.has_value();
     auto* head = new QHBoxLayout;
-    head->addWidget(new IconBadge(AppIcon::badge, open ? t.semantic.success : t.scheme.onSurface, 22, 9, this,
-                                  open ? 0.15 : 0.0));
+    head->addWidget(
+        new IconBadge(AppIcon::badge, open ? t.semantic.success : t.scheme.onSurface, 22, 9, this, open ? 0.15 : 0.0));
     auto* who = new QVBoxLayout;
     who->addWidget(registerLabel(entry.cashierLabel, "titleSmall", this, {}, true));
-    const QString span = stamp(s.startTime) + QStringLiteral("  ➔  ") + (open ? QStringLiteral("Activo") : stamp(*s.endTime));
+    const QString span =
+        stamp(s.startTime) + QStringLiteral("  ➔  ") + (open ? QStringLiteral("Activo") : stamp(*s.endTime));
     auto* when = new QHBoxLayout;
     when->addWidget(iconLabel(AppIcon::schedule, t.semantic.muted, 14, this));
     when->addWidget(registerLabel(span, "bodySmall", this, t.semantic.muted), 1);
     who->addLayout(when);
     head->addLayout(who, 1);
     auto* diff = new QVBoxLayout;
-    diff->addWidget(registerLabel(QStringLiteral("Diferencia"), "labelSmall", this, t.semantic.muted), 0, Qt::AlignRight);
+    diff->addWidget(registerLabel(QStringLiteral("Diferencia"), "labelSmall", this, t.semantic.muted), 0,
+                    Qt::AlignRight);
     // An open shift has no difference yet.
     const double d = open ? 0.0 : s.difference;
     const bool zero = std::llround(d * 100) == 0;
     diff->addWidget(registerLabel(zero ? QStringLiteral("OK") : formatCurrency(ref, d), "titleSmall", this,
-                                  zero ? t.semantic.success : d > 0 ? t.semantic.warning : t.scheme.error, true),
+                                  zero    ? t.semantic.success
+                                  : d > 0 ? t.semantic.warning
+                                          : t.scheme.error,
+                                  true),
                     0, Qt::AlignRight);
     head->addLayout(diff);
     column->addLayout(head);
@@ -296,7 +306,9 @@ public:
       grid->addLayout(header);
       for (const WorkShiftDetailModel& line : entry.lines) {
         auto* r = new QHBoxLayout;
-        const QColor dc = line.difference > 0 ? t.semantic.success : line.difference < 0 ? t.scheme.error : t.scheme.onSurface;
+        const QColor dc = line.difference > 0   ? t.semantic.success
+                          : line.difference < 0 ? t.scheme.error
+                                                : t.scheme.onSurface;
         const QString texts[] = {line.paymentMethod, formatCurrency(ref, line.expectedAmount),
                                  formatCurrency(ref, line.countedAmount), formatCurrency(ref, line.difference)};
         for (int i = 0; i < 4; ++i) {
@@ -436,7 +448,8 @@ PreviousClosureDetailDialog::PreviousClosureDetailDialog(Ref ref, FiscalClosureM
   column->setContentsMargins(24, 20, 24, 18);
   column->setSpacing(12);
   auto* head = new QHBoxLayout;
-  head->addWidget(registerLabel(QStringLiteral("Detalle Cierre #") + QString::number(closure_.id), "headlineSmall", this, {}, true));
+  head->addWidget(registerLabel(QStringLiteral("Detalle Cierre #") + QString::number(closure_.id), "headlineSmall",
+                                this, {}, true));
   head->addStretch(1);
   tabs_ = new QTabBar(this);
   tabs_->addTab(QStringLiteral("  Resumen Global  "));
@@ -448,10 +461,11 @@ PreviousClosureDetailDialog::PreviousClosureDetailDialog(Ref ref, FiscalClosureM
   tabs_->setUsesScrollButtons(false);
   tabs_->setElideMode(Qt::ElideNone);
   tabs_->setExpanding(false);
-  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 6px; color: %1; background: transparent; border: none;"
-                                      " font-weight: 700; }"
-                                      " QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
-                           .arg(t.semantic.muted.name(), t.scheme.primary.name()));
+  tabs_->setStyleSheet(
+      QStringLiteral("QTabBar::tab { padding: 8px 6px; color: %1; background: transparent; border: none;"
+                     " font-weight: 700; }"
+                     " QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
+          .arg(t.semantic.muted.name(), t.scheme.primary.name()));
   tabs_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   head->addWidget(tabs_);
   column->addLayout(head);
@@ -470,15 +484,18 @@ PreviousClosureDetailDialog::PreviousClosureDetailDialog(Ref ref, FiscalClosureM
   column->addWidget(hairline(this));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* close = new AppButton(QStringLiteral("Cerrar"), AppButtonVariant::secondary, appIcon(AppIcon::close, t.scheme.onSurface, 18), this);
+  auto* close = new AppButton(QStringLiteral("Cerrar"), AppButtonVariant::secondary,
+                              appIcon(AppIcon::close, t.scheme.onSurface, 18), this);
   close->setOnPressed([this] { closeDialog(this); });
   buttons->addWidget(close);
   buttons->addSpacing(16);
-  auto* again = new AppButton(QStringLiteral("Reimprimir"), AppButtonVariant::primary, appIcon(AppIcon::print, t.scheme.onPrimary, 18), this);
+  auto* again = new AppButton(QStringLiteral("Reimprimir"), AppButtonVariant::primary,
+                              appIcon(AppIcon::print, t.scheme.onPrimary, 18), this);
   again->setOnPressed([this] { detach(reprint(), QStringLiteral("PreviousClosureDetailDialog::reprint")); });
   buttons->addWidget(again);
   column->addLayout(buttons);
-  subscription_ = ref_.listen<FiscalClosureDetailNotifier>(fiscalClosureDetailProvider, [this](auto&) { rebuildSummary(); });
+  subscription_ =
+      ref_.listen<FiscalClosureDetailNotifier>(fiscalClosureDetailProvider, [this](auto&) { rebuildSummary(); });
   rebuildSummary();
   QTimer::singleShot(0, this, [this] { detach(firstLoad(), QStringLiteral("PreviousClosureDetailDialog::load")); });
 }
@@ -582,7 +599,8 @@ QCoro::Task<void> PreviousClosureDetailDialog::reprint() {
   auto loading = ref.read(fiscalClosureDetailProvider).loadDetails(id);
   co_await std::move(loading);
   if (rowsOfClosure(ref.read(fiscalClosureDetailProvider).state().details, id).empty()) co_return;
-  PrintContext context = PrintContext::of(self.data(), [](const QString& m) { showSnackBar(m, SnackBarRole::red, 4000); });
+  PrintContext context =
+      PrintContext::of(self.data(), [](const QString& m) { showSnackBar(m, SnackBarRole::red, 4000); });
   auto printing = ClosureReprintService::reprint(id, context, ref);
   co_await std::move(printing);
 }

@@ -86,7 +86,8 @@ PreviousClosureDetailInfo::PreviousClosureDetailInfo(Ref ref, FiscalClosureModel
   column->setSpacing(14);
   auto* head = new QHBoxLayout;
   head->addWidget(iconLabel(AppIcon::receiptLong, t.scheme.primary, 26, this));
-  head->addWidget(registerLabel(QStringLiteral("Cierre #") + QString::number(closure.id), "headlineSmall", this, {}, true));
+  head->addWidget(
+      registerLabel(QStringLiteral("Cierre #") + QString::number(closure.id), "headlineSmall", this, {}, true));
   head->addStretch(1);
   const QColor sc = statusColor(closure.balanceStatus);
   status_ = registerLabel(closure.balanceStatus.toUpper(), "labelMedium", this, sc, true);
@@ -95,12 +96,14 @@ PreviousClosureDetailInfo::PreviousClosureDetailInfo(Ref ref, FiscalClosureModel
                              .arg(sc.name(), tint(sc, 31).name(QColor::HexArgb), tint(sc, 77).name(QColor::HexArgb)));
   head->addWidget(status_);
   column->addLayout(head);
-  auto* end = registerLabel(closure.endDateTime ? stamp(*closure.endDateTime) : QStringLiteral("En curso"), "bodyLarge", nullptr);
+  auto* end = registerLabel(closure.endDateTime ? stamp(*closure.endDateTime) : QStringLiteral("En curso"), "bodyLarge",
+                            nullptr);
   column->addWidget(dualInfoRow(AppIcon::calendar, AppIcon::schedule, QStringLiteral("Inicio"), QStringLiteral("Fin"),
                                 stamp(closure.startDateTime), end, false, this));
   cashier_ = registerLabel(QStringLiteral("Cargando..."), "bodyLarge", nullptr);
   column->addWidget(dualInfoRow(AppIcon::attachMoney, AppIcon::person, QStringLiteral("Monto apertura"),
-                                QStringLiteral("Cajero"), formatCurrency(ref_, closure.openingAmount), cashier_, true, this));
+                                QStringLiteral("Cajero"), formatCurrency(ref_, closure.openingAmount), cashier_, true,
+                                this));
   // The closing service writes the observation into every row's note.
   const QString note = !rows.empty() && rows.front().note ? *rows.front().note : QString();
   auto* box = new QFrame(this);
@@ -108,16 +111,18 @@ PreviousClosureDetailInfo::PreviousClosureDetailInfo(Ref ref, FiscalClosureModel
   auto* boxColumn = new QVBoxLayout(box);
   boxColumn->setContentsMargins(14, 10, 14, 10);
   if (!note.isEmpty()) {
-    box->setStyleSheet(QStringLiteral("#observationBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                           .arg(tint(t.scheme.primary, 15).name(QColor::HexArgb), tint(t.scheme.primary, 51).name(QColor::HexArgb)));
+    box->setStyleSheet(
+        QStringLiteral("#observationBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(tint(t.scheme.primary, 15).name(QColor::HexArgb), tint(t.scheme.primary, 51).name(QColor::HexArgb)));
     auto* caption = new QHBoxLayout;
     caption->addWidget(iconLabel(AppIcon::edit, t.scheme.primary, 16, box));
     caption->addWidget(registerLabel(QStringLiteral("OBSERVACIONES"), "labelSmall", box, t.scheme.primary, true), 1);
     boxColumn->addLayout(caption);
     observation_ = registerLabel(note, "bodyMedium", box, t.semantic.muted);
   } else {
-    box->setStyleSheet(QStringLiteral("#observationBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                           .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
+    box->setStyleSheet(
+        QStringLiteral("#observationBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
     auto* line = new QHBoxLayout;
     line->addWidget(iconLabel(AppIcon::info, t.semantic.muted, 16, box));
     observation_ = registerLabel(QStringLiteral("Sin observaciones registradas."), "bodyMedium", box, t.semantic.muted);
@@ -160,11 +165,13 @@ PreviousClosureDetailTable::PreviousClosureDetailTable(Ref ref, std::vector<Fisc
   empty_ = false;
   const AppTheme& t = AppTheme::current();
   column->setSpacing(8);
-  column->addWidget(registerLabel(QStringLiteral("DETALLE POR MÉTODO DE PAGO"), "labelSmall", this, t.semantic.muted, true));
+  column->addWidget(
+      registerLabel(QStringLiteral("DETALLE POR MÉTODO DE PAGO"), "labelSmall", this, t.semantic.muted, true));
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("detailCard"));
-  card->setStyleSheet(QStringLiteral("#detailCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                          .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
+  card->setStyleSheet(
+      QStringLiteral("#detailCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+          .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(12, 10, 12, 12);
   const int stretches[] = {25, 20, 20, 18};
@@ -181,7 +188,8 @@ PreviousClosureDetailTable::PreviousClosureDetailTable(Ref ref, std::vector<Fisc
     line->addWidget(cell(r.paymentMethod, t.scheme.onSurface, true, false, body), stretches[0]);
     line->addWidget(cell(formatCurrency(ref, r.expectedAmount), t.scheme.onSurface, false, false, body), stretches[1]);
     line->addWidget(cell(formatCurrency(ref, r.countedAmount), t.scheme.onSurface, false, false, body), stretches[2]);
-    line->addWidget(cell(formatCurrency(ref, r.difference), differenceColor(r.difference), false, true, body), stretches[3]);
+    line->addWidget(cell(formatCurrency(ref, r.difference), differenceColor(r.difference), false, true, body),
+                    stretches[3]);
     bodyColumn->addLayout(line);
     shown_ << r.paymentMethod;
   }
@@ -190,8 +198,9 @@ PreviousClosureDetailTable::PreviousClosureDetailTable(Ref ref, std::vector<Fisc
   const DetailTotals totals = detailTotals(rows);
   auto* bar = new QFrame(card);
   bar->setObjectName(QStringLiteral("totalsBar"));
-  bar->setStyleSheet(QStringLiteral("#totalsBar { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                         .arg(tint(t.scheme.primary, 15).name(QColor::HexArgb), tint(t.scheme.primary, 51).name(QColor::HexArgb)));
+  bar->setStyleSheet(
+      QStringLiteral("#totalsBar { background: %1; border: 1px solid %2; border-radius: 10px; }")
+          .arg(tint(t.scheme.primary, 15).name(QColor::HexArgb), tint(t.scheme.primary, 51).name(QColor::HexArgb)));
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(12, 8, 0, 8);
   totals_ << formatCurrency(ref, totals.expected) << formatCurrency(ref, totals.counted)

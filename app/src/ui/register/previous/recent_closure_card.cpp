@@ -18,18 +18,22 @@ namespace {
 QColor roleColor(BalanceStatusView::Role role) {
   const AppTheme& t = AppTheme::current();
   switch (role) {
-    case BalanceStatusView::Role::error: return t.scheme.error;
-    case BalanceStatusView::Role::warning: return t.semantic.warning;
-    case BalanceStatusView::Role::success: break;
+    case BalanceStatusView::Role::error:
+      return t.scheme.error;
+    case BalanceStatusView::Role::warning:
+      return t.semantic.warning;
+    case BalanceStatusView::Role::success:
+      break;
   }
   return t.semantic.success;
 }
 
 QLabel* tag(const QString& text, QColor color, int fillAlpha, QWidget* parent) {
   auto* l = registerLabel(text, "labelSmall", parent, color, true);
-  l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-                                  " padding: 2px 8px; font-weight: 700; }")
-                       .arg(color.name(), tint(color, fillAlpha).name(QColor::HexArgb), tint(color, 102).name(QColor::HexArgb)));
+  l->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                     " padding: 2px 8px; font-weight: 700; }")
+          .arg(color.name(), tint(color, fillAlpha).name(QColor::HexArgb), tint(color, 102).name(QColor::HexArgb)));
   return l;
 }
 
@@ -50,12 +54,14 @@ public:
     row->addWidget(lock);
     auto* column = new QVBoxLayout;
     auto* first = new QHBoxLayout;
-    first->addWidget(registerLabel(QStringLiteral("Cierre #") + QString::number(closure.id), "titleSmall", this, {}, true));
+    first->addWidget(
+        registerLabel(QStringLiteral("Cierre #") + QString::number(closure.id), "titleSmall", this, {}, true));
     first->addWidget(tag(closed ? QStringLiteral("Cerrado") : QStringLiteral("Abierto"), state, 38, this));
     first->addStretch(1);
     column->addLayout(first);
     const QDateTime when = closed && closure.endDateTime ? *closure.endDateTime : closure.startDateTime;
-    column->addWidget(registerLabel(formatDateTime(when, u"dd/MM/yyyy - hh:mm a"), "bodySmall", this, t.scheme.onSurfaceVariant));
+    column->addWidget(
+        registerLabel(formatDateTime(when, u"dd/MM/yyyy - hh:mm a"), "bodySmall", this, t.scheme.onSurfaceVariant));
     row->addLayout(column, 1);
     const BalanceStatusView view = balanceStatusView(closure.balanceStatus);
     row->addWidget(tag(QStringLiteral("Estado cierre: ") + view.label, roleColor(view.role), 31, this));
@@ -90,7 +96,8 @@ RecentClosureCard::RecentClosureCard(Ref ref, std::function<void()> onViewAll, Q
   viewAll_->setIcon(appIcon(AppIcon::history, t.scheme.primary, 18));
   viewAll_->setFlat(true);
   viewAll_->setCursor(Qt::PointingHandCursor);
-  viewAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; }").arg(t.scheme.primary.name()));
+  viewAll_->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; }").arg(t.scheme.primary.name()));
   connect(viewAll_, &QPushButton::clicked, this, [onViewAll] {
     if (onViewAll) onViewAll();
   });

@@ -48,10 +48,10 @@ const QString AppStartup::kPersistenceOff = QStringLiteral("🔒 Firestore: Pers
 const QString AppStartup::kPersistenceFailed = QStringLiteral("⚠️ No se pudo configurar settings Firestore: ");
 const QString AppStartup::kNoCloudConfig =
     QStringLiteral("☁️ [Main] Sin configuración de nube: los servicios en la nube quedan inactivos.");
-const QString AppStartup::kConfigSetAside =
-    QStringLiteral("⚠️ [Config] El archivo de configuración no se podía usar: se apartó y el programa inicia sin él");
-const QString AppStartup::kUnusableData =
-    QStringLiteral("🛑 [Main] Los datos de la instalación no se pueden usar: se muestra el motivo antes de iniciar sesión");
+const QString AppStartup::kConfigSetAside = QStringLiteral(
+    "⚠️ [Config] El archivo de configuración no se podía usar: se apartó y el programa inicia sin él");
+const QString AppStartup::kUnusableData = QStringLiteral(
+    "🛑 [Main] Los datos de la instalación no se pueden usar: se muestra el motivo antes de iniciar sesión");
 const QString AppStartup::kSyncStarting =
     QStringLiteral("🤖 [Main] Iniciando servicio de sincronización (SyncManager)...");
 
@@ -307,16 +307,17 @@ QCoro::Task<void> AppStartup::body() {
   if (config.initialAdminPassword && !InstallConfig::isValidInitialAdminPassword(*config.initialAdminPassword)) {
     problem = StartupProblem{
         QStringLiteral("La configuración de Tallora POS no es válida"),
-        QStringLiteral("La contraseña inicial del administrador (clave \"initialAdminPassword\") debe tener exactamente "
-                       "seis dígitos del 0 al 9."),
+        QStringLiteral(
+            "La contraseña inicial del administrador (clave \"initialAdminPassword\") debe tener exactamente "
+            "seis dígitos del 0 al 9."),
         QStringLiteral("Corrija ese valor en el archivo de configuración (o quite la clave para que el programa genere "
                        "una) y vuelva a abrir Tallora POS. No se escribió nada en la base de datos."),
         QDir::toNativeSeparators(config.path)};
   }
   // Report e-mails and the version report go through the project's callable functions.
   if (config.functionsBaseUrl) {
-    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
-        *config.functionsBaseUrl, [] { return CloudIdentity::idToken(); }));
+    CallableFunctionClient::setShared(
+        std::make_shared<CallableFunctionClient>(*config.functionsBaseUrl, [] { return CloudIdentity::idToken(); }));
     sharedFunctionsSet_ = true;
   }
   if (config.hasCloud()) {
@@ -488,8 +489,9 @@ std::optional<StartupProblem> startupProblemFor(std::exception_ptr error, const 
                                          "(esquema %1; esta versión usa el %2).")
                               .arg(e.fileVersion())
                               .arg(AppDatabase::kSchemaVersion),
-                          QStringLiteral("Instale la versión más reciente de Tallora POS y ábrala de nuevo. No borre ni "
-                                         "mueva el archivo: sus datos están intactos y no se modificaron."),
+                          QStringLiteral(
+                              "Instale la versión más reciente de Tallora POS y ábrala de nuevo. No borre ni "
+                              "mueva el archivo: sus datos están intactos y no se modificaron."),
                           file};
   } catch (const DbError& e) {
     const int code = e.primaryCode();
@@ -497,20 +499,23 @@ std::optional<StartupProblem> startupProblemFor(std::exception_ptr error, const 
       return StartupProblem{title,
                             QStringLiteral("El archivo de la base de datos está dañado o no es una base de datos de "
                                            "Tallora POS."),
-                            QStringLiteral("Restaure la última copia de seguridad o llame a soporte técnico. No borre el "
-                                           "archivo: soporte puede intentar recuperar los datos. No se escribió nada en él."),
+                            QStringLiteral(
+                                "Restaure la última copia de seguridad o llame a soporte técnico. No borre el "
+                                "archivo: soporte puede intentar recuperar los datos. No se escribió nada en él."),
                             file};
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
       return StartupProblem{title, QStringLiteral("La base de datos está siendo usada por otro programa."),
                             QStringLiteral("Cierre las otras ventanas de Tallora POS y vuelva a abrir el programa."),
                             file};
     return StartupProblem{title, QStringLiteral("No se pudo abrir la base de datos."),
-                          QStringLiteral("Revise que el disco tenga espacio y que la carpeta se pueda escribir, y vuelva "
-                                         "a abrir el programa. Si sigue, llame a soporte técnico."),
+                          QStringLiteral(
+                              "Revise que el disco tenga espacio y que la carpeta se pueda escribir, y vuelva "
+                              "a abrir el programa. Si sigue, llame a soporte técnico."),
                           file};
   } catch (const InstallConfigError& e) {
     return StartupProblem{QStringLiteral("La configuración de Tallora POS no es válida"), QString::fromUtf8(e.what()),
-                          QStringLiteral("Corrija el archivo de configuración y vuelva a abrir Tallora POS."), QString()};
+                          QStringLiteral("Corrija el archivo de configuración y vuelva a abrir Tallora POS."),
+                          QString()};
   } catch (...) {
     return std::nullopt;  // the crash handler's business
   }

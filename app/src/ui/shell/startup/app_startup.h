@@ -47,11 +47,11 @@ class BinaryMessenger;
 }
 
 struct StartupOptions {
-  QWidget* view = nullptr;                        // where the interface is mounted
-  engine::BinaryMessenger* messenger = nullptr;   // none: Platform::messenger()
-  TimeSource* time = nullptr;                     // none: TimeSource::current()
-  std::vector<ProviderOverride> overrides;        // tests put fakes in the container
-  QString initialLocation;                        // empty: the router's "/splash"
+  QWidget* view = nullptr;                       // where the interface is mounted
+  engine::BinaryMessenger* messenger = nullptr;  // none: Platform::messenger()
+  TimeSource* time = nullptr;                    // none: TimeSource::current()
+  std::vector<ProviderOverride> overrides;       // tests put fakes in the container
+  QString initialLocation;                       // empty: the router's "/splash"
 };
 
 class AppStartup : public QObject {
@@ -62,15 +62,15 @@ public:
   static constexpr QSize kWindowSize{600, 350};
 
   // Log texts.
-  static const QString kFatalCrash;          // the guarded zone caught an error
-  static const QString kRenderingCrash;      // the toolkit reported a rendering error
-  static const QString kTerminated;          // the process ends on an uncaught error
-  static const QString kPersistenceOff;      // "🔒 Firestore: Persistencia desactivada exitosamente."
-  static const QString kPersistenceFailed;   // "⚠️ No se pudo configurar settings Firestore: "
-  static const QString kNoCloudConfig;       // no cloud values: the SDK is not initialised
-  static const QString kSyncStarting;        // "🤖 [Main] Iniciando servicio de sincronización (SyncManager)..."
-  static const QString kConfigSetAside;      // install_config.json could not be used and was renamed
-  static const QString kUnusableData;        // the problem page was shown instead of the interface
+  static const QString kFatalCrash;         // the guarded zone caught an error
+  static const QString kRenderingCrash;     // the toolkit reported a rendering error
+  static const QString kTerminated;         // the process ends on an uncaught error
+  static const QString kPersistenceOff;     // "🔒 Firestore: Persistencia desactivada exitosamente."
+  static const QString kPersistenceFailed;  // "⚠️ No se pudo configurar settings Firestore: "
+  static const QString kNoCloudConfig;      // no cloud values: the SDK is not initialised
+  static const QString kSyncStarting;       // "🤖 [Main] Iniciando servicio de sincronización (SyncManager)..."
+  static const QString kConfigSetAside;     // install_config.json could not be used and was renamed
+  static const QString kUnusableData;       // the problem page was shown instead of the interface
 
   explicit AppStartup(StartupOptions options, QObject* parent = nullptr);
   ~AppStartup() override;
@@ -121,14 +121,15 @@ private:
   QString step_;
   std::unique_ptr<ProviderContainer> container_;
   std::unique_ptr<SyncManager> syncManager_;
-  QPointer<QWidget> root_;       // an AppRootView
-  QPointer<QWidget> crashPage_;  // a StartupCrashPage
+  QPointer<QWidget> root_;         // an AppRootView
+  QPointer<QWidget> crashPage_;    // a StartupCrashPage
   QPointer<QWidget> problemPage_;  // a StartupProblemPage
   bool renderingHookInstalled_ = false;
   bool sharedFunctionsSet_ = false;
   bool localLogStarted_ = false;  // the logs this start-up started, stopped with it
   bool perfLogStarted_ = false;
-  bool cloudClientsSet_ = false;     // the identity session and document store point where this start-up said  // the process's callable-function client came from this start-up
+  bool cloudClientsSet_ =
+      false;  // the identity session and document store point where this start-up said  // the process's callable-function client came from this start-up
   TimerHandle firstUpload_;
   TimerHandle recurringUpload_;
 };

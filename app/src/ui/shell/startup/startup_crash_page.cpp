@@ -31,7 +31,8 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
 QVBoxLayout* darkStartupColumn(QWidget* page, const QString& contentName) {
   // A root of its own: no style sheet of the application reaches it.
   const QString name = page->objectName();
-  page->setStyleSheet(QStringLiteral("#%1, #%1 QScrollArea, #%2 { background: #1B1B1B; border: none; }").arg(name, contentName));
+  page->setStyleSheet(
+      QStringLiteral("#%1, #%1 QScrollArea, #%2 { background: #1B1B1B; border: none; }").arg(name, contentName));
   page->setAutoFillBackground(true);
   QPalette pal = page->palette();
   pal.setColor(QPalette::Window, kBackground);
@@ -91,5 +92,4 @@ StartupCrashPage::StartupCrashPage(const QString& error, const QString& stackTra
   stackLabel->setObjectName(QStringLiteral("crashStack"));
   column->addWidget(stackLabel);
   column->addStretch(1);
-
 }

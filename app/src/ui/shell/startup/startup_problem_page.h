@@ -8,10 +8,10 @@
 #include <QWidget>
 
 struct StartupProblem {
-  QString title;    // "Tallora POS no puede abrir sus datos"
-  QString reason;   // what is wrong, in Spanish
-  QString action;   // what to do
-  QString file;     // the file concerned (native separators)
+  QString title;   // "Tallora POS no puede abrir sus datos"
+  QString reason;  // what is wrong, in Spanish
+  QString action;  // what to do
+  QString file;    // the file concerned (native separators)
 };
 
 class StartupProblemPage : public QWidget {

@@ -61,8 +61,8 @@ QString badgeText(qint64 unread) {
 QString timeText(const QDateTime& at) { return spanish().toString(at.toLocalTime().time(), QStringLiteral("h:mm a")); }
 
 std::vector<ChatRow> conversationRows(const std::vector<SupportChatMessage>& messages,
-                                      const std::optional<SupportChat>& chat, const QStringList& pending,
-                                      bool readOnly, bool agentTyping) {
+                                      const std::optional<SupportChat>& chat, const QStringList& pending, bool readOnly,
+                                      bool agentTyping) {
   std::vector<ChatRow> rows;
   std::size_t first = 0;
   if (!messages.empty() && chat && messages.front().by == QLatin1String("client") &&
@@ -144,7 +144,8 @@ void paintAgentIcon(QPainter& p, const QRectF& box, const QColor& color) {
   p.drawEllipse(QPointF(c.x(), c.y() - s * 0.08), s * 0.2, s * 0.2);
   QPainterPath body;
   body.moveTo(c.x() - s * 0.34, c.y() + s * 0.42);
-  body.cubicTo(c.x() - s * 0.32, c.y() + s * 0.16, c.x() + s * 0.32, c.y() + s * 0.16, c.x() + s * 0.34, c.y() + s * 0.42);
+  body.cubicTo(c.x() - s * 0.32, c.y() + s * 0.16, c.x() + s * 0.32, c.y() + s * 0.16, c.x() + s * 0.34,
+               c.y() + s * 0.42);
   body.closeSubpath();
   p.drawPath(body);
   // Headset band, ear pieces and microphone.
@@ -293,8 +294,9 @@ SystemNote::SystemNote(const SupportChatMessage& message, QWidget* parent) : QWi
   auto* pill = new QFrame(this);
   pill->setObjectName(QStringLiteral("notePill"));
   pill->setMaximumWidth(300);
-  pill->setStyleSheet(QStringLiteral("#notePill{background:%1;border-radius:12px;} QLabel{color:%2;background:transparent;}")
-                          .arg(rgba(color, 0.1), cssColor(color)));
+  pill->setStyleSheet(
+      QStringLiteral("#notePill{background:%1;border-radius:12px;} QLabel{color:%2;background:transparent;}")
+          .arg(rgba(color, 0.1), cssColor(color)));
   auto* row = new QHBoxLayout(pill);
   row->setContentsMargins(10, 5, 10, 5);
   row->setSpacing(6);
@@ -391,8 +393,9 @@ QString WaitingBanner::remaining() const { return remaining_->text(); }
 PinnedTopic::PinnedTopic(const SupportChat& chat, QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("pinnedTopic"));
   const AppTheme& t = theme();
-  setStyleSheet(QStringLiteral("#pinnedTopic{background:%1;border-bottom:1px solid %2;} QLabel{background:transparent;}")
-                    .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
+  setStyleSheet(
+      QStringLiteral("#pinnedTopic{background:%1;border-bottom:1px solid %2;} QLabel{background:transparent;}")
+          .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 8, 14, 8);
   row->setSpacing(8);
@@ -437,9 +440,10 @@ ChatField::ChatField(const QString& label, const QString& hint, int maxLines, QW
   auto* caption = new QLabel(label, this);
   caption->setStyleSheet(QStringLiteral("font-size:12px;font-weight:600;color:%1;").arg(cssColor(t.semantic.muted)));
   col->addWidget(caption);
-  const QString style = QStringLiteral("background:%1;border:1px solid %2;border-radius:10px;padding:6px 8px;"
-                                       "font-size:13px;color:%3;")
-                            .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline), cssColor(t.scheme.onSurface));
+  const QString style =
+      QStringLiteral("background:%1;border:1px solid %2;border-radius:10px;padding:6px 8px;"
+                     "font-size:13px;color:%3;")
+          .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline), cssColor(t.scheme.onSurface));
   if (maxLines <= 1) {
     line_ = new QLineEdit(this);
     line_->setMaxLength(60);
@@ -452,8 +456,9 @@ ChatField::ChatField(const QString& label, const QString& hint, int maxLines, QW
     area_ = new QPlainTextEdit(this);
     area_->setPlaceholderText(hint);
     area_->setTabChangesFocus(true);
-    area_->setStyleSheet(QStringLiteral("QPlainTextEdit{") + style + QStringLiteral("} QPlainTextEdit:focus{border-color:") +
-                         cssColor(t.scheme.primary) + QStringLiteral(";}"));
+    area_->setStyleSheet(QStringLiteral("QPlainTextEdit{") + style +
+                         QStringLiteral("} QPlainTextEdit:focus{border-color:") + cssColor(t.scheme.primary) +
+                         QStringLiteral(";}"));
     const int lineH = area_->fontMetrics().lineSpacing();
     area_->setFixedHeight(lineH * maxLines + 22);
     connect(area_, &QPlainTextEdit::textChanged, this, [this] {
@@ -482,7 +487,8 @@ QWidget* ChatField::input() const { return line_ ? static_cast<QWidget*>(line_) 
 
 QWidget* messageItem(Ref ref, const SupportChatMessage& message, const std::optional<SupportChat>& chat, bool readOnly,
                      bool showName, QWidget* parent) {
-  if (message.type == QLatin1String("remote_request")) return new RemoteRequestCard(ref, message, chat, readOnly, parent);
+  if (message.type == QLatin1String("remote_request"))
+    return new RemoteRequestCard(ref, message, chat, readOnly, parent);
   if (message.by == QLatin1String("system")) return new SystemNote(message, parent);
   std::optional<QString> name;
   if (showName) name = message.name.value_or(QStringLiteral("Soporte Tallora"));

@@ -51,8 +51,8 @@ struct ChatRow {
 // Messages oldest first, the first one left out when it repeats the problem,
 // day dividers, pending texts and, when `agentTyping`, the typing bubble.
 std::vector<ChatRow> conversationRows(const std::vector<SupportChatMessage>& messages,
-                                      const std::optional<SupportChat>& chat, const QStringList& pending,
-                                      bool readOnly, bool agentTyping);
+                                      const std::optional<SupportChat>& chat, const QStringList& pending, bool readOnly,
+                                      bool agentTyping);
 
 struct ChatGeometry {
   int width = 0;
@@ -77,17 +77,17 @@ using ::clearLayout;
 
 class AgentAvatar : public QWidget {
   Q_OBJECT
- public:
+public:
   AgentAvatar(int size, bool online, qint64 unread, QWidget* parent = nullptr);
   void set(bool online, qint64 unread);
   QString badge() const { return badgeText(unread_); }
   bool online() const { return online_; }
   QSize sizeHint() const override;
 
- protected:
+protected:
   void paintEvent(QPaintEvent* event) override;
 
- private:
+private:
   int size_;
   bool online_;
   qint64 unread_;
@@ -98,33 +98,32 @@ void paintAgentIcon(class QPainter& p, const QRectF& box, const QColor& color);
 
 class Bubble : public QWidget {
   Q_OBJECT
- public:
+public:
   Bubble(const QString& text, bool own, std::optional<QDateTime> at, std::optional<QString> senderName, bool pending,
          QWidget* parent = nullptr);
   bool isOwn() const { return own_; }
 
- private:
+private:
   bool own_;
 };
 
 class SystemNote : public QWidget {
   Q_OBJECT
- public:
+public:
   explicit SystemNote(const SupportChatMessage& message, QWidget* parent = nullptr);
 };
 
 
-
 class TypingDots : public QWidget {
   Q_OBJECT
- public:
+public:
   TypingDots(int cycleMs, QColor color, qreal baseOpacity, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {30, 14}; }
 
- protected:
+protected:
   void paintEvent(QPaintEvent* event) override;
 
- private:
+private:
   QVariantAnimation* anim_;
   QColor color_;
   qreal base_;
@@ -132,18 +131,18 @@ class TypingDots : public QWidget {
 
 class TypingBubble : public QWidget {
   Q_OBJECT
- public:
+public:
   explicit TypingBubble(const QString& agentName, QWidget* parent = nullptr);
 };
 
 class WaitingBanner : public QFrame {
   Q_OBJECT
- public:
+public:
   WaitingBanner(std::optional<QDateTime> end, QWidget* parent = nullptr);
   ~WaitingBanner() override;
   QString remaining() const;
 
- private:
+private:
   void refresh();
   std::optional<QDateTime> end_;
   QLabel* remaining_;
@@ -152,18 +151,18 @@ class WaitingBanner : public QFrame {
 
 class PinnedTopic : public QFrame {
   Q_OBJECT
- public:
+public:
   explicit PinnedTopic(const SupportChat& chat, QWidget* parent = nullptr);
   QString title() const;
 
- private:
+private:
   QLabel* title_;
 };
 
 // A labelled field: one line (60 characters) or several (800 characters).
 class ChatField : public QWidget {
   Q_OBJECT
- public:
+public:
   ChatField(const QString& label, const QString& hint, int maxLines, QWidget* parent = nullptr);
   QString text() const;
   void setText(const QString& text);
@@ -172,10 +171,10 @@ class ChatField : public QWidget {
   QLineEdit* line() const { return line_; }
   QPlainTextEdit* area() const { return area_; }
 
- signals:
+signals:
   void submitted();
 
- private:
+private:
   QLineEdit* line_ = nullptr;
   QPlainTextEdit* area_ = nullptr;
 };

@@ -148,7 +148,8 @@ ConversationView::ConversationView(Ref ref, QString chatId, bool readOnly, QWidg
   spinner_ = new Spinner(22, 2.5, theme().scheme.primary, this);
   col->addWidget(spinner_, 0, Qt::AlignCenter);
 
-  errorLine_ = label({}, QStringLiteral("color:%1;font-size:12px;padding:2px 12px;").arg(cssColor(theme().scheme.error)), this);
+  errorLine_ =
+      label({}, QStringLiteral("color:%1;font-size:12px;padding:2px 12px;").arg(cssColor(theme().scheme.error)), this);
   errorLine_->setObjectName(QStringLiteral("sendError"));
   errorLine_->hide();
   col->addWidget(errorLine_);
@@ -177,7 +178,9 @@ std::optional<SupportChat> ConversationView::chatCopy() const {
   return ref_.read(supportChatProvider).state().chat;
 }
 
-QString ConversationView::errorText() const { return errorLine_->isVisible() || !error_.isEmpty() ? error_ : QString(); }
+QString ConversationView::errorText() const {
+  return errorLine_->isVisible() || !error_.isEmpty() ? error_ : QString();
+}
 
 void ConversationView::rebuild() {
   const std::optional<SupportChat> chat = chatCopy();
@@ -189,7 +192,8 @@ void ConversationView::rebuild() {
   // Top: pinned topic and waiting banner.
   clearLayout(top_);
   if (chat && !chat->problem.isEmpty()) top_->addWidget(new PinnedTopic(*chat, this));
-  if (!readOnly_ && chat && chat->status == QLatin1String("waiting")) top_->addWidget(new WaitingBanner(chat->expiresAt, this));
+  if (!readOnly_ && chat && chat->status == QLatin1String("waiting"))
+    top_->addWidget(new WaitingBanner(chat->expiresAt, this));
 
   clearLayout(rows_);
   rows_->addStretch(1);
@@ -197,8 +201,9 @@ void ConversationView::rebuild() {
   for (const ChatRow& row : conversationRows(list, chat, pending_, readOnly_, agentTyping)) {
     switch (row.kind) {
       case ChatRow::Kind::divider: {
-        auto* d = label(dayLabel(row.at, now),
-                        QStringLiteral("color:%1;font-size:11px;padding:6px;").arg(cssColor(theme().semantic.muted)), list_);
+        auto* d =
+            label(dayLabel(row.at, now),
+                  QStringLiteral("color:%1;font-size:11px;padding:6px;").arg(cssColor(theme().semantic.muted)), list_);
         d->setObjectName(QStringLiteral("dayDivider"));
         d->setAlignment(Qt::AlignCenter);
         rows_->addWidget(d);
@@ -249,17 +254,19 @@ void ConversationView::rebuildBottom() {
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(10, 8, 10, 8);
     input_ = new MessageInput(bar);
-    input_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;border:1px solid %2;border-radius:12px;padding:4px 6px;}")
-                              .arg(cssColor(theme().semantic.surfaceRaised), cssColor(theme().semantic.hairline)));
+    input_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit{background:%1;border:1px solid %2;border-radius:12px;padding:4px 6px;}")
+            .arg(cssColor(theme().semantic.surfaceRaised), cssColor(theme().semantic.hairline)));
     h->addWidget(input_, 1);
     send_ = new QPushButton(bar);
     send_->setObjectName(QStringLiteral("sendButton"));
     send_->setToolTip(QStringLiteral("Enviar"));
     send_->setIcon(sendIcon(theme().scheme.onPrimary));
     send_->setCursor(Qt::PointingHandCursor);
-    send_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:19px;padding:0;min-width:0;min-height:0;}"
-                                        " QPushButton:disabled{background:%2;}")
-                             .arg(cssColor(theme().scheme.primary), cssColor(theme().semantic.hairline)));
+    send_->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;border:none;border-radius:19px;padding:0;min-width:0;min-height:0;}"
+                       " QPushButton:disabled{background:%2;}")
+            .arg(cssColor(theme().scheme.primary), cssColor(theme().semantic.hairline)));
     send_->setFixedSize(38, 38);
     send_->setIconSize(QSize(22, 22));
     send_->setEnabled(false);
@@ -271,7 +278,8 @@ void ConversationView::rebuildBottom() {
       send_->setIconSize(any ? QSize(22, 22) : QSize(18, 18));
       if (any) ref_.read(supportChatProvider).notifyTyping();
     });
-    connect(input_, &MessageInput::sendRequested, this, [this] { detach(send(), QStringLiteral("ConversationView::send")); });
+    connect(input_, &MessageInput::sendRequested, this,
+            [this] { detach(send(), QStringLiteral("ConversationView::send")); });
     connect(send_, &QPushButton::clicked, this, [this] { detach(send(), QStringLiteral("ConversationView::send")); });
     col->addWidget(bar);
     QTimer::singleShot(0, input_, [field = QPointer<MessageInput>(input_)] {
@@ -322,7 +330,9 @@ IntroForm::IntroForm(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(18, 16, 18, 14);
   col->setSpacing(10);
-  col->addWidget(label(QStringLiteral("¡Hola! 👋"), QStringLiteral("font-size:18px;font-weight:700;color:%1;").arg(cssColor(t.scheme.onSurface)), this));
+  col->addWidget(label(QStringLiteral("¡Hola! 👋"),
+                       QStringLiteral("font-size:18px;font-weight:700;color:%1;").arg(cssColor(t.scheme.onSurface)),
+                       this));
   col->addWidget(label(QStringLiteral("Cuéntenos qué sucede y un técnico de Tallora le atenderá por este chat."),
                        QStringLiteral("font-size:13px;color:%1;").arg(cssColor(t.semantic.muted)), this));
   name_ = new ChatField(QStringLiteral("Su nombre"), {}, 1, this);
@@ -347,14 +357,17 @@ IntroForm::IntroForm(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move
   start_->setIcon(sendIcon(t.scheme.onPrimary));
   connect(start_, &QPushButton::clicked, this, [this] { detach(startChat(), QStringLiteral("IntroForm::start")); });
   col->addWidget(start_);
-  col->addWidget(infoRow(AppIcon::lock, QStringLiteral("Conversación privada entre usted y el equipo de Tallora."), this));
-  col->addWidget(infoRow(AppIcon::visibility,
-                         QStringLiteral("Si hace falta, el técnico podrá solicitarle conectarse a este equipo. Usted siempre decide."),
-                         this));
+  col->addWidget(
+      infoRow(AppIcon::lock, QStringLiteral("Conversación privada entre usted y el equipo de Tallora."), this));
+  col->addWidget(infoRow(
+      AppIcon::visibility,
+      QStringLiteral("Si hace falta, el técnico podrá solicitarle conectarse a este equipo. Usted siempre decide."),
+      this));
   auto* whatsapp = linkButton(QStringLiteral("¿Prefiere WhatsApp?"), this);
   whatsapp->setObjectName(QStringLiteral("introWhatsapp"));
-  connect(whatsapp, &QPushButton::clicked, this,
-          [] { detach(ContactSupportFooter::openWhatsapp(IntroForm::kWhatsappText), QStringLiteral("IntroForm::whatsapp")); });
+  connect(whatsapp, &QPushButton::clicked, this, [] {
+    detach(ContactSupportFooter::openWhatsapp(IntroForm::kWhatsappText), QStringLiteral("IntroForm::whatsapp"));
+  });
   col->addWidget(whatsapp, 0, Qt::AlignHCenter);
   col->addStretch(1);
   detach(loadName(), QStringLiteral("IntroForm::loadName"));
@@ -390,7 +403,8 @@ QCoro::Task<void> IntroForm::startChat() {
   const QString name = name_->text().trimmed();
   const QString problem = problem_->text().trimmed();
   if (name.isEmpty() || problem.isEmpty()) {
-    setError(name.isEmpty() ? QStringLiteral("Indique su nombre.") : QStringLiteral("Describa brevemente el inconveniente."));
+    setError(name.isEmpty() ? QStringLiteral("Indique su nombre.")
+                            : QStringLiteral("Describa brevemente el inconveniente."));
     co_return;
   }
   QPointer<IntroForm> self(this);
@@ -431,7 +445,8 @@ QString historySubtitle(const SupportChat& chat) {
   QStringList parts;
   if (!chat.tag().isEmpty()) parts << QStringLiteral("Caso ") + chat.tag();
   if (chat.createdAt) {
-    parts << QLocale(QLocale::Spanish, QLocale::Spain).toString(chat.createdAt->toLocalTime(), QStringLiteral("d MMM yyyy · h:mm a"));
+    parts << QLocale(QLocale::Spanish, QLocale::Spain)
+                 .toString(chat.createdAt->toLocalTime(), QStringLiteral("d MMM yyyy · h:mm a"));
   }
   return parts.join(QStringLiteral(" · "));
 }
@@ -472,7 +487,8 @@ QCoro::Task<void> HistoryView::load() {
     auto* icon = new QLabel(this);
     icon->setPixmap(appIconPixmap(AppIcon::history, t.semantic.muted, 40, devicePixelRatioF()));
     col_->addWidget(icon, 0, Qt::AlignHCenter);
-    state_ = label(chats ? QStringLiteral("Aún no tiene conversaciones.") : QStringLiteral("No se pudo cargar el historial."),
+    state_ = label(chats ? QStringLiteral("Aún no tiene conversaciones.")
+                         : QStringLiteral("No se pudo cargar el historial."),
                    QStringLiteral("color:%1;font-size:13px;").arg(cssColor(t.semantic.muted)), this);
     state_->setAlignment(Qt::AlignCenter);
     col_->addWidget(state_);
@@ -488,9 +504,10 @@ void HistoryView::show(const std::vector<SupportChat>& chats) {
     auto* row = new QPushButton(this);
     row->setObjectName(QStringLiteral("historyRow"));
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;border-bottom:1px solid %1;text-align:left;}"
-                                      " QPushButton:hover{background:%2;}")
-                           .arg(cssColor(t.semantic.hairline), cssColor(t.semantic.subtleFill)));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;border:none;border-bottom:1px solid %1;text-align:left;}"
+                       " QPushButton:hover{background:%2;}")
+            .arg(cssColor(t.semantic.hairline), cssColor(t.semantic.subtleFill)));
     row->setMinimumHeight(62);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(14, 8, 12, 8);
@@ -505,11 +522,13 @@ void HistoryView::show(const std::vector<SupportChat>& chats) {
     texts->setSpacing(2);
     auto* title = new QLabel(row);
     title->setText(title->fontMetrics().elidedText(chat.problem, Qt::ElideRight, 190));
-    title->setStyleSheet(QStringLiteral("font-weight:600;font-size:13px;color:%1;background:transparent;").arg(cssColor(t.scheme.onSurface)));
+    title->setStyleSheet(QStringLiteral("font-weight:600;font-size:13px;color:%1;background:transparent;")
+                             .arg(cssColor(t.scheme.onSurface)));
     texts->addWidget(title);
     const QString subtitle = historySubtitle(chat);
     auto* sub = new QLabel(subtitle, row);
-    sub->setStyleSheet(QStringLiteral("font-size:11px;color:%1;background:transparent;").arg(cssColor(t.semantic.muted)));
+    sub->setStyleSheet(
+        QStringLiteral("font-size:11px;color:%1;background:transparent;").arg(cssColor(t.semantic.muted)));
     texts->addWidget(sub);
     h->addLayout(texts, 1);
     const QString chipText = statusChip(chat.status);
@@ -518,8 +537,13 @@ void HistoryView::show(const std::vector<SupportChat>& chats) {
                                  ? t.semantic.warning
                                  : t.semantic.muted;
     auto* chip = new QLabel(chipText, row);
-    chip->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,0.14);color:%4;border-radius:9px;padding:2px 8px;font-size:11px;font-weight:600;")
-                            .arg(chipColor.red()).arg(chipColor.green()).arg(chipColor.blue()).arg(cssColor(chipColor)));
+    chip->setStyleSheet(
+        QStringLiteral(
+            "background:rgba(%1,%2,%3,0.14);color:%4;border-radius:9px;padding:2px 8px;font-size:11px;font-weight:600;")
+            .arg(chipColor.red())
+            .arg(chipColor.green())
+            .arg(chipColor.blue())
+            .arg(cssColor(chipColor)));
     h->addWidget(chip);
     rows_ << chat.problem + QStringLiteral(" | ") + subtitle + QStringLiteral(" | ") + chipText;
     const QString id = chat.id;
@@ -548,7 +572,8 @@ MissedCard::MissedCard(Ref, QString chatId, QWidget* parent) : QFrame(parent), c
   col->setContentsMargins(14, 12, 14, 10);
   col->setSpacing(8);
   col->addWidget(label(QStringLiteral("No se encontró un técnico disponible en este momento"),
-                       QStringLiteral("font-weight:700;font-size:13px;color:%1;").arg(cssColor(t.scheme.onSurface)), this));
+                       QStringLiteral("font-weight:700;font-size:13px;color:%1;").arg(cssColor(t.scheme.onSurface)),
+                       this));
   col->addWidget(label(QStringLiteral("Déjenos sus datos y nos pondremos en contacto con usted lo más pronto posible."),
                        QStringLiteral("font-size:12px;color:%1;").arg(cssColor(t.semantic.muted)), this));
   auto* row = new QHBoxLayout;
@@ -556,8 +581,9 @@ MissedCard::MissedCard(Ref, QString chatId, QWidget* parent) : QFrame(parent), c
   contact_->setObjectName(QStringLiteral("contactField"));
   contact_->setMaxLength(80);
   contact_->setPlaceholderText(QStringLiteral("Teléfono, WhatsApp o correo"));
-  contact_->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:10px;padding:6px 8px;}")
-                              .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
+  contact_->setStyleSheet(
+      QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:10px;padding:6px 8px;}")
+          .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
   row->addWidget(contact_, 1);
   send_ = filledButton(QStringLiteral("Enviar"), this);
   row->addWidget(send_);
@@ -567,10 +593,12 @@ MissedCard::MissedCard(Ref, QString chatId, QWidget* parent) : QFrame(parent), c
   error_->hide();
   col->addWidget(error_);
   auto* whatsapp = linkButton(QStringLiteral("Escribir por WhatsApp"), this);
-  connect(whatsapp, &QPushButton::clicked, this,
-          [] { detach(ContactSupportFooter::openWhatsapp(IntroForm::kWhatsappText), QStringLiteral("MissedCard::whatsapp")); });
+  connect(whatsapp, &QPushButton::clicked, this, [] {
+    detach(ContactSupportFooter::openWhatsapp(IntroForm::kWhatsappText), QStringLiteral("MissedCard::whatsapp"));
+  });
   col->addWidget(whatsapp, 0, Qt::AlignHCenter);
-  connect(contact_, &QLineEdit::returnPressed, this, [this] { detach(submit(), QStringLiteral("MissedCard::submit")); });
+  connect(contact_, &QLineEdit::returnPressed, this,
+          [this] { detach(submit(), QStringLiteral("MissedCard::submit")); });
   connect(send_, &QPushButton::clicked, this, [this] { detach(submit(), QStringLiteral("MissedCard::submit")); });
 }
 
@@ -621,7 +649,7 @@ ClosedCard::ClosedCard(Ref ref, SupportChat chat, QWidget* parent)
   col->setSpacing(8);
   const bool agent = chat_.agentName.has_value();
   title_ = label(chat_.contactLeft && !agent ? QStringLiteral("¡Gracias! Le contactaremos lo más pronto posible.")
-                                              : QStringLiteral("La conversación ha finalizado"),
+                                             : QStringLiteral("La conversación ha finalizado"),
                  QStringLiteral("font-weight:700;font-size:13px;color:%1;").arg(cssColor(t.scheme.onSurface)), this);
   title_->setAlignment(Qt::AlignCenter);
   col->addWidget(title_);

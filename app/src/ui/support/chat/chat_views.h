@@ -26,20 +26,20 @@ class ChatField;
 // The text field of the input bar: Enter sends, Shift+Enter breaks the line.
 class MessageInput : public QPlainTextEdit {
   Q_OBJECT
- public:
+public:
   static constexpr int kMaxLength = 1000;
   explicit MessageInput(QWidget* parent = nullptr);
 
- signals:
+signals:
   void sendRequested();
 
- protected:
+protected:
   void keyPressEvent(QKeyEvent* event) override;
 };
 
 class ConversationView : public QWidget {
   Q_OBJECT
- public:
+public:
   ConversationView(Ref ref, QString chatId, bool readOnly, QWidget* parent = nullptr);
 
   const QString& chatId() const { return chatId_; }
@@ -51,7 +51,7 @@ class ConversationView : public QWidget {
 
   QCoro::Task<void> send();
 
- private:
+private:
   void rebuild();
   void rebuildBottom();
   std::optional<SupportChat> chatCopy() const;
@@ -77,7 +77,7 @@ class ConversationView : public QWidget {
 
 class IntroForm : public QWidget {
   Q_OBJECT
- public:
+public:
   static const QString kWhatsappText;  // "Hola, necesito asistencia con Tallora POS."
   explicit IntroForm(Ref ref, QWidget* parent = nullptr);
 
@@ -90,7 +90,7 @@ class IntroForm : public QWidget {
   QCoro::Task<void> startChat();
   QCoro::Task<void> loadName();
 
- private:
+private:
   void setError(const QString& text);
   void setStarting(bool starting);
 
@@ -105,13 +105,13 @@ class IntroForm : public QWidget {
 
 class HistoryView : public QWidget {
   Q_OBJECT
- public:
+public:
   explicit HistoryView(Ref ref, QWidget* parent = nullptr);
   // Rows shown, as "problem | subtitle | chip".
   QStringList rowTexts() const;
   QString stateText() const;
 
- private:
+private:
   QCoro::Task<void> load();
   void show(const std::vector<SupportChat>& chats);
 
@@ -128,13 +128,13 @@ QString historySubtitle(const SupportChat& chat);
 
 class MissedCard : public QFrame {
   Q_OBJECT
- public:
+public:
   MissedCard(Ref ref, QString chatId, QWidget* parent = nullptr);
   QLineEdit* contactField() const { return contact_; }
   QString errorText() const;
   QCoro::Task<void> submit();
 
- private:
+private:
   QString chatId_;
   QLineEdit* contact_;
   QLabel* error_;
@@ -143,14 +143,14 @@ class MissedCard : public QFrame {
 
 class ClosedCard : public QFrame {
   Q_OBJECT
- public:
+public:
   ClosedCard(Ref ref, SupportChat chat, QWidget* parent = nullptr);
   QString title() const;
   bool showsStars() const;
   bool showsThanks() const;
   QCoro::Task<void> rate(int stars);
 
- private:
+private:
   void refresh();
 
   Ref ref_;

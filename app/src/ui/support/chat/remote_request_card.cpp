@@ -40,15 +40,17 @@ QHash<QString, QPointer<RemoteRequestCard>>& liveCards() {
 }
 }  // namespace
 
-RemoteRequestCard::RemoteRequestCard(Ref ref, SupportChatMessage message, std::optional<SupportChat> chat, bool readOnly,
-                                     QWidget* parent)
+RemoteRequestCard::RemoteRequestCard(Ref ref, SupportChatMessage message, std::optional<SupportChat> chat,
+                                     bool readOnly, QWidget* parent)
     : QFrame(parent), ref_(std::move(ref)), message_(std::move(message)), chat_(std::move(chat)), readOnly_(readOnly) {
   setObjectName(QStringLiteral("remoteRequestCard"));
   const AppTheme& t = theme();
   QColor border = t.scheme.primary;
   border.setAlphaF(0.35);
-  setStyleSheet(QStringLiteral("#remoteRequestCard{background:%1;border:1px solid %2;border-radius:14px;} QLabel{background:transparent;}")
-                    .arg(cssColor(t.scheme.surface), cssColor(border)));
+  setStyleSheet(
+      QStringLiteral(
+          "#remoteRequestCard{background:%1;border:1px solid %2;border-radius:14px;} QLabel{background:transparent;}")
+          .arg(cssColor(t.scheme.surface), cssColor(border)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(14, 12, 14, 12);
   col->setSpacing(8);
@@ -118,21 +120,28 @@ void RemoteRequestCard::refresh() {
   errorLabel_->setText(error_);
   errorLabel_->setVisible(!error_.isEmpty());
   const QString remote = chat_ ? chat_->remote.value_or(QString()) : QString();
-  const QString filled = QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:8px 12px;font-weight:600;}"
-                                        " QPushButton:disabled{background:%3;}")
-                             .arg(cssColor(t.scheme.primary), cssColor(t.scheme.onPrimary), cssColor(t.semantic.hairline));
+  const QString filled =
+      QStringLiteral(
+          "QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:8px 12px;font-weight:600;}"
+          " QPushButton:disabled{background:%3;}")
+          .arg(cssColor(t.scheme.primary), cssColor(t.scheme.onPrimary), cssColor(t.semantic.hairline));
   if (isActive() && remote == QLatin1String("requested")) {
-    auto* accept = new QPushButton(busy_ ? QStringLiteral("Aceptar conexión remota") : QStringLiteral("Aceptar conexión remota"), actionsBox_);
+    auto* accept =
+        new QPushButton(busy_ ? QStringLiteral("Aceptar conexión remota") : QStringLiteral("Aceptar conexión remota"),
+                        actionsBox_);
     accept->setStyleSheet(filled);
     accept->setIcon(appIcon(busy_ ? AppIcon::schedule : AppIcon::check, t.scheme.onPrimary, 18));
     accept->setEnabled(!busy_);
-    connect(accept, &QPushButton::clicked, this, [this] { detach(answer(true), QStringLiteral("RemoteRequestCard::answer")); });
+    connect(accept, &QPushButton::clicked, this,
+            [this] { detach(answer(true), QStringLiteral("RemoteRequestCard::answer")); });
     ac->addWidget(accept);
     auto* reject = new QPushButton(QStringLiteral("Rechazar"), actionsBox_);
     reject->setFlat(true);
     reject->setEnabled(!busy_);
-    reject->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;padding:4px;}").arg(cssColor(t.semantic.muted)));
-    connect(reject, &QPushButton::clicked, this, [this] { detach(answer(false), QStringLiteral("RemoteRequestCard::answer")); });
+    reject->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;padding:4px;}")
+                              .arg(cssColor(t.semantic.muted)));
+    connect(reject, &QPushButton::clicked, this,
+            [this] { detach(answer(false), QStringLiteral("RemoteRequestCard::answer")); });
     ac->addWidget(reject);
     return;
   }
@@ -140,7 +149,8 @@ void RemoteRequestCard::refresh() {
     auto* go = new QPushButton(QStringLiteral("Continuar con la conexión"), actionsBox_);
     go->setStyleSheet(filled);
     go->setIcon(appIcon(AppIcon::chevronRight, t.scheme.onPrimary, 18));
-    connect(go, &QPushButton::clicked, this, [this] { detach(launchRemote(), QStringLiteral("RemoteRequestCard::launchRemote")); });
+    connect(go, &QPushButton::clicked, this,
+            [this] { detach(launchRemote(), QStringLiteral("RemoteRequestCard::launchRemote")); });
     ac->addWidget(go);
     return;
   }

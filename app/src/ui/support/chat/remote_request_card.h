@@ -17,7 +17,7 @@ namespace support_chat {
 
 class RemoteRequestCard : public QFrame {
   Q_OBJECT
- public:
+public:
   RemoteRequestCard(Ref ref, SupportChatMessage message, std::optional<SupportChat> chat, bool readOnly,
                     QWidget* parent = nullptr);
 
@@ -35,7 +35,7 @@ class RemoteRequestCard : public QFrame {
   // Minimises the chat, then shows the remote assistance dialog until it closes.
   static QCoro::Task<void> launchRemoteFor(Ref ref, QString chatId);
 
- private:
+private:
   void refresh();
 
   Ref ref_;

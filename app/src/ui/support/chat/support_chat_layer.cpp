@@ -68,7 +68,8 @@ QString bodyKeyOf(const SupportChatUiState& s) {
 
 // ---- header -------------------------------------------------------------------------
 
-ChatHeader::ChatHeader(Ref ref, std::function<void()> onClose, QWidget* parent) : QWidget(parent), ref_(std::move(ref)) {
+ChatHeader::ChatHeader(Ref ref, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), ref_(std::move(ref)) {
   setObjectName(QStringLiteral("chatHeader"));
   setFixedHeight(64);
   auto* row = new QHBoxLayout(this);
@@ -150,7 +151,8 @@ ChatPanel::ChatPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 1);
   col->setSpacing(0);
-  header_ = new ChatHeader(ref_, [this] { onClose(); }, this);
+  header_ = new ChatHeader(
+      ref_, [this] { onClose(); }, this);
   col->addWidget(header_);
   bodyBox_ = new QWidget(this);
   auto* bodyCol = new QVBoxLayout(bodyBox_);
@@ -173,22 +175,26 @@ ChatPanel::ChatPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move
   cc->setSpacing(10);
   question_ = new QLabel(card);
   question_->setObjectName(QStringLiteral("confirmQuestion"));
-  question_->setStyleSheet(QStringLiteral("font-size:16px;font-weight:700;color:%1;").arg(cssColor(t.scheme.onSurface)));
+  question_->setStyleSheet(
+      QStringLiteral("font-size:16px;font-weight:700;color:%1;").arg(cssColor(t.scheme.onSurface)));
   question_->setWordWrap(true);
   cc->addWidget(question_);
-  auto* explain = new QLabel(QStringLiteral("Puede minimizar el chat y seguir trabajando; la conversación quedará abierta."), card);
+  auto* explain =
+      new QLabel(QStringLiteral("Puede minimizar el chat y seguir trabajando; la conversación quedará abierta."), card);
   explain->setWordWrap(true);
   explain->setStyleSheet(QStringLiteral("font-size:13px;color:%1;").arg(cssColor(t.semantic.muted)));
   cc->addWidget(explain);
   auto* minimize = new QPushButton(QStringLiteral("Minimizar"), card);
-  minimize->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:9px;font-weight:600;}")
-                              .arg(cssColor(t.scheme.primary), cssColor(t.scheme.onPrimary)));
+  minimize->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:9px;font-weight:600;}")
+          .arg(cssColor(t.scheme.primary), cssColor(t.scheme.onPrimary)));
   cc->addWidget(minimize);
   endButton_ = new QPushButton(card);
   endButton_->setObjectName(QStringLiteral("confirmEnd"));
   endButton_->setFlat(true);
-  endButton_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;font-weight:600;padding:6px;}")
-                                .arg(cssColor(t.scheme.error)));
+  endButton_->setStyleSheet(
+      QStringLiteral("QPushButton{background:transparent;border:none;color:%1;font-weight:600;padding:6px;}")
+          .arg(cssColor(t.scheme.error)));
   cc->addWidget(endButton_);
   auto* back = new QPushButton(QStringLiteral("Volver"), card);
   back->setFlat(true);

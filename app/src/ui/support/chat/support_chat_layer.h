@@ -25,17 +25,17 @@ class AgentAvatar;
 
 class ChatHeader : public QWidget {
   Q_OBJECT
- public:
+public:
   ChatHeader(Ref ref, std::function<void()> onClose, QWidget* parent = nullptr);
   void refresh(const SupportChatUiState& s);
   QString subtitle() const;
   // Tooltips of the controls shown, in order.
   QStringList controls() const;
 
- protected:
+protected:
   void paintEvent(QPaintEvent* event) override;
 
- private:
+private:
   Ref ref_;
   AgentAvatar* avatar_;
   QPushButton* back_;
@@ -47,7 +47,7 @@ class ChatHeader : public QWidget {
 
 class ChatPanel : public QWidget {
   Q_OBJECT
- public:
+public:
   explicit ChatPanel(Ref ref, QWidget* parent = nullptr);
   ChatHeader* header() const { return header_; }
   QWidget* body() const { return body_; }
@@ -56,11 +56,11 @@ class ChatPanel : public QWidget {
   void onClose();
   void answerConfirm(int button);  // 0 "Minimizar", 1 end, 2 "Volver"
 
- protected:
+protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
- private:
+private:
   void rebuild();
   void showConfirm(bool show);
 
@@ -78,18 +78,18 @@ class ChatPanel : public QWidget {
 
 class MinimizedBubble : public QWidget {
   Q_OBJECT
- public:
+public:
   MinimizedBubble(Ref ref, bool compact, QWidget* parent = nullptr);
   void refresh(const SupportChatUiState& s);
   bool compact() const { return compact_; }
   AgentAvatar* avatar() const { return avatar_; }
   QPushButton* closeButton() const { return close_; }
 
- protected:
+protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
- private:
+private:
   Ref ref_;
   bool compact_;
   AgentAvatar* avatar_;
@@ -100,7 +100,7 @@ class MinimizedBubble : public QWidget {
 
 class SupportChatLayer : public QWidget {
   Q_OBJECT
- public:
+public:
   static constexpr int kOpenMs = 300;
   static constexpr int kCloseMs = 240;
 
@@ -116,10 +116,10 @@ class SupportChatLayer : public QWidget {
   // Ends the panel animation at once (tests and renders).
   void finishAnimations();
 
- protected:
+protected:
   void resizeEvent(QResizeEvent* event) override;
 
- private:
+private:
   void refresh();
   void settlePanel();
   void place();

@@ -60,7 +60,7 @@ class CloudFixture {
 public:
   CloudFixture() {
     TimeSource::setCurrent(&clock);
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     testing_support::runTask(LocalLogService::init(dir.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
     identity = &server.addService<fake_cloud::FakeIdentityService>();
     store = &server.addService<fake_cloud::FakeDocumentStore>();
@@ -73,7 +73,7 @@ public:
     FirestoreRestClient::reset();
     server.stop();
     testing_support::drainEvents();
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
   }
 

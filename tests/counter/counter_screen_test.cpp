@@ -494,7 +494,7 @@ TEST_F(CounterScreenTest, TitleBackButtonAndHighlightAnimateAndTheCheckoutRefusa
   emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   EXPECT_EQ(screen()->keyboardResyncs(), resyncs + 1);
   // A checkout refusal: 450 wide at the top of the window.
-  SalesMessageSink::current()->errorBar(QStringLiteral("Exception: No hay caja abierta"));
+  ref().read(salesMessageSlotProvider).current()->errorBar(QStringLiteral("Exception: No hay caja abierta"));
   ASSERT_TRUE(root->snackBarHost()->isShowing());
   EXPECT_EQ(root->snackBarHost()->currentBar()->placement, SnackBarPlacement::top);
   EXPECT_LT(root->snackBarHost()->geometry().top(), root->height() / 2);

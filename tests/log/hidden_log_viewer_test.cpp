@@ -33,7 +33,7 @@ void settle() {
 class HiddenLogViewerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(&clock_);
     ASSERT_TRUE(dir_.isValid());
     runTask(LocalLogService::init(dir_.path(), QStringLiteral("1.4.0"), QStringLiteral("27")));
@@ -48,7 +48,7 @@ protected:
   void TearDown() override {
     navigator_->setPages({});
     settle();
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
   }
 

@@ -19,12 +19,12 @@ const QString kSeparatorLine = QString(40, QLatin1Char('-')) + QLatin1Char('\n')
 class LocalLogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(&clock_);
     ASSERT_TRUE(dir_.isValid());
   }
   void TearDown() override {
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
   }
 

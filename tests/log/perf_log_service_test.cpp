@@ -18,12 +18,12 @@ namespace {
 class PerfLogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    PerfLogService::resetForTesting();
+    PerfLogService::stop();
     TimeSource::setCurrent(&clock_);
     ASSERT_TRUE(dir_.isValid());
   }
   void TearDown() override {
-    PerfLogService::resetForTesting();
+    PerfLogService::stop();
     TimeSource::setCurrent(nullptr);
   }
 

@@ -18,7 +18,7 @@ namespace {
 class SafePreferencesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(&clock_);
     ASSERT_TRUE(dir_.isValid());
     runTask(LocalLogService::init(dir_.path(), QStringLiteral("1.4.0"), QStringLiteral("27")));
@@ -37,7 +37,7 @@ protected:
         });
   }
   void TearDown() override {
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
   }
   QString log() const {

@@ -35,7 +35,7 @@ namespace {
 class DemoSaleTest : public ::testing::Test {
 protected:
   DemoSaleTest() {
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
     std::vector<ProviderOverride> overrides = demoSeedOverrides(dir_.path());
     overrides.push_back(salesPortProvider.overrideWith([](Ref&) { return std::make_unique<FakeSalesPort>(); }));
@@ -50,7 +50,7 @@ protected:
     runTask(ref().read(appDatabaseProvider).run([](AppDatabase&) { return 0; }));
     container_.reset();
     TimeSource::setCurrent(nullptr);
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
   }
   Ref ref() const { return container_->ref(); }
   double number(const QString& sql) {

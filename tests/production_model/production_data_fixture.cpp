@@ -10,7 +10,7 @@
 #include <QElapsedTimer>
 
 ProductionDataTest::ProductionDataTest() {
-  LocalLogService::resetForTesting();
+  LocalLogService::stop();
   testing_support::runTask(LocalLogService::init(logDir.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   const QString path = dir_.path();
   container_ =
@@ -28,7 +28,7 @@ ProductionDataTest::~ProductionDataTest() {
   run([](AppDatabase&) { return 0; });
   QCoreApplication::processEvents();
   container_.reset();
-  LocalLogService::resetForTesting();
+  LocalLogService::stop();
 }
 
 AppDatabase& ProductionDataTest::db() { return container_->read(appDatabaseProvider); }

@@ -37,7 +37,7 @@ private:
 }  // namespace
 
 CatalogueTest::CatalogueTest() {
-  LocalLogService::resetForTesting();
+  LocalLogService::stop();
   runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   const QString path = dir_.path();
   container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
@@ -53,7 +53,7 @@ CatalogueTest::~CatalogueTest() {
   run([](AppDatabase&) { return 0; });
   QCoreApplication::processEvents();
   container_.reset();
-  LocalLogService::resetForTesting();
+  LocalLogService::stop();
 }
 
 AppDatabase& CatalogueTest::db() { return container_->read(appDatabaseProvider); }

@@ -9,7 +9,7 @@
 using testing_support::runTask;
 
 ReportsTest::ReportsTest() {
-  LocalLogService::resetForTesting();
+  LocalLogService::stop();
   runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   const QString path = dir_.path();
   container_ =
@@ -23,7 +23,7 @@ ReportsTest::~ReportsTest() {
   run([](AppDatabase&) { return 0; });
   QCoreApplication::processEvents();
   container_.reset();
-  LocalLogService::resetForTesting();
+  LocalLogService::stop();
 }
 
 AppDatabase& ReportsTest::db() { return container_->read(appDatabaseProvider); }

@@ -16,7 +16,7 @@
 using testing_support::runTask;
 
 SalesTest::SalesTest(std::vector<ProviderOverride> extra) {
-  LocalLogService::resetForTesting();
+  LocalLogService::stop();
   runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   ServiceCallLog::clear();
   const QString path = dir_.path();
@@ -41,7 +41,7 @@ SalesTest::~SalesTest() {
   run([](AppDatabase&) { return 0; });
   QCoreApplication::processEvents();
   container_.reset();
-  LocalLogService::resetForTesting();
+  LocalLogService::stop();
 }
 
 AppDatabase& SalesTest::db() { return container_->read(appDatabaseProvider); }

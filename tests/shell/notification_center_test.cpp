@@ -162,13 +162,13 @@ protected:
     window_.setCentralWidget(view_);
     RegisterGeneratedPlugins(&registry_);
     Platform::setMessenger(&messenger_.appSide());
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(&clock_);
     runTask(LocalLogService::init(dir_.filePath(QStringLiteral("documents")), QStringLiteral("1.0.0"),
                                   QStringLiteral("1")));
   }
   ~HostPreferencesTest() override {
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
     registry_.clearRegistrars();
     Platform::setMessenger(previous_);

@@ -10,6 +10,7 @@
 #include "services/log/local_log_service.h"
 #include "services/log/perf_log_service.h"
 #include "services/update/app_version_service.h"
+#include "state/support/support_chat_provider.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,8 +67,8 @@ QCoro::Task<void> failLater(QString message) {
 class StartupTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    LocalLogService::resetForTesting();
-    PerfLogService::resetForTesting();
+    LocalLogService::stop();
+    PerfLogService::stop();
     ServiceCallLog::clear();
     TimeSource::setCurrent(&clock);
     view.setLayout(new QVBoxLayout);
@@ -77,13 +78,14 @@ protected:
   void TearDown() override {
     startup.reset();
     pumpEvents();
-    PerfLogService::resetForTesting();
-    LocalLogService::resetForTesting();
+    PerfLogService::stop();
+    LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
   }
 
-  AppStartup& start() {
+  AppStartup& start(std::vector<ProviderOverride> overrides = {}) {
     StartupOptions options;
+    options.overrides = std::move(overrides);
     options.view = &view;
     options.messenger = platform.messenger();
     options.time = &clock;
@@ -228,7 +230,7 @@ TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestEngine& fresh = platform;
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     QDir(fresh.documentsDir()).removeRecursively();
     QDir(fresh.supportDir()).removeRecursively();
     QDir().mkpath(fresh.documentsDir());
@@ -443,6 +445,39 @@ TEST_F(StartupTest, WithoutPackageInformationTheLogSaysSoAndThePerfLogStillStart
   EXPECT_NE(s.root(), nullptr);
   EXPECT_TRUE(log().contains(QStringLiteral("=== INICIO DE SESIÓN APP POS === v?")));
   EXPECT_TRUE(waitUntil([] { return PerfLogService::isStarted(); }));
+}
+
+TEST_F(StartupTest, TheLogsItStartedStopWithItAndALogOpenedBeforeStaysOpen) {
+  start();
+  ASSERT_TRUE(waitUntil([] { return PerfLogService::isStarted(); }));
+  EXPECT_TRUE(LocalLogService::isStarted());
+  startup.reset();
+  EXPECT_FALSE(PerfLogService::isStarted());
+  EXPECT_FALSE(LocalLogService::isStarted());
+  EXPECT_TRUE(LocalLogService::filePath().isEmpty());
+  pumpEvents();
+
+  // The log someone else opened is theirs to stop.
+  testing_support::runTask(
+      LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
+  start();
+  ASSERT_TRUE(waitUntil([] { return PerfLogService::isStarted(); }));
+  startup.reset();
+  EXPECT_FALSE(PerfLogService::isStarted());
+  EXPECT_TRUE(LocalLogService::isStarted());
+  EXPECT_FALSE(LocalLogService::filePath().isEmpty());
+}
+
+TEST_F(StartupTest, TheAlertSoundIsTheSystemBeepUnlessTheOptionsGiveOne) {
+  start();
+  EXPECT_TRUE(startup->container()->ref().read(alertSoundProvider).play);
+  startup.reset();
+  pumpEvents();
+
+  int sounds = 0;
+  start({alertSoundProvider.overrideWith([&sounds](Ref&) { return AlertSound{[&sounds] { ++sounds; }}; })});
+  startup->container()->ref().read(alertSoundProvider).play();
+  EXPECT_EQ(sounds, 1);
 }
 
 }  // namespace

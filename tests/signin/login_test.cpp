@@ -422,7 +422,7 @@ TEST_F(LoginTest, FailuresAfterTheCheckAreLoggedWithTheirStack) {
                                             "LoginDialog::submit › cierre de caja pendiente\n#0 ");
   EXPECT_TRUE(waitUntil([&] { return logText().contains(shiftLine) && logText().contains(submitLine); }))
       << logText().toStdString();
-  LocalLogService::resetForTesting();
+  LocalLogService::stop();
 }
 
 TEST_F(LoginTest, ALongErrorGrowsTheBannerAndTheSupportButtonSitsInTheWindowsCorner) {

@@ -85,7 +85,7 @@ protected:
   ~ShellTest() override {
     drain();  // replies still on their way resume their coroutines
     container.reset();
-    LocalLogService::resetForTesting();  // closed even when an assertion ended the test early
+    LocalLogService::stop();  // closed even when an assertion ended the test early
   }
 
   // The container over the fake backend and the temp database.
@@ -144,7 +144,7 @@ protected:
 
   // The local log, opened on the test's documents folder.
   void openLog() {
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     testing_support::runTask(
         LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   }

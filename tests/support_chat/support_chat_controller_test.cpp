@@ -13,7 +13,7 @@ class SupportChatControllerTest : public SupportChatFixture {
 protected:
   void SetUp() override {
     signedUp();
-    AlertSound::setPlayer([this] { ++sounds; });
+    overrides.push_back(alertSoundProvider.overrideWith([this](Ref&) { return AlertSound{[this] { ++sounds; }}; }));
   }
 
   // A conversation followed with the window open.

@@ -57,7 +57,7 @@ class SupportChatFixture : public ::testing::Test {
 protected:
   SupportChatFixture() {
     TimeSource::setCurrent(&clock);
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     runTask(LocalLogService::init(dir.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
     identity = &server.addService<fake_cloud::FakeIdentityService>();
     store = &server.addService<fake_cloud::FakeDocumentStore>();
@@ -80,8 +80,7 @@ protected:
     FirestoreRestClient::reset();
     server.stop();
     testing_support::drainEvents();
-    LocalLogService::resetForTesting();
-    AlertSound::setPlayer({});
+    LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
   }
 
@@ -90,7 +89,7 @@ protected:
   QString uid() const { return CloudIdentity::uid().value_or(QString()); }
 
   Ref ref() {
-    if (!container) container = std::make_unique<ProviderContainer>();
+    if (!container) container = std::make_unique<ProviderContainer>(overrides);
     return container->ref();
   }
   SupportChatController& controller() { return ref().read(supportChatProvider); }
@@ -132,6 +131,7 @@ protected:
   fake_cloud::FakeIdentityService* identity = nullptr;
   fake_cloud::FakeDocumentStore* store = nullptr;
   fake_cloud::FakeSupportChat* support = nullptr;
+  std::vector<ProviderOverride> overrides;  // given to the container when ref() makes it
   std::unique_ptr<ProviderContainer> container;
 };
 

@@ -62,14 +62,12 @@ protected:
   ~UpdateTest() override {
     server.stop();
     testing_support::pumpEvents();
-    VerifiedDownload::setBundledRootsPath({});
-    AppUpdateService::setProgramStarter({});
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
   }
 
   void SetUp() override {
-    LocalLogService::resetForTesting();
+    LocalLogService::stop();
     testing_support::runTask(
         LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
     ASSERT_TRUE(server.start());

@@ -602,16 +602,16 @@ TEST_F(DownloadTest, AnInstallerThatCannotBeOpenedIsNotReportedAsOpened) {
 
 TEST_F(DownloadTest, TheWindowsInstallerStartsAsItsOwnProgramWithSeparateSwitches) {
   QStringList started;
-  AppUpdateService::setProgramStarter([&started](const QString& program, const QStringList& arguments) {
+  const auto starter = [&started](const QString& program, const QStringList& arguments) {
     started << program << arguments;
     return true;
-  });
+  };
   const QString path = platform.tempDir() + QStringLiteral("/Tallora POS 'x'; rm -rf.exe");
-  EXPECT_TRUE(runTask(AppUpdateService::launchWindowsInstaller(path)));
+  EXPECT_TRUE(runTask(AppUpdateService::launchWindowsInstaller(path, starter)));
   EXPECT_EQ(started, (QStringList{path, "/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS"}));
   EXPECT_TRUE(logText().contains(AppUpdateService::kInstallerStarted + path));
-  AppUpdateService::setProgramStarter([](const QString&, const QStringList&) { return false; });
-  EXPECT_FALSE(runTask(AppUpdateService::launchWindowsInstaller(path)));
+  const auto refused = [](const QString&, const QStringList&) { return false; };
+  EXPECT_FALSE(runTask(AppUpdateService::launchWindowsInstaller(path, refused)));
   EXPECT_TRUE(logText().contains(AppUpdateService::kInstallerNotStarted));
 }
 
@@ -634,31 +634,31 @@ TEST_F(TlsDownloadTest, TheSystemRootsRefuseTheTestAuthorityAndTheBundledOnesAcc
   const QUrl url(server.httpsBaseUrl() + QString::fromLatin1(kInstallerPath));
 
   // Without the bundled file there is only the system's store: no secure connection.
-  VerifiedDownload::setBundledRootsPath(platform.root() + QStringLiteral("/sin_certificados.pem"));
+  const QString noRoots = platform.root() + QStringLiteral("/sin_certificados.pem");
   try {
-    runTask(VerifiedDownload::download(file, installer.size(), {}, sha256Hex(installer), url));
+    runTask(VerifiedDownload::download(file, installer.size(), {}, sha256Hex(installer), url, noRoots));
     ADD_FAILURE() << "the test authority is not among the system's roots";
   } catch (const DownloadException& e) {
     EXPECT_EQ(e.message(), VerifiedDownload::kNoSecureConnection);
   }
   EXPECT_EQ(server.requestCount(QString::fromLatin1(kInstallerPath)), 0);
-  EXPECT_THROW(runTask(VerifiedDownload::get(url, 5000)), TlsHandshakeError);
+  EXPECT_THROW(runTask(VerifiedDownload::get(url, 5000, noRoots)), TlsHandshakeError);
 
   // With the authority in the bundled file the retry succeeds.
-  VerifiedDownload::setBundledRootsPath(certs->caPemPath);
-  EXPECT_EQ(runTask(VerifiedDownload::download(file, installer.size(), {}, sha256Hex(installer), url)), file);
+  const QString roots = certs->caPemPath;
+  EXPECT_EQ(runTask(VerifiedDownload::download(file, installer.size(), {}, sha256Hex(installer), url, roots)), file);
   QFile written(file);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll(), installer);
   server.serveUpdateManifest(ordered_json{{"macos", {{"version", "2.0.0"}}}});
   const HttpResponseData manifest =
-      runTask(VerifiedDownload::get(QUrl(server.httpsBaseUrl() + "/version.json?t=1"), 5000));
+      runTask(VerifiedDownload::get(QUrl(server.httpsBaseUrl() + "/version.json?t=1"), 5000, roots));
   EXPECT_EQ(manifest.status, 200);
   EXPECT_EQ(server.requestCount(QString::fromLatin1(kInstallerPath)), 1);
 
   // The update check reads an HTTPS host the same way.
   writeConfig(ordered_json{{"updateHost", server.httpsBaseUrl().toStdString()}});
-  EXPECT_TRUE(runTask(AppUpdateService::find()).has_value());
+  EXPECT_TRUE(runTask(AppUpdateService::find(roots)).has_value());
 }
 
 TEST(BundledRoots, TheAssetIsAStandardRootBundle) {

@@ -372,7 +372,9 @@ QString LocalLogService::filePath() {
   return s.mode == Mode::On ? s.path : QString();
 }
 
-void LocalLogService::resetForTesting() {
+bool LocalLogService::isStarted() { return state().mode != Mode::NotOpened; }
+
+void LocalLogService::stop() {
   fileThread().waitForDone();
   state() = State();
   setUnhandledErrorSink({});

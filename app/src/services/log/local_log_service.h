@@ -34,6 +34,8 @@ public:
   // Again with the folder and version of the last init (the sign-in dialog's
   // call): trims and writes a new session-start entry.
   static QCoro::Task<void> init();
+  // An init ran (even one that left the log off) and no stop since.
+  static bool isStarted();
 
   // Writes one entry now (or queues it, see above). `error` and `stackTrace`
   // are written only when not empty. Never throws.
@@ -71,6 +73,7 @@ public:
   static QString platformName();
   static QString systemVersion();
 
-  // Back to the state before the first init (tests).
-  static void resetForTesting();
+  // Back to the state before the first init: waits for the file jobs, then
+  // closes the log. Entries logged afterwards wait in memory for the next init.
+  static void stop();
 };

@@ -204,7 +204,7 @@ void PerfLogService::writeMinuteLine() {
   flush();
 }
 
-void PerfLogService::resetForTesting() {
+void PerfLogService::stop() {
   PerfState& s = perf();
   s.timer.cancel();
   delete s.probe.data();

@@ -61,6 +61,7 @@ public:
   static QString stamp(const QDateTime& at);
   static QString columnHeader();
 
-  // Off and not started, counters cleared, timer and probe dropped (tests).
-  static void resetForTesting();
+  // Back to the state before the first start: off and not started, counters
+  // cleared, timer and probe dropped.
+  static void stop();
 };

@@ -31,16 +31,6 @@ namespace {
 const QString kPreferencesFailed =
     QStringLiteral("⚠️ [Actualización] No se pudo usar el registro de posposiciones");
 
-AppUpdateService::ProgramStarter& programStarter() {
-  static AppUpdateService::ProgramStarter starter;
-  return starter;
-}
-
-bool startDetached(const QString& program, const QStringList& arguments) {
-  if (programStarter()) return programStarter()(program, arguments);
-  return QProcess::startDetached(program, arguments);
-}
-
 QString preferenceText(const QVariantMap& values, const char* key) {
   return values.value(QString::fromLatin1(key)).toString();
 }
@@ -53,11 +43,11 @@ int skipCount(const QVariantMap& values, const QString& version) {
 }
 
 // Reads what find offers from the manifest; none when nothing newer is published.
-QCoro::Task<std::optional<AvailableUpdate>> lookUp() {
+QCoro::Task<std::optional<AvailableUpdate>> lookUp(QString rootsPath) {
   const AppVersionInfo running = co_await AppVersionService::current();
   const QString host = co_await update_manifest::updateHost();
   const QUrl url = update_manifest::manifestUrl(host, TimeSource::current().nowMsSinceEpoch());
-  QCoro::Task<HttpResponseData> reading = VerifiedDownload::get(url, AppUpdateService::kManifestLimitMs);
+  QCoro::Task<HttpResponseData> reading = VerifiedDownload::get(url, AppUpdateService::kManifestLimitMs, rootsPath);
   const HttpResponseData response = co_await std::move(reading);
   if (response.status != 200) co_return std::nullopt;
   const nlohmann::json root = update_manifest::parse(response.body);
@@ -89,12 +79,14 @@ bool AppUpdateService::isSafeVersion(const QString& version) {
   return pattern.match(version).hasMatch();
 }
 
-void AppUpdateService::setProgramStarter(ProgramStarter starter) { programStarter() = std::move(starter); }
+bool AppUpdateService::startDetached(const QString& program, const QStringList& arguments) {
+  return QProcess::startDetached(program, arguments);
+}
 
-QCoro::Task<std::optional<AvailableUpdate>> AppUpdateService::find() {
+QCoro::Task<std::optional<AvailableUpdate>> AppUpdateService::find(QString rootsPath) {
   std::optional<AvailableUpdate> found;
   try {
-    QCoro::Task<std::optional<AvailableUpdate>> task = lookUp();
+    QCoro::Task<std::optional<AvailableUpdate>> task = lookUp(std::move(rootsPath));
     found = co_await std::move(task);
   } catch (...) {
     LocalLogService::log(kCheckFailed, currentExceptionText());
@@ -203,11 +195,11 @@ QCoro::Task<bool> AppUpdateService::openMacDmg(QString file) {
   co_return accepted;
 }
 
-QCoro::Task<bool> AppUpdateService::launchWindowsInstaller(QString file) {
+QCoro::Task<bool> AppUpdateService::launchWindowsInstaller(QString file, ProgramStarter start) {
   // Its own program with separate switches: no shell ever parses the path.
   const QStringList switches{QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                              QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")};
-  const bool started = startDetached(file, switches);
+  const bool started = start(file, switches);
   if (started) {
     LocalLogService::log(kInstallerStarted + file);
   } else {

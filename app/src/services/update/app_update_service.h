@@ -18,6 +18,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "services/update/verified_download.h"
+
 // How an update is installed.
 enum class UpdateChannel {
   macDmg,            // download a disk image and open it
@@ -65,8 +67,9 @@ public:
       kInstallerNotStarted;  // "⚠️ [Actualización] No se inició el instalador (¿permiso cancelado?)"
 
   // The newer version published for this installation, or none. Never throws:
-  // failures are logged once and count as no update.
-  static QCoro::Task<std::optional<AvailableUpdate>> find();
+  // failures are logged once and count as no update. `rootsPath`: the extra
+  // roots of the download's TLS retry.
+  static QCoro::Task<std::optional<AvailableUpdate>> find(QString rootsPath = VerifiedDownload::bundledRootsPath());
 
   // The postponement record. Preference failures are logged; they read as
   // nothing recorded.
@@ -84,17 +87,18 @@ public:
   // Asks the system to open the file in its default application (a disk
   // image is mounted and shown); answers whether the request was accepted.
   static QCoro::Task<bool> openMacDmg(QString file);
-  // Starts the installer as its own program with its silent switches as
-  // separate arguments; answers whether it started.
-  static QCoro::Task<bool> launchWindowsInstaller(QString file);
+  // Starts a program with arguments, detached; answers whether it started.
+  using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+  // The system's: QProcess::startDetached.
+  static bool startDetached(const QString& program, const QStringList& arguments);
+
+  // Starts the installer as its own program, through `start`, with its
+  // silent switches as separate arguments; answers whether it started.
+  static QCoro::Task<bool> launchWindowsInstaller(QString file, ProgramStarter start = &startDetached);
   // Opens the store's product page; false without a configured product.
   static QCoro::Task<bool> openStore();
 
   // A version usable in a file name and a query: 1 to 32 of [0-9A-Za-z.+_-],
   // not starting with a punctuation mark.
   static bool isSafeVersion(const QString& version);
-
-  // Starts a program with arguments, detached; answers whether it started.
-  using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
-  static void setProgramStarter(ProgramStarter starter);  // empty: the system's
 };

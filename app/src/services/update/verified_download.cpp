@@ -54,11 +54,6 @@ const QString kBundledRootsAsset = QStringLiteral(":/assets/certs/cacert.pem");
 constexpr qint64 kReadBufferBytes = 1 << 20;
 constexpr qint64 kChunkBytes = 256 * 1024;
 
-QString& rootsPathOverride() {
-  static QString path;
-  return path;
-}
-
 // Replies and access managers are deleted on the next turn of the event loop:
 // a coroutine may finish inside one of their signals.
 struct LaterDeleter {
@@ -83,10 +78,10 @@ private:
   std::optional<QSslConfiguration> tls_;
 };
 
-// The system's roots plus every certificate of the bundled file; none when
-// the file cannot be read or holds no certificate.
-std::optional<QSslConfiguration> bundledRootsTls() {
-  QFile file(VerifiedDownload::bundledRootsPath());
+// The system's roots plus every certificate of the file at `rootsPath`; none
+// when the file cannot be read or holds no certificate.
+std::optional<QSslConfiguration> extendedTls(const QString& rootsPath) {
+  QFile file(rootsPath);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QList<QSslCertificate> extra = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
   if (extra.isEmpty()) return std::nullopt;
@@ -317,11 +312,7 @@ QCoro::Task<QString> attempt(const Client* client, QString file, std::optional<q
 
 }  // namespace
 
-QString VerifiedDownload::bundledRootsPath() {
-  return rootsPathOverride().isEmpty() ? kBundledRootsAsset : rootsPathOverride();
-}
-
-void VerifiedDownload::setBundledRootsPath(const QString& path) { rootsPathOverride() = path; }
+QString VerifiedDownload::bundledRootsPath() { return kBundledRootsAsset; }
 
 bool VerifiedDownload::isSha256Hex(const QString& text) {
   if (text.size() != 64) return false;
@@ -353,7 +344,7 @@ QCoro::Task<bool> VerifiedDownload::isAllowed(QUrl url) {
   }
 }
 
-QCoro::Task<HttpResponseData> VerifiedDownload::get(QUrl url, qint64 limitMs) {
+QCoro::Task<HttpResponseData> VerifiedDownload::get(QUrl url, qint64 limitMs, QString rootsPath) {
   QCoro::Task<bool> checking = isAllowed(url);
   if (!co_await std::move(checking)) throw HttpTransportError(QNetworkReply::ProtocolUnknownError, kNotSecure);
   std::exception_ptr handshake;
@@ -367,7 +358,7 @@ QCoro::Task<HttpResponseData> VerifiedDownload::get(QUrl url, qint64 limitMs) {
       handshake = std::current_exception();
     }
   }
-  std::optional<QSslConfiguration> tls = bundledRootsTls();
+  std::optional<QSslConfiguration> tls = extendedTls(rootsPath);
   if (!tls) std::rethrow_exception(handshake);
   Client extended(std::move(tls));
   QCoro::Task<HttpResponseData> second = getOnce(&extended, url, limitMs);
@@ -376,7 +367,7 @@ QCoro::Task<HttpResponseData> VerifiedDownload::get(QUrl url, qint64 limitMs) {
 }
 
 QCoro::Task<QString> VerifiedDownload::download(QString file, std::optional<qint64> expectedSize, Progress progress,
-                                                QString expectedSha256, QUrl url) {
+                                                QString expectedSha256, QUrl url, QString rootsPath) {
   // Without a digest to compare, nothing is fetched: an unchecked installer is never produced.
   if (!isSha256Hex(expectedSha256)) throw DownloadException(kNotValid);
   QCoro::Task<bool> checking = isAllowed(url);
@@ -392,7 +383,7 @@ QCoro::Task<QString> VerifiedDownload::download(QString file, std::optional<qint
       // retried below with the bundled roots
     }
   }
-  std::optional<QSslConfiguration> tls = bundledRootsTls();
+  std::optional<QSslConfiguration> tls = extendedTls(rootsPath);
   if (!tls) throw DownloadException(kNoSecureConnection);
   Client extended(std::move(tls));
   try {

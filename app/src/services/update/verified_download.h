@@ -65,7 +65,8 @@ public:
   // after the retry, or when the bundled roots cannot be read) or
   // HttpTransportError (also, before any request, for an address that is not
   // allowed, and for a body over kMaxBodyBytes, read no further).
-  static QCoro::Task<HttpResponseData> get(QUrl url, qint64 limitMs);
+  // `rootsPath` is the PEM file of extra roots for the retry.
+  static QCoro::Task<HttpResponseData> get(QUrl url, qint64 limitMs, QString rootsPath = bundledRootsPath());
 
   // Downloads `url` into `file` (replaced; its folder is created), reporting
   // progress after each chunk, and answers `file` once the SHA-256 of the
@@ -74,8 +75,9 @@ public:
   // nothing is requested, nor for an address isAllowed() refuses. A wrong
   // digest or size deletes the file. Throws
   // DownloadException with one of the messages above; other failures pass on.
+  // `rootsPath` as for get().
   static QCoro::Task<QString> download(QString file, std::optional<qint64> expectedSize, Progress progress,
-                                       QString expectedSha256, QUrl url);
+                                       QString expectedSha256, QUrl url, QString rootsPath = bundledRootsPath());
 
   // https, or http to this machine when the installation config turns on
   // "allowHttpLoopbackUpdates" (tests, tools/fake-cloud).
@@ -85,8 +87,6 @@ public:
   // Exactly 64 hexadecimal digits, any case.
   static bool isSha256Hex(const QString& text);
 
-  // The PEM file of extra trusted roots; the bundled asset unless replaced
-  // (tests). An empty path restores the asset.
+  // The bundled PEM file of extra trusted roots.
   static QString bundledRootsPath();
-  static void setBundledRootsPath(const QString& path);
 };

@@ -93,14 +93,15 @@ public:
     // Copies: the holders may publish new records while the print runs.
     const BillingSettingsModel settings = *heldSettings;
     const BillingPreviewModel design = *heldDesign;
-    PrintContext context = PrintContext::of(view.data(), [showError = job.showError](const QString& message) {
-      if (showError)
-        showError(message);
-      else if (SalesMessageSink* sink = SalesMessageSink::current())
-        sink->redSnackBar(message);
-      else
-        Console::print(message);
-    });
+    PrintContext context = PrintContext::of(
+        view.data(), [showError = job.showError, slot = ref_.read(salesMessageSlotProvider)](const QString& message) {
+          if (showError)
+            showError(message);
+          else if (SalesMessageSink* sink = slot.current())
+            sink->redSnackBar(message);
+          else
+            Console::print(message);
+        });
     auto print = BillingPrinterHelper::printInvoice(context, job.currencySymbol, job.invoice, toRecords(job.items),
                                                     toRecords(job.payments), design, settings);
     co_await std::move(print);
@@ -109,21 +110,21 @@ public:
   // On the sales screen's sink while it is up, else on the console.
   void showErrorBar(QPointer<QObject> view, QString message) override {
     if (!view) return;
-    if (SalesMessageSink* sink = SalesMessageSink::current())
+    if (SalesMessageSink* sink = ref_.read(salesMessageSlotProvider).current())
       sink->errorBar(message);
     else
       Console::print(message);
   }
   void showErrorDialog(QPointer<QObject> view, QString title, QString detail) override {
     if (!view) return;
-    if (SalesMessageSink* sink = SalesMessageSink::current())
+    if (SalesMessageSink* sink = ref_.read(salesMessageSlotProvider).current())
       sink->errorDialog(title, detail);
     else
       Console::print(title + QStringLiteral(": ") + detail);
   }
   void showErrorSnackBar(QPointer<QObject> view, QString message) override {
     if (!view) return;
-    if (SalesMessageSink* sink = SalesMessageSink::current())
+    if (SalesMessageSink* sink = ref_.read(salesMessageSlotProvider).current())
       sink->errorSnackBar(message);
     else
       Console::print(message);
@@ -133,18 +134,10 @@ private:
   Ref ref_;
 };
 
-SalesMessageSink*& installedSink() {
-  static SalesMessageSink* sink = nullptr;
-  return sink;
-}
-
 }  // namespace
 
-SalesMessageSink* SalesMessageSink::current() { return installedSink(); }
-void SalesMessageSink::install(SalesMessageSink* sink) { installedSink() = sink; }
-void SalesMessageSink::clear(SalesMessageSink* sink) {
-  if (installedSink() == sink) installedSink() = nullptr;
-}
+const Provider<SalesMessageSlot> salesMessageSlotProvider("salesMessageSlotProvider",
+                                                          [](Ref&) { return SalesMessageSlot(); });
 
 const Provider<SalesPort> salesPortProvider("salesPortProvider",
                                             [](Ref& ref) { return std::make_unique<AppSalesPort>(ref); });

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct SessionUser {
@@ -78,7 +79,7 @@ public:
 };
 
 // Where the application's port shows its messages. The sales screen installs
-// one while it is up; without one they go to the console.
+// one in the container's slot while it is up; without one they go to the console.
 class SalesMessageSink {
 public:
   virtual ~SalesMessageSink() = default;
@@ -87,12 +88,24 @@ public:
   virtual void errorSnackBar(const QString& message) = 0;
   // A print failure.
   virtual void redSnackBar(const QString& message) = 0;
-
-  static SalesMessageSink* current();
-  // Installs `sink`; clear(sink) removes it only while it is still the one installed.
-  static void install(SalesMessageSink* sink);
-  static void clear(SalesMessageSink* sink);
 };
+
+// The container's place for the sink. Copies share the one place, so a copy
+// kept by the screen or by a running print stays valid after the container.
+class SalesMessageSlot {
+public:
+  SalesMessageSink* current() const { return *sink_; }
+  // Installs `sink`; clear(sink) removes it only while it is still the one installed.
+  void install(SalesMessageSink* sink) { *sink_ = sink; }
+  void clear(SalesMessageSink* sink) {
+    if (*sink_ == sink) *sink_ = nullptr;
+  }
+
+private:
+  std::shared_ptr<SalesMessageSink*> sink_ = std::make_shared<SalesMessageSink*>(nullptr);
+};
+
+extern const Provider<SalesMessageSlot> salesMessageSlotProvider;
 
 // The application's port over the real holders (see sales_port.cpp for the
 // parts still waiting for their holders).

@@ -24,19 +24,10 @@ SupportChatUiState SupportChatUiState::copyWith(const Changes& c) const {
   return s;
 }
 
-namespace {
-std::function<void()>& alertPlayer() {
-  static std::function<void()> player;
-  return player;
-}
-}  // namespace
+const Provider<AlertSound> alertSoundProvider("alertSoundProvider", [](Ref&) { return AlertSound{}; });
 
-void AlertSound::play() {
-  if (alertPlayer()) alertPlayer()();
-}
-void AlertSound::setPlayer(std::function<void()> player) { alertPlayer() = std::move(player); }
-
-SupportChatController::SupportChatController() : Notifier(SupportChatUiState{}) {}
+SupportChatController::SupportChatController(AlertSound sound)
+    : Notifier(SupportChatUiState{}), sound_(std::move(sound)) {}
 
 SupportChatController::~SupportChatController() { dispose(); }
 
@@ -110,7 +101,7 @@ void SupportChatController::onChat(const std::optional<SupportChat>& next) {
   const qint64 previousUnread = previous ? previous->unreadClient : 0;
   SupportChatUiState::Changes c;
   c.chat = next;
-  if (next->unreadClient > previousUnread) AlertSound::play();
+  if (next->unreadClient > previousUnread && sound_.play) sound_.play();
 
   const bool agentWrote =
       next->lastMessageBy == QStringLiteral("admin") && (!previous || previous->lastMessage != next->lastMessage);
@@ -241,8 +232,8 @@ SupportChatMessagesNotifier::~SupportChatMessagesNotifier() {
   if (stream_) stream_->cancel();
 }
 
-const Provider<SupportChatController> supportChatProvider("supportChatProvider", [](Ref&) {
-  return std::make_unique<SupportChatController>();
+const Provider<SupportChatController> supportChatProvider("supportChatProvider", [](Ref& ref) {
+  return std::make_unique<SupportChatController>(ref.read(alertSoundProvider));
 });
 const AutoDisposeProviderFamily<SupportChatDocNotifier, QString> supportChatDocProvider(
     "supportChatDocProvider", [](Ref&, const QString& id) { return std::make_unique<SupportChatDocNotifier>(id); });

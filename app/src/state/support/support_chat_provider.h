@@ -49,12 +49,13 @@ struct SupportChatUiState {
   SupportChatUiState copyWith(const Changes& c) const;
 };
 
-// The system alert sound, behind a port: the app beeps, tests count.
-class AlertSound {
-public:
-  static void play();
-  static void setPlayer(std::function<void()> player);
+// The system alert sound, behind a port: start-up gives the application's
+// beep, tests count; silent when nobody gave one (empty `play`).
+struct AlertSound {
+  std::function<void()> play;
 };
+
+extern const Provider<AlertSound> alertSoundProvider;
 
 class SupportChatController : public Notifier<SupportChatUiState> {
   Q_OBJECT
@@ -63,7 +64,7 @@ public:
   static constexpr qint64 kTypingNoticeMs = 3000;
   static constexpr qint64 kExpireGraceMs = 2000;
 
-  SupportChatController();
+  explicit SupportChatController(AlertSound sound = {});
   ~SupportChatController() override;
 
   QCoro::Task<void> open();
@@ -91,6 +92,7 @@ private:
   void cancelFollowing();
   void change(const SupportChatUiState::Changes& c) { setState(state().copyWith(c)); }
 
+  AlertSound sound_;
   std::shared_ptr<SupportChatStream> subscription_;
   TimerHandle expiryTimer_;
   TimerHandle typingTimer_;

@@ -105,9 +105,12 @@ private:
 }  // namespace
 
 VentasScreen::VentasScreen(Ref ref, QWidget* parent)
-    : QWidget(parent), ref_(ref), sink_(std::make_unique<ScreenMessages>(ref)) {
+    : QWidget(parent),
+      ref_(ref),
+      sink_(std::make_unique<ScreenMessages>(ref)),
+      messageSlot_(ref.read(salesMessageSlotProvider)) {
   setObjectName(QStringLiteral("VentasScreen"));
-  SalesMessageSink::install(sink_.get());
+  messageSlot_.install(sink_.get());
   const AppTheme& theme = AppTheme::current();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +228,7 @@ VentasScreen::VentasScreen(Ref ref, QWidget* parent)
 
 VentasScreen::~VentasScreen() {
   QObject::disconnect(lifecycle_);
-  SalesMessageSink::clear(sink_.get());
+  messageSlot_.clear(sink_.get());
 }
 
 void VentasScreen::resyncKeyboard() {

@@ -6,6 +6,7 @@
 
 #include "base/state/provider_container.h"
 #include "base/time/time_source.h"
+#include "state/sale/sales_port.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,6 @@ class CartPanel;
 class VentasHeader;
 class VentasSearchSection;
 class VentasProductGrid;
-class SalesMessageSink;
 class Tween;
 
 class VentasScreen : public QWidget {
@@ -86,6 +86,7 @@ private:
   VentasProductGrid* grid_;
   CartPanel* cart_;
   std::unique_ptr<SalesMessageSink> sink_;
+  SalesMessageSlot messageSlot_;  // the container's, where sink_ is installed while the screen is up
   bool started_ = false;
   int keyboardResyncs_ = 0;
   QMetaObject::Connection lifecycle_;

@@ -23,6 +23,7 @@
 #include "state/cloud/cloud_sync_providers.h"
 #include "state/shell/app_database_provider.h"
 #include "state/settings/general_settings_provider.h"
+#include "state/support/support_chat_provider.h"
 #include "ui/tour/onboarding_tour_overlay.h"
 #include "ui/cloud/mobile_device_request_layer.h"
 #include "ui/shell/app_root_view.h"
@@ -126,7 +127,10 @@ QString currentRoutePath() {
   return router ? router->currentPath() : QString();
 }
 
-QCoro::Task<void> startPerfLog(QPointer<QWidget> paintSource, engine::BinaryMessenger* messenger) {
+// `claim` tells the start-up the log is its own to stop; false when the
+// start-up is gone meanwhile, and then nothing starts.
+QCoro::Task<void> startPerfLog(QPointer<QWidget> paintSource, engine::BinaryMessenger* messenger,
+                               std::function<bool()> claim) {
   QString version;
   try {
     const QString label = co_await startupVersionLabel();
@@ -141,6 +145,8 @@ QCoro::Task<void> startPerfLog(QPointer<QWidget> paintSource, engine::BinaryMess
   } catch (...) {
     supportDir.clear();  // the performance log stays off
   }
+  // One already running belongs to whoever started it.
+  if (PerfLogService::isStarted() || !claim()) co_return;
   PerfLogService::start(supportDir, &currentRoutePath, paintSource.data(), version);
 }
 
@@ -211,6 +217,9 @@ AppStartup::~AppStartup() {
     RestAuthSession::reset();
     FirestoreRestClient::reset();
   }
+  // Last, so everything above could still log.
+  if (perfLogStarted_) PerfLogService::stop();
+  if (localLogStarted_) LocalLogService::stop();
 }
 
 void AppStartup::configureCloudClients(const InstallConfig& config, const QString& supportDir) {
@@ -271,6 +280,7 @@ QCoro::Task<void> AppStartup::body() {
   }
 
   step(2, "registro local de errores");
+  localLogStarted_ = !LocalLogService::isStarted();
   co_await openLocalLog(messenger);
   if (!self) co_return;
   // Work that nobody awaits reports here from now on.
@@ -354,6 +364,9 @@ QCoro::Task<void> AppStartup::body() {
   }
 
   step(10, "contenedor de estado");
+  // The application's ports go last: an override given in the options wins.
+  options_.overrides.push_back(
+      alertSoundProvider.overrideWith([](Ref&) { return AlertSound{[] { QApplication::beep(); }}; }));
   container_ = std::make_unique<ProviderContainer>(std::move(options_.overrides));
 
   step(11, "ajustes generales");
@@ -394,7 +407,12 @@ QCoro::Task<void> AppStartup::body() {
 
   step(17, "registro de rendimiento");
   QPointer<QWidget> paintSource = options_.view ? options_.view->window() : root_.data();
-  detach(startPerfLog(paintSource, messenger), QStringLiteral("PerfLogService::start"));
+  auto claim = [self] {
+    if (!self) return false;
+    self->perfLogStarted_ = true;
+    return true;
+  };
+  detach(startPerfLog(paintSource, messenger, std::move(claim)), QStringLiteral("PerfLogService::start"));
 }
 
 void AppStartup::installRenderingHook() {
@@ -412,7 +430,6 @@ void AppStartup::mountInterface() {
   MobileDeviceRequestLayer::install(container_->ref(), root);
   // The support chat is the outermost layer, over the navigator and every dialog.
   SupportChatLayer::install(container_->ref(), root);
-  AlertSound::setPlayer([] { QApplication::beep(); });
   if (!options_.view) {
     root->show();
     return;

@@ -228,6 +228,22 @@ TEST_F(LocalLogTest, EntriesLoggedDuringTheTrimFollowTheSessionEntry) {
   EXPECT_LE(text.left(text.indexOf(QStringLiteral("[2026-01-15 09:00:01.000]"))).size(), LocalLogService::kMaxChars);
 }
 
+// A stop while an opening trims: the opening ends after the stop and must
+// leave the stopped state, and the next opening, as they are.
+TEST_F(LocalLogTest, AnOpeningCutShortByAStopLeavesTheNextOneAlone) {
+  write(entry(5, QStringLiteral("reciente")));
+  auto cutShort = LocalLogService::init(dir_.path(), QStringLiteral("1.4.0"), QStringLiteral("27"));
+  LocalLogService::stop();
+  runTask(std::move(cutShort));
+  EXPECT_FALSE(LocalLogService::isStarted());
+
+  init();
+  LocalLogService::log(QStringLiteral("después"));
+  const QString text = read();
+  EXPECT_EQ(text.count(QStringLiteral("=== INICIO DE SESIÓN APP POS ===")), 1) << text.toStdString();
+  EXPECT_LT(text.indexOf(QStringLiteral("=== INICIO DE SESIÓN APP POS ===")), text.indexOf(QStringLiteral("después")));
+}
+
 TEST_F(LocalLogTest, SecondInitTrimsAgainAndMarksANewSession) {
   init();
   LocalLogService::log(QStringLiteral("uno"));

@@ -8,7 +8,8 @@
 //   TimerHandle t = time.repeating(300'000, this, [this] { runUploadPass(); });
 //   t.cancel();
 //
-// Everything runs on the UI thread.
+// Everything runs on the UI thread, except current() and now(), which the
+// database workers read to stamp rows.
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

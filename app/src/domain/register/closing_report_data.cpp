@@ -103,11 +103,6 @@ double closingNumber(const Json& value) {
   return parseDecimal(jsonValueText(value)).value_or(0.0);
 }
 
-double closingNumber(const Json& record, const char* key) {
-  const Json* v = field(record, key);
-  return v ? closingNumber(*v) : 0.0;
-}
-
 QString closingText(const Json& record, const char* key, const QString& missing) {
   const Json* v = field(record, key);
   return v ? jsonValueText(*v) : missing;

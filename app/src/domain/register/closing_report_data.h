@@ -68,7 +68,6 @@ QString closingAmountTextCents(std::int64_t cents);
 // The number rule: a value's text read as a decimal number; absent, null or
 // unreadable (a text with a thousands comma included) counts as 0.
 double closingNumber(const nlohmann::ordered_json& value);
-double closingNumber(const nlohmann::ordered_json& record, const char* key);
 // A record's value as text ("" or `missing` when absent or null).
 QString closingText(const nlohmann::ordered_json& record, const char* key, const QString& missing = {});
 

@@ -44,6 +44,13 @@ State& state() {
   return s;
 }
 
+// Counts the stops: a file job awaited across a stop finds it changed and
+// leaves the state the stop reset alone.
+quint64& stops() {
+  static quint64 n = 0;
+  return n;
+}
+
 // One thread, so trims and clears reach the file in the order they were asked.
 QThreadPool& fileThread() {
   static QThreadPool pool;
@@ -297,7 +304,9 @@ QCoro::Task<void> LocalLogService::init(QString documentsDir, QString version, Q
   // and are appended only after the trimmed file is in place.
   const QString cutoff = cutoffDateFor(TimeSource::current().localNow());
   ++s.fileJobsRunning;
+  const quint64 era = stops();
   const QString trimError = co_await QtConcurrent::run(&fileThread(), trimFile, s.path, cutoff);
+  if (era != stops()) co_return;
   --s.fileJobsRunning;
   if (!trimError.isEmpty()) console(QStringLiteral("❌ No se pudo recortar el log: ") + trimError);
 
@@ -361,7 +370,9 @@ QCoro::Task<void> LocalLogService::clearLogs() {
   if (s.mode != Mode::On) co_return;
   // Through the file thread, so a trim still running cannot bring the old text back.
   ++s.fileJobsRunning;
+  const quint64 era = stops();
   const QString error = co_await QtConcurrent::run(&fileThread(), clearFile, s.path);
+  if (era != stops()) co_return;
   --s.fileJobsRunning;
   if (!error.isEmpty()) console(QStringLiteral("Error al limpiar logs: ") + error);
   writeWaiting();
@@ -376,6 +387,7 @@ bool LocalLogService::isStarted() { return state().mode != Mode::NotOpened; }
 
 void LocalLogService::stop() {
   fileThread().waitForDone();
+  ++stops();
   state() = State();
   setUnhandledErrorSink({});
 }

@@ -2,6 +2,7 @@
 
 #include "base/async/detach.h"
 #include "services/printing/format_helper.h"
+#include "services/printing/layout/document_fonts.h"
 #include "services/printing/layout/pdf_renderer.h"
 
 #include <QCoro/QCoroFuture>
@@ -61,7 +62,6 @@ namespace closing_pdf {
 
 QString money(double amount) { return FormatHelper::money(amount, u""); }
 
-QString moneyRaw(const Json& value) { return money(closingNumber(value)); }
 
 bool beyondCent(double amount) { return std::abs(amount) > kCent + kNoise; }
 
@@ -722,7 +722,8 @@ QCoro::Task<QByteArray> renderClosingPdf(ClosingPreviewModel settings, ClosingRe
   // Exceptions do not cross the thread: the error travels as text and is
   // thrown again here.
   // The worker owns its own copies; the future is a named local, as every
-  // awaited task here.
+  // awaited task here. The bundled faces are registered here, on this thread.
+  registerDocumentFonts();
   QFuture<Rendered> rendering = QtConcurrent::run([settings, data] {
     try {
       return Rendered{doc::renderPdf(generateClosingPreviewPdf(settings, data)), std::nullopt};

@@ -66,8 +66,6 @@ using Json = nlohmann::ordered_json;
 
 // Money text without symbol: "1,234.50", "-0.00" for -0.001.
 QString money(double amount);
-// The money text of a raw value read by the number rule.
-QString moneyRaw(const Json& value);
 // Amounts that differ by more than a cent (0.01 itself does not count).
 bool beyondCent(double amount);
 

@@ -18,7 +18,6 @@
 #include "data/register/fiscal_closure_repository.h"
 #include "data/register/work_shift_repository.h"
 #include "services/backup/auto_backup_service.h"
-#include "services/cloud/cloud_sync_service.h"
 #include "services/email/email_service.h"
 #include "services/log/local_log_service.h"
 #include "services/register/closing_pdf.h"
@@ -208,7 +207,7 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint6
   outcome = co_await std::move(print);
   auto email = emailReport(closed, std::move(outcome));
   outcome = co_await std::move(email);
-  auto backup = backUpIfDue(ref, std::move(screen), std::move(outcome));
+  auto backup = backUpIfDue(closed, std::move(screen), std::move(outcome));
   outcome = co_await std::move(backup);
   co_return outcome;
 }
@@ -282,9 +281,9 @@ QCoro::Task<ClosingPreviewModel> FiscalClosureService::readClosingSettings(Ref r
 }
 
 QCoro::Task<ClosingOutcome> FiscalClosureService::sendToCloud(Ref ref, Closed closed, ClosingOutcome outcome) {
-  const auto businessId = registerCloudBusinessId(ref);
-  if (!businessId) co_return outcome;
   try {
+    const auto businessId = registerCloudBusinessId(ref);
+    if (!businessId) co_return outcome;
     const qint64 closingId = closed.closingId;
     auto read = closed.db->run(
         [closingId](AppDatabase& d) { return d.member<AccumulatedInvoiceDao>().getByClosure(closingId); });
@@ -358,9 +357,9 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::emailReport(Closed closed, Clo
   co_return outcome;
 }
 
-QCoro::Task<ClosingOutcome> FiscalClosureService::backUpIfDue(Ref ref, std::shared_ptr<ClosingScreenPort> screen,
+QCoro::Task<ClosingOutcome> FiscalClosureService::backUpIfDue(Closed closed, std::shared_ptr<ClosingScreenPort> screen,
                                                               ClosingOutcome outcome) {
-  AppDatabase* db = &ref.read(appDatabaseProvider);
+  AppDatabase* db = closed.db;
   try {
     auto due = AutoBackupService::isDue(db, AutoBackupTrigger::onClosure);
     if (co_await std::move(due)) {

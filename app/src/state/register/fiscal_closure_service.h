@@ -84,6 +84,7 @@ private:
                                                         ClosingOutcome outcome);
   // The A4 report written to the temporary folder and mailed in the background.
   static QCoro::Task<ClosingOutcome> emailReport(Closed closed, ClosingOutcome outcome);
-  static QCoro::Task<ClosingOutcome> backUpIfDue(Ref ref, std::shared_ptr<ClosingScreenPort> screen,
+  // Takes the database the close ran on: the container may be gone by now.
+  static QCoro::Task<ClosingOutcome> backUpIfDue(Closed closed, std::shared_ptr<ClosingScreenPort> screen,
                                                  ClosingOutcome outcome);
 };

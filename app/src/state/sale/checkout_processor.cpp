@@ -72,9 +72,9 @@ QCoro::Task<ResolvedCustomer> resolveCustomer(AppDatabase* db, std::optional<qin
 QCoro::Task<void> mirrorSale(Ref ref, QString businessId, QString userName, QString closureId, int hour,
                              qint64 invoiceId, QVariantList items, double total, QVariantList payments) {
   try {
-    const SaleSyncOutcome outcome =
-        co_await ref.read(cloudSyncServiceProvider)
-            .syncSale(businessId, userName, closureId, hour, invoiceId, items, total, payments);
+    auto sync = ref.read(cloudSyncServiceProvider)
+                    .syncSale(businessId, userName, closureId, hour, invoiceId, items, total, payments);
+    const SaleSyncOutcome outcome = co_await std::move(sync);
     if (outcome != SaleSyncOutcome::sent || !ref.isValid()) co_return;
     // The held invoices were dropped after the commit: reading them here would
     // rebuild them and reload every invoice. Mark the row; a holder that

@@ -48,7 +48,7 @@ PrintRecords toRecords(const QVariantList& list) {
 // screen's sink while it is up, else to the console.
 class AppSalesPort : public SalesPort {
 public:
-  explicit AppSalesPort(Ref ref) : ref_(ref) {}
+  explicit AppSalesPort(Ref ref) : ref_(ref), messages_(ref.read(salesMessageSlotProvider)) {}
 
   std::optional<SessionUser> signedInUser() const override {
     const auto& user = ref_.read(authProvider).state().currentUser;
@@ -93,8 +93,8 @@ public:
     // Copies: the holders may publish new records while the print runs.
     const BillingSettingsModel settings = *heldSettings;
     const BillingPreviewModel design = *heldDesign;
-    PrintContext context = PrintContext::of(
-        view.data(), [showError = job.showError, slot = ref_.read(salesMessageSlotProvider)](const QString& message) {
+    PrintContext context =
+        PrintContext::of(view.data(), [showError = job.showError, slot = messages_](const QString& message) {
           if (showError)
             showError(message);
           else if (SalesMessageSink* sink = slot.current())
@@ -110,21 +110,21 @@ public:
   // On the sales screen's sink while it is up, else on the console.
   void showErrorBar(QPointer<QObject> view, QString message) override {
     if (!view) return;
-    if (SalesMessageSink* sink = ref_.read(salesMessageSlotProvider).current())
+    if (SalesMessageSink* sink = messages_.current())
       sink->errorBar(message);
     else
       Console::print(message);
   }
   void showErrorDialog(QPointer<QObject> view, QString title, QString detail) override {
     if (!view) return;
-    if (SalesMessageSink* sink = ref_.read(salesMessageSlotProvider).current())
+    if (SalesMessageSink* sink = messages_.current())
       sink->errorDialog(title, detail);
     else
       Console::print(title + QStringLiteral(": ") + detail);
   }
   void showErrorSnackBar(QPointer<QObject> view, QString message) override {
     if (!view) return;
-    if (SalesMessageSink* sink = ref_.read(salesMessageSlotProvider).current())
+    if (SalesMessageSink* sink = messages_.current())
       sink->errorSnackBar(message);
     else
       Console::print(message);
@@ -132,6 +132,7 @@ public:
 
 private:
   Ref ref_;
+  SalesMessageSlot messages_;  // the sales screen's sink while it is up
 };
 
 }  // namespace

@@ -64,7 +64,7 @@ public:
   static constexpr qint64 kTypingNoticeMs = 3000;
   static constexpr qint64 kExpireGraceMs = 2000;
 
-  explicit SupportChatController(AlertSound sound = {});
+  explicit SupportChatController(AlertSound sound);
   ~SupportChatController() override;
 
   QCoro::Task<void> open();

@@ -280,9 +280,14 @@ QCoro::Task<void> AppStartup::body() {
   }
 
   step(2, "registro local de errores");
-  localLogStarted_ = !LocalLogService::isStarted();
+  // Claimed once open: a start-up destroyed while the log opens stops it here.
+  const bool opens = !LocalLogService::isStarted();
   co_await openLocalLog(messenger);
-  if (!self) co_return;
+  if (!self) {
+    if (opens) LocalLogService::stop();
+    co_return;
+  }
+  localLogStarted_ = opens;
   // Work that nobody awaits reports here from now on.
   setUnhandledErrorSink([self](const QString& where, const QString& error) {
     if (self) {

@@ -125,11 +125,10 @@ private:
   QPointer<QWidget> crashPage_;    // a StartupCrashPage
   QPointer<QWidget> problemPage_;  // a StartupProblemPage
   bool renderingHookInstalled_ = false;
-  bool sharedFunctionsSet_ = false;
-  bool localLogStarted_ = false;  // the logs this start-up started, stopped with it
+  bool sharedFunctionsSet_ = false;  // the process's callable-function client came from this start-up
+  bool localLogStarted_ = false;     // the logs this start-up started, stopped with it
   bool perfLogStarted_ = false;
-  bool cloudClientsSet_ =
-      false;  // the identity session and document store point where this start-up said  // the process's callable-function client came from this start-up
+  bool cloudClientsSet_ = false;  // the identity session and document store point where this start-up said
   TimerHandle firstUpload_;
   TimerHandle recurringUpload_;
 };

@@ -4,7 +4,8 @@
 //
 //   watch_ = receivables::watchDebtorTotals(ref);
 //   watch_->setListener([this](const std::vector<DebtorTotals>& totals) { show(totals); });
-//   const std::vector<CreditPayment> paid = co_await receivables::readCreditPayments(ref, customerId);
+//   auto reading = receivables::readCreditPayments(ref, customerId);
+//   const std::vector<CreditPayment> paid = co_await std::move(reading);
 
 #include "base/state/provider_container.h"
 #include "domain/sale/invoice_model.h"

@@ -646,3 +646,5 @@ void WatchBase::deliverError(std::exception_ptr error) {
   }
   emit failed(message);
 }
+
+#include "moc_app_database.cpp"

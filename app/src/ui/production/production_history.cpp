@@ -283,3 +283,5 @@ void ProductionHistoryScreen::refresh() {
   grid_->historyModel()->setOrders(*orders);
   stack_->showContent();
 }
+
+#include "moc_production_history.cpp"

@@ -313,3 +313,5 @@ QLabel* reportMutedText(const QString& text, QWidget* parent) {
   l->setStyleSheet(QStringLiteral("color:%1;").arg(css(AppTheme::current().semantic.muted)));
   return l;
 }
+
+#include "moc_report_panel_widgets.cpp"

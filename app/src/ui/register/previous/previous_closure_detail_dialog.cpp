@@ -604,3 +604,5 @@ QCoro::Task<void> PreviousClosureDetailDialog::reprint() {
   auto printing = ClosureReprintService::reprint(id, context, ref);
   co_await std::move(printing);
 }
+
+#include "moc_previous_closure_detail_dialog.cpp"

@@ -31,6 +31,16 @@ else()
   set(TALLORA_AREA_KIND STATIC)
 endif()
 
+# With shared area libraries a program finds their code when it starts, so an
+# edit inside one relinks that library only, not every library and test
+# program above it. A changed declaration still recompiles (and so relinks)
+# the units that include it.
+function(tallora_link_shared_loosely target)
+  if(TALLORA_SHARED_AREAS)
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS_NO_SHARED ON)
+  endif()
+endfunction()
+
 # Precompiled headers: one header set is compiled once per kind of unit
 # (library code, widget code, tests) and reused by every target of that kind.
 # Reusing needs identical compile flags, so each kind owns a small target the
@@ -58,6 +68,7 @@ function(tallora_area_library name)
   # compile to the same command in both forms and share the compiler cache.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   tallora_unity(${name})
+  tallora_link_shared_loosely(${name})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   tallora_precompile(${name} ${A_PCH})
@@ -85,6 +96,7 @@ function(tallora_add_test name)
   endforeach()
   add_executable(${name} ${T_SOURCES})
   tallora_unity(${name})
+  tallora_link_shared_loosely(${name})
   # QtTest defines these per folder; no test reads them (GoogleTest finds no
   # test data through them), and dropping them lets every test share one
   # precompiled header.

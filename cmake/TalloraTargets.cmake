@@ -3,6 +3,27 @@
 
 option(TALLORA_PCH "Precompile the headers every unit shares" ON)
 
+# Files compile in batches per target (16 files for an area library, 8 for a
+# program; no test program has more than 8): the inline code and template
+# instances they share (Qt's widgets and containers, the coroutine machinery,
+# the record kit, the test framework) are generated once per batch instead of
+# once per file, which more than halves the cold build. An edit recompiles its
+# batch; configure with -DTALLORA_UNITY=OFF while iterating on one file for
+# long. Files keep their file-local names unique within their target for it.
+option(TALLORA_UNITY "Compile each target's files in batches" ON)
+function(tallora_unity target)
+  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
+  if(NOT U_BATCH)
+    set(U_BATCH 8)
+  endif()
+  if(TALLORA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
+    # A type in an anonymous namespace is fine in its own file; in a batch GCC
+    # takes the included file for a header and warns about it.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # Each test binary that links the area libraries statically carries its own
 # copy of the whole application (hundreds of MB under the sanitizers), and
 # linking it dominates an incremental build. Shared area libraries are linked
@@ -14,6 +35,16 @@ if(TALLORA_SHARED_AREAS)
 else()
   set(TALLORA_AREA_KIND STATIC)
 endif()
+
+# With shared area libraries a program finds their code when it starts, so an
+# edit inside one relinks that library only, not every library and test
+# program above it. A changed declaration still recompiles (and so relinks)
+# the units that include it.
+function(tallora_link_shared_loosely target)
+  if(TALLORA_SHARED_AREAS)
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS_NO_SHARED ON)
+  endif()
+endfunction()
 
 # Precompiled headers: one header set is compiled once per kind of unit
 # (library code, widget code, tests) and reused by every target of that kind.
@@ -32,23 +63,17 @@ function(tallora_precompile target kind)
   endif()
 endfunction()
 
-# tallora_area_library(<name> [UNITY] PCH <core|widgets> LINKS <target>... SOURCES <file>...)
+# tallora_area_library(<name> PCH <core|widgets> LINKS <target>... SOURCES <file>...)
 # One layer of the application library. It links only the layers below it;
 # scripts/check_layers reads these lists and refuses an include that goes up.
-#
-# UNITY compiles the library in batches of 8 files: for the table declarations
-# and models, whose units each instantiate the same record-kit and JSON
-# templates, that halves the compile time. It needs files whose file-local
-# names do not collide, so it is set per library.
 function(tallora_area_library name)
-  cmake_parse_arguments(A "UNITY" "PCH" "LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "PCH" "LINKS;SOURCES" ${ARGN})
   add_library(${name} ${TALLORA_AREA_KIND} ${A_SOURCES})
   # No <name>_EXPORTS define: nothing reads it, and without it the units
   # compile to the same command in both forms and share the compiler cache.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
-  if(A_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+  tallora_unity(${name} BATCH 16)
+  tallora_link_shared_loosely(${name})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   tallora_precompile(${name} ${A_PCH})
@@ -75,6 +100,8 @@ function(tallora_add_test name)
     endif()
   endforeach()
   add_executable(${name} ${T_SOURCES})
+  tallora_unity(${name})
+  tallora_link_shared_loosely(${name})
   # QtTest defines these per folder; no test reads them (GoogleTest finds no
   # test data through them), and dropping them lets every test share one
   # precompiled header.

@@ -5,3 +5,5 @@
 AppDelegate::AppDelegate(QApplication* application) : QObject(application) {
   application->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
 }
+
+#include "moc_app_delegate.cpp"

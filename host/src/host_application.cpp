@@ -13,3 +13,5 @@ bool HostApplication::notify(QObject* receiver, QEvent* event) {
     return false;
   }
 }
+
+#include "moc_host_application.cpp"

@@ -47,3 +47,5 @@ void MainWindow::awakeFromNib() {
   setGeometry(frame);
   RegisterGeneratedPlugins(view_);
 }
+
+#include "moc_main_window.cpp"

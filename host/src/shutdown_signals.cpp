@@ -48,3 +48,5 @@ void ShutdownSignals::onReadable() {
   setHandler(SIG_DFL);
   emit requested(number);
 }
+
+#include "moc_shutdown_signals.cpp"

@@ -5,6 +5,7 @@
 
 #include "../closeflow/closeflow_fixture.h"
 
+#include "ui/design/app_theme.h"
 #include "ui/shell/app_router.h"
 #include "state/register/accumulated_invoices_provider.h"
 #include "state/register/cash_movement_provider.h"
@@ -397,6 +398,25 @@ TEST_F(RegisterScreensTest, APastClosingShowsOnlyItsOwnRowsAndItsMovements) {
     pump(1);
     return dialog->shiftTexts().contains(QStringLiteral("No hay turnos asociados a este cierre."));
   }));
+}
+
+TEST_F(RegisterScreensTest, ATurnOfThemeWhileTheShiftsLoadLeavesThemPaintedInTheNewOne) {
+  seedDay(false);
+  show(QStringLiteral("/caja"));
+  auto closing = runTask(ref().read(fiscalClosureProvider).getClosureById(7));
+  ASSERT_TRUE(closing.has_value());
+  detach(PreviousClosureDetailDialog::show(ref(), *closing), QStringLiteral("test"));
+  auto* dialog = waitFor<PreviousClosureDetailDialog>();
+  ASSERT_NE(dialog, nullptr);
+  dialog->selectTab(1);  // the shifts start loading on the worker
+  // The theme applied before is freed while the load waits.
+  const AppThemeBundle themes = buildAppThemeBundle(std::nullopt, std::nullopt);
+  applyAppTheme(themes.dark);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return !dialog->shiftTexts().isEmpty();
+  }));
+  applyAppTheme(themes.light);
 }
 
 TEST_F(RegisterScreensTest, TheDetailsTabsStayWholeOnceTheShiftsAreChosen) {

@@ -71,7 +71,7 @@ protected:
   }
 };
 
-CashMovementModel withdrawal() {
+CashMovementModel withdrawalMovement() {
   CashMovementModel m;
   m.id = 41;
   m.closureId = 57;
@@ -89,7 +89,7 @@ TEST_F(MovementVoucherTest, PdfOfAWithdrawalWithoutUserOrShift) {
   settings(QStringLiteral("Ninguna"), QStringLiteral("58mm"));
   QString name;
   double width = 0;
-  const QString text = printPdf(withdrawal(), &name, &width);
+  const QString text = printPdf(withdrawalMovement(), &name, &width);
   EXPECT_EQ(name, "movement_41.pdf");
   EXPECT_NEAR(width, 164.41, 0.01);
   for (const char* want : {"Panadería La Espiga", "2222-3333", "Avenida 2", "RETIRO DE CAJA", "Cierre #:", "57",
@@ -110,7 +110,7 @@ TEST_F(MovementVoucherTest, CashierShiftDepositAndPaper) {
   };
   for (const Case& c : {Case{"A4", 226.77}, Case{"44mm", 226.77}, Case{"80mm", 226.77}, Case{"", 226.77}}) {
     settings(QStringLiteral("HP LaserJet"), QString::fromUtf8(c.paper));
-    CashMovementModel m = withdrawal();
+    CashMovementModel m = withdrawalMovement();
     m.userId = 3;
     m.workShiftId = 4;
     m.type = QStringLiteral("add");
@@ -125,7 +125,7 @@ TEST_F(MovementVoucherTest, CashierShiftDepositAndPaper) {
          {"INGRESO DE CAJA", "Turno #:", "ana", "05/03/2026 09:05 AM", "General", "1.234,50", "Cambio del banco"})
       EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << c.paper << ": " << want;
   }
-  CashMovementModel gone = withdrawal();
+  CashMovementModel gone = withdrawalMovement();
   gone.userId = 99;
   EXPECT_TRUE(printPdf(gone).contains(QStringLiteral("DESCONOCIDO")));
   EXPECT_FALSE(console.contains(QStringLiteral("⚠️ No hay impresora de sistema configurada.")));
@@ -134,7 +134,7 @@ TEST_F(MovementVoucherTest, CashierShiftDepositAndPaper) {
 TEST_F(MovementVoucherTest, SunmiTicketThenNoPdf) {
   platform.enableSunmiRecorder();
   settings(QStringLiteral("Sunmi"), QStringLiteral("80mm"));
-  CashMovementModel m = withdrawal();
+  CashMovementModel m = withdrawalMovement();
   m.description.reset();
   m.userId = 3;
   drive(run(db(), m));
@@ -160,7 +160,7 @@ TEST_F(MovementVoucherTest, AFailingTicketFallsBackToOnePdf) {
                     return QCborValue();
                   });
   settings(QStringLiteral("Sunmi"), QStringLiteral("80mm"));
-  drive(run(db(), withdrawal()));
+  drive(run(db(), withdrawalMovement()));
   ASSERT_EQ(viewer->calls.size(), 1u);
   EXPECT_EQ(QFileInfo(viewer->calls.front().arguments.last()).fileName(), "movement_41.pdf");
   const QStringList lines = console.filter(QRegularExpression(QStringLiteral("Movement|movimiento")));

@@ -36,7 +36,7 @@ json record(std::initializer_list<std::pair<const char*, json>> fields) {
   return r;
 }
 
-InvoiceModel invoice() {
+InvoiceModel printedInvoice() {
   InvoiceModel inv;
   inv.id = 42;
   inv.date = QDateTime(QDate(2025, 10, 30), QTime(14, 5));
@@ -73,8 +73,8 @@ BillingSettingsModel printer(const char* name) {
 class BillingPrintTest : public print_test::PrintHelperTest {
 protected:
   InvoicePrintResult print(const char* printerName, PrintContext context = PrintContext::none()) {
-    return drive(BillingPrinterHelper::printInvoice(context, QStringLiteral("₡"), invoice(), items(), {}, design(),
-                                                    printer(printerName)));
+    return drive(BillingPrinterHelper::printInvoice(context, QStringLiteral("₡"), printedInvoice(), items(), {},
+                                                    design(), printer(printerName)));
   }
 
   QStringList logLines(const QString& tag) {
@@ -240,7 +240,7 @@ TEST_F(BillingPrintTest, AScreenThatIsGoneGetsNoMessage) {
 
 TEST_F(BillingPrintTest, TicketStandInsAndAlternativeKeys) {
   platform.enableSunmiRecorder();
-  InvoiceModel inv = invoice();
+  InvoiceModel inv = printedInvoice();
   inv.customerName.reset();
   inv.userName.reset();
   inv.tax.reset();
@@ -270,7 +270,7 @@ TEST_F(BillingPrintTest, TicketStandInsAndAlternativeKeys) {
 TEST_F(BillingPrintTest, NoItemsPrintSinProductos) {
   platform.enableSunmiRecorder();
   drive([]() -> QCoro::Task<bool> {
-    co_await SunmiInvoiceTemplate::printInvoice(QStringLiteral("₡"), invoice(), {}, design(), {});
+    co_await SunmiInvoiceTemplate::printInvoice(QStringLiteral("₡"), printedInvoice(), {}, design(), {});
     co_return true;
   }());
   EXPECT_TRUE(sunmiTranscript().contains(QStringLiteral("text 24c Sin productos")));

@@ -56,7 +56,7 @@ doc::Document closingDocument(const DocgenRequest& r) {
   return generateClosingPreviewPdf(closingDesign(r), report);
 }
 
-const DocgenRegistration registration("closing", "Reporte de cierre de caja, con o sin turnos (A4 o rollo)",
-                                      DocgenSyncBuilder(closingDocument));
+const DocgenRegistration closingRegistration("closing", "Reporte de cierre de caja, con o sin turnos (A4 o rollo)",
+                                             DocgenSyncBuilder(closingDocument));
 
 }  // namespace

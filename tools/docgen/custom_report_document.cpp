@@ -34,7 +34,8 @@ doc::Document customReportDocument(const DocgenRequest& r) {
                                        fixtureText(j, "from", "01/03/2026"));
 }
 
-const DocgenRegistration registration("custom-report", "Reporte de ventas personalizado (A4 o rollo de 80 mm)",
-                                      DocgenSyncBuilder(customReportDocument));
+const DocgenRegistration customReportRegistration("custom-report",
+                                                  "Reporte de ventas personalizado (A4 o rollo de 80 mm)",
+                                                  DocgenSyncBuilder(customReportDocument));
 
 }  // namespace

@@ -37,7 +37,8 @@ doc::Document employeeVoucher(const DocgenRequest& r) {
   return payroll::generateMovementPdf(design, c);
 }
 
-const DocgenRegistration registration("employee-voucher", "Vale de planilla de un colaborador (dos páginas de rollo)",
-                                      DocgenSyncBuilder(employeeVoucher));
+const DocgenRegistration employeeVoucherRegistration("employee-voucher",
+                                                     "Vale de planilla de un colaborador (dos páginas de rollo)",
+                                                     DocgenSyncBuilder(employeeVoucher));
 
 }  // namespace

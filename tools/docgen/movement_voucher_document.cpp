@@ -37,7 +37,8 @@ doc::Document movementVoucher(const DocgenRequest& r) {
   return generateMovementPdf(m, data, r.paper);
 }
 
-const DocgenRegistration registration("movement-voucher", "Comprobante de ingreso o retiro de caja (rollo)",
-                                      DocgenSyncBuilder(movementVoucher));
+const DocgenRegistration movementVoucherRegistration("movement-voucher",
+                                                     "Comprobante de ingreso o retiro de caja (rollo)",
+                                                     DocgenSyncBuilder(movementVoucher));
 
 }  // namespace

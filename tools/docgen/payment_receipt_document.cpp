@@ -28,7 +28,7 @@ doc::Document receipt(const DocgenRequest& r) {
   return generatePaymentReceiptPdf(in, design(r), at);
 }
 
-const DocgenRegistration registration("payment-receipt", "Comprobante de abono (dos copias)",
-                                      DocgenSyncBuilder(receipt));
+const DocgenRegistration paymentReceiptRegistration("payment-receipt", "Comprobante de abono (dos copias)",
+                                                    DocgenSyncBuilder(receipt));
 
 }  // namespace

@@ -28,7 +28,7 @@ doc::Document payrollReport(const DocgenRequest& r) {
   return generatePayrollPdf(PayrollReportData::fromJson(report), options);
 }
 
-const DocgenRegistration registration("payroll-report", "Reporte de planilla de un periodo (A4)",
-                                      DocgenSyncBuilder(payrollReport));
+const DocgenRegistration payrollReportRegistration("payroll-report", "Reporte de planilla de un periodo (A4)",
+                                                   DocgenSyncBuilder(payrollReport));
 
 }  // namespace

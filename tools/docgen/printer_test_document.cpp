@@ -17,7 +17,8 @@ doc::Document printerTest(const DocgenRequest& r) {
   return generatePrinterTestPdf(QDateTime::fromString(when, Qt::ISODateWithMs));
 }
 
-const DocgenRegistration registration("printer-test", "Prueba de impresión de los ajustes de facturación (80 mm)",
-                                      DocgenSyncBuilder(printerTest));
+const DocgenRegistration printerTestRegistration("printer-test",
+                                                 "Prueba de impresión de los ajustes de facturación (80 mm)",
+                                                 DocgenSyncBuilder(printerTest));
 
 }  // namespace

@@ -77,7 +77,8 @@ doc::Document productionOrder(const DocgenRequest& r) {
   return buildProductionOrderDocument(r.paper, items, recipe, massType, number(f, "recommendedKg", 4.0), printedAt);
 }
 
-const DocgenRegistration registration("production-order", "Lista de producción de un pedido (rollo 80, 58 o 44 mm)",
-                                      DocgenSyncBuilder(productionOrder));
+const DocgenRegistration productionOrderRegistration("production-order",
+                                                     "Lista de producción de un pedido (rollo 80, 58 o 44 mm)",
+                                                     DocgenSyncBuilder(productionOrder));
 
 }  // namespace

@@ -49,7 +49,7 @@ doc::Document recipeDocument(const DocgenRequest& r) {
   return buildRecipeDocument(recipe, r.paper);
 }
 
-const DocgenRegistration registration("recipe", "Receta en una página de rollo (58 mm u 80 mm)",
-                                      DocgenSyncBuilder(recipeDocument));
+const DocgenRegistration recipeRegistration("recipe", "Receta en una página de rollo (58 mm u 80 mm)",
+                                            DocgenSyncBuilder(recipeDocument));
 
 }  // namespace

@@ -167,10 +167,8 @@ Document ticket(const DocgenRequest& r) {
   return d;
 }
 
-const DocgenRegistration registration("sample",
-                                      "Muestra de la capa de documentos: reporte en tabla (A4) o tiquete (rollos)",
-                                      DocgenSyncBuilder([](const DocgenRequest& r) {
-                                        return r.paper.toLower() == u"a4" ? report(r) : ticket(r);
-                                      }));
+const DocgenRegistration sampleRegistration(
+    "sample", "Muestra de la capa de documentos: reporte en tabla (A4) o tiquete (rollos)",
+    DocgenSyncBuilder([](const DocgenRequest& r) { return r.paper.toLower() == u"a4" ? report(r) : ticket(r); }));
 
 }  // namespace

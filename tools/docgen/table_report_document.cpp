@@ -53,7 +53,8 @@ doc::Document tableReportDocument(const DocgenRequest& r) {
   return ReportPrinterHelper::tableReportPdf(request);
 }
 
-const DocgenRegistration registration("table-report", "Reporte de tabla (inventario, kardex, productos, utilidad)",
-                                      DocgenSyncBuilder(tableReportDocument));
+const DocgenRegistration tableReportRegistration("table-report",
+                                                 "Reporte de tabla (inventario, kardex, productos, utilidad)",
+                                                 DocgenSyncBuilder(tableReportDocument));
 
 }  // namespace

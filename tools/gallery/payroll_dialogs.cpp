@@ -19,7 +19,7 @@
 namespace {
 
 template <class T>
-T* shown() {
+T* shownPayrollDialog() {
   for (QWidget* w : QApplication::allWidgets())
     if (auto* t = dynamic_cast<T*>(w)) return t;
   return nullptr;
@@ -37,7 +37,7 @@ void openEmployeeForm(Ref ref, bool pickExit) {
   detach(showSideSheet<bool>(ref, sheet), QStringLiteral("gallery employee form"));
   if (!pickExit) return;
   QTimer::singleShot(0, [] {
-    if (auto* s = shown<EmployeeFormSideSheet>()) s->exitDateField()->click();
+    if (auto* s = shownPayrollDialog<EmployeeFormSideSheet>()) s->exitDateField()->click();
   });
 }
 

@@ -22,7 +22,7 @@
 namespace {
 
 template <class T>
-T* shown() {
+T* shownProductionDialog() {
   for (QWidget* w : QApplication::allWidgets())
     if (auto* t = dynamic_cast<T*>(w)) return t;
   return nullptr;
@@ -55,11 +55,11 @@ QCoro::Task<void> openEdit(Ref ref) {
   co_await std::move(showing);
 }
 
-// The order dialog on "danesa", then `then` once it is shown.
+// The order dialog on "danesa", then `then` once it is shownProductionDialog.
 void openOrder(Ref ref, std::function<void(NewProductionOrderDialog*)> then) {
   detach(showNewProductionOrderDialog(ref), QStringLiteral("gallery dialog"));
   later(150, [then] {
-    auto* dialog = shown<NewProductionOrderDialog>();
+    auto* dialog = shownProductionDialog<NewProductionOrderDialog>();
     if (!dialog) return;
     dialog->selectMassType(QStringLiteral("danesa"));
     if (then) then(dialog);
@@ -71,11 +71,11 @@ void addThroughEntry(NewProductionOrderDialog* dialog, qint64 productId, int plu
   for (const domain::Product& p : dialog->offered())
     if (p.id == productId) detach(dialog->selectProduct(p), QStringLiteral("gallery add"));
   later(30, [plusTaps] {
-    if (auto* q = shown<ProductionQuantityDialog>()) {
+    if (auto* q = shownProductionDialog<ProductionQuantityDialog>()) {
       for (int i = 0; i < plusTaps; ++i) q->plusButton()->click();
       q->confirm();
     }
-    if (auto* b = shown<ProductionBreakdownDialog>()) {
+    if (auto* b = shownProductionDialog<ProductionBreakdownDialog>()) {
       for (int i = 0; i < plusTaps; ++i) b->plusButton(0)->click();
       b->plusButton(1)->click();
       b->confirm();
@@ -127,7 +127,7 @@ QList<GalleryDialog> productionDialogs() {
   out.append({QStringLiteral("production-picker:create"), {}, [](Ref ref) {
                 detach(showProductPickerDialog(ref), QStringLiteral("gallery dialog"));
                 later(100, [] {
-                  if (auto* p = shown<ProductionProductPicker>())
+                  if (auto* p = shownProductionDialog<ProductionProductPicker>())
                     p->searchField()->setText(QStringLiteral(" Croissant "));
                 });
               }});
@@ -140,7 +140,7 @@ QList<GalleryDialog> productionDialogs() {
   out.append({QStringLiteral("production-close"), {}, [](Ref ref) {
                 detach(showProductionCloseDialog(ref, 11.5, 12), QStringLiteral("gallery dialog"));
                 later(60, [] {
-                  if (auto* c = shown<ProductionCloseDialog>()) {
+                  if (auto* c = shownProductionDialog<ProductionCloseDialog>()) {
                     c->choose(QStringLiteral("sobro"));
                     c->amountField()->setText(QStringLiteral("0,8"));
                   }

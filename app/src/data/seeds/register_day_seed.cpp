@@ -9,7 +9,7 @@
 
 namespace {
 
-SqlValue at(QDate day, int hour, int minute = 0) { return SqlValue(QDateTime(day, QTime(hour, minute))); }
+SqlValue timeOn(QDate day, int hour, int minute = 0) { return SqlValue(QDateTime(day, QTime(hour, minute))); }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ RegisterDayIds seedRegisterDay(AppDatabase& d, QDate day) {
   d.customUpdate(QStringLiteral(
                      "INSERT INTO fiscal_closures (id, start_date_time, opening_amount, status, balance_status)"
                      " VALUES (?, ?, 50000.0, 'open', 'ok')"),
-                 {ids.closing, at(day, 7)}, {QStringLiteral("fiscal_closures")}, WriteKind::Insert);
+                 {ids.closing, timeOn(day, 7)}, {QStringLiteral("fiscal_closures")}, WriteKind::Insert);
 
   struct Sale {
     qint64 invoice;
@@ -52,29 +52,29 @@ RegisterDayIds seedRegisterDay(AppDatabase& d, QDate day) {
     d.customUpdate(QStringLiteral(
                        "INSERT INTO invoices (id, customer_id, fiscal_close_id, user_id, date, subtotal, total)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                   {s.invoice, walkIn, ids.closing, ids.user, at(day, s.hour), total, total},
+                   {s.invoice, walkIn, ids.closing, ids.user, timeOn(day, s.hour), total, total},
                    {QStringLiteral("invoices")}, WriteKind::Insert);
     for (const auto& [method, amount] : s.payments)
       d.customUpdate(
           QStringLiteral("INSERT INTO payments (invoice_id, method_id, amount, received_amount, change_given, date)"
                          " VALUES (?, ?, ?, ?, 0.0, ?)"),
-          {s.invoice, method, amount, amount, at(day, s.hour)}, {QStringLiteral("payments")}, WriteKind::Insert);
+          {s.invoice, method, amount, amount, timeOn(day, s.hour)}, {QStringLiteral("payments")}, WriteKind::Insert);
   }
   d.member<InvoiceRepository>().voidInvoice(4);
 
   d.customUpdate(QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description,"
                                 " created_at, is_personal_expense) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                  {ids.closing, ids.cash, ids.user, 10000.0, QStringLiteral("add"), QStringLiteral("Cambio de billetes"),
-                  at(day, 10), qint64(0)},
+                  timeOn(day, 10), qint64(0)},
                  {QStringLiteral("cash_movements")}, WriteKind::Insert);
   d.customUpdate(QStringLiteral("INSERT INTO cash_movements (closure_id, method_id, user_id, amount, type, description,"
                                 " created_at, is_personal_expense) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                  {ids.closing, ids.cash, ids.user, -6500.0, QStringLiteral("withdraw"),
-                  QStringLiteral("Pago proveedor pan"), at(day, 15), qint64(1)},
+                  QStringLiteral("Pago proveedor pan"), timeOn(day, 15), qint64(1)},
                  {QStringLiteral("cash_movements")}, WriteKind::Insert);
   d.customUpdate(QStringLiteral(
                      "INSERT INTO accumulated_invoices (closure_id, amount, description, user_id, created_at)"
                      " VALUES (?, 3200.0, 'Proveedor de harina', ?, ?)"),
-                 {ids.closing, ids.user, at(day, 16)}, {QStringLiteral("accumulated_invoices")}, WriteKind::Insert);
+                 {ids.closing, ids.user, timeOn(day, 16)}, {QStringLiteral("accumulated_invoices")}, WriteKind::Insert);
   return ids;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 using Companion = GeneralSettingsTableCompanion;
-Value<qint64> flag(bool v) { return Value<qint64>(qint64(v ? 1 : 0)); }
+Value<qint64> flagValue(bool v) { return Value<qint64>(qint64(v ? 1 : 0)); }
 Value<QString> text(const std::optional<QString>& v) { return Value<QString>::fromOptional(v); }
 QString same(const QString& v) { return v; }
 }  // namespace
@@ -79,7 +79,7 @@ void GeneralSettingsRepository::updateLowStockAlertThreshold(std::optional<int> 
 
 void GeneralSettingsRepository::updateCloudSyncEnabled(bool value) {
   Companion c;
-  c.cloudSyncEnabled = flag(value);
+  c.cloudSyncEnabled = flagValue(value);
   write(c);
   if (!value) return;
   db_.customUpdate(QStringLiteral("UPDATE invoices SET is_synced = 1 WHERE is_synced = 0"), {},

@@ -37,7 +37,7 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-constexpr auto kWriteTimeout = 15s;
+constexpr auto kSyncWriteTimeout = 15s;
 constexpr auto kBatchTimeout = 30s;
 constexpr int kReversalRounds = 3;
 
@@ -84,7 +84,7 @@ CloudMap saleDocument(qint64 invoiceId, CloudValue at, int hour, double total, c
                   {"metodos_pago", listOf(payments)}};
 }
 
-QString errorText() { return RestAuthSession::redact(currentExceptionText()); }
+QString syncErrorText() { return RestAuthSession::redact(currentExceptionText()); }
 
 }  // namespace
 
@@ -154,7 +154,7 @@ QCoro::Task<void> commitSale(SyncState d, QString businessId, QString userName, 
                  saleDocument(invoiceId, RestValue::serverTimestamp, hour, total, userName, items, payments));
   sale.mustNotExist = true;
   std::vector<RestWrite> writes{RestWrite(closingPath(businessId, key), std::move(closing), true), std::move(sale)};
-  auto commit = FirestoreRestClient::commit(std::move(writes), kWriteTimeout);
+  auto commit = FirestoreRestClient::commit(std::move(writes), kSyncWriteTimeout);
   co_await std::move(commit);
 }
 
@@ -260,7 +260,7 @@ QCoro::Task<bool> reverseSale(SyncState d, QString businessId, QString closureId
     std::vector<RestWrite> writes{RestWrite(closingPath(businessId, key), std::move(closing), true), std::move(mark)};
     bool changedMeanwhile = false;
     try {
-      auto commit = FirestoreRestClient::commit(std::move(writes), kWriteTimeout);
+      auto commit = FirestoreRestClient::commit(std::move(writes), kSyncWriteTimeout);
       co_await std::move(commit);
     } catch (const FirestoreRestException& error) {
       if (!error.isPreconditionFailed()) throw;
@@ -314,7 +314,7 @@ QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QS
       co_await std::move(remove);
     }
   } catch (...) {
-    error = errorText();
+    error = syncErrorText();
   }
   if (!error.isEmpty()) {
     LocalLogService::log(CloudSyncService::kVoidFailed, error);
@@ -434,7 +434,7 @@ QCoro::Task<void> resendReversals(SyncState d) {
     });
     co_await std::move(loop);
   } catch (...) {
-    error = errorText();
+    error = syncErrorText();
   }
   if (!error.isEmpty())
     LocalLogService::log(QStringLiteral("⚠️ No se pudieron reintentar las reversiones de ventas anuladas"), error);

@@ -55,7 +55,7 @@ TimeSource& sessionClock() {
   return config && config->time ? *config->time : TimeSource::current();
 }
 
-QNetworkAccessManager* network() {
+QNetworkAccessManager* authNetwork() {
   const auto& config = session().config;
   return config && config->network ? config->network : cloudNetworkManager();
 }
@@ -103,7 +103,7 @@ QCoro::Task<bool> runSignUp() {
     request.url = QUrl(endpoint(s.config->identityEndpoint, "/v1/accounts:signUp?key=", s.config->webApiKey));
     request.headers.emplaceBack("Content-Type", "application/json");
     request.body = R"({"returnSecureToken":true})";
-    auto send = sendHttpRequest(network(), std::move(request),
+    auto send = sendHttpRequest(authNetwork(), std::move(request),
                                 std::chrono::milliseconds(RestAuthSession::kRequestTimeoutMs), &sessionClock());
     const HttpResponseData response = co_await std::move(send);
     if (generation != session().generation) co_return false;
@@ -230,8 +230,8 @@ QCoro::Task<std::optional<QString>> RestAuthSession::_refresh() {
     request.url = QUrl(endpoint(s.config->tokenEndpoint, "/v1/token?key=", s.config->webApiKey));
     request.headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded");
     request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(*s.refreshToken);
-    auto send =
-        sendHttpRequest(network(), std::move(request), std::chrono::milliseconds(kRequestTimeoutMs), &sessionClock());
+    auto send = sendHttpRequest(authNetwork(), std::move(request), std::chrono::milliseconds(kRequestTimeoutMs),
+                                &sessionClock());
     const HttpResponseData response = co_await std::move(send);
     if (generation != session().generation) co_return std::nullopt;
     const ordered_json answer = decodeObject(response.body);

@@ -42,3 +42,5 @@ bool PaintFrameProbe::eventFilter(QObject* watched, QEvent* event) {
   if (sink_) sink_(PerfFrameTiming{start, start, rasterStart, rasterStart, end});
   return true;
 }
+
+#include "moc_paint_frame_probe.cpp"

@@ -26,7 +26,7 @@ Sizes sizesFor(const QString& paperSize) {
   return {13, 10, 9, 8};
 }
 
-TextStyle style(double size, bool bold = false, QColor color = QColor(0, 0, 0)) {
+TextStyle orderStyle(double size, bool bold = false, QColor color = QColor(0, 0, 0)) {
   TextStyle s;
   s.size = size;
   s.bold = bold;
@@ -44,7 +44,7 @@ Rule spacedRule(double height, double thickness, int grey) {
 Row dottedDivider() {
   return Row()
       .flex(Rule().thickness(0.5).color(QColor(0, 0, 0)).margin(5, 5))
-      .intrinsic(Text(QStringLiteral("·"), style(10)).center())
+      .intrinsic(Text(QStringLiteral("·"), orderStyle(10)).center())
       .flex(Rule().thickness(0.5).color(QColor(0, 0, 0)).margin(5, 5))
       .spacing(4);
 }
@@ -83,17 +83,17 @@ doc::Document buildProductionOrderDocument(const QString& paperSize, const QList
   doc::Document d(productionPageSpec(paperSize));
   d.title(QStringLiteral("Producción - ") + massType.name);
   Column c;
-  c.add(Text(QStringLiteral("Producción - ") + massType.name, style(z.title, true)));
-  c.add(Text(printedAtText(printedAt), style(z.small, false, QColor(97, 97, 97))));
+  c.add(Text(QStringLiteral("Producción - ") + massType.name, orderStyle(z.title, true)));
+  c.add(Text(printedAtText(printedAt), orderStyle(z.small, false, QColor(97, 97, 97))));
   c.add(Spacer(8));
   c.add(Rule().thickness(0.5).color(QColor(0, 0, 0)));
-  c.add(Text(QStringLiteral("Productos"), style(z.heading, true)));
+  c.add(Text(QStringLiteral("Productos"), orderStyle(z.heading, true)));
   c.add(Spacer(4));
   for (const ProductionPrintItem& item : items) {
     c.add(Spacer(1));
     c.add(Row()
-              .flex(Text(QStringLiteral("· ") + capitalizeFirst(item.productName), style(z.body)))
-              .intrinsic(Text(formatBareQuantity(item.quantity) + u' ' + item.unit, style(z.body)).keepWhole())
+              .flex(Text(QStringLiteral("· ") + capitalizeFirst(item.productName), orderStyle(z.body)))
+              .intrinsic(Text(formatBareQuantity(item.quantity) + u' ' + item.unit, orderStyle(z.body)).keepWhole())
               .spacing(4));
     c.add(Spacer(1));
     if (item.breakdown) {
@@ -103,11 +103,11 @@ doc::Document buildProductionOrderDocument(const QString& paperSize, const QList
         line.fixed(Spacer(0), 10);
         if (item.inlineQuantities) {
           line.flex(Text::rich(
-              {{QStringLiteral("- ") + capitalizeFirst(name) + u' ', style(z.small)},
-               {QStringLiteral("(") + formatBareQuantity(quantity) + QStringLiteral(")"), style(z.small, true)}}));
+              {{QStringLiteral("- ") + capitalizeFirst(name) + u' ', orderStyle(z.small)},
+               {QStringLiteral("(") + formatBareQuantity(quantity) + QStringLiteral(")"), orderStyle(z.small, true)}}));
         } else {
-          line.flex(Text(QStringLiteral("- ") + capitalizeFirst(name), style(z.small)))
-              .intrinsic(Text(formatBareQuantity(quantity), style(z.small, true)).keepWhole());
+          line.flex(Text(QStringLiteral("- ") + capitalizeFirst(name), orderStyle(z.small)))
+              .intrinsic(Text(formatBareQuantity(quantity), orderStyle(z.small, true)).keepWhole());
         }
         c.add(Spacer(0.5));
         c.add(line);
@@ -120,14 +120,14 @@ doc::Document buildProductionOrderDocument(const QString& paperSize, const QList
   c.add(Spacer(8));
   c.add(Rule().thickness(0.5).color(QColor(0, 0, 0)));
   c.add(Row()
-            .flex(Text(QStringLiteral("Masa recomendada"), style(z.heading, true)))
-            .intrinsic(
-                Text(formatNumber(recommendedKg, NumberStyle::plain(2)) + QStringLiteral(" kg"), style(z.heading, true))
-                    .keepWhole()));
+            .flex(Text(QStringLiteral("Masa recomendada"), orderStyle(z.heading, true)))
+            .intrinsic(Text(formatNumber(recommendedKg, NumberStyle::plain(2)) + QStringLiteral(" kg"),
+                            orderStyle(z.heading, true))
+                           .keepWhole()));
   if (recipe) {
     c.add(Spacer(10));
     c.add(dottedDivider());
-    c.add(Text(QStringLiteral("Receta: ") + recipe->name, style(z.heading + 1, true)));
+    c.add(Text(QStringLiteral("Receta: ") + recipe->name, orderStyle(z.heading + 1, true)));
     c.add(Spacer(8));
     const bool perKilo = recipe->scaleMode == u"porKilo";
     for (const RecipeIngredient& ingredient : recipe->ingredients) {
@@ -136,8 +136,8 @@ doc::Document buildProductionOrderDocument(const QString& paperSize, const QList
                              : formatBareQuantity(perKilo ? ingredient.quantity * recommendedKg : ingredient.quantity);
       c.add(Spacer(3));
       c.add(Row()
-                .flex(Text(QStringLiteral("· ") + ingredient.name, style(z.body + 1)))
-                .intrinsic(Text(recipeIngredientValueText(ingredient, quantity), style(11, true)).keepWhole())
+                .flex(Text(QStringLiteral("· ") + ingredient.name, orderStyle(z.body + 1)))
+                .intrinsic(Text(recipeIngredientValueText(ingredient, quantity), orderStyle(11, true)).keepWhole())
                 .spacing(4)
                 .crossAlign(doc::CrossAlign::Baseline));
       c.add(Spacer(3));
@@ -145,10 +145,10 @@ doc::Document buildProductionOrderDocument(const QString& paperSize, const QList
     }
     if (!recipe->instructions.isEmpty()) {
       c.add(Spacer(8));
-      c.add(Text(QStringLiteral("Procedimiento"), style(z.heading, true)));
+      c.add(Text(QStringLiteral("Procedimiento"), orderStyle(z.heading, true)));
       c.add(Spacer(4));
       for (qsizetype i = 0; i < recipe->instructions.size(); ++i) {
-        c.add(Text(QString::number(i + 1) + QStringLiteral(". ") + recipe->instructions.at(i), style(z.body)));
+        c.add(Text(QString::number(i + 1) + QStringLiteral(". ") + recipe->instructions.at(i), orderStyle(z.body)));
         c.add(Spacer(3));
       }
     }

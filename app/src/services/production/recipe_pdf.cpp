@@ -22,7 +22,7 @@ TextStyle recipeStyle(double size, bool bold = false, QColor color = QColor(0, 0
   return s;
 }
 
-Rule thinRule() { return Rule().thickness(0.5).color(QColor(0, 0, 0)); }
+Rule recipeRule() { return Rule().thickness(0.5).color(QColor(0, 0, 0)); }
 
 QString versionLine(const Recipe& r) {
   const QDate d = r.updatedAt.toLocalTime().date();
@@ -56,7 +56,7 @@ doc::Document buildRecipeDocument(const Recipe& recipe, const QString& paperSize
   c.add(Spacer(3));
   c.add(Text(versionLine(recipe), recipeStyle(8, false, QColor(0x61, 0x61, 0x61))));
   c.add(Spacer(12));
-  c.add(thinRule());
+  c.add(recipeRule());
   c.add(Text(QStringLiteral("Ingredientes"), recipeStyle(11, true)));
   c.add(Spacer(8));
   for (const RecipeIngredient& ingredient : recipe.ingredients) {
@@ -70,7 +70,7 @@ doc::Document buildRecipeDocument(const Recipe& recipe, const QString& paperSize
     c.add(Spacer(5));
   }
   c.add(Spacer(10));
-  c.add(thinRule());
+  c.add(recipeRule());
   c.add(Text(QStringLiteral("Procedimiento"), recipeStyle(10, true)));
   c.add(Spacer(4));
   for (qsizetype i = 0; i < recipe.instructions.size(); ++i) {
@@ -79,7 +79,7 @@ doc::Document buildRecipeDocument(const Recipe& recipe, const QString& paperSize
   }
   if (recipe.observations && !recipe.observations->isEmpty()) {
     c.add(Spacer(10));
-    c.add(thinRule());
+    c.add(recipeRule());
     c.add(Text(QStringLiteral("Observaciones"), recipeStyle(10, true)));
     c.add(Spacer(4));
     c.add(Text(*recipe.observations, recipeStyle(9)));

@@ -12,7 +12,7 @@ namespace {
 
 using namespace doc;
 
-TextStyle style(double size, bool bold = false) { return TextStyle{.size = size, .bold = bold}; }
+TextStyle paymentStyle(double size, bool bold = false) { return TextStyle{.size = size, .bold = bold}; }
 
 Block dashed() { return Rule().thickness(0.5).color(QColor(0, 0, 0)).dashed(3, 3).margin(4, 4); }
 
@@ -20,30 +20,30 @@ Block dashed() { return Rule().thickness(0.5).color(QColor(0, 0, 0)).dashed(3, 3
 // kept whole, on its own line under the label when the rest cannot hold it.
 Block labelValue(const QString& label, const QString& value, bool bold, bool amount = true) {
   return Row()
-      .intrinsic(Text(label, style(10, bold)))
-      .flex(Text(value, style(10, bold)).right().keepWhole(amount))
+      .intrinsic(Text(label, paymentStyle(10, bold)))
+      .flex(Text(value, paymentStyle(10, bold)).right().keepWhole(amount))
       .spacing(4);
 }
 
 Block signature(const QString& who) {
   return Column{Spacer(35), Rule().thickness(0.5).color(QColor(0, 0, 0)).dashed(3, 3).length(120, Align::Center),
-                Spacer(2), Text(who, style(9)).center()};
+                Spacer(2), Text(who, paymentStyle(9)).center()};
 }
 
 Block copy(const QString& copyLine, const PaymentReceiptInput& in, const BillingPreviewModel& design,
            const QString& printedAt, double width) {
   const QString& sym = in.currencySymbol;
   Column c;
-  c.add(Text(copyLine, style(10, true)).center());
-  c.add(Text(design.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : design.businessName, style(14, true))
+  c.add(Text(copyLine, paymentStyle(10, true)).center());
+  c.add(Text(design.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : design.businessName, paymentStyle(14, true))
             .center());
-  if (!design.phone.isEmpty()) c.add(Text(QStringLiteral("Tel: ") + design.phone, style(10)).center());
+  if (!design.phone.isEmpty()) c.add(Text(QStringLiteral("Tel: ") + design.phone, paymentStyle(10)).center());
   c.add(Spacer(2));
-  c.add(fitOnOneLine(Text(QStringLiteral("COMPROBANTE DE ABONO"), style(12, true)).center(), width));
-  c.add(Text(QStringLiteral("Factura N° ") + QString::number(in.invoiceId), style(11, true)).center());
+  c.add(fitOnOneLine(Text(QStringLiteral("COMPROBANTE DE ABONO"), paymentStyle(12, true)).center(), width));
+  c.add(Text(QStringLiteral("Factura N° ") + QString::number(in.invoiceId), paymentStyle(11, true)).center());
   c.add(dashed());
-  c.add(Text(QStringLiteral("Fecha: ") + printedAt, style(10)));
-  c.add(Text(QStringLiteral("Cliente: ") + in.customerName, style(10)));
+  c.add(Text(QStringLiteral("Fecha: ") + printedAt, paymentStyle(10)));
+  c.add(Text(QStringLiteral("Cliente: ") + in.customerName, paymentStyle(10)));
   c.add(dashed());
   c.add(labelValue(QStringLiteral("Saldo Anterior:"), FormatHelper::money(in.previousBalance, sym), false));
   c.add(labelValue(QStringLiteral("Monto Abonado:"), FormatHelper::money(in.amountPaid, sym), true));
@@ -54,8 +54,8 @@ Block copy(const QString& copyLine, const PaymentReceiptInput& in, const Billing
   c.add(signature(QStringLiteral("Firma Encargado")));
   c.add(signature(QStringLiteral("Firma Cliente")));
   c.add(Spacer(12));
-  c.add(Text(QStringLiteral("Gracias por su pago"), style(10)).center());
-  c.add(Text(QStringLiteral("Generado por Tallora POS"), style(8, true)).center());
+  c.add(Text(QStringLiteral("Gracias por su pago"), paymentStyle(10)).center());
+  c.add(Text(QStringLiteral("Generado por Tallora POS"), paymentStyle(8, true)).center());
   return c.spacing(2);
 }
 

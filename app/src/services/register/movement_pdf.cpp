@@ -25,20 +25,20 @@ using doc::Rule;
 using doc::Text;
 using doc::TextStyle;
 
-TextStyle style(double size, bool bold = false) {
+TextStyle movementStyle(double size, bool bold = false) {
   TextStyle s;
   s.size = size;
   s.bold = bold;
   return s;
 }
 
-Rule thinRule() { return Rule().thickness(0.5).margin(4, 4); }
+Rule movementRule() { return Rule().thickness(0.5).margin(4, 4); }
 
 Row edges(Text left, Text right) { return Row().flex(std::move(left)).intrinsic(std::move(right)); }
 
 // The label at the left, the value right-aligned in the rest of the width.
 Row infoRow(const QString& label, const QString& value) {
-  return Row().intrinsic(Text(label, style(9, true))).flex(Text(value, style(9)).right()).spacing(6);
+  return Row().intrinsic(Text(label, movementStyle(9, true))).flex(Text(value, movementStyle(9)).right()).spacing(6);
 }
 
 }  // namespace
@@ -61,27 +61,30 @@ doc::Document generateMovementPdf(const CashMovementModel& m, const MovementVouc
   d.title(QStringLiteral("Movimiento %1").arg(m.id));
   Column c;
   c.spacing(2);
-  if (!data.businessName.isEmpty()) c.add(Text(data.businessName, style(12, true)).center());
-  if (!data.phone.isEmpty()) c.add(Text(data.phone, style(9)).center());
-  if (!data.address.isEmpty()) c.add(Text(data.address, style(9)).center());
-  c.add(thinRule());
-  c.add(Text(m.type == u"add" ? QStringLiteral("INGRESO DE CAJA") : QStringLiteral("RETIRO DE CAJA"), style(11, true))
+  if (!data.businessName.isEmpty()) c.add(Text(data.businessName, movementStyle(12, true)).center());
+  if (!data.phone.isEmpty()) c.add(Text(data.phone, movementStyle(9)).center());
+  if (!data.address.isEmpty()) c.add(Text(data.address, movementStyle(9)).center());
+  c.add(movementRule());
+  c.add(Text(m.type == u"add" ? QStringLiteral("INGRESO DE CAJA") : QStringLiteral("RETIRO DE CAJA"),
+             movementStyle(11, true))
             .center());
   c.add(infoRow(QStringLiteral("Cierre #:"), QString::number(m.closureId)));
   if (m.workShiftId) c.add(infoRow(QStringLiteral("Turno #:"), QString::number(*m.workShiftId)));
   c.add(infoRow(QStringLiteral("Cajero:"), data.cashierName));
   c.add(infoRow(QStringLiteral("Fecha:"), data.dateText));
-  c.add(thinRule());
-  c.add(edges(Text(QStringLiteral("Método"), style(10, true)), Text(QStringLiteral("Monto"), style(10, true))));
+  c.add(movementRule());
+  c.add(edges(Text(QStringLiteral("Método"), movementStyle(10, true)),
+              Text(QStringLiteral("Monto"), movementStyle(10, true))));
   const QString method = m.methodName.isEmpty() ? QStringLiteral("General") : m.methodName;
-  c.add(edges(Text(method, style(10)), Text(movementAmountText(m.amount), style(10, true)).keepWhole()));
-  c.add(thinRule());
-  c.add(Text(QStringLiteral("Motivo:"), style(9, true)));
+  c.add(
+      edges(Text(method, movementStyle(10)), Text(movementAmountText(m.amount), movementStyle(10, true)).keepWhole()));
+  c.add(movementRule());
+  c.add(Text(QStringLiteral("Motivo:"), movementStyle(9, true)));
   const QString description = m.description.value_or(QString());
-  c.add(Text(description.trimmed().isEmpty() ? QStringLiteral("SIN DESCRIPCIÓN") : description, style(9)));
-  c.add(thinRule());
-  c.add(Text(QStringLiteral("Firma Cajero: __________________"), style(9)).center());
-  c.add(Text(QStringLiteral("Recibo generado por Tallora POS"), style(7)).center());
+  c.add(Text(description.trimmed().isEmpty() ? QStringLiteral("SIN DESCRIPCIÓN") : description, movementStyle(9)));
+  c.add(movementRule());
+  c.add(Text(QStringLiteral("Firma Cajero: __________________"), movementStyle(9)).center());
+  c.add(Text(QStringLiteral("Recibo generado por Tallora POS"), movementStyle(7)).center());
   d.add(std::move(c));
   return d;
 }

@@ -12,8 +12,8 @@ using namespace doc;
 
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kLineGrey(0x9E, 0x9E, 0x9E);
-const QColor kLightGrey(0xF2, 0xF2, 0xF2);
-const QColor kHeaderGrey(0xE0, 0xE0, 0xE0);
+const QColor kBillingLightGrey(0xF2, 0xF2, 0xF2);
+const QColor kBillingHeaderGrey(0xE0, 0xE0, 0xE0);
 const QColor kAccent(QStringLiteral("#512DA8"));
 
 // A4 content inset inside the page margin.
@@ -83,17 +83,17 @@ InvoiceTexts resolve(const BillingPdfInput& in) {
   return t;
 }
 
-Align headerAlign(const QString& alignment) {
-  if (alignment == u"left") return Align::Left;
-  if (alignment == u"right") return Align::Right;
-  return Align::Center;
+doc::Align headerAlign(const QString& alignment) {
+  if (alignment == u"left") return doc::Align::Left;
+  if (alignment == u"right") return doc::Align::Right;
+  return doc::Align::Center;
 }
 
 QString footerText(const QString& message) {
   return message.isEmpty() ? QString::fromUtf16(kBillingFooterStandIn) : message;
 }
 
-TextStyle style(double size, bool bold = false, QColor color = QColor(0, 0, 0)) {
+TextStyle billingStyle(double size, bool bold = false, QColor color = QColor(0, 0, 0)) {
   return TextStyle{.size = size, .bold = bold, .color = color};
 }
 
@@ -123,7 +123,7 @@ doc::Block FooterNote(const QString& message) {
 }
 
 doc::Block KeyValueBox(const QString& label, const QString& value, bool isBold) {
-  const TextStyle s = style(10, isBold);
+  const TextStyle s = billingStyle(10, isBold);
   // The label keeps its width; an amount the rest cannot hold goes on its own
   // line under it.
   return Column{Spacer(2), Row().intrinsic(Text(label, s)).flex(Text(value, s).right().keepWhole()).spacing(4),
@@ -135,25 +135,25 @@ doc::Block buildTicketBillingLayout(const BillingPreviewModel& design, const Bil
   const bool small = design.paperSize == u"44mm";
   const double b = small ? 7 : 9;
   const double h = small ? 10 : 12;
-  const Align align = headerAlign(design.alignment);
+  const doc::Align align = headerAlign(design.alignment);
   const QString& sym = input.currencySymbol;
   auto rule = [] { return Rule().thickness(0.5).color(kLineGrey).margin(1, 1); };
 
   Column page;
   page.add(Text(design.businessName.isEmpty() ? QString::fromUtf16(kBillingRollBusinessStandIn) : design.businessName,
-                style(h, true))
+                billingStyle(h, true))
                .align(align));
-  if (!design.phone.isEmpty()) page.add(Text(QStringLiteral("Tel: ") + design.phone, style(b)).align(align));
-  if (!design.address.isEmpty()) page.add(Text(design.address, style(b)).align(align));
-  page.add(Text(QStringLiteral("Factura N° ") + t.number, style(b + 1, true)).align(align));
+  if (!design.phone.isEmpty()) page.add(Text(QStringLiteral("Tel: ") + design.phone, billingStyle(b)).align(align));
+  if (!design.address.isEmpty()) page.add(Text(design.address, billingStyle(b)).align(align));
+  page.add(Text(QStringLiteral("Factura N° ") + t.number, billingStyle(b + 1, true)).align(align));
   page.add(rule());
 
-  page.add(Text(QStringLiteral("Fecha: ") + t.rollDate, style(b)));
-  page.add(Text(QStringLiteral("Cliente: ") + t.customer, style(b)));
-  page.add(Text(QStringLiteral("Cajero: ") + t.user, style(b)));
+  page.add(Text(QStringLiteral("Fecha: ") + t.rollDate, billingStyle(b)));
+  page.add(Text(QStringLiteral("Cliente: ") + t.customer, billingStyle(b)));
+  page.add(Text(QStringLiteral("Cajero: ") + t.user, billingStyle(b)));
   page.add(Row()
-               .intrinsic(Text(QStringLiteral("Pago:"), style(b, true)))
-               .flex(Text(t.payments, style(b)))
+               .intrinsic(Text(QStringLiteral("Pago:"), billingStyle(b, true)))
+               .flex(Text(t.payments, billingStyle(b)))
                .spacing(b * 0.28));  // a blank's width
   page.add(rule());
 
@@ -171,9 +171,9 @@ doc::Block buildTicketBillingLayout(const BillingPreviewModel& design, const Bil
   };
   if (design.showColumnHeaders)
     page.add(line(QStringLiteral("Producto"), QStringLiteral("Cant"), QStringLiteral("Precio"), QStringLiteral("Total"),
-                  style(b, true), false));
+                  billingStyle(b, true), false));
   if (t.items.empty()) {
-    page.add(Text(QStringLiteral("Sin productos"), style(b, false, kGrey)));
+    page.add(Text(QStringLiteral("Sin productos"), billingStyle(b, false, kGrey)));
   } else {
     Column rows;
     rows.spacing(1);
@@ -182,7 +182,7 @@ doc::Block buildTicketBillingLayout(const BillingPreviewModel& design, const Bil
       const double price = FormatHelper::number(item, "price", 0);
       const double total = FormatHelper::number(item, "total", qty * price);
       rows.add(line(FormatHelper::text(item, "name"), FormatHelper::asWritten(item, "quantity", QStringLiteral("0")),
-                    FormatHelper::money(price, sym), FormatHelper::money(total, sym), style(b), true));
+                    FormatHelper::money(price, sym), FormatHelper::money(total, sym), billingStyle(b), true));
     }
     page.add(rows);
   }
@@ -194,31 +194,31 @@ doc::Block buildTicketBillingLayout(const BillingPreviewModel& design, const Bil
   page.add(rule());
   page.add(FooterNote(design.footerMessage));
   page.add(Spacer(2));
-  page.add(fitOnOneLine(Text(QStringLiteral("Factura generada por Tallora POS"), style(h, true)).center(),
+  page.add(fitOnOneLine(Text(QStringLiteral("Factura generada por Tallora POS"), billingStyle(h, true)).center(),
                         billingPageSpec(design.paperSize).contentWidth()));
   return page.spacing(1);
 }
 
 doc::Block buildA4BillingLayout(const BillingPreviewModel& design, const BillingPdfInput& input) {
   const InvoiceTexts t = resolve(input);
-  const Align align = headerAlign(design.alignment);
+  const doc::Align align = headerAlign(design.alignment);
   const QString& sym = input.currencySymbol;
 
   Column page;
   Column header;
   header.add(Text(design.businessName.isEmpty() ? QString::fromUtf16(kBillingA4BusinessStandIn) : design.businessName,
-                  style(28, true))
+                  billingStyle(28, true))
                  .align(align));
-  if (!design.address.isEmpty()) header.add(Text(design.address, style(13, false, kGrey)).align(align));
+  if (!design.address.isEmpty()) header.add(Text(design.address, billingStyle(13, false, kGrey)).align(align));
   if (!design.phone.isEmpty())
-    header.add(Text(QStringLiteral("Tel: ") + design.phone, style(13, false, kGrey)).align(align));
+    header.add(Text(QStringLiteral("Tel: ") + design.phone, billingStyle(13, false, kGrey)).align(align));
   page.add(header.spacing(4));
   page.add(Rule().thickness(1).color(kLineGrey).margin(25, 25));
 
   page.add(Row()
-               .flex(Text(QStringLiteral("FACTURA DE VENTA"), style(20, true, kAccent)))
-               .intrinsic(Column{Text(QStringLiteral("Factura N° ") + t.number, style(14, true)).right(),
-                                 Text(QStringLiteral("Fecha: ") + t.a4Date, style(12, false, kGrey)).right()}
+               .flex(Text(QStringLiteral("FACTURA DE VENTA"), billingStyle(20, true, kAccent)))
+               .intrinsic(Column{Text(QStringLiteral("Factura N° ") + t.number, billingStyle(14, true)).right(),
+                                 Text(QStringLiteral("Fecha: ") + t.a4Date, billingStyle(12, false, kGrey)).right()}
                               .spacing(3)
                               .crossAlign(CrossAlign::End))
                .crossAlign(CrossAlign::Center)
@@ -226,7 +226,7 @@ doc::Block buildA4BillingLayout(const BillingPreviewModel& design, const Billing
   page.add(Spacer(20));
 
   auto labelled = [](const QString& label, const QString& value) {
-    return Text::rich({{label + QStringLiteral(": "), style(13, true)}, {value, style(13)}});
+    return Text::rich({{label + QStringLiteral(": "), billingStyle(13, true)}, {value, billingStyle(13)}});
   };
   page.add(Box(Row()
                    .flex(labelled(QStringLiteral("Cliente"), t.customer))
@@ -234,28 +234,32 @@ doc::Block buildA4BillingLayout(const BillingPreviewModel& design, const Billing
                                 labelled(QStringLiteral("Método de pago"), t.payments).right()}
                              .spacing(4))
                    .spacing(30))
-               .fill(kLightGrey)
+               .fill(kBillingLightGrey)
                .border(kLineGrey, 0.5)
                .radius(6)
                .padding(12));
   page.add(Spacer(24));
 
-  page.add(Text(QStringLiteral("Detalle de productos"), style(15, true)));
+  page.add(Text(QStringLiteral("Detalle de productos"), billingStyle(15, true)));
   page.add(Spacer(10));
   std::vector<TableColumn> columns{TableColumn::weighted(5)};
   std::vector<TableCell> head{QStringLiteral("Producto")};
   if (design.showQuantity) {
-    columns.push_back(TableColumn::weighted(2, Align::Center));
+    columns.push_back(TableColumn::weighted(2, doc::Align::Center));
     head.emplace_back(QStringLiteral("Cant."));
   }
   if (design.showUnitPrice) {
-    columns.push_back(TableColumn::weighted(3, Align::Center));
+    columns.push_back(TableColumn::weighted(3, doc::Align::Center));
     head.emplace_back(QStringLiteral("P. Unitario"));
   }
-  columns.push_back(TableColumn::weighted(3, Align::Right));
+  columns.push_back(TableColumn::weighted(3, doc::Align::Right));
   head.emplace_back(QStringLiteral("Importe"));
   Table table(columns);
-  table.style(style(13)).headerStyle(style(13, true)).grid(kLineGrey, 0.3).padding(6).headerFill(kHeaderGrey);
+  table.style(billingStyle(13))
+      .headerStyle(billingStyle(13, true))
+      .grid(kLineGrey, 0.3)
+      .padding(6)
+      .headerFill(kBillingHeaderGrey);
   if (design.showColumnHeaders) table.header(head);
   for (const PrintRecord& item : t.items) {
     // The amount is always quantity × unit price here, whatever "total" says.
@@ -271,16 +275,21 @@ doc::Block buildA4BillingLayout(const BillingPreviewModel& design, const Billing
   page.add(Spacer(24));
 
   Column totals;
-  if (design.showSubtotal) totals.add(Text(QStringLiteral("Subtotal: ") + t.subtotal, style(13)).right());
-  if (design.showIva) totals.add(Text(QStringLiteral("IVA (13%): ") + t.tax, style(13)).right());
-  totals.add(Text(QStringLiteral("TOTAL A PAGAR: ") + t.total, style(15, true, kAccent)).right());
+  if (design.showSubtotal) totals.add(Text(QStringLiteral("Subtotal: ") + t.subtotal, billingStyle(13)).right());
+  if (design.showIva) totals.add(Text(QStringLiteral("IVA (13%): ") + t.tax, billingStyle(13)).right());
+  totals.add(Text(QStringLiteral("TOTAL A PAGAR: ") + t.total, billingStyle(15, true, kAccent)).right());
   // The totals, the closing rule and the thanks line are one closing block:
   // a sheet never holds the thanks line alone.
-  page.add(KeepTogether(Column{
-      Text(QStringLiteral("Resumen de totales"), style(15, true)), Spacer(10),
-      Box(totals.spacing(4)).fill(kLightGrey).border(kLineGrey, 0.5).radius(6).padding(14).width(320, Align::Right),
-      Rule().thickness(1).color(kLineGrey).margin(40, 12),
-      Text(footerText(design.footerMessage), style(13, false, kGrey)).italic().center()}));
+  page.add(
+      KeepTogether(Column{Text(QStringLiteral("Resumen de totales"), billingStyle(15, true)), Spacer(10),
+                          Box(totals.spacing(4))
+                              .fill(kBillingLightGrey)
+                              .border(kLineGrey, 0.5)
+                              .radius(6)
+                              .padding(14)
+                              .width(320, doc::Align::Right),
+                          Rule().thickness(1).color(kLineGrey).margin(40, 12),
+                          Text(footerText(design.footerMessage), billingStyle(13, false, kGrey)).italic().center()}));
   return page;
 }
 

@@ -11,12 +11,12 @@
 
 namespace {
 
-using Align = SunmiTextStyle::Align;
+using TextAlign = SunmiTextStyle::Align;
 
-Align headerAlign(const QString& alignment) {
-  if (alignment == u"right") return Align::Right;
-  if (alignment == u"left") return Align::Left;
-  return Align::Center;
+TextAlign sunmiHeaderAlign(const QString& alignment) {
+  if (alignment == u"right") return TextAlign::Right;
+  if (alignment == u"left") return TextAlign::Left;
+  return TextAlign::Center;
 }
 
 // The first of two keys that is present (and not null).
@@ -44,7 +44,7 @@ QCoro::Task<void> SunmiInvoiceTemplate::printInvoice(QString currencySymbol, Inv
                                                      BillingPreviewModel design,
                                                      std::vector<nlohmann::ordered_json> payments) {
   const SunmiChannel printer;
-  const Align header = headerAlign(design.alignment);
+  const TextAlign header = sunmiHeaderAlign(design.alignment);
   const QString& sym = currencySymbol;
 
   co_await printer.initPrinter();
@@ -63,18 +63,18 @@ QCoro::Task<void> SunmiInvoiceTemplate::printInvoice(QString currencySymbol, Inv
   const QString user = orStandIn(invoice.userName, QStringLiteral("Administrador"));
   co_await printer.printText(QStringLiteral("Cajero: ") + user, sunmiStyle(24));
   co_await printer.printText(QStringLiteral("Pago: ") + paymentMethodsString(payments),
-                             sunmiStyle(24, Align::Left, true));
+                             sunmiStyle(24, TextAlign::Left, true));
   co_await printer.printSeparatorLine();
 
   if (design.showColumnHeaders) {
-    QList<SunmiColumn> row{sunmiColumn(QStringLiteral("Producto"), 5, Align::Left, 24, true)};
-    if (design.showQuantity) row << sunmiColumn(QStringLiteral("Cant"), 2, Align::Center, 24, true);
-    if (design.showUnitPrice) row << sunmiColumn(QStringLiteral("Precio"), 3, Align::Center, 24, true);
-    row << sunmiColumn(QStringLiteral("Total"), 3, Align::Right, 24, true);
+    QList<SunmiColumn> row{sunmiColumn(QStringLiteral("Producto"), 5, TextAlign::Left, 24, true)};
+    if (design.showQuantity) row << sunmiColumn(QStringLiteral("Cant"), 2, TextAlign::Center, 24, true);
+    if (design.showUnitPrice) row << sunmiColumn(QStringLiteral("Precio"), 3, TextAlign::Center, 24, true);
+    row << sunmiColumn(QStringLiteral("Total"), 3, TextAlign::Right, 24, true);
     co_await printer.printColumns(row);
   }
   if (items.empty()) {
-    co_await printer.printText(QStringLiteral("Sin productos"), sunmiStyle(24, Align::Center));
+    co_await printer.printText(QStringLiteral("Sin productos"), sunmiStyle(24, TextAlign::Center));
   } else {
     for (const nlohmann::ordered_json& item : items) {
       const char* qtyKey = keyOf(item, "cant", "quantity");
@@ -83,11 +83,11 @@ QCoro::Task<void> SunmiInvoiceTemplate::printInvoice(QString currencySymbol, Inv
       const double price = FormatHelper::number(item, priceKey, 0);
       const double total = FormatHelper::number(item, "total", qty * price);
       QList<SunmiColumn> row{sunmiColumn(
-          FormatHelper::text(item, keyOf(item, "prod", "name"), QStringLiteral("Producto")), 5, Align::Left)};
+          FormatHelper::text(item, keyOf(item, "prod", "name"), QStringLiteral("Producto")), 5, TextAlign::Left)};
       if (design.showQuantity)
-        row << sunmiColumn(FormatHelper::asWritten(item, qtyKey, QStringLiteral("1")), 2, Align::Center);
-      if (design.showUnitPrice) row << sunmiColumn(FormatHelper::money(price, sym), 3, Align::Center);
-      row << sunmiColumn(FormatHelper::money(total, sym), 3, Align::Right);
+        row << sunmiColumn(FormatHelper::asWritten(item, qtyKey, QStringLiteral("1")), 2, TextAlign::Center);
+      if (design.showUnitPrice) row << sunmiColumn(FormatHelper::money(price, sym), 3, TextAlign::Center);
+      row << sunmiColumn(FormatHelper::money(total, sym), 3, TextAlign::Right);
       co_await printer.printColumns(row);
     }
   }
@@ -95,21 +95,24 @@ QCoro::Task<void> SunmiInvoiceTemplate::printInvoice(QString currencySymbol, Inv
 
   // Rows are built before each await (GCC 12 mishandles braced temporaries across a suspension).
   if (design.showSubtotal) {
-    const QList<SunmiColumn> row{sunmiColumn(QStringLiteral("Subtotal:"), 6, Align::Left),
-                                 sunmiColumn(FormatHelper::money(invoice.subtotal, sym), 6, Align::Right)};
+    const QList<SunmiColumn> row{sunmiColumn(QStringLiteral("Subtotal:"), 6, TextAlign::Left),
+                                 sunmiColumn(FormatHelper::money(invoice.subtotal, sym), 6, TextAlign::Right)};
     co_await printer.printColumns(row);
   }
   if (design.showIva) {
-    const QList<SunmiColumn> row{sunmiColumn(QStringLiteral("IVA (13%):"), 6, Align::Left),
-                                 sunmiColumn(FormatHelper::money(invoice.tax, sym), 6, Align::Right)};
+    const QList<SunmiColumn> row{sunmiColumn(QStringLiteral("IVA (13%):"), 6, TextAlign::Left),
+                                 sunmiColumn(FormatHelper::money(invoice.tax, sym), 6, TextAlign::Right)};
     co_await printer.printColumns(row);
   }
-  const QList<SunmiColumn> totalRow{sunmiColumn(QStringLiteral("TOTAL:"), 5, Align::Left, 30, true),
-                                    sunmiColumn(FormatHelper::money(invoice.total, sym), 7, Align::Right, 30, true)};
+  const QList<SunmiColumn> totalRow{sunmiColumn(QStringLiteral("TOTAL:"), 5, TextAlign::Left, 30, true),
+                                    sunmiColumn(FormatHelper::money(invoice.total, sym), 7, TextAlign::Right, 30,
+                                                true)};
   co_await printer.printColumns(totalRow);
   co_await printer.printSeparatorLine();
 
-  if (!design.footerMessage.isEmpty()) co_await printer.printText(design.footerMessage, sunmiStyle(24, Align::Center));
-  co_await printer.printText(QStringLiteral("Factura generada por Tallora POS"), sunmiStyle(24, Align::Center, true));
+  if (!design.footerMessage.isEmpty())
+    co_await printer.printText(design.footerMessage, sunmiStyle(24, TextAlign::Center));
+  co_await printer.printText(QStringLiteral("Factura generada por Tallora POS"),
+                             sunmiStyle(24, TextAlign::Center, true));
   co_await SunmiPrinterService::finishAndCut();
 }

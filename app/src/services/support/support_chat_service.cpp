@@ -36,7 +36,7 @@ AsyncLock& queueLock() {
 
 QString chatsCollection() { return QStringLiteral("support_chats"); }
 
-QString jsonText(const ordered_json& value) {
+QString chatJsonText(const ordered_json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
@@ -191,7 +191,7 @@ QCoro::Task<QString> SupportChatService::start(QString name, QString problem) {
   QCoro::Task<ordered_json> call = _call(QStringLiteral("startSupportChat"), std::move(data));
   const ordered_json result = co_await std::move(call);
   auto found = result.find("requestId");
-  const QString id = found != result.end() ? jsonText(*found) : QString();
+  const QString id = found != result.end() ? chatJsonText(*found) : QString();
   if (id.isEmpty()) throw SupportException(kNoRequestId);
   LocalLogService::log(QStringLiteral("💬 [Chat soporte] Conversación iniciada (") + id + QLatin1Char(')'));
   co_return id;

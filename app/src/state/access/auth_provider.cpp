@@ -241,3 +241,7 @@ const Provider<AuthBackend> authBackendProvider("authBackendProvider", [](Ref& r
 const Provider<AuthNotifier> authProvider("authProvider", [](Ref& ref) {
   return std::make_unique<AuthNotifier>(ref.read(authBackendProvider), TimeSource::current());
 });
+
+bool sessionCan(const Ref& ref, const char* key) {
+  return ref.read(authProvider).state().can(QString::fromLatin1(key));
+}

@@ -100,3 +100,6 @@ private:
 
 extern const Provider<AuthBackend> authBackendProvider;
 extern const Provider<AuthNotifier> authProvider;
+
+// The screens' permission test: AuthState::can of the current session.
+bool sessionCan(const Ref& ref, const char* key);

@@ -107,3 +107,5 @@ QCoro::Task<void> restoreShownForAtLeast(TimeSource& time, QCoro::Task<void> res
   co_await untilDone;
   if (run->error) std::rethrow_exception(run->error);
 }
+
+#include "moc_backup_provider.cpp"

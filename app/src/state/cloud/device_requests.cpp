@@ -211,3 +211,5 @@ QCoro::Task<void> DeviceRequestController::store(QString businessId, QString dev
   // Asked again on a later list.
   if (fromPrompt && self) self->answered_.remove(deviceId);
 }
+
+#include "moc_device_requests.cpp"

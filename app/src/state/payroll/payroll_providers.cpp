@@ -335,3 +335,5 @@ const ProviderFamily<FutureNotifier<std::vector<EmployeePeriodHistory>>, qint64>
       return std::make_unique<FutureNotifier<std::vector<EmployeePeriodHistory>>>(
           payroll_holders::readPast(&ref.read(appDatabaseProvider), employeeId));
     });
+
+#include "moc_payroll_providers.cpp"

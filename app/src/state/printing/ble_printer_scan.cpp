@@ -54,3 +54,5 @@ QCoro::Task<bool> BlePrinterScan::start(std::function<void(QString)> onStartFail
   if (failure && onStartFailure) onStartFailure(*failure);
   co_return true;
 }
+
+#include "moc_ble_printer_scan.cpp"

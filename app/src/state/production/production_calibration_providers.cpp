@@ -92,3 +92,5 @@ QCoro::Task<std::vector<ProductionCalibrationRow>> ProductionCalibrationNotifier
 const Provider<ProductionCalibrationNotifier> productionCalibrationNotifierProvider(
     "productionCalibrationNotifierProvider",
     [](Ref& ref) { return std::make_unique<ProductionCalibrationNotifier>(ref); });
+
+#include "moc_production_calibration_providers.cpp"

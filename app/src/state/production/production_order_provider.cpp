@@ -67,3 +67,5 @@ QCoro::Task<void> ProductionOrderNotifier::closeOrder(qint64 orderId, double pre
 
 const Provider<ProductionOrderNotifier> productionOrderNotifierProvider(
     "productionOrderNotifierProvider", [](Ref& ref) { return std::make_unique<ProductionOrderNotifier>(ref); });
+
+#include "moc_production_order_provider.cpp"

@@ -39,3 +39,5 @@ QCoro::Task<void> RecipeNotifier::deleteRecipe(qint64 id) {
   co_await std::move(deleting);
   if (ref.isValid()) ref.invalidate(recipesProvider);
 }
+
+#include "moc_recipe_provider.cpp"

@@ -138,3 +138,5 @@ QCoro::Task<void> AddWithdrawController::saveMovementsWithoutInvalidate() {
 }
 
 void AddWithdrawController::invalidateClosure() { ref_.invalidate(currentClosureProvider); }
+
+#include "moc_add_withdraw_controller.cpp"

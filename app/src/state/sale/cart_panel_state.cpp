@@ -45,3 +45,5 @@ QCoro::Task<void> CartPanelState::checkoutThenComplete(PaymentDialogResult resul
   co_await TimeSource::current().sleep(kSaleCompleteDelayMs);
   if (self && self->onSaleComplete_) self->onSaleComplete_();
 }
+
+#include "moc_cart_panel_state.cpp"

@@ -283,3 +283,5 @@ bool PaymentSession::cancel() {
   emit finished(PaymentDialogResult{});
   return true;
 }
+
+#include "moc_payment_session.cpp"

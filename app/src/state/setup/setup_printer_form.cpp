@@ -156,3 +156,5 @@ QCoro::Task<bool> SetupPrinterForm::next() {
   }
   co_return true;
 }
+
+#include "moc_setup_printer_form.cpp"

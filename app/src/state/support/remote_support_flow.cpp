@@ -181,3 +181,5 @@ QCoro::Task<void> RemoteSupportFlow::saveFollowUpContact(QString contact) {
   saving_ = false;
   emit changed();
 }
+
+#include "moc_remote_support_flow.cpp"

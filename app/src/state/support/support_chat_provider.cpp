@@ -240,3 +240,5 @@ const AutoDisposeProviderFamily<SupportChatDocNotifier, QString> supportChatDocP
 const AutoDisposeProviderFamily<SupportChatMessagesNotifier, QString> supportChatMessagesProvider(
     "supportChatMessagesProvider",
     [](Ref&, const QString& id) { return std::make_unique<SupportChatMessagesNotifier>(id); });
+
+#include "moc_support_chat_provider.cpp"

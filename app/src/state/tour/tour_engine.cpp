@@ -411,3 +411,5 @@ TourView TourEngine::rebuild() {
   v.showStepBar = !popupOpen_;
   return v;
 }
+
+#include "moc_tour_engine.cpp"

@@ -45,3 +45,5 @@ void TourEngineBinding::onGateChanged(bool open) {
       },
       true);
 }
+
+#include "moc_tour_engine_binding.cpp"

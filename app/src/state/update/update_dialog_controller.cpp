@@ -262,3 +262,5 @@ void UpdateDialogController::onProgress(qint64 received, std::optional<qint64> t
   verifying_ = total && received >= *total;
   emit changed();
 }
+
+#include "moc_update_dialog_controller.cpp"

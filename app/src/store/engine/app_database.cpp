@@ -181,6 +181,17 @@ void DirectoryGate::await_suspend(std::coroutine_handle<> h) { db->waitForDirect
 
 }  // namespace app_database_detail
 
+QCoro::Task<void> AppDatabase::runBody(std::function<void()> body) {
+  // Awaiters are named locals: GCC 12 mishandles non-trivial temporaries in co_await expressions.
+  if (!directoryReady()) {
+    app_database_detail::DirectoryGate gate{this, nullptr};
+    co_await gate;
+  }
+  auto state = std::make_shared<app_database_detail::UnitStateBase>();
+  app_database_detail::UnitAwaiter awaiter{this, state, std::move(body)};
+  co_await awaiter;
+}
+
 // ---- construction -----------------------------------------------------------
 
 AppDatabase::AppDatabase(QString documentsDir, MigrationStrategy migration, QObject* parent)
@@ -646,3 +657,5 @@ void WatchBase::deliverError(std::exception_ptr error) {
   }
   emit failed(message);
 }
+
+#include "moc_app_database.cpp"

@@ -54,12 +54,6 @@ struct UnitStateBase {
   std::exception_ptr error;
 };
 
-template <class R>
-struct UnitState : UnitStateBase {
-  std::optional<R> value;
-};
-template <>
-struct UnitState<void> : UnitStateBase {};
 
 // Suspends the awaiting coroutine until the worker has run the unit and the
 // completion came back to the UI thread.
@@ -212,6 +206,10 @@ private:
   friend class Migrator;
 
   void submit(std::shared_ptr<app_database_detail::UnitStateBase> state, std::function<void()> body);
+  // The one coroutine every unit runs in: waits for the directory, runs `body`
+  // on the worker and rethrows its exception here. run() and transaction()
+  // only wrap the caller's function, so each call site adds no coroutine.
+  QCoro::Task<void> runBody(std::function<void()> body);
   bool directoryReady() const { return dirState_ == DirState::Ready; }
   void waitForDirectory(app_database_detail::DirectoryGate* gate, std::coroutine_handle<> h);
   static QCoro::Task<void> resolveDirectory(QPointer<AppDatabase> self);
@@ -254,25 +252,25 @@ private:
 
 // ---- templates ---------------------------------------------------------------
 
+namespace app_database_detail {
+// Hands the unit's value on once the unit has run: one coroutine per result type.
+template <class R>
+QCoro::Task<R> takeValue(QCoro::Task<void> ran, std::shared_ptr<std::optional<R>> value) {
+  co_await ran;
+  co_return std::move(**value);
+}
+}  // namespace app_database_detail
+
 template <class F>
 QCoro::Task<std::invoke_result_t<F&, AppDatabase&>> AppDatabase::run(F unit) {
   using R = std::invoke_result_t<F&, AppDatabase&>;
-  // Awaiters are named locals: GCC 12 mishandles non-trivial temporaries in co_await expressions.
-  if (!directoryReady()) {
-    app_database_detail::DirectoryGate gate{this, nullptr};
-    co_await gate;
-  }
-  auto state = std::make_shared<app_database_detail::UnitState<R>>();
   auto fn = std::make_shared<F>(std::move(unit));
-  std::function<void()> body = [this, state, fn]() {
-    if constexpr (std::is_void_v<R>)
-      (*fn)(*this);
-    else
-      state->value.emplace((*fn)(*this));
-  };
-  app_database_detail::UnitAwaiter awaiter{this, state, std::move(body)};
-  co_await awaiter;
-  if constexpr (!std::is_void_v<R>) co_return std::move(*state->value);
+  if constexpr (std::is_void_v<R>) {
+    return runBody([this, fn]() { (*fn)(*this); });
+  } else {
+    auto value = std::make_shared<std::optional<R>>();
+    return app_database_detail::takeValue<R>(runBody([this, fn, value]() { value->emplace((*fn)(*this)); }), value);
+  }
 }
 
 template <class F>

@@ -212,3 +212,5 @@ QCoro::Task<void> showAdminSessionSalesBlocked(Ref ref) {
   QCoro::Task<std::optional<bool>> notice = AppDialog::confirm(ref, o);
   co_await std::move(notice);
 }
+
+#include "moc_admin_unlock_dialog.cpp"

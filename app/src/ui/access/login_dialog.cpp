@@ -784,3 +784,5 @@ QCoro::Task<bool> showLoginDialog(Ref ref, LoginBackdrop backdrop) {
   const std::optional<bool> result = co_await std::move(shown);
   co_return result.value_or(false);
 }
+
+#include "moc_login_dialog.cpp"

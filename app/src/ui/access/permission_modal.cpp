@@ -339,3 +339,5 @@ QCoro::Task<void> showUserPermissionModal(Ref ref, std::optional<qint64> userId,
   auto shown = showDialog<bool>(ref, content, permissionOptions());
   co_await std::move(shown);
 }
+
+#include "moc_permission_modal.cpp"

@@ -24,7 +24,6 @@
 
 namespace {
 
-bool can(const Ref& ref, const char* key) { return ref.read(authProvider).state().can(QString::fromLatin1(key)); }
 const QString kRoleSaveFailedLog = QStringLiteral("⚠️ [Roles] No se pudo guardar el rol");
 
 }  // namespace
@@ -89,7 +88,7 @@ RolesScreen::RolesScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
       access_ui::pageHeader(this, QStringLiteral("Roles y permisos"), QStringLiteral("/ajustes/usuarios"));
   add_ = new QPushButton(QStringLiteral("Agregar rol"), this);
   connect(add_, &QPushButton::clicked, this, [this] {
-    if (!can(ref_, "roles.crear")) return access_ui::showAccessDenied();
+    if (!sessionCan(ref_, "roles.crear")) return access_ui::showAccessDenied();
     showRoleModal(ref_);
   });
   header->addWidget(add_);
@@ -116,7 +115,7 @@ QList<RoleCard*> RolesScreen::cards() const { return list_->findChildren<RoleCar
 
 void RolesScreen::refresh() {
   const AppTheme& t = AppTheme::current();
-  access_ui::styleRightButton(add_, AppIcon::add, can(ref_, "roles.crear"));
+  access_ui::styleRightButton(add_, AppIcon::add, sessionCan(ref_, "roles.crear"));
   const AsyncValue<std::vector<RoleModel>>& value = ref_.read(rolesProvider).state();
   if (value.isLoading()) {
     body_->showLoading();
@@ -133,8 +132,8 @@ void RolesScreen::refresh() {
     return;
   }
   catalogue::clearLayout(listColumn_);
-  const bool canEdit = can(ref_, "roles.editar");
-  const bool canDelete = can(ref_, "roles.eliminar");
+  const bool canEdit = sessionCan(ref_, "roles.editar");
+  const bool canDelete = sessionCan(ref_, "roles.eliminar");
   Ref ref = ref_;
   for (const RoleModel& r : value.value())
     listColumn_->addWidget(new RoleCard(
@@ -226,3 +225,5 @@ QCoro::Task<void> openRoleForm(RoleModalForm* form) {
 void showRoleModal(Ref ref, bool isEdit, std::optional<RoleModel> role) {
   detach(openRoleForm(new RoleModalForm(ref, isEdit, std::move(role))), QStringLiteral("showRoleModal"));
 }
+
+#include "moc_roles_screen.cpp"

@@ -28,7 +28,6 @@
 
 namespace {
 
-bool can(const Ref& ref, const char* key) { return ref.read(authProvider).state().can(QString::fromLatin1(key)); }
 
 QLabel* cell(const QString& text, QWidget* parent, const QString& style = {}) {
   auto* l = new QLabel(text, parent);
@@ -159,7 +158,8 @@ void UserRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
 
 // ---------------------------------------------------------------- table
 
-UsersTable::UsersTable(std::function<void(QString)> onEdit, std::function<void(qint64)> onDelete, QWidget* parent)
+access_ui::UsersTable::UsersTable(std::function<void(QString)> onEdit, std::function<void(qint64)> onDelete,
+                                  QWidget* parent)
     : QWidget(parent) {
   const AppTheme& t = AppTheme::current();
   auto* column = new QVBoxLayout(this);
@@ -218,22 +218,22 @@ UsersTable::UsersTable(std::function<void(QString)> onEdit, std::function<void(q
   setUsers({});
 }
 
-void UsersTable::setUsers(std::vector<UserWithRoleModel> users) {
+void access_ui::UsersTable::setUsers(std::vector<UserWithRoleModel> users) {
   const bool none = users.empty();
   model_->setUsers(std::move(users));
   empty_->setVisible(none);
   view_->setVisible(!none);
 }
 
-bool UsersTable::showsEmpty() const { return !empty_->isHidden(); }
+bool access_ui::UsersTable::showsEmpty() const { return !empty_->isHidden(); }
 
-ItemZone UsersTable::zone(const QString& userName, int zone) const {
+ItemZone access_ui::UsersTable::zone(const QString& userName, int zone) const {
   const int row = model_->rowOf(userName);
   if (row < 0) return {zone, QRect(), QString()};
   return delegate_->zoneOf(view_, model_->index(row), zone);
 }
 
-void UsersTable::resizeEvent(QResizeEvent* event) {
+void access_ui::UsersTable::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const auto cols = UserRowDelegate::columnLefts(0, width());
   for (int i = 0; i < heads_.size(); ++i) {
@@ -253,7 +253,7 @@ UsersScreen::UsersScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   QHBoxLayout* header = access_ui::pageHeader(this, QStringLiteral("Usuarios"), QStringLiteral("/ajustes"));
   roles_ = new QPushButton(QStringLiteral("Roles y permisos"), this);
   connect(roles_, &QPushButton::clicked, this, [this] {
-    if (!can(ref_, "roles.gestionar")) return access_ui::showAccessDenied();
+    if (!sessionCan(ref_, "roles.gestionar")) return access_ui::showAccessDenied();
     if (Router* router = Router::of(this)) router->go(QStringLiteral("/ajustes/roles"));
   });
   header->addWidget(roles_);
@@ -271,7 +271,7 @@ UsersScreen::UsersScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   body_ = new AsyncPage(36, 4, card);
   body_->messageLabel()->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
   QPointer<UsersScreen> self(this);
-  table_ = new UsersTable(
+  table_ = new access_ui::UsersTable(
       [self](QString name) {
         if (self) detach(self->editUser(name), QStringLiteral("UsersScreen::edit"));
       },
@@ -293,8 +293,8 @@ UsersScreen::UsersScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
 }
 
 void UsersScreen::refreshRights() {
-  access_ui::styleRightButton(roles_, AppIcon::settings, can(ref_, "roles.gestionar"));
-  access_ui::styleRightButton(add_, AppIcon::add, can(ref_, "usuarios.crear"));
+  access_ui::styleRightButton(roles_, AppIcon::settings, sessionCan(ref_, "roles.gestionar"));
+  access_ui::styleRightButton(add_, AppIcon::add, sessionCan(ref_, "usuarios.crear"));
 }
 
 void UsersScreen::refresh() {
@@ -312,7 +312,7 @@ void UsersScreen::refresh() {
 }
 
 QCoro::Task<void> UsersScreen::addUser() {
-  if (!can(ref_, "usuarios.crear")) {
+  if (!sessionCan(ref_, "usuarios.crear")) {
     access_ui::showAccessDenied();
     co_return;
   }
@@ -323,7 +323,7 @@ QCoro::Task<void> UsersScreen::addUser() {
 }
 
 QCoro::Task<void> UsersScreen::editUser(QString userName) {
-  if (!can(ref_, "usuarios.editar")) {
+  if (!sessionCan(ref_, "usuarios.editar")) {
     access_ui::showAccessDenied();
     co_return;
   }
@@ -342,7 +342,7 @@ QCoro::Task<void> UsersScreen::editUser(QString userName) {
 }
 
 QCoro::Task<void> UsersScreen::deleteUser(qint64 userId) {
-  if (!can(ref_, "usuarios.eliminar")) {
+  if (!sessionCan(ref_, "usuarios.eliminar")) {
     access_ui::showAccessDenied();
     co_return;
   }
@@ -524,3 +524,5 @@ QCoro::Task<void> showUserModal(Ref ref, bool isEdit, QString userName) {
   QCoro::Task<std::any> shown = access_ui::openFormPanel(form);
   co_await std::move(shown);
 }
+
+#include "moc_users_screen.cpp"

@@ -61,6 +61,9 @@ public:
 };
 
 // The table: the column heads over the rows, or the empty note.
+// In its own namespace: the store names its users table UsersTable too, and
+// one program cannot hold two classes of one name.
+namespace access_ui {
 class UsersTable : public QWidget {
   Q_OBJECT
 public:
@@ -85,6 +88,8 @@ private:
   QWidget* headRow_;
   QList<QLabel*> heads_;
 };
+}  // namespace access_ui
+
 
 class UsersScreen : public QWidget {
   Q_OBJECT
@@ -93,7 +98,7 @@ public:
 
   QPushButton* addButton() const { return add_; }
   QPushButton* rolesButton() const { return roles_; }
-  UsersTable* table() const { return table_; }
+  access_ui::UsersTable* table() const { return table_; }
 
   QCoro::Task<void> addUser();
   QCoro::Task<void> editUser(QString userName);
@@ -107,7 +112,7 @@ private:
   QPushButton* add_;
   QPushButton* roles_;
   AsyncPage* body_;
-  UsersTable* table_ = nullptr;
+  access_ui::UsersTable* table_ = nullptr;
   ProviderSubscription users_;
   ProviderSubscription auth_;
 };

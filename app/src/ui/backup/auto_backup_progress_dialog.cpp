@@ -164,3 +164,5 @@ QCoro::Task<BackupOutcome> showAutoBackupProgressDialog(Ref ref, BackupAction ac
   co_await std::move(route);
   co_return outcome;
 }
+
+#include "moc_auto_backup_progress_dialog.cpp"

@@ -607,3 +607,5 @@ QCoro::Task<void> BackupScreen::handleRestore() {
   detach(showLocked(new RestoredDialog(ref_.read(exitPortProvider).exit), QStringLiteral("restaurado")),
          QStringLiteral("BackupScreen::restored"));
 }
+
+#include "moc_backup_screen.cpp"

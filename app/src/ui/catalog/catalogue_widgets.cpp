@@ -242,3 +242,5 @@ QLineEdit* searchField(const QString& hint, QWidget* parent) {
 
 
 }  // namespace catalogue
+
+#include "moc_catalogue_widgets.cpp"

@@ -21,7 +21,6 @@ namespace catalogue {
 
 namespace {
 
-bool can(const Ref& ref, const char* key) { return ref.read(authProvider).state().can(QString::fromLatin1(key)); }
 
 // A card's round action button; without the right a muted lock.
 QPushButton* circleIconButton(AppIcon icon, const QColor& colour, bool allowed, QWidget* parent) {
@@ -126,8 +125,8 @@ void CategoriesList::rebuild() {
   clearLayout(cards_);
   const CategoryList& list = ref_.read(categoriesProvider).state();
   empty_->setVisible(list.isEmpty());
-  const bool canEdit = can(ref_, "categorias.editar");
-  const bool canDelete = can(ref_, "categorias.eliminar");
+  const bool canEdit = sessionCan(ref_, "categorias.editar");
+  const bool canDelete = sessionCan(ref_, "categorias.eliminar");
   for (const domain::Category& c : list) {
     Ref ref = ref_;
     auto onEdit = [this, c, canEdit] {
@@ -140,7 +139,7 @@ void CategoriesList::rebuild() {
     };
     cards_->addWidget(new CategoryCard(c, onEdit, onDelete, canEdit, canDelete, this));
   }
-  const bool canAdd = can(ref_, "categorias.crear");
+  const bool canAdd = sessionCan(ref_, "categorias.crear");
   const AppTheme& t = AppTheme::current();
   delete add_;
   add_ = new ActionButton(
@@ -162,7 +161,7 @@ QCoro::Task<void> CategoriesList::openEdit(domain::Category category) {
                      {QStringLiteral("description"),
                       category.description ? QVariant(*category.description) : QVariant()}};
   std::function<void()> onDelete;
-  if (can(ref_, "categorias.eliminar")) onDelete = [ref, id] { startDelete(ref, id); };
+  if (sessionCan(ref_, "categorias.eliminar")) onDelete = [ref, id] { startDelete(ref, id); };
   auto task = showCategoryForm(
       ref,
       [ref, id](QVariantMap result) {
@@ -259,3 +258,5 @@ QCoro::Task<void> showCategoryForm(Ref ref, CategorySave onSave, std::optional<Q
 }
 
 }  // namespace catalogue
+
+#include "moc_categories_panel.cpp"

@@ -272,3 +272,5 @@ QCoro::Task<void> showProductModal(Ref ref, QList<qint64> existingIds, ProductSa
 }
 
 }  // namespace catalogue
+
+#include "moc_product_modal.cpp"

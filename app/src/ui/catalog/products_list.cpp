@@ -15,11 +15,6 @@ namespace {
 constexpr int kPadX = 16;
 constexpr int kBadgeHeight = 28;
 
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(float(a));
-  return c;
-}
-
 }  // namespace
 
 QColor stockBadgeColour(qint64 stock) {
@@ -179,3 +174,5 @@ void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
 }
 
 }  // namespace catalogue
+
+#include "moc_products_list.cpp"

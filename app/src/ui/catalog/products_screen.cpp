@@ -34,7 +34,6 @@ void setColumns(QHBoxLayout* row) {
   for (int i = 0; i < 5; ++i) row->setStretch(i, stretch[i]);
 }
 
-bool can(const Ref& ref, const char* key) { return ref.read(authProvider).state().can(QString::fromLatin1(key)); }
 
 // The save of a new product: the result's id or the next free one.
 QCoro::Task<void> addFromResult(Ref ref, QVariantMap result) {
@@ -123,7 +122,7 @@ ProductsTable::ProductsTable(Ref ref, QWidget* parent) : QWidget(parent), ref_(r
   delegate_ = new ProductRowDelegate(
       model_,
       [ref = ref_](ProductAction a) {
-        return can(ref, a == ProductAction::edit ? "productos.editar" : "productos.eliminar");
+        return sessionCan(ref, a == ProductAction::edit ? "productos.editar" : "productos.eliminar");
       },
       [this](int row, ProductAction a) { activate(row, a); }, list_);
   list_->setItemDelegate(delegate_);
@@ -168,11 +167,11 @@ void ProductsTable::activate(int row, ProductAction action) {
   if (row < 0 || row >= model_->rowCount()) return;
   const domain::Product p = model_->productAt(row);
   if (action == ProductAction::edit) {
-    if (!can(ref_, "productos.editar")) return showAccessDenied();
+    if (!sessionCan(ref_, "productos.editar")) return showAccessDenied();
     detach(showEditModal(p), QStringLiteral("ProductsTable::_showEditModal"));
     return;
   }
-  if (!can(ref_, "productos.eliminar")) return showAccessDenied();
+  if (!sessionCan(ref_, "productos.eliminar")) return showAccessDenied();
   detach(deleteProduct(p), QStringLiteral("ProductsTable::_deleteProduct"));
 }
 
@@ -296,7 +295,7 @@ ProductsScreen::ProductsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   newProduct_->setCursor(Qt::PointingHandCursor);
   new TourTarget(QStringLiteral("newProduct"), newProduct_);
   connect(newProduct_, &QPushButton::clicked, this, [this] {
-    if (!can(ref_, "productos.agregar")) return showAccessDenied();
+    if (!sessionCan(ref_, "productos.agregar")) return showAccessDenied();
     detach(openNewProduct(), QStringLiteral("ProductsScreen::newProduct"));
   });
   header->addWidget(newProduct_);
@@ -335,9 +334,9 @@ void ProductsScreen::refresh() {
 
 void ProductsScreen::refreshRights() {
   const AppTheme& t = AppTheme::current();
-  categories_->setVisible(can(ref_, "categorias.crear"));
+  categories_->setVisible(sessionCan(ref_, "categorias.crear"));
   categories_->setIcon(appIcon(AppIcon::category, t.scheme.primary, 20));
-  const bool add = can(ref_, "productos.agregar");
+  const bool add = sessionCan(ref_, "productos.agregar");
   newProduct_->setIcon(appIcon(add ? AppIcon::add : AppIcon::lock, add ? t.scheme.onPrimary : t.semantic.muted, 20));
   newProduct_->setProperty("variant", add ? "primary" : "secondary");
   newProduct_->setStyleSheet(
@@ -365,3 +364,5 @@ QCoro::Task<void> ProductsScreen::openCategories() {
 }
 
 }  // namespace catalogue
+
+#include "moc_products_screen.cpp"

@@ -413,3 +413,5 @@ void MobileAppSettingsScreen::arrange() {
     body_->setCurrentIndex(1);
   }
 }
+
+#include "moc_mobile_app_settings_screen.cpp"

@@ -88,3 +88,5 @@ void MobileDeviceRequestLayer::close() {
   route_.clear();
   if (route && route->navigator()) route->navigator()->removeRoute(route);
 }
+
+#include "moc_mobile_device_request_layer.cpp"

@@ -40,3 +40,5 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
       return {};
   }
 }
+
+#include "moc_customer_list_model.cpp"

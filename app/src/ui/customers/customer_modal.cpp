@@ -195,3 +195,5 @@ CustomerModalForm* showCustomerModal(QWidget* context, CustomerSaveAction onSave
   detach(showPopup(navigator, form, options), QStringLiteral("showCustomerModal"));
   return form;
 }
+
+#include "moc_customer_modal.cpp"

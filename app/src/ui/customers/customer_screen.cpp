@@ -23,7 +23,6 @@ namespace customers {
 
 namespace {
 
-bool can(const Ref& ref, const char* key) { return ref.read(authProvider).state().can(QString::fromLatin1(key)); }
 
 // The save actions: the write, awaited, then the list read again.
 QCoro::Task<void> addThenReload(Ref ref, CustomerModel customer) {
@@ -119,7 +118,7 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   new_->setMinimumHeight(44);
   new_->setCursor(Qt::PointingHandCursor);
   connect(new_, &QPushButton::clicked, this, [this] {
-    if (!can(ref_, "clientes.agregar")) return catalogue::showAccessDenied();
+    if (!sessionCan(ref_, "clientes.agregar")) return catalogue::showAccessDenied();
     detach(openNew(), QStringLiteral("CustomerScreen::new"));
   });
   header->addWidget(new_);
@@ -152,10 +151,10 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
     if (zone == ClickableItemDelegate::kWholeItem) return;
     const CustomerModel c = model_->customerAt(index.row());
     if (zone == CustomerCardDelegate::kEdit) {
-      if (!can(ref_, "clientes.editar")) return catalogue::showAccessDenied();
+      if (!sessionCan(ref_, "clientes.editar")) return catalogue::showAccessDenied();
       detach(openEdit(c), QStringLiteral("CustomerScreen::edit"));
     } else {
-      if (!can(ref_, "clientes.eliminar")) return catalogue::showAccessDenied();
+      if (!sessionCan(ref_, "clientes.eliminar")) return catalogue::showAccessDenied();
       detach(confirmDelete(c), QStringLiteral("CustomerScreen::delete"));
     }
   });
@@ -180,9 +179,9 @@ int CustomerScreen::columnsFor(int width) { return std::clamp(width / 220, 2, 6)
 
 void CustomerScreen::refreshRights() {
   const AppTheme& t = AppTheme::current();
-  delegate_->setRights(can(ref_, "clientes.editar"), can(ref_, "clientes.eliminar"));
+  delegate_->setRights(sessionCan(ref_, "clientes.editar"), sessionCan(ref_, "clientes.eliminar"));
   grid_->viewport()->update();
-  const bool add = can(ref_, "clientes.agregar");
+  const bool add = sessionCan(ref_, "clientes.agregar");
   new_->setIcon(appIcon(add ? AppIcon::add : AppIcon::lock, add ? t.scheme.onPrimary : t.semantic.muted, 20));
   new_->setStyleSheet(
       add ? QStringLiteral(
@@ -253,3 +252,5 @@ QCoro::Task<void> CustomerScreen::confirmDelete(CustomerModel customer) {
 }
 
 }  // namespace customers
+
+#include "moc_customer_screen.cpp"

@@ -390,3 +390,5 @@ void SummarySection::refresh() {
   count_->setText(QString::number(day.invoiceCount));
   stack_->showContent();
 }
+
+#include "moc_dashboard_header.cpp"

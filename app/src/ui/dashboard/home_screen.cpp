@@ -104,3 +104,5 @@ void MainContent::paintEvent(QPaintEvent*) {
   p.setPen(t.semantic.hairline);
   p.drawLine(0, 0, 0, height());
 }
+
+#include "moc_home_screen.cpp"

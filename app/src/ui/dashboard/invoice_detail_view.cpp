@@ -516,3 +516,5 @@ void showEditModal(Ref ref, const InvoiceModel& invoice) {
   QCoro::Task<std::any> shown = showPopup(nullptr, new EditModalContent(ref, invoice, factor), editModalOptions());
   detach(std::move(shown), QStringLiteral("showEditModal"));
 }
+
+#include "moc_invoice_detail_view.cpp"

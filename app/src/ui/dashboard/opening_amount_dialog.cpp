@@ -142,3 +142,5 @@ void OpeningAmountDialog::paintEvent(QPaintEvent*) {
   path.addRoundedRect(QRectF(rect()), 20, 20);
   p.fillPath(path, Qt::white);
 }
+
+#include "moc_opening_amount_dialog.cpp"

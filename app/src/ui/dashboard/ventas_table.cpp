@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString kCanVoid = QStringLiteral("ventas.cancelar");
+const QString kVoidPermission = QStringLiteral("ventas.cancelar");
 constexpr int kPadX = 16;
 constexpr int kPadY = 12;
 constexpr int kLine = 20;
@@ -294,7 +294,7 @@ VentasRowView VentasTableModel::rowView(int row) const {
   for (const PaymentModel& p : payments)
     v.chips << paymentChipLabel(methods.nameOf(p.methodId), p.methodId, invoice.isCredit);
   v.cashier = invoice.userName ? *invoice.userName : QStringLiteral("—");
-  v.voidState = voidButtonState(v.voided, ref_.read(authProvider).state().can(kCanVoid));
+  v.voidState = voidButtonState(v.voided, ref_.read(authProvider).state().can(kVoidPermission));
   return v;
 }
 
@@ -496,7 +496,7 @@ void VentasTable::onAction(int row, Action action) {
     return;
   }
   if (invoice.isVoided()) return;
-  const bool canVoid = ref_.read(authProvider).state().can(kCanVoid);
+  const bool canVoid = ref_.read(authProvider).state().can(kVoidPermission);
   detach(handleVoidTap(invoice, canVoid), QStringLiteral("VentasTable::handleVoidTap"));
 }
 
@@ -507,3 +507,5 @@ QCoro::Task<void> VentasTable::handleVoidTap(InvoiceModel invoice, bool canVoid)
   const bool voided = co_await std::move(flow);
   if (voided && self) showSnackBar(QStringLiteral("Venta anulada correctamente"), SnackBarRole::error);
 }
+
+#include "moc_ventas_table.cpp"

@@ -9,13 +9,13 @@
 #include <QStyleHints>
 #include <memory>
 
-namespace {
-
 QColor withAlpha(const QColor& c, qreal opacity) {
   QColor out = c;
   out.setAlphaF(float(opacity));
   return out;
 }
+
+namespace {
 
 QString rgba(const QColor& c) {
   return QStringLiteral("rgba(%1, %2, %3, %4)")

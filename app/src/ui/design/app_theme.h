@@ -20,6 +20,9 @@
 #include <QString>
 #include <optional>
 
+// `c` with its opacity set to `opacity` (0..1).
+QColor withAlpha(const QColor& c, qreal opacity);
+
 struct AppTextStyle {
   qreal size = 14;   // design pixels
   int weight = 400;  // 100..900

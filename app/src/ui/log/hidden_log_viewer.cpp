@@ -83,3 +83,5 @@ void HiddenLogViewer::openViewer() {
   emit viewerRequested();
   detach(runViewer(QPointer<HiddenLogViewer>(this), &viewerOpen_), QStringLiteral("HiddenLogViewer"));
 }
+
+#include "moc_hidden_log_viewer.cpp"

@@ -94,3 +94,5 @@ QCoro::Task<void> showLocalLogDialog(QWidget* context) {
   const std::any closed = co_await showPopup(navigator, content, dialogOptions());
   (void)closed;
 }
+
+#include "moc_local_log_dialog.cpp"

@@ -18,13 +18,8 @@
 
 namespace {
 
-QColor withAlpha(QColor c, qreal alpha) {
-  c.setAlphaF(float(alpha));
-  return c;
-}
-
-QString rgba(const QColor& c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+QString notificationRgba(const QColor& c) {
+  return QStringLiteral("notificationRgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
 QToolButton* iconButton(AppIcon icon, const QColor& color, const QString& tooltip, QWidget* parent) {
@@ -52,7 +47,7 @@ public:
     setObjectName(QStringLiteral("notificationBanner"));
     setProperty("notificationId", n.id);
     setStyleSheet(QStringLiteral("#notificationBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(rgba(withAlpha(n.color, 0.08)), rgba(withAlpha(n.color, 0.30))));
+                      .arg(notificationRgba(withAlpha(n.color, 0.08)), notificationRgba(withAlpha(n.color, 0.30))));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 8, 8);
     row->setSpacing(10);
@@ -94,7 +89,7 @@ public:
     setObjectName(QStringLiteral("notificationCard"));
     setProperty("notificationId", n.id);
     setStyleSheet(QStringLiteral("#notificationCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(rgba(withAlpha(n.color, 0.06)), rgba(withAlpha(n.color, 0.25))));
+                      .arg(notificationRgba(withAlpha(n.color, 0.06)), notificationRgba(withAlpha(n.color, 0.25))));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 6, 12);
     row->setSpacing(10);
@@ -108,8 +103,8 @@ public:
     auto* message = new QLabel(n.message, this);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-    message->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(rgba(withAlpha(t.scheme.onSurface, 0.70))));
+    message->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                               .arg(notificationRgba(withAlpha(t.scheme.onSurface, 0.70))));
     column->addWidget(message);
     if (n.hasAction()) {
       auto* link = new QPushButton(n.actionLabel.value_or(QStringLiteral("Ver")), this);
@@ -250,7 +245,7 @@ NotificationCenterPanel::NotificationCenterPanel(Ref ref, QWidget* parent) : QFr
   setObjectName(QStringLiteral("NotificationCenterPanel"));
   setFixedWidth(kWidth);
   setStyleSheet(QStringLiteral("#NotificationCenterPanel { background: %1; border-left: 1px solid %2; }")
-                    .arg(t.semantic.surfaceRaised.name(), rgba(t.semantic.hairline)));
+                    .arg(t.semantic.surfaceRaised.name(), notificationRgba(t.semantic.hairline)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(10);
@@ -362,3 +357,5 @@ QCoro::Task<void> showNotificationCenter(Ref ref) {
   options.slideFades = true;
   co_await showPopup(nullptr, new NotificationCenterPanel(ref), options);
 }
+
+#include "moc_notification_widgets.cpp"

@@ -259,3 +259,5 @@ QCoro::Task<void> AddMovementForm::_save() {
   }
   if (outcome == payroll::MovementSaveOutcome::stored) closeDialog(this, true);
 }
+
+#include "moc_add_movement_form.cpp"

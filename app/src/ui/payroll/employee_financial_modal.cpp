@@ -501,3 +501,5 @@ void EmployeeFinancialModal::onAction(MovementType type, const QString& key, con
   }
   detach(showDialog<bool>(ref_, new AddMovementForm(ref_, employee_, type)), "EmployeeFinancialModal::form");
 }
+
+#include "moc_employee_financial_modal.cpp"

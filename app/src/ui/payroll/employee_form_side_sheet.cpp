@@ -350,3 +350,5 @@ QCoro::Task<void> EmployeeFormSideSheet::deleteConfirmed() {
                                                                        QString(), QColor())),
          "EmployeeForm::blocked");
 }
+
+#include "moc_employee_form_side_sheet.cpp"

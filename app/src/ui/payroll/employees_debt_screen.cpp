@@ -171,3 +171,5 @@ void EmployeesDebtScreen::rebuild() {
   grid_->setHidden(shown.empty());
   model_->setRows(std::move(shown));
 }
+
+#include "moc_employees_debt_screen.cpp"

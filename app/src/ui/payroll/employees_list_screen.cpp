@@ -211,3 +211,5 @@ void EmployeesListScreen::_openDrawer(std::optional<Employee> employee) {
   *holder = sheet;
   detach(showSideSheet<bool>(ref_, sheet), "EmployeesListScreen::drawer");
 }
+
+#include "moc_employees_list_screen.cpp"

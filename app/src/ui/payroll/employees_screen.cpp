@@ -21,11 +21,6 @@ namespace payroll_home_parts {
 
 QString homeCss(const QColor& c) { return c.name(QColor::HexArgb); }
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(alpha);
-  return c;
-}
-
 }  // namespace payroll_home_parts
 
 QHBoxLayout* payrollTopBar(QWidget* page, const QString& title, int titlePx) {
@@ -282,3 +277,5 @@ void EmployeesScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   applyCompact();
 }
+
+#include "moc_employees_screen.cpp"

@@ -403,3 +403,5 @@ void PastPeriodsModal::showSelected(const std::vector<EmployeePeriodHistory>& ro
   footerAmount_->setText(formatCurrency(ref_, f.finalPay) + (f.estimated ? QStringLiteral(" (estimado)") : QString()));
   footerAmount_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 900; color: %1;").arg(color.name()));
 }
+
+#include "moc_past_periods_modal.cpp"

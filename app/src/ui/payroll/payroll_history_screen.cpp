@@ -623,3 +623,5 @@ QCoro::Task<void> PayrollHistoryScreen::_resendEmail(qint64 periodId) {
   if (model_->rowOf(periodId) >= 0)
     _showResult(error.value_or(QStringLiteral("Correo enviado correctamente")), error.has_value());
 }
+
+#include "moc_payroll_history_screen.cpp"

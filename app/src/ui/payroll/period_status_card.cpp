@@ -289,3 +289,5 @@ QCoro::Task<void> ClosePeriodDialog::confirm() {
   const payroll::CloseSummary summary = payroll::closeSummary(*result);
   showSnackBar(summary.text, summary.hasProblems ? SnackBarRole::warning : SnackBarRole::error, summary.durationMs);
 }
+
+#include "moc_period_status_card.cpp"

@@ -40,11 +40,6 @@ namespace {
 const QString kNoSunmi = QStringLiteral("⚠️ No se detectó hardware Sunmi en este dispositivo.");
 const QString kSavedText = QString::fromUtf8(kSavedNote);
 
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(a);
-  return c;
-}
-
 // Replaces the notes on screen by `text`.
 void note(const QString& text, SnackBarRole role, int durationMs, int width) {
   SnackBarHost* host = SnackBarHost::current();
@@ -599,3 +594,5 @@ InventoryPrinterSection::InventoryPrinterSection(Ref ref, QWidget* parent)
   setObjectName(QStringLiteral("InventoryPrinterSection"));
   sub_ = ref.listen<GeneralSettingsNotifier>(generalSettingsProvider, [this](GeneralSettingsNotifier&) { refresh(); });
 }
+
+#include "moc_printer_sections.cpp"

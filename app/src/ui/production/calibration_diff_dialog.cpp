@@ -99,3 +99,5 @@ QCoro::Task<bool> showCalibrationDiffDialog(Ref ref, ProductionCalibration curre
   const std::optional<bool> answer = co_await std::move(showing);
   co_return answer.value_or(false);
 }
+
+#include "moc_calibration_diff_dialog.cpp"

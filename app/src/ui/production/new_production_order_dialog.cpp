@@ -649,3 +649,5 @@ QCoro::Task<void> showNewProductionOrderDialog(Ref ref, std::optional<Production
   auto showing = showDialog<bool>(ref, new NewProductionOrderDialog(ref, std::move(editing)));
   co_await std::move(showing);
 }
+
+#include "moc_new_production_order_dialog.cpp"

@@ -385,3 +385,5 @@ QCoro::Task<bool> showProductionCalibrationAdjustDialog(Ref ref, std::optional<d
   const std::optional<bool> answer = co_await std::move(showing);
   co_return answer.value_or(false);
 }
+
+#include "moc_production_calibration_adjust_dialog.cpp"

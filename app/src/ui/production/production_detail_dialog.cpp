@@ -404,3 +404,5 @@ QCoro::Task<std::optional<ProductionCloseResult>> showProductionCloseDialog(Ref 
   std::optional<ProductionCloseResult> result = co_await std::move(showing);
   co_return result;
 }
+
+#include "moc_production_detail_dialog.cpp"

@@ -218,7 +218,7 @@ namespace {
 
 constexpr int kBreakdownWidth = 512;
 constexpr int kTileHeight = 84;
-constexpr int kTileGap = 12;
+constexpr int kEntryTileGap = 12;
 
 }  // namespace
 
@@ -237,8 +237,8 @@ ProductionBreakdownDialog::ProductionBreakdownDialog(bool allowFraction, const Q
   // Two columns when the grid has more than 460 to itself.
   const int columns = kBreakdownWidth > 460 ? 2 : 1;
   auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(kTileGap);
-  grid->setVerticalSpacing(kTileGap);
+  grid->setHorizontalSpacing(kEntryTileGap);
+  grid->setVerticalSpacing(kEntryTileGap);
   for (int i = 0; i < entry_.names().size(); ++i) {
     auto* tile = new QFrame(this);
     tile->setObjectName(QStringLiteral("subProductStepper"));
@@ -326,3 +326,5 @@ QCoro::Task<std::optional<ProductionBreakdown>> showProductionSubProductBreakdow
   std::optional<ProductionBreakdown> breakdown = co_await std::move(showing);
   co_return breakdown;
 }
+
+#include "moc_production_entry_dialogs.cpp"

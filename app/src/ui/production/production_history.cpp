@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kGap = 16;
+constexpr int kHistoryGap = 16;
 
 QLabel* historyText(const QString& text, const QString& style, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -177,8 +177,8 @@ ProductionHistoryGrid::ProductionHistoryGrid(Ref ref, std::vector<ProductionOrde
                                              bool fitContent, QWidget* parent)
     : CardGridView(
           // Tiles at most 420 wide: as many columns as that takes.
-          [](int width) { return std::max(1, (width + kGap + kMaxWidth - 1) / (kMaxWidth + kGap)); },
-          [](int) { return kHeight; }, kGap, parent),
+          [](int width) { return std::max(1, (width + kHistoryGap + kMaxWidth - 1) / (kMaxWidth + kHistoryGap)); },
+          [](int) { return kHeight; }, kHistoryGap, parent),
       model_(new ProductionHistoryModel(this)),
       delegate_(new ProductionHistoryDelegate(this)),
       fitContent_(fitContent) {
@@ -283,3 +283,5 @@ void ProductionHistoryScreen::refresh() {
   grid_->historyModel()->setOrders(*orders);
   stack_->showContent();
 }
+
+#include "moc_production_history.cpp"

@@ -322,3 +322,5 @@ QCoro::Task<std::optional<domain::Product>> showProductPickerDialog(Ref ref, QSe
   std::optional<domain::Product> product = co_await std::move(showing);
   co_return product;
 }
+
+#include "moc_production_product_picker.cpp"

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kTileMax = 380;
-constexpr int kGap = 16;
+constexpr int kScreenGap = 16;
 
 QColor faded(QColor c, qreal alpha) {
   c.setAlphaF(float(alpha));
@@ -182,8 +182,9 @@ struct Tiles {
 };
 
 Tiles tilesFor(int width, bool compact) {
-  const int columns = std::max(1, (width + kGap) / (kTileMax + kGap) + ((width + kGap) % (kTileMax + kGap) ? 1 : 0));
-  const int tile = std::min(kTileMax, (width - (columns - 1) * kGap) / columns);
+  const int columns = std::max(1, (width + kScreenGap) / (kTileMax + kScreenGap) +
+                                      ((width + kScreenGap) % (kTileMax + kScreenGap) ? 1 : 0));
+  const int tile = std::min(kTileMax, (width - (columns - 1) * kScreenGap) / columns);
   return {columns, std::max(1, tile), int(std::max(1, tile) / (compact ? 2.4 : 2.0))};
 }
 
@@ -193,7 +194,7 @@ int ProductionOptionsGrid::heightForWidth(int width) const {
   if (cards_.empty()) return 0;
   const Tiles t = tilesFor(width, compact_);
   const int rows = int((cards_.size() + t.columns - 1) / t.columns);
-  return rows * t.height + (rows - 1) * kGap;
+  return rows * t.height + (rows - 1) * kScreenGap;
 }
 
 void ProductionOptionsGrid::resizeEvent(QResizeEvent*) { place(); }
@@ -203,7 +204,7 @@ void ProductionOptionsGrid::place() {
   for (size_t i = 0; i < cards_.size(); ++i) {
     const int row = int(i) / t.columns;
     const int col = int(i) % t.columns;
-    cards_[i]->setGeometry(col * (t.width + kGap), row * (t.height + kGap), t.width, t.height);
+    cards_[i]->setGeometry(col * (t.width + kScreenGap), row * (t.height + kScreenGap), t.width, t.height);
   }
   if (minimumHeight() != heightForWidth(width())) setFixedHeight(heightForWidth(width()));
 }
@@ -407,3 +408,5 @@ void ProductionScreen::push(QWidget* page) {
 void ProductionScreen::openCalibration() { push(productionCalibrationPage(ref_)); }
 void ProductionScreen::openRecipes() { push(productionRecipesPage(ref_)); }
 void ProductionScreen::openHistory() { push(new ProductionHistoryScreen(ref_)); }
+
+#include "moc_production_screen.cpp"

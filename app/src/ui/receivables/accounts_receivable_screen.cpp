@@ -322,3 +322,5 @@ void AccountsReceivableScreen::refresh() {
 }
 
 }  // namespace receivables
+
+#include "moc_accounts_receivable_screen.cpp"

@@ -626,3 +626,5 @@ QCoro::Task<void> showDebtorDetails(Ref ref, qint64 customerId, QString name, do
 }
 
 }  // namespace receivables
+
+#include "moc_debtor_details.cpp"

@@ -239,3 +239,5 @@ QCoro::Task<std::optional<bool>> InvoicePaymentDialog::open(Ref ref, InvoiceMode
 }
 
 }  // namespace receivables
+
+#include "moc_invoice_payment_dialog.cpp"

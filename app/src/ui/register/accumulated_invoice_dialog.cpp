@@ -314,3 +314,5 @@ void AccumulatedInvoiceDialog::keyPressEvent(QKeyEvent* event) {
   }
   RegisterDialogFrame::keyPressEvent(event);
 }
+
+#include "moc_accumulated_invoice_dialog.cpp"

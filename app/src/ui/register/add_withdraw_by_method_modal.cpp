@@ -369,3 +369,5 @@ QCoro::Task<void> MovementVoucherQuestion::print() {
   co_await std::move(pause);
   if (self) closeDialog(self, true);
 }
+
+#include "moc_add_withdraw_by_method_modal.cpp"

@@ -320,3 +320,5 @@ QCoro::Task<void> CloseShiftModal::handleConfirm() {
     refresh();
   }
 }
+
+#include "moc_close_shift_modal.cpp"

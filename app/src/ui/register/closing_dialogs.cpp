@@ -430,3 +430,5 @@ QCoro::Task<void> CloseObservationSection::edit() {
   if (!self || !answer) co_return;
   if (editing || !answer->isEmpty()) setObservation(*answer);
 }
+
+#include "moc_closing_dialogs.cpp"

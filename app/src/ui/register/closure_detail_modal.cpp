@@ -328,3 +328,5 @@ QCoro::Task<void> ClosureDetailModal::handleConfirm() {
     refresh();
   }
 }
+
+#include "moc_closure_detail_modal.cpp"

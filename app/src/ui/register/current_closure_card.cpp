@@ -378,3 +378,5 @@ void CurrentClosureCard::paintEvent(QPaintEvent*) {
   p.setPen(t.semantic.hairline);
   p.drawPath(path);
 }
+
+#include "moc_current_closure_card.cpp"

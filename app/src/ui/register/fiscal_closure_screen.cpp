@@ -268,3 +268,5 @@ void FiscalClosureScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), AppTheme::current().pageBackground());
 }
+
+#include "moc_fiscal_closure_screen.cpp"

@@ -296,3 +296,5 @@ QString RegisterTotalSection::differenceText() const {
   if (auto* l = qobject_cast<QLabel*>(differenceCell_)) return l->text();
   return QStringLiteral("Oculto");
 }
+
+#include "moc_register_count_table.cpp"

@@ -303,3 +303,5 @@ QScrollArea* verticalScrollArea(QWidget* parent, QWidget* content) {
   area->setWidget(content);
   return area;
 }
+
+#include "moc_register_widgets.cpp"

@@ -350,3 +350,5 @@ bool StockTable::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_inventory_stock_panel.cpp"

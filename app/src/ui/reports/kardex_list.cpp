@@ -239,3 +239,5 @@ void KardexRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
                           index.data(KardexListModel::DetailRole).toString());
   p->restore();
 }
+
+#include "moc_kardex_list.cpp"

@@ -175,3 +175,5 @@ void KardexPanel::refreshList() {
                                 ? ReportTableSource([db, filter, builtAt] { return periodTable(db, filter, builtAt); })
                                 : ReportTableSource());
 }
+
+#include "moc_kardex_panel.cpp"

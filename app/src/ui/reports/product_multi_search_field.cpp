@@ -17,7 +17,7 @@
 
 namespace {
 
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+QString fieldCss(const QColor& c) { return c.name(QColor::HexArgb); }
 QColor alpha(QColor c, qreal a) {
   c.setAlphaF(a);
   return c;
@@ -39,13 +39,13 @@ ProductMultiSearchField::ProductMultiSearchField(Ref ref, std::vector<qint64> se
   query_->setClearButtonEnabled(true);
   query_->addAction(appIcon(AppIcon::search, t.semantic.muted, 18), QLineEdit::LeadingPosition);
   query_->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:8px;padding:8px;}")
-                            .arg(css(t.semantic.surfaceRaised), css(t.semantic.hairline)));
+                            .arg(fieldCss(t.semantic.surfaceRaised), fieldCss(t.semantic.hairline)));
   col->addWidget(query_);
 
   results_ = new QFrame(this);
   results_->setObjectName(QStringLiteral("productResults"));
   results_->setStyleSheet(
-      QStringLiteral("#productResults{border:1px solid %1;border-radius:8px;}").arg(css(t.semantic.hairline)));
+      QStringLiteral("#productResults{border:1px solid %1;border-radius:8px;}").arg(fieldCss(t.semantic.hairline)));
   auto* scroll = new QScrollArea(results_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -121,7 +121,8 @@ void ProductMultiSearchField::rebuildResults() {
     row->setStyleSheet(
         QStringLiteral("QPushButton{text-align:left;padding:0 12px;border:none;border-bottom:1px solid %1;"
                        "background:%2;}")
-            .arg(css(t.semantic.hairline), on ? css(alpha(t.scheme.primary, 0.08)) : QStringLiteral("transparent")));
+            .arg(fieldCss(t.semantic.hairline),
+                 on ? fieldCss(alpha(t.scheme.primary, 0.08)) : QStringLiteral("transparent")));
     row->setIcon(appIcon(on ? AppIcon::checkCircle : AppIcon::add, on ? t.scheme.primary : t.semantic.muted, 20));
     const QString barcode = p.barcode.value_or(QString()).trimmed();
     row->setText(barcode.isEmpty() ? p.name : p.name + QStringLiteral("   ·   ") + barcode);
@@ -149,10 +150,12 @@ void ProductMultiSearchField::rebuildChips() {
     chip->setIcon(appIcon(AppIcon::close, t.semantic.muted, 14));
     chip->setStyleSheet(
         QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:14px;padding:4px 10px;}")
-            .arg(css(alpha(t.scheme.primary, 0.08)), css(alpha(t.scheme.primary, 0.25))));
+            .arg(fieldCss(alpha(t.scheme.primary, 0.08)), fieldCss(alpha(t.scheme.primary, 0.25))));
     const qint64 id = p.id;
     connect(chip, &QPushButton::clicked, this, [this, id] { toggleProduct(id); });
     chipGrid_->addWidget(chip, n / kChipsPerRow, n % kChipsPerRow, Qt::AlignLeft);
   }
   chips_->setVisible(!chipIds_.empty());
 }
+
+#include "moc_product_multi_search_field.cpp"

@@ -212,3 +212,5 @@ void ProductsReportPanel::refreshSalesDetail() {
   }));
   report_->showContent(list);
 }
+
+#include "moc_products_report_panel.cpp"

@@ -89,3 +89,5 @@ QWidget* ProfitPanel::buildContent(std::shared_ptr<const std::vector<ProfitRepor
   }));
   return w;
 }
+
+#include "moc_profit_panel.cpp"

@@ -124,3 +124,5 @@ QSize ReportCardList::sizeHint() const {
   return {QListView::sizeHint().width(),
           int(std::min<qint64>(qint64(model_->rowCount()) * kLineHeight, QWIDGETSIZE_MAX))};
 }
+
+#include "moc_report_card_list.cpp"

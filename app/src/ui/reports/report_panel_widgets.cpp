@@ -17,7 +17,7 @@
 
 namespace {
 
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+QString panelCss(const QColor& c) { return c.name(QColor::HexArgb); }
 
 QFont weighted(qreal points, int weight) {
   QFont f;
@@ -35,7 +35,7 @@ ReportPanelShell::ReportPanelShell(QString title, QString subtitle, QWidget* bod
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("reportPanelShell"));
   setStyleSheet(QStringLiteral("#reportPanelShell{background:%1;border-left:1px solid %2;}")
-                    .arg(css(t.semantic.surfaceRaised), css(t.semantic.hairline)));
+                    .arg(panelCss(t.semantic.surfaceRaised), panelCss(t.semantic.hairline)));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(1, 0, 0, 0);
   outer->setSpacing(0);
@@ -43,7 +43,7 @@ ReportPanelShell::ReportPanelShell(QString title, QString subtitle, QWidget* bod
   auto* header = new QWidget(this);
   header->setObjectName(QStringLiteral("reportPanelHeader"));
   header->setStyleSheet(
-      QStringLiteral("#reportPanelHeader{border-bottom:1px solid %1;}").arg(css(t.semantic.hairline)));
+      QStringLiteral("#reportPanelHeader{border-bottom:1px solid %1;}").arg(panelCss(t.semantic.hairline)));
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(24, 18, 24, 14);
   title_ = new QLabel(title, header);
@@ -52,7 +52,7 @@ ReportPanelShell::ReportPanelShell(QString title, QString subtitle, QWidget* bod
   sub->setObjectName(QStringLiteral("subtitle"));
   sub->setFont(weighted(13, 400));
   sub->setWordWrap(true);
-  sub->setStyleSheet(QStringLiteral("color:%1;").arg(css(t.semantic.muted)));
+  sub->setStyleSheet(QStringLiteral("color:%1;").arg(panelCss(t.semantic.muted)));
   headerLayout->addWidget(title_);
   headerLayout->addWidget(sub);
   outer->addWidget(header);
@@ -75,7 +75,8 @@ ReportPanelShell::ReportPanelShell(QString title, QString subtitle, QWidget* bod
   if (actions_) {
     auto* band = new QWidget(this);
     band->setObjectName(QStringLiteral("reportPanelActions"));
-    band->setStyleSheet(QStringLiteral("#reportPanelActions{border-top:1px solid %1;}").arg(css(t.semantic.hairline)));
+    band->setStyleSheet(
+        QStringLiteral("#reportPanelActions{border-top:1px solid %1;}").arg(panelCss(t.semantic.hairline)));
     auto* bandLayout = new QVBoxLayout(band);
     bandLayout->setContentsMargins(24, 12, 24, 12);
     bandLayout->addWidget(actions_);
@@ -122,7 +123,7 @@ ReportActionButtons::ReportActionButtons(QWidget* parent) : QWidget(parent) {
   const QString outline =
       QStringLiteral("QPushButton{background:transparent;color:%1;border:1.5px solid %1;border-radius:12px;}"
                      "QPushButton:disabled{color:%2;border-color:%3;}")
-          .arg(css(t.scheme.primary), css(t.semantic.muted), css(t.semantic.hairline));
+          .arg(panelCss(t.scheme.primary), panelCss(t.semantic.muted), panelCss(t.semantic.hairline));
   email_->setStyleSheet(outline);
   export_->setStyleSheet(outline);
   print_->setStyleSheet(
@@ -131,8 +132,8 @@ ReportActionButtons::ReportActionButtons(QWidget* parent) : QWidget(parent) {
           "stop:0 %2,stop:1 %3);}"
           "QPushButton:disabled{color:%4;border:1px solid %5;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
           "stop:0 #E0E0E0,stop:1 #BDBDBD);}")
-          .arg(css(t.scheme.onPrimary), css(t.scheme.primary), css(t.scheme.primary.darker(120)), css(t.semantic.muted),
-               css(t.semantic.hairline)));
+          .arg(panelCss(t.scheme.onPrimary), panelCss(t.scheme.primary), panelCss(t.scheme.primary.darker(120)),
+               panelCss(t.semantic.muted), panelCss(t.semantic.hairline)));
   connect(email_, &QPushButton::clicked, this, [this] {
     if (onEmail_) onEmail_();
   });
@@ -160,7 +161,7 @@ FilterSectionLabel::FilterSectionLabel(const QString& text, QWidget* parent) : Q
   QFont f = weighted(14, 700);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
   setFont(f);
-  setStyleSheet(QStringLiteral("color:%1;").arg(css(AppTheme::current().semantic.muted)));
+  setStyleSheet(QStringLiteral("color:%1;").arg(panelCss(AppTheme::current().semantic.muted)));
 }
 
 CompactDateField::CompactDateField(const QString& label, QWidget* parent) : QPushButton(parent) {
@@ -170,7 +171,7 @@ CompactDateField::CompactDateField(const QString& label, QWidget* parent) : QPus
   setCursor(Qt::PointingHandCursor);
   setStyleSheet(
       QStringLiteral("#compactDateField{background:%1;border:1px solid %2;border-radius:10px;text-align:left;}")
-          .arg(css(t.scheme.surface), css(t.semantic.hairline)));
+          .arg(panelCss(t.scheme.surface), panelCss(t.semantic.hairline)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 6, 12, 6);
   auto* icon = new QLabel(this);
@@ -180,7 +181,7 @@ CompactDateField::CompactDateField(const QString& label, QWidget* parent) : QPus
   texts->setSpacing(0);
   label_ = new QLabel(label.toUpper(), this);
   label_->setFont(weighted(9, 700));
-  label_->setStyleSheet(QStringLiteral("color:%1;").arg(css(t.semantic.muted)));
+  label_->setStyleSheet(QStringLiteral("color:%1;").arg(panelCss(t.semantic.muted)));
   date_ = new QLabel(this);
   date_->setFont(weighted(12, 700));
   texts->addWidget(label_);
@@ -248,25 +249,26 @@ void SelectableChoiceCard::setSelected(bool selected) {
   tint.setAlphaF(0.10);
   setIcon(appIcon(icon_, selected ? t.scheme.primary : t.semantic.muted, 18));
   setFont(weighted(12, selected ? 800 : 600));
-  setStyleSheet(selected
-                    ? QStringLiteral("QPushButton{background:%1;border:1.5px solid %2;color:%2;border-radius:10px;}")
-                          .arg(css(tint), css(t.scheme.primary))
-                    : QStringLiteral("QPushButton{background:%1;border:1px solid %2;color:%3;border-radius:10px;}")
-                          .arg(css(t.semantic.surfaceRaised), css(t.semantic.hairline), css(t.scheme.onSurface)));
+  setStyleSheet(
+      selected
+          ? QStringLiteral("QPushButton{background:%1;border:1.5px solid %2;color:%2;border-radius:10px;}")
+                .arg(panelCss(tint), panelCss(t.scheme.primary))
+          : QStringLiteral("QPushButton{background:%1;border:1px solid %2;color:%3;border-radius:10px;}")
+                .arg(panelCss(t.semantic.surfaceRaised), panelCss(t.semantic.hairline), panelCss(t.scheme.onSurface)));
 }
 
 MiniStat::MiniStat(const QString& label, const QString& value, QWidget* parent) : QFrame(parent) {
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("miniStat"));
   setStyleSheet(QStringLiteral("#miniStat{background:%1;border:1px solid %2;border-radius:12px;}")
-                    .arg(css(t.semantic.surfaceRaised), css(t.semantic.hairline)));
+                    .arg(panelCss(t.semantic.surfaceRaised), panelCss(t.semantic.hairline)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(14, 10, 14, 10);
   value_ = new QLabel(value, this);
   value_->setFont(weighted(17, 800));
   auto* caption = new QLabel(label, this);
   caption->setFont(weighted(11.5, 400));
-  caption->setStyleSheet(QStringLiteral("color:%1;").arg(css(t.semantic.muted)));
+  caption->setStyleSheet(QStringLiteral("color:%1;").arg(panelCss(t.semantic.muted)));
   col->addWidget(value_);
   col->addWidget(caption);
 }
@@ -279,7 +281,7 @@ ReportStateView::ReportStateView(QWidget* parent) : QWidget(parent) {
   l->addWidget(new Spinner(36, 4, AppTheme::current().scheme.primary, loading_), 0, Qt::AlignCenter);
   error_ = new QLabel(this);
   error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color:%1;").arg(css(AppTheme::current().scheme.error)));
+  error_->setStyleSheet(QStringLiteral("color:%1;").arg(panelCss(AppTheme::current().scheme.error)));
   stack_->addWidget(loading_);
   stack_->addWidget(error_);
 }
@@ -310,6 +312,8 @@ QString ReportStateView::errorText() const { return stack_->currentWidget() == e
 QLabel* reportMutedText(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("color:%1;").arg(css(AppTheme::current().semantic.muted)));
+  l->setStyleSheet(QStringLiteral("color:%1;").arg(panelCss(AppTheme::current().semantic.muted)));
   return l;
 }
+
+#include "moc_report_panel_widgets.cpp"

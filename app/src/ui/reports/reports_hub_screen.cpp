@@ -19,7 +19,7 @@
 
 namespace {
 
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+QString hubCss(const QColor& c) { return c.name(QColor::HexArgb); }
 
 constexpr int kWideFrom = 900;
 constexpr int kDrawerWidth = 300;
@@ -64,7 +64,7 @@ SalesReportListPanel::SalesReportListPanel(QString currentId, std::function<void
   col->setSpacing(8);
   auto* heading = new QLabel(QStringLiteral("REPORTES DISPONIBLES"));
   heading->setStyleSheet(
-      QStringLiteral("font-weight:bold;color:%1;letter-spacing:1px;").arg(css(AppTheme::current().semantic.muted)));
+      QStringLiteral("font-weight:bold;color:%1;letter-spacing:1px;").arg(hubCss(AppTheme::current().semantic.muted)));
   col->addWidget(heading);
   for (const Entry& e : entries()) {
     auto* b = new QPushButton;
@@ -132,7 +132,7 @@ bool SalesReportListPanel::isHighlighted(const QString& id) const {
 
 void SalesReportListPanel::restyle() {
   const AppTheme& t = AppTheme::current();
-  setStyleSheet(QStringLiteral("#reportList{background:%1;}").arg(css(t.semantic.surfaceRaised)));
+  setStyleSheet(QStringLiteral("#reportList{background:%1;}").arg(hubCss(t.semantic.surfaceRaised)));
   for (int i = 0; i < buttons_.size(); ++i) {
     const Entry& e = entries()[i];
     QPushButton* b = buttons_[i];
@@ -140,23 +140,24 @@ void SalesReportListPanel::restyle() {
     QColor tint = t.scheme.primary;
     tint.setAlphaF(on ? 0.10 : 0.08);
     const QString look =
-        on ? QStringLiteral("background:%1;border:1.2px solid %2;").arg(css(tint), css(t.scheme.primary))
-           : QStringLiteral("background:%1;border:1px solid %2;").arg(css(t.scheme.surface), css(t.semantic.hairline));
+        on ? QStringLiteral("background:%1;border:1.2px solid %2;").arg(hubCss(tint), hubCss(t.scheme.primary))
+           : QStringLiteral("background:%1;border:1px solid %2;")
+                 .arg(hubCss(t.scheme.surface), hubCss(t.semantic.hairline));
     auto* icon = b->findChild<QLabel*>(QStringLiteral("icon"));
     const int iconSize = narrow_ ? 24 : 28;
     icon->setPixmap(appIconPixmap(AppIcon(e.icon), t.scheme.primary, iconSize));
-    icon->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(css(tint)));
+    icon->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(hubCss(tint)));
     auto* title = b->findChild<QLabel*>(QStringLiteral("title"));
     QFont tf = title->font();
     tf.setPointSizeF(narrow_ ? 15 : 17);
     tf.setWeight(on ? QFont::ExtraBold : QFont::DemiBold);
     title->setFont(tf);
-    title->setStyleSheet(on ? QStringLiteral("color:%1;").arg(css(t.scheme.primary)) : QString());
+    title->setStyleSheet(on ? QStringLiteral("color:%1;").arg(hubCss(t.scheme.primary)) : QString());
     auto* sub = b->findChild<QLabel*>(QStringLiteral("subtitle"));
     QFont sf = sub->font();
     sf.setPointSizeF(narrow_ ? 12 : 13.5);
     sub->setFont(sf);
-    sub->setStyleSheet(QStringLiteral("color:%1;").arg(css(t.semantic.muted)));
+    sub->setStyleSheet(QStringLiteral("color:%1;").arg(hubCss(t.semantic.muted)));
     auto* mark = b->findChild<QLabel*>(QStringLiteral("mark"));
     mark->setPixmap(
         appIconPixmap(e.route.isEmpty() ? AppIcon::chevronRight : AppIcon::doubleArrowRight, t.semantic.muted, 18));
@@ -188,7 +189,7 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   header_->setObjectName(QStringLiteral("reportsHeader"));
   header_->setFixedHeight(60);
   header_->setStyleSheet(QStringLiteral("#reportsHeader{background:%1;border-bottom:1px solid %2;}")
-                             .arg(css(t.semantic.surfaceRaised), css(t.semantic.hairline)));
+                             .arg(hubCss(t.semantic.surfaceRaised), hubCss(t.semantic.hairline)));
   auto* bar = new QHBoxLayout(header_);
   bar->setContentsMargins(12, 0, 12, 0);
   back_ = new QPushButton(appIcon(AppIcon::doubleArrowLeft, t.scheme.onSurface, 22), QString());
@@ -198,7 +199,7 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   seeReports_ = new QPushButton(appIcon(AppIcon::doubleArrowLeft, t.scheme.primary, 16),
                                 QStringLiteral("Ver reportes disponibles"));
   seeReports_->setStyleSheet(
-      QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(css(t.scheme.primary)));
+      QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(hubCss(t.scheme.primary)));
   title_ = new QLabel(QStringLiteral("Centro de Reportes"));
   QFont tf = title_->font();
   tf.setPointSize(18);
@@ -229,7 +230,7 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   drawer_ = new QWidget(this);
   drawer_->setObjectName(QStringLiteral("reportsDrawer"));
   drawer_->setAttribute(Qt::WA_StyledBackground);
-  drawer_->setStyleSheet(QStringLiteral("#reportsDrawer{background:%1;}").arg(css(t.semantic.surfaceRaised)));
+  drawer_->setStyleSheet(QStringLiteral("#reportsDrawer{background:%1;}").arg(hubCss(t.semantic.surfaceRaised)));
   new QVBoxLayout(drawer_);
   drawer_->layout()->setContentsMargins(0, 0, 0, 0);
   veil_ = new Veil(
@@ -321,3 +322,5 @@ void ReportsHubScreen::applyLayout() {
     drawer_->layout()->addWidget(list_);
   }
 }
+
+#include "moc_reports_hub_screen.cpp"

@@ -329,3 +329,5 @@ QCoro::Task<void> SalesReportFiltersPanel::run(bool print) {
   }
   if (failure) std::rethrow_exception(failure);
 }
+
+#include "moc_sales_report_filters_panel.cpp"

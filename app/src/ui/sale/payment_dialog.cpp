@@ -1002,3 +1002,5 @@ QCoro::Task<PaymentDialogResult> showPaymentDialog(QWidget* context, Ref ref) {
   if (result) co_return *result;
   co_return PaymentDialogResult{};
 }
+
+#include "moc_payment_dialog.cpp"

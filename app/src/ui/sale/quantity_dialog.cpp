@@ -258,3 +258,5 @@ void disposeQuantityDialogResources(QuantityText* text, QuantityFocus* focus) {
   if (text) text->deleteLater();
   if (focus) focus->deleteLater();
 }
+
+#include "moc_quantity_dialog.cpp"

@@ -421,3 +421,5 @@ QCoro::Task<void> SelectCustomerDialog::saveNewCustomer(CustomerModel customer) 
   ref.read(paginatedCustomersProvider).search(searchText_);
   field_->setFocus();
 }
+
+#include "moc_select_customer_dialog.cpp"

@@ -385,3 +385,5 @@ bool VentasScreen::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_ventas_screen.cpp"

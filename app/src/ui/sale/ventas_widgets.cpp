@@ -41,7 +41,6 @@
 
 namespace {
 
-const AppTheme& theme() { return AppTheme::current(); }
 
 QLabel* iconLabel(AppIcon icon, const QColor& colour, int size, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -59,13 +58,13 @@ bool isFront(const QWidget* w) {
 QColor toneColour(ventas::StockTone tone) {
   switch (tone) {
     case ventas::StockTone::success:
-      return theme().semantic.success;
+      return AppTheme::current().semantic.success;
     case ventas::StockTone::warning:
-      return theme().semantic.warning;
+      return AppTheme::current().semantic.warning;
     case ventas::StockTone::error:
       break;
   }
-  return theme().scheme.error;
+  return AppTheme::current().scheme.error;
 }
 
 }  // namespace
@@ -119,7 +118,7 @@ void AnimatedQuantity::step() {
 void AnimatedQuantity::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(theme().scheme.primary, 2));
+  p.setPen(QPen(AppTheme::current().scheme.primary, 2));
   p.drawEllipse(QRectF(rect()).adjusted(3, 1, -3, -1));
   QFont f = font();
   f.setBold(true);
@@ -131,7 +130,7 @@ void AnimatedQuantity::paintEvent(QPaintEvent*) {
   p.setFont(f);
   const qreal t = (scale_ - 1.0) / 0.5;
   const QColor base = palette().color(QPalette::WindowText);
-  const QColor to = theme().scheme.primary;
+  const QColor to = AppTheme::current().scheme.primary;
   p.setPen(QColor::fromRgbF(base.redF() + (to.redF() - base.redF()) * t,
                             base.greenF() + (to.greenF() - base.greenF()) * t,
                             base.blueF() + (to.blueF() - base.blueF()) * t));
@@ -156,7 +155,7 @@ void CheckoutButton::setCart(double total, bool empty) {
 void CheckoutButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor bg = empty_ ? theme().semantic.hairline : theme().semantic.success;
+  const QColor bg = empty_ ? AppTheme::current().semantic.hairline : AppTheme::current().semantic.success;
   p.setPen(Qt::NoPen);
   p.setBrush(bg);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
@@ -164,7 +163,7 @@ void CheckoutButton::paintEvent(QPaintEvent*) {
   f.setBold(true);
   f.setPixelSize(18);
   p.setFont(f);
-  p.setPen(empty_ ? theme().semantic.muted : QColor(Qt::white));
+  p.setPen(empty_ ? AppTheme::current().semantic.muted : QColor(Qt::white));
   QRect textRect = rect();
   if (!empty_) textRect.adjust(0, 0, -56, 0);
   p.drawText(textRect, Qt::AlignCenter, text());
@@ -207,7 +206,8 @@ CartPanel::CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* par
   auto divider = [this] {
     auto* line = new QFrame(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(theme().semantic.hairline.name(QColor::HexArgb)));
+    line->setStyleSheet(
+        QStringLiteral("background:%1;").arg(AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
     return line;
   };
   column->addWidget(divider());
@@ -220,7 +220,7 @@ CartPanel::CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* par
   lines_->setSpacing(12);
   empty_ = new QLabel(QStringLiteral("Tu carrito está vacío"), linesHost_);
   empty_->setAlignment(Qt::AlignCenter);
-  empty_->setStyleSheet(QStringLiteral("font-style:italic;color:%1;").arg(theme().semantic.muted.name()));
+  empty_->setStyleSheet(QStringLiteral("font-style:italic;color:%1;").arg(AppTheme::current().semantic.muted.name()));
   lines_->addWidget(empty_);
   lines_->addStretch(1);
   scroll->setWidget(linesHost_);
@@ -232,7 +232,7 @@ CartPanel::CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* par
   totalLabel_ = new QLabel(this);
   totalLabel_->setObjectName(QStringLiteral("CartTotal"));
   totalLabel_->setStyleSheet(
-      QStringLiteral("font-size:20px;font-weight:700;color:%1;").arg(theme().scheme.primary.name()));
+      QStringLiteral("font-size:20px;font-weight:700;color:%1;").arg(AppTheme::current().scheme.primary.name()));
   totalRow->addWidget(totalCaption);
   totalRow->addStretch();
   totalRow->addWidget(totalLabel_);
@@ -268,7 +268,7 @@ void CartPanel::rebuild() {
     auto* card = new QFrame(linesHost_);
     card->setObjectName(QStringLiteral("CartLine"));
     card->setStyleSheet(QStringLiteral("#CartLine{border:1px solid %1;border-radius:12px;}")
-                            .arg(theme().semantic.hairline.name(QColor::HexArgb)));
+                            .arg(AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(10, 8, 10, 8);
     auto* texts = new QVBoxLayout;
@@ -277,18 +277,19 @@ void CartPanel::rebuild() {
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
     name->setStyleSheet(QStringLiteral("font-weight:600;"));
     auto* lineTotal = new QLabel(formatCurrency(ref_, item.total()), card);
-    lineTotal->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(theme().semantic.success.name()));
+    lineTotal->setStyleSheet(
+        QStringLiteral("color:%1;font-weight:600;").arg(AppTheme::current().semantic.success.name()));
     texts->addWidget(name);
     texts->addWidget(lineTotal);
     h->addLayout(texts, 1);
-    auto* minus = roundGlyphButton(QStringLiteral("−"), theme().scheme.error, card);
+    auto* minus = roundGlyphButton(QStringLiteral("−"), AppTheme::current().scheme.error, card);
     minus->setObjectName(QStringLiteral("LineMinus"));
     // Starts from the shown quantity so that only a changed line pulses.
     auto* qty = new AnimatedQuantity(previous.value(item.product.id, item.cant), card);
     qty->setQuantity(item.cant);
-    auto* plus = roundGlyphButton(QStringLiteral("+"), theme().semantic.success, card);
+    auto* plus = roundGlyphButton(QStringLiteral("+"), AppTheme::current().semantic.success, card);
     plus->setObjectName(QStringLiteral("LinePlus"));
-    auto* remove = roundGlyphButton(QStringLiteral("×"), theme().semantic.muted, card);
+    auto* remove = roundGlyphButton(QStringLiteral("×"), AppTheme::current().semantic.muted, card);
     remove->setObjectName(QStringLiteral("LineDelete"));
     h->addWidget(minus);
     h->addWidget(qty);
@@ -322,8 +323,9 @@ SearchResultsDropdown::SearchResultsDropdown(Ref ref, std::function<void(const d
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral("#SearchResultsDropdown{background:%1;border:1px solid %2;border-radius:12px;}")
-                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name(QColor::HexArgb)));
+  setStyleSheet(
+      QStringLiteral("#SearchResultsDropdown{background:%1;border:1px solid %2;border-radius:12px;}")
+          .arg(AppTheme::current().scheme.surface.name(), AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
   setMaximumHeight(kMaxHeight);
 }
 
@@ -353,7 +355,7 @@ void SearchResultsDropdown::paintEvent(QPaintEvent* event) {
   // The rows are painted: the highlight's 100 ms fade repaints, it restyles nothing.
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   const qreal progress = fade_.value();
   QFont bold = font();
   bold.setWeight(QFont::DemiBold);
@@ -438,19 +440,20 @@ VentasSearchBar::VentasSearchBar(Ref ref, FocusCallback submit, FocusCallback up
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("VentasSearchFocus"));
   field_->setPlaceholderText(QStringLiteral("Buscar producto por nombre, ID o código..."));
-  field_->addAction(appIcon(AppIcon::search, theme().semantic.muted, 20), QLineEdit::LeadingPosition);
+  field_->addAction(appIcon(AppIcon::search, AppTheme::current().semantic.muted, 20), QLineEdit::LeadingPosition);
   field_->setMinimumHeight(48);
   field_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:12px;padding:0 12px;"
                                        "font-size:16px;background:%2;} QLineEdit:focus{border:2px solid %3;}")
-                            .arg(theme().semantic.hairline.name(QColor::HexArgb),
-                                 theme().scheme.surfaceContainerHighest.name(), theme().scheme.primary.name()));
+                            .arg(AppTheme::current().semantic.hairline.name(QColor::HexArgb),
+                                 AppTheme::current().scheme.surfaceContainerHighest.name(),
+                                 AppTheme::current().scheme.primary.name()));
   field_->installEventFilter(this);
   clear_ = new QPushButton(QStringLiteral("× Borrar"), this);
   clear_->setObjectName(QStringLiteral("ClearSearch"));
   clear_->setFocusPolicy(Qt::NoFocus);
   clear_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;padding:6px 10px;"
                                        "font-weight:600;}")
-                            .arg(theme().scheme.error.name()));
+                            .arg(AppTheme::current().scheme.error.name()));
   clear_->hide();
   row->addWidget(field_, 1);
   row->addWidget(clear_);
@@ -654,7 +657,8 @@ public:
     setProperty("large", large);
     setProperty("outOfStock", outOfStock);
     setStyleSheet(QStringLiteral("#ProductTile{border:1px solid %1;border-radius:12px;background:%2;}")
-                      .arg(theme().semantic.hairline.name(QColor::HexArgb), theme().scheme.surface.name()));
+                      .arg(AppTheme::current().semantic.hairline.name(QColor::HexArgb),
+                           AppTheme::current().scheme.surface.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -665,25 +669,25 @@ public:
     name_->setContentsMargins(6, 6, 6, 6);
     if (large)
       name_->setStyleSheet(QStringLiteral("font-size:34px;font-weight:900;letter-spacing:-1px;color:%1;")
-                               .arg(theme().scheme.primary.name()));
+                               .arg(AppTheme::current().scheme.primary.name()));
     else
       name_->setStyleSheet(QStringLiteral("font-size:15px;font-weight:600;"));
     column->addWidget(name_, 1);
     auto* band = new QLabel(price, this);
     band->setAlignment(Qt::AlignCenter);
-    QColor tint = theme().scheme.primary;
+    QColor tint = AppTheme::current().scheme.primary;
     tint.setAlphaF(0.08);
     band->setStyleSheet(QStringLiteral("font-weight:700;color:%1;background:%2;border-top:1px solid %3;padding:6px;"
                                        "border-bottom-left-radius:12px;border-bottom-right-radius:12px;")
-                            .arg(theme().scheme.primary.name(), tint.name(QColor::HexArgb),
-                                 theme().semantic.hairline.name(QColor::HexArgb)));
+                            .arg(AppTheme::current().scheme.primary.name(), tint.name(QColor::HexArgb),
+                                 AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
     column->addWidget(band);
     if (outOfStock) {
       auto* badge = new QLabel(QStringLiteral("SIN STOCK"), this);
       badge->setObjectName(QStringLiteral("SinStock"));
       badge->setStyleSheet(QStringLiteral("font-size:9px;font-weight:700;color:white;background:%1;padding:2px 5px;"
                                           "border-radius:4px;")
-                               .arg(theme().scheme.error.name()));
+                               .arg(AppTheme::current().scheme.error.name()));
       badge->adjustSize();
       badge_ = badge;
     }
@@ -699,7 +703,7 @@ protected:
     if (outOfStock_) {
       // Half opacity: a veil of the page colour over the tile.
       QPainter p(this);
-      QColor veil = theme().scheme.surface;
+      QColor veil = AppTheme::current().scheme.surface;
       veil.setAlphaF(0.5);
       p.fillRect(rect(), veil);
     }
@@ -726,7 +730,7 @@ VentasProductGrid::VentasProductGrid(Ref ref, FocusCallback restoreFocus, Prepar
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("GridMessage"));
   message_->setAlignment(Qt::AlignCenter);
-  message_->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(theme().semantic.muted.name()));
+  message_->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(AppTheme::current().semantic.muted.name()));
   column->addWidget(message_, 1);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -868,8 +872,9 @@ QCoro::Task<void> VentasProductGrid::tileClicked(domain::Product product) {
 VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
     : QFrame(parent), ref_(ref), restoreFocus_(std::move(restoreFocus)) {
   setObjectName(QStringLiteral("VentasHeader"));
-  setStyleSheet(QStringLiteral("#VentasHeader{background:%1;border:1px solid %2;border-radius:16px;}")
-                    .arg(theme().scheme.surface.name(), theme().semantic.hairline.name(QColor::HexArgb)));
+  setStyleSheet(
+      QStringLiteral("#VentasHeader{background:%1;border:1px solid %2;border-radius:16px;}")
+          .arg(AppTheme::current().scheme.surface.name(), AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 12);
   auto* first = new QHBoxLayout;
@@ -878,11 +883,11 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
   invoice_->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
   change_ = new QLabel(this);
   change_->setObjectName(QStringLiteral("LastChange"));
-  QColor tint = theme().semantic.success;
+  QColor tint = AppTheme::current().semantic.success;
   tint.setAlphaF(0.12);
   change_->setStyleSheet(QStringLiteral("color:%1;background:transparent;padding:4px 6px;font-weight:700;")
-                             .arg(theme().semantic.success.name()));
-  first->addWidget(iconLabel(AppIcon::receiptLong, theme().scheme.primary, 22, this));
+                             .arg(AppTheme::current().semantic.success.name()));
+  first->addWidget(iconLabel(AppIcon::receiptLong, AppTheme::current().scheme.primary, 22, this));
   first->addWidget(invoice_);
   first->addStretch();
   // The coin and the amount share the tinted badge, shown and hidden together.
@@ -893,7 +898,7 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
   auto* changeRow = new QHBoxLayout(changeBox);
   changeRow->setContentsMargins(10, 2, 4, 2);
   changeRow->setSpacing(4);
-  changeRow->addWidget(iconLabel(AppIcon::coin, theme().semantic.success, 18, changeBox));
+  changeRow->addWidget(iconLabel(AppIcon::coin, AppTheme::current().semantic.success, 18, changeBox));
   change_->setParent(changeBox);
   changeRow->addWidget(change_);
   first->addWidget(changeBox);
@@ -901,7 +906,7 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("CustomerBox"));
   box->setStyleSheet(QStringLiteral("#CustomerBox{border:1px solid %1;border-radius:10px;}")
-                         .arg(theme().semantic.hairline.name(QColor::HexArgb)));
+                         .arg(AppTheme::current().semantic.hairline.name(QColor::HexArgb)));
   auto* second = new QHBoxLayout(box);
   second->setContentsMargins(10, 6, 10, 6);
   customer_ = new QLabel(box);
@@ -909,12 +914,13 @@ VentasHeader::VentasHeader(Ref ref, FocusCallback restoreFocus, QWidget* parent)
   customer_->setStyleSheet(QStringLiteral("text-decoration:underline;"));
   customer_->setCursor(Qt::PointingHandCursor);
   customer_->installEventFilter(this);
-  reset_ = roundGlyphButton(QStringLiteral("×"), theme().scheme.error, box, 24);
+  reset_ = roundGlyphButton(QStringLiteral("×"), AppTheme::current().scheme.error, box, 24);
   reset_->setObjectName(QStringLiteral("ResetCustomer"));
-  pick_ = new QPushButton(appIcon(AppIcon::swapHoriz, theme().scheme.primary, 18), QStringLiteral("Cambiar"), box);
+  pick_ = new QPushButton(appIcon(AppIcon::swapHoriz, AppTheme::current().scheme.primary, 18),
+                          QStringLiteral("Cambiar"), box);
   pick_->setObjectName(QStringLiteral("ChangeCustomer"));
   pick_->setFocusPolicy(Qt::NoFocus);
-  second->addWidget(iconLabel(AppIcon::person, theme().semantic.muted, 20, box));
+  second->addWidget(iconLabel(AppIcon::person, AppTheme::current().semantic.muted, 20, box));
   second->addWidget(customer_, 1);
   second->addWidget(reset_);
   second->addWidget(pick_);
@@ -983,3 +989,5 @@ QCoro::Task<void> VentasHeader::openSelectCustomerDialog() {
   co_await TimeSource::current().sleep(kRefocusAfterPickerMs);
   if (self && self->restoreFocus_) self->restoreFocus_();
 }
+
+#include "moc_ventas_widgets.cpp"

@@ -488,3 +488,5 @@ QCoro::Task<void> AboutScreen::exportLog() {
     }
   }
 }
+
+#include "moc_about_screen.cpp"

@@ -12,11 +12,6 @@
 
 namespace {
 
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(a);
-  return c;
-}
-
 // A failed store shows its note; the tiles keep following the stored values.
 QCoro::Task<void> storeAppearance(QPointer<QWidget> page, QCoro::Task<void> write) {
   QCoro::Task<bool> saved = awaitSettingsWrite(page, std::move(write));
@@ -201,3 +196,5 @@ void AppearanceSettingsScreen::refresh() {
     }
   }
 }
+
+#include "moc_appearance_settings_screen.cpp"

@@ -25,11 +25,6 @@
 
 namespace {
 
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(a);
-  return c;
-}
-
 // Pale badge colours, cycled by the row's position.
 const QColor kBadgeColours[] = {QColor(0xFFE8E2FF), QColor(0xFFDDF3EC), QColor(0xFFFDE7DC),
                                 QColor(0xFFDCEBFB), QColor(0xFFFBE1EC), QColor(0xFFEEF1DC)};
@@ -441,3 +436,5 @@ void BillingSettingsScreen::scrollToPayment() {
   anim->setEndValue(target);
   anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
+
+#include "moc_billing_settings_screen.cpp"

@@ -19,14 +19,7 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-namespace {
-
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(a);
-  return c;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SubOptionCheckbox::SubOptionCheckbox(const QString& label, QWidget* parent) : QCheckBox(label, parent) {
   setCursor(Qt::PointingHandCursor);
@@ -355,3 +348,5 @@ void CashSettingsScreen::refresh() {
   showContent();
   if (printer_ && s.record()) printer_->setRecord(*s.record());
 }
+
+#include "moc_cash_settings_screen.cpp"

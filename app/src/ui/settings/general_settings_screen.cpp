@@ -197,3 +197,5 @@ QCoro::Task<void> GeneralSettingsScreen::saveFloating(bool on) {
   else if (!ok)
     self->refresh();
 }
+
+#include "moc_general_settings_screen.cpp"

@@ -158,3 +158,5 @@ InventorySettingsScreen::InventorySettingsScreen(Ref ref, QWidget* parent)
   }
   column()->addStretch(1);
 }
+
+#include "moc_inventory_settings_screen.cpp"

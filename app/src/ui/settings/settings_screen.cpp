@@ -19,11 +19,6 @@
 
 namespace {
 
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(a);
-  return c;
-}
-
 // The logo mark of the version line: a rounded square with the initial.
 QPixmap logoMark(int size) {
   QPixmap pm(size, size);
@@ -310,3 +305,5 @@ void SettingsScreen::applyMeasures() {
   cardLayout_->setContentsMargins(pad, pad, pad, pad);
   title_->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 800;").arg(compact_ ? 26 : 32));
 }
+
+#include "moc_settings_screen.cpp"

@@ -417,3 +417,5 @@ QCoro::Task<bool> awaitSettingsWrite(QPointer<QWidget> page, QCoro::Task<void> w
   if (failure && settingsShown(page)) showSaveFailedNote(*failure);
   co_return !failure;
 }
+
+#include "moc_settings_widgets.cpp"

@@ -132,3 +132,5 @@ QCoro::Task<void> SetupStepAdminPassword::handleSave() {
   }
   next_();
 }
+
+#include "moc_setup_step_admin_password.cpp"

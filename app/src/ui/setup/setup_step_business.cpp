@@ -111,3 +111,5 @@ QCoro::Task<void> SetupStepBusiness::handleNext() {
   refreshBusy();
   next_();
 }
+
+#include "moc_setup_step_business.cpp"

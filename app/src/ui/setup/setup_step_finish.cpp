@@ -55,3 +55,5 @@ QCoro::Task<void> SetupStepFinish::handleFinish() {
   finishing_ = false;
   close_();
 }
+
+#include "moc_setup_step_finish.cpp"

@@ -461,3 +461,5 @@ QCoro::Task<void> SetupStepInvoiceSettings::handleNext() {
   refresh();
   if (advance) next_();
 }
+
+#include "moc_setup_step_invoice_settings.cpp"

@@ -157,3 +157,5 @@ void SetupButton::setBusy(bool busy) {
   setText(busy ? QString() : label_);
   spinner_->setVisible(busy);
 }
+
+#include "moc_setup_step_widgets.cpp"

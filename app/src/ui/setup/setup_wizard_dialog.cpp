@@ -267,3 +267,5 @@ QCoro::Task<void> showSetupWizard(Ref ref) {
 }
 
 void openSetupWizard(Ref ref) { detach(showSetupWizard(ref), QStringLiteral("SetupWizardDialog")); }
+
+#include "moc_setup_wizard_dialog.cpp"

@@ -91,3 +91,5 @@ void AdminSessionBanner::paintEvent(QPaintEvent*) {
   pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
   p.fillPath(pill, warning_ ? theme.semantic.warning : theme.scheme.primary);
 }
+
+#include "moc_admin_session_banner.cpp"

@@ -68,3 +68,5 @@ void AppRootView::resizeEvent(QResizeEvent* event) {
   }
   rescale_.start();
 }
+
+#include "moc_app_root_view.cpp"

@@ -411,3 +411,5 @@ Router* appRouter() {
   Navigator* root = appNavigatorKey.currentState();
   return root ? qobject_cast<Router*>(root->router()) : nullptr;
 }
+
+#include "moc_app_router.cpp"

@@ -88,3 +88,5 @@ ShellFrame buildMainLayoutShell(Ref ref) {
   auto* layout = new MainLayout(ref);
   return ShellFrame{layout, layout->pages()};
 }
+
+#include "moc_main_layout.cpp"

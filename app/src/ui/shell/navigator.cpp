@@ -210,3 +210,5 @@ void PopupRouteTracker::add(qint64 delta) {
   count_ = int(std::clamp<qint64>(qint64(count_) + delta, 0, maxCount));
   emit changed(count_);
 }
+
+#include "moc_navigator.cpp"

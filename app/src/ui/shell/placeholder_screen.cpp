@@ -39,3 +39,5 @@ PlaceholderScreen::PlaceholderScreen(Ref ref, const QString& screen, const QStri
   outer->addWidget(card);
   outer->addStretch(1);
 }
+
+#include "moc_placeholder_screen.cpp"

@@ -349,3 +349,5 @@ bool PopupRoute::focusNextPrevChild(bool next) {
   chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   return true;
 }
+
+#include "moc_route.cpp"

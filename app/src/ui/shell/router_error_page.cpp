@@ -29,3 +29,5 @@ RouterErrorPage::RouterErrorPage(const QString& location, QWidget* parent) : QWi
   layout->addWidget(home, 0, Qt::AlignHCenter);
   layout->addStretch(2);
 }
+
+#include "moc_router_error_page.cpp"

@@ -505,3 +505,5 @@ void SidebarExitButton::paintEvent(QPaintEvent*) {
   p.setPen(fg);
   p.drawText(QRectF(x + icon + 10, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
 }
+
+#include "moc_sidebar.cpp"

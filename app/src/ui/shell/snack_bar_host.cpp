@@ -162,3 +162,5 @@ void SnackBarHost::mousePressEvent(QMouseEvent*) { hideCurrent(); }
 void showSnackBar(const QString& message, SnackBarRole role, int durationMs, int width) {
   if (SnackBarHost* host = SnackBarHost::current()) host->show(SnackBar{message, role, durationMs, width});
 }
+
+#include "moc_snack_bar_host.cpp"

@@ -30,11 +30,6 @@
 
 namespace {
 
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(float(a));
-  return c;
-}
-
 // The card's text colour and background (inverse surface where the theme has one).
 QColor cardText() {
   const AppTheme& t = AppTheme::current();
@@ -322,3 +317,5 @@ void SplashScreen::paintEvent(QPaintEvent*) {
   p.setPen(QPen(withAlpha(cardText(), 0.12), 1));
   p.drawPath(path);
 }
+
+#include "moc_splash_screen.cpp"

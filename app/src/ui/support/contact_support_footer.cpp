@@ -17,11 +17,6 @@
 
 namespace {
 
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(a);
-  return c;
-}
-
 // A picture and an underlined label that act on a tap.
 class ContactChip : public QWidget {
 public:
@@ -171,3 +166,5 @@ void ContactSupportFooter::paintEvent(QPaintEvent*) {
   p.setBrush(theme.semantic.surfaceRaised);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
+
+#include "moc_contact_support_footer.cpp"

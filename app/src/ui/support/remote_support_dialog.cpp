@@ -26,7 +26,6 @@
 
 namespace {
 
-const AppTheme& theme() { return AppTheme::current(); }
 
 // The coloured panel beside (or above) the content.
 class SidePanel : public QWidget {
@@ -189,7 +188,7 @@ void RemoteSupportDialog::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), 22, 22);
-  p.fillPath(path, theme().isDark() ? theme().scheme.surface : QColor(Qt::white));
+  p.fillPath(path, AppTheme::current().isDark() ? AppTheme::current().scheme.surface : QColor(Qt::white));
   setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
@@ -210,7 +209,7 @@ QLabel* RemoteSupportDialog::addText(const QString& text, const QString& style) 
 QPushButton* RemoteSupportDialog::addButton(const QString& text, bool primary) {
   auto* b = new QPushButton(text, content_);
   b->setCursor(Qt::PointingHandCursor);
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   b->setStyleSheet(
       primary
           ? QStringLiteral(
@@ -227,7 +226,7 @@ QPushButton* RemoteSupportDialog::addButton(const QString& text, bool primary) {
 
 void RemoteSupportDialog::addStep(int n, const QString& text, QWidget* extra) {
   steps_ << QString::number(n) + QStringLiteral(". ") + text;
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   auto* row = new QWidget(content_);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
@@ -252,7 +251,7 @@ void RemoteSupportDialog::addStep(int n, const QString& text, QWidget* extra) {
 }
 
 QWidget* RemoteSupportDialog::copyRow(const QString& label, const QString& value) {
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   auto* row = new QWidget(content_);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
@@ -318,7 +317,7 @@ void RemoteSupportDialog::rebuild() {
   idField_ = nullptr;
   contactField_ = nullptr;
   steps_.clear();
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   const QString titleStyle =
       QStringLiteral("font-size:20px;font-weight:800;color:%1;").arg(cssColor(t.scheme.onSurface));
   const QString textStyle = QStringLiteral("font-size:13px;color:%1;").arg(cssColor(t.scheme.onSurface));
@@ -524,3 +523,5 @@ void RemoteSupportDialog::rebuild() {
     });
   }
 }
+
+#include "moc_remote_support_dialog.cpp"

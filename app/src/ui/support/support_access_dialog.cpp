@@ -253,3 +253,5 @@ void SupportSessionBanner::refresh() {
     raise();
   }
 }
+
+#include "moc_support_access_dialog.cpp"

@@ -100,3 +100,5 @@ void SupportFab::paintEvent(QPaintEvent*) {
   const qreal icon = 32 * scale_;
   support_chat::paintAgentIcon(p, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), Qt::white);
 }
+
+#include "moc_support_fab.cpp"

@@ -33,11 +33,6 @@ namespace {
 const QColor kGuideViolet(0xFF7C4DFF);
 const QColor kGuideIndigo(0xFF536DFE);
 
-QColor withAlpha(QColor c, qreal alpha) {
-  c.setAlphaF(float(alpha));
-  return c;
-}
-
 // The side panel's gradient per step; the celebration takes the done one.
 std::array<QColor, 2> stepGradient(TourStep step, bool celebrating) {
   if (celebrating) step = TourStep::done;
@@ -1102,3 +1097,5 @@ void OnboardingTourOverlay::mousePressEvent(QMouseEvent* event) { event->accept(
 void OnboardingTourOverlay::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void OnboardingTourOverlay::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 void OnboardingTourOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }
+
+#include "moc_onboarding_tour_overlay.cpp"

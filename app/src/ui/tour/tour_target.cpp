@@ -86,3 +86,5 @@ const TourTargetLookup& TourTargets::lookup() {
   static const RegistryLookup instance;
   return instance;
 }
+
+#include "moc_tour_target.cpp"

@@ -41,7 +41,6 @@ QString rgba(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
 
-const AppTheme& theme() { return AppTheme::current(); }
 
 // A style-sheet font size in logical pixels; pixel sizes there are whole, so
 // a fractional one is given in points.
@@ -52,7 +51,7 @@ QString fontSize(qreal px) {
   return QStringLiteral("font-size: %1pt;").arg(px * 72.0 / dpi, 0, 'f', 3);
 }
 
-QColor panelColor() { return theme().isDark() ? theme().scheme.surface : QColor(Qt::white); }
+QColor panelColor() { return AppTheme::current().isDark() ? AppTheme::current().scheme.surface : QColor(Qt::white); }
 
 // The drawings of the dialog, on a 24 × 24 grid.
 enum class Glyph { rocket, downloading, installDesktop, folderUpload, cloudOff, download, shop, refresh, power };
@@ -301,7 +300,7 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QColor primary = theme().scheme.primary;
+    const QColor primary = AppTheme::current().scheme.primary;
     const QRectF r(rect());
     QPainterPath track;
     track.addRoundedRect(r, 10, 10);
@@ -403,7 +402,8 @@ public:
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(kColumnGap);
     grid_->setVerticalSpacing(8);
-    const QPixmap check = appIconPixmap(AppIcon::checkCircle, theme().semantic.success, 16, devicePixelRatioF());
+    const QPixmap check =
+        appIconPixmap(AppIcon::checkCircle, AppTheme::current().semantic.success, 16, devicePixelRatioF());
     for (const QString& text : highlights) {
       auto* item = new QWidget(this);
       auto* row = new QHBoxLayout(item);
@@ -451,7 +451,7 @@ public:
   DialogButton(const UpdateButton& spec, QWidget* parent) : QPushButton(spec.label, parent) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kHeight);
-    const AppTheme& t = theme();
+    const AppTheme& t = AppTheme::current();
     if (spec.primary) {
       setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
                                    " padding: 0 26px; font-size: 15px; font-weight: 800; }"
@@ -509,12 +509,12 @@ private:
 
 QString titleStyle() {
   return QStringLiteral("color: %1; font-size: 22px; font-weight: 800; background: transparent;")
-      .arg(theme().scheme.onSurface.name());
+      .arg(AppTheme::current().scheme.onSurface.name());
 }
 
 QString bodyStyle() {
   return QStringLiteral("color: %1; %2 background: transparent;")
-      .arg(rgba(alpha(theme().scheme.onSurface, 0.78)), fontSize(14.5));
+      .arg(rgba(alpha(AppTheme::current().scheme.onSurface, 0.78)), fontSize(14.5));
 }
 
 // Body text with its 1.45 line height.
@@ -531,13 +531,13 @@ QLabel* bodyLabel(const QString& text, QWidget* parent) {
 QColor toneColor(UpdateTone tone) {
   switch (tone) {
     case UpdateTone::primary:
-      return theme().scheme.primary;
+      return AppTheme::current().scheme.primary;
     case UpdateTone::warning:
-      return theme().semantic.warning;
+      return AppTheme::current().semantic.warning;
     case UpdateTone::error:
-      return theme().scheme.error;
+      return AppTheme::current().scheme.error;
   }
-  return theme().scheme.primary;
+  return AppTheme::current().scheme.primary;
 }
 
 QWidget* noticeBox(const UpdatePolicyNotice& notice, QWidget* parent) {
@@ -558,7 +558,7 @@ QWidget* noticeBox(const UpdatePolicyNotice& notice, QWidget* parent) {
   text->setText(QStringLiteral("<p style='line-height:135%'>") + notice.text.toHtmlEscaped() + QStringLiteral("</p>"));
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("color: %1; %2 font-weight: 600; background: transparent; border: none;")
-                          .arg(theme().scheme.onSurface.name(), fontSize(13.5)));
+                          .arg(AppTheme::current().scheme.onSurface.name(), fontSize(13.5)));
   row->addWidget(icon, 0, Qt::AlignTop);
   row->addWidget(text, 1);
   return box;
@@ -682,7 +682,7 @@ void UpdateDialog::rebuildStage() {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     auto* icon = new QLabel(content);
-    icon->setPixmap(appIconPixmap(AppIcon::error, theme().scheme.error, 26, content->devicePixelRatioF()));
+    icon->setPixmap(appIconPixmap(AppIcon::error, AppTheme::current().scheme.error, 26, content->devicePixelRatioF()));
     icon->setFixedSize(26, 26);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(title, 1);
@@ -703,14 +703,14 @@ void UpdateDialog::rebuildStage() {
       line->setObjectName(QStringLiteral("updateOfferLine"));
       line->setWordWrap(true);
       line->setStyleSheet(QStringLiteral("color: %1; %2 font-weight: 600; background: transparent;")
-                              .arg(theme().scheme.primary.name(), fontSize(13.5)));
+                              .arg(AppTheme::current().scheme.primary.name(), fontSize(13.5)));
       column->addWidget(line);
       const QStringList& highlights = controller_->update().highlights;
       if (!highlights.isEmpty()) {
         column->addSpacing(20);
         auto* news = new QLabel(QStringLiteral("Novedades"), content);
         news->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 800; background: transparent;")
-                                .arg(theme().scheme.onSurface.name()));
+                                .arg(AppTheme::current().scheme.onSurface.name()));
         column->addWidget(news);
         column->addSpacing(10);
         column->addWidget(new HighlightList(highlights, bodyStyle(), content));
@@ -733,11 +733,11 @@ void UpdateDialog::rebuildStage() {
         auto* size = new QLabel(content);
         size->setObjectName(QStringLiteral("updateSize"));
         size->setStyleSheet(QStringLiteral("color: %1; %2 background: transparent;")
-                                .arg(rgba(alpha(theme().scheme.onSurface, 0.70)), fontSize(13.5)));
+                                .arg(rgba(alpha(AppTheme::current().scheme.onSurface, 0.70)), fontSize(13.5)));
         auto* percent = new QLabel(content);
         percent->setObjectName(QStringLiteral("updatePercent"));
         percent->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 800; background: transparent;")
-                                   .arg(theme().scheme.primary.name()));
+                                   .arg(AppTheme::current().scheme.primary.name()));
         size_ = size;
         percent_ = percent;
         row->addWidget(size, 1);
@@ -834,3 +834,5 @@ PopupOptions UpdateDialog::popupOptions() {
   options.barrierColor = QColor(0, 0, 0, 140);  // 55 %
   return options;
 }
+
+#include "moc_update_dialog.cpp"

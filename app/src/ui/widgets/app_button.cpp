@@ -56,3 +56,5 @@ void AppButton::changeEvent(QEvent* event) {
   QPushButton::changeEvent(event);
   if (event->type() == QEvent::StyleChange) applyMetrics();
 }
+
+#include "moc_app_button.cpp"

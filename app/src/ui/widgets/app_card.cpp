@@ -61,3 +61,5 @@ void AppCard::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(theme.semantic.hairline, 1));
   painter.drawPath(body);
 }
+
+#include "moc_app_card.cpp"

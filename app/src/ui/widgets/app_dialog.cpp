@@ -82,3 +82,5 @@ QCoro::Task<std::optional<bool>> AppDialog::confirm(Ref ref, Options options) {
   std::optional<bool> result = co_await showDialog<bool>(ref, dialog);
   co_return result;
 }
+
+#include "moc_app_dialog.cpp"

@@ -54,3 +54,5 @@ void CardGridView::relayout() {
   const QSize grid(cell, card_.height() + spacing_);
   if (gridSize() != grid) setGridSize(grid);
 }
+
+#include "moc_card_grid_view.cpp"

@@ -37,3 +37,5 @@ QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate las
   std::optional<QDate> picked = co_await std::move(task);
   co_return picked;
 }
+
+#include "moc_date_picker_dialog.cpp"

@@ -84,3 +84,5 @@ void DocumentPreview::paintEvent(QPaintEvent* event) {
     y += page.size.height() * s + kGap;
   }
 }
+
+#include "moc_document_preview.cpp"

@@ -173,3 +173,5 @@ void KeyboardFloatingField::hidePanel() {
   panel_ = nullptr;
   floating_ = nullptr;
 }
+
+#include "moc_keyboard_floating_field.cpp"

@@ -215,3 +215,5 @@ void drawCard(QPainter* p, const QRectF& rect, qreal radius, const QColor& fill,
 }
 
 }  // namespace painted
+
+#include "moc_painted_item.cpp"

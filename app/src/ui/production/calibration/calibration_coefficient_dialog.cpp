@@ -294,3 +294,5 @@ QCoro::Task<std::optional<ProductionCoefficient>> showCalibrationCoefficientDial
   std::optional<ProductionCoefficient> edited = co_await std::move(showing);
   co_return edited;
 }
+
+#include "moc_calibration_coefficient_dialog.cpp"

@@ -1265,3 +1265,5 @@ QCoro::Task<void> CalibrationVersionsDialog::restore(qint64 rowId, QString versi
   }
   if (self) closeDialog(this);
 }
+
+#include "moc_calibration_screen.cpp"

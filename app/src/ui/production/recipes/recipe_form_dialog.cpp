@@ -723,3 +723,5 @@ QCoro::Task<std::optional<Recipe>> showRecipeFormDialog(Ref ref, std::optional<R
   std::optional<Recipe> recipe = co_await std::move(showing);
   co_return recipe;
 }
+
+#include "moc_recipe_form_dialog.cpp"

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kGap = 16;
+constexpr int kRecipeGap = 16;
 constexpr int kIngredientsOnCard = 4;
 
 // The default record while the billing settings have not loaded: 80 mm, no printer.
@@ -264,9 +264,10 @@ RecipeScreen::RecipeScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   // Cells at most 300 wide: as many columns as that takes.
   grid_ = new CardGridView(
       [](int width) {
-        return std::max(1, (width + kGap + RecipeCardDelegate::kMaxWidth - 1) / (RecipeCardDelegate::kMaxWidth + kGap));
+        return std::max(1, (width + kRecipeGap + RecipeCardDelegate::kMaxWidth - 1) /
+                               (RecipeCardDelegate::kMaxWidth + kRecipeGap));
       },
-      [](int) { return RecipeCardDelegate::kHeight; }, kGap, stack_);
+      [](int) { return RecipeCardDelegate::kHeight; }, kRecipeGap, stack_);
   grid_->setObjectName(QStringLiteral("recipesGrid"));
   grid_->setModel(model_);
   grid_->setItemDelegate(delegate_);
@@ -349,3 +350,5 @@ QCoro::Task<void> RecipeScreen::deleteRecipe(Recipe recipe) {
   auto deleting = ref.read(recipeNotifierProvider).deleteRecipe(*recipe.id);
   co_await std::move(deleting);
 }
+
+#include "moc_recipe_screen.cpp"

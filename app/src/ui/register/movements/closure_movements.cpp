@@ -102,3 +102,5 @@ void ClosureMovements::openFilterModal() {
   detach(showDialog<bool>(ref_, new ClosureMovementsModal(ref_, entries_), options),
          QStringLiteral("_ClosureMovementsContent::_openFilterModal"));
 }
+
+#include "moc_closure_movements.cpp"

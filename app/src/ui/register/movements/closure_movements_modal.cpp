@@ -107,3 +107,5 @@ void ClosureMovementsModal::rebuild() {
 }
 
 bool ClosureMovementsModal::showsEmptyText() const { return empty_->isVisibleTo(this); }
+
+#include "moc_closure_movements_modal.cpp"

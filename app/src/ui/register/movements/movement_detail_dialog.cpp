@@ -180,3 +180,5 @@ bool MovementDetailDialog::editorShown() const { return editor_ && editor_->isVi
 bool MovementDetailDialog::editorSaving() const {
   return editor_ && static_cast<PersonalExpenseEditor*>(editor_)->saving();
 }
+
+#include "moc_movement_detail_dialog.cpp"

@@ -314,3 +314,5 @@ QCoro::Task<void> MovementListView::reprintMovement(std::shared_ptr<MovementEntr
     if (self) showSnackBar(QStringLiteral("Error: ") + error, SnackBarRole::error);
   }
 }
+
+#include "moc_movement_list.cpp"

@@ -448,3 +448,5 @@ void FiscalClosurePreviousScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), AppTheme::current().pageBackground());
 }
+
+#include "moc_fiscal_closure_previous_screen.cpp"

@@ -370,7 +370,6 @@ public:
 private:
   QCoro::Task<void> load(qint64 closureId) {
     QPointer<ShiftsListTab> self(this);
-    const AppTheme& t = AppTheme::current();
     std::vector<ShiftWithDetails> shifts;
     QString failure;
     try {
@@ -380,6 +379,8 @@ private:
       failure = currentExceptionText();
     }
     if (!self) co_return;
+    // Read after the wait: a theme switched meanwhile replaces the one it held.
+    const AppTheme& t = AppTheme::current();
     clearLayout(column_);
     if (!failure.isNull()) {
       auto* l = registerLabel(QStringLiteral("Error al cargar turnos: ") + failure, "bodyMedium", this, t.scheme.error);
@@ -604,3 +605,5 @@ QCoro::Task<void> PreviousClosureDetailDialog::reprint() {
   auto printing = ClosureReprintService::reprint(id, context, ref);
   co_await std::move(printing);
 }
+
+#include "moc_previous_closure_detail_dialog.cpp"

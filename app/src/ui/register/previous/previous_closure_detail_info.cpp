@@ -16,7 +16,7 @@
 
 namespace {
 
-QString stamp(const QDateTime& at) { return formatDateTime(at, u"dd/MM/yyyy - hh:mm a"); }
+QString infoStamp(const QDateTime& at) { return formatDateTime(at, u"dd/MM/yyyy - hh:mm a"); }
 
 QColor statusColor(const QString& balanceStatus) {
   const AppTheme& t = AppTheme::current();
@@ -96,10 +96,10 @@ PreviousClosureDetailInfo::PreviousClosureDetailInfo(Ref ref, FiscalClosureModel
                              .arg(sc.name(), tint(sc, 31).name(QColor::HexArgb), tint(sc, 77).name(QColor::HexArgb)));
   head->addWidget(status_);
   column->addLayout(head);
-  auto* end = registerLabel(closure.endDateTime ? stamp(*closure.endDateTime) : QStringLiteral("En curso"), "bodyLarge",
-                            nullptr);
+  auto* end = registerLabel(closure.endDateTime ? infoStamp(*closure.endDateTime) : QStringLiteral("En curso"),
+                            "bodyLarge", nullptr);
   column->addWidget(dualInfoRow(AppIcon::calendar, AppIcon::schedule, QStringLiteral("Inicio"), QStringLiteral("Fin"),
-                                stamp(closure.startDateTime), end, false, this));
+                                infoStamp(closure.startDateTime), end, false, this));
   cashier_ = registerLabel(QStringLiteral("Cargando..."), "bodyLarge", nullptr);
   column->addWidget(dualInfoRow(AppIcon::attachMoney, AppIcon::person, QStringLiteral("Monto apertura"),
                                 QStringLiteral("Cajero"), formatCurrency(ref_, closure.openingAmount), cashier_, true,
@@ -213,3 +213,5 @@ PreviousClosureDetailTable::PreviousClosureDetailTable(Ref ref, std::vector<Fisc
   cardColumn->addWidget(bar);
   column->addWidget(card, 1);
 }
+
+#include "moc_previous_closure_detail_info.cpp"

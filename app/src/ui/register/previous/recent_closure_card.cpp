@@ -15,7 +15,7 @@
 
 namespace {
 
-QColor roleColor(BalanceStatusView::Role role) {
+QColor cardRoleColor(BalanceStatusView::Role role) {
   const AppTheme& t = AppTheme::current();
   switch (role) {
     case BalanceStatusView::Role::error:
@@ -64,7 +64,7 @@ public:
         registerLabel(formatDateTime(when, u"dd/MM/yyyy - hh:mm a"), "bodySmall", this, t.scheme.onSurfaceVariant));
     row->addLayout(column, 1);
     const BalanceStatusView view = balanceStatusView(closure.balanceStatus);
-    row->addWidget(tag(QStringLiteral("Estado cierre: ") + view.label, roleColor(view.role), 31, this));
+    row->addWidget(tag(QStringLiteral("Estado cierre: ") + view.label, cardRoleColor(view.role), 31, this));
   }
   void open() { openPreviousClosureDetail(ref_, closure_); }
 
@@ -149,3 +149,5 @@ bool RecentClosureCard::showsEmptyText() const { return empty_->isVisibleTo(this
 void RecentClosureCard::openRow(int index) {
   if (auto* row = static_cast<ClosureRow*>(rows_.value(index))) row->open();
 }
+
+#include "moc_recent_closure_card.cpp"

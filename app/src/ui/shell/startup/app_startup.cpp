@@ -550,3 +550,5 @@ void AppStartup::installTerminateHandler() {
   installed = true;
   previousTerminate = std::set_terminate(onTerminate);
 }
+
+#include "moc_app_startup.cpp"

@@ -93,3 +93,5 @@ StartupCrashPage::StartupCrashPage(const QString& error, const QString& stackTra
   column->addWidget(stackLabel);
   column->addStretch(1);
 }
+
+#include "moc_startup_crash_page.cpp"

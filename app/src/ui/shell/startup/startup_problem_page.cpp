@@ -73,3 +73,5 @@ StartupProblemPage::StartupProblemPage(StartupProblem problem, QWidget* parent)
   }
   column->addStretch(1);
 }
+
+#include "moc_startup_problem_page.cpp"

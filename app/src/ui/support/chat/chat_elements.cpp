@@ -26,7 +26,6 @@ const QLocale& spanish() {
   static const QLocale locale(QLocale::Spanish, QLocale::Spain);
   return locale;
 }
-const AppTheme& theme() { return AppTheme::current(); }
 QString rgba(const QColor& c, qreal alpha) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
@@ -188,7 +187,7 @@ void AgentAvatar::paintEvent(QPaintEvent*) {
   paintAgentIcon(p, QRectF(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon), Qt::white);
   if (online_) {
     const qreal d = size_ * 0.3;
-    p.setPen(QPen(theme().scheme.primary, 2));
+    p.setPen(QPen(AppTheme::current().scheme.primary, 2));
     p.setBrush(QColor(0x22, 0xC5, 0x5E));
     p.drawEllipse(QRectF(circle.right() - d, circle.bottom() - d, d, d));
   }
@@ -201,7 +200,7 @@ void AgentAvatar::paintEvent(QPaintEvent*) {
     const qreal w = std::max<qreal>(16, QFontMetricsF(f).horizontalAdvance(badge) + 8);
     const QRectF box(circle.right() - w + 6, 0, w, 16);
     p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(theme().scheme.error);
+    p.setBrush(AppTheme::current().scheme.error);
     p.drawRoundedRect(box, 8, 8);
     p.setPen(Qt::white);
     p.drawText(box, Qt::AlignCenter, badge);
@@ -212,7 +211,7 @@ Bubble::Bubble(const QString& text, bool own, std::optional<QDateTime> at, std::
                bool pending, QWidget* parent)
     : QWidget(parent), own_(own) {
   setObjectName(pending ? QStringLiteral("pendingBubble") : QStringLiteral("bubble"));
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 2, 0, 2);
   outer->setSpacing(2);
@@ -272,7 +271,7 @@ Bubble::Bubble(const QString& text, bool own, std::optional<QDateTime> at, std::
 
 SystemNote::SystemNote(const SupportChatMessage& message, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("systemNote"));
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   AppIcon icon = AppIcon::info;
   QColor color = t.semantic.muted;
   const QString& k = message.type;
@@ -340,7 +339,7 @@ void TypingDots::paintEvent(QPaintEvent*) {
 
 TypingBubble::TypingBubble(const QString& agentName, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("typingBubble"));
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 2, 0, 2);
   auto* box = new QFrame(this);
@@ -362,7 +361,7 @@ TypingBubble::TypingBubble(const QString& agentName, QWidget* parent) : QWidget(
 
 WaitingBanner::WaitingBanner(std::optional<QDateTime> end, QWidget* parent) : QFrame(parent), end_(std::move(end)) {
   setObjectName(QStringLiteral("waitingBanner"));
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   setStyleSheet(QStringLiteral("#waitingBanner{background:%1;} QLabel{color:%2;background:transparent;}")
                     .arg(rgba(t.scheme.primary, 0.07), cssColor(t.scheme.onSurface)));
   auto* row = new QHBoxLayout(this);
@@ -392,7 +391,7 @@ QString WaitingBanner::remaining() const { return remaining_->text(); }
 
 PinnedTopic::PinnedTopic(const SupportChat& chat, QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("pinnedTopic"));
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   setStyleSheet(
       QStringLiteral("#pinnedTopic{background:%1;border-bottom:1px solid %2;} QLabel{background:transparent;}")
           .arg(cssColor(t.semantic.surfaceRaised), cssColor(t.semantic.hairline)));
@@ -433,7 +432,7 @@ PinnedTopic::PinnedTopic(const SupportChat& chat, QWidget* parent) : QFrame(pare
 QString PinnedTopic::title() const { return title_->text(); }
 
 ChatField::ChatField(const QString& label, const QString& hint, int maxLines, QWidget* parent) : QWidget(parent) {
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(4);
@@ -496,3 +495,5 @@ QWidget* messageItem(Ref ref, const SupportChatMessage& message, const std::opti
 }
 
 }  // namespace support_chat
+
+#include "moc_chat_elements.cpp"

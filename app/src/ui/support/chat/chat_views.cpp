@@ -27,7 +27,6 @@
 namespace support_chat {
 
 namespace {
-const AppTheme& theme() { return AppTheme::current(); }
 const QString kNameKey = QStringLiteral("support_chat_name");
 
 QLabel* label(const QString& text, const QString& style, QWidget* parent) {
@@ -41,10 +40,11 @@ QLabel* label(const QString& text, const QString& style, QWidget* parent) {
 QPushButton* filledButton(const QString& text, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:9px 14px;"
-                                  "font-weight:600;} QPushButton:disabled{background:%3;color:%4;}")
-                       .arg(cssColor(theme().scheme.primary), cssColor(theme().scheme.onPrimary),
-                            cssColor(theme().semantic.hairline), cssColor(theme().semantic.muted)));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:9px 14px;"
+                     "font-weight:600;} QPushButton:disabled{background:%3;color:%4;}")
+          .arg(cssColor(AppTheme::current().scheme.primary), cssColor(AppTheme::current().scheme.onPrimary),
+               cssColor(AppTheme::current().semantic.hairline), cssColor(AppTheme::current().semantic.muted)));
   return b;
 }
 
@@ -53,7 +53,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
   b->setCursor(Qt::PointingHandCursor);
   b->setFlat(true);
   b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;font-weight:600;}")
-                       .arg(cssColor(theme().scheme.primary)));
+                       .arg(cssColor(AppTheme::current().scheme.primary)));
   return b;
 }
 
@@ -63,9 +63,11 @@ QWidget* infoRow(AppIcon icon, const QString& text, QWidget* parent) {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
   auto* glyph = new QLabel(row);
-  glyph->setPixmap(appIconPixmap(icon, theme().semantic.muted, 16, row->devicePixelRatioF()));
+  glyph->setPixmap(appIconPixmap(icon, AppTheme::current().semantic.muted, 16, row->devicePixelRatioF()));
   h->addWidget(glyph, 0, Qt::AlignTop);
-  h->addWidget(label(text, QStringLiteral("font-size:12px;color:%1;").arg(cssColor(theme().semantic.muted)), row), 1);
+  h->addWidget(label(text, QStringLiteral("font-size:12px;color:%1;").arg(cssColor(AppTheme::current().semantic.muted)),
+                     row),
+               1);
   return row;
 }
 
@@ -145,11 +147,13 @@ ConversationView::ConversationView(Ref ref, QString chatId, bool readOnly, QWidg
   connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
           [this](int, int max) { scroll_->verticalScrollBar()->setValue(max); });
   col->addWidget(scroll_, 1);
-  spinner_ = new Spinner(22, 2.5, theme().scheme.primary, this);
+  spinner_ = new Spinner(22, 2.5, AppTheme::current().scheme.primary, this);
   col->addWidget(spinner_, 0, Qt::AlignCenter);
 
   errorLine_ =
-      label({}, QStringLiteral("color:%1;font-size:12px;padding:2px 12px;").arg(cssColor(theme().scheme.error)), this);
+      label({},
+            QStringLiteral("color:%1;font-size:12px;padding:2px 12px;").arg(cssColor(AppTheme::current().scheme.error)),
+            this);
   errorLine_->setObjectName(QStringLiteral("sendError"));
   errorLine_->hide();
   col->addWidget(errorLine_);
@@ -201,9 +205,10 @@ void ConversationView::rebuild() {
   for (const ChatRow& row : conversationRows(list, chat, pending_, readOnly_, agentTyping)) {
     switch (row.kind) {
       case ChatRow::Kind::divider: {
-        auto* d =
-            label(dayLabel(row.at, now),
-                  QStringLiteral("color:%1;font-size:11px;padding:6px;").arg(cssColor(theme().semantic.muted)), list_);
+        auto* d = label(
+            dayLabel(row.at, now),
+            QStringLiteral("color:%1;font-size:11px;padding:6px;").arg(cssColor(AppTheme::current().semantic.muted)),
+            list_);
         d->setObjectName(QStringLiteral("dayDivider"));
         d->setAlignment(Qt::AlignCenter);
         rows_->addWidget(d);
@@ -250,23 +255,25 @@ void ConversationView::rebuildBottom() {
   if (key == QLatin1String("input")) {
     auto* bar = new QFrame(bottom_);
     bar->setObjectName(QStringLiteral("inputBar"));
-    bar->setStyleSheet(QStringLiteral("#inputBar{border-top:1px solid %1;}").arg(cssColor(theme().semantic.hairline)));
+    bar->setStyleSheet(
+        QStringLiteral("#inputBar{border-top:1px solid %1;}").arg(cssColor(AppTheme::current().semantic.hairline)));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(10, 8, 10, 8);
     input_ = new MessageInput(bar);
     input_->setStyleSheet(
         QStringLiteral("QPlainTextEdit{background:%1;border:1px solid %2;border-radius:12px;padding:4px 6px;}")
-            .arg(cssColor(theme().semantic.surfaceRaised), cssColor(theme().semantic.hairline)));
+            .arg(cssColor(AppTheme::current().semantic.surfaceRaised),
+                 cssColor(AppTheme::current().semantic.hairline)));
     h->addWidget(input_, 1);
     send_ = new QPushButton(bar);
     send_->setObjectName(QStringLiteral("sendButton"));
     send_->setToolTip(QStringLiteral("Enviar"));
-    send_->setIcon(sendIcon(theme().scheme.onPrimary));
+    send_->setIcon(sendIcon(AppTheme::current().scheme.onPrimary));
     send_->setCursor(Qt::PointingHandCursor);
     send_->setStyleSheet(
         QStringLiteral("QPushButton{background:%1;border:none;border-radius:19px;padding:0;min-width:0;min-height:0;}"
                        " QPushButton:disabled{background:%2;}")
-            .arg(cssColor(theme().scheme.primary), cssColor(theme().semantic.hairline)));
+            .arg(cssColor(AppTheme::current().scheme.primary), cssColor(AppTheme::current().semantic.hairline)));
     send_->setFixedSize(38, 38);
     send_->setIconSize(QSize(22, 22));
     send_->setEnabled(false);
@@ -326,7 +333,7 @@ const QString IntroForm::kWhatsappText = QStringLiteral("Hola, necesito asistenc
 
 IntroForm::IntroForm(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move(ref)) {
   setObjectName(QStringLiteral("introForm"));
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(18, 16, 18, 14);
   col->setSpacing(10);
@@ -464,7 +471,7 @@ HistoryView::HistoryView(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::
   col_->setSpacing(0);
   scroll->setWidget(inner);
   outer->addWidget(scroll);
-  col_->addWidget(new Spinner(24, 2.5, theme().scheme.primary, inner), 0, Qt::AlignCenter);
+  col_->addWidget(new Spinner(24, 2.5, AppTheme::current().scheme.primary, inner), 0, Qt::AlignCenter);
   detach(load(), QStringLiteral("HistoryView::load"));
 }
 
@@ -481,7 +488,7 @@ QCoro::Task<void> HistoryView::load() {
   }
   if (!self) co_return;
   clearLayout(col_);
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   if (!chats || chats->empty()) {
     col_->addStretch(1);
     auto* icon = new QLabel(this);
@@ -499,7 +506,7 @@ QCoro::Task<void> HistoryView::load() {
 }
 
 void HistoryView::show(const std::vector<SupportChat>& chats) {
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   for (const SupportChat& chat : chats) {
     auto* row = new QPushButton(this);
     row->setObjectName(QStringLiteral("historyRow"));
@@ -566,7 +573,7 @@ void HistoryView::show(const std::vector<SupportChat>& chats) {
 
 MissedCard::MissedCard(Ref, QString chatId, QWidget* parent) : QFrame(parent), chatId_(std::move(chatId)) {
   setObjectName(QStringLiteral("missedCard"));
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   setStyleSheet(QStringLiteral("#missedCard{border-top:1px solid %1;}").arg(cssColor(t.semantic.hairline)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(14, 12, 14, 10);
@@ -642,7 +649,7 @@ QCoro::Task<void> MissedCard::submit() {
 ClosedCard::ClosedCard(Ref ref, SupportChat chat, QWidget* parent)
     : QFrame(parent), ref_(std::move(ref)), chat_(std::move(chat)) {
   setObjectName(QStringLiteral("closedCard"));
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   setStyleSheet(QStringLiteral("#closedCard{border-top:1px solid %1;}").arg(cssColor(t.semantic.hairline)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(14, 12, 14, 12);
@@ -708,7 +715,7 @@ void ClosedCard::refresh() {
       const qreal a = M_PI / 2 + k * M_PI / 5;
       star << QPointF(13 + r * std::cos(a), 13 - r * std::sin(a));
     }
-    p.setPen(QPen(filled ? amber : theme().semantic.muted, 1.6));
+    p.setPen(QPen(filled ? amber : AppTheme::current().semantic.muted, 1.6));
     p.setBrush(filled ? amber : QColor(Qt::transparent));
     p.drawPolygon(star);
     p.end();
@@ -737,3 +744,5 @@ QCoro::Task<void> ClosedCard::rate(int stars) {
 }
 
 }  // namespace support_chat
+
+#include "moc_chat_views.cpp"

@@ -22,7 +22,6 @@
 namespace support_chat {
 
 namespace {
-const AppTheme& theme() { return AppTheme::current(); }
 
 // The conversation rebuilds its rows on every update: a card's busy flag and
 // error live here, by message, so the card drawn next keeps them.
@@ -44,7 +43,7 @@ RemoteRequestCard::RemoteRequestCard(Ref ref, SupportChatMessage message, std::o
                                      bool readOnly, QWidget* parent)
     : QFrame(parent), ref_(std::move(ref)), message_(std::move(message)), chat_(std::move(chat)), readOnly_(readOnly) {
   setObjectName(QStringLiteral("remoteRequestCard"));
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   QColor border = t.scheme.primary;
   border.setAlphaF(0.35);
   setStyleSheet(
@@ -114,7 +113,7 @@ QPushButton* RemoteRequestCard::action(const QString& text) const {
 }
 
 void RemoteRequestCard::refresh() {
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   auto* ac = static_cast<QVBoxLayout*>(actionsBox_->layout());
   clearLayout(ac);
   errorLabel_->setText(error_);
@@ -227,3 +226,5 @@ QCoro::Task<void> RemoteRequestCard::launchRemoteFor(Ref ref, QString chatId) {
 }
 
 }  // namespace support_chat
+
+#include "moc_remote_request_card.cpp"

@@ -25,7 +25,6 @@
 namespace support_chat {
 
 namespace {
-const AppTheme& theme() { return AppTheme::current(); }
 
 QPushButton* headerButton(AppIcon icon, const QString& tip, QWidget* parent) {
   auto* b = new QPushButton(parent);
@@ -137,7 +136,7 @@ QStringList ChatHeader::controls() const {
 void ChatHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QLinearGradient g(0, 0, width(), height());
-  const QColor primary = theme().scheme.primary;
+  const QColor primary = AppTheme::current().scheme.primary;
   g.setColorAt(0, primary);
   g.setColorAt(1, primary.darker(125));
   p.fillRect(rect(), g);
@@ -159,7 +158,7 @@ ChatPanel::ChatPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(std::move
   bodyCol->setContentsMargins(0, 0, 0, 0);
   col->addWidget(bodyBox_, 1);
 
-  const AppTheme& t = theme();
+  const AppTheme& t = AppTheme::current();
   confirm_ = new QWidget(this);
   confirm_->setObjectName(QStringLiteral("confirmOverlay"));
   confirm_->setAttribute(Qt::WA_StyledBackground, true);
@@ -223,7 +222,7 @@ void ChatPanel::rebuild() {
     if (s.loading) {
       auto* box = new QWidget(bodyBox_);
       auto* c = new QVBoxLayout(box);
-      c->addWidget(new Spinner(26, 2.5, theme().scheme.primary, box), 0, Qt::AlignCenter);
+      c->addWidget(new Spinner(26, 2.5, AppTheme::current().scheme.primary, box), 0, Qt::AlignCenter);
       body_ = box;
     } else if (s.view == ChatView::transcript) {
       body_ = new ConversationView(ref_, s.transcriptId.value_or(QString()), true, bodyBox_);
@@ -283,8 +282,8 @@ void ChatPanel::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-  p.fillPath(path, theme().scheme.surface);
-  p.setPen(QPen(theme().scheme.primary, 1));
+  p.fillPath(path, AppTheme::current().scheme.surface);
+  p.setPen(QPen(AppTheme::current().scheme.primary, 1));
   p.drawPath(path);
 }
 
@@ -343,7 +342,7 @@ void MinimizedBubble::paintEvent(QPaintEvent*) {
   p.setBrush(QColor(0, 0, 0, 40));
   const QRectF r = QRectF(rect()).adjusted(1, 3, -1, -1);
   p.drawRoundedRect(r.translated(0, 1), r.height() / 2, r.height() / 2);
-  p.setBrush(theme().scheme.primary);
+  p.setBrush(AppTheme::current().scheme.primary);
   p.drawRoundedRect(r.adjusted(0, 0, 0, -2), (r.height() - 2) / 2, (r.height() - 2) / 2);
 }
 
@@ -510,3 +509,5 @@ void SupportChatLayer::resizeEvent(QResizeEvent* event) {
   place();
   updateMask();
 }
+
+#include "moc_support_chat_layer.cpp"

@@ -3,8 +3,7 @@
 
 option(TALLORA_PCH "Precompile the headers every unit shares" ON)
 
-# Files compile in batches per target (16 files for an area library, 8 for a
-# program; no test program has more than 8): the inline code and template
+# Files compile in batches of 8 per target: the inline code and template
 # instances they share (Qt's widgets and containers, the coroutine machinery,
 # the record kit, the test framework) are generated once per batch instead of
 # once per file, which more than halves the cold build. An edit recompiles its
@@ -72,7 +71,7 @@ function(tallora_area_library name)
   # No <name>_EXPORTS define: nothing reads it, and without it the units
   # compile to the same command in both forms and share the compiler cache.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
-  tallora_unity(${name} BATCH 16)
+  tallora_unity(${name})
   tallora_link_shared_loosely(${name})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LINKS})

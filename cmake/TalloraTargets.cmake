@@ -11,12 +11,8 @@ option(TALLORA_PCH "Precompile the headers every unit shares" ON)
 # long. Files keep their file-local names unique within their target for it.
 option(TALLORA_UNITY "Compile each target's files in batches" ON)
 function(tallora_unity target)
-  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
-  if(NOT U_BATCH)
-    set(U_BATCH 8)
-  endif()
   if(TALLORA_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # A type in an anonymous namespace is fine in its own file; in a batch GCC
     # takes the included file for a header and warns about it.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

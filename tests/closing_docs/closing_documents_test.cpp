@@ -532,6 +532,60 @@ TEST(ClosingShifts, A4CardsAreNeverSplitAcrossPages) {
   EXPECT_EQ(a4.pageOf(QStringLiteral("DETALLE DE TURNOS")), a4.pageOf(QStringLiteral("Turno #1 - ")));
 }
 
+// The lowest ink on a page: text, boxes and lines.
+double contentBottom(const doc::LaidOutPage& page) {
+  double bottom = 0;
+  for (const doc::TextItem* t : page.texts()) bottom = std::max(bottom, t->bounds().bottom());
+  for (const doc::RectItem* r : page.rects()) bottom = std::max(bottom, r->rect.bottom());
+  for (const doc::LineItem* l : page.lines()) bottom = std::max({bottom, l->from.y(), l->to.y()});
+  return bottom;
+}
+
+TEST(ClosingShifts, A4NotesStayOnThePageTheyFit) {
+  // Two shifts and ever more movements and card lines move the foot of the
+  // page through the space the general notes need.
+  const QString notes = QStringLiteral("Cierre Global Automático (Turnos)");
+  const double limit = doc::kA4Height - 40;
+  int nearTheFoot = 0;
+  for (int movements = 0; movements <= 30; ++movements) {
+    for (int lines = 1; lines <= 4; ++lines) {
+      std::vector<json> second;
+      for (int i = 0; i < lines; ++i) second.push_back(shiftLine("Tarjeta", "1000.00", "1000.00"));
+      json base = plainReport().values();
+      base["movementsList"] = json::array();
+      for (int i = 0; i < movements; ++i) base["movementsList"].push_back(movement("Retiro", "Compra", "100.00"));
+      base["observations"] = "";
+      const std::vector<json> shifts{shift("1", "luis", 22500, {shiftLine("Efectivo", "40300.00", "40200.00")}),
+                                     shift("2", "ana", 10000, second)};
+      const Laid without(design("A4"), withShifts(shifts, base));
+      base["observations"] = notes.toStdString();
+      const Laid with(design("A4"), withShifts(shifts, base));
+      if (without.doc.pages.size() != 1) continue;
+      const std::string where = "movements " + std::to_string(movements) + ", lines " + std::to_string(lines);
+
+      // The notes' own height: their label's top to their box's bottom.
+      const int page = with.pageOf(QStringLiteral("Observaciones Generales:"));
+      ASSERT_GE(page, 0) << where;
+      const doc::LaidOutPage& on = with.doc.pages[std::size_t(page)];
+      const double top = on.findText(QStringLiteral("Observaciones Generales:"))->bounds().top();
+      const double height = contentBottom(on) - top;
+      const double free = limit - contentBottom(without.doc.pages[0]);
+      // Room for the notes and the larger of the spacings around them (16 pt above the notes).
+      if (free >= height + 16 + 0.01) {
+        EXPECT_EQ(with.doc.pages.size(), 1u) << where << ": " << free << " pt free for " << height;
+        if (free < height + 28) ++nearTheFoot;  // the card's 12 pt and the notes' 16 pt did not both fit
+      } else {
+        // On a page of their own they come with their title page's name and both pages' numbers.
+        ASSERT_EQ(with.doc.pages.size(), 2u) << where;
+        EXPECT_EQ(with.doc.pages[1].textLines().last(), QStringLiteral("Página 2 de 2")) << where;
+        EXPECT_TRUE(with.doc.pages[1].textLines().first().startsWith(QStringLiteral("CIERRE CON TURNOS · Reporte #57")))
+            << where;
+      }
+    }
+  }
+  EXPECT_GT(nearTheFoot, 0) << "no case put the notes between the two spacings";
+}
+
 TEST(ClosingPdfOutput, EveryPaperWidthAndTextComesBackOutOfThePdf) {
   if (!pdf_tools::available()) GTEST_SKIP() << "pdftotext/pdfinfo not installed";
   struct Case {

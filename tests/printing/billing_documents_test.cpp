@@ -14,6 +14,10 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -504,6 +508,110 @@ TEST(BillingPdf, AProductNameTallerThanAPageContinuesOnTheNextPages) {
   ASSERT_TRUE(text);
   const QStringList out = text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
   for (const QString& w : words) EXPECT_EQ(out.count(w), 1) << w.toStdString();
+}
+
+TEST(BillingPdf, EverySheetOfALongA4InvoiceNamesItAndItsPage) {
+  BillingPdfInput in = sale();
+  in.items.clear();
+  for (int i = 1; i <= 100; ++i)
+    in.items.push_back(item(QStringLiteral("Producto %1").arg(i).toUtf8().constData(), 1, 100.0 * i));
+  const doc::LaidOutDocument laid = doc::layoutDocument(generateBillingPreviewPdf(design(QStringLiteral("A4")), in));
+  const int count = int(laid.pages.size());
+  ASSERT_GE(count, 3);
+  for (int n = 1; n <= count; ++n) {
+    const QStringList lines = laid.pages[std::size_t(n - 1)].textLines();
+    if (n > 1) {
+      EXPECT_EQ(lines.first(), "Factura N° 1234") << n;
+    }
+    EXPECT_EQ(lines.last(), QStringLiteral("Página %1 de %2").arg(n).arg(count)) << n;
+  }
+  // A short invoice stays one unmarked sheet.
+  const doc::LaidOutDocument one = doc::layoutDocument(generateBillingPreviewPdf(design(QStringLiteral("A4")), sale()));
+  ASSERT_EQ(one.pages.size(), 1u);
+  EXPECT_FALSE(one.pages[0].textLines().join(u'\n').contains(QStringLiteral("Página")));
+
+  if (!pdf_tools::available()) GTEST_SKIP() << "pdftotext not installed";
+  const QByteArray pdf = doc::renderPdf(laid);
+  QStringList products;
+  for (int n = 1; n <= count; ++n) {
+    const auto text =
+        pdf_tools::text(pdf, {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n)});
+    ASSERT_TRUE(text) << n;
+    EXPECT_TRUE(text->contains(QStringLiteral("Factura N° 1234"))) << n;
+    EXPECT_TRUE(text->contains(QStringLiteral("Página %1 de %2").arg(n).arg(count))) << n;
+    if (n == count) {
+      EXPECT_TRUE(text->contains(QStringLiteral("TOTAL A PAGAR"))) << text->toStdString();
+    }
+    static const QRegularExpression product(QStringLiteral("Producto \\d+"));
+    for (auto m = product.globalMatch(*text); m.hasNext();) products << m.next().captured(0);
+  }
+  EXPECT_EQ(products.size(), 100);
+  EXPECT_EQ(products.removeDuplicates(), 0);
+}
+
+TEST(BillingPdf, A4AmountsUpToATrillionStayInsideTheirCells) {
+  if (!pdf_tools::available()) GTEST_SKIP() << "pdftotext not installed";
+  const double prices[] = {1.0, 999.99, 1234567.89, 123456789.0, 1e9, 98765432109.87, 999999999999.99};
+  for (const bool quantity : {true, false}) {
+    BillingPdfInput in = sale();
+    in.items.clear();
+    for (const double price : prices) in.items.push_back(item("Pan", 1, price));
+    in.invoice->subtotal = in.invoice->total = 999999999999.99;
+    in.invoice->tax = 0;
+    BillingPreviewModel d = design(QStringLiteral("A4"));
+    d.showQuantity = quantity;
+    const doc::LaidOutDocument laid = doc::layoutDocument(generateBillingPreviewPdf(d, in));
+    const doc::LaidOutPage& page = laid.pages.at(0);  // the table; the totals may take a second sheet
+
+    // The grid as laid out: its column edges keep the shares 5 (2) 3 3.
+    std::vector<double> xs, ys;
+    for (const doc::LineItem* l : page.lines()) {
+      if (std::abs(l->width - 0.3) > 0.001) continue;
+      if (l->from.x() == l->to.x()) xs.push_back(l->from.x());
+      if (l->from.y() == l->to.y()) ys.push_back(l->from.y());
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end(), [](double a, double b) { return std::abs(a - b) < 0.01; }), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end(), [](double a, double b) { return std::abs(a - b) < 0.01; }), ys.end());
+    const std::vector<double> shares = quantity ? std::vector<double>{5, 2, 3, 3} : std::vector<double>{5, 3, 3};
+    ASSERT_EQ(xs.size(), shares.size() + 1);
+    const double table = xs.back() - xs.front();
+    const double sum = std::accumulate(shares.begin(), shares.end(), 0.0);
+    for (std::size_t i = 0; i < shares.size(); ++i) EXPECT_NEAR(xs[i + 1] - xs[i], table * shares[i] / sum, 0.01) << i;
+    ASSERT_EQ(ys.size(), std::size(prices) + 2);  // the header row and one row per price
+
+    // Every word the PDF holds inside the table: inside one cell, and each
+    // cell of the two amount columns reads its amount.
+    const auto bbox =
+        pdf_tools::text(doc::renderPdf(laid), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1")});
+    ASSERT_TRUE(bbox);
+    static const QRegularExpression word(
+        QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+    std::map<std::pair<int, int>, QString> cells;  // (row, column) -> the words read in it
+    for (auto m = word.globalMatch(*bbox); m.hasNext();) {
+      const auto w = m.next();
+      const QRectF box(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                       QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()));
+      const QPointF mid = box.center();
+      if (mid.y() < ys.front() || mid.y() > ys.back() || mid.x() < xs.front() || mid.x() > xs.back()) continue;
+      const int row = int(std::upper_bound(ys.begin(), ys.end(), mid.y()) - ys.begin()) - 1;
+      const int col = int(std::upper_bound(xs.begin(), xs.end(), mid.x()) - xs.begin()) - 1;
+      const std::string where = w.captured(5).toStdString() + (quantity ? " con cantidad" : " sin cantidad");
+      EXPECT_GE(box.left(), xs[std::size_t(col)] - 0.05) << where;
+      EXPECT_LE(box.right(), xs[std::size_t(col) + 1] + 0.05) << where;
+      EXPECT_GE(box.top(), ys[std::size_t(row)] - 0.05) << where;
+      EXPECT_LE(box.bottom(), ys[std::size_t(row) + 1] + 0.05) << where;
+      cells[{row, col}] += w.captured(5);
+    }
+    const int columns = int(shares.size());
+    for (std::size_t r = 0; r < std::size(prices); ++r) {
+      const QString amount = FormatHelper::money(prices[r], QStringLiteral("₡"));
+      const int row = int(r) + 1;
+      EXPECT_EQ(cells[std::pair(row, columns - 2)], amount) << "P. Unitario";
+      EXPECT_EQ(cells[std::pair(row, columns - 1)], amount) << "Importe";
+    }
+  }
 }
 
 TEST(BillingPdf, WhatComesBackOutOfThePdf) {

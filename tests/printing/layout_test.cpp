@@ -218,6 +218,90 @@ TEST(Layout, AHeadingKeptWithNextFollowsItsTableToTheNextPage) {
   EXPECT_EQ(kept.pages[1].textLines().mid(0, 3), (QStringList{"TITULO", "Tipo Monto", "fila 0 1.00"}));
 }
 
+TEST(Layout, SpacingAtAPageBreakCostsNothing) {
+  const double capacity = kA4Height - 2 * kA4Margin;
+  const double ls = lineSpacing();
+  const Column block{Text("b1"), Text("b2")};
+  auto pagesOf = [](const Document& d) {
+    std::vector<QStringList> out;
+    for (const LaidOutPage& p : layoutDocument(d).pages) out.push_back(p.textLines());
+    return out;
+  };
+
+  // A kept block whose own spacing below runs past the foot stays where it fits.
+  Document below(PageSpec::a4());
+  below.add(Spacer(capacity - 2 * ls - 5));
+  below.add(KeepTogether(Column{block, Spacer(12)}));
+  below.add(Text("after"));
+  EXPECT_EQ(pagesOf(below), (std::vector<QStringList>{{"b1", "b2"}, {"after"}}));
+
+  // The spacing below one block and above the next counts once, the larger:
+  // 12 below "a", 16 above the kept block, room for 16 but not 28.
+  for (const double room : {2 * ls + 16.5, 2 * ls + 27.9}) {
+    Document between(PageSpec::a4());
+    between.add(Spacer(capacity - ls - room));
+    between.add(KeepTogether(Column{Text("a"), Spacer(12)}));
+    between.add(KeepTogether(Column{Spacer(16), block}));
+    const LaidOutDocument laid = layoutDocument(between);
+    ASSERT_EQ(laid.pages.size(), 1u) << room;
+    const double gap = laid.pages[0].findText("b1")->bounds().top() - laid.pages[0].findText("a")->bounds().top() - ls;
+    EXPECT_GE(gap, 16 - 0.01) << room;
+    EXPECT_LE(gap, 28 + 0.01) << room;
+  }
+  // Without room for the larger spacing the block moves on whole.
+  Document tight(PageSpec::a4());
+  tight.add(Spacer(capacity - ls - (2 * ls + 15)));
+  tight.add(KeepTogether(Column{Text("a"), Spacer(12)}));
+  tight.add(KeepTogether(Column{Spacer(16), block}));
+  EXPECT_EQ(pagesOf(tight), (std::vector<QStringList>{{"a"}, {"b1", "b2"}}));
+
+  // Spacing that ends the document never makes a page of its own.
+  Document end(PageSpec::a4());
+  end.add(Spacer(capacity - ls)).add(Text("last")).add(Spacer(40));
+  EXPECT_EQ(layoutDocument(end).pages.size(), 1u);
+}
+
+TEST(Layout, SheetMarksNameEveryFurtherSheetAndNumberEverySheet) {
+  auto build = [](int lines) {
+    Document d(PageSpec::a4());
+    d.sheetMarks(QStringLiteral("Factura N° 77"));
+    d.add(Text("FACTURA").size(16).bold());
+    for (int i = 0; i < lines; ++i) d.add(Text(QStringLiteral("Línea %1").arg(i)));
+    return layoutDocument(d);
+  };
+  // One sheet: neither the name again nor a page number.
+  const LaidOutDocument one = build(20);
+  ASSERT_EQ(one.pages.size(), 1u);
+  EXPECT_EQ(one.pages[0].textLines().first(), "FACTURA");
+  EXPECT_EQ(one.pages[0].textLines().last(), "Línea 19");
+
+  const LaidOutDocument many = build(150);
+  const int count = int(many.pages.size());
+  ASSERT_EQ(count, 3);
+  int seen = 0;
+  for (int n = 1; n <= count; ++n) {
+    const LaidOutPage& page = many.pages[std::size_t(n - 1)];
+    const QStringList lines = page.textLines();
+    EXPECT_EQ(lines.first(), n == 1 ? QStringLiteral("FACTURA") : QStringLiteral("Factura N° 77")) << n;
+    EXPECT_EQ(lines.last(), QStringLiteral("Página %1 de %2").arg(n).arg(count)) << n;
+    const TextItem* footer = page.findText(lines.last());
+    const TextItem* name = n > 1 ? page.findText(QStringLiteral("Factura N° 77")) : nullptr;
+    EXPECT_NEAR(bottomOf(*footer), kA4Height - kA4Margin, 0.5);
+    if (name) {
+      EXPECT_NEAR(name->bounds().top(), kA4Margin, 0.5);
+    }
+    for (const TextItem* t : page.texts()) {
+      if (!t->text.startsWith(QStringLiteral("Línea"))) continue;
+      ++seen;
+      EXPECT_LT(bottomOf(*t), footer->bounds().top()) << t->text.toStdString();
+      if (name) {
+        EXPECT_GT(t->bounds().top(), bottomOf(*name)) << t->text.toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(seen, 150);
+}
+
 TEST(Layout, RowSharesWidthByWeightAndPlacesIntrinsicChildren) {
   Document d(PageSpec::roll(kRoll80Width, kRollMargins));
   const double left = kRollMargins.left;
@@ -444,27 +528,65 @@ TEST(Layout, AWholeAmountMovesUnderItsRowInsteadOfBreaking) {
   EXPECT_GT(moved->bounds().top(), page.findText("bodas")->bounds().bottom() - 0.01);
 }
 
-TEST(Layout, AWholeTableCellMovesUnderItsRowOutsideTheInnerLines) {
+// The cell of a grid table that holds `t`: the nearest grid lines around it.
+QRectF gridCellAround(const LaidOutPage& page, const TextItem& t, double lineWidth) {
+  const QPointF mid = t.bounds().center();
+  double left = -1e9, right = 1e9, top = -1e9, bottom = 1e9;
+  for (const LineItem* l : page.lines()) {
+    if (std::abs(l->width - lineWidth) > 0.001) continue;
+    const double y0 = std::min(l->from.y(), l->to.y()), y1 = std::max(l->from.y(), l->to.y());
+    const double x0 = std::min(l->from.x(), l->to.x()), x1 = std::max(l->from.x(), l->to.x());
+    if (x0 == x1 && y0 <= mid.y() && mid.y() <= y1) {
+      if (x0 <= mid.x()) left = std::max(left, x0);
+      if (x0 >= mid.x()) right = std::min(right, x0);
+    }
+    if (y0 == y1 && x0 <= mid.x() && mid.x() <= x1) {
+      if (y0 <= mid.y()) top = std::max(top, y0);
+      if (y0 >= mid.y()) bottom = std::min(bottom, y0);
+    }
+  }
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+TEST(Layout, AWholeAmountStaysInsideItsGridCell) {
+  // Narrow: the amount column is about 85 pt, 73 pt inside its padding.
+  const QString fits = QStringLiteral("₡1.00");
+  const QString lowered = QStringLiteral("₡123,456,789.00");          // fits when lowered a little
+  const QString wrapped = QStringLiteral("₡999,999,999,999,999.99");  // too wide even at 70 %
   Document d(PageSpec::a4());
   Table t({TableColumn::weighted(5), TableColumn::weighted(3, Align::Right)});
   t.header({"Producto", "Importe"}).grid(QColor("#999999"), 0.3).padding(6).style(TextStyle{.size = 13});
-  const QString billion = QStringLiteral("₡1,000,000,000,000.00");
-  t.row({"Pan", TableCell("₡1.00").keepWhole()});
-  t.row({"Mil millones", TableCell(billion).keepWhole()});
-  d.add(Box(t).width(260));  // narrow: the amount column is about 85 pt
+  for (const QString& amount : {fits, lowered, wrapped}) t.row({"Pan", TableCell(amount).keepWhole()});
+  d.add(Box(t).width(260));
   const LaidOutPage page = layoutDocument(d).pages.at(0);
-  EXPECT_EQ(page.textLines(), (QStringList{"Producto Importe", "Pan ₡1.00", "Mil millones", billion}))
-      << page.textLines().join(u'\n').toStdString();
-  const TextItem* moved = page.findText(billion);
-  ASSERT_NE(moved, nullptr);
-  EXPECT_EQ(moved->style.size, 13);
-  EXPECT_NEAR(moved->origin.x() + moved->width, kA4Margin + 260 - 6, 0.01);
-  // The line between the columns stops above the moved amount.
-  const double between = kA4Margin + 260.0 * 5 / 8;
-  for (const LineItem* l : page.lines()) {
-    if (std::abs(l->from.x() - between) > 0.01 || l->from.x() != l->to.x()) continue;
-    EXPECT_LE(std::max(l->from.y(), l->to.y()), moved->bounds().top() + 0.01);
+  const std::string all = page.textLines().join(u'\n').toStdString();
+
+  // Each amount reads whole in its own cell, right-aligned, every glyph box inside the cell's lines.
+  const double right = kA4Margin + 260 - 6;
+  std::map<double, QString> cells;  // cell top -> the amount's pieces, top to bottom
+  for (const TextItem* item : page.texts()) {
+    if (!item->text.startsWith(u'₡') && !item->text.front().isDigit()) continue;
+    const QRectF cell = gridCellAround(page, *item, 0.3);
+    const QRectF box = item->bounds();
+    EXPECT_GE(box.left(), cell.left()) << item->text.toStdString() << "\n" << all;
+    EXPECT_LE(box.right(), cell.right()) << item->text.toStdString();
+    EXPECT_GE(box.top(), cell.top()) << item->text.toStdString();
+    EXPECT_LE(box.bottom(), cell.bottom()) << item->text.toStdString();
+    EXPECT_NEAR(item->origin.x() + item->width, right, 0.01) << item->text.toStdString();
+    EXPECT_GE(item->style.size, 13 * 0.7 - 0.01) << item->text.toStdString();
+    cells[cell.top()] += item->text;
   }
+  QStringList read;
+  for (const auto& [top, text] : cells) read << text;
+  EXPECT_EQ(read, (QStringList{fits, lowered, wrapped})) << all;
+  EXPECT_EQ(page.findText(fits)->style.size, 13);
+  EXPECT_LT(page.findText(lowered)->style.size, 13);
+  // The widest is cut after a digit group's comma only.
+  for (const TextItem* item : page.texts())
+    if (wrapped.startsWith(item->text) && item->text != wrapped) {
+      EXPECT_TRUE(item->text.endsWith(u',')) << all;
+    }
+  EXPECT_EQ(page.findText(wrapped), nullptr) << all;
 }
 
 TEST(Layout, ARowTallerThanAPageContinuesOnTheNextPages) {

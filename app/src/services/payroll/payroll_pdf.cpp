@@ -136,6 +136,8 @@ doc::Document generatePayrollPdf(const PayrollReportData& data, const PayrollPdf
   d.title(QStringLiteral("Reporte de planilla #") + QString::number(data.periodId));
   const Block head = header(data, options, issued);
   d.header([head](int, int) { return head; }, 20);
+  // The header names the period on every sheet; the footer numbers them.
+  d.sheetMarks(QString());
 
   Row summary;
   summary.flex(infoField(QStringLiteral("FECHA INICIO"), dateText(data.startDate, u"dd/MM/yyyy")));

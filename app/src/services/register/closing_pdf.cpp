@@ -706,6 +706,10 @@ doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings,
   d.title(QStringLiteral("Cierre de caja"));
   const bool shifts = report.hasShifts();
   if (closingPaper(settings.paperSize) == ClosingPaper::A4) {
+    const QString title =
+        shifts ? QStringLiteral("CIERRE CON TURNOS") : report.reportTitle.value_or(QStringLiteral("CIERRE DE CAJA"));
+    d.sheetMarks(title + QStringLiteral(" · Reporte #") + report.closingNumber.value_or(QStringLiteral("---")) +
+                 QStringLiteral(" · ") + report.date.value_or(QStringLiteral("--/--/----")));
     for (Block& b : shifts ? buildA4ShiftsLayout(settings, report) : buildA4Layout(settings, report))
       d.add(std::move(b));
   } else {

@@ -56,9 +56,11 @@ doc::Document ReportPrinterHelper::tableReportPdf(const ReportPrintRequest& r) {
                     : GenericTablePdfLayout::buildA4(r.address, name, r.phone, r.headings, r.rows, r.subtitle, r.title);
   for (const doc::Block& b : content) d.add(b);
   if (!page.isRoll())
-    d.pageNumberFooter(
-        doc::TextStyle{.family = QStringLiteral("Open Sans"), .size = 8, .color = QColor(0x75, 0x75, 0x75)},
-        doc::Align::Right);
+    d.sheetMarks(r.title, doc::SheetMarks{.numberStyle = doc::TextStyle{.family = QStringLiteral("Open Sans"),
+                                                                        .size = 8,
+                                                                        .color = QColor(0x75, 0x75, 0x75)},
+                                          .numberAlign = doc::Align::Right,
+                                          .numberSingleSheet = true});
   return d;
 }
 

@@ -296,7 +296,8 @@ doc::Block buildA4BillingLayout(const BillingPreviewModel& design, const Billing
 doc::Document generateBillingPreviewPdf(const BillingPreviewModel& design, const BillingPdfInput& input) {
   doc::Document d(billingPageSpec(design.paperSize));
   d.title(QStringLiteral("Factura"));
-  d.add(isA4BillingPaper(design.paperSize) ? buildA4BillingLayout(design, input)
-                                           : buildTicketBillingLayout(design, input));
-  return d;
+  if (!isA4BillingPaper(design.paperSize)) return d.add(buildTicketBillingLayout(design, input));
+  // A long invoice runs over its page: each further sheet names the invoice.
+  d.sheetMarks(QStringLiteral("Factura N° ") + resolve(input).number);
+  return d.add(buildA4BillingLayout(design, input));
 }

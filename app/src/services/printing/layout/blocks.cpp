@@ -20,8 +20,20 @@ QString pageNumberText(int pageNumber, int pageCount) {
 
 Document& Document::pageBreak() { return add(PageBreak()); }
 
+Document& Document::sheetMarks(QString name, SheetMarks marks) {
+  if (!name.isEmpty())
+    header([name, style = marks.nameStyle](int n, int) {
+      if (n <= 1) return Block();
+      return Block(Column{Text(name, style), Spacer(3), Rule().thickness(0.5).color(QColor(0xBD, 0xBD, 0xBD))});
+    });
+  return footer([marks](int n, int count) {
+    if (count <= 1 && !marks.numberSingleSheet) return Block();
+    return Block(Text(pageNumberText(n, count), marks.numberStyle).align(marks.numberAlign));
+  });
+}
+
 Document& Document::pageNumberFooter(TextStyle style, Align align) {
-  return footer([style, align](int n, int count) { return Block(Text(pageNumberText(n, count), style).align(align)); });
+  return sheetMarks(QString(), SheetMarks{.numberStyle = style, .numberAlign = align, .numberSingleSheet = true});
 }
 
 }  // namespace doc

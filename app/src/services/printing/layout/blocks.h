@@ -91,9 +91,10 @@ concept BlockLike = std::convertible_to<T, Block>;
 //
 // keepWhole() marks a value that must be read in one piece, an amount above
 // all: it stays on one line at its own size, is never wrapped, shrunk or cut.
-// In a row or a table whose share for it is too narrow it moves to a line of
-// its own under the row, right-aligned (see Row and Table). Only a value wider
-// than the whole line it is then given still wraps, so that nothing is lost.
+// In a row or a lineless table whose share for it is too narrow it moves to a
+// line of its own under the row, right-aligned (see Row and Table); in a grid
+// cell it stays in the cell (see TableCell). Only a value wider than the whole
+// line it is then given still wraps, so that nothing is lost.
 struct Text {
   std::vector<TextRun> runs;
   Align alignment = Align::Left;
@@ -240,9 +241,11 @@ struct TableColumn {
 
 // A text cell takes the table's style and the column's alignment unless it
 // says otherwise; a block cell is laid out as it is, across the cell width.
-// A whole cell (an amount) that its column cannot hold goes on a line of its
-// own at the foot of its row, right-aligned on its column's right edge, where
-// the row's inner grid lines do not reach.
+// A whole cell (an amount) that its column cannot hold: in a table without
+// grid lines it goes on a line of its own at the foot of its row, right-aligned
+// on its column's right edge; between grid lines it stays in its cell, its
+// size lowered to fit (down to 70 %) and, wider still, wrapped after the comma
+// of a digit group.
 struct TableCell {
   QString text;
   std::optional<Block> block;
@@ -424,6 +427,11 @@ struct Rule {
   }
 };
 
+// Spacing between blocks (a column's gap counts the same). Where the flow
+// breaks into pages it costs nothing: it is dropped at the top of a page and
+// cut at its foot, a block's own spacing below it never moves it on, and the
+// spacing below one block and above the next counts once (the larger) when
+// that keeps the next block on the page it fits.
 struct Spacer {
   double height = 0;
   Spacer() = default;

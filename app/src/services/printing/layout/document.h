@@ -23,6 +23,15 @@ using PageDecoration = std::function<Block(int pageNumber, int pageCount)>;
 // "Página 2 de 5"
 QString pageNumberText(int pageNumber, int pageCount);
 
+// How a document that runs over one sheet marks its sheets (see
+// Document::sheetMarks).
+struct SheetMarks {
+  TextStyle nameStyle = TextStyle{.size = 9, .bold = true, .color = QColor(0x61, 0x61, 0x61)};
+  TextStyle numberStyle = TextStyle{.size = 8, .color = QColor(0x75, 0x75, 0x75)};
+  Align numberAlign = Align::Center;
+  bool numberSingleSheet = false;  // "Página 1 de 1" on a document of one sheet too
+};
+
 struct Document {
   PageSpec page;
   std::vector<Block> blocks;
@@ -53,6 +62,12 @@ struct Document {
   // A footer line "Página n de N" on every page.
   Document& pageNumberFooter(TextStyle style = TextStyle{.size = 8, .color = QColor(0x75, 0x75, 0x75)},
                              Align align = Align::Center);
+  // A loose sheet of a long document can be matched to it: each sheet after
+  // the first begins with the document's name ("Factura N° 1234") over a thin
+  // rule, and every sheet of a document of more than one ends with "Página k
+  // de n". A document that fits one sheet gets neither. An empty name keeps
+  // the header the document has (one that already names it on every sheet).
+  Document& sheetMarks(QString name, SheetMarks marks = {});
   Document& title(QString t) {
     documentTitle = std::move(t);
     return *this;

@@ -290,6 +290,7 @@ private:
   Laid layoutBox(const Box& b, double width, double forcedHeight);
   Laid layoutRule(const Rule& r, double width);
   std::vector<Slice> tableSlices(const Table& t, double x, double width);
+  Text fitInCell(Text t, double width);
   double columnChildWidth(const Column& c, const Block& child, double width);
 
   std::vector<Paragraph> paragraphs(const Text& t);
@@ -689,6 +690,50 @@ Laid Engine::layoutRule(const Rule& r, double width) {
 
 // --- table ----------------------------------------------------------------------
 
+// How far an amount that its grid cell cannot hold is lowered before it wraps.
+constexpr double kLowestCellScale = 0.7;
+
+// A whole text (an amount) that a grid cell cannot hold at its size: lowered
+// just enough to fit, down to kLowestCellScale of its size; wider still, it
+// also wraps after the comma of a digit group ("₡999,999," / "999,999.99"),
+// so it is read in the cell and never under the grid lines of another.
+Text Engine::fitInCell(Text t, double width) {
+  const double natural = intrinsic(Block(t));
+  if (natural <= width + kEps || natural <= 0) return t;
+  std::vector<double> sizes;
+  for (const TextRun& r : t.runs) sizes.push_back(r.style.size);
+  auto scaleTo = [&](double scale) {
+    for (std::size_t k = 0; k < t.runs.size(); ++k) t.runs[k].style.size = std::floor(sizes[k] * scale * 20) / 20;
+  };
+  // Glyph advances do not scale exactly with the size: a few small steps down.
+  double scale = std::max(kLowestCellScale, width / natural);
+  scaleTo(scale);
+  while (intrinsic(Block(t)) > width + kEps && scale > kLowestCellScale) {
+    scale = std::max(kLowestCellScale, scale - 0.01);
+    scaleTo(scale);
+  }
+  if (intrinsic(Block(t)) <= width + kEps) return t;
+  t.whole = false;  // a group wider than the cell itself breaks between characters
+  if (t.runs.size() != 1) return t;
+  const int font = fonts_.indexOf(t.runs[0].style);
+  const QString& text = t.runs[0].text;
+  QString wrapped, line;
+  qsizetype from = 0;
+  while (from < text.size()) {
+    qsizetype to = text.indexOf(u',', from);
+    to = to < 0 ? text.size() : to + 1;
+    const QString group = text.mid(from, to - from);
+    if (!line.isEmpty() && fonts_.advance(font, line + group) > width + kEps) {
+      wrapped += line + u'\n';
+      line.clear();
+    }
+    line += group;
+    from = to;
+  }
+  t.runs[0].text = wrapped + line;
+  return t;
+}
+
 std::vector<Slice> Engine::tableSlices(const Table& t, double x, double width) {
   std::vector<TableColumn> cols = t.columns;
   if (cols.empty()) {
@@ -728,8 +773,15 @@ std::vector<Slice> Engine::tableSlices(const Table& t, double x, double width) {
                                      : Block(Text(cell.text, cell.style.value_or(style))
                                                  .align(cell.align.value_or(cols[i].align))
                                                  .keepWhole(cell.whole));
-      if (wholeText(block) && intrinsic(block) > innerW + kEps) {
-        below.push_back(i);
+      const Text* whole = wholeText(block);
+      if (whole && intrinsic(block) > innerW + kEps) {
+        if (t.lines != TableLines::Grid) {
+          below.push_back(i);
+          continue;
+        }
+        // Between grid lines an amount stays in its own cell.
+        laid[i] = layout(Block(fitInCell(*whole, innerW)), innerW);
+        contentH = std::max(contentH, laid[i].height);
         continue;
       }
       laid[i] = layout(block, innerW);
@@ -935,14 +987,24 @@ void Engine::flatten(const Block& block, double x, double width, std::vector<Sli
 struct FlowPage {
   std::vector<LaidItem> items;
   double used = 0;
+  double trailingSpace = 0;  // spacing placed after the page's last content
   bool hasContent = false;
 };
 
 void place(FlowPage& page, const Slice& s) {
   appendSlice(s, page.used, page.items);
   page.used += s.height;
+  page.trailingSpace = s.discardable ? page.trailingSpace + s.height : 0;
   page.hasContent = true;
 }
+
+// The room for the flow on each page, which a page's header and footer
+// narrow; the last entry holds for every later page. Empty: unbounded (a roll).
+struct Capacities {
+  std::vector<double> rooms;
+  bool bounded() const { return !rooms.empty(); }
+  double of(std::size_t page) const { return rooms.empty() ? 0 : rooms[std::min(page, rooms.size() - 1)]; }
+};
 
 // A slice that cannot fit on a page even at its top, under the header it
 // repeats there.
@@ -950,10 +1012,13 @@ bool tallerThanAPage(const Slice& s, double capacity) {
   return capacity > 0 && s.height > capacity - (s.repeatHeader ? s.repeatHeader->height : 0) + kEps;
 }
 
-// capacity <= 0: unbounded (a roll).
-std::vector<FlowPage> paginate(const std::vector<Slice>& slices, double capacity) {
+std::vector<FlowPage> paginate(const std::vector<Slice>& slices, const Capacities& caps) {
+  const bool bounded = caps.bounded();
   std::vector<FlowPage> pages(1);
   bool autoBroken = false;  // the current page began because the last one was full
+  auto room = [&] { return caps.of(pages.size() - 1); };
+  // The room of the page a block would start on when it moves.
+  auto fullRoom = [&] { return caps.of(pages.back().hasContent ? pages.size() : pages.size() - 1); };
   auto newPage = [&](const Slice& next) {
     pages.emplace_back();
     autoBroken = true;
@@ -965,14 +1030,14 @@ std::vector<FlowPage> paginate(const std::vector<Slice>& slices, double capacity
     bool fresh = !pages.back().hasContent;
     for (;;) {
       FlowPage& page = pages.back();
-      const double room = capacity - page.used;
-      if (rest.height <= room + kEps) {
+      const double left = room() - page.used;
+      if (rest.height <= left + kEps) {
         place(page, rest);
         return;
       }
       double cut = -1;
       for (double c : cutPoints(rest)) {
-        if (c + rest.padBottom > room + kEps) break;
+        if (c + rest.padBottom > left + kEps) break;
         cut = c;
       }
       if (cut < 0 && fresh) {
@@ -1002,7 +1067,7 @@ std::vector<FlowPage> paginate(const std::vector<Slice>& slices, double capacity
     double h = s.height;
     if (s.group >= 0) {
       while (j < n && !slices[j].pageBreak && slices[j].group == s.group) h += slices[j++].height;
-      if (capacity > 0 && h > capacity + kEps) {
+      if (bounded && h > fullRoom() + kEps) {
         j = i + 1;
         h = s.height;
       }
@@ -1010,21 +1075,49 @@ std::vector<FlowPage> paginate(const std::vector<Slice>& slices, double capacity
     while (slices[j - 1].keepWithNext && j < n && !slices[j].pageBreak) h += slices[j++].height;
     // A run ending in a slice taller than a page needs room for its first line only.
     const Slice& last = slices[j - 1];
-    if (tallerThanAPage(last, capacity)) {
+    if (tallerThanAPage(last, fullRoom())) {
       const std::vector<double> cuts = cutPoints(last);
       if (!cuts.empty()) h += cuts.front() + last.padBottom - last.height;
     }
+    // The spacing at the end of a run costs nothing at the foot of a page: a
+    // block never moves on for want of room for the space below it.
+    for (std::size_t k = j; k > i && slices[k - 1].discardable; --k) h -= slices[k - 1].height;
+    std::size_t first = i;  // the run's first content, after its leading spacing
+    double lead = 0;
+    while (first < j && slices[first].discardable) lead += slices[first++].height;
 
-    if (capacity > 0 && pages.back().hasContent && pages.back().used + h > capacity + kEps) newPage(s);
-    for (std::size_t k = i; k < j; ++k) {
+    std::size_t from = i;
+    if (bounded && pages.back().hasContent && pages.back().used + h > room() + kEps) {
+      // Nor for want of the spacing before it: the space below the last block
+      // and the space above this one then count once, the larger, so a block
+      // that fits the page stays on it with a little less room above.
+      FlowPage& page = pages.back();
+      const double base = page.used - page.trailingSpace;
+      const double content = h - lead;
+      const double least = std::max(page.trailingSpace, lead);
+      if (first < j && lead > 0 && base + least + content <= room() + kEps) {
+        page.used = base + std::min(page.trailingSpace + lead, room() - base - content);
+        page.trailingSpace = page.used - base;
+        from = first;
+      } else {
+        newPage(s);
+      }
+    }
+    for (std::size_t k = from; k < j; ++k) {
       const Slice& part = slices[k];
-      if (part.discardable && autoBroken && !pages.back().hasContent) continue;
-      if (tallerThanAPage(part, capacity)) {
+      FlowPage& page = pages.back();
+      if (part.discardable && autoBroken && !page.hasContent) continue;
+      if (part.discardable && bounded && page.used + part.height > room() + kEps) {
+        // Spacing that runs past the foot of the page ends there.
+        page.trailingSpace += std::max(0.0, room() - page.used);
+        page.used = std::max(page.used, room());
+        continue;
+      }
+      if (tallerThanAPage(part, fullRoom())) {
         placeAcross(part);
         continue;
       }
-      if (capacity > 0 && k > i && pages.back().hasContent && pages.back().used + part.height > capacity + kEps)
-        newPage(part);
+      if (bounded && k > from && page.hasContent && page.used + part.height > room() + kEps) newPage(part);
       place(pages.back(), part);
     }
     i = j;
@@ -1069,30 +1162,42 @@ LaidOutDocument layoutDocument(const Document& d) {
     return dec;
   };
   auto reserveOf = [](const Laid& l, double gap) { return l.height > 0 ? l.height + gap : 0.0; };
+  // Per page, the last entry holding for every later page.
+  auto at = [](const std::vector<double>& v, std::size_t p) { return v[std::min(p, v.size() - 1)]; };
 
-  // Pass one measures the footer for a guess of the page count and lays the
-  // flow out; pass two builds the real "n de N" decorations. Should one come
-  // out taller than reserved, the flow is laid out again with more room.
+  // Pass one lays the flow out with the decorations of a one-page document;
+  // each later pass gives every page the room its own "n de N" decorations
+  // take (a continuation header only from page 2 on, a footer that grows with
+  // the count), until no page needs more.
   const Decoration guess = decorate(1, 1);
-  double headerReserve = reserveOf(guess.header, d.headerGap);
-  double footerReserve = reserveOf(guess.footer, d.footerGap);
+  std::vector<double> headerRoom{reserveOf(guess.header, d.headerGap)};
+  std::vector<double> footerRoom{reserveOf(guess.footer, d.footerGap)};
   std::vector<FlowPage> flow;
   std::vector<Decoration> decorations;
-  for (int pass = 0; pass < 4; ++pass) {
-    const double capacity = page.isRoll() ? 0 : page.height - page.margins.vertical() - headerReserve - footerReserve;
-    if (!page.isRoll() && capacity <= 0) throw LayoutError("la cabecera y el pie no dejan alto para el contenido");
-    flow = paginate(slices, capacity);
-    const int count = int(flow.size());
+  for (int pass = 0; pass < 6; ++pass) {
+    Capacities caps;
+    if (!page.isRoll())
+      for (std::size_t p = 0; p < headerRoom.size() || p < footerRoom.size(); ++p) {
+        const double room = page.height - page.margins.vertical() - at(headerRoom, p) - at(footerRoom, p);
+        if (room <= 0) throw LayoutError("la cabecera y el pie no dejan alto para el contenido");
+        caps.rooms.push_back(room);
+      }
+    flow = paginate(slices, caps);
+    const std::size_t count = flow.size();
     decorations.clear();
-    double maxHeader = 0, maxFooter = 0;
-    for (int n = 1; n <= count; ++n) {
-      decorations.push_back(decorate(n, count));
-      maxHeader = std::max(maxHeader, reserveOf(decorations.back().header, d.headerGap));
-      maxFooter = std::max(maxFooter, reserveOf(decorations.back().footer, d.footerGap));
+    std::vector<double> headers(count), footers(count);
+    bool grew = false;
+    for (std::size_t p = 0; p < count; ++p) {
+      decorations.push_back(decorate(int(p) + 1, int(count)));
+      const double h = reserveOf(decorations.back().header, d.headerGap);
+      const double f = reserveOf(decorations.back().footer, d.footerGap);
+      grew = grew || h > at(headerRoom, p) + kEps || f > at(footerRoom, p) + kEps;
+      headers[p] = std::max(h, at(headerRoom, p));
+      footers[p] = std::max(f, at(footerRoom, p));
     }
-    if (page.isRoll() || (maxHeader <= headerReserve + kEps && maxFooter <= footerReserve + kEps)) break;
-    headerReserve = std::max(headerReserve, maxHeader);
-    footerReserve = std::max(footerReserve, maxFooter);
+    if (page.isRoll() || !grew) break;
+    headerRoom = std::move(headers);
+    footerRoom = std::move(footers);
   }
 
   LaidOutDocument out;
@@ -1102,7 +1207,7 @@ LaidOutDocument layoutDocument(const Document& d) {
     LaidOutPage lp;
     const double left = page.margins.left;
     const double top = page.margins.top;
-    const double headerH = page.isRoll() ? reserveOf(dec.header, d.headerGap) : headerReserve;
+    const double headerH = page.isRoll() ? reserveOf(dec.header, d.headerGap) : at(headerRoom, p);
     appendMoved(lp.items, std::move(dec.header.items), left, top);
     appendMoved(lp.items, std::move(flow[p].items), left, top + headerH);
     double height = page.height;

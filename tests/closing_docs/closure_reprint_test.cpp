@@ -11,11 +11,18 @@
 #include "state/shell/app_database_provider.h"
 #include "state/settings/general_settings_provider.h"
 #include "state/register/closure_reprint_service.h"
+#include "state/register/previous_closure_detail.h"
+#include "state/shell/data_access_providers.h"
+#include "data/register/fiscal_closure_repository.h"
+#include "services/printing/format_helper.h"
+#include "../printing/pdf_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -57,10 +64,11 @@ protected:
       return 0;
     }));
   }
+  // The switch as the settings screen turns it, at any time.
   void enableShifts(bool on) {
-    sql("UPDATE general_settings_table SET enable_shifts = ?", {qint64(on ? 1 : 0)});
     auto& settings = ref().read(generalSettingsProvider);
     runTask(untilLoaded(&settings));
+    runTask(settings.updateEnableShifts(on));
     ASSERT_NE(settings.record(), nullptr);
     ASSERT_EQ(settings.record()->enableShifts, on);
   }
@@ -86,11 +94,11 @@ protected:
          createdAt, shift ? SqlValue(*shift) : SqlValue(), qint64(personal ? 1 : 0)});
   }
   qint64 workShift(qint64 closure, qint64 user, qint64 start, std::optional<qint64> end, double opening,
-                   std::optional<double> difference, const char* observations) {
+                   std::optional<double> difference, const char* observations, const char* status = "closed") {
     sql("INSERT INTO work_shifts (fiscal_closure_id, user_id, start_time, end_time, opening_amount, difference, "
         "status, observations) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
         {closure, user, start, end ? SqlValue(*end) : SqlValue(), opening,
-         difference ? SqlValue(*difference) : SqlValue(), QStringLiteral("closed"),
+         difference ? SqlValue(*difference) : SqlValue(), QString::fromUtf8(status),
          observations ? SqlValue(QString::fromUtf8(observations)) : SqlValue()});
     return runTask(db().run([](AppDatabase& d) {
       return d.customSelect(QStringLiteral("SELECT MAX(id) FROM work_shifts")).front().at(0).toInteger();
@@ -120,8 +128,8 @@ TEST_F(ClosureReprintTest, TheRecordOfAPlainClosingKeyByKey) {
   counted(id, "Tarjeta", 50000, 50000);
   move(id, "add", 12000, "Cambio del banco", false, at(5, 8, 0));
   move(id, "withdraw", -2000, "Almuerzo", true, at(5, 12, 0));
-  // Shifts in the database are left out while shifts are off.
-  workShift(id, 2, at(5, 6, 30), at(5, 20, 15), 25000, 0, nullptr);
+  // The shift opened with the register and never counted: a closing made without shifts.
+  workShift(id, 2, at(5, 6, 30), std::nullopt, 25000, std::nullopt, "Apertura automática al iniciar caja", "open");
 
   const json expected = json::parse(R"({
     "closingNumber": "ID",
@@ -259,6 +267,80 @@ TEST_F(ClosureReprintTest, ReprintHandsTheReportToThePdfViewer) {
   EXPECT_EQ(QFileInfo(viewer->calls[0].arguments.last()).fileName(), "documento.pdf");
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_TRUE(console.contains(QStringLiteral("📄 [Print Closing] Generando documento PDF...")));
+}
+
+// The totals as the printed report states them, read from the PDF's text:
+// the first amount on the lines that open with "Total Esperado", "Total
+// Reportado" and "Diferencia" (A4 tables and roll rows alike).
+struct PrintedTotals {
+  QString expected, counted, difference;
+};
+PrintedTotals printedTotals(const QString& text) {
+  PrintedTotals t;
+  static const QRegularExpression amount(QStringLiteral("-?[0-9][0-9,]*\\.[0-9]{2}"));
+  for (const QString& raw : text.split(u'\n')) {
+    const QString line = raw.trimmed();
+    QString* into = line.startsWith(QStringLiteral("Total Esperado"))    ? &t.expected
+                    : line.startsWith(QStringLiteral("Total Reportado")) ? &t.counted
+                    : line.startsWith(QStringLiteral("Diferencia"))      ? &t.difference
+                                                                         : nullptr;
+    if (into && into->isEmpty()) *into = amount.match(line).captured(0);
+  }
+  return t;
+}
+
+TEST_F(ClosureReprintTest, AReprintPrintsWhatTheClosingWasWhateverTheSwitchSaysToday) {
+  if (!pdf_tools::available()) GTEST_SKIP() << "pdftotext not installed";
+  // Made with shifts off: the register's automatic shift was never counted or closed.
+  const qint64 plain = closing(at(5, 6, 30), at(5, 20, 15), 22500, "Cuadre del día");
+  counted(plain, "Efectivo", 47300, 47200);
+  counted(plain, "Tarjeta", 10000, 10000);
+  workShift(plain, 2, at(5, 6, 30), std::nullopt, 22500, std::nullopt, "Apertura automática al iniciar caja", "open");
+  // Made with shifts on: both shifts counted and closed before the register.
+  const qint64 shifted = closing(at(6, 6, 30), at(6, 20, 15), 22500, "Cierre Global Automático (Turnos)");
+  counted(shifted, "Efectivo", 47300, 47200);
+  counted(shifted, "Tarjeta", 10000, 10000);
+  const qint64 morning = workShift(shifted, 2, at(6, 6, 30), at(6, 13, 0), 22500, -100, nullptr);
+  shiftLine(morning, "Efectivo", 40300, 40200);
+  const qint64 afternoon = workShift(shifted, 3, at(6, 13, 0), at(6, 20, 0), 10000, 0, nullptr);
+  shiftLine(afternoon, "Efectivo", 7000, 7000);
+  shiftLine(afternoon, "Tarjeta", 10000, 10000);
+
+  for (const char* paper : {"A4", "80mm"}) {
+    runTask(db().run([paper](AppDatabase& d) {
+      ClosingPreviewModel s = d.member<ClosingSettingsDao>().getSettings();
+      s.paperSize = QString::fromUtf8(paper);
+      d.member<ClosingSettingsDao>().saveSettings(s);
+      return 0;
+    }));
+    for (const auto& [id, withShifts] : {std::pair(plain, false), std::pair(shifted, true)}) {
+      // Today's switch says the opposite of what the closing was.
+      enableShifts(!withShifts);
+      const std::string where = std::string(paper) + (withShifts ? " con turnos" : " sin turnos");
+      viewer->calls.clear();
+      QObject screen;
+      runTask(ClosureReprintService::reprint(id, PrintContext::of(&screen, [](const QString&) {}), ref()));
+      ASSERT_EQ(viewer->calls.size(), 1u) << where;
+      QFile file(viewer->calls[0].arguments.last());
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << where;
+      const std::optional<QString> text = pdf_tools::text(file.readAll(), {QStringLiteral("-layout")});
+      ASSERT_TRUE(text) << where;
+      EXPECT_EQ(text->contains(QStringLiteral("CIERRE CON TURNOS")), withShifts) << where << "\n"
+                                                                                 << text->toStdString();
+
+      // The screen's figures: the closing's own counted lines.
+      auto read = ref().read(fiscalClosureDetailRepositoryProvider).run([id = id](FiscalClosureDetailRepository& r) {
+        return r.getByClosureId(id);
+      });
+      const DetailTotals shown = detailTotals(runTask(std::move(read)));
+      const PrintedTotals printed = printedTotals(*text);
+      EXPECT_EQ(printed.expected, FormatHelper::money(shown.expected, u"")) << where << "\n" << text->toStdString();
+      EXPECT_EQ(printed.counted, FormatHelper::money(shown.counted, u"")) << where;
+      EXPECT_EQ(printed.difference, FormatHelper::money(shown.difference, u"")) << where;
+      EXPECT_EQ(printed.expected, QStringLiteral("57,300.00")) << where;
+      EXPECT_EQ(printed.difference, QStringLiteral("-100.00")) << where;
+    }
+  }
 }
 
 TEST_F(ClosureReprintTest, AMissingClosingAndAFailingRead) {

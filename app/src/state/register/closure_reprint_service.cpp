@@ -15,10 +15,10 @@
 #include "services/register/closing_printer_helper.h"
 #include "state/shell/data_access_providers.h"
 #include "state/register/fiscal_closure_provider.h"
-#include "state/settings/general_settings_provider.h"
 #include "state/settings/settings_access_providers.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -44,13 +44,21 @@ bool shiftDeposit(const QString& type) {
   return kind.contains(u"add") || kind.contains(u"ingreso");
 }
 
-// The closing's shifts, newest start first, as "shiftsList" entries. Each
+// Whether the closing was made with work shifts, read from what it left: a
+// close with shifts counts and closes every shift first, while one without
+// leaves the shift opened with the register as it was. The switch of today
+// says nothing about a closing of another day.
+bool closedWithShifts(const std::vector<WorkShiftModel>& shifts) {
+  return !shifts.empty() &&
+         std::all_of(shifts.begin(), shifts.end(), [](const WorkShiftModel& s) { return s.status == u"closed"; });
+}
+
+// The closing's shifts (newest start first) as "shiftsList" entries. Each
 // user is looked up once.
-QCoro::Task<std::vector<ClosingShiftEntry>> shiftEntries(qint64 closingId, std::vector<CashMovementModel> movements,
-                                                         Ref ref, int* userLookups) {
+QCoro::Task<std::vector<ClosingShiftEntry>> shiftEntries(std::vector<WorkShiftModel> shifts,
+                                                         std::vector<CashMovementModel> movements, Ref ref,
+                                                         int* userLookups) {
   const auto& shiftsAccess = ref.read(workShiftRepositoryProvider);
-  auto readShifts = shiftsAccess.run([closingId](WorkShiftRepository& r) { return r.getShiftsByClosure(closingId); });
-  const std::vector<WorkShiftModel> shifts = co_await std::move(readShifts);
   QHash<qint64, QString> names;
   std::vector<ClosingShiftEntry> out;
   for (const WorkShiftModel& shift : shifts) {
@@ -137,11 +145,13 @@ QCoro::Task<std::optional<ClosureReprintJob>> ClosureReprintService::buildReport
   auto readSettings = ref.read(closingSettingsDaoProvider).run([](ClosingSettingsDao& d) { return d.getSettings(); });
   const ClosingPreviewModel settings = co_await std::move(readSettings);
 
-  // Still loading or failed counts as off.
-  const GeneralSettingsModel* general = ref.read(generalSettingsProvider).record();
+  auto readShifts = ref.read(workShiftRepositoryProvider).run([closingId](WorkShiftRepository& r) {
+    return r.getShiftsByClosure(closingId);
+  });
+  std::vector<WorkShiftModel> shiftRows = co_await std::move(readShifts);
   std::vector<ClosingShiftEntry> shifts;
-  if (general && general->enableShifts) {
-    QCoro::Task<std::vector<ClosingShiftEntry>> read = shiftEntries(closingId, movements, ref, userLookups);
+  if (closedWithShifts(shiftRows)) {
+    QCoro::Task<std::vector<ClosingShiftEntry>> read = shiftEntries(std::move(shiftRows), movements, ref, userLookups);
     shifts = co_await std::move(read);
   }
 

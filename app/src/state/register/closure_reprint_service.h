@@ -1,8 +1,10 @@
 #pragma once
 // Prints the report of a past register closing again: the record is rebuilt
 // from what is stored (the closing, its counted lines, its cash movements and,
-// with work shifts on, its shifts with their lines and users) and printed
-// with the closing settings as they are stored now. Writes nothing.
+// for a closing made with work shifts, its shifts with their lines and users)
+// and printed with the closing settings as they are stored now. Whether it
+// prints with shifts follows the closing itself (were its shifts counted and
+// closed?), not today's switch. Writes nothing.
 //
 //   co_await ClosureReprintService::reprint(closingId, PrintContext::of(dialog, showRed), ref);
 

@@ -76,6 +76,49 @@ TEST_F(RemoteSupportDialogTest, TheStepsFollowTheServerAndTheIdEnablesSending) {
   }
 }
 
+TEST_F(RemoteSupportDialogTest, OnLinuxTheStepsNameTheProgramFoundAndItsSessionsPermission) {
+  struct Case {
+    const char* program;
+    const char* session;
+    const char* where;    // in the first step
+    const char* command;  // to start it again
+    const char* permission;
+  };
+  const Case cases[] = {
+      {"/usr/bin/rustdesk", "x11", "instalado en /usr/bin/rustdesk", "/usr/bin/rustdesk",
+       "Su escritorio usa X11: RustDesk muestra su pantalla sin permisos del sistema."},
+      {"/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk", "wayland",
+       "instalado como Flatpak (com.rustdesk.RustDesk)", "flatpak run com.rustdesk.RustDesk",
+       "Su escritorio usa Wayland: al conectarse el técnico, el sistema le pedirá permiso para compartir su pantalla"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    playLinux(QStringLiteral("/home/ana"), QStringLiteral("/usr/bin"), {},
+              {{QStringLiteral("XDG_SESSION_TYPE"), QString::fromUtf8(c.session)}});
+    placeProgram(QString::fromUtf8(c.program));
+    started.clear();
+    RemoteSupportDialog* d = open();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitFor([&] { return stageIs(RemoteStage::manualId); }));
+    EXPECT_EQ(started, QStringList{QString::fromUtf8(c.program)});
+    EXPECT_EQ(d->title(), QStringLiteral("Ingrese el ID de RustDesk"));
+    const QStringList steps = d->steps();
+    ASSERT_EQ(steps.size(), 4);  // the built-in configuration has its own server
+    EXPECT_TRUE(steps[0].startsWith(QStringLiteral("1. Se abrió RustDesk, "))) << steps[0].toStdString();
+    EXPECT_TRUE(steps[0].contains(QString::fromUtf8(c.where))) << steps[0].toStdString();
+    EXPECT_TRUE(d->texts().contains(QString::fromUtf8(c.command)));
+    EXPECT_TRUE(steps[1].startsWith(QStringLiteral("2. ") + QString::fromUtf8(c.permission))) << steps[1].toStdString();
+    EXPECT_TRUE(steps[3].startsWith(QStringLiteral("4. Ingrese aquí su ID")));
+    // Nothing of another system's settings.
+    for (const QString& text : d->texts())
+      for (const char* mac : {"macOS", "⌘", "Ajustes del Sistema", "menú RustDesk", "Aplicaciones"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(mac))) << text.toStdString();
+    d->button(QStringLiteral("Cancelar"))->click();
+    ASSERT_TRUE(waitFor([&] { return shown->done; }));
+    QFile::remove(RemoteSupportHost::current().fileSystemRoot + QString::fromUtf8(c.program));
+  }
+}
+
 TEST_F(RemoteSupportDialogTest, ASentRequestShowsTheGroupedIdAndClosingStopsPolling) {
   installAt("/Applications/RustDesk.app");
   support->nextRequestNumber = 7;

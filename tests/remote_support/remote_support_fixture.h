@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <nlohmann/json.hpp>
 
 #include "services/support/remote_support_service.h"
+#include "services/update/app_version_service.h"
 #include "state/support/remote_support_flow.h"
 #include "support_chat/support_chat_fixture.h"
 
@@ -62,12 +64,13 @@ protected:
   }
   // A Linux desktop below `machine` (empty: `root`) with HOME and PATH as
   // given; programs started are recorded in `started`, not run.
-  void playLinux(QString home, QString path, QString machine = {}) {
+  void playLinux(QString home, QString path, QString machine = {}, QHash<QString, QString> more = {}) {
     RemoteSupportHost host;
     host.mac = false;
-    host.environment = [home, path](const QString& name) -> std::optional<QString> {
+    host.environment = [home, path, more](const QString& name) -> std::optional<QString> {
       if (name == QLatin1String("HOME")) return home;
       if (name == QLatin1String("PATH")) return path;
+      if (more.contains(name)) return more.value(name);
       return std::nullopt;
     };
     host.fileSystemRoot = machine.isEmpty() ? root.path() : machine;

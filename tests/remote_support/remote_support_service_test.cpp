@@ -264,10 +264,13 @@ TEST_F(RemoteSupportServiceTest, RequestsSendTheDigitsAndNeedAnId) {
                                    {"rustdeskId", "123456789"},
                                    {"message", ""},
                                    {"contact", ""},
-                                   {"platform", "macos"},
+                                   {"platform", AppVersionService::kPlatform},
                                    {"appVersion", payload["appVersion"]},
                                    {"requestId", "chat-9"}}));
   EXPECT_TRUE(logText().contains(QStringLiteral("🆘 [Asistencia] Solicitud enviada (ID  123 456  789 )")));
+#if defined(Q_OS_LINUX)
+  EXPECT_EQ(payload["platform"], "linux");  // the system the program runs on
+#endif
 
   support->omitRemoteRequestId = true;
   EXPECT_EQ(supportFailure(RemoteSupportService::sendRequest(std::nullopt, {}, {}, "111222")),
@@ -454,4 +457,27 @@ TEST_F(RemoteSupportFlowTest, OnLinuxAMissingRustDeskIsExplainedAndRetryFindsItO
   EXPECT_TRUE(flow.installed());
   EXPECT_EQ(started, QStringList{"/home/ana/Applications/rustdesk-1.4.0-x86_64.AppImage"});
   EXPECT_TRUE(platform.launchedUrls().isEmpty());
+}
+
+TEST_F(RemoteSupportServiceTest, TheLinuxSessionAndHowToStartRustDeskAgain) {
+  struct Case {
+    QHash<QString, QString> env;
+    const char* session;
+  };
+  const Case cases[] = {
+      {{{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":0"}}, "wayland"},
+      {{{"XDG_SESSION_TYPE", "X11"}}, "x11"},
+      {{{"XDG_SESSION_TYPE", "tty"}, {"WAYLAND_DISPLAY", "wayland-0"}}, "wayland"},
+      {{{"DISPLAY", ":1"}}, "x11"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    playLinux(QStringLiteral("/home/ana"), QStringLiteral("/usr/bin"), {}, c.env);
+    EXPECT_EQ(RemoteSupportService::linuxSession(), QString::fromUtf8(c.session)) << c.session;
+  }
+  EXPECT_EQ(RemoteSupportService::linuxStartCommand("/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk"),
+            "flatpak run com.rustdesk.RustDesk");
+  EXPECT_EQ(RemoteSupportService::linuxStartCommand("/home/ana/.local/share/flatpak/exports/bin/com.rustdesk.RustDesk"),
+            "flatpak run com.rustdesk.RustDesk");
+  EXPECT_EQ(RemoteSupportService::linuxStartCommand("/opt/rustdesk/rustdesk"), "/opt/rustdesk/rustdesk");
 }

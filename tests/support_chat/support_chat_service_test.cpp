@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/support/remote_support_service.h"
+#include "services/update/app_version_service.h"
 #include "support_chat_fixture.h"
 #include "support/scoped_clock.h"
 
@@ -105,7 +106,7 @@ TEST_F(SupportChatServiceTest, StartsAConversationWithTheInstallationFirst) {
   EXPECT_EQ(payload["clientId"], "inst-1");
   EXPECT_EQ(payload["name"], "Marta");
   EXPECT_EQ(payload["problem"], "La impresora no imprime");
-  EXPECT_EQ(payload["platform"], "macos");
+  EXPECT_EQ(payload["platform"], AppVersionService::kPlatform);
   EXPECT_TRUE(payload.contains("appVersion"));
   EXPECT_EQ(support->chatField(id, "deviceUid"), uid().toStdString());
   EXPECT_TRUE(logText().contains(QStringLiteral("💬 [Chat soporte] Conversación iniciada (") + id + ")"));

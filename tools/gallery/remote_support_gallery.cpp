@@ -14,7 +14,10 @@ void open(Ref ref, RemoteStage stage, bool ownServer, std::optional<QString> err
     config.host = QStringLiteral("203.0.113.7");
     config.key = QStringLiteral("OeVuKk5nlHiXp+APNn0Y3pC1Iwpwn44JGqrQCsWqmBw=");
   }
-  dialog->flow()->preview(stage, config, false, QStringLiteral("1234567890"), 7, std::move(error));
+  // On a Mac the steps show RustDesk downloading; on Linux it is found (the steps name where).
+  const std::optional<QString> found =
+      RemoteSupportHost::current().mac ? std::nullopt : std::optional<QString>(QStringLiteral("/usr/bin/rustdesk"));
+  dialog->flow()->preview(stage, config, found, QStringLiteral("1234567890"), 7, std::move(error));
   PopupOptions options = dialogOptions();
   options.barrierDismissible = false;
   options.barrierColor = QColor(0, 0, 0, 140);

@@ -278,6 +278,24 @@ QCoro::Task<bool> RemoteSupportService::openLinuxRustDesk(QString path) {
   co_return host.startDetached&& host.startDetached(path, {});
 }
 
+QString RemoteSupportService::linuxSession() {
+  const RemoteSupportHost& host = RemoteSupportHost::current();
+  const auto env = [&host](const char* name) {
+    return host.environment ? host.environment(QString::fromLatin1(name)).value_or(QString()) : QString();
+  };
+  const QString type = env("XDG_SESSION_TYPE").trimmed().toLower();
+  if (type == u"wayland" || type == u"x11") return type;
+  if (!env("WAYLAND_DISPLAY").isEmpty()) return QStringLiteral("wayland");
+  if (!env("DISPLAY").isEmpty()) return QStringLiteral("x11");
+  return {};
+}
+
+QString RemoteSupportService::linuxStartCommand(const QString& path) {
+  if (path.endsWith(QLatin1String("/flatpak/exports/bin/com.rustdesk.RustDesk")))
+    return QStringLiteral("flatpak run com.rustdesk.RustDesk");
+  return path;
+}
+
 QCoro::Task<void> RemoteSupportService::prepareMac(RustDeskConfig config) {
   const bool apple = RemoteSupportHost::current().cpuArchitecture.startsWith(QLatin1String("arm"));
   const QString url = apple ? config.macosArm64.url : config.macosX64.url;

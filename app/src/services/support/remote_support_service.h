@@ -118,6 +118,12 @@ public:
   static std::optional<QString> linuxInstalledPath();
   // Starts the program found above, without arguments.
   static QCoro::Task<bool> openLinuxRustDesk(QString path);
+  // The Linux session whose screen RustDesk shares: "wayland" or "x11" from
+  // XDG_SESSION_TYPE, else from WAYLAND_DISPLAY or DISPLAY; empty when none says.
+  static QString linuxSession();
+  // How the user starts the RustDesk found at `path` again from a terminal:
+  // "flatpak run com.rustdesk.RustDesk" for the Flatpak, else the path itself.
+  static QString linuxStartCommand(const QString& path);
   static QCoro::Task<RemoteSupportRequest> sendRequest(std::optional<QString> chatRequestId, QString contact,
                                                        QString message, QString rustDeskId);
   // None on any failure.

@@ -12,7 +12,14 @@
 class AppVersionService {
 public:
   static constexpr const char* kReportKeyPreference = "last_reported_app_info";
+  // The system this build runs on, as requests and reports name it.
+#if defined(Q_OS_MACOS)
   static constexpr const char* kPlatform = "macos";
+#elif defined(Q_OS_WIN)
+  static constexpr const char* kPlatform = "windows";
+#else
+  static constexpr const char* kPlatform = "linux";
+#endif
   static constexpr qint64 kLatestReleaseLimitMs = 8000;
 
   // Computed on the first call and kept for the process (for as long as the

@@ -68,12 +68,13 @@ void RemoteSupportFlow::close() {
   poll_.cancel();
 }
 
-void RemoteSupportFlow::preview(RemoteStage stage, RustDeskConfig config, bool installed, std::optional<QString> sentId,
-                                std::optional<qint64> caseNumber, std::optional<QString> errorMessage) {
+void RemoteSupportFlow::preview(RemoteStage stage, RustDeskConfig config, std::optional<QString> installedPath,
+                                std::optional<QString> sentId, std::optional<qint64> caseNumber,
+                                std::optional<QString> errorMessage) {
   preview_ = true;
   errorMessage_ = std::move(errorMessage);
   config_ = std::move(config);
-  installed_ = installed;
+  installedPath_ = std::move(installedPath);
   sentId_ = std::move(sentId);
   caseNumber_ = caseNumber;
   if (stage == RemoteStage::waiting || stage == RemoteStage::missed) requestId_ = QStringLiteral("muestra");
@@ -90,7 +91,7 @@ QCoro::Task<void> RemoteSupportFlow::start() {
     if (!self || closed_) co_return;
     config_ = config;
     const std::optional<QString> path = RemoteSupportService::installedPath();
-    installed_ = path.has_value();
+    installedPath_ = path;
     if (path) {
       QCoro::Task<bool> opening = RemoteSupportService::openRustDesk(*path);
       co_await std::move(opening);  // its answer is not looked at

@@ -32,7 +32,9 @@ public:
 
   RemoteStage stage() const { return stage_; }
   const std::optional<RustDeskConfig>& config() const { return config_; }
-  bool installed() const { return installed_; }
+  bool installed() const { return installedPath_.has_value(); }
+  // Where the RustDesk that was opened lies (the steps name it on Linux).
+  const std::optional<QString>& installedPath() const { return installedPath_; }
   const std::optional<QString>& sentId() const { return sentId_; }
   const std::optional<QString>& requestId() const { return requestId_; }
   const std::optional<qint64>& caseNumber() const { return caseNumber_; }
@@ -61,8 +63,9 @@ public:
   // The dialog went away: polling stops and later answers change nothing.
   void close();
   // Shows a stage with sample values and nothing running (renders).
-  void preview(RemoteStage stage, RustDeskConfig config, bool installed, std::optional<QString> sentId,
-               std::optional<qint64> caseNumber, std::optional<QString> errorMessage = std::nullopt);
+  void preview(RemoteStage stage, RustDeskConfig config, std::optional<QString> installedPath,
+               std::optional<QString> sentId, std::optional<qint64> caseNumber,
+               std::optional<QString> errorMessage = std::nullopt);
   bool isPreview() const { return preview_; }
 
 signals:
@@ -74,7 +77,7 @@ private:
   std::optional<QString> chatId_;
   RemoteStage stage_ = RemoteStage::preparing;
   std::optional<RustDeskConfig> config_;
-  bool installed_ = false;
+  std::optional<QString> installedPath_;
   std::optional<QString> sentId_;
   std::optional<QString> requestId_;
   std::optional<qint64> caseNumber_;

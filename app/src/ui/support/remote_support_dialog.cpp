@@ -26,6 +26,37 @@
 
 namespace {
 
+// On Linux the steps name the RustDesk that was found and the permission its
+// session asks for: under X11 none beyond RustDesk's own question, under
+// Wayland the desktop's screen-sharing prompt at every connection.
+QString linuxOpenedStep(const QString& path) {
+  const bool flatpak = RemoteSupportService::linuxStartCommand(path) != path;
+  return QStringLiteral("Se abrió RustDesk, ") +
+         (flatpak ? QStringLiteral("instalado como Flatpak (com.rustdesk.RustDesk)")
+                  : QStringLiteral("instalado en ") + path) +
+         QStringLiteral(". Verifique que en la parte inferior de su ventana aparezca \"Listo\". Si lo cierra, vuelva a "
+                        "abrirlo desde el menú de aplicaciones o con esta orden en una terminal:");
+}
+
+QString linuxPermissionStep(const QString& session) {
+  if (session == u"wayland")
+    return QStringLiteral(
+        "Su escritorio usa Wayland: al conectarse el técnico, el sistema le pedirá permiso para compartir su pantalla y "
+        "permitir el control remoto. Elija su pantalla y seleccione \"Compartir\"; sin ese permiso el técnico no "
+        "puede verla.");
+  if (session == u"x11")
+    return QStringLiteral(
+        "Su escritorio usa X11: RustDesk muestra su pantalla sin permisos del sistema. Al conectarse el técnico, "
+        "RustDesk le pedirá que acepte la conexión.");
+  return QStringLiteral(
+      "Al conectarse el técnico, RustDesk le pedirá que acepte la conexión. Si su escritorio usa Wayland, el sistema "
+      "le pedirá además permiso para compartir su pantalla: elíjala y seleccione \"Compartir\".");
+}
+
+const QString kLinuxPermissionNote = QStringLiteral(
+    "Este permiso no graba ni almacena información: únicamente permite que el soporte visualice y opere su pantalla "
+    "durante la asistencia que usted autorice, y termina al cerrar RustDesk.");
+
 
 // The coloured panel beside (or above) the content.
 class SidePanel : public QWidget {
@@ -352,11 +383,13 @@ void RemoteSupportDialog::rebuild() {
   };
   buttonRow_->addStretch(1);
   QPointer<RemoteSupportDialog> self(this);
+  const bool mac = RemoteSupportHost::current().mac;
 
   switch (flow_->stage()) {
     case RemoteStage::preparing:
       title(QStringLiteral("Preparando la asistencia…"));
-      addText(QStringLiteral("La descarga solo se realiza la primera vez; en adelante el proceso es inmediato."),
+      addText(mac ? QStringLiteral("La descarga solo se realiza la primera vez; en adelante el proceso es inmediato.")
+                  : QStringLiteral("Buscando RustDesk en este equipo para abrirlo…"),
               textStyle);
       body_->addWidget(busyBar(content_));
       break;
@@ -364,23 +397,30 @@ void RemoteSupportDialog::rebuild() {
       const bool found = flow_->installed();
       title(found ? QStringLiteral("Ingrese el ID de RustDesk") : QStringLiteral("Instalación de RustDesk"));
       int n = 1;
-      addStep(n++, found
-                       ? QStringLiteral(
-                             "Se abrió RustDesk. Verifique que en la parte inferior de su ventana aparezca \"Listo\".")
-                       : QStringLiteral(
-                             "RustDesk se está descargando en su navegador. Al finalizar, ábralo desde Descargas y "
-                             "arrastre RustDesk a la carpeta Aplicaciones."));
-      addStep(
-          n++,
-          QStringLiteral(
-              "Abra RustDesk. Si aparece el recuadro \"Permisos\", seleccione \"Configurar\" y habilite RustDesk en "
-              "\"Grabación de pantalla\" y \"Accesibilidad\" (Ajustes del Sistema → Privacidad y seguridad). Luego "
-              "cierre RustDesk con ⌘Q y vuelva a abrirlo para que macOS aplique los permisos."),
-          notice(AppIcon::lock,
-                 QStringLiteral(
-                     "Aunque macOS lo denomine \"grabación de pantalla y audio\", RustDesk no graba ni almacena "
-                     "información. Este permiso únicamente permite que el soporte visualice su pantalla durante la "
-                     "asistencia que usted autorice, y puede revocarlo en cualquier momento.")));
+      if (mac) {
+        addStep(n++, found ? QStringLiteral("Se abrió RustDesk. Verifique que en la parte inferior de su ventana "
+                                            "aparezca \"Listo\".")
+                           : QStringLiteral(
+                                 "RustDesk se está descargando en su navegador. Al finalizar, ábralo desde Descargas y "
+                                 "arrastre RustDesk a la carpeta Aplicaciones."));
+        addStep(
+            n++,
+            QStringLiteral(
+                "Abra RustDesk. Si aparece el recuadro \"Permisos\", seleccione \"Configurar\" y habilite RustDesk "
+                "en \"Grabación de pantalla\" y \"Accesibilidad\" (Ajustes del Sistema → Privacidad y seguridad). "
+                "Luego cierre RustDesk con ⌘Q y vuelva a abrirlo para que macOS aplique los permisos."),
+            notice(AppIcon::lock,
+                   QStringLiteral(
+                       "Aunque macOS lo denomine \"grabación de pantalla y audio\", RustDesk no graba ni almacena "
+                       "información. Este permiso únicamente permite que el soporte visualice su pantalla durante la "
+                       "asistencia que usted autorice, y puede revocarlo en cualquier momento.")));
+      } else {
+        const QString path = flow_->installedPath().value_or(QStringLiteral("rustdesk"));
+        addStep(n++, linuxOpenedStep(path),
+                copyRow(QStringLiteral("Para abrirlo"), RemoteSupportService::linuxStartCommand(path)));
+        addStep(n++, linuxPermissionStep(RemoteSupportService::linuxSession()),
+                notice(AppIcon::lock, kLinuxPermissionNote));
+      }
       if (flow_->config() && flow_->config()->hasOwnServer()) {
         auto* rows = new QWidget(content_);
         auto* rc = new QVBoxLayout(rows);
@@ -389,10 +429,15 @@ void RemoteSupportDialog::rebuild() {
         rc->addWidget(copyRow(QStringLiteral("Clave (Key)"), flow_->config()->key));
         addStep(
             n++,
-            QStringLiteral(
-                "Solo la primera vez: en RustDesk, abra los Ajustes (ícono ≡ en la esquina superior derecha, o menú "
-                "RustDesk → Ajustes) → Red. Si aparece \"Desbloquear ajustes de red\", selecciónelo. Luego ingrese a "
-                "\"Servidor ID/Relay\" y pegue los siguientes datos. Si ya lo configuró anteriormente, omita este paso."),
+            mac ? QStringLiteral(
+                      "Solo la primera vez: en RustDesk, abra los Ajustes (ícono ≡ en la esquina superior derecha, o "
+                      "menú RustDesk → Ajustes) → Red. Si aparece \"Desbloquear ajustes de red\", selecciónelo. Luego "
+                      "ingrese a \"Servidor ID/Relay\" y pegue los siguientes datos. Si ya lo configuró anteriormente, "
+                      "omita este paso.")
+                : QStringLiteral(
+                      "Solo la primera vez: en RustDesk, abra los Ajustes (ícono ≡ en la esquina superior derecha) → "
+                      "Red. Si aparece \"Desbloquear ajustes de red\", selecciónelo. Luego ingrese a \"Servidor "
+                      "ID/Relay\" y pegue los siguientes datos. Si ya lo configuró anteriormente, omita este paso."),
             rows);
       }
       addStep(n++,
@@ -450,13 +495,20 @@ void RemoteSupportDialog::rebuild() {
                   "conexión aparecerá una ventana solicitando su autorización. Seleccione \"Aceptar\" para recibir la "
                   "asistencia."),
               textStyle);
-      body_->addWidget(
-          notice(AppIcon::lock,
-                 QStringLiteral("Es posible que RustDesk le solicite habilitar \"Grabación de pantalla\" y "
-                                "\"Accesibilidad\" (Ajustes del Sistema → Privacidad y seguridad). Estos permisos no "
-                                "graban ni almacenan información: únicamente permiten que el soporte visualice y opere "
-                                "su pantalla durante esta asistencia, y solo con su autorización. Puede revocarlos en "
-                                "cualquier momento.")));
+      body_->addWidget(notice(
+          AppIcon::lock,
+          mac ? QStringLiteral("Es posible que RustDesk le solicite habilitar \"Grabación de pantalla\" y "
+                               "\"Accesibilidad\" (Ajustes del Sistema → Privacidad y seguridad). Estos permisos no "
+                               "graban ni almacenan información: únicamente permiten que el soporte visualice y opere "
+                               "su pantalla durante esta asistencia, y solo con su autorización. Puede revocarlos en "
+                               "cualquier momento.")
+          : RemoteSupportService::linuxSession() == u"wayland"
+              ? QStringLiteral("Al conectarse el técnico, su escritorio (Wayland) le pedirá además permiso para "
+                               "compartir la pantalla: elija su pantalla y seleccione \"Compartir\". Este permiso no "
+                               "graba ni almacena información y vale solo para esta asistencia.")
+              : QStringLiteral("Mantenga RustDesk abierto durante la asistencia: el soporte solo ve y opera su "
+                               "pantalla mientras usted lo autorice, y puede terminar la conexión en cualquier momento "
+                               "cerrando RustDesk.")));
       addText(QStringLiteral("Su ID de asistencia"), mutedStyle);
       auto* id = addText(RemoteSupportFlow::groupedId(flow_->sentId().value_or(QString())),
                          QStringLiteral("font-size:26px;font-weight:800;letter-spacing:2px;color:%1;")

@@ -124,7 +124,7 @@ TEST_F(CloseFlowBranches, OwnShiftFirstThenTheAutomaticClose) {
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] areShiftsEnabled=true activeShift=%1").arg(own)));
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] proceed=true")));
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] shiftClosed=true context.mounted=true")));
-  EXPECT_TRUE(log.contains(QStringLiteral(" -> llamando _performAutomaticGlobalClose")));
+  EXPECT_TRUE(log.contains(QStringLiteral(" -> llamando RegisterCloseFlow::performAutomaticGlobalClose")));
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] saveFiscalClosureDetails completado OK")));
 }
 
@@ -224,7 +224,8 @@ TEST_F(CloseFlowBranches, AFailingServiceIsShownTheFlagClearedAndNothingInvalida
   EXPECT_EQ(flagStates, (QList<bool>{true, false}));
   EXPECT_EQ(&ref().read(fiscalClosureProvider), closures);
   EXPECT_EQ(status(QStringLiteral("fiscal_closures"), ids.closing), QStringLiteral("open"));
-  EXPECT_TRUE(logText().contains(QStringLiteral("🔒 [CerrarCaja] ❌ ERROR en _performAutomaticGlobalClose: ")));
+  EXPECT_TRUE(
+      logText().contains(QStringLiteral("🔒 [CerrarCaja] ❌ ERROR en RegisterCloseFlow::performAutomaticGlobalClose: ")));
 }
 
 TEST_F(CloseFlowBranches, TheShiftButtonClosesOnlyTheShift) {

@@ -1,5 +1,7 @@
 #pragma once
-// The container that holds the values of the providers (DESIGN §6).
+// The container that holds the values of the providers: each is created on
+// its first read and kept for the process (an auto-dispose one while someone
+// listens); invalidate() drops it to be built again on the next read.
 //
 //   ProviderContainer container;                       // one per process; tests make their own
 //   Ref ref = container.ref();

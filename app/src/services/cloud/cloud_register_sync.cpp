@@ -292,7 +292,7 @@ QCoro::Task<void> personalExpenseFlag(RegisterState d, QString businessId, qint6
                                       bool personalExpense) {
   ServiceCallLog::record(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag"));
   const QString id = QString::number(movementId);
-  // _updatePendingMovement: a movement still queued goes out with the mark.
+  // A movement still queued goes out with the mark.
   auto updateQueued = d->queues.edit(cloud_queue::kCashMovements, [id, personalExpense](ordered_json& queue) {
     const auto it = queue.find(id.toStdString());
     if (it == queue.end() || !it->is_object()) return false;
@@ -328,7 +328,7 @@ QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 clos
       closedText = closed->is_string() ? QString::fromStdString(closed->get<std::string>())
                                        : QString::fromStdString(closed->dump());
     detach(notifyClosed(businessId, closureId, parseLocal(closedText)),
-           QStringLiteral("CloudSyncService::_notifyClosureClosed"));
+           QStringLiteral("CloudRegisterSync::_notifyClosureClosed"));
   };
   send.failedLog = QStringLiteral("⚠️ Reporte del cierre #") + id + QStringLiteral(" quedó pendiente de envío");
   auto task = queuedSend(d, std::move(send));

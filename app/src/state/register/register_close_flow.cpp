@@ -49,10 +49,10 @@ QCoro::Task<void> RegisterCloseFlow::handleGlobalClose(Ref ref, std::shared_ptr<
     ref.invalidate(anyActiveShiftProvider);
     closeLog(QStringLiteral("tras invalidar, context.mounted=") + boolText(dialogs->cardShown()) +
              QStringLiteral(", stableContext=") + boolText(dialogs->rootShown()) +
-             QStringLiteral(" -> llamando _performAutomaticGlobalClose"));
+             QStringLiteral(" -> llamando RegisterCloseFlow::performAutomaticGlobalClose"));
     if (!dialogs->rootShown()) {
       closeLog(QStringLiteral(
-          "⚠️ SE SALTÓ _performAutomaticGlobalClose: ni siquiera el contexto raíz estaba disponible."));
+          "⚠️ SE SALTÓ RegisterCloseFlow::performAutomaticGlobalClose: ni siquiera el contexto raíz estaba disponible."));
       co_return;
     }
     auto automatic = performAutomaticGlobalClose(ref, dialogs, closureId);
@@ -111,7 +111,8 @@ QCoro::Task<int> RegisterCloseFlow::closeOpenShifts(Ref ref, std::shared_ptr<Reg
 
 QCoro::Task<void> RegisterCloseFlow::performAutomaticGlobalClose(Ref ref, std::shared_ptr<RegisterCloseDialogs> dialogs,
                                                                  qint64 closureId) {
-  closeLog(QStringLiteral("_performAutomaticGlobalClose INICIO closureId=") + QString::number(closureId));
+  closeLog(QStringLiteral("RegisterCloseFlow::performAutomaticGlobalClose INICIO closureId=") +
+           QString::number(closureId));
   ref.read(isGlobalClosingInProgressProvider).set(true);
   try {
     dialogs->message(QStringLiteral("Generando reporte global y enviando correo..."), CloseFlowMessage::progress, 2000);
@@ -127,8 +128,8 @@ QCoro::Task<void> RegisterCloseFlow::performAutomaticGlobalClose(Ref ref, std::s
     if (dialogs->rootShown()) dialogs->message(QString::fromUtf8(kDayFinished), CloseFlowMessage::success, 4000);
   } catch (...) {
     const QString error = currentExceptionText();
-    LocalLogService::log(kLog + QStringLiteral("❌ ERROR en _performAutomaticGlobalClose: ") + error, error,
-                         currentStackTrace());
+    LocalLogService::log(kLog + QStringLiteral("❌ ERROR en RegisterCloseFlow::performAutomaticGlobalClose: ") + error,
+                         error, currentStackTrace());
     if (dialogs->rootShown())
       dialogs->message(QString::fromUtf8(kGlobalCloseFailed) + error, CloseFlowMessage::error, 4000);
   }

@@ -61,7 +61,7 @@ public:
   void replay(int moves, const QString& typed);
 
   // The amount field changed: the text read strictly ("1,500", "1e3", "inf"
-  // count as 0), then _updateAmount.
+  // count as 0), then updateAmount.
   void setAmountText(const QString& text);
   void updateAmount(double amount);
   void selectMethod(qint64 id, const QString& name, bool isCredit);
@@ -107,7 +107,7 @@ signals:
   void changed();
   // The session set the field's text itself (caret to the end).
   void amountTextSet();
-  // _requestFocus: the field takes the focus and selects its text.
+  // The dialog's amount field takes the focus and selects its text.
   void focusRequested();
   // The dialog closes with `result`.
   void finished(PaymentDialogResult result);

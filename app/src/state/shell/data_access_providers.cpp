@@ -57,7 +57,7 @@ const Provider<DataAccess<StockMovementsRepository>> stockMovementsRepositoryPro
 const Provider<DataAccess<CustomerRepository>> customerRepositoryProvider("customerRepositoryProvider", [](Ref& ref) {
   DataAccess<CustomerRepository> handle = over<CustomerRepository>(ref);
   detach(handle.run([](CustomerRepository& r) { r.insertDefaultClient(); }),
-         QStringLiteral("CustomerRepository::_insertDefaultClient"));
+         QStringLiteral("CustomerRepository::insertDefaultClient"));
   return handle;
 });
 const Provider<DataAccess<FiscalClosureRepository>> fiscalClosureRepositoryProvider("fiscalClosureRepositoryProvider",

@@ -58,7 +58,7 @@ void ProductModalContainer::keyPressEvent(QKeyEvent* event) {
   // Enter saves only while the panel itself (not a field) holds the focus.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && !event->isAutoRepeat() && !(event->modifiers() & Qt::ShiftModifier) && hasFocus()) {
-    detach(saveProduct(), QStringLiteral("ProductModalContainer::_saveProduct"));
+    detach(saveProduct(), QStringLiteral("ProductModalContainer::saveProduct"));
     return;
   }
   SidePanel::keyPressEvent(event);
@@ -203,7 +203,7 @@ ProductModalFields::ProductModalFields(Ref ref, ProductModalContainer* container
   column->addWidget(active_);
 
   const AppTheme& theme = AppTheme::current();
-  auto save = [this] { detach(container_->saveProduct(), QStringLiteral("ProductModalContainer::_saveProduct")); };
+  auto save = [this] { detach(container_->saveProduct(), QStringLiteral("ProductModalContainer::saveProduct")); };
   save_ = new ActionButton(hasValues ? QStringLiteral("Guardar") : QStringLiteral("Agregar"), AppIcon::check,
                            theme.scheme.primary, 56, 18, save, this);
   new TourTarget(QStringLiteral("productSave"), save_);

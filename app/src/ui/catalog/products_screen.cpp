@@ -168,11 +168,11 @@ void ProductsTable::activate(int row, ProductAction action) {
   const domain::Product p = model_->productAt(row);
   if (action == ProductAction::edit) {
     if (!sessionCan(ref_, "productos.editar")) return showAccessDenied();
-    detach(showEditModal(p), QStringLiteral("ProductsTable::_showEditModal"));
+    detach(showEditModal(p), QStringLiteral("ProductsTable::showEditModal"));
     return;
   }
   if (!sessionCan(ref_, "productos.eliminar")) return showAccessDenied();
-  detach(deleteProduct(p), QStringLiteral("ProductsTable::_deleteProduct"));
+  detach(deleteProduct(p), QStringLiteral("ProductsTable::deleteProduct"));
 }
 
 void ProductsTable::moveFocus(int row, ProductAction action) {

@@ -140,7 +140,7 @@ InvoicePaymentDialog::InvoicePaymentDialog(Ref ref, InvoiceModel invoice, QStrin
           .arg(t.semantic.success.name(), t.semantic.success.lighter(150).name(),
                QColor(255, 255, 255, 150).name(QColor::HexArgb)));
   connect(confirm_, &QPushButton::clicked, this,
-          [this] { detach(processPayment(), QStringLiteral("InvoicePaymentDialog::_processPayment")); });
+          [this] { detach(processPayment(), QStringLiteral("InvoicePaymentDialog::processPayment")); });
   column->addWidget(confirm_);
 
   closures_ = ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, [this](FiscalClosureNotifier&) { refresh(); });

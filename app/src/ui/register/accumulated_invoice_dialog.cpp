@@ -174,7 +174,7 @@ void AccumulatedInvoiceDialog::rebuildList() {
     std::function<void()> edit, drop;
     if (!saving_) {
       edit = [this, copy] { startEdit(copy); };
-      drop = [this, copy] { detach(remove(copy), QStringLiteral("AccumulatedInvoiceDialog::_delete")); };
+      drop = [this, copy] { detach(remove(copy), QStringLiteral("AccumulatedInvoiceDialog::remove")); };
     }
     row->addWidget(rowAction(QStringLiteral("Editar"), AppIcon::edit, t.scheme.primary, edit, line));
     row->addWidget(rowAction(QStringLiteral("Eliminar"), AppIcon::trash, t.scheme.error, drop, line));

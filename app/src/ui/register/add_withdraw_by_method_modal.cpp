@@ -87,7 +87,7 @@ AddWithdrawByMethodModal::AddWithdrawByMethodModal(Ref ref, qint64 closureId, QS
   });
   confirm_ =
       new AppButton(deposit ? QStringLiteral("Agregar") : QStringLiteral("Retirar"), AppButtonVariant::primary, this);
-  confirm_->setOnPressed([this] { detach(handleAction(), QStringLiteral("AddWithdrawButtons::_handleAction")); });
+  confirm_->setOnPressed([this] { detach(handleAction(), QStringLiteral("AddWithdrawByMethodModal::handleAction")); });
   buttons->addWidget(cancel_);
   buttons->addWidget(confirm_);
   column->addLayout(buttons);
@@ -187,7 +187,7 @@ void AddWithdrawByMethodModal::rebuildRows() {
         h->setContentsMargins(0, 0, 0, 0);
         auto* label = registerLabel(QString(), "bodyMedium", cell);
         auto* lock = new LockedBadge(
-            [this] { detach(requestUnlock(), QStringLiteral("AddWithdrawMethodsTable::_requestUnlock")); }, cell);
+            [this] { detach(requestUnlock(), QStringLiteral("AddWithdrawByMethodModal::requestUnlock")); }, cell);
         h->addWidget(label);
         h->addWidget(lock);
         h->addStretch(1);
@@ -267,7 +267,7 @@ bool AddWithdrawByMethodModal::eventFilter(QObject* watched, QEvent* event) {
   if (!nav || !nav->isInTopRoute(this)) return false;
   if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
     if (!confirm_->isEnabled()) return false;
-    detach(handleAction(), QStringLiteral("AddWithdrawButtons::_handleAction"));
+    detach(handleAction(), QStringLiteral("AddWithdrawByMethodModal::handleAction"));
     return true;
   }
   if (key->key() == Qt::Key_Escape) {

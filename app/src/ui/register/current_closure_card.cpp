@@ -342,14 +342,14 @@ void CurrentClosureCard::onCloseBox() {
   const GeneralSettingsModel* settings = ref_.read(generalSettingsProvider).record();
   auto ui = std::make_shared<RegisterCloseUi>(ref_, this);
   detach(RegisterCloseFlow::handleGlobalClose(ref_, ui, shown->id, settings && settings->enableShifts, shift_),
-         QStringLiteral("CurrentClosureCard::_handleGlobalClose"));
+         QStringLiteral("RegisterCloseFlow::handleGlobalClose"));
 }
 
 void CurrentClosureCard::onCloseShift() {
   if (!shift_) return;
   auto ui = std::make_shared<RegisterCloseUi>(ref_, this);
   detach(RegisterCloseFlow::confirmAndCloseShift(ref_, ui, *shift_),
-         QStringLiteral("CurrentClosureCard::_confirmAndCloseShift"));
+         QStringLiteral("RegisterCloseFlow::confirmAndCloseShift"));
 }
 
 void CurrentClosureCard::onMoney(bool add) {

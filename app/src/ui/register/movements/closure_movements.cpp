@@ -100,7 +100,7 @@ void ClosureMovements::openFilterModal() {
   PopupOptions options = dialogOptions();
   options.name = QStringLiteral("closure-movements");
   detach(showDialog<bool>(ref_, new ClosureMovementsModal(ref_, entries_), options),
-         QStringLiteral("_ClosureMovementsContent::_openFilterModal"));
+         QStringLiteral("ClosureMovements::openFilterModal"));
 }
 
 #include "moc_closure_movements.cpp"

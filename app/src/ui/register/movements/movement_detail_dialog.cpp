@@ -43,7 +43,7 @@ public:
     // The toggle shows only what `change` decides.
     connect(toggle_, &QCheckBox::clicked, this, [this](bool wanted) {
       toggle_->setChecked(value_);
-      detach(change(wanted), QStringLiteral("PersonalExpenseEditor::_change"));
+      detach(change(wanted), QStringLiteral("PersonalExpenseEditor::change"));
     });
     row->addWidget(toggle_);
     fade_ = new QGraphicsOpacityEffect(this);

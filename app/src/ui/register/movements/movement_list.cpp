@@ -272,7 +272,7 @@ MovementListView::MovementListView(Ref ref, MovementLook look, QWidget* parent) 
   connect(this, &QAbstractItemView::viewportEntered, this, [this] { viewport()->unsetCursor(); });
   connect(delegate_, &ClickableItemDelegate::zoneClicked, this, [this](const QModelIndex& index, int) {
     if (!model_->entryAt(index.row())->isCashMovement()) return;
-    detach(showDetailDialog(index.row()), QStringLiteral("MovementItem::_showDetailDialog"));
+    detach(showDetailDialog(index.row()), QStringLiteral("MovementListView::showDetailDialog"));
   });
 }
 

@@ -104,7 +104,7 @@ PreviousClosureFilter::PreviousClosureFilter(Ref ref, QWidget* parent) : QFrame(
                                     " border-radius: 8px; background: %2; }")
                          .arg(t.semantic.hairline.name(QColor::HexArgb), t.scheme.surface.name()));
     connect(b, &QPushButton::clicked, this,
-            [this, isStart] { detach(selectDate(isStart), QStringLiteral("PreviousClosureFilter::_selectDate")); });
+            [this, isStart] { detach(selectDate(isStart), QStringLiteral("PreviousClosureFilter::selectDate")); });
     return b;
   };
   column->addWidget(fieldLabel(QStringLiteral("Desde:"), this));
@@ -125,7 +125,7 @@ PreviousClosureFilter::PreviousClosureFilter(Ref ref, QWidget* parent) : QFrame(
   apply_ = new AppButton(QStringLiteral("Aplicar filtros"), AppButtonVariant::primary,
                          appIcon(AppIcon::tune, t.scheme.onPrimary, 18), this);
   connect(apply_, &QPushButton::clicked, this,
-          [this] { detach(applyFilters(), QStringLiteral("PreviousClosureFilter::_applyFilters")); });
+          [this] { detach(applyFilters(), QStringLiteral("PreviousClosureFilter::applyFilters")); });
   column->addWidget(apply_);
   clear_ = new AppButton(QStringLiteral("Limpiar filtros"), AppButtonVariant::secondary,
                          appIcon(AppIcon::close, t.scheme.onSurface, 18), this);

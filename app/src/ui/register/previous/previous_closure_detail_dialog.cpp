@@ -192,7 +192,7 @@ public:
     body_->setContentsMargins(10, 10, 10, 10);
     body_->addWidget(centredSpinner(card), 1);
     column->addWidget(card, 1);
-    detach(load(closureId), QStringLiteral("_MovementsPanel"));
+    detach(load(closureId), QStringLiteral("MovementsPanel::load"));
   }
   QStringList texts() const { return texts_; }
 
@@ -363,7 +363,7 @@ public:
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->addWidget(centredSpinner(this), 1);
-    detach(load(closureId), QStringLiteral("_ShiftsListTab::_loadShiftsWithDetails"));
+    detach(load(closureId), QStringLiteral("ShiftsListTab::load"));
   }
   QStringList texts() const { return labelTexts(this); }
 

@@ -135,7 +135,7 @@ PreviousClosureDetailInfo::PreviousClosureDetailInfo(Ref ref, FiscalClosureModel
   observation_->setWordWrap(true);
   if (!note.isEmpty()) boxColumn->addWidget(observation_);
   column->addWidget(box);
-  detach(resolveCashier(closure.id), QStringLiteral("PreviousClosureDetailInfo::_resolveCashierLabel"));
+  detach(resolveCashier(closure.id), QStringLiteral("PreviousClosureDetailInfo::resolveCashier"));
 }
 
 QCoro::Task<void> PreviousClosureDetailInfo::resolveCashier(qint64 closureId) {

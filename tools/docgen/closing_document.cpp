@@ -8,7 +8,8 @@
 // Without "report", or without a fixture, it is the design's demo report.
 //
 //   fixtures/closing.json         a plain closing with movements
-//   fixtures/closing_shifts.json  three work shifts and many movements (A4 runs onto a second page)
+//   fixtures/closing_shifts.json  three work shifts and many movements (A4 runs over three sheets)
+//   fixtures/closing_two_shifts.json  two shifts whose general notes just fit the foot of one A4 sheet
 
 #include "billing_fixtures.h"
 

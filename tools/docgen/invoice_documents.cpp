@@ -2,7 +2,10 @@
 // "currencySymbol", "design", "invoice", "items" and "payments"
 // (fixtures/invoice.json). Without "invoice" it is the design's test print.
 // Long values: fixtures/invoice_large_amounts.json (amounts up to a billion),
-// fixtures/invoice_long_product_name.json (a row taller than an A4 page).
+// fixtures/invoice_wide_amounts.json (amounts up to 999,999,999,999.99 in
+// their A4 cells), fixtures/invoice_long_product_name.json (a row taller than
+// an A4 page), fixtures/invoice_long.json (100 lines: six A4 sheets, each
+// named and numbered).
 // "invoice-test-print": the design's test print, sample data only
 // (fixtures/invoice_design.json).
 

@@ -99,7 +99,7 @@ TEST_F(VersionReportTest, ReportsOncePerKeyAndAgainForANewInstallation) {
                                              {"appVersion", info.appVersion.toStdString()},
                                              {"appBuild", info.appBuild.toStdString()},
                                              {"installSource", "web"},
-                                             {"platform", "macos"}})
+                                             {"platform", AppVersionService::kPlatform}})
                                    .dump());
   runTask(AppVersionService::reportToServer("inst-2"));
   EXPECT_EQ(reports.size(), 2u);

@@ -74,6 +74,10 @@ function(tallora_area_library name)
   tallora_precompile(${name} ${A_PCH})
 endfunction()
 
+# What every test program and bench smoke run finds in its environment.
+set(TALLORA_TEST_ENVIRONMENT
+    "TZ=America/Costa_Rica;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1")
+
 # tallora_add_test(<name> LABELS <label>... SOURCES <file>... LIBS <target>... [TIMEOUT <s>])
 # One GoogleTest binary registered as one CTest test carrying the labels, so
 # `ctest -L <label>` selects an area. LIBS names the lowest library that holds
@@ -117,15 +121,26 @@ function(tallora_add_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "TZ=America/Costa_Rica;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "${TALLORA_TEST_ENVIRONMENT}")
 endfunction()
 
 # tallora_add_bench(<name> SOURCES <file>... [LIBS <target>...])
+# Also registered with ctest as <name>_smoke under the label bench-smoke: the
+# bench over a tiny shop, one iteration of each case, its JSON written (see
+# bench/support/smoke.h), so a bench that no longer runs fails the suite. The
+# measurements themselves stay out of ctest.
 function(tallora_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+  tallora_link_shared_loosely(${name})
+  add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0.000001
+                                      --benchmark_out=${CMAKE_CURRENT_BINARY_DIR}/${name}_smoke.json)
+  set_tests_properties(${name}_smoke PROPERTIES
+    LABELS "bench-smoke"
+    TIMEOUT 300
+    ENVIRONMENT "TALLORA_BENCH_SMOKE=1;${TALLORA_TEST_ENVIRONMENT}")
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt.

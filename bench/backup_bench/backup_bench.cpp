@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/drive_task.h"
+#include "support/smoke.h"
 #include "support/qt_bench_main.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,9 @@
 
 namespace {
 
-constexpr int kInvoices = 100000;
-constexpr int kItems = 300000;
-constexpr int kPayments = 150000;
+const int kInvoices = bench_support::sized(100000, 30);
+const int kItems = bench_support::sized(300000, 90);
+const int kPayments = bench_support::sized(150000, 45);
 
 using bench_support::drive;
 
@@ -79,7 +80,7 @@ void BM_Export(benchmark::State& state) {
   }
   state.counters["rows/s"] = benchmark::Counter(double(f.rows), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(bench_support::sized(3, 1))->UseRealTime();
 
 void BM_Restore(benchmark::State& state) {
   Fixture& f = fixture();
@@ -88,7 +89,7 @@ void BM_Restore(benchmark::State& state) {
   for (auto _ : state) drive(backup.restoreFromImport(path));
   state.counters["rows/s"] = benchmark::Counter(double(f.rows), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(bench_support::sized(3, 1))->UseRealTime();
 
 }  // namespace
 

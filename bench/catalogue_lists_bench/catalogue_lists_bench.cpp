@@ -5,8 +5,10 @@
 // measure, as a cashier sees it.
 //
 //   catalogue_lists_bench [products=1000] [movements=20000] [--skip-products] [--png DIR]
+//       [--benchmark_out=FILE]
 //
-// With --png the kardex as shown is saved to DIR/kardex.png.
+// With --png the kardex as shown is saved to DIR/kardex.png. A list that does
+// not show within two minutes fails the run.
 
 #include "base/state/provider_container.h"
 #include "store/engine/app_database.h"
@@ -17,6 +19,7 @@
 #include "ui/reports/inventory_stock_panel.h"
 #include "ui/reports/kardex_panel.h"
 #include "ui/reports/report_panel_widgets.h"
+#include "support/bench_out.h"
 #include "support/drive_task.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -60,13 +64,31 @@ void settle() {
   }
 }
 
+// Milliseconds until `done` holds; a list that never shows ends the run.
 template <class Done>
-double until(Done done, int limitMs = 600000) {
+double until(const char* what, Done done, int limitMs = 120000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!done()) {
+    if (t.elapsed() > limitMs) {
+      std::fprintf(stderr, "catalogue_lists_bench: %s not shown after %d s\n", what, limitMs / 1000);
+      std::exit(1);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
   settle();
   return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The numbers among the arguments, in order.
+QList<int> counts(const QStringList& args) {
+  QList<int> out;
+  for (const QString& a : args) {
+    bool ok = false;
+    const int n = a.toInt(&ok);
+    if (ok && n >= 0) out << n;
+  }
+  return out;
 }
 
 }  // namespace
@@ -74,12 +96,14 @@ double until(Done done, int limitMs = 600000) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  const int products = args.size() > 1 ? args[1].toInt() : 1000;
-  const int movements = args.size() > 2 ? args[2].toInt() : 20000;
-  const bool skipProducts = args.contains(QStringLiteral("--skip-products"));
+  QStringList args = app.arguments().mid(1);
+  bench_support::BenchOut out(args);
   const qsizetype pngAt = args.indexOf(QStringLiteral("--png"));
-  const QString pngDir = pngAt > 0 && pngAt + 1 < args.size() ? args[pngAt + 1] : QString();
+  const QString pngDir = pngAt >= 0 && pngAt + 1 < args.size() ? args.takeAt(pngAt + 1) : QString();
+  const QList<int> sizes = counts(args);
+  const int products = sizes.value(0, bench_support::sized(1000, 40));
+  const int movements = sizes.value(1, bench_support::sized(20000, 200));
+  const bool skipProducts = args.contains(QStringLiteral("--skip-products"));
   QTemporaryDir dir;
   {
     AppDatabase db(dir.path(), AppDatabaseMigrations::migrationStrategy(QStringLiteral("715320")));
@@ -91,7 +115,7 @@ int main(int argc, char** argv) {
   })});
   Ref ref = container.ref();
   ref.read(productsProvider);
-  until([&] { return ref.read(productsProvider).state().size() == products; });
+  until("the catalogue", [&] { return ref.read(productsProvider).state().size() == products; });
   std::printf("shop: %d products, %d movements\n", products, movements);
 
   if (!skipProducts) {
@@ -101,7 +125,8 @@ int main(int argc, char** argv) {
     screen->resize(1366, 768);
     screen->show();
     settle();
-    std::printf("products page: idle after %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
+    const double openMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("products page: idle after %.1f ms\n", openMs);
     double worst = 0, total = 0;
     int keys = 0;
     for (const char* word : {"pan", "750", "que"}) {
@@ -125,6 +150,8 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("products search: %d keys, mean %.1f ms, worst %.1f ms\n", keys, total / keys, worst);
+    out.add(QStringLiteral("products_page"),
+            {{"idle_ms", openMs}, {"key_mean_ms", total / keys}, {"key_worst_ms", worst}});
   }
   {
     QElapsedTimer t;
@@ -132,8 +159,12 @@ int main(int argc, char** argv) {
     auto panel = std::make_unique<InventoryStockPanel>(ref);
     panel->resize(1000, 768);
     panel->show();
-    const double ms = until([&] { return panel->actions()->printButton()->isEnabled(); });
+    // An empty shop's report shows its "no products" text and nothing to print.
+    const double ms = until("the stock report", [&] {
+      return panel->actions()->printButton()->isEnabled() || (products == 0 && panel->report()->content());
+    });
     std::printf("stock report: shown after %.1f ms\n", ms);
+    out.add(QStringLiteral("stock_report"), {{"shown_ms", ms}});
   }
   {
     QElapsedTimer t;
@@ -141,9 +172,10 @@ int main(int argc, char** argv) {
     auto panel = std::make_unique<KardexPanel>(ref);
     panel->resize(1000, 768);
     panel->show();
-    const double ms = until([&] { return panel->report()->content() != nullptr; });
+    const double ms = until("the kardex", [&] { return panel->report()->content() != nullptr; });
     std::printf("kardex: shown after %.1f ms\n", ms);
+    out.add(QStringLiteral("kardex"), {{"shown_ms", ms}});
     if (!pngDir.isEmpty()) panel->grab().save(pngDir + QStringLiteral("/kardex.png"));
   }
-  return 0;
+  return out.write("catalogue_lists_bench") ? 0 : 1;
 }

@@ -31,6 +31,7 @@
 
 #include "checkout_bench/shop_history.h"
 #include "support/drive_task.h"
+#include "support/smoke.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,9 +46,9 @@
 
 namespace {
 
-constexpr int kSalesPerBatch = 200;
+const int kSalesPerBatch = bench_support::sized(200, 3);
 constexpr ShopHistory kNoHistory{0, 0};
-constexpr ShopHistory kMillionInvoices{3000, 1'000'000};
+const ShopHistory kMillionInvoices = bench_support::sized(ShopHistory{3000, 1'000'000}, ShopHistory{3, 30});
 
 using bench_support::drive;
 
@@ -161,7 +162,8 @@ struct Shop {
   // cacheName: the file kept in TALLORA_BENCH_CACHE_DIR, if that is set.
   Shop(ShopHistory shape, const QString& cacheName) {
     const QString file = QDir(dir.path()).filePath(QString::fromLatin1(AppDatabase::kFileName));
-    const QString cacheDir = qEnvironmentVariable("TALLORA_BENCH_CACHE_DIR");
+    // A smoke run's tiny shops are never kept for a measurement to find.
+    const QString cacheDir = bench_support::smoke() ? QString() : qEnvironmentVariable("TALLORA_BENCH_CACHE_DIR");
     const QString cached = cacheDir.isEmpty() ? QString() : QDir(cacheDir).filePath(cacheName);
     const bool fromCache = !cached.isEmpty() && QFile::copy(cached, file);
     db = std::make_unique<AppDatabase>(dir.path(), schemaMigrationStrategy(QStringLiteral("715320")));
@@ -195,8 +197,13 @@ struct Shop {
     sale.invoice.date = QDateTime::currentDateTime();
     sale.invoice.subtotal = sale.invoice.total = 5500.0;
     sale.invoice.tax = 0.0;
-    sale.payments = {QVariantMap{{QStringLiteral("methodId"), qint64(1)}, {QStringLiteral("amount"), 3000.0}},
-                     QVariantMap{{QStringLiteral("methodId"), qint64(2)}, {QStringLiteral("amount"), 2500.0}}};
+    auto payment = [](qint64 method, double amount) {
+      PaymentEntry p;
+      p.methodId = method;
+      p.amount = amount;
+      return p;
+    };
+    sale.payments = {payment(1, 3000.0), payment(2, 2500.0)};
     sale.items = {{0, 0, 1, 1, 1000.0, 1000.0}, {0, 0, 2, 3, 500.0, 1500.0}, {0, 0, 3, 2, 1500.0, 3000.0}};
     sale.inventory = true;
   }
@@ -297,7 +304,11 @@ void BM_CheckoutKitVsRaw(benchmark::State& state) {
   state.counters["raw_sales_per_s"] = sales / raw;
   state.counters["kit_vs_raw"] = raw / kit;
 }
-BENCHMARK(BM_CheckoutKitVsRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckoutKitVsRaw)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(bench_support::repetitions())
+    ->DisplayAggregatesOnly();
 
 // Sets PRAGMA synchronous on the shop's connection; answers the former value.
 int setSynchronous(Shop& shop, int mode) {
@@ -341,7 +352,14 @@ void BM_CheckoutHistoryVsEmpty(benchmark::State& state) {
   state.counters["empty_cpu_us"] = onEmpty.cpu / sales * 1e6;
   state.counters["history_cpu_us"] = onHistory.cpu / sales * 1e6;
 }
-BENCHMARK(BM_CheckoutHistoryVsEmpty)->ArgName("sync")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckoutHistoryVsEmpty)
+    ->ArgName("sync")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(bench_support::repetitions())
+    ->DisplayAggregatesOnly();
 
 double threadCpuSeconds() {
   timespec t{};
@@ -359,7 +377,7 @@ struct CatalogueShop {
     BigShopOptions o;
     o.seed = 47;
     o.products = count;
-    o.invoices = 20000;
+    o.invoices = bench_support::sized(20000, 50);
     o.days = 60;
     drive(db->run([o](AppDatabase& d) {
       fillBigShop(d.connectionHandle(), o);
@@ -389,7 +407,11 @@ void BM_SaleThenCatalogueReload(benchmark::State& state) {
   state.counters["ui_worst_ms"] = worst * 1e3;
   state.counters["after_ms"] = benchmark::Counter(after * 1e3, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SaleThenCatalogueReload)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaleThenCatalogueReload)
+    ->Arg(bench_support::sized(10000, 30))
+    ->Arg(bench_support::sized(100000, 60))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // What the sales screen does after a sale now: only the products sold are read
 // again and patched into the held catalogue. ui_ms is the UI thread's share.
@@ -415,7 +437,11 @@ void BM_SaleThenCatalogueRefresh(benchmark::State& state) {
   state.counters["ui_worst_ms"] = worst * 1e3;
   state.counters["after_ms"] = benchmark::Counter(after * 1e3, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SaleThenCatalogueRefresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaleThenCatalogueRefresh)
+    ->Arg(bench_support::sized(10000, 30))
+    ->Arg(bench_support::sized(100000, 60))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

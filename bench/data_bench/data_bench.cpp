@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/drive_task.h"
+#include "support/smoke.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr int kProducts = 50000;
-constexpr int kCategories = 100;
+const int kProducts = bench_support::sized(50000, 50);
+const int kCategories = bench_support::sized(100, 5);
 
 using bench_support::drive;
 

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/drive_task.h"
+#include "support/smoke.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,8 +18,8 @@
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kUnitsPerBatch = 1000;
+const int kRows = bench_support::sized(10000, 20);
+const int kUnitsPerBatch = bench_support::sized(1000, 5);
 
 // Runs a task to its end in a nested event loop.
 using bench_support::drive;
@@ -136,7 +137,7 @@ void BM_Insert10kKitVsRaw(benchmark::State& state) {
 BENCHMARK(BM_EmptyUnitRoundTrip)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert10kKit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert10kRaw)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Insert10kKitVsRaw)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Insert10kKitVsRaw)->Unit(benchmark::kMillisecond)->Iterations(bench_support::sized(10, 1));
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -6,10 +6,12 @@
 
 #include "services/update/verified_download.h"
 #include "support/fake_cloud/fake_cloud_server.h"
+#include "support/test_engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include "support/drive_task.h"
+#include "support/smoke.h"
 #include "support/qt_bench_main.h"
 
 #include <QCoreApplication>
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr qint64 kSize = 256LL * 1024 * 1024;
+const qint64 kSize = bench_support::sized(256LL, 1LL) * 1024 * 1024;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 using bench_support::drive;
@@ -68,10 +70,17 @@ qint64 residentBytes() {
 
 struct Fixture {
   QTemporaryDir dir;
+  // The platform's folders, with the installation config that lets updates
+  // come over plain http from this machine, as the tests have it.
+  testing_support::TestEngine platform;
   fake_cloud::FakeCloudServer server;
   QString sha256;
 
   Fixture() {
+    QFile config(platform.supportDir() + QStringLiteral("/install_config.json"));
+    if (!config.open(QIODevice::WriteOnly) || config.write(R"({"allowHttpLoopbackUpdates": true})") < 0)
+      qFatal("the installation config cannot be written");
+    config.close();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (qint64 at = 0; at < kSize; at += 1 << 20) hash.addData(patternAt(at, std::min<qint64>(1 << 20, kSize - at)));
     sha256 = QString::fromLatin1(hash.result().toHex());
@@ -108,7 +117,7 @@ void BM_DownloadAndVerify(benchmark::State& state) {
   state.counters["MB/s"] = benchmark::Counter(double(kSize) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["rss_growth_MiB"] = double(growth) / kMiB;
 }
-BENCHMARK(BM_DownloadAndVerify)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DownloadAndVerify)->Unit(benchmark::kMillisecond)->Iterations(bench_support::sized(3, 1))->UseRealTime();
 
 }  // namespace
 

@@ -12,13 +12,14 @@
 #include <benchmark/benchmark.h>
 
 #include "support/drive_task.h"
+#include "support/smoke.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
 
-constexpr int kOrders = 50000;
+const int kOrders = bench_support::sized(50000, 20);
 constexpr int kItemsPerOrder = 3;
 constexpr int kCoefficients = 200;
 constexpr int kLines = 30;
@@ -73,7 +74,7 @@ void BM_ExportHistory(benchmark::State& state) {
   state.counters["file_mb"] = double(bytes) / 1e6;
   state.counters["orders"] = kOrders;
 }
-BENCHMARK(BM_ExportHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::sized(3, 1));
 
 ProductionCalibration wideCalibration() {
   ProductionMassTypeCalibration type;

@@ -4,7 +4,7 @@
 // leaves only the create row, and clearing the field again), with RSS.
 // One opening is the measure, as a baker sees it.
 //
-//   production_picker_bench [products=10000] [--limit-mb 3000] [--limit-s 300]
+//   production_picker_bench [products=10000] [--limit-mb 3000] [--limit-s 300] [--benchmark_out=FILE]
 //
 // A watchdog thread stops the run past the RSS or time limit (a picker that
 // builds a widget per row can need gigabytes), printing where it was.
@@ -15,6 +15,7 @@
 #include "state/shell/app_database_provider.h"
 #include "state/catalog/products_provider.h"
 #include "ui/production/production_product_picker.h"
+#include "support/bench_out.h"
 #include "support/drive_task.h"
 
 #include <QApplication>
@@ -70,8 +71,12 @@ std::atomic<const char*> stage{"start"};
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  const int products = args.size() > 1 && !args[1].startsWith(QLatin1String("--")) ? args[1].toInt() : 10000;
+  QStringList args = app.arguments();
+  args.removeFirst();
+  bench_support::BenchOut out(args);
+  args.prepend(app.arguments().first());
+  const int products =
+      args.size() > 1 && !args[1].startsWith(QLatin1String("--")) ? args[1].toInt() : bench_support::sized(10000, 40);
   const qsizetype mbAt = args.indexOf(QStringLiteral("--limit-mb"));
   const double limitMb = mbAt > 0 && mbAt + 1 < args.size() ? args[mbAt + 1].toDouble() : 3000;
   const qsizetype sAt = args.indexOf(QStringLiteral("--limit-s"));
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
   settle();
   const double openMs = double(t.nsecsElapsed()) / 1e6;
   std::printf("picker open: idle after %.1f ms, RSS %.0f MB\n", openMs, rssMb());
+  out.add(QStringLiteral("picker_open"), {{"idle_ms", openMs}, {"rss_mb", rssMb()}});
 
   const auto key = [&](const char* label, auto press) {
     QElapsedTimer k;
@@ -123,7 +129,10 @@ int main(int argc, char** argv) {
     settle();
     const double ms = double(k.nsecsElapsed()) / 1e6;
     const double mb = rssMb();
-    std::printf("key %-28s %8.1f ms, %6lld rows, RSS %.0f MB\n", label, ms, (long long)picker->rowTexts().size(), mb);
+    const qsizetype rows = picker->rowTexts().size();
+    std::printf("key %-28s %8.1f ms, %6lld rows, RSS %.0f MB\n", label, ms, (long long)rows, mb);
+    out.add(QStringLiteral("key ") + QString::fromUtf8(label),
+            {{"key_ms", ms}, {"rows", double(rows)}, {"rss_mb", mb}});
   };
   stage = "typing";
   key("'a' (broad)", [&] { QTest::keyClick(picker->searchField(), 'a'); });
@@ -131,5 +140,5 @@ int main(int argc, char** argv) {
   key("'z' (only the create row)", [&] { QTest::keyClick(picker->searchField(), 'z'); });
   key("clear (all again)", [&] { picker->searchField()->clear(); });
   key("'7' (ids and names)", [&] { QTest::keyClick(picker->searchField(), '7'); });
-  return 0;
+  return out.write("production_picker_bench") ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/drive_task.h"
+#include "support/smoke.h"
 #include "support/qt_bench_main.h"
 
 #include <QTemporaryDir>
@@ -48,8 +49,8 @@ struct Shop {
     BigShopOptions o;
     o.seed = 47;
     o.products = products;
-    o.customers = 2000;
-    o.invoices = 100000;
+    o.customers = bench_support::sized(2000, 10);
+    o.invoices = bench_support::sized(100000, 60);
     o.days = 365;
     o.lastDay = kLastDay;
     drive(db->run([o](AppDatabase& d) {
@@ -147,7 +148,12 @@ void BM_KardexMonth(benchmark::State& state) {
   runUnits(state, [f](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(f).size(); });
 }
 
-#define YEAR_REPORT(name) BENCHMARK(name)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define YEAR_REPORT(name)                     \
+  BENCHMARK(name)                             \
+      ->Arg(bench_support::sized(10000, 30))  \
+      ->Arg(bench_support::sized(100000, 60)) \
+      ->Unit(benchmark::kMillisecond)         \
+      ->UseRealTime()
 YEAR_REPORT(BM_TopSellingProducts);
 YEAR_REPORT(BM_ProfitReport);
 YEAR_REPORT(BM_ProductSalesDetail);

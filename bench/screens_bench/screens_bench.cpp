@@ -14,6 +14,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen screens_bench [--sizes 10000x100000,...]
 //       [--screens /productos,/clientes,...] [--shops DIR] [--seed N] [--max-rss-mb N]
+//       [--benchmark_out=FILE]
 //
 // --sizes: products x invoices per shop, default 10000x100000; the full run is
 //          1000x100000,10000x100000,100000x100000,100000x1000000.
@@ -37,6 +38,7 @@
 #include "state/access/auth_provider.h"
 #include "ui/shell/app_root_view.h"
 
+#include "support/bench_out.h"
 #include "support/drive_task.h"
 
 #include <QApplication>
@@ -128,6 +130,9 @@ QCoro::Task<void> probeWorker(AppDatabase* db, std::shared_ptr<Probe> probe, con
 
 AppDatabase* gDatabase = nullptr;
 
+// How long both threads stay quiet before a screen counts as idle.
+const double kQuietMs = bench_support::sized(300.0, 30.0);
+
 // Runs the loop until 300 ms pass without a block of the main thread or a
 // busy worker (or 60 s); `start` is when the action began, `syncMs` what the
 // action itself held the thread.
@@ -158,7 +163,7 @@ Quiet waitForQuiet(const QElapsedTimer& start, double syncMs) {
         detach(probeWorker(gDatabase, probe, &start), QStringLiteral("screens_bench::probe"));
       }
     }
-    if ((now - q.busyUntilMs >= 300 && !probe->inFlight) || now > 60000) loop.quit();
+    if ((now - q.busyUntilMs >= kQuietMs && !probe->inFlight) || now > 60000) loop.quit();
   });
   tick.start();
   loop.exec();
@@ -232,7 +237,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
-  QString sizesArg = QStringLiteral("10000x100000"), shopsDir;
+  bench_support::BenchOut out(args);
+  QString sizesArg = bench_support::sized(QStringLiteral("10000x100000"), QStringLiteral("40x200")), shopsDir;
   QStringList screens = kScreens;
   quint64 seed = 47;
   double maxRss = 3000;
@@ -322,10 +328,18 @@ int main(int argc, char** argv) {
                    qPrintable(screen), opened.busyUntilMs, opened.longestMs, qPrintable(keyText), residentMb("VmRSS:"),
                    residentMb("VmHWM:"));
       std::fflush(stderr);
+      out.add(QStringLiteral("%1/%2").arg(size.name(), screen),
+              {{"products", size.products},
+               {"invoices", size.invoices},
+               {"idle_ms", opened.busyUntilMs},
+               {"block_ms", opened.longestMs},
+               {"key_ms", keyText == QLatin1String("-") ? -1.0 : keyText.toDouble()},
+               {"rss_mb", residentMb("VmRSS:")},
+               {"peak_mb", residentMb("VmHWM:")}});
     }
     root.router()->go(QStringLiteral("/inicio"));
     settle(200);
     gDatabase = nullptr;
   }
-  return 0;
+  return out.write("screens_bench") ? 0 : 1;
 }

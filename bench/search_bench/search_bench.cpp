@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/smoke.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -49,7 +51,7 @@ QList<domain::Product> catalogue(int count) {
 }
 
 struct SearchFixture {
-  QList<domain::Product> products = catalogue(100'000);
+  QList<domain::Product> products = catalogue(bench_support::sized(100'000, 50));
   ProductsNotifier::SearchIndex index = ProductsNotifier::SearchIndex::build(products);
 };
 

@@ -3,11 +3,13 @@
 // (its start: the popup itself paints a few fills), and the longest block of the main thread in the half second after, while
 // the backdrop is taken, blurred and faded in. Offscreen, 1366 x 768.
 //
-//   QT_QPA_PLATFORM=offscreen signin_bench [rounds]
+//   QT_QPA_PLATFORM=offscreen signin_bench [rounds] [--benchmark_out=FILE]
 
 #include "ui/access/login_dialog.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/route.h"
+
+#include "support/bench_out.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,7 +64,9 @@ void spin(int ms) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+  QStringList args = app.arguments().mid(1);
+  bench_support::BenchOut out(args);
+  const int rounds = !args.isEmpty() ? std::max(1, args.first().toInt()) : bench_support::sized(10, 1);
   QWidget window;
   window.resize(1366, 768);
   auto* nav = new Navigator(&window);
@@ -120,5 +124,10 @@ int main(int argc, char** argv) {
               *std::max_element(longestBlock.begin(), longestBlock.end()));
   std::printf("  the page drawn at half size      %7.1f / %7.1f ms\n", median(render),
               *std::max_element(render.begin(), render.end()));
-  return 0;
+  const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+  out.add(QStringLiteral("push_to_first_paint"), {{"median_ms", median(firstFrame)}, {"worst_ms", worst(firstFrame)}});
+  out.add(QStringLiteral("longest_block_after"),
+          {{"median_ms", median(longestBlock)}, {"worst_ms", worst(longestBlock)}});
+  out.add(QStringLiteral("page_at_half_size"), {{"median_ms", median(render)}, {"worst_ms", worst(render)}});
+  return out.write("signin_bench") ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 
 #include "settings_data_fixture.h"
 
+#include "base/io/atomic_file.h"
 #include "data/backup/backup_repository.h"
 #include "services/backup/backup_service.h"
 #include "support/scoped_console_sink.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -223,7 +225,15 @@ TEST_F(BackupTest, StreamedExportIsThePreviousTextAndRestoresRowForRow) {
   const Json before = data();
   ASSERT_GT(previous.size(), size_t(2 << 20));
 
-  const QString path = await(backup.exportToFolder(tmp.path()));
+  // A disk that fills up half way leaves the backup of the same name as it was.
+  const QString path = tmp.write(QStringLiteral("auto_backup_20260305_1407.json"), "anterior");
+  {
+    const ScopedFileWriteFault diskFull(1 << 20, ENOSPC);
+    EXPECT_THROW(await(backup.exportToFolder(tmp.path())), FileWriteError);
+  }
+  EXPECT_EQ(tmp.read(QStringLiteral("auto_backup_20260305_1407.json")), "anterior");
+
+  EXPECT_EQ(await(backup.exportToFolder(tmp.path())), path);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const std::string streamed = file.readAll().toStdString();

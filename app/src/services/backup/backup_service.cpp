@@ -1,7 +1,7 @@
 #include "services/backup/backup_service.h"
 
 #include "base/console/console.h"
-#include "base/io/streamed_file.h"
+#include "base/io/atomic_file.h"
 #include "base/platform/file_selector.h"
 #include "base/platform/platform.h"
 #include "base/time/time_source.h"
@@ -40,9 +40,14 @@ QCoro::Task<nlohmann::ordered_json> BackupService::buildBackupJson() {
 QCoro::Task<void> BackupService::writeBackupFile(QString path) {
   const std::int64_t now = clock_();
   // Read, turned into text and written on the worker, a table at a time:
-  // none of it on the UI thread and never the whole file in memory.
+  // none of it on the UI thread and never the whole file in memory. The file
+  // replaces one of the same name only once all of it is on disk.
   auto writing = db_->run([path, now](AppDatabase& d) {
-    writeFileStreamed(path, [&d, now](const ByteWriter& write) { BackupRepository(d).writeBackup(now, write); });
+    AtomicFile out(path);
+    BackupRepository(d).writeBackup(now, [&out](std::string_view piece) {
+      out.write(QByteArrayView(piece.data(), qsizetype(piece.size())));
+    });
+    out.commit();
   });
   co_await std::move(writing);
 }

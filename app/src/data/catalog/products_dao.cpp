@@ -51,7 +51,8 @@ domain::Product toProduct(const QueryRow& r) {
 
 QList<domain::Product> ProductsDao::getAllProducts() {
   QList<domain::Product> out;
-  out.reserve(qsizetype(db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM \"products\"")).front().at(0).toInteger()));
+  out.reserve(
+      qsizetype(db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM \"products\"")).front().at(0).toInteger()));
   // Straight from the statement into the records, each category's name one
   // text shared by its products: a large catalogue is never held twice.
   QHash<qint64, QString> categoryNames;

@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/catalogue_select.h"
 #include "support/drive_task.h"
 #include "support/qt_bench_main.h"
 
@@ -132,13 +133,7 @@ BENCHMARK(BM_CatalogueLoadWarm)->Iterations(5)->Unit(benchmark::kMillisecond)->U
 // Every column of the catalogue's statement read where SQLite keeps it.
 qint64 rawRead(sqlite3* h) {
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(
-      h,
-      "SELECT \"p\".\"id\", \"p\".\"name\", \"p\".\"description\", \"p\".\"category_id\", \"p\".\"barcode\","
-      " \"p\".\"price\", \"p\".\"cost\", \"p\".\"stock\", \"p\".\"tax\", \"p\".\"is_active\", \"p\".\"is_favorite\","
-      " \"c\".\"name\" FROM \"products\" AS \"p\""
-      " LEFT OUTER JOIN \"categories\" AS \"c\" ON \"c\".\"id\" = \"p\".\"category_id\"",
-      -1, &st, nullptr);
+  sqlite3_prepare_v2(h, bench_support::kCatalogueSelect, -1, &st, nullptr);
   qint64 sum = 0;
   while (sqlite3_step(st) == SQLITE_ROW) {
     for (int i = 0; i < 12; ++i) {

@@ -1,10 +1,14 @@
 // Full backup of a large register: 100,000 invoices with 300,000 items and
-// 150,000 payments. Reports rows per second for the export (read, JSON, file)
-// and for the restore (parse, replace, checks).
+// 150,000 payments. Reports rows per second for the export (read, JSON, file;
+// streamed a table at a time, and as the whole document it was before) and
+// for the restore (parse, replace, checks), with the restore's floor in raw
+// SQLite.
 
 #include "store/engine/app_database.h"
 #include "data/schema/app_database_migrations.h"
 #include "services/backup/backup_service.h"
+#include "base/io/file_bytes.h"
+#include "data/backup/backup_repository.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,9 +18,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <stdexcept>
 
 namespace {
 
@@ -90,6 +97,59 @@ void BM_Restore(benchmark::State& state) {
   state.counters["rows/s"] = benchmark::Counter(double(f.rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(bench_support::sized(3, 1))->UseRealTime();
+
+// The export as it was before it was streamed: the whole document built in
+// memory, turned into text, then written.
+void BM_ExportWholeDocument(benchmark::State& state) {
+  Fixture& f = fixture();
+  BackupService backup(*f.db);
+  const QString path = f.dir.filePath(QStringLiteral("whole.json"));
+  for (auto _ : state) {
+    const auto document = drive(backup.buildBackupJson());
+    writeFileBytes(path, BackupRepository::backupText(document));
+  }
+  state.counters["rows/s"] = benchmark::Counter(double(f.rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ExportWholeDocument)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The floor of the restore: the same rows replaced in raw SQLite, copied
+// table to table from an attached copy (no file to read, no values to bind)
+// in one transaction with references off, on the same connection, indexes and
+// journal.
+void BM_RestoreRawFloor(benchmark::State& state) {
+  Fixture& f = fixture();
+  const QString copy = f.dir.filePath(QStringLiteral("floor.sqlite"));
+  QFile::remove(copy);
+  drive(f.db->run([copy](AppDatabase& d) {
+    d.customStatement(QStringLiteral("VACUUM INTO '%1'").arg(copy));
+    return 0;
+  }));
+  for (auto _ : state) {
+    drive(f.db->run([copy](AppDatabase& d) {
+      sqlite3* h = d.connectionHandle();
+      auto exec = [h](const QString& sql) {
+        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+          throw std::runtime_error(sqlite3_errmsg(h));
+      };
+      exec(QStringLiteral("ATTACH '%1' AS src").arg(copy));
+      exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+      exec(QStringLiteral("BEGIN IMMEDIATE"));
+      for (const char* t :
+           {"invoices", "invoice_items", "payments", "users", "roles", "permissions", "role_permissions", "user_roles",
+            "customers", "products", "payment_methods", "fiscal_closures", "general_settings_table"}) {
+        const QString table = QString::fromLatin1(t);
+        exec(QStringLiteral("DELETE FROM main.%1").arg(table));
+        exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM src.%1").arg(table));
+      }
+      exec(QStringLiteral("COMMIT"));
+      exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+      exec(QStringLiteral("DETACH src"));
+      return 0;
+    }));
+  }
+  state.counters["rows/s"] = benchmark::Counter(double(f.rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RestoreRawFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

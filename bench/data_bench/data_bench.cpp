@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/catalogue_select.h"
 #include "support/drive_task.h"
 #include "support/smoke.h"
 
@@ -66,13 +67,7 @@ std::optional<QString> text(sqlite3_stmt* st, int i) {
 
 std::vector<domain::Product> rawProducts(sqlite3* h) {
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(
-      h,
-      "SELECT \"p\".\"id\", \"p\".\"name\", \"p\".\"description\", \"p\".\"category_id\", \"p\".\"barcode\","
-      " \"p\".\"price\", \"p\".\"cost\", \"p\".\"stock\", \"p\".\"tax\", \"p\".\"is_active\", \"p\".\"is_favorite\","
-      " \"c\".\"name\" FROM \"products\" AS \"p\""
-      " LEFT OUTER JOIN \"categories\" AS \"c\" ON \"c\".\"id\" = \"p\".\"category_id\"",
-      -1, &st, nullptr);
+  sqlite3_prepare_v2(h, bench_support::kCatalogueSelect, -1, &st, nullptr);
   std::vector<domain::Product> out;
   while (sqlite3_step(st) == SQLITE_ROW) {
     domain::Product p;

@@ -24,6 +24,7 @@
 
 #include <QTemporaryDir>
 #include <ctime>
+#include <sqlite3.h>
 #include <map>
 #include <memory>
 
@@ -164,6 +165,30 @@ YEAR_REPORT(BM_KardexYearFirstPage);
 YEAR_REPORT(BM_KardexYear);
 YEAR_REPORT(BM_KardexYearReportRows);
 YEAR_REPORT(BM_KardexMonth);
+
+// The floor of the kardex over a year: the same movements stepped in raw
+// SQLite along the same date index, each column read in place and nothing
+// kept (no records, names or times): what no list of them can go under.
+void BM_KardexYearRawFloor(benchmark::State& state) {
+  const qint64 from = kYearStart.toSecsSinceEpoch(), to = kYearEnd.toSecsSinceEpoch();
+  runUnits(state, [from, to](AppDatabase& d) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.connectionHandle(),
+                       "SELECT id, product_id, type, quantity, previous_stock, new_stock, user_id, note, created_at"
+                       " FROM stock_movements WHERE created_at BETWEEN ? AND ? ORDER BY created_at DESC, id DESC",
+                       -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, from);
+    sqlite3_bind_int64(st, 2, to);
+    qint64 sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int i = 0; i < 9; ++i)
+        sum += sqlite3_column_type(st, i) == SQLITE_TEXT ? sqlite3_column_bytes(st, i) : sqlite3_column_int64(st, i);
+    }
+    sqlite3_finalize(st);
+    return sum;
+  });
+}
+YEAR_REPORT(BM_KardexYearRawFloor);
 
 }  // namespace
 

@@ -36,7 +36,7 @@ TEST_F(CatalogDataTest, ProductsCarryTheirCategoryNameOrNone) {
 
   run([cat](AppDatabase& d) { d.member<CategoriesDao>().deleteCategory(cat); });
   const auto all = run([](AppDatabase& d) { return ProductRepository(d).getAllProducts(); });
-  ASSERT_EQ(all.size(), 2u);
+  ASSERT_EQ(all.size(), 2);
   for (const auto& p : all) EXPECT_EQ(p.categoryName, std::nullopt) << p.name.toStdString();
   EXPECT_EQ(byId(10)->categoryId, cat);
 

@@ -3,6 +3,7 @@
 
 #include "settings_data_fixture.h"
 
+#include "base/io/atomic_file.h"
 #include "data/backup/backup_repository.h"
 #include "services/backup/backup_service.h"
 #include "support/scoped_console_sink.h"
@@ -12,8 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -198,6 +201,49 @@ TEST_F(BackupTest, SaveDialogExportAndPick) {
   EXPECT_FALSE(await(backup.pickBackupFile()).has_value());
   platform.answer(engine::channels::kFileSelector, "openFile", target);
   EXPECT_EQ(await(backup.pickBackupFile()), target);
+}
+
+// The export streams the file a table at a time; it must stay the file the
+// whole-document export wrote (restores and other readers rely on its text).
+TEST_F(BackupTest, StreamedExportIsThePreviousTextAndRestoresRowForRow) {
+  addSales();
+  exec(
+      // Escapes, non-ASCII, a text that is not UTF-8 and a blob in text columns.
+      "INSERT INTO categories (id, name, description) VALUES "
+      "(4, 'a\"b\\c/' || char(1, 8, 9, 10, 12, 13, 31, 127) || 'ñ€😀', CAST(X'41FF42' AS TEXT)),"
+      "(5, '', X'00E282AC');"
+      // Reals that print in exponent form or signed, a real and a large value in
+      // integer columns.
+      "INSERT INTO products (id, name, price, cost, stock, tax, is_active) VALUES "
+      "(11, 'r', 0.1, 1e20, 2.5, -0.0, 1), (12, 's', 1e-7, 123456789012.5, 9007199254740993, 13, 0);"
+      // Enough rows for the file to be written in several pieces.
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+      "INSERT INTO products (id, name, description, barcode, price, stock) "
+      "SELECT 100 + i, 'Producto de prueba con un nombre largo ' || i, 'Descripción ' || i, '7441' || i, i * 1.25, i "
+      "FROM n;");
+  const std::string previous = BackupRepository::backupText(document());
+  const Json before = data();
+  ASSERT_GT(previous.size(), size_t(2 << 20));
+
+  // A disk that fills up half way leaves the backup of the same name as it was.
+  const QString path = tmp.write(QStringLiteral("auto_backup_20260305_1407.json"), "anterior");
+  {
+    const ScopedFileWriteFault diskFull(1 << 20, ENOSPC);
+    EXPECT_THROW(await(backup.exportToFolder(tmp.path())), FileWriteError);
+  }
+  EXPECT_EQ(tmp.read(QStringLiteral("auto_backup_20260305_1407.json")), "anterior");
+
+  EXPECT_EQ(await(backup.exportToFolder(tmp.path())), path);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string streamed = file.readAll().toStdString();
+  EXPECT_EQ(streamed.size(), previous.size());
+  EXPECT_TRUE(streamed == previous);  // not EXPECT_EQ: a diff of megabytes helps nobody
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+
+  exec("DELETE FROM invoice_items; DELETE FROM products WHERE id > 1000; UPDATE products SET stock = 0");
+  await(backup.restoreFromImport(path));
+  EXPECT_EQ(data(), before);
 }
 
 TEST_F(BackupTest, RoundTripGivesTheSameDataAndKeepsTheOtherTables) {

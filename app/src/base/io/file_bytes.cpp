@@ -1,5 +1,7 @@
 #include "base/io/file_bytes.h"
 
+#include "base/io/atomic_file.h"
+
 #include <QFile>
 
 #include <stdexcept>
@@ -12,11 +14,10 @@ namespace {
 
 }  // namespace
 
-void writeFileBytes(const QString& path, const std::string& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail("No se pudo escribir ", path, file);
-  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) fail("No se pudo escribir ", path, file);
-  if (!file.flush()) fail("No se pudo escribir ", path, file);
+void writeFileBytes(const QString& path, QByteArrayView bytes) {
+  AtomicFile out(path);
+  out.write(bytes);
+  out.commit();
 }
 
 QByteArray readFileBytes(const QString& path) {

@@ -34,9 +34,12 @@
 #include "store/register/work_shift_details_table.h"
 #include "store/register/work_shifts_table.h"
 #include "data/backup/backup_file_reader.h"
+#include "data/common/row_cursor.h"
 
 #include <QDateTime>
+#include <charconv>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace {
 
@@ -45,55 +48,98 @@ using Json = nlohmann::ordered_json;
 struct TableIo {
   const char* key;
   const TableDescriptor& (*descriptor)();
-  Json (*exportRows)(AppDatabase&);
   // Members that backups of earlier versions lack, read as 0 (or false).
   QStringList zeroWhenMissing;
 };
 
-// One table straight from its statement into JSON: the same members, order
-// and value types as the row record's toJson, without building the records
-// (a large backup spends most of its time there otherwise).
-template <class Row>
-Json exportRows(AppDatabase& d) {
-  const TableDescriptor& table = Row::TableType::descriptor();
-  Json out = Json::array();
-  const QueryRows rows = d.customSelect(QStringLiteral("SELECT * FROM ") + ColumnDecl::quote(table.actualTableName()));
-  if (rows.empty()) return out;
-  struct Member {
-    std::string key;
-    const ColumnDecl* column;
-    int at;
-  };
-  std::vector<Member> members;
-  for (const ColumnDecl& c : table.columns())
-    members.push_back({c.fieldName().toStdString(), &c, rows.front().indexOf(c.name())});
-  for (const QueryRow& row : rows) {
-    Json object = Json::object();
-    for (const Member& m : members) {
-      Json& slot = object[m.key];
-      const SqlValue* v = m.at >= 0 ? &row.at(m.at) : nullptr;
-      if (!v || v->isNull()) {
-        if (!m.column->isNullable())
-          record_kit::throwNull(table.actualTableName() + QLatin1Char('.') + m.column->name());
-        slot = nullptr;
-        continue;
+// One cell as the backup holds it: the same value types as the row record's
+// toJson (whole seconds in the file's column, milliseconds in the backup).
+struct Cell {
+  enum Kind { Null, Integer, Real, Bool, Text } kind = Null;
+  qint64 integer = 0;
+  double real = 0;
+  // Valid UTF-8: the stored bytes, or `owned` when they had to be mended or
+  // the cell was stored as a number.
+  std::string_view text;
+  std::string owned;
+};
+
+void readCell(const RowCursor& row, int at, const ColumnDecl& column, const TableDescriptor& table, Cell& cell) {
+  const SqlValue::Kind stored = row.kind(at);
+  if (stored == SqlValue::Kind::Null) {
+    if (!column.isNullable()) record_kit::throwNull(table.actualTableName() + QLatin1Char('.') + column.name());
+    cell.kind = Cell::Null;
+    return;
+  }
+  // A cell stored in another class than its column's takes the record kit's reading rules.
+  switch (column.type()) {
+    case SqlType::Integer:
+    case SqlType::DateTime:
+      cell.kind = Cell::Integer;
+      cell.integer = stored == SqlValue::Kind::Integer ? row.integer(at) : row.value(at).toInteger();
+      if (column.type() == SqlType::DateTime) cell.integer *= 1000;
+      return;
+    case SqlType::Real:
+      cell.kind = Cell::Real;
+      cell.real = stored != SqlValue::Kind::Text ? row.real(at) : row.value(at).toReal();
+      return;
+    case SqlType::Boolean:
+      cell.kind = Cell::Bool;
+      cell.integer = (stored == SqlValue::Kind::Integer ? row.integer(at) != 0 : row.value(at).toBool()) ? 1 : 0;
+      return;
+    case SqlType::Text:
+      cell.kind = Cell::Text;
+      if (stored == SqlValue::Kind::Text) {
+        const QByteArrayView bytes = row.utf8(at);
+        if (bytes.isValidUtf8()) {
+          cell.text = std::string_view(bytes.data(), size_t(bytes.size()));
+          return;
+        }
       }
-      switch (m.column->type()) {
-        case SqlType::Integer:
-          slot = v->toInteger();
+      cell.owned = row.value(at).toText().toStdString();
+      cell.text = cell.owned;
+      return;
+  }
+}
+
+// The columns of `table` in descriptor order, read by position.
+QString selectAll(const TableDescriptor& table) {
+  QString sql = QStringLiteral("SELECT ");
+  for (const ColumnDecl& c : table.columns()) {
+    if (&c != &table.columns().front()) sql += QStringLiteral(", ");
+    sql += ColumnDecl::quote(c.name());
+  }
+  return sql + QStringLiteral(" FROM ") + ColumnDecl::quote(table.actualTableName());
+}
+
+// One table straight from its statement into JSON, without building the
+// records (a large backup spends most of its time there otherwise).
+Json exportRows(AppDatabase& d, const TableDescriptor& table) {
+  Json out = Json::array();
+  std::vector<std::string> keys;
+  for (const ColumnDecl& c : table.columns()) keys.push_back(c.fieldName().toStdString());
+  RowCursor row(d, selectAll(table));
+  Cell cell;
+  while (row.next()) {
+    Json object = Json::object();
+    for (int i = 0; i < int(keys.size()); ++i) {
+      readCell(row, i, table.columns()[size_t(i)], table, cell);
+      Json& slot = object[keys[size_t(i)]];
+      switch (cell.kind) {
+        case Cell::Null:
+          slot = nullptr;
           break;
-        case SqlType::Real:
-          slot = v->toReal();
+        case Cell::Integer:
+          slot = cell.integer;
           break;
-        case SqlType::Text:
-          slot = v->toText().toStdString();
+        case Cell::Real:
+          slot = cell.real;
           break;
-        case SqlType::Boolean:
-          slot = v->toBool();
+        case Cell::Bool:
+          slot = cell.integer != 0;
           break;
-        case SqlType::DateTime:
-          // Whole seconds in the file's column, milliseconds in the backup.
-          slot = v->toInteger() * 1000;
+        case Cell::Text:
+          slot = std::string(cell.text);
           break;
       }
     }
@@ -102,9 +148,132 @@ Json exportRows(AppDatabase& d) {
   return out;
 }
 
+// The backup text as nlohmann's two-space dump writes it, produced row by row
+// and handed on in pieces: a large backup is never held whole.
+class StreamedText {
+public:
+  explicit StreamedText(const BackupRepository::TextSink& sink)
+      : sink_(sink), reals_(nlohmann::detail::output_adapter<char>(buffer_), ' ') {
+    buffer_.reserve(kPiece + 4096);
+  }
+
+  void raw(std::string_view text) { buffer_.append(text); }
+
+  // Quoted, escaped as nlohmann escapes with non-ASCII kept (`text` is valid UTF-8).
+  void string(std::string_view text) {
+    buffer_ += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      buffer_.append(text.data() + plain, i - plain);
+      plain = i + 1;
+      switch (c) {
+        case '"':
+          buffer_ += "\\\"";
+          break;
+        case '\\':
+          buffer_ += "\\\\";
+          break;
+        case '\b':
+          buffer_ += "\\b";
+          break;
+        case '\t':
+          buffer_ += "\\t";
+          break;
+        case '\n':
+          buffer_ += "\\n";
+          break;
+        case '\f':
+          buffer_ += "\\f";
+          break;
+        case '\r':
+          buffer_ += "\\r";
+          break;
+        default: {
+          static const char kHex[] = "0123456789abcdef";
+          const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+          buffer_.append(escaped, sizeof escaped);
+        }
+      }
+    }
+    buffer_.append(text.data() + plain, text.size() - plain);
+    buffer_ += '"';
+  }
+
+  void integer(qint64 v) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    buffer_.append(digits, std::size_t(end - digits));
+  }
+
+  // nlohmann's own number form (shortest round trip, "1500.0", null for inf).
+  void real(double v) { reals_.dump(Json(v), false, false, 0); }
+
+  void cell(const Cell& c) {
+    switch (c.kind) {
+      case Cell::Null:
+        raw("null");
+        break;
+      case Cell::Integer:
+        integer(c.integer);
+        break;
+      case Cell::Real:
+        real(c.real);
+        break;
+      case Cell::Bool:
+        raw(c.integer ? "true" : "false");
+        break;
+      case Cell::Text:
+        string(c.text);
+        break;
+    }
+  }
+
+  void flushWhenFull() {
+    if (buffer_.size() >= kPiece) flush();
+  }
+  void flush() {
+    if (buffer_.empty()) return;
+    sink_(buffer_);
+    buffer_.clear();
+  }
+
+private:
+  static constexpr std::size_t kPiece = 1 << 20;
+  const BackupRepository::TextSink& sink_;
+  std::string buffer_;
+  nlohmann::detail::serializer<Json> reals_;
+};
+
+// `"key": [rows]` of one table at the depth of the "data" members.
+void streamRows(AppDatabase& d, const TableDescriptor& table, StreamedText& out) {
+  std::vector<std::string> members;
+  for (const ColumnDecl& c : table.columns()) {
+    std::string member = "        \"" + c.fieldName().toStdString() + "\": ";
+    members.push_back(std::move(member));
+  }
+  RowCursor row(d, selectAll(table));
+  Cell cell;
+  bool first = true;
+  while (row.next()) {
+    out.raw(first ? "[\n      {\n" : ",\n      {\n");
+    first = false;
+    for (int i = 0; i < int(members.size()); ++i) {
+      readCell(row, i, table.columns()[size_t(i)], table, cell);
+      if (i > 0) out.raw(",\n");
+      out.raw(members[size_t(i)]);
+      out.cell(cell);
+    }
+    out.raw("\n      }");
+    out.flushWhenFull();
+  }
+  out.raw(first ? "[]" : "\n    ]");
+}
+
 template <class Row>
 TableIo io(const char* key, QStringList zeroWhenMissing = {}) {
-  return TableIo{key, &Row::TableType::descriptor, &exportRows<Row>, std::move(zeroWhenMissing)};
+  return TableIo{key, &Row::TableType::descriptor, std::move(zeroWhenMissing)};
 }
 
 // The "data" members in the file's order.
@@ -215,6 +384,10 @@ const char* const kSingleRowTables[] = {"billing_settings", "closing_settings_ta
 // Without these a restored database could not be signed into.
 const char* const kAccessControlKeys[] = {"users",           "roles", "permissions", "user_roles", "role_permissions",
                                           "user_permissions"};
+
+const char* const kVersion = "2.0";
+const char* const kPlatform = "macos";
+const char* const kNote = "Backup completo del sistema POS";
 
 [[noreturn]] void refuse(const QString& detail) { throw BackupFileError(detail); }
 
@@ -347,19 +520,48 @@ nlohmann::ordered_json BackupRepository::buildBackupJson(std::int64_t generatedA
   // One read transaction: the 27 tables are one consistent picture.
   Json data = db_.inTransaction([&]() {
     Json out = Json::object();
-    for (const TableIo& t : tables()) out[t.key] = t.exportRows(db_);
+    for (const TableIo& t : tables()) out[t.key] = exportRows(db_, t.descriptor());
     return out;
   });
   Json document = Json::object();
   Json metadata = Json::object();
-  metadata["version"] = "2.0";
+  metadata["version"] = kVersion;
   metadata["schema_version"] = AppDatabase::kSchemaVersion;
   metadata["generated_at"] = generatedAt.toStdString();
-  metadata["platform"] = "macos";
-  metadata["note"] = "Backup completo del sistema POS";
+  metadata["platform"] = kPlatform;
+  metadata["note"] = kNote;
   document["metadata"] = std::move(metadata);
   document["data"] = std::move(data);
   return document;
+}
+
+void BackupRepository::writeBackup(std::int64_t generatedAtMicros, const TextSink& sink) {
+  const std::string generatedAt = generatedAtText(generatedAtMicros).toStdString();
+  StreamedText out(sink);
+  out.raw("{\n  \"metadata\": {\n    \"version\": ");
+  out.string(kVersion);
+  out.raw(",\n    \"schema_version\": ");
+  out.integer(AppDatabase::kSchemaVersion);
+  out.raw(",\n    \"generated_at\": ");
+  out.string(generatedAt);
+  out.raw(",\n    \"platform\": ");
+  out.string(kPlatform);
+  out.raw(",\n    \"note\": ");
+  out.string(kNote);
+  out.raw("\n  },\n  \"data\": {");
+  // One read transaction: the 27 tables are one consistent picture.
+  db_.inTransaction([&]() {
+    bool first = true;
+    for (const TableIo& t : tables()) {
+      out.raw(first ? "\n    \"" : ",\n    \"");
+      first = false;
+      out.raw(t.key);
+      out.raw("\": ");
+      streamRows(db_, t.descriptor(), out);
+    }
+  });
+  out.raw("\n  }\n}");
+  out.flush();
 }
 
 void BackupRepository::restoreFromFile(const QString& filePath) {

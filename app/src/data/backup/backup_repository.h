@@ -16,8 +16,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class AppDatabase;
 
@@ -38,6 +40,11 @@ public:
   // The backup document: "metadata" (stamped with `generatedAtMicros`, since
   // the epoch) then "data" with the 27 tables.
   nlohmann::ordered_json buildBackupJson(std::int64_t generatedAtMicros);
+  // Receives the file text in pieces, in order.
+  using TextSink = std::function<void(std::string_view)>;
+  // The file text of the same document (backupText of buildBackupJson, byte
+  // for byte), handed to `sink` as each table's rows are read.
+  void writeBackup(std::int64_t generatedAtMicros, const TextSink& sink);
   // Reads the file here, on the worker, then replaces the 27 tables by its
   // rows; on any failure the database keeps what it held and references are
   // on again. Runs its own transaction: call it from `run`.

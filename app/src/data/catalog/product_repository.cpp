@@ -8,7 +8,7 @@
 
 ProductRepository::ProductRepository(AppDatabase& db) : dao_(db.member<ProductsDao>()) {}
 
-std::vector<domain::Product> ProductRepository::getAllProducts() { return dao_.getAllProducts(); }
+QList<domain::Product> ProductRepository::getAllProducts() { return dao_.getAllProducts(); }
 
 std::optional<domain::Product> ProductRepository::getProductById(qint64 id) { return dao_.getProductById(id); }
 

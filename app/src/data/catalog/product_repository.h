@@ -3,6 +3,8 @@
 
 #include "domain/catalog/catalog_product.h"
 
+#include <QList>
+
 #include <optional>
 #include <vector>
 
@@ -13,7 +15,7 @@ struct ProductsCompanion;
 class ProductRepository {
 public:
   explicit ProductRepository(AppDatabase& db);
-  std::vector<domain::Product> getAllProducts();
+  QList<domain::Product> getAllProducts();
   std::optional<domain::Product> getProductById(qint64 id);
   qint64 addProduct(const ProductsCompanion& product);
   // std::invalid_argument for a record without a present, non-null id.

@@ -1,8 +1,10 @@
 #include "data/catalog/products_dao.h"
 
+#include "data/common/row_cursor.h"
 #include "store/engine/database_records.h"
 #include "store/catalog/products_table.h"
 
+#include <QHash>
 #include <stdexcept>
 
 const char* const ProductsDao::kInUseByInvoices =
@@ -47,11 +49,33 @@ domain::Product toProduct(const QueryRow& r) {
 
 }  // namespace
 
-std::vector<domain::Product> ProductsDao::getAllProducts() {
-  const QueryRows rows = db_.customSelect(kSelect);
-  std::vector<domain::Product> out;
-  out.reserve(rows.size());
-  for (const QueryRow& r : rows) out.push_back(toProduct(r));
+QList<domain::Product> ProductsDao::getAllProducts() {
+  QList<domain::Product> out;
+  out.reserve(
+      qsizetype(db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM \"products\"")).front().at(0).toInteger()));
+  // Straight from the statement into the records, each category's name one
+  // text shared by its products: a large catalogue is never held twice.
+  QHash<qint64, QString> categoryNames;
+  RowCursor r(db_, kSelect);
+  while (r.next()) {
+    domain::Product& p = out.emplace_back();
+    p.id = r.integer(0);
+    p.name = r.text(1);
+    if (!r.isNull(2)) p.description = r.text(2);
+    if (!r.isNull(3)) p.categoryId = r.integer(3);
+    if (!r.isNull(4)) p.barcode = r.text(4);
+    p.price = r.real(5);
+    if (!r.isNull(6)) p.cost = r.real(6);
+    p.stock = r.integer(7);
+    if (!r.isNull(8)) p.tax = r.real(8);
+    p.isActive = r.real(9) != 0;
+    p.isFavorite = r.real(10) != 0;
+    // The join gives a name only with a category id.
+    if (r.isNull(11) || !p.categoryId) continue;
+    auto it = categoryNames.constFind(*p.categoryId);
+    if (it == categoryNames.constEnd()) it = categoryNames.insert(*p.categoryId, r.text(11));
+    p.categoryName = *it;
+  }
   return out;
 }
 

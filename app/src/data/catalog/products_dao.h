@@ -5,6 +5,8 @@
 
 #include "domain/catalog/catalog_product.h"
 
+#include <QList>
+
 #include <optional>
 #include <vector>
 
@@ -22,7 +24,7 @@ public:
   explicit ProductsDao(AppDatabase& db) : db_(db) {}
 
   // Every product, active or not, with its category name.
-  std::vector<domain::Product> getAllProducts();
+  QList<domain::Product> getAllProducts();
   std::optional<domain::Product> getProductById(qint64 id);
   // The catalogue supplies the id.
   qint64 addProduct(const ProductsCompanion& product);

@@ -30,6 +30,32 @@ bool RowCursor::next() {
 
 bool RowCursor::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
+SqlValue::Kind RowCursor::kind(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+      return SqlValue::Kind::Integer;
+    case SQLITE_FLOAT:
+      return SqlValue::Kind::Real;
+    case SQLITE_NULL:
+      return SqlValue::Kind::Null;
+    default:
+      return SqlValue::Kind::Text;
+  }
+}
+
+SqlValue RowCursor::value(int column) const {
+  switch (kind(column)) {
+    case SqlValue::Kind::Integer:
+      return SqlValue(integer(column));
+    case SqlValue::Kind::Real:
+      return SqlValue(real(column));
+    case SqlValue::Kind::Text:
+      return SqlValue(text(column));
+    default:
+      return SqlValue();
+  }
+}
+
 qint64 RowCursor::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 double RowCursor::real(int column) const { return sqlite3_column_double(stmt_, column); }

@@ -24,6 +24,10 @@ public:
   bool next();
 
   bool isNull(int column) const;
+  // The stored value's class: Null, Integer, Real or Text (a blob reads as text).
+  SqlValue::Kind kind(int column) const;
+  // The cell as a value, for the reading rules of a cell stored in another class.
+  SqlValue value(int column) const;
   qint64 integer(int column) const;
   double real(int column) const;
   QString text(int column) const;

@@ -1,7 +1,7 @@
 #include "services/backup/backup_service.h"
 
 #include "base/console/console.h"
-#include "base/io/file_bytes.h"
+#include "base/io/atomic_file.h"
 #include "base/platform/file_selector.h"
 #include "base/platform/platform.h"
 #include "base/time/time_source.h"
@@ -37,24 +37,23 @@ QCoro::Task<nlohmann::ordered_json> BackupService::buildBackupJson() {
   co_return document;
 }
 
-QCoro::Task<std::string> BackupService::buildBackupText() {
+QCoro::Task<void> BackupService::writeBackupFile(QString path) {
   const std::int64_t now = clock_();
-  // The whole database as text can take seconds: none of it on the UI thread.
-  auto building = db_->run(
-      [now](AppDatabase& d) { return BackupRepository::backupText(BackupRepository(d).buildBackupJson(now)); });
-  std::string text = co_await std::move(building);
-  co_return text;
-}
-
-QCoro::Task<void> BackupService::writeOnWorker(QString path, std::string text) {
-  auto writing = db_->run([path, text = std::move(text)](AppDatabase&) { writeFileBytes(path, text); });
+  // Read, turned into text and written on the worker, a table at a time:
+  // none of it on the UI thread and never the whole file in memory. The file
+  // replaces one of the same name only once all of it is on disk.
+  auto writing = db_->run([path, now](AppDatabase& d) {
+    AtomicFile out(path);
+    BackupRepository(d).writeBackup(now, [&out](std::string_view piece) {
+      out.write(QByteArrayView(piece.data(), qsizetype(piece.size())));
+    });
+    out.commit();
+  });
   co_await std::move(writing);
 }
 
 QCoro::Task<bool> BackupService::exportDatabase() {
   try {
-    auto building = buildBackupText();
-    std::string text = co_await std::move(building);
     const FileDialogOptions options =
         jsonFileDialogOptions(QString::fromUtf8(backup_messages::kSaveDialogTitle),
                               QStringLiteral("backup_") + getDate() + QStringLiteral(".json"));
@@ -62,7 +61,7 @@ QCoro::Task<bool> BackupService::exportDatabase() {
     auto choosing = selector.getSavePath(options);
     const std::optional<QString> path = co_await std::move(choosing);
     if (!path) co_return false;
-    auto writing = writeOnWorker(*path, std::move(text));
+    auto writing = writeBackupFile(*path);
     co_await std::move(writing);
     co_return true;
   } catch (const std::exception& e) {
@@ -72,10 +71,8 @@ QCoro::Task<bool> BackupService::exportDatabase() {
 }
 
 QCoro::Task<QString> BackupService::exportToFolder(QString folderPath) {
-  auto building = buildBackupText();
-  std::string text = co_await std::move(building);
   const QString path = folderPath + QStringLiteral("/auto_backup_") + getDate() + QStringLiteral(".json");
-  auto writing = writeOnWorker(path, std::move(text));
+  auto writing = writeBackupFile(path);
   co_await std::move(writing);
   co_return path;
 }

@@ -33,9 +33,8 @@ public:
 
   explicit BackupService(AppDatabase& db, engine::BinaryMessenger* messenger = nullptr, Clock clock = {});
 
-  // Builds the file, asks for a place in the save dialog ("backup_" + date + ".json"
-  // proposed) and writes it there. False when the dialog was closed. The
-  // document is built, turned into text and written on the database worker.
+  // Asks for a place in the save dialog ("backup_" + date + ".json" proposed)
+  // and writes the file there. False when the dialog was closed.
   QCoro::Task<bool> exportDatabase();
   // Writes "<folder>/auto_backup_<yyyyMMdd_HHmm>.json" (the folder must exist); returns the path.
   QCoro::Task<QString> exportToFolder(QString folderPath);
@@ -51,10 +50,9 @@ public:
   QString getDate() const;
 
 private:
-  // The backup file's text, built on the database worker.
-  QCoro::Task<std::string> buildBackupText();
-  // Writes `text` to `path` on the database worker.
-  QCoro::Task<void> writeOnWorker(QString path, std::string text);
+  // Streams the backup into `path` on the database worker (replaced only
+  // once the whole file is on disk).
+  QCoro::Task<void> writeBackupFile(QString path);
 
   AppDatabase* db_;
   engine::BinaryMessenger* messenger_;

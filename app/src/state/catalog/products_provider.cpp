@@ -7,7 +7,6 @@
 #include "store/catalog/products_table.h"
 #include "state/shell/app_database_provider.h"
 
-#include <QHash>
 #include <QPointer>
 #include <utility>
 #include <QStringMatcher>
@@ -32,19 +31,8 @@ struct LoadedCatalogue {
 QCoro::Task<void> ProductsNotifier::loadProducts() {
   QPointer<ProductsNotifier> self(this);
   auto task = repository_.run([](ProductRepository& r) {
-    std::vector<domain::Product> rows = r.getAllProducts();
     LoadedCatalogue out;
-    out.list.reserve(qsizetype(rows.size()));
-    // One text per category name, shared by its products.
-    QHash<QString, QString> names;
-    for (domain::Product& p : rows) {
-      if (p.categoryName) {
-        auto it = names.constFind(*p.categoryName);
-        if (it == names.constEnd()) it = names.insert(*p.categoryName, *p.categoryName);
-        p.categoryName = *it;
-      }
-      out.list.append(std::move(p));
-    }
+    out.list = r.getAllProducts();
     out.keys = SearchIndex::build(out.list);
     return out;
   });
@@ -227,17 +215,43 @@ bool containsShort(const QChar* hay, qsizetype size, const QChar* needle, qsizet
 
 }  // namespace
 
+namespace {
+
+// `text` lower-cased onto the end of `out`; plain ASCII (most names and every
+// barcode) without a temporary copy.
+void appendLower(QString& out, const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() >= 0x80) {
+      out += text.toLower();
+      return;
+    }
+  }
+  const qsizetype at = out.size();
+  out.resize(at + text.size());
+  QChar* to = out.data() + at;
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    *to++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+  }
+}
+
+}  // namespace
+
 ProductsNotifier::SearchIndex ProductsNotifier::SearchIndex::build(const ProductList& products) {
   SearchIndex index;
   index.starts_.reserve(products.size() + 1);
   index.ids_.reserve(products.size());
   index.masks_.reserve(products.size());
+  // One allocation for the whole text (a lower-cased name rarely grows).
+  qsizetype length = 0;
+  for (const domain::Product& p : products) length += p.name.size() + (p.barcode ? p.barcode->size() : 0) + 2;
+  index.text_.reserve(length);
   for (const domain::Product& p : products) {
     const qsizetype start = index.text_.size();
     index.starts_.append(start);
-    index.text_ += p.name.toLower();
+    appendLower(index.text_, p.name);
     index.text_ += QChar(0x0001);
-    if (p.barcode) index.text_ += p.barcode->toLower();
+    if (p.barcode) appendLower(index.text_, *p.barcode);
     index.text_ += QChar(0x0001);
     index.ids_.append(p.id);
     index.masks_.append(maskOf(QStringView(index.text_).sliced(start)));

@@ -7,6 +7,12 @@
 namespace {
 constexpr int kCacheLimit = 256;
 
+QString utf8Text(sqlite3_stmt* stmt, int i) {
+  // Text first, then its length: SQLite's documented order for one read.
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+  return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
+}
+
 SqlValue readColumn(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER:
@@ -15,11 +21,8 @@ SqlValue readColumn(sqlite3_stmt* stmt, int i) {
       return SqlValue(sqlite3_column_double(stmt, i));
     case SQLITE_NULL:
       return SqlValue();
-    default: {
-      const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
-      const int bytes = sqlite3_column_bytes16(stmt, i);
-      return SqlValue(QString(text, bytes / 2));
-    }
+    default:
+      return SqlValue(utf8Text(stmt, i));
   }
 }
 }  // namespace

@@ -36,8 +36,13 @@ ProductMultiSearchField::ProductMultiSearchField(Ref ref, std::vector<qint64> se
   query_ = new QLineEdit(this);
   query_->setObjectName(QStringLiteral("productQuery"));
   query_->setPlaceholderText(hintText);
-  query_->setClearButtonEnabled(true);
   query_->addAction(appIcon(AppIcon::search, t.semantic.muted, 18), QLineEdit::LeadingPosition);
+  // Our own clear button: the line edit's would read its icon from the icon
+  // theme on disk at every opening of the panel.
+  auto* clear = query_->addAction(appIcon(AppIcon::close, t.semantic.muted, 16), QLineEdit::TrailingPosition);
+  clear->setObjectName(QStringLiteral("clearQuery"));
+  clear->setVisible(false);
+  connect(clear, &QAction::triggered, query_, &QLineEdit::clear);
   query_->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:8px;padding:8px;}")
                             .arg(fieldCss(t.semantic.surfaceRaised), fieldCss(t.semantic.hairline)));
   col->addWidget(query_);
@@ -66,7 +71,8 @@ ProductMultiSearchField::ProductMultiSearchField(Ref ref, std::vector<qint64> se
   chipGrid_->setSpacing(8);
   col->addWidget(chips_);
 
-  connect(query_, &QLineEdit::textChanged, this, [this](const QString& text) {
+  connect(query_, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
+    clear->setVisible(!text.isEmpty());
     // The clear button empties the text and hides the results. A key changes
     // only the results: the chips stay as they are.
     showResults_ = !text.isEmpty();

@@ -76,6 +76,9 @@ public:
 
 protected:
   void draw(QPainter* painter) override {
+    // The entrance's first frame shows nothing of the content: it is not
+    // rendered into a picture for it (the start-up's first frame waits on it).
+    if (opacity_ <= 0) return;
     QPoint offset;
     const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     const QPointF centre = QRectF(offset, picture.deviceIndependentSize()).center();

@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 
 #include "base/async/detach.h"
+#include "base/time/time_source.h"
 #include "ui/design/app_theme.h"
 #include "state/support/support_chat_provider.h"
 #include "ui/support/chat/chat_elements.h"
@@ -53,7 +54,6 @@ SupportFab::SupportFab(Ref ref, QWidget* parent) : QPushButton(parent), ref_(std
           [this] { detach(ref_.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open")); });
   sub_ = ref_.listen<SupportChatController>(supportChatProvider, [this](SupportChatController&) { follow(); });
   follow();
-  bob(2);
 }
 
 void SupportFab::follow() {
@@ -81,6 +81,13 @@ void SupportFab::enterEvent(QEnterEvent* event) {
 }
 
 void SupportFab::paintEvent(QPaintEvent*) {
+  if (!greeted_) {
+    // The greeting bob waits until the window's first frame is out and the
+    // page or dialog holding the button has entered: each of its frames
+    // repaints what lies beneath.
+    greeted_ = true;
+    TimeSource::current().singleShot(kGreetingDelayMs, this, [this] { bob(2); });
+  }
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setOpacity(opacity_);

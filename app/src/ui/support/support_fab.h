@@ -1,6 +1,6 @@
 #pragma once
-// The floating round button that opens the support chat. It bobs gently when
-// shown and when the pointer enters, and fades out of the way (staying in
+// The floating round button that opens the support chat. It bobs gently soon
+// after it first shows and when the pointer enters, and fades out of the way (staying in
 // place, ignoring input) while the chat window is shown.
 //
 //   auto* fab = new SupportFab(ref, page);   // the page places it
@@ -15,6 +15,8 @@ class SupportFab : public QPushButton {
   Q_OBJECT
 public:
   static constexpr int kBobMs = 900;
+  // From the button's first frame to its greeting bob.
+  static constexpr int kGreetingDelayMs = 400;
   explicit SupportFab(Ref ref, QWidget* parent = nullptr);
 
   // Whether the chat window is shown, so the button steps aside.
@@ -38,5 +40,6 @@ private:
   qreal scale_ = 1;
   qreal opacity_ = 1;
   bool aside_ = false;
+  bool greeted_ = false;
   ProviderSubscription sub_;
 };

@@ -16,6 +16,7 @@
 #include "domain/sale/payment_method_model.h"
 
 #include "base/time/time_source.h"
+#include "state/sale/sale_key_buffer.h"
 
 #include <QList>
 #include <QObject>
@@ -56,12 +57,14 @@ public:
   // The first choice ("efectivo" exactly, else the first visible method);
   // false when there is nothing to choose or a choice exists already.
   bool chooseFirst();
-  // Keys typed while the dialog opened: one navigation per press, then the
-  // typed text (when not empty) replaces the amount.
-  void replay(int moves, const QString& typed);
+  // Keys typed while the dialog opened, in their order, as the amount field
+  // takes them: the first character after opening or after a move replaces
+  // the field's (selected) text, the next ones follow it, each one read as
+  // the amount; an arrow is one navigation.
+  void replay(const QList<SaleKeyBuffer::Key>& keys);
 
   // The amount field changed: the text read strictly ("1,500", "1e3", "inf"
-  // count as 0), then _updateAmount.
+  // count as 0), then updateAmount.
   void setAmountText(const QString& text);
   void updateAmount(double amount);
   void selectMethod(qint64 id, const QString& name, bool isCredit);
@@ -107,7 +110,7 @@ signals:
   void changed();
   // The session set the field's text itself (caret to the end).
   void amountTextSet();
-  // _requestFocus: the field takes the focus and selects its text.
+  // Asks the dialog to focus the field and select its text.
   void focusRequested();
   // The dialog closes with `result`.
   void finished(PaymentDialogResult result);

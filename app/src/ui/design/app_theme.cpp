@@ -231,6 +231,12 @@ QString AppTheme::styleSheet() const {
                         "QPushButton[variant=\"danger\"]:hover { background: %3; }\n")
              .arg(rgba(s.error), rgba(s.onError), rgba(s.error.lighter(110)));
 
+  // Keyboard focus shows as the primary border, never as a dotted rectangle
+  // drawn over a button's or a tab's text.
+  css += QStringLiteral("QPushButton, QToolButton, QTabBar, QCheckBox, QRadioButton { outline: none; }\n"
+                        "QPushButton:focus { border-color: %1; }\n")
+             .arg(rgba(s.primary));
+
   // Input fields: filled, rounded, hairline border, primary border on focus.
   const QString inputs =
       QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit");
@@ -243,6 +249,11 @@ QString AppTheme::styleSheet() const {
              .arg(rgba(s.primary));
   css += QStringLiteral("QLineEdit[error=\"true\"] { border: 1px solid %1; }\n").arg(rgba(s.error));
   css += QStringLiteral("QLineEdit:disabled, QTextEdit:disabled { color: %1; }\n").arg(rgba(withAlpha(T, 0.38)));
+  // The drop-down's button part in the field's own colour: the platform
+  // style would paint it as a dark block at the right edge.
+  css += QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+                        "width: %1; border: none; background: transparent; }\n")
+             .arg(wpx(28));
   css += QStringLiteral("QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; "
                         "selection-background-color: %4; selection-color: %5; }\n")
              .arg(rgba(e.surfaceRaised), rgba(T), rgba(e.hairline), rgba(withAlpha(s.primary, 0.12)), rgba(T));

@@ -14,12 +14,14 @@
 #include "ui/sale/quantity_dialog.h"
 #include "ui/sale/ventas_screen.h"
 #include "ui/sale/ventas_widgets.h"
+#include "ui/widgets/key_focus.h"
 #include "ui/shell/app_root_view.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/snack_bar_host.h"
 #include "sales/sales_fixture.h"
 #include "support/event_loop.h"
+#include "support/startup_window.h"
 #include "support/scoped_clock.h"
 #include "support/scoped_console_sink.h"
 #include "support/test_engine.h"
@@ -554,8 +556,8 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
       {"digits", {0, 0, 0, 0, 0}, "10000", "10000", 0, 10000, 6400},
       {"point", {0, 0, 0, 0, 0, 0}, "4000.5", "4000.5", 0, 4000.5, 400.5},
       {"arrow then digits", {Qt::Key_Down, 0, 0, 0, 0}, "3600", "3600", 1, 3600, 0},
-      {"digits, comma and arrows before the dialog",
-       {0, 0, 0, 0, Qt::Key_Down, Qt::Key_Down},
+      {"arrows, digits and a comma before the dialog",
+       {Qt::Key_Down, Qt::Key_Down, 0, 0, 0, 0},
        "12,5",
        "12.5",
        2,
@@ -650,6 +652,140 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
       })) << label.toStdString();
     }
   }
+  root.reset();
+}
+
+// Keys right after F2 sent to the window after the start-up's calls, as the
+// platform sends them, in a burst 0 to 60 ms after F2: they end as the same
+// keys typed 200 ms apart once the dialog is up, the amount field's comma as
+// its point, each arrow after what was typed before it. The same field, the
+// same method and the same stored payments.
+TEST_F(CounterScreenTest, KeysInABurstAfterF2EndAsTheSameKeysTypedSlowly) {
+  product(1, QStringLiteral("Pan"), 1500, 50, true);
+  product(2, QStringLiteral("Leche"), 600, 50, true);
+  run([](AppDatabase& d) {
+    d.customStatement(QStringLiteral("DELETE FROM payment_methods"));
+    for (const PaymentMethodModel& m : {PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true},
+                                        PaymentMethodModel{0, QStringLiteral("Tarjeta"), true, false},
+                                        PaymentMethodModel{0, QStringLiteral("SINPE"), true, false}})
+      d.member<PaymentMethodDao>().insertPaymentMethod(m);
+    return 0;
+  });
+  openRegister();
+  VentasClockGuard clock;
+  mount();
+  testing_support::replayStartupWindowCalls(root.get());
+  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
+  const QList<domain::Product> products = ref().read(productsProvider).state();
+  QWidget* window = root.get();
+
+  struct Outcome {
+    QString field;
+    std::optional<qint64> method;
+    QStringList stored;  // method, amount, received, change of each stored payment
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto key = [window](QChar c) {
+    if (c == u'v')
+      testing_support::typeInto(window, Qt::Key_Down);
+    else
+      QTest::keyClick(window->windowHandle(), c.toLatin1());
+  };
+  const auto dialogUp = [this] {
+    auto* payment = popup<PaymentDialogContainer>();
+    return payment && payment->content() && !payment->content()->handingOver();
+  };
+  // One sale: F2, the keys (a burst `gap` ms after F2, or -1: slowly), then
+  // Enter until the sale is stored.
+  const auto sell = [&](const QString& keys, int gap) -> Outcome {
+    const std::string label = keys.toStdString() + " after " + std::to_string(gap) + " ms";
+    ref().read(cartProvider).clearCart();
+    ref().read(cartProvider).addProductMultiple(products[0], 2);
+    ref().read(cartProvider).addProduct(products[1]);
+    EXPECT_TRUE(waitUntil([&] {
+      if (clock.time.pendingTimers() > 0) clock.time.advanceToNext();
+      return holdsKeyFocus(field());
+    })) << label;
+    testing_support::typeInto(window, Qt::Key_F2);
+    if (gap < 0) {
+      EXPECT_TRUE(waitUntil(dialogUp)) << label;
+      testing_support::drainEvents();
+      for (const QChar c : keys) {
+        clock.time.advance(200);
+        testing_support::drainEvents();
+        key(c);
+      }
+    } else {
+      for (int i = 0; i < keys.size(); ++i) {
+        const QChar c = keys[i];
+        const auto queued = [key, c] {
+          QMetaObject::invokeMethod(
+              qApp, [key, c] { key(c); }, Qt::QueuedConnection);
+        };
+        if (gap + i == 0)
+          queued();
+        else
+          clock.time.singleShot(gap + i, nullptr, queued);
+      }
+      for (int ms = 0; ms <= gap + int(keys.size()); ++ms) {
+        clock.time.advance(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+      }
+      EXPECT_TRUE(waitUntil(dialogUp)) << label;
+    }
+    testing_support::drainEvents();
+    PaymentDialogContainer* payment = popup<PaymentDialogContainer>();
+    if (!payment) return {};
+    Outcome out{payment->content()->amountField()->text(), payment->session()->selectedMethodId(), {}};
+    clock.time.advance(PaymentDialogContent::kReadyMs);
+    const qint64 invoices = count(QStringLiteral("invoices"));
+    // A part payment keeps the dialog open: the rest goes to the next method.
+    for (int i = 0; i < 3 && !payment->session()->isProcessing(); ++i) {
+      testing_support::typeInto(window, Qt::Key_Return);
+      testing_support::drainEvents();
+      if (payment->session()->isProcessing()) break;
+      testing_support::typeInto(window, Qt::Key_Down);
+      testing_support::drainEvents();
+    }
+    EXPECT_TRUE(payment->session()->isProcessing()) << label << " " << payment->session()->payments().size();
+    for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs})
+      clock.time.advance(stage);
+    EXPECT_TRUE(waitUntil([&] {
+      if (clock.time.pendingTimers() > 0) clock.time.advanceToNext();
+      return count(QStringLiteral("invoices")) == invoices + 1 && ref().read(cartProvider).state().isEmpty() &&
+             popup<PaymentDialogContainer>() == nullptr &&
+             logText().count(QStringLiteral("Callback 'onSaleComplete'")) == int(count(QStringLiteral("invoices")));
+    })) << label;
+    out.stored = run([](AppDatabase& d) {
+      QStringList rows;
+      for (const QueryRow& r :
+           d.customSelect(QStringLiteral("SELECT method_id, amount, received_amount, change_given FROM payments "
+                                         "WHERE invoice_id = (SELECT MAX(id) FROM invoices) ORDER BY id")))
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(r.at(0).toInteger())
+                    .arg(r.at(1).toReal(), 0, 'f', 2)
+                    .arg(r.at(2).toReal(), 0, 'f', 2)
+                    .arg(r.at(3).toReal(), 0, 'f', 2);
+      return rows;
+    });
+    return out;
+  };
+
+  for (const char* typed : {"12,5", "12,5v", "10000", "3,50vv"}) {
+    const QString keys = QString::fromLatin1(typed);
+    const Outcome slowly = sell(keys, -1);
+    ASSERT_FALSE(slowly.stored.isEmpty()) << typed;
+    for (int gap : {0, 5, 10, 20, 30, 60})
+      EXPECT_EQ(sell(keys, gap), slowly) << typed << " after " << gap << " ms: " << slowly.field.toStdString() << " / "
+                                         << slowly.stored.join(u';').toStdString();
+  }
+  // The comma is the amount's point, and an arrow keeps the part typed before it.
+  const Outcome comma = sell(QStringLiteral("12,5"), -1);
+  EXPECT_EQ(comma.field, QStringLiteral("12.5"));
+  const Outcome part = sell(QStringLiteral("12,5v"), -1);
+  EXPECT_EQ(part.field, QStringLiteral("3587.50"));
+  ASSERT_EQ(part.stored.size(), 2);
+  EXPECT_TRUE(part.stored[0].endsWith(QStringLiteral(" 12.50 12.50 0.00"))) << part.stored[0].toStdString();
   root.reset();
 }
 

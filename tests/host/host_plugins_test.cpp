@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -271,6 +272,40 @@ TEST_F(HostPluginsTest, WindowControlActsOnTheMainWindowAndReportsEvents) {
   testing_support::pumpEvents();
   EXPECT_TRUE(events.contains(QStringLiteral("close"))) << events.join(u' ').toStdString();
   EXPECT_FALSE(runTask(WindowManager().isVisible()));
+}
+
+QCoro::Task<void> startUpWindow(WindowManager wm, bool hideFirst) {
+  if (hideFirst) {
+    co_await wm.hide();
+    co_await wm.show();
+  }
+  co_await wm.setTitleBarStyle(WindowManager::TitleBarStyle::Hidden);
+  co_await wm.setTitleBarStyle(WindowManager::TitleBarStyle::Normal);
+  co_await wm.setMinimumSize(QSize(300, 200));
+  co_await wm.maximize();
+  co_await wm.setResizable(true);
+  co_await wm.focus();
+}
+
+// The splash's window calls on a shown window whose field has the focus: the
+// application still knows its active window and focus widget afterwards, which
+// a title-bar change done by hiding and showing the window used to lose.
+TEST_F(HostPluginsTest, TheStartUpsWindowCallsKeepTheActiveWindowAndItsFocusWidget) {
+  QMainWindow& window = host->window();
+  auto* field = new QLineEdit(window.centralWidget());
+  for (const bool hideFirst : {false, true}) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << hideFirst;
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field) << hideFirst;
+    runTask(startUpWindow(WindowManager(), hideFirst));
+    testing_support::pumpEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &window) << hideFirst;
+    EXPECT_EQ(QApplication::focusWidget(), field) << hideFirst;
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint)) << hideFirst;
+    EXPECT_TRUE(window.isVisible()) << hideFirst;
+  }
 }
 
 TEST_F(HostPluginsTest, ScreensPrintersAndUrlChecks) {

@@ -9,7 +9,9 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/key_focus.h"
 #include "support/event_loop.h"
+#include "support/startup_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,10 +32,11 @@ protected:
     drainEvents();
     CloseFlowTest::TearDown();
   }
-  AddWithdrawByMethodModal* open(const QString& type) {
+  AddWithdrawByMethodModal* open(const QString& type, bool afterStartUp = false) {
     root = std::make_unique<AppRootView>(ref(), QStringLiteral("/caja"));
     root->resize(1600, 1000);
     root->show();
+    if (afterStartUp) testing_support::replayStartupWindowCalls(root.get());
     pump();
     done = false;
     running = [](QCoro::Task<void> t, bool* flag) -> QCoro::Task<void> {
@@ -106,4 +109,31 @@ TEST_F(AddWithdrawModalTest, AWithdrawalUpToTheAvailableCashThenTheVoucherQuesti
     return done;
   }));
   EXPECT_EQ(movements(), before + 1);
+}
+
+// "Agregar dinero" in the window after the start-up's calls: what is typed at
+// once is the first method's amount, not the description.
+TEST_F(AddWithdrawModalTest, AddingMoneyStartsTypingInTheFirstAmount) {
+  seedDay(false);
+  AddWithdrawByMethodModal* modal = open(QStringLiteral("add"), true);
+  ASSERT_NE(modal, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    pump(1);
+    return !modal->rowNames().isEmpty();
+  }));
+  pump();
+  QLineEdit* first = nullptr;
+  for (const QString& name : modal->rowNames())
+    if (holdsKeyFocus(modal->field(name))) first = modal->field(name);
+  ASSERT_NE(first, nullptr);
+  testing_support::typeInto(root.get(), QStringLiteral("5000"));
+  EXPECT_EQ(first->text(), QStringLiteral("5000"));
+  EXPECT_TRUE(modal->descriptionField()->text().isEmpty());
+  // Tab walks the amounts, then reaches the description.
+  for (int i = 1; i < modal->rowNames().size(); ++i) {
+    testing_support::typeInto(root.get(), Qt::Key_Tab);
+    EXPECT_NE(keyReceiverIn(modal), modal->descriptionField());
+  }
+  testing_support::typeInto(root.get(), Qt::Key_Tab);
+  EXPECT_TRUE(holdsKeyFocus(modal->descriptionField()));
 }

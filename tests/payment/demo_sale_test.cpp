@@ -106,10 +106,11 @@ TEST_F(DemoSaleTest, KeysTypedBeforeTheDialogShowsAreTakenOver) {
   press(focused(), Qt::Key_F2);
   // Typed before the dialog's first frame, wherever the focus is: they go to
   // the counter's buffer.
+  // The arrows first, then the amount: as typed slowly, in this order.
+  press(focused(), Qt::Key_Down);
+  press(focused(), Qt::Key_Down);
   for (const QString& key : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral(","), QStringLiteral("5")})
     press(focused(), 0, key);
-  press(focused(), Qt::Key_Down);
-  press(focused(), Qt::Key_Down);
   ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->session()->selectedMethodId(); }));
   testing_support::drainEvents();
   EXPECT_EQ(dialog()->session()->selectedMethodName(), QStringLiteral("SINPE Móvil"));

@@ -186,8 +186,11 @@ TEST_F(PaymentDialogTest, TheButtonAndTheStatusFollowTheTypedAmount) {
        true},
       {QStringLiteral("12000"), QStringLiteral("CONFIRMAR"), QStringLiteral("F2 / Enter"),
        QStringLiteral("CAMBIO: ₡2,000.00"), true},
-      {QStringLiteral("1,500"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"),
-       QStringLiteral("Ingrese un monto"), false},
+      // The comma is the amount's decimal point, as in the keys typed while the dialog opened.
+      {QStringLiteral("1,5"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"), QStringLiteral("FALTA: ₡9,998.50"),
+       true},
+      {QStringLiteral("abc"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"), QStringLiteral("Ingrese un monto"),
+       false},
   };
   PaymentDialogActions* actions = dialog->content()->actions();
   for (const Case& c : cases) {

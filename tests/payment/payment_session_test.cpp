@@ -202,25 +202,37 @@ TEST_F(PaymentSessionTest, NavigationStopsAtTheEndsAndKeepsATypedPart) {
   EXPECT_EQ(s->amountText(), QStringLiteral("10000.00"));
 }
 
-TEST_F(PaymentSessionTest, BufferedKeysAreReplayedOnOpening) {
+// Keys typed while the dialog opened act as in the field, in their order: an
+// arrow after a part keeps the part, a later character replaces the next
+// method's selected text, a method without change caps what is typed.
+TEST_F(PaymentSessionTest, BufferedKeysAreReplayedOnOpeningInTheirOrder) {
   struct Case {
-    int moves;
-    QString typed;
+    const char* keys;  // 'v' arrow down, '^' arrow up, else a character
     QString method;
     QString text;
+    QList<PaymentEntry> payments;
   };
   const QList<PaymentMethodModel> three{{1, QStringLiteral("Efectivo"), true, true},
                                         {2, QStringLiteral("Tarjeta"), true, false},
                                         {3, QStringLiteral("Sinpe"), true, false}};
-  for (const Case& c : {Case{2, QStringLiteral("12.5"), QStringLiteral("Sinpe"), QStringLiteral("12.5")},
-                        Case{5, QString(), QStringLiteral("Sinpe"), QStringLiteral("10000.00")},
-                        Case{-1, QStringLiteral("3"), QStringLiteral("Efectivo"), QStringLiteral("3")}}) {
-    SCOPED_TRACE(c.moves);
+  const PaymentEntry cashPart{1, QStringLiteral("Efectivo"), 12.5, 12.5, 0.0};
+  for (const Case& c : {Case{"vv12.5", QStringLiteral("Sinpe"), QStringLiteral("12.5"), {}},
+                        Case{"vvvvv", QStringLiteral("Sinpe"), QStringLiteral("10000.00"), {}},
+                        Case{"^3", QStringLiteral("Efectivo"), QStringLiteral("3"), {}},
+                        Case{"12.5v", QStringLiteral("Tarjeta"), QStringLiteral("9987.50"), {cashPart}},
+                        Case{"12.5v4", QStringLiteral("Tarjeta"), QStringLiteral("4"), {cashPart}},
+                        Case{"v12000", QStringLiteral("Tarjeta"), QStringLiteral("10000.00"), {}}}) {
+    SCOPED_TRACE(c.keys);
     auto s = open(10000, false, three);
-    s->replay(c.moves, c.typed);
+    QList<SaleKeyBuffer::Key> keys;
+    for (const char* k = c.keys; *k; ++k) {
+      const int move = *k == 'v' ? 1 : *k == '^' ? -1 : 0;
+      keys.append(SaleKeyBuffer::Key{move, move ? QChar() : QChar::fromLatin1(*k)});
+    }
+    s->replay(keys);
     EXPECT_EQ(s->selectedMethodName(), c.method);
     EXPECT_EQ(s->amountText(), c.text);
-    EXPECT_TRUE(s->payments().isEmpty());
+    EXPECT_EQ(s->payments(), c.payments);
   }
 }
 

@@ -87,7 +87,8 @@ TEST_F(PayrollPeopleTest, TheListFiltersLocksAndSizesItsColumns) {
     EXPECT_EQ(EmployeesListScreen::columnsFor(width), columns) << width;
 }
 
-TEST_F(PayrollPeopleTest, TheSalaryIsTypedAsGroupedDigits) {
+// The salary reads as every other amount: "280,000.00".
+TEST_F(PayrollPeopleTest, TheSalaryIsTypedAsAGroupedAmount) {
   signIn(QStringLiteral("admin"));
   EmployeeFormSideSheet sheet(ref(), std::nullopt, [] {});
   type(sheet.nameField(), QStringLiteral("Marisol"));
@@ -96,18 +97,18 @@ TEST_F(PayrollPeopleTest, TheSalaryIsTypedAsGroupedDigits) {
   EXPECT_EQ(sheet.salaryError(), QStringLiteral("Requerido"));
   EXPECT_TRUE(ref().read(employeesProvider).state().empty());
 
-  type(sheet.salaryField(), QStringLiteral("280000"));
-  EXPECT_EQ(sheet.salaryField()->text(), QStringLiteral("280.000"));
+  type(sheet.salaryField(), QStringLiteral("280000.5"));
+  EXPECT_EQ(sheet.salaryField()->text(), QStringLiteral("280,000.5"));
   sheet.setExitDate(QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
   runTask(sheet._save());
   const auto& all = ref().read(employeesProvider).state();
   ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].baseSalary, 280000.0);
+  EXPECT_EQ(all[0].baseSalary, 280000.5);
   EXPECT_TRUE(all[0].isActive);
   EXPECT_EQ(all[0].exitDate, QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
 
   EmployeeFormSideSheet edit(ref(), all[0], [] {});
-  EXPECT_EQ(edit.salaryField()->text(), QStringLiteral("280.000"));
+  EXPECT_EQ(edit.salaryField()->text(), QStringLiteral("280,000.50"));
   EXPECT_EQ(edit.exitDateText(), QStringLiteral("01/02/2026"));
 }
 

@@ -82,6 +82,31 @@ TEST(PayrollRulesTest, AmountsAreWholeGroupedDigits) {
   }
   EXPECT_EQ(digitsValue(QStringLiteral("1.500")), 1500);
   EXPECT_EQ(digitsValue(QStringLiteral("")), std::nullopt);
+
+  // The salary's amount: comma groups, a point with at most two decimals.
+  const struct {
+    const char* typed;
+    std::optional<QString> shown;
+    std::optional<double> value;
+  } amounts[] = {
+      {"300000", QStringLiteral("300,000"), 300000.0},
+      {"300,000.00", QStringLiteral("300,000.00"), 300000.0},
+      {"1234.5", QStringLiteral("1,234.5"), 1234.5},
+      {"12.", QStringLiteral("12."), 12.0},
+      {".5", QStringLiteral("0.5"), 0.5},
+      {"0007", QStringLiteral("7"), 7.0},
+      {"1.2.3", QStringLiteral("1.23"), 1.23},
+      {"1.234", std::nullopt, std::nullopt},  // a third decimal is refused
+      {"1234567890123", std::nullopt, std::nullopt},
+      {"", QStringLiteral(""), std::nullopt},
+  };
+  for (const auto& a : amounts) {
+    SCOPED_TRACE(a.typed);
+    EXPECT_EQ(groupAmount(QString::fromUtf8(a.typed)), a.shown);
+    if (a.shown) {
+      EXPECT_EQ(amountValue(*a.shown), a.value);
+    }
+  }
 }
 
 TEST(PayrollRulesTest, AmountChecksAgainstTheCurrentSalary) {

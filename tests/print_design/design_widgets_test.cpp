@@ -338,6 +338,7 @@ TEST_F(DesignSectionTest, TextFieldsFloatAboveTheKeyboardAndEditTheSameText) {
     EXPECT_EQ(textOf(main).size(), c.limit);
     EXPECT_EQ(textOf(copy), textOf(main));
     KeyboardInsets::instance().setBottom(0);
+    KeyboardInsets::instance().setOnScreenKeyboard(false);
     testing_support::pumpEvents(5);
     EXPECT_FALSE(floating->isPanelShown());
   }

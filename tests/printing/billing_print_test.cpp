@@ -215,9 +215,7 @@ TEST_F(BillingPrintTest, AFailingViewerKeepsTheReceiptAndTheMessageOffersItsFold
     const QString last = viewer->calls.back().arguments.last();
     EXPECT_TRUE(QFileInfo::exists(last));
     const QString message =
-        QStringLiteral("Error impresión: el visor de PDF (%1) terminó con el código 3. El PDF quedó "
-                       "guardado en %2")
-            .arg(viewer->calls.back().program, last);
+        QStringLiteral("Error impresión: no se pudo abrir el visor de PDF. El PDF quedó guardado en %1").arg(last);
     if (notice) {
       EXPECT_TRUE(plain.isEmpty());
       EXPECT_EQ(offered, (QList<std::pair<QString, QString>>{{message, last}}));

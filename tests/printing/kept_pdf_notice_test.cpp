@@ -45,9 +45,7 @@ TEST_F(KeptPdfNoticeTest, TheMessageOffersTheFolderOfTheKeptPdf) {
   const PrintContext context = PrintContext::of(&screen, [&plain](const QString& m) { plain << m; });
   const QString kept = QStringLiteral("/tmp/tallora-print-a1b2c3/documento.pdf");
   const QString message =
-      QStringLiteral(
-          "Error al imprimir: el visor de PDF (xdg-open) terminó con el código 3. El PDF quedó guardado en ") +
-      kept;
+      QStringLiteral("Error al imprimir: no se pudo abrir el visor de PDF. El PDF quedó guardado en ") + kept;
 
   // Nothing written: the screen's own message, no button.
   EXPECT_TRUE(context.showError(QStringLiteral("Error al imprimir: no se pudo escribir"), QString()));

@@ -141,7 +141,9 @@ TEST_F(PrintSmartTest, ViewerOutcomesAreReported) {
   viewer->answer = {LaunchResult::Status::FailedToStart, -1, QStringLiteral("No such file or directory")};
   r = runTask(printSmart(QByteArray("%PDF-1.4"), options()));
   EXPECT_EQ(r.failure, PrintOutcome::Failure::ViewerStart);
-  EXPECT_TRUE(r.error.contains(QStringLiteral("No such file or directory")));
+  // The system's English reason goes to the log, not to the screen.
+  EXPECT_FALSE(r.error.contains(QStringLiteral("No such file or directory")));
+  EXPECT_TRUE(logged.last().contains(QStringLiteral("No such file or directory")));
   EXPECT_TRUE(r.error.endsWith(QStringLiteral(". El PDF quedó guardado en ") + r.filePath));
   EXPECT_TRUE(QFileInfo::exists(r.keptFile()));
 
@@ -169,12 +171,15 @@ TEST_F(PrintSmartTest, AViewerThatFailsLeavesThePdfAndTheMessageSaysWhere) {
   const PrintOutcome r = runTask(printSmart(QByteArray("%PDF-1.4 recibo"), o));
   EXPECT_EQ(r.failure, PrintOutcome::Failure::ViewerExit);
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.message(), QStringLiteral("Error al imprimir: el visor de PDF (%1) terminó con el código 3. El PDF quedó "
-                                        "guardado en %2")
-                             .arg(opener, r.filePath));
+  // Plain words on the screen; the program and its code in the log.
+  EXPECT_EQ(r.message(), QStringLiteral("Error al imprimir: no se pudo abrir el visor de PDF. El PDF quedó "
+                                        "guardado en %1")
+                             .arg(r.filePath));
   EXPECT_EQ(r.keptFile(), r.filePath);
   EXPECT_EQ(readAll(r.filePath), QByteArray("%PDF-1.4 recibo"));
   ASSERT_EQ(logged.size(), 1);
+  EXPECT_TRUE(logged[0].contains(QStringLiteral("el visor de PDF (%1) terminó con el código 3").arg(opener)))
+      << logged[0].toStdString();
   EXPECT_TRUE(logged[0].endsWith(r.filePath));
 
   // Nothing was written: no file to point at.

@@ -5,6 +5,7 @@
 
 #include "base/async/detach.h"
 #include "data/customers/customer_repository.h"
+#include "store/sale/customers_table.h"
 #include "state/customers/customer_providers.h"
 #include "ui/customers/customer_modal.h"
 #include "ui/customers/customer_screen.h"
@@ -14,7 +15,9 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/card_grid_view.h"
 #include "ui/widgets/painted_item.h"
+#include "ui/widgets/key_focus.h"
 #include "support/event_loop.h"
+#include "support/startup_window.h"
 #include "support/test_engine.h"
 
 #include <QLabel>
@@ -120,7 +123,8 @@ TEST_F(CustomersTest, PageListsSearchesByNameAndGuardsCustomerOne) {
   // clear of the person icon, whose row they never share.
   EXPECT_TRUE(zone(0, Delegate::kEdit).rect.isEmpty());
   EXPECT_TRUE(zone(0, Delegate::kDelete).rect.isEmpty());
-  EXPECT_EQ(screen()->model()->index(0).data(CustomerListModel::TypeRole).toString(), QStringLiteral("consumer_final"));
+  EXPECT_EQ(screen()->model()->index(0).data(CustomerListModel::TypeRole).toString(),
+            QStringLiteral("Consumidor final"));
   EXPECT_EQ(zone(1, Delegate::kEdit).toolTip, QStringLiteral("Editar"));
   EXPECT_EQ(zone(1, Delegate::kDelete).toolTip, QStringLiteral("Sin permiso"));
   const QRect card = screen()->grid()->cardRect(screen()->grid()->visualRect(screen()->model()->index(1)));
@@ -215,6 +219,7 @@ public:
     return {{1, QRect(option.rect.topLeft(), QSize(40, option.rect.height())), QString()}};
   }
 };
+
 }  // namespace
 
 TEST(PaintedZonesTest, TheHandShowsOverAnsweringButtonsOnly) {
@@ -316,6 +321,89 @@ TEST_F(CustomersTest, EnterWalksTheFieldsAndOnlyTheLastOneOrF2Saves) {
       return form.isNull();
     })) << c.name;
   }
+}
+
+// As a cashier uses the form in the real program: the window after the
+// start-up's calls, keys and clicks sent to the window. A name typed at once
+// lands in "Nombre"; a field reached by a click or by Tab takes its text, and
+// its Enter moves on without saving, except in the last field; what is stored
+// is read back.
+TEST_F(CustomersTest, EnterInEachFieldOfTheShownWindowMovesOnAndOnlyTheLastSaves) {
+  mount({QStringLiteral("clientes.agregar")});
+  testing_support::replayStartupWindowCalls(root.get());
+  using Field = QLineEdit* (CustomerModalForm::*)() const;
+  const struct {
+    const char* name;
+    Field field;
+    const char* typed;
+    Field next;  // null: Enter saves
+  } fields[] = {
+      {"Nombre", &CustomerModalForm::nameField, "a Ruiz", &CustomerModalForm::identificationField},
+      {"Identificación", &CustomerModalForm::identificationField, "12345", &CustomerModalForm::phoneField},
+      {"Teléfono", &CustomerModalForm::phoneField, "88887777", &CustomerModalForm::emailField},
+      {"Email", &CustomerModalForm::emailField, "ana@x.cr", &CustomerModalForm::addressField},
+      {"Dirección", &CustomerModalForm::addressField, "Centro", nullptr},
+  };
+  QWidget* window = root.get();
+  for (const bool byClick : {true, false}) {
+    for (const auto& f : fields) {
+      const std::string label = std::string(f.name) + (byClick ? " by a click" : " by Tab");
+      const qint64 stored = count(QStringLiteral("customers"));
+      screen()->newCustomerButton()->click();
+      ASSERT_TRUE(waitUntil([&] {
+        auto* open = root->findChild<CustomerModalForm*>();
+        return open && holdsKeyFocus(open);
+      })) << label;
+      QPointer<CustomerModalForm> form = root->findChild<CustomerModalForm*>();
+      testing_support::typeInto(window, QStringLiteral("An"));
+      EXPECT_EQ(form->nameField()->text(), QStringLiteral("An")) << label;
+      QLineEdit* field = (form.data()->*f.field)();
+      if (byClick) {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, field->mapTo(window, field->rect().center()));
+      } else {
+        for (int i = 0; i < 8 && !holdsKeyFocus(field); ++i) testing_support::typeInto(window, Qt::Key_Tab);
+      }
+      ASSERT_TRUE(holdsKeyFocus(field)) << label;
+      testing_support::typeInto(window, QString::fromLatin1(f.typed));
+      testing_support::typeInto(window, Qt::Key_Return);
+      if (f.next) {
+        testing_support::drainEvents();
+        EXPECT_TRUE(holdsKeyFocus((form.data()->*f.next)())) << label;
+        ASSERT_FALSE(form.isNull()) << label;
+        EXPECT_EQ(count(QStringLiteral("customers")), stored) << label;
+        testing_support::typeInto(window, Qt::Key_F2);
+      }
+      ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("customers")) == stored + 1; })) << label;
+      const QString name =
+          f.field == &CustomerModalForm::nameField ? QStringLiteral("An") + f.typed : QStringLiteral("An");
+      const Customer saved = run([](AppDatabase& d) {
+        const std::vector<Customer> all = CustomerRepository(d).getAllClients();
+        return *std::max_element(all.begin(), all.end(), [](auto& a, auto& b) { return a.id < b.id; });
+      });
+      EXPECT_EQ(saved.name, name) << label;
+      const auto typedIn = [&](Field which) {
+        return f.field == which ? std::optional<QString>(QString::fromLatin1(f.typed)) : std::nullopt;
+      };
+      EXPECT_EQ(saved.identification, typedIn(&CustomerModalForm::identificationField)) << label;
+      EXPECT_EQ(saved.phone, typedIn(&CustomerModalForm::phoneField)) << label;
+      EXPECT_EQ(saved.email, typedIn(&CustomerModalForm::emailField)) << label;
+      EXPECT_EQ(saved.address, typedIn(&CustomerModalForm::addressField)) << label;
+      ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return form.isNull();
+      })) << label;
+    }
+  }
+  // Enter on the panel itself, before a field was entered, tries to save.
+  screen()->newCustomerButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    auto* open = root->findChild<CustomerModalForm*>();
+    return open && holdsKeyFocus(open);
+  }));
+  testing_support::typeInto(window, Qt::Key_Return);
+  auto* form = root->findChild<CustomerModalForm*>();
+  EXPECT_TRUE(waitUntil([&] { return form->nameError()->isVisibleTo(form); }));
+  EXPECT_EQ(form->nameError()->text(), QStringLiteral("El nombre es obligatorio"));
 }
 
 }  // namespace

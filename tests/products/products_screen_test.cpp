@@ -11,6 +11,7 @@
 #include "ui/catalog/products_list.h"
 #include "ui/catalog/products_screen.h"
 #include "ui/shell/app_root_view.h"
+#include "ui/widgets/key_focus.h"
 #include "ui/shell/dialogs.h"
 #include "ui/widgets/app_button.h"
 #include "ui/shell/snack_bar_host.h"
@@ -18,6 +19,7 @@
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
 #include "support/event_loop.h"
+#include "support/startup_window.h"
 #include "support/test_engine.h"
 
 #include <QApplication>
@@ -230,6 +232,21 @@ TEST_F(ProductsScreenTest, NewProductWithTheAutomaticIdAndAFailedSaveThatKeepsTh
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return watch.isNull();
   }));
+}
+
+// The new product form in the window after the start-up's calls: what is
+// typed at once is its first field (the name, with the automatic id).
+TEST_F(ProductsScreenTest, ANewProductIsTypedAtOnceFromItsFirstField) {
+  mount(kAll);
+  testing_support::replayStartupWindowCalls(root.get());
+  screen()->newProductButton()->click();
+  catalogue::ProductModalContainer* panel = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    panel = popup<catalogue::ProductModalContainer>();
+    return panel && holdsKeyFocus(panel->fields()->nameField()->edit());
+  }));
+  testing_support::typeInto(root.get(), QStringLiteral("Bizcocho"));
+  EXPECT_EQ(panel->fields()->nameField()->text(), QStringLiteral("Bizcocho"));
 }
 
 TEST_F(ProductsScreenTest, TheFormAwaitsTheSaveAndKeepsItsInputOnFailure) {

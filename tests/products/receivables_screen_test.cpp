@@ -20,6 +20,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/card_grid_view.h"
 #include "support/event_loop.h"
+#include "support/gate.h"
 #include "support/test_engine.h"
 
 #include <QComboBox>
@@ -41,9 +42,11 @@ class CountingViewer : public PdfViewerLauncher {
 public:
   QCoro::Task<LaunchResult> run(ViewerCommand) override {
     ++runs;
+    if (hold) co_await hold->wait();
     co_return LaunchResult{};
   }
   int runs = 0;
+  testing_support::Gate* hold = nullptr;  // a viewer that takes its time
 };
 
 class ReceivablesScreenTest : public CatalogueTest {
@@ -207,8 +210,14 @@ TEST_F(ReceivablesScreenTest, APaymentFromTheDetailsEmptiesThePendingTabAndFills
   EXPECT_EQ(shownNote(), QStringLiteral("Por favor seleccione un método de pago."));
   dialog->methodBox()->setCurrentIndex(0);
   root->snackBarHost()->clear();
+  // The stored payment is said while the viewer is still starting.
+  testing_support::Gate viewerStarting;
+  viewer->hold = &viewerStarting;
   runTask(dialog->processPayment());
   EXPECT_EQ(shownNote(), QStringLiteral("Abono registrado correctamente."));
+  ASSERT_TRUE(waitUntil([&] { return viewerStarting.waiting(); }));
+  viewer->hold = nullptr;
+  viewerStarting.release();
   ASSERT_TRUE(waitUntil(
       [&] { return details->pendingEmpty()->isVisibleTo(details) && details->historyModel()->rowCount() == 1; }));
   EXPECT_EQ(details->pendingModel()->rowCount(), 0);

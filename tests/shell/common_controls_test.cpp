@@ -9,6 +9,7 @@
 #include "ui/widgets/app_dialog.h"
 #include "ui/backup/auto_backup_progress_dialog.h"
 #include "ui/widgets/flow_layout.h"
+#include "domain/settings/general_settings_model.h"
 #include "ui/widgets/keyboard_floating_field.h"
 #include "support/async_test.h"
 #include "support/quiet_auth.h"
@@ -284,6 +285,7 @@ protected:
   }
   void TearDown() override {
     KeyboardInsets::instance().setBottom(0);
+    KeyboardInsets::instance().setOnScreenKeyboard(false);
     KeyboardFloatingField::setFeatureSwitch({});
   }
 
@@ -330,6 +332,26 @@ TEST_F(KeyboardFloatingFieldTest, StaysHiddenWhenSwitchedOffOrOnADesktop) {
   KeyboardInsets::instance().setBottom(300);
   settle();
   EXPECT_FALSE(field_->isPanelShown());
+}
+
+// The setting "Evitar que el teclado tape los campos" acts only where an
+// on-screen keyboard is present (one that reported the part it covers), also
+// while it is hidden; on a desktop without one it is as if it were off.
+TEST(KeyboardSettingTest, ChangesNothingWithoutAnOnScreenKeyboard) {
+  KeyboardInsets& insets = KeyboardInsets::instance();
+  insets.setBottom(0);
+  insets.setOnScreenKeyboard(false);
+  GeneralSettingsModel on;
+  on.keyboardFloatingFieldsEnabled = true;
+  const GeneralSettingsModel off;
+  EXPECT_FALSE(keepsFieldsClearOfKeyboard(&on));
+  insets.setBottom(300);
+  EXPECT_TRUE(keepsFieldsClearOfKeyboard(&on));
+  EXPECT_FALSE(keepsFieldsClearOfKeyboard(&off));
+  insets.setBottom(0);
+  EXPECT_TRUE(keepsFieldsClearOfKeyboard(&on));
+  EXPECT_FALSE(keepsFieldsClearOfKeyboard(nullptr));
+  insets.setOnScreenKeyboard(false);
 }
 
 }  // namespace

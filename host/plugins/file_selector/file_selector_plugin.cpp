@@ -7,6 +7,9 @@
 #include <QCborArray>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -34,9 +37,25 @@ QString defaultStartFolder() {
   return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
+// The dialog's file list with its dates written the Spanish way ("17/12/26"),
+// not in the process's locale ("17 Dec 2026" without one).
+class SpanishDates : public QIdentityProxyModel {
+public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    static constexpr int kModifiedColumn = 3;
+    if (role == Qt::DisplayRole && index.column() == kModifiedColumn)
+      if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
+        return QLocale(QLocale::Spanish, QLocale::CostaRica)
+            .toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
 void openDialog(QWidget* parent, const engine::MethodCall& call, const engine::MethodResult& result) {
   auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setProxyModel(new SpanishDates(dialog));
   const QString method = call.method;
   const QString title = host::arg(call, "title").toString();
   if (!title.isEmpty()) dialog->setWindowTitle(title);

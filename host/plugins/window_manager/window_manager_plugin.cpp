@@ -5,10 +5,13 @@
 #include <engine/channels.h>
 #include <engine/event_channel.h>
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <optional>
 
@@ -81,11 +84,16 @@ public:
       if (w->isMinimized()) w->showNormal();
       return done();
     }
-    if (m == QLatin1String("show")) return w->show(), done();
+    if (m == QLatin1String("show")) {
+      w->show();
+      syncActive(w);
+      return done();
+    }
     if (m == QLatin1String("hide")) return w->hide(), done();
     if (m == QLatin1String("focus")) {
       w->raise();
       w->activateWindow();
+      syncActive(w);
       return done();
     }
     if (m == QLatin1String("close")) return w->close(), done();
@@ -174,11 +182,28 @@ private:
 
   void send(const QString& event) { sink_->success(event); }
 
+  // On a created window the flag goes to the platform window in place: the
+  // widget's way (setWindowFlag) hides and shows it, which leaves
+  // QApplication's active window and focus widget null while the platform
+  // still gives the window the focus.
   static void setFlag(QWidget* w, Qt::WindowType flag, bool on) {
     if (w->windowFlags().testFlag(flag) == on) return;
-    const bool visible = w->isVisible();
-    w->setWindowFlag(flag, on);  // hides the window
-    if (visible) w->show();
+    Qt::WindowFlags flags = w->windowFlags();
+    flags.setFlag(flag, on);
+    if (QWindow* handle = w->windowHandle()) {
+      w->overrideWindowFlags(flags);
+      handle->setFlags(flags);
+      return;
+    }
+    w->setWindowFlags(flags);
+  }
+
+  // A window shown again while the platform kept its focus is never announced
+  // to QApplication: say it here, so its focus widget is the application's.
+  static void syncActive(QWidget* w) {
+    if (w->isVisible() && w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle() &&
+        QApplication::activeWindow() != w)
+      QApplication::setActiveWindow(w);
   }
 
   QPointer<QWidget> view_;

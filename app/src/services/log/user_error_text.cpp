@@ -88,6 +88,13 @@ QString userErrorText(std::exception_ptr error) {
     return QStringLiteral("El archivo no es válido: ") + QString::fromUtf8(e.what());
   } catch (const DbError& e) {
     return databaseText(e);
+  } catch (const InvalidDataError&) {
+    // The record kit's own report is English and names columns: the log keeps it.
+    return QStringLiteral("Los datos no cumplen las reglas para guardarse. Revise los campos e intente de nuevo.");
+  } catch (const TooManyRowsError&) {
+    return QStringLiteral("Los datos leídos no tienen el formato esperado.");
+  } catch (const RecordTypeError&) {
+    return QStringLiteral("Los datos leídos no tienen el formato esperado.");
   } catch (const HttpTimeoutError&) {
     return kTimedOut;
   } catch (const HttpTransportError& e) {

@@ -13,10 +13,11 @@ namespace {
 
 constexpr int kMaxNameBytes = 120;
 
+// `error` goes to the log; `shown` (the error when empty) is what the user reads.
 PrintOutcome failed(PrintOutcome outcome, PrintOutcome::Failure failure, const QString& error,
-                    const PrintSmartOptions& options) {
+                    const PrintSmartOptions& options, const QString& shown = QString()) {
   outcome.failure = failure;
-  outcome.error = error;
+  outcome.error = shown.isEmpty() ? error : shown;
   const QString line = QString::fromUtf16(kPrintErrorLog) + error;
   qWarning().noquote() << line;
   if (options.log) {
@@ -126,24 +127,26 @@ QCoro::Task<PrintOutcome> printSmart(QByteArray pdf, PrintSmartOptions options) 
     thrown = QStringLiteral("error desconocido");
   }
   // The file stays where it was written: the message says where, so the
-  // cashier can open or print it by hand.
+  // cashier can open or print it by hand. The program and its status are for
+  // the log only.
   const QString kept = QStringLiteral(". El PDF quedó guardado en %1").arg(path);
+  const QString notOpened = QStringLiteral("no se pudo abrir el visor de PDF") + kept;
   if (threw) {
     co_return failed(outcome, PrintOutcome::Failure::ViewerStart,
                      QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, thrown) + kept,
-                     options);
+                     options, notOpened);
   }
   switch (launched.status) {
     case LaunchResult::Status::FailedToStart:
       co_return failed(
           outcome, PrintOutcome::Failure::ViewerStart,
           QStringLiteral("no se pudo abrir el visor de PDF (%1): %2").arg(command.program, launched.error) + kept,
-          options);
+          options, notOpened);
     case LaunchResult::Status::Crashed:
       outcome.exitCode = launched.exitCode;
       co_return failed(outcome, PrintOutcome::Failure::ViewerExit,
                        QStringLiteral("el visor de PDF (%1) terminó de forma anormal").arg(command.program) + kept,
-                       options);
+                       options, notOpened);
     case LaunchResult::Status::Exited:
       if (launched.exitCode != 0) {
         outcome.exitCode = launched.exitCode;
@@ -152,7 +155,7 @@ QCoro::Task<PrintOutcome> printSmart(QByteArray pdf, PrintSmartOptions options) 
                                  .arg(command.program)
                                  .arg(launched.exitCode) +
                              kept,
-                         options);
+                         options, notOpened);
       }
       break;
     case LaunchResult::Status::StillRunning:

@@ -38,7 +38,7 @@ struct PrintOutcome {
   };
   Failure failure = Failure::None;
   QString filePath;  // the written PDF (empty when nothing was written)
-  QString error;     // why it failed, in words for the log and the screen
+  QString error;     // why it failed, in plain words for the screen (the log has the details)
   int exitCode = 0;  // the viewer command's, for ViewerExit
 
   bool handedOver() const { return failure == Failure::None; }

@@ -14,6 +14,7 @@
 #include "state/shell/app_database_provider.h"
 #include "state/access/auth_provider.h"
 #include "state/settings/settings_access_providers.h"
+#include "services/log/user_error_text.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -224,7 +225,7 @@ QCoro::Task<UserSaveOutcome> saveUserForm(Ref ref, UserFormInput input) {
   } catch (...) {
     const AsyncError e = AsyncError::current();
     LocalLogService::log(user_form::kSaveFailedLog, e.message);
-    out.error = QStringLiteral("Error: ") + e.message;
+    out.error = QStringLiteral("Error: ") + userErrorText(e);
   }
   co_return out;
 }

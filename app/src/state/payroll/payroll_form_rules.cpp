@@ -1,5 +1,6 @@
 #include "state/payroll/payroll_form_rules.h"
 
+#include "base/format/decimal_parser.h"
 #include "domain/payroll/payroll_money.h"
 
 #include <QRegularExpression>
@@ -63,6 +64,37 @@ std::optional<qint64> digitsValue(const QString& text) {
     if (c >= u'0' && c <= u'9') digits += c;
   if (digits.isEmpty() || digits.size() > 18) return std::nullopt;
   return digits.toLongLong();
+}
+
+std::optional<QString> groupAmount(const QString& text, int maxDigits) {
+  QString whole;
+  QString decimals;
+  bool point = false;
+  for (QChar c : text) {
+    if (c == u'.' && !point) {
+      point = true;
+    } else if (c >= u'0' && c <= u'9') {
+      (point ? decimals : whole) += c;
+    }
+  }
+  if (whole.size() > maxDigits || decimals.size() > 2) return std::nullopt;
+  while (whole.size() > 1 && whole.front() == u'0') whole.remove(0, 1);
+  if (whole.isEmpty() && point) whole = QStringLiteral("0");
+  QString out;
+  for (int i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += u',';
+    out += whole[i];
+  }
+  if (point) out += u'.' + decimals;
+  return out;
+}
+
+std::optional<double> amountValue(const QString& text) {
+  QString plain = text;
+  plain.remove(u',');
+  if (plain.endsWith(u'.')) plain.chop(1);  // a point typed before its decimals
+  if (plain.trimmed().isEmpty()) return std::nullopt;
+  return parseDecimal(plain);
 }
 
 std::optional<QString> amountError(MovementType type, const QString& amountText, double currentSalary) {

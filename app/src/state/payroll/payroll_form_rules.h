@@ -38,6 +38,13 @@ inline constexpr int kMaxAmountDigits = 12;
 std::optional<QString> groupDigits(const QString& text, int maxDigits = kMaxAmountDigits);
 // The digits of a grouped text as a number; none when there are none.
 std::optional<qint64> digitsValue(const QString& text);
+// An amount typed as every other amount shows ("300,000.00"): the digits of
+// the text with its first point and at most two decimals (more digits, or a
+// third decimal, are refused: none), leading zeros kept off, the whole part
+// regrouped with commas ("300000.5" → "300,000.5"). Empty for no digits.
+std::optional<QString> groupAmount(const QString& text, int maxDigits = kMaxAmountDigits);
+// The value of such a text ("300,000.50" → 300000.5); none without digits.
+std::optional<double> amountValue(const QString& text);
 
 // The amount checks of the movement form, in order; none when it passes.
 // vale and deduccion may not exceed the current salary (compared in cents).

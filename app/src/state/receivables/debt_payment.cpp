@@ -1,5 +1,6 @@
 #include "state/receivables/debt_payment.h"
 
+#include "base/async/detach.h"
 #include "base/console/console.h"
 #include "base/format/app_currencies.h"
 #include "base/format/decimal_parser.h"
@@ -16,6 +17,7 @@
 #include "state/sale/invoice_provider.h"
 #include "state/printing/billing_preview_provider.h"
 #include "state/settings/general_settings_provider.h"
+#include "services/log/user_error_text.h"
 
 #include <QPointer>
 
@@ -65,6 +67,20 @@ QList<PaymentMethodModel> offeredMethods(const QList<PaymentMethodModel>& method
   return out;
 }
 
+namespace {
+
+QCoro::Task<void> printReceipt(ReceiptPrinter print, PaymentReceiptInput input, BillingPreviewModel design) {
+  try {
+    auto task = print(std::move(input), std::move(design));
+    co_await std::move(task);
+  } catch (const std::exception& e) {
+    Console::print(QStringLiteral("⚠️ Error disparando impresión del comprobante: ") +
+                   QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace
+
 QCoro::Task<DebtPaymentOutcome> processDebtPayment(Ref ref, InvoiceModel invoice, QString customerName,
                                                    QString amountText, std::optional<qint64> methodId,
                                                    QList<PaymentMethodModel> offered, ReceiptPrinter print) {
@@ -100,27 +116,25 @@ QCoro::Task<DebtPaymentOutcome> processDebtPayment(Ref ref, InvoiceModel invoice
     ref.invalidate(invoiceProvider);
     co_return DebtPaymentOutcome{Kind::stale,
                                  QStringLiteral("Error al guardar: ") + QString::fromUtf8(StaleBalanceError::kMessage)};
-  } catch (const std::exception& e) {
-    co_return DebtPaymentOutcome{Kind::failed, QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what())};
+  } catch (const std::exception&) {
+    co_return DebtPaymentOutcome{Kind::failed, QStringLiteral("Error al guardar: ") +
+                                                   userErrorTextLogged(QStringLiteral("❌ [Abonos] Error al guardar"))};
   }
 
-  try {
-    PaymentReceiptInput input;
-    const GeneralSettingsModel* settings = ref.read(generalSettingsProvider).record();
-    input.currencySymbol = AppCurrencies::byCode(settings ? settings->currencyCode : QStringLiteral("CRC")).symbol;
-    input.customerName = customerName;
-    input.invoiceId = invoice.id;
-    input.paymentMethod = method->name;
-    input.previousBalance = double(balanceCents) / 100.0;
-    input.amountPaid = double(amountCents) / 100.0;
-    input.remainingBalance = double(balanceCents - amountCents) / 100.0;
-    const BillingPreviewModel* design = ref.read(billingPreviewProvider).record();
-    auto task = print(input, design ? *design : BillingPreviewModel::defaults());
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    Console::print(QStringLiteral("⚠️ Error disparando impresión del comprobante: ") +
-                   QString::fromUtf8(e.what()));
-  }
+  // The payment is stored: it is said at once, and the receipt (which may
+  // wait seconds on the PDF viewer) goes on by itself.
+  PaymentReceiptInput input;
+  const GeneralSettingsModel* settings = ref.read(generalSettingsProvider).record();
+  input.currencySymbol = AppCurrencies::byCode(settings ? settings->currencyCode : QStringLiteral("CRC")).symbol;
+  input.customerName = customerName;
+  input.invoiceId = invoice.id;
+  input.paymentMethod = method->name;
+  input.previousBalance = double(balanceCents) / 100.0;
+  input.amountPaid = double(amountCents) / 100.0;
+  input.remainingBalance = double(balanceCents - amountCents) / 100.0;
+  const BillingPreviewModel* design = ref.read(billingPreviewProvider).record();
+  detach(printReceipt(std::move(print), std::move(input), design ? *design : BillingPreviewModel::defaults()),
+         QStringLiteral("processDebtPayment::print"));
   ref.invalidate(invoiceProvider);
   ref.invalidate(currentShiftTotalsProvider);
   co_return DebtPaymentOutcome{Kind::recorded, QStringLiteral("Abono registrado correctamente.")};

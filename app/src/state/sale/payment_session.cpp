@@ -104,11 +104,18 @@ bool PaymentSession::chooseFirst() {
   return true;
 }
 
-void PaymentSession::replay(int moves, const QString& typed) {
-  for (int i = 0; i < std::abs(moves); ++i) handleNavigation(moves > 0 ? 1 : -1);
-  if (!typed.isEmpty()) {
-    setAmountTextInternal(typed);
-    updateAmount(parseDecimal(typed).value_or(0.0));
+void PaymentSession::replay(const QList<SaleKeyBuffer::Key>& keys) {
+  bool replacing = true;  // the field's text is selected after opening and after each move
+  for (const SaleKeyBuffer::Key& key : keys) {
+    if (key.move) {
+      handleNavigation(key.move);
+      replacing = true;
+      continue;
+    }
+    const QString text = replacing ? QString(key.character) : amountText_ + key.character;
+    replacing = false;
+    setAmountTextInternal(text);
+    updateAmount(parseDecimal(text).value_or(0.0));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "domain/sale/payment_method_model.h"
 
 #include "base/time/time_source.h"
+#include "state/sale/sale_key_buffer.h"
 
 #include <QList>
 #include <QObject>
@@ -56,9 +57,11 @@ public:
   // The first choice ("efectivo" exactly, else the first visible method);
   // false when there is nothing to choose or a choice exists already.
   bool chooseFirst();
-  // Keys typed while the dialog opened: one navigation per press, then the
-  // typed text (when not empty) replaces the amount.
-  void replay(int moves, const QString& typed);
+  // Keys typed while the dialog opened, in their order, as the amount field
+  // takes them: the first character after opening or after a move replaces
+  // the field's (selected) text, the next ones follow it, each one read as
+  // the amount; an arrow is one navigation.
+  void replay(const QList<SaleKeyBuffer::Key>& keys);
 
   // The amount field changed: the text read strictly ("1,500", "1e3", "inf"
   // count as 0), then updateAmount.

@@ -10,8 +10,7 @@ namespace {
 
 struct BufferState {
   bool active = false;
-  QString typed;
-  int moves = 0;
+  QList<SaleKeyBuffer::Key> keys;
   TimerHandle timer;
 };
 
@@ -37,16 +36,24 @@ void SaleKeyBuffer::start() {
 void SaleKeyBuffer::stop() {
   BufferState& b = buffer();
   b.active = false;
-  b.typed.clear();
-  b.moves = 0;
+  b.keys.clear();
   b.timer.cancel();
   b.timer = TimerHandle();
 }
 
 std::pair<int, QString> SaleKeyBuffer::take() {
-  const std::pair<int, QString> out{buffer().moves, buffer().typed};
-  stop();
+  std::pair<int, QString> out{0, QString()};
+  for (const Key& k : takeKeys()) {
+    out.first += k.move;
+    if (!k.move) out.second.append(k.character);
+  }
   return out;
+}
+
+QList<SaleKeyBuffer::Key> SaleKeyBuffer::takeKeys() {
+  const QList<Key> keys = buffer().keys;
+  stop();
+  return keys;
 }
 
 bool SaleKeyBuffer::isActive() { return buffer().active; }
@@ -54,16 +61,12 @@ bool SaleKeyBuffer::isActive() { return buffer().active; }
 bool SaleKeyBuffer::handle(const QKeyEvent& event) {
   BufferState& b = buffer();
   if (!b.active || event.type() != QEvent::KeyPress) return false;
-  if (event.key() == Qt::Key_Down) {
-    ++b.moves;
-    return true;
-  }
-  if (event.key() == Qt::Key_Up) {
-    --b.moves;
+  if (event.key() == Qt::Key_Down || event.key() == Qt::Key_Up) {
+    b.keys.append(Key{event.key() == Qt::Key_Down ? 1 : -1, QChar()});
     return true;
   }
   const QString text = event.text();
   if (text.isEmpty() || !amountChar().match(text).hasMatch()) return false;
-  b.typed.append(text == QLatin1String(",") ? QStringLiteral(".") : text);
+  b.keys.append(Key{0, text == QLatin1String(",") ? QLatin1Char('.') : text.front()});
   return true;
 }

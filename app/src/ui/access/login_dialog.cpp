@@ -23,6 +23,7 @@
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/spinner.h"
 #include "ui/shell/shell_icons.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -184,7 +185,8 @@ protected:
     QPainterPath outline;
     outline.addRoundedRect(box, 12, 12);
     p.fillPath(outline, picked ? t.scheme.primary : t.semantic.surfaceRaised);
-    p.setPen(QPen(picked || hasFocus() ? t.scheme.primary : t.semantic.hairline, hasFocus() ? 2 : 1));
+    const bool focused = holdsKeyFocus(this);
+    p.setPen(QPen(picked || focused ? t.scheme.primary : t.semantic.hairline, focused ? 2 : 1));
     p.drawPath(outline);
 
     const QColor ink = picked ? t.scheme.onPrimary : t.scheme.primary;

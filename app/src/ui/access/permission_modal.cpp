@@ -9,6 +9,7 @@
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/clear_layout.h"
 #include "ui/widgets/spinner.h"
+#include "services/log/user_error_text.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -147,7 +148,7 @@ void PermissionModalContent::build() {
     return;
   }
   if (const AsyncError* e = value.errorOrNull()) {
-    auto* message = new QLabel(QStringLiteral("Error: ") + e->message, this);
+    auto* message = new QLabel(QStringLiteral("Error: ") + userErrorText(*e), this);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     column_->addWidget(message, 1);
@@ -306,7 +307,7 @@ QCoro::Task<void> PermissionModalContent::save() {
     LocalLogService::log(kSaveFailedLog, e.message);
     if (!self) co_return;
     saving_ = false;
-    error_->setText(QStringLiteral("Error: ") + e.message);
+    error_->setText(QStringLiteral("Error: ") + userErrorText(e));
     error_->show();
     co_return;
   }

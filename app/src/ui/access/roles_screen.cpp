@@ -12,6 +12,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/async_page.h"
+#include "services/log/user_error_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,7 +124,7 @@ void RolesScreen::refresh() {
   }
   if (const AsyncError* e = value.errorOrNull()) {
     body_->messageLabel()->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
-    body_->showMessage(QStringLiteral("Error al cargar roles: ") + e->message);
+    body_->showMessage(QStringLiteral("Error al cargar roles: ") + userErrorText(*e));
     return;
   }
   if (value.value().empty()) {
@@ -193,7 +194,7 @@ QCoro::Task<void> RoleModalForm::save() {
     LocalLogService::log(kRoleSaveFailedLog, e.message);
     if (!self) co_return;
     saving_ = false;
-    error_->setText(QStringLiteral("Error: ") + e.message);
+    error_->setText(QStringLiteral("Error: ") + userErrorText(e));
     error_->show();
     co_return;
   }

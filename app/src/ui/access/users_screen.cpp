@@ -15,6 +15,7 @@
 #include "ui/widgets/app_dialog.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/async_page.h"
+#include "services/log/user_error_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -304,7 +305,7 @@ void UsersScreen::refresh() {
     return;
   }
   if (const AsyncError* e = value.errorOrNull()) {
-    body_->showMessage(QStringLiteral("Error al cargar usuarios: ") + e->message);
+    body_->showMessage(QStringLiteral("Error al cargar usuarios: ") + userErrorText(*e));
     return;
   }
   table_->setUsers(value.value());
@@ -442,7 +443,7 @@ void UserModalForm::fillRoles() {
   if (const AsyncError* e = value.errorOrNull()) {
     role_->hide();
     permissions_->hide();
-    roleMessage_->setText(QStringLiteral("Error: ") + e->message);
+    roleMessage_->setText(QStringLiteral("Error: ") + userErrorText(*e));
     roleMessage_->show();
     return;
   }

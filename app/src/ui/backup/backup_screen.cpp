@@ -13,6 +13,7 @@
 #include "ui/widgets/async_page.h"
 #include "ui/widgets/clear_layout.h"
 #include "ui/widgets/spinner.h"
+#include "services/log/user_error_text.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -370,7 +371,7 @@ void AutoBackupSettingsCard::refresh() {
     return;
   }
   if (const AsyncError* e = value.errorOrNull()) {
-    states_->showMessage(QStringLiteral("Error: ") + e->message);
+    states_->showMessage(QStringLiteral("Error: ") + userErrorText(*e));
     return;
   }
   const AutoBackupSettingsTableData& s = value.value();

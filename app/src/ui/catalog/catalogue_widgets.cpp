@@ -96,7 +96,11 @@ void SidePanel::showEvent(QShowEvent* event) {
     connect(entrance_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { place(v.toReal()); });
     place(0.0);
     entrance_->start();
-    if (takesFocus_) QTimer::singleShot(0, this, [this] { setFocus(Qt::PopupFocusReason); });
+    if (takesFocus_)
+      QTimer::singleShot(0, this, [this] {
+        QWidget* target = initialFocus_ && initialFocus_->isEnabled() ? initialFocus_.data() : this;
+        target->setFocus(Qt::PopupFocusReason);
+      });
   }
 }
 

@@ -41,6 +41,8 @@ public:
   const QString& barrierLabel() const { return barrierLabel_; }
   // Whether the panel takes the keyboard focus itself when shown.
   void setTakesFocus(bool takes) { takesFocus_ = takes; }
+  // The widget that takes it instead of the panel (a form's first field).
+  void setInitialFocus(QWidget* widget) { initialFocus_ = widget; }
 
   static int panelWidth(int windowWidth);
   QSize sizeHint() const override;
@@ -61,6 +63,7 @@ private:
   QPushButton* close_;
   QVariantAnimation* entrance_ = nullptr;
   bool takesFocus_ = false;
+  QPointer<QWidget> initialFocus_;
   bool entered_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/tour/tour_target.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,12 +53,14 @@ ProductModalContainer::ProductModalContainer(Ref ref, QList<qint64> existingIds,
   fields_ = new ProductModalFields(ref_, this, producto_.has_value(), producto_.has_value() && bool(onDelete_));
   scroll->setWidget(fields_);
   body()->addWidget(scroll);
+  // A new product is typed at once, from its first field.
+  if (!producto_) setInitialFocus(state_.autoId ? fields_->nameField()->edit() : fields_->idField()->edit());
 }
 
 void ProductModalContainer::keyPressEvent(QKeyEvent* event) {
   // Enter saves only while the panel itself (not a field) holds the focus.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && !event->isAutoRepeat() && !(event->modifiers() & Qt::ShiftModifier) && hasFocus()) {
+  if (enter && !event->isAutoRepeat() && !(event->modifiers() & Qt::ShiftModifier) && holdsKeyFocus(this)) {
     detach(saveProduct(), QStringLiteral("ProductModalContainer::saveProduct"));
     return;
   }

@@ -31,7 +31,8 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       return c.name;
     case TypeRole:
-      return c.customerType;
+      // The default customer's stored kind is a code; the badge says it in words.
+      return c.customerType == QLatin1String("consumer_final") ? QStringLiteral("Consumidor final") : c.customerType;
     case IdRole:
       return c.id;
     case ShadedRole:

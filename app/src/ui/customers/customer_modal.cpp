@@ -6,6 +6,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,19 +130,30 @@ bool CustomerModalForm::eventFilter(QObject* watched, QEvent* event) {
 
 void CustomerModalForm::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter) {
-    // A field lets its Enter travel on after its own submit moved the focus:
-    // only an Enter on the panel itself saves.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != this && isAncestorOf(focus) &&
-        (qobject_cast<QLineEdit*>(focus) || qobject_cast<QComboBox*>(focus))) {
-      event->accept();
-      return;
-    }
+  // A field lets its keys travel on (its Enter after its own submit moved the
+  // focus): only a key on the panel itself acts here. The window's own focus
+  // widget is what the keys reach.
+  QWidget* typing = keyReceiverIn(this);
+  const bool inField = typing && typing != this && isAncestorOf(typing) &&
+                       (qobject_cast<QLineEdit*>(typing) || qobject_cast<QComboBox*>(typing));
+  if (enter && inField) {
+    event->accept();
+    return;
   }
   if (!event->isAutoRepeat() && (event->key() == Qt::Key_F2 || enter)) {
     saveDetached();
     return;
+  }
+  // The panel holds the focus when it opens: a name typed at once starts in "Nombre".
+  const QString text = event->text();
+  if (!inField && !text.isEmpty() && text.front().isPrint() &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    QLineEdit* name = name_->edit();
+    name->setFocus(Qt::OtherFocusReason);
+    if (keyReceiverIn(this) == name) {
+      QApplication::sendEvent(name, event);
+      return;
+    }
   }
   catalogue::SidePanel::keyPressEvent(event);
 }

@@ -10,6 +10,7 @@
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/async_page.h"
 #include "ui/widgets/card_grid_view.h"
+#include "services/log/user_error_text.h"
 
 #include <QPainter>
 #include <QHBoxLayout>
@@ -200,7 +201,7 @@ void CustomerScreen::refresh() {
     return;
   }
   if (const AsyncError* error = value.errorOrNull()) {
-    body_->showMessage(QStringLiteral("Error al cargar clientes: ") + error->message);
+    body_->showMessage(QStringLiteral("Error al cargar clientes: ") + userErrorText(*error));
     return;
   }
   // The held list is shared, not copied; the rows are read again only when

@@ -1,5 +1,6 @@
 #include "ui/dashboard/dashboard_header.h"
 #include "ui/widgets/css_color.h"
+#include "services/log/user_error_text.h"
 
 #include "ui/shell/app_router.h"
 #include "ui/shell/post_login_action.h"
@@ -243,16 +244,18 @@ QCoro::Task<void> DashboardHeader::handleOpenBox() {
   const std::optional<double> amount = co_await std::move(asked);
   if (!amount || !ref.isValid()) co_return;
   QString failure;
+  QString shownFailure;
   try {
     auto opening = ref.read(fiscalClosureProvider).openClosure(*amount);
     co_await std::move(opening);
   } catch (...) {
     failure = currentExceptionText();
+    shownFailure = userErrorText(std::current_exception());
   }
   if (!failure.isEmpty()) {
     // The header keeps its state; the cashier reads why.
     LocalLogService::log(QString::fromUtf8(kOpenFailedLog), failure);
-    if (self) showSnackBar(QStringLiteral("Error: ") + failure, SnackBarRole::red);
+    if (self) showSnackBar(QStringLiteral("Error: ") + shownFailure, SnackBarRole::red);
     co_return;
   }
   if (!ref.isValid()) co_return;
@@ -292,15 +295,17 @@ QCoro::Task<void> DashboardHeader::confirmAndReloginForShift() {
   const std::optional<double> amount = co_await std::move(askAmount);
   if (!amount || !ref.isValid()) co_return;
   QString failure;
+  QString shownFailure;
   try {
     auto starting = ref.read(fiscalClosureProvider).startNewShift(*amount);
     co_await std::move(starting);
   } catch (...) {
     failure = currentExceptionText();
+    shownFailure = userErrorText(std::current_exception());
   }
   if (!failure.isEmpty()) {
     LocalLogService::log(QString::fromUtf8(kShiftFailedLog), failure);
-    if (self) showSnackBar(QStringLiteral("Error: ") + failure, SnackBarRole::red);
+    if (self) showSnackBar(QStringLiteral("Error: ") + shownFailure, SnackBarRole::red);
     co_return;
   }
   if (!self) co_return;
@@ -374,7 +379,7 @@ void SummarySection::refresh() {
   const auto& stream = ref_.read(todayInvoicesStreamProvider).state();
   if (const AsyncError* e = stream.errorOrNull()) {
     mode_ = QStringLiteral("error");
-    stack_->showMessage(QStringLiteral("Error al cargar las facturas: ") + e->message);
+    stack_->showMessage(QStringLiteral("Error al cargar las facturas: ") + userErrorText(*e));
     return;
   }
   const std::vector<InvoiceModel>* invoices = stream.valueOrNull();

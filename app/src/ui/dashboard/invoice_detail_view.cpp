@@ -1,5 +1,6 @@
 #include "ui/dashboard/invoice_detail_view.h"
 #include "ui/widgets/css_color.h"
+#include "services/log/user_error_text.h"
 
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
@@ -232,7 +233,7 @@ void InvoiceProductList::refresh() {
   lines_.clear();
   if (const AsyncError* e = state.errorOrNull()) {
     mode_ = QStringLiteral("error");
-    stack_->showMessage(QStringLiteral("Error: ") + e->message);
+    stack_->showMessage(QStringLiteral("Error: ") + userErrorText(*e));
     return;
   }
   const auto* items = state.valueOrNull();

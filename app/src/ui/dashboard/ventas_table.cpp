@@ -1,5 +1,6 @@
 #include "ui/dashboard/ventas_table.h"
 #include "ui/widgets/css_color.h"
+#include "services/log/user_error_text.h"
 
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
@@ -462,7 +463,7 @@ void VentasTable::refresh() {
   const auto& stream = ref_.read(todayInvoicesStreamProvider).state();
   if (const AsyncError* e = stream.errorOrNull()) {
     mode_ = QStringLiteral("error");
-    stack_->showMessage(QStringLiteral("Error: ") + e->message);
+    stack_->showMessage(QStringLiteral("Error: ") + userErrorText(*e));
     return;
   }
   const std::vector<InvoiceModel>* invoices = stream.valueOrNull();

@@ -210,14 +210,17 @@ QString AppTheme::styleSheet() const {
              .arg(rgba(s.surfaceContainerLow), rgba(s.surfaceContainer), rgba(withAlpha(T, 0.38)),
                   rgba(withAlpha(T, 0.06)), rgba(withAlpha(T, 0.10)));
   css += QStringLiteral(
-             "QPushButton[variant=\"primary\"] { background: %1; color: %2; border: 1px solid %3; }\n"
+             "QPushButton[variant=\"primary\"] { background: %1; color: %2; border: 1px solid %3; min-height: 0; }\n"
              "QPushButton[variant=\"primary\"]:hover { background: %4; }\n"
              "QPushButton[variant=\"primary\"]:pressed { background: %5; }\n"
              "QPushButton[variant=\"primary\"]:disabled { background: %6; color: %7; border-color: transparent; }\n")
              .arg(rgba(s.primary), rgba(s.onPrimary), rgba(withAlpha(Qt::black, dark ? 0.25 : 0.08)),
                   rgba(s.primary.lighter(108)), rgba(s.primary.darker(110)), rgba(withAlpha(T, 0.12)),
                   rgba(withAlpha(T, 0.38)));
-  css += QStringLiteral("QPushButton[variant=\"secondary\"] { background: %1; color: %2; border: 1px solid %3; }\n"
+  // The variants' height is the button's own (AppButton): a style-sheet minimum
+  // on top of it would push the bottom border out of the widget.
+  css += QStringLiteral("QPushButton[variant=\"secondary\"] { background: %1; color: %2; border: 1px solid %3; "
+                        "min-height: 0; }\n"
                         "QPushButton[variant=\"secondary\"]:hover { background: %4; }\n")
              .arg(rgba(s.surface), rgba(T), rgba(s.outlineVariant), rgba(s.surfaceContainerLow));
   css +=
@@ -231,6 +234,12 @@ QString AppTheme::styleSheet() const {
                         "QPushButton[variant=\"danger\"]:hover { background: %3; }\n")
              .arg(rgba(s.error), rgba(s.onError), rgba(s.error.lighter(110)));
 
+  // Keyboard focus shows as the primary border, never as a dotted rectangle
+  // drawn over a button's or a tab's text.
+  css += QStringLiteral("QPushButton, QToolButton, QTabBar, QCheckBox, QRadioButton { outline: none; }\n"
+                        "QPushButton:focus { border-color: %1; }\n")
+             .arg(rgba(s.primary));
+
   // Input fields: filled, rounded, hairline border, primary border on focus.
   const QString inputs =
       QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit");
@@ -243,6 +252,13 @@ QString AppTheme::styleSheet() const {
              .arg(rgba(s.primary));
   css += QStringLiteral("QLineEdit[error=\"true\"] { border: 1px solid %1; }\n").arg(rgba(s.error));
   css += QStringLiteral("QLineEdit:disabled, QTextEdit:disabled { color: %1; }\n").arg(rgba(withAlpha(T, 0.38)));
+  // The drop-down's button part in the field's own colour: the platform
+  // style would paint it as a dark block at the right edge.
+  css +=
+      QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+                     "width: %1; border: none; background: transparent; }\n"
+                     "QComboBox::down-arrow { image: url(:/assets/icons/combo_arrow.png); width: %2; height: %2; }\n")
+          .arg(wpx(28), wpx(16));
   css += QStringLiteral("QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; "
                         "selection-background-color: %4; selection-color: %5; }\n")
              .arg(rgba(e.surfaceRaised), rgba(T), rgba(e.hairline), rgba(withAlpha(s.primary, 0.12)), rgba(T));

@@ -1,5 +1,6 @@
 #include "ui/payroll/employee_form_side_sheet.h"
 
+#include "base/format/number_format.h"
 #include "base/async/detach.h"
 #include "base/console/console.h"
 #include "ui/design/app_theme.h"
@@ -150,14 +151,12 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
   f->addWidget(sheetHeading(QStringLiteral("Información Laboral"), form));
   position_ = sheetField(f, QStringLiteral("Cargo (Puesto)"),
                          editing ? employee_->position.value_or(QString()) : QString(), form);
-  // Whole colones, grouped as typed.
-  const QString salaryText =
-      editing ? payroll::groupDigits(QString::number(qint64(std::llround(employee_->baseSalary)))).value_or(QString())
-              : QStringLiteral("0");
+  // Written as every other amount ("300,000.00"), grouped as typed.
+  const QString salaryText = editing ? formatMoney(employee_->baseSalary) : QStringLiteral("0");
   salary_ = sheetField(f, QStringLiteral("Salario Base (₡)"), salaryText, form);
   salary_->setProperty("lastGood", salaryText);
   connect(salary_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    const std::optional<QString> grouped = payroll::groupDigits(text);
+    const std::optional<QString> grouped = payroll::groupAmount(text);
     const QString next = grouped ? *grouped : salary_->property("lastGood").toString();
     salary_->setText(next);
     salary_->setProperty("lastGood", next);
@@ -244,7 +243,7 @@ bool EmployeeFormSideSheet::validate() {
   const bool nameOk = !name_->text().isEmpty();
   nameError_->setText(nameOk ? QString() : QStringLiteral("Requerido"));
   nameError_->setVisible(!nameOk);
-  const bool salaryOk = payroll::digitsValue(salary_->text()).has_value();
+  const bool salaryOk = payroll::amountValue(salary_->text()).has_value();
   salaryError_->setText(salaryOk ? QString() : QStringLiteral("Requerido"));
   salaryError_->setVisible(!salaryOk);
   return nameOk && salaryOk;
@@ -261,7 +260,7 @@ QCoro::Task<void> EmployeeFormSideSheet::_save() {
   c.phone = optionalText(phone_->text());
   c.email = optionalText(email_->text());
   c.position = optionalText(position_->text());
-  c.baseSalary = double(payroll::digitsValue(salary_->text()).value_or(0));
+  c.baseSalary = payroll::amountValue(salary_->text()).value_or(0);
   c.entryDate = entryDate_;
   c.exitDate = exitDate_ ? Value<QDateTime>(*exitDate_) : Value<QDateTime>::null();
   const bool editing = employee_.has_value();

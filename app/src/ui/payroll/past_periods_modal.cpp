@@ -38,6 +38,23 @@ QColor pastTypeColor(MovementType type) {
   return t.semantic.muted;
 }
 
+// Money struck through, savings, payments, a plus and a minus.
+AppIcon pastTypeIcon(MovementType type) {
+  switch (type) {
+    case MovementType::vale:
+      return AppIcon::moneyOff;
+    case MovementType::abono:
+      return AppIcon::wallet;
+    case MovementType::pagoNomina:
+      return AppIcon::payments;
+    case MovementType::bono:
+      return AppIcon::add;
+    case MovementType::deduccion:
+      return AppIcon::remove;
+  }
+  return AppIcon::info;
+}
+
 }  // namespace payroll_past_parts
 
 void PastMovementsModel::setMovements(std::vector<EmployeeMovement> rows) {
@@ -69,6 +86,8 @@ QVariant PastMovementsModel::data(const QModelIndex& index, int role) const {
     }
     case AmountColorRole:
       return payroll_past_parts::pastTypeColor(m.type);
+    case IconRole:
+      return int(payroll_past_parts::pastTypeIcon(m.type));
     default:
       return {};
   }
@@ -76,7 +95,7 @@ QVariant PastMovementsModel::data(const QModelIndex& index, int role) const {
 
 namespace {
 
-constexpr int kPastPadX = 12, kPastPadY = 8, kPastGap = 12;
+constexpr int kPastPadX = 12, kPastPadY = 8, kPastGap = 12, kPastTile = 36;
 
 QFont pastItalic(const QFont& base) {
   QFont f = base;
@@ -91,15 +110,32 @@ QSize PastMovementDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
   int h = QFontMetrics(option.font).height();
   if (!index.data(PastMovementsModel::DetailRole).toString().isEmpty())
     h += 2 + QFontMetrics(pastItalic(option.font)).height();
-  return QSize(std::max(1, width - 8), h + 2 * kPastPadY);
+  return QSize(std::max(1, width - 8), std::max(h, kPastTile) + 2 * kPastPadY);
 }
 
 void PastMovementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const AppTheme& t = AppTheme::current();
-  const QRect inner = option.rect.adjusted(kPastPadX, kPastPadY, -kPastPadX, -kPastPadY);
+  QRect inner = option.rect.adjusted(kPastPadX, kPastPadY, -kPastPadX, -kPastPadY);
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   painted::drawCard(p, option.rect, 10, t.semantic.surfaceRaised, t.semantic.hairline);
+  // The kind's icon on a tile of its colour.
+  const QColor kind = index.data(PastMovementsModel::AmountColorRole).value<QColor>();
+  const QRect tile(inner.left(), option.rect.center().y() - kPastTile / 2 + 1, kPastTile, kPastTile);
+  QColor tint = kind;
+  tint.setAlphaF(0.14);
+  p->setPen(Qt::NoPen);
+  p->setBrush(tint);
+  p->drawRoundedRect(tile, 8, 8);
+  const int iconSize = 20;
+  p->drawPixmap(QRect(tile.center().x() - iconSize / 2 + 1, tile.center().y() - iconSize / 2 + 1, iconSize, iconSize),
+                appIconPixmap(AppIcon(index.data(PastMovementsModel::IconRole).toInt()), kind, iconSize,
+                              p->device() ? p->device()->devicePixelRatioF() : 1.0));
+  inner.setLeft(tile.right() + 1 + kPastGap);
+  // The lines centred beside the tile.
+  const int lines = index.data(PastMovementsModel::DetailRole).toString().isEmpty() ? 1 : 2;
+  const int textHeight = QFontMetrics(option.font).height() * lines + (lines - 1) * 2;
+  inner.setTop(option.rect.center().y() - textHeight / 2 + 1);
   QFont bold = option.font;
   bold.setBold(true);
   const QString amount = index.data(PastMovementsModel::AmountRole).toString();
@@ -236,21 +272,60 @@ QString PastPeriodsModal::dayMonthYear(const QDateTime& at) {
   return dayMonth(at) + QStringLiteral(" ") + QString::number(at.date().year());
 }
 
+QSize PastPeriodsModal::sizeHint() const {
+  const QWidget* host = parentWidget() ? parentWidget() : window();
+  if (!host || host == this) return QSize(1050, 600);
+  const int width = host->width() > 1100 ? 1050 : host->width() * 95 / 100;
+  return QSize(width, host->height() * 70 / 100);
+}
+
 PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
     : QFrame(parent), ref_(ref), employee_(std::move(employee)) {
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("PastPeriodsModal"));
-  setMinimumSize(900, 560);
+  setMinimumSize(600, 400);
   setStyleSheet(QStringLiteral("#PastPeriodsModal { background: %1; border: 1px solid %2; border-radius: 20px; }")
                     .arg(t.semantic.surfaceRaised.name(), t.semantic.hairline.name()));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 20, 20, 20);
   auto* left = new QVBoxLayout;
+  auto* headingRow = new QHBoxLayout;
+  auto* headingIcon = new QLabel(this);
+  headingIcon->setPixmap(appIconPixmap(AppIcon::history, t.semantic.muted, 18, devicePixelRatioF()));
   auto* heading = new QLabel(QStringLiteral("HISTORIAL"), this);
   heading->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(t.semantic.muted.name()));
-  left->addWidget(heading);
-  left->addWidget(
-      new QLabel(employee_.name + (employee_.position ? QStringLiteral("\n") + *employee_.position : QString()), this));
+  headingRow->addWidget(headingIcon);
+  headingRow->addWidget(heading, 1);
+  left->addLayout(headingRow);
+  // The employee: a round avatar with the name's first letter, the name and the position.
+  auto* who = new QHBoxLayout;
+  const QString initial =
+      employee_.name.trimmed().isEmpty() ? QStringLiteral("?") : employee_.name.trimmed().left(1).toUpper();
+  auto* avatar = new QLabel(initial, this);
+  avatar->setObjectName(QStringLiteral("pastAvatar"));
+  avatar->setFixedSize(44, 44);
+  avatar->setAlignment(Qt::AlignCenter);
+  QColor avatarTint = t.scheme.primary;
+  avatarTint.setAlphaF(0.14);
+  avatar->setStyleSheet(QStringLiteral("#pastAvatar { background: %1; color: %2; border-radius: 22px; font-size: 20px; "
+                                       "font-weight: bold; }")
+                            .arg(avatarTint.name(QColor::HexArgb), t.scheme.primary.name()));
+  who->addWidget(avatar);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(0);
+  auto* name = new QLabel(employee_.name, this);
+  name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  names->addWidget(name);
+  if (employee_.position && !employee_.position->isEmpty()) {
+    auto* position = new QLabel(*employee_.position, this);
+    position->setStyleSheet(QStringLiteral("color: %1;").arg(t.semantic.muted.name()));
+    names->addWidget(position);
+  }
+  who->addLayout(names, 1);
+  left->addLayout(who);
+  auto* divider = new QFrame(this);
+  divider->setProperty("divider", true);
+  left->addWidget(divider);
   periodRows_ = new PastPeriodListModel(this);
   periodDelegate_ = new PastPeriodItemDelegate(this);
   periodList_ = new QListView(this);
@@ -277,8 +352,8 @@ PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
           });
   auto* leftBox = new QWidget(this);
   leftBox->setLayout(left);
-  leftBox->setFixedWidth(270);
-  row->addWidget(leftBox);
+  leftBox->setMinimumWidth(220);
+  row->addWidget(leftBox, 30);
 
   auto* right = new QVBoxLayout;
   auto* head = new QHBoxLayout;
@@ -321,7 +396,7 @@ PastPeriodsModal::PastPeriodsModal(Ref ref, Employee employee, QWidget* parent)
   footer->addLayout(footerTexts, 1);
   footer->addWidget(footerAmount_);
   right->addLayout(footer);
-  row->addLayout(right, 1);
+  row->addLayout(right, 70);
 
   past_ = ref_.listen<FutureNotifier<std::vector<EmployeePeriodHistory>>>(
       pastEmployeePeriodsProvider(employee_.id),

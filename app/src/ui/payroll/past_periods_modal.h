@@ -24,7 +24,7 @@ struct EmployeePeriodHistory;
 class PastMovementsModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  enum Role { LabelRole = Qt::UserRole + 1, WhenRole, DetailRole, AmountRole, AmountColorRole };
+  enum Role { LabelRole = Qt::UserRole + 1, WhenRole, DetailRole, AmountRole, AmountColorRole, IconRole };
   PastMovementsModel(Ref ref, QObject* parent = nullptr) : QAbstractListModel(parent), ref_(ref) {}
 
   void setMovements(std::vector<EmployeeMovement> rows);
@@ -79,6 +79,8 @@ class PastPeriodsModal : public QFrame {
   Q_OBJECT
 public:
   PastPeriodsModal(Ref ref, Employee employee, QWidget* parent = nullptr);
+  // 1050 wide on a window wider than 1100, else 95 % of it; 70 % of its height.
+  QSize sizeHint() const override;
 
   int periodCount() const;
   void select(int index);

@@ -15,6 +15,7 @@
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/async_page.h"
 #include "ui/widgets/css_color.h"
+#include "services/log/user_error_text.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -209,7 +210,7 @@ void NewProductionOrderDialog::refresh() {
   }
   if (now == QLatin1String("error")) {
     stack_->showMessage(QStringLiteral("Error: ") +
-                        ref_.read(activeProductionCalibrationProvider).state().errorOrNull()->message);
+                        userErrorText(*ref_.read(activeProductionCalibrationProvider).state().errorOrNull()));
     hideResults();
     return;
   }

@@ -8,6 +8,7 @@
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/css_color.h"
 #include "ui/widgets/icon_badge.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -166,7 +167,7 @@ void ProductionQuantityDialog::showEvent(QShowEvent* event) {
   focused_ = true;
   QPointer<ProductionQuantityDialog> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (!self || self->field_->hasFocus()) return;
+    if (!self || holdsKeyFocus(self->field_)) return;
     self->field_->setFocus();
     if (!self->field_->text().isEmpty()) self->field_->selectAll();
   });

@@ -9,6 +9,7 @@
 #include "ui/catalog/product_modal.h"
 #include "ui/shell/dialogs.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -180,7 +181,7 @@ void ProductPickerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
   const bool create = index.data(ProductPickerModel::CreateRole).toBool();
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
   // The row the keyboard is on, while the list has the focus.
-  const bool focused = (option.state & QStyle::State_HasFocus) && view && view->hasFocus();
+  const bool focused = (option.state & QStyle::State_HasFocus) && view && holdsKeyFocus(view);
   p->save();
   if (create) {
     QColor tint = t.scheme.error;

@@ -13,6 +13,7 @@
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/async_page.h"
 #include "ui/widgets/css_color.h"
+#include "services/log/user_error_text.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -262,7 +263,7 @@ void ProductionHistoryContent::refresh() {
     header_->hide();
     stack_->messageLabel()->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(cssColor(t.scheme.error)));
-    stack_->showMessage(QStringLiteral("Error cargando historial: ") + e->message);
+    stack_->showMessage(QStringLiteral("Error cargando historial: ") + userErrorText(*e));
     stack_->setFixedHeight(stack_->messageLabel()->sizeHint().height() + 8);
     return;
   }

@@ -203,7 +203,8 @@ QCoro::Task<void> InvoicePaymentDialog::processPayment() {
     processing_ = true;
     refresh();
   }
-  QPointer<QWidget> owner(this);
+  // The receipt finishes after the dialog closed: its failure is said over the window.
+  QPointer<QWidget> owner(window());
   auto task = processDebtPayment(ref_, invoice_, customerName_, amount_->text(), methodId, methods,
                                  [owner](PaymentReceiptInput in, BillingPreviewModel design) {
                                    return printReceipt(owner, std::move(in), std::move(design));

@@ -21,6 +21,8 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/clear_layout.h"
 #include "ui/widgets/icon_badge.h"
+#include "ui/widgets/key_focus.h"
+#include "services/log/user_error_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +30,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -141,7 +145,7 @@ bool AddWithdrawByMethodModal::balancesHidden() const {
 void AddWithdrawByMethodModal::refresh() {
   const AsyncValue<ClosureSummary>& value = ref_.read(currentClosureProvider).state();
   if (const AsyncError* e = value.errorOrNull()) {
-    state_->setText(QStringLiteral("Error cargando cierre: ") + e->message);
+    state_->setText(QStringLiteral("Error cargando cierre: ") + userErrorText(*e));
     state_->setVisible(true);
     table_->setVisible(false);
     return;
@@ -153,6 +157,33 @@ void AddWithdrawByMethodModal::refresh() {
   personal_->setVisible(!controller_->isDeposit() && s && s->personalExpenseEnabled);
   rebuildRows();
   updateState();
+}
+
+void AddWithdrawByMethodModal::showEvent(QShowEvent* event) {
+  RegisterDialogFrame::showEvent(event);
+  // The popup gives its first field the focus as it opens; the amounts come
+  // first here, also when their rows were built before.
+  QPointer<AddWithdrawByMethodModal> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->focusFirstAmount();
+  });
+}
+
+void AddWithdrawByMethodModal::focusFirstAmount() {
+  if (amountFocused_ || shownRows_.isEmpty() || !isVisible() || !description_->text().isEmpty()) return;
+  QWidget* typing = keyReceiverIn(this);
+  if (typing && isAncestorOf(typing) && typing != description_) return;
+  QLineEdit* first = fields_.value(shownRows_.first());
+  if (!first->isVisible()) {
+    // A row added to the shown modal appears on the next turn; so does its focus.
+    QPointer<AddWithdrawByMethodModal> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->focusFirstAmount();
+    });
+    return;
+  }
+  amountFocused_ = true;
+  first->setFocus(Qt::OtherFocusReason);
 }
 
 void AddWithdrawByMethodModal::rebuildRows() {
@@ -207,6 +238,20 @@ void AddWithdrawByMethodModal::rebuildRows() {
       grid_->addWidget(field, r, c);
       ++r;
     }
+    // The amounts come first: typing starts in the first one, Tab walks them,
+    // then the rest of the form.
+    QWidget* previous = nullptr;
+    for (const QString& name : rows) {
+      if (previous) setTabOrder(previous, fields_.value(name));
+      previous = fields_.value(name);
+    }
+    if (previous) {
+      setTabOrder(previous, personal_);
+      setTabOrder(personal_, description_);
+      setTabOrder(description_, cancel_);
+      setTabOrder(cancel_, confirm_);
+    }
+    focusFirstAmount();
   }
   noFunds_->setVisible(!controller_->isDeposit() && rows.isEmpty() && table_->isVisible());
 }
@@ -282,7 +327,7 @@ QCoro::Task<void> AddWithdrawByMethodModal::handleAction() {
   if (saving_) co_return;
   QPointer<AddWithdrawByMethodModal> self(this);
   Ref ref = ref_;
-  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  if (QWidget* focused = keyReceiverIn(this); focused && isAncestorOf(focused)) focused->clearFocus();
   saving_ = true;
   updateState();
   try {

@@ -47,6 +47,7 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void refresh();
@@ -59,6 +60,9 @@ private:
   AddWithdrawController* controller_;
   bool unlocked_ = false;
   bool saving_ = false;
+  bool amountFocused_ = false;
+  // Typing starts in the first amount, once, unless a description was begun.
+  void focusFirstAmount();
   QLabel* state_;
   QWidget* table_;
   QGridLayout* grid_ = nullptr;

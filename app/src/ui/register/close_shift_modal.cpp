@@ -22,6 +22,7 @@
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/flow_layout.h"
+#include "services/log/user_error_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -280,7 +281,7 @@ QCoro::Task<void> CloseShiftModal::handleConfirm() {
     co_await std::move(closing);
   } catch (...) {
     if (self) {
-      showRegisterError(QStringLiteral("Error: ") + currentExceptionText());
+      showRegisterError(QStringLiteral("Error: ") + userErrorTextLogged(QStringLiteral("❌ [Caja] Error al cerrar")));
       processing_ = false;
       refresh();
     }

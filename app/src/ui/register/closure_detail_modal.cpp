@@ -19,6 +19,7 @@
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_button.h"
 #include "ui/tour/tour_target.h"
+#include "services/log/user_error_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -182,7 +183,7 @@ void ClosureDetailModal::refresh() {
   if (value.isLoading()) {
     state = QStringLiteral("Cargando...");
   } else if (const AsyncError* error = value.errorOrNull()) {
-    state = QStringLiteral("Error: ") + error->message;
+    state = QStringLiteral("Error: ") + userErrorText(*error);
     stateButton_->setText(QStringLiteral("Reintentar"));
     stateButton_->setOnPressed([r = ref_] { r.invalidate(currentClosureProvider); });
     stateButton_->setVisible(true);
@@ -289,7 +290,8 @@ QCoro::Task<void> ClosureDetailModal::handleConfirm() {
                                                        countedTextsOf(expected_, texts_), observation_->observation());
     co_await std::move(saving);
   } catch (...) {
-    if (self) showRegisterError(QStringLiteral("Error: ") + currentExceptionText());
+    if (self)
+      showRegisterError(QStringLiteral("Error: ") + userErrorTextLogged(QStringLiteral("❌ [Caja] Error al cerrar")));
     if (ref.isValid()) ref.read(isGlobalClosingInProgressProvider).set(false);
     if (self) {
       processing_ = false;

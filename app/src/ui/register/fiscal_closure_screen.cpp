@@ -12,6 +12,7 @@
 #include "ui/register/previous/recent_closure_card.h"
 #include "ui/register/register_widgets.h"
 #include "ui/widgets/spinner.h"
+#include "services/log/user_error_text.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -204,7 +205,7 @@ void FiscalClosureScreen::refresh() {
   if (value.isLoading())
     notice = QStringLiteral("Cargando...");
   else if (const AsyncError* e = value.errorOrNull())
-    notice = QStringLiteral("Error: ") + e->message;
+    notice = QStringLiteral("Error: ") + userErrorText(*e);
   else if (!value.value().closure)
     notice = QStringLiteral("No hay cierre abierto actualmente");
   notice_->setText(notice);

@@ -143,7 +143,7 @@ void RegisterCountTable::rebuildRows() {
   }
   column_->addWidget(grid_);
   const GeneralSettingsModel* s = ref_.read(generalSettingsProvider).record();
-  if (!rows_.empty() && !(s && s->keyboardFloatingFieldsEnabled)) rows_.front().field->setFocus(Qt::OtherFocusReason);
+  if (!rows_.empty() && !keepsFieldsClearOfKeyboard(s)) rows_.front().field->setFocus(Qt::OtherFocusReason);
 }
 
 void RegisterCountTable::updateRow(Row& row) {
@@ -192,7 +192,8 @@ bool RegisterCountTable::eventFilter(QObject* watched, QEvent* event) {
       return true;  // a locked modal's route must not see it either
     case Qt::Key_Return: {
       const GeneralSettingsModel* s = ref_.read(generalSettingsProvider).record();
-      if (s && s->keyboardFloatingFieldsEnabled && KeyboardInsets::instance().bottom() > 120) {
+      if (keepsFieldsClearOfKeyboard(s) &&
+          KeyboardInsets::instance().bottom() > KeyboardFloatingField::keyboardThreshold) {
         rows_[index].field->clearFocus();
       } else if (actions_.onSubmit) {
         actions_.onSubmit();

@@ -278,7 +278,7 @@ SalesReportFiltersPanel::SalesReportFiltersPanel(Ref ref, QString reportId, QWid
         if (v.hasValue()) {
           stack->setCurrentWidget(content_);
         } else if (const AsyncError* e = v.errorOrNull()) {
-          settingsError_->setText(QStringLiteral("Error: ") + e->message);
+          settingsError_->setText(QStringLiteral("Error: ") + userErrorText(*e));
           stack->setCurrentWidget(settingsError_);
         } else {
           stack->setCurrentWidget(loading);

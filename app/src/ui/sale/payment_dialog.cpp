@@ -674,7 +674,7 @@ QLineEdit* PaymentDialogContent::amountField() const {
 
 void PaymentDialogContent::maybeRequestInputFocus() {
   const GeneralSettingsModel* g = ref_.read(generalSettingsProvider).record();
-  if (g && g->keyboardFloatingFieldsEnabled) return;
+  if (keepsFieldsClearOfKeyboard(g)) return;
   amountField()->setFocus();
 }
 
@@ -796,7 +796,7 @@ void PaymentDialogContent::finishHandOver(bool selectText) {
   handingOver_ = false;
   if (!selectText) return;
   const GeneralSettingsModel* g = ref_.read(generalSettingsProvider).record();
-  if (g && g->keyboardFloatingFieldsEnabled) return;
+  if (keepsFieldsClearOfKeyboard(g)) return;
   amountField()->selectAll();
 }
 
@@ -824,7 +824,18 @@ bool PaymentDialogContent::handleKey(QKeyEvent* event) {
 }
 
 bool PaymentDialogContent::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) return true;
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (handleKey(key)) return true;
+    // A comma typed in the amount is its decimal point, as it is in the keys
+    // kept while the dialog opened: the same keys give the same amount
+    // whenever they are typed.
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && !field->isReadOnly() && key->text() == QLatin1String(",")) {
+      field->insert(QStringLiteral("."));
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -922,7 +933,7 @@ PaymentDialogContainer::PaymentDialogContainer(Ref ref, QWidget* parent) : QFram
 
 bool PaymentDialogContainer::floatingFieldsEnabled() const {
   const GeneralSettingsModel* g = ref_.read(generalSettingsProvider).record();
-  return g && g->keyboardFloatingFieldsEnabled;
+  return keepsFieldsClearOfKeyboard(g);
 }
 
 void PaymentDialogContainer::onMethods() {
@@ -954,9 +965,9 @@ void PaymentDialogContainer::scheduleFirstChoice() {
     }
     if (!self->session_->chooseFirst()) return;
     // One step, with no event in between: choice, replay, selection.
-    const auto [moves, typed] = SaleKeyBuffer::take();
-    self->session_->replay(moves, typed);
-    self->content_->finishHandOver(typed.isEmpty());
+    const QList<SaleKeyBuffer::Key> keys = SaleKeyBuffer::takeKeys();
+    self->session_->replay(keys);
+    self->content_->finishHandOver(keys.isEmpty() || keys.last().move != 0);
   });
 }
 

@@ -251,7 +251,7 @@ public:
   // Null while the payment methods load.
   PaymentDialogContent* content() const { return content_; }
   SuccessPaymentView* successView() const { return success_; }
-  // _requestFocus: the amount field takes the focus and, after the frame, selects its text.
+  // The amount field takes the focus and, after the frame, selects its text.
   void requestFocus();
 
   QSize sizeHint() const override { return {950, 600}; }

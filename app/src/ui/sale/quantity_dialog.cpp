@@ -5,6 +5,7 @@
 #include "state/sale/sale_key_buffer.h"
 #include "ui/sale/ventas_widgets.h"
 #include "ui/shell/dialogs.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -205,7 +206,7 @@ void QuantityDialog::firstFrame() {
   QString digits;
   for (QChar c : typed)
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
-  if (!field_->hasFocus()) field_->setFocus(Qt::OtherFocusReason);
+  if (!holdsKeyFocus(field_)) field_->setFocus(Qt::OtherFocusReason);
   if (!digits.isEmpty()) {
     field_->setText(digits.left(kMaxDigits));
     field_->setCursorPosition(int(field_->text().size()));

@@ -11,6 +11,8 @@
 #include "ui/widgets/async_page.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/tween.h"
+#include "ui/widgets/key_focus.h"
+#include "services/log/user_error_text.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -278,12 +280,12 @@ void SelectCustomerDialog::rebuild() {
   if (const AsyncError* e = state.errorOrNull()) {
     queuedSteps_.clear();
     queuedEnter_ = false;
-    stack_->showMessage(QStringLiteral("Error: ") + e->message);
+    stack_->showMessage(QStringLiteral("Error: ") + userErrorText(*e));
     return;
   }
-  const bool hadFocus = field_->hasFocus();
+  const bool hadFocus = holdsKeyFocus(field_);
   stack_->showContent();
-  if (hadFocus || !field_->hasFocus()) field_->setFocus();
+  if (hadFocus || !holdsKeyFocus(field_)) field_->setFocus();
   rebuildRows();
 }
 

@@ -20,6 +20,8 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_dialog.h"
+#include "ui/widgets/key_focus.h"
+#include "ui/widgets/keyboard_floating_field.h"
 
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/tween.h"
@@ -332,9 +334,9 @@ void VentasScreen::restoreSearchFocusFromRoot() {
   resyncKeyboard();
   try {
     const GeneralSettingsModel* settings = ref_.read(generalSettingsProvider).record();
-    if (settings && settings->keyboardFloatingFieldsEnabled) {
+    if (keepsFieldsClearOfKeyboard(settings)) {
       // On-screen keyboard mode: the field is not focused, so no keyboard pops up.
-      if (isFrontRoute() && !root_->hasFocus()) root_->setFocus(Qt::OtherFocusReason);
+      if (isFrontRoute() && !holdsKeyFocus(root_)) root_->setFocus(Qt::OtherFocusReason);
       return;
     }
     if (VentasSearchBar* bar = search_->bar())
@@ -366,7 +368,7 @@ bool VentasScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == titleHost_ && event->type() == QEvent::Resize) placeTitle(titleTween_->value());
   if (watched == root_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (root_->hasFocus() && SaleKeyBuffer::handle(*key)) return true;
+    if (holdsKeyFocus(root_) && SaleKeyBuffer::handle(*key)) return true;
     if (key->modifiers() & ~(Qt::KeypadModifier)) return false;
     if (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Escape) {
       if (key->isAutoRepeat()) return true;
@@ -379,7 +381,7 @@ bool VentasScreen::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == root_ && event->type() == QEvent::KeyRelease && root_->hasFocus()) {
+  if (watched == root_ && event->type() == QEvent::KeyRelease && holdsKeyFocus(root_)) {
     // Releases never count; let them pass.
     return false;
   }

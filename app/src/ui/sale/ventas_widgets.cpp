@@ -289,7 +289,10 @@ void CartPanel::rebuild() {
     qty->setQuantity(item.cant);
     auto* plus = roundGlyphButton(QStringLiteral("+"), AppTheme::current().semantic.success, card);
     plus->setObjectName(QStringLiteral("LinePlus"));
-    auto* remove = roundGlyphButton(QStringLiteral("×"), AppTheme::current().semantic.muted, card);
+    auto* remove = roundGlyphButton(QString(), AppTheme::current().semantic.muted, card);
+    remove->setIcon(appIcon(AppIcon::trash, Qt::white, 18));
+    remove->setIconSize(QSize(18, 18));
+    remove->setToolTip(QStringLiteral("Quitar del carrito"));
     remove->setObjectName(QStringLiteral("LineDelete"));
     h->addWidget(minus);
     h->addWidget(qty);
@@ -727,11 +730,22 @@ VentasProductGrid::VentasProductGrid(Ref ref, FocusCallback restoreFocus, Prepar
   setObjectName(QStringLiteral("VentasProductGrid"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  message_ = new QLabel(this);
+  // The placeholder: a search icon over the line while a search filters, the line alone otherwise.
+  placeholder_ = new QWidget(this);
+  auto* placeholderColumn = new QVBoxLayout(placeholder_);
+  placeholderColumn->addStretch(1);
+  searchIcon_ = new QLabel(placeholder_);
+  searchIcon_->setObjectName(QStringLiteral("GridSearchIcon"));
+  searchIcon_->setAlignment(Qt::AlignCenter);
+  searchIcon_->setPixmap(appIconPixmap(AppIcon::search, AppTheme::current().semantic.muted, 56, devicePixelRatioF()));
+  placeholderColumn->addWidget(searchIcon_);
+  message_ = new QLabel(placeholder_);
   message_->setObjectName(QStringLiteral("GridMessage"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(AppTheme::current().semantic.muted.name()));
-  column->addWidget(message_, 1);
+  placeholderColumn->addWidget(message_);
+  placeholderColumn->addStretch(1);
+  column->addWidget(placeholder_, 1);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -764,6 +778,8 @@ void VentasProductGrid::rebuild() {
     clearTiles();
     message_->setText(QStringLiteral("Resultados filtrados en la lista"));
     message_->show();
+    searchIcon_->show();
+    placeholder_->show();
     scroll_->hide();
     return;
   }
@@ -772,10 +788,13 @@ void VentasProductGrid::rebuild() {
     clearTiles();
     message_->setText(QStringLiteral("No hay productos favoritos"));
     message_->show();
+    searchIcon_->hide();
+    placeholder_->show();
     scroll_->hide();
     return;
   }
   message_->hide();
+  placeholder_->hide();
   scroll_->show();
   const GeneralSettingsModel* general = ref_.read(generalSettingsProvider).record();
   QList<std::pair<QString, bool>> looks;

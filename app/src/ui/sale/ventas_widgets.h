@@ -229,6 +229,8 @@ private:
   // What the tiles show: the favourites and, per tile, its price text and out-of-stock mark.
   QList<domain::Product> shown_;
   QList<std::pair<QString, bool>> looks_;
+  QWidget* placeholder_;
+  QLabel* searchIcon_;
   QLabel* message_;
   QScrollArea* scroll_;
   QWidget* canvas_;

@@ -15,6 +15,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/async_page.h"
+#include "services/log/user_error_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -163,7 +164,7 @@ void AboutScreen::rebuild() {
     return;
   }
   if (const AsyncError* e = value.errorOrNull()) {
-    states_->showMessage(QStringLiteral("Error: ") + e->message);
+    states_->showMessage(QStringLiteral("Error: ") + userErrorText(*e));
     return;
   }
   if (cards_[0]) return;  // computed once per process

@@ -6,6 +6,7 @@
 #include "ui/design/system_appearance.h"
 #include "state/settings/general_settings_provider.h"
 #include "ui/widgets/app_icons.h"
+#include "services/log/user_error_text.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -180,7 +181,7 @@ Brightness AppearanceSettingsScreen::previewBrightness() const {
 void AppearanceSettingsScreen::refresh() {
   const GeneralSettingsNotifier& s = ref_.read(generalSettingsProvider);
   if (const AsyncError* e = s.state().errorOrNull()) {
-    showMessage(QStringLiteral("Error: ") + e->message, AppTheme::current().scheme.error);
+    showMessage(QStringLiteral("Error: ") + userErrorText(*e), AppTheme::current().scheme.error);
     return;
   }
   showContent();

@@ -10,6 +10,7 @@
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/clear_layout.h"
 #include "ui/widgets/spinner.h"
+#include "services/log/user_error_text.h"
 
 #include <QHBoxLayout>
 #include <algorithm>
@@ -393,7 +394,7 @@ void BillingSettingsScreen::refresh() {
     return;
   }
   if (const AsyncError* e = s.state().errorOrNull()) {
-    showMessage(QStringLiteral("Error: ") + e->message, t.scheme.error);
+    showMessage(QStringLiteral("Error: ") + userErrorText(*e), t.scheme.error);
     return;
   }
   const BillingSettingsModel* m = s.record();

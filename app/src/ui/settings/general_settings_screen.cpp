@@ -4,6 +4,7 @@
 #include "ui/design/app_theme.h"
 #include "base/format/app_currencies.h"
 #include "state/settings/general_settings_provider.h"
+#include "services/log/user_error_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,7 +145,7 @@ GeneralSettingsNotifier& GeneralSettingsScreen::settings() const { return ref_.r
 void GeneralSettingsScreen::refresh() {
   const GeneralSettingsNotifier& s = settings();
   if (s.state().hasError()) {
-    showMessage(QStringLiteral("Error: ") + s.state().errorOrNull()->message, AppTheme::current().scheme.error);
+    showMessage(QStringLiteral("Error: ") + userErrorText(*s.state().errorOrNull()), AppTheme::current().scheme.error);
     return;
   }
   showContent();

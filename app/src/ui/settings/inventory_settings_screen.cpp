@@ -5,6 +5,7 @@
 #include "state/settings/general_settings_provider.h"
 #include "state/settings/settings_rules.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -115,7 +116,7 @@ void InventoryGeneralSection::refresh() {
   if (!m) return;
   // A focused field keeps what is being typed.
   const QString stored = m->lowStockAlertThreshold ? QString::number(*m->lowStockAlertThreshold) : QString();
-  if (!threshold_->hasFocus() && threshold_->text() != stored) threshold_->setText(stored);
+  if (!holdsKeyFocus(threshold_) && threshold_->text() != stored) threshold_->setText(stored);
   inventory_->setOn(m->enableInventory);
   block_->setOn(m->blockSaleWhenOutOfStock);
   blockTitle_->setStyleSheet(

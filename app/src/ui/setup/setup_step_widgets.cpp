@@ -2,12 +2,15 @@
 
 #include "ui/design/app_theme.h"
 #include "ui/design/design_scale.h"
+#include "ui/shell/route.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEvent>
+#include <QLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,11 +24,24 @@ QVBoxLayout* setupPageColumn(QWidget* page) {
 
 namespace {
 
-// Asks for no height of its own: it takes what the page leaves.
+// Asks for no height of its own: it takes what the page leaves. A form that
+// grows (an error shown above its fields) asks the wizard again for its
+// height, which it gives while the window has room, instead of scrolling the
+// first fields out of sight.
 class FormScrollArea : public QScrollArea {
 public:
   using QScrollArea::QScrollArea;
   QSize sizeHint() const override { return QSize(QScrollArea::sizeHint().width(), 0); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+      // Up to the popup's content, whose new hint the popup then lays out.
+      for (QWidget* w = parentWidget(); w && !qobject_cast<PopupRoute*>(w); w = w->parentWidget())
+        if (QLayout* layout = w->layout()) layout->invalidate();
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/shell/shell_icons.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -224,8 +225,7 @@ void SetupWizardDialog::showEvent(QShowEvent* event) {
   // in its first field once the popup has taken the focus.
   QPointer<SetupWizardDialog> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (self && !(QApplication::focusWidget() && self->step_ && self->step_->isAncestorOf(QApplication::focusWidget())))
-      self->focusFirstField();
+    if (self && !(self->step_ && keyFocusWithin(self->step_))) self->focusFirstField();
   });
 }
 

@@ -1,5 +1,7 @@
 #include "ui/shell/navigator.h"
 
+#include "ui/widgets/key_focus.h"
+
 #include <QApplication>
 #include <QResizeEvent>
 #include <algorithm>
@@ -158,7 +160,7 @@ void Navigator::updateStack() {
   Route* top = topRoute();
   if (!top) return;
   // Focus follows the top route, unless it already is inside it.
-  QWidget* focused = QApplication::focusWidget();
+  QWidget* focused = keyReceiverIn(this);
   if (focused && (focused == top || top->isAncestorOf(focused))) return;
   if (!isVisible()) return;
   if (auto* popup = qobject_cast<PopupRoute*>(top)) {

@@ -2,6 +2,7 @@
 
 #include "ui/design/app_theme.h"
 #include "ui/shell/dialogs.h"
+#include "ui/widgets/app_button.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -11,18 +12,21 @@
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QFrame(parent) {
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("datePicker"));
-  setStyleSheet(
-      QStringLiteral("#datePicker{background:%1;border-radius:12px;}").arg(t.scheme.surface.name(QColor::HexArgb)));
+  setFixedWidth(380);
+  setStyleSheet(QStringLiteral("#datePicker{background:%1;border:1px solid %2;border-radius:16px;}")
+                    .arg(t.semantic.surfaceRaised.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb)));
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 12);
   calendar_ = new QCalendarWidget(this);
   calendar_->setObjectName(QStringLiteral("calendar"));
+  calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar_->setMinimumDate(first);
   calendar_->setMaximumDate(last);
   calendar_->setSelectedDate(initial);
   layout->addWidget(calendar_);
   auto* buttons = new QHBoxLayout;
-  cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
-  ok_ = new QPushButton(QStringLiteral("Aceptar"), this);
+  cancel_ = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::tertiary, this);
+  ok_ = new AppButton(QStringLiteral("Aceptar"), AppButtonVariant::primary, this);
   buttons->addStretch();
   buttons->addWidget(cancel_);
   buttons->addWidget(ok_);

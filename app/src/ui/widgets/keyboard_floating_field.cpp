@@ -1,7 +1,9 @@
 #include "ui/widgets/keyboard_floating_field.h"
 
+#include "domain/settings/general_settings_model.h"
 #include "ui/design/app_theme.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -19,10 +21,7 @@ std::function<bool(const Ref&)>& featureSwitch() {
   return reader;
 }
 
-bool hasFocusWithin(const QWidget* w) {
-  const QWidget* focused = QApplication::focusWidget();
-  return w && focused && (focused == w || w->isAncestorOf(focused));
-}
+bool hasFocusWithin(const QWidget* w) { return w && keyFocusWithin(w); }
 }  // namespace
 
 KeyboardInsets& KeyboardInsets::instance() {
@@ -30,7 +29,12 @@ KeyboardInsets& KeyboardInsets::instance() {
   return insets;
 }
 
+bool keepsFieldsClearOfKeyboard(const GeneralSettingsModel* settings) {
+  return settings && settings->keyboardFloatingFieldsEnabled && KeyboardInsets::instance().hasOnScreenKeyboard();
+}
+
 void KeyboardInsets::setBottom(int pixels) {
+  if (pixels > 0) present_ = true;
   if (pixels == bottom_) return;
   bottom_ = pixels;
   emit changed();

@@ -20,23 +20,34 @@
 #include <QWidget>
 #include <functional>
 
+class GeneralSettingsModel;
 class QFrame;
 
 // The part of the window covered by the on-screen keyboard (0 on a desktop).
-// The platform layer, or a test, sets it.
+// The platform layer, or a test, sets it; a keyboard that reported a part is
+// present from then on, also while it is hidden.
 class KeyboardInsets : public QObject {
   Q_OBJECT
 public:
   static KeyboardInsets& instance();
   int bottom() const { return bottom_; }
   void setBottom(int pixels);
+  bool hasOnScreenKeyboard() const { return present_; }
+  void setOnScreenKeyboard(bool present) { present_ = present; }
 
 signals:
   void changed();
 
 private:
   int bottom_ = 0;
+  bool present_ = false;
 };
+
+// The setting "Evitar que el teclado tape los campos" in effect: on, on a
+// terminal with an on-screen keyboard. There a field is not focused on its
+// own (no keyboard pops up) and Enter in a count only leaves the field; on a
+// desktop without one the setting changes nothing.
+bool keepsFieldsClearOfKeyboard(const GeneralSettingsModel* settings);
 
 class KeyboardFloatingField : public QWidget {
   Q_OBJECT

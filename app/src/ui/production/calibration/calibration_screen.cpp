@@ -2,6 +2,7 @@
 
 #include <engine/outside_json.h>
 #include "services/log/user_error_text.h"
+#include "ui/widgets/key_focus.h"
 
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
@@ -1129,7 +1130,7 @@ public:
     if (e.texts.restorable) {
       const QRect button = restoreRect(option.rect, option.font);
       const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-      if ((option.state & QStyle::State_HasFocus) && view && view->hasFocus()) {
+      if ((option.state & QStyle::State_HasFocus) && view && holdsKeyFocus(view)) {
         p->setRenderHint(QPainter::Antialiasing);
         p->setPen(QPen(t.scheme.primary, 1.5));
         p->setBrush(Qt::NoBrush);
@@ -1257,10 +1258,9 @@ QCoro::Task<void> CalibrationVersionsDialog::restore(qint64 rowId, QString versi
   try {
     auto restoring = ref.read(productionCalibrationNotifierProvider).restoreVersion(rowId);
     co_await std::move(restoring);
-  } catch (const std::exception& e) {
-    const QString message = QString::fromUtf8(e.what());
-    LocalLogService::log(QString::fromUtf8(calibration_screen_texts::kRestoreFailedLog), message);
-    showSnackBar(QStringLiteral("Error: ") + message, SnackBarRole::red);
+  } catch (const std::exception&) {
+    const QString shown = userErrorTextLogged(QString::fromUtf8(calibration_screen_texts::kRestoreFailedLog));
+    showSnackBar(QStringLiteral("Error: ") + shown, SnackBarRole::red);
     co_return;
   }
   if (self) closeDialog(this);

@@ -14,6 +14,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
+#include "services/log/user_error_text.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -311,7 +312,8 @@ QCoro::Task<void> MovementListView::reprintMovement(std::shared_ptr<MovementEntr
   } catch (...) {
     const QString error = currentExceptionText();
     Console::print(QStringLiteral("Error al reimprimir: ") + error);
-    if (self) showSnackBar(QStringLiteral("Error: ") + error, SnackBarRole::error);
+    const QString shown = userErrorTextLogged(QStringLiteral("❌ [Movimientos] Error al reimprimir"));
+    if (self) showSnackBar(QStringLiteral("Error: ") + shown, SnackBarRole::error);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/register/previous/previous_closure_detail_dialog.h"
 #include "ui/register/register_widgets.h"
 #include "ui/shell/dialogs.h"
+#include "ui/widgets/date_picker_dialog.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/spinner.h"
@@ -46,36 +47,6 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 }
 
 QString dayText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
-
-// The calendar popup: today shown, January 1 three years back to today.
-class DatePickerDialog : public RegisterDialogFrame {
-public:
-  explicit DatePickerDialog(QWidget* parent = nullptr) : RegisterDialogFrame(380, parent) {
-    setObjectName(QStringLiteral("DatePickerDialog"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 12);
-    const QDate today = TimeSource::current().localNow().date();
-    calendar_ = new QCalendarWidget(this);
-    calendar_->setMinimumDate(QDate(today.year() - 3, 1, 1));
-    calendar_->setMaximumDate(today);
-    calendar_->setSelectedDate(today);
-    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) { closeDialog(this, d); });
-    column->addWidget(calendar_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::tertiary, this);
-    cancel->setOnPressed([this] { closeDialog(this); });
-    auto* ok = new AppButton(QStringLiteral("Aceptar"), AppButtonVariant::primary, this);
-    ok->setOnPressed([this] { closeDialog(this, calendar_->selectedDate()); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
-  }
-
-private:
-  QCalendarWidget* calendar_;
-};
 
 }  // namespace
 
@@ -166,7 +137,9 @@ QString PreviousClosureFilter::endText() const { return endBox_->text(); }
 
 QCoro::Task<void> PreviousClosureFilter::selectDate(bool isStart) {
   QPointer<PreviousClosureFilter> self(this);
-  auto picking = showDialog<QDate>(ref_, new DatePickerDialog);
+  // Today shown, January 1 three years back to today: the app's one date picker.
+  const QDate today = TimeSource::current().localNow().date();
+  auto picking = pickDate(today, QDate(today.year() - 3, 1, 1), today);
   const std::optional<QDate> picked = co_await std::move(picking);
   if (!self || !picked) co_return;
   if (isStart)

@@ -21,6 +21,7 @@
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/css_color.h"
 #include "ui/widgets/spinner.h"
+#include "ui/widgets/key_focus.h"
 
 namespace support_chat {
 
@@ -365,7 +366,7 @@ SupportChatLayer::SupportChatLayer(Ref ref, Router* router, QWidget* parent)
   if (router_) connect(router_, &Router::locationChanged, this, [this] { onRoute(); });
   SupportChatController& c = ref_.read(supportChatProvider);
   connect(&c, &SupportChatController::focusReleaseRequested, this, [this] {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = keyReceiverIn(this);
     if (focus && isAncestorOf(focus)) focus->clearFocus();
   });
   sub_ = ref_.listen<SupportChatController>(supportChatProvider, [this](SupportChatController&) { refresh(); });

@@ -7,8 +7,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QFile>
+#include <QTimer>
+
+#include <unistd.h>
 
 #include "base/time/virtual_time_source.h"
+#include "services/cloud/callable_function_client.h"
 #include "services/cloud/http_transport.h"
 #include "support/async_test.h"
 #include "support/event_loop.h"
@@ -79,6 +84,82 @@ TEST(HttpTransport, ACallAbortedMidReplyByATestClockEndsOnceAndLeavesTheManagerS
   const HttpResponseData answer = runTask(sendHttpRequest(&network, request, 5s, &clock));
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "ok");
+}
+
+// The process's resident memory, in bytes.
+qint64 residentBytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+QCoro::Task<void> callRecording(const CallableFunctionClient* client, QString name, QString* refusal, bool* ended) {
+  try {
+    auto calling = client->call(name, nlohmann::ordered_json::object(), 60s);
+    co_await std::move(calling);
+  } catch (const HttpAnswerRefusedError& e) {
+    *refusal = e.reason();
+  } catch (const std::exception& e) {
+    *refusal = QStringLiteral("other: ") + QString::fromUtf8(e.what());
+  }
+  *ended = true;
+}
+
+TEST(HttpTransport, AnAnswerOverTheCallsLimitIsRefusedWhileItArrivesWithMemoryBounded) {
+  FakeCloudServer server;
+  server.setTimeSource(&TimeSource::system());
+  ASSERT_TRUE(server.start());
+  const qint64 fifty = 50ll * 1024 * 1024;
+  const struct {
+    const char* name;
+    qint64 size;
+    bool declared;
+  } cases[] = {
+      {"fiftyDeclared", fifty, true},
+      {"fiftyUndeclared", fifty, false},
+      {"unending", qint64(1) << 50, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_cloud::StreamedBody body;
+    body.size = c.size;
+    body.declareLength = c.declared;
+    body.bytesAt = [](qint64, qint64 length) { return QByteArray(int(length), ' '); };
+    server.route(QStringLiteral("/") + c.name, [body](const fake_cloud::HttpRequest&) {
+      return fake_cloud::HttpResponse::stream(body, "application/json");
+    });
+    CallableFunctionClient client(server.functionsBaseUrl());
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentBytes()); });
+    sampler.start(2);
+    QString refusal;
+    bool ended = false;
+    auto running = callRecording(&client, QString::fromLatin1(c.name), &refusal, &ended);
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 60000));
+    sampler.stop();
+    EXPECT_EQ(refusal, HttpAnswerRefusedError::kTooLarge);
+    // Never much more than the call's limit held, whatever the server sends.
+    EXPECT_LT(peak - before, 8 * CallableFunctionClient::kMaxAnswerBytes) << (peak - before);
+  }
+}
+
+TEST(HttpTransport, ASuccessfulAnswerThatIsNotJsonIsRefusedWhereJsonIsExpected) {
+  FakeCloudServer server;
+  ASSERT_TRUE(server.start());
+  server.route(QStringLiteral("/page"), [](const fake_cloud::HttpRequest&) {
+    return fake_cloud::HttpResponse::text(R"({"result": 1})", 200, "text/html; charset=utf-8");
+  });
+  server.setFunctionResult(QStringLiteral("fine"), 7);
+  CallableFunctionClient client(server.functionsBaseUrl());
+  QString refusal;
+  bool ended = false;
+  auto refused = callRecording(&client, QStringLiteral("page"), &refusal, &ended);
+  ASSERT_TRUE(waitUntil([&] { return ended; }));
+  EXPECT_EQ(refusal, HttpAnswerRefusedError::kNotJson);
+  EXPECT_EQ(runTask(client.call(QStringLiteral("fine"), nlohmann::ordered_json::object(), 10s)), 7);
 }
 
 }  // namespace

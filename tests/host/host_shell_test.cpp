@@ -175,6 +175,50 @@ TEST(HostShell, ASystemShutdownRunsTheOrdinaryExitAndLeavesACheckpointedDatabase
   }
 }
 
+TEST(HostShell, ASecondStartOnTheSameDataFolderSaysSoAndLeavesTheFirstRunning) {
+  TempDir dir;
+  QProcess first;
+  prepareTallora(first, dir, QStringLiteral(TALLORA_APP_LIBRARY_FILE));
+  first.start(QStringLiteral(TALLORA_EXECUTABLE), {});
+  ASSERT_TRUE(first.waitForStarted());
+  const QString db = dir.filePath(QStringLiteral("documents/app_database.sqlite"));
+  QElapsedTimer waited;
+  waited.start();
+  while (QFileInfo(db + QStringLiteral("-wal")).size() == 0 && waited.elapsed() < 60'000) first.waitForFinished(20);
+  ASSERT_GT(QFileInfo(db + QStringLiteral("-wal")).size(), 0) << first.readAllStandardError().toStdString();
+
+  const TalloraRun second =
+      runTallora(dir, QStringLiteral(TALLORA_APP_LIBRARY_FILE), {QStringLiteral("TALLORA_NOTICE_MS=100")});
+  EXPECT_EQ(second.status, QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode, 0) << second.stderrText.toStdString();
+  EXPECT_TRUE(
+      second.stderrText.contains(QStringLiteral("ya está abierto en esta carpeta de datos; se mostró su ventana")))
+      << second.stderrText.toStdString();
+  // The second copy never loaded the application: one session in the log.
+  QFile log(dir.filePath(QStringLiteral("documents/pos_error_log.txt")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QStringLiteral("=== INICIO DE SESIÓN")), 1);
+
+  // The first copy runs on and its database takes writes.
+  EXPECT_EQ(first.state(), QProcess::Running);
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &handle), SQLITE_OK);
+  sqlite3_busy_timeout(handle, 5000);
+  EXPECT_EQ(sqlite3_exec(handle, "UPDATE general_settings_table SET id = id", nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(handle);
+  sqlite3_close(handle);
+  ::kill(pid_t(first.processId()), SIGTERM);
+  ASSERT_TRUE(first.waitForFinished(60'000));
+  EXPECT_EQ(first.exitCode(), 0);
+
+  // Once the first copy is gone, the next start is a first copy again.
+  const TalloraRun again = runTallora(dir, QStringLiteral(PROBE_APP_LIBRARY),
+                                      {QStringLiteral("TALLORA_PROBE_OUT=") + dir.filePath(QStringLiteral("p.txt")),
+                                       QStringLiteral("TALLORA_PROBE_CLOSE=1")});
+  EXPECT_EQ(again.exitCode, 0) << again.stderrText.toStdString();
+  EXPECT_FALSE(again.stderrText.contains(QStringLiteral("ya está abierto"))) << again.stderrText.toStdString();
+}
+
 TEST(HostShell, AMissingApplicationLibraryEndsWithAClearMessage) {
   TempDir dir;
   const QString missing = dir.filePath(QStringLiteral("nowhere/libApp.so"));

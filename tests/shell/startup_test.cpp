@@ -4,12 +4,16 @@
 #include "base/time/virtual_time_source.h"
 #include "ui/shell/app_router.h"
 #include "services/cloud/callable_function_client.h"
+#include "services/cloud/rest_auth_session.h"
 #include "services/cloud/service_call_log.h"
 #include "services/cloud/sync_manager.h"
 #include "services/email/email_service.h"
 #include "services/log/local_log_service.h"
 #include "services/log/perf_log_service.h"
 #include "services/update/app_version_service.h"
+#include "data/schema/app_database_migrations.h"
+#include "state/shell/app_database_provider.h"
+#include "store/engine/app_database.h"
 #include "state/support/support_chat_provider.h"
 
 #include <QDir>
@@ -20,6 +24,7 @@
 
 #include "ui/shell/startup/startup_problem_page.h"
 #include "ui/shell/app_root_view.h"
+#include "ui/shell/splash_screen.h"
 #include "ui/shell/startup/app_startup.h"
 #include "ui/shell/startup/spanish_toolkit.h"
 #include "ui/shell/startup/startup_crash_page.h"
@@ -31,6 +36,8 @@
 #include <engine/channels.h>
 
 #include <QCalendarWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,6 +64,22 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
+}
+
+// A database the program created, as it stays between runs (the WAL folded in).
+void createRealDatabase(const QString& file) {
+  {
+    AppDatabase db(QFileInfo(file).absolutePath(), AppDatabaseMigrations::migrationStrategy(QStringLiteral("482913")));
+    testing_support::runTask(db.run([](AppDatabase&) { return 0; }));
+  }
+  ASSERT_GT(QFileInfo(file).size(), 40 * 4096);
+}
+
+void overwrite(const QString& file, qint64 offset, const QByteArray& bytes) {
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.seek(offset));
+  ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QCoro::Task<void> failLater(QString message) {
@@ -194,13 +217,50 @@ TEST_F(StartupTest, ADamagedConfigIsSetAsideAndTheProgramStarts) {
 }
 
 TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten) {
+  const char* const damaged = "está dañado o no es una base de datos";
+  const char* const restore = "Restaure la última copia de seguridad";
+  const char* const cannotOpen = "No se pudo abrir la base de datos.";
+  const char* const readOnly = "es de solo lectura";
   const struct {
     const char* name;
     std::function<void(const QString& db, const QString& config)> prepare;
     const char* reason;
     const char* action;
     bool aboutTheConfig;
+    bool openedBefore = false;
   } cases[] = {
+      {"a read-only file never opened here",
+       [](const QString& db, const QString&) {
+         createRealDatabase(db);
+         QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+       },
+       cannotOpen, readOnly, false},
+      {"a read-only file opened before",
+       [](const QString& db, const QString&) {
+         createRealDatabase(db);
+         QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+       },
+       cannotOpen, readOnly, false, true},
+      {"a page of random bytes in the middle",
+       [](const QString& db, const QString&) {
+         createRealDatabase(db);
+         QByteArray noise(4096, '\0');
+         for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+         overwrite(db, (QFileInfo(db).size() / 4096 / 2) * 4096, noise);
+       },
+       damaged, restore, false, true},
+      {"a truncated file",
+       [](const QString& db, const QString&) {
+         createRealDatabase(db);
+         QFile::resize(db, QFileInfo(db).size() / 3);
+       },
+       damaged, restore, false, true},
+      {"an empty file after the first start",
+       [](const QString& db, const QString&) {
+         QFile f(db);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       },
+       damaged, restore, false, true},
       {"a newer version's database",
        [](const QString& db, const QString&) {
          sqlite3* raw = nullptr;
@@ -238,6 +298,7 @@ TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten
     const QString db = fresh.documentsDir() + QStringLiteral("/app_database.sqlite");
     const QString config = fresh.supportDir() + QStringLiteral("/install_config.json");
     c.prepare(db, config);
+    if (c.openedBefore) fresh.setPreference(QString::fromLatin1(kDatabaseCreatedKey), true);
     const QStringList before = QDir(fresh.documentsDir()).entryList(QDir::Files);
     QByteArray dbBytes;
     if (QFile f(db); f.open(QIODevice::ReadOnly)) dbBytes = f.readAll();
@@ -270,6 +331,7 @@ TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten
     EXPECT_TRUE(now == dbBytes);
     startup.reset();
     pumpEvents();
+    fresh.setPreference(QString::fromLatin1(kDatabaseCreatedKey), QCborValue());
   }
 }
 
@@ -282,6 +344,44 @@ TEST_F(StartupTest, WithCloudValuesTheSdkIsInitialisedWithTheProject) {
   EXPECT_EQ(options.value(QStringLiteral("projectId")).toString(), QStringLiteral("talloracloud"));
   EXPECT_FALSE(log().contains(AppStartup::kNoCloudConfig));
   EXPECT_TRUE(startup->root());
+}
+
+TEST_F(StartupTest, AnIdentityServiceThatDoesNotAnswerDoesNotHoldTheWindow) {
+  // Accepts the connection and never answers.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  std::vector<QTcpSocket*> held;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = silent.nextPendingConnection()) held.push_back(socket);
+  });
+  const QString identity = QStringLiteral("http://127.0.0.1:%1/identity").arg(silent.serverPort());
+  QFile f(platform.supportDir() + QStringLiteral("/install_config.json"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral(R"({"projectId": "talloracloud", "webApiKey": "clave", "initialAdminPassword": "482913",
+                             "endpoints": {"identity": "%1", "token": "%1"}})")
+              .arg(identity)
+              .toUtf8());
+  f.close();
+
+  AppStartup& s = start();
+  ASSERT_TRUE(s.isMounted());
+  EXPECT_TRUE(held.size() == 1 || waitUntil([&] { return !held.empty(); }));
+  // The start-up did not wait for the identity service: the splash runs its
+  // local steps on (its pauses on the test clock) with no identity yet.
+  EXPECT_FALSE(RestAuthSession::hasIdentity());
+  const auto lastStep = [this] {
+    const SplashScreen* splash = view.findChild<SplashScreen*>();
+    return splash && splash->statusText() == QStringLiteral("Iniciando Tallora...");
+  };
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        clock.advance(50);
+        return lastStep();
+      },
+      30'000));
+  EXPECT_FALSE(RestAuthSession::hasIdentity());
+  startup.reset();
+  RestAuthSession::reset();
 }
 
 TEST_F(StartupTest, ReportEmailsLeaveForTheConfiguredFunctionsEndpoint) {

@@ -182,6 +182,8 @@ sqlite3* openReadOnly(const QString& file) {
     sqlite3_close(db);
     return nullptr;
   }
+  // A running program's write holds the file for a moment: wait instead of failing.
+  sqlite3_busy_timeout(db, 5000);
   return db;
 }
 

@@ -1,4 +1,5 @@
 #include "base/config/install_config.h"
+#include "base/io/atomic_file.h"
 
 #include "base/platform/path_provider.h"
 #include "base/time/time_source.h"
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QDateTime>
 #include <engine/outside_json.h>
 #include <nlohmann/json.hpp>
@@ -175,13 +175,14 @@ QString InstallConfig::ensureInitialAdminPassword() {
   json["initialAdminPassword"] = generated.toStdString();
 
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) fail(path, "no se puede escribir (" + file.errorString().toStdString() + ").");
-  // Set on the temporary file before anything is written, so the secret is never readable by others.
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  const std::string bytes = json.dump(2) + "\n";
-  file.write(bytes.data(), qint64(bytes.size()));
-  if (!file.commit()) fail(path, "no se puede escribir (" + file.errorString().toStdString() + ").");
+  try {
+    // Owner-only from its creation, so the secret is never readable by others.
+    AtomicFile file(path, AtomicFile::Access::OwnerOnly);
+    file.write(QByteArray::fromStdString(json.dump(2) + "\n"));
+    file.commit();
+  } catch (const FileWriteError& e) {
+    fail(path, "no se puede escribir. " + e.reason().toStdString());
+  }
   initialAdminPassword = generated;
   return generated;
 }

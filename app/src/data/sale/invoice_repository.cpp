@@ -61,10 +61,12 @@ InvoiceModel InvoiceRepository::addStampedInvoice(const InvoiceModel& invoice,
     }
 
     auto text = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("null"); };
-    qDebug().noquote() << QStringLiteral("✅ Factura %1 guardada. Cierre: %2, Turno: %3, User: %4")
-                              .arg(invoiceId)
-                              .arg(text(closureId), text(shiftId))
-                              .arg(stamped.userId);
+    const QString stored = QStringLiteral("✅ Factura %1 guardada. Cierre: %2, Turno: %3, User: %4")
+                               .arg(invoiceId)
+                               .arg(text(closureId), text(shiftId))
+                               .arg(stamped.userId);
+    // Said only of an invoice that is on disk: the enclosing sale may still roll back.
+    db_.afterCommit([stored] { qDebug().noquote() << stored; });
     return stamped;
   });
 }

@@ -1,5 +1,7 @@
 #include "services/cloud/callable_function_client.h"
 
+#include "base/config/not_configured_error.h"
+
 #include <engine/outside_json.h>
 #include <QNetworkAccessManager>
 #include <QUrl>
@@ -50,8 +52,8 @@ QCoro::Task<ordered_json> callFunction(std::shared_ptr<CallableFunctionClient::S
   if (data.is_null()) data = ordered_json::object();
   if (!data.is_object()) throw std::invalid_argument("Los datos de una función en la nube deben ser un objeto");
   if (state->baseUrl.isEmpty()) {
-    throw HttpTransportError(QNetworkReply::ProtocolUnknownError,
-                             QStringLiteral("no hay dirección de funciones en la nube configurada"));
+    throw NotConfiguredError(
+        QStringLiteral("Este equipo no tiene configurados los servicios en la nube (correo y reportes)."));
   }
   // Encode before anything goes out, so data that cannot be sent fails here.
   ordered_json envelope = ordered_json::object();
@@ -67,6 +69,8 @@ QCoro::Task<ordered_json> callFunction(std::shared_ptr<CallableFunctionClient::S
   request.headers.emplaceBack("Content-Type", "application/json");
   if (token && !token->isEmpty()) request.headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
   request.body = QByteArray::fromStdString(body);
+  request.maxAnswerBytes = CallableFunctionClient::kMaxAnswerBytes;
+  request.expectJson = true;
 
   const HttpResponseData response = co_await sendHttpRequest(state->network, std::move(request), timeout);
   const QString statusText = QString::number(response.status);

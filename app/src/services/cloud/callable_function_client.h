@@ -36,6 +36,8 @@ public:
   using IdTokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
 
   static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+  // The largest answer read from a function; a longer one is refused while it arrives.
+  static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
 
   // `functionsBaseUrl` is the installation's functions endpoint (a trailing "/" is
   // ignored). Without `network` the client keeps its own manager; a given one must

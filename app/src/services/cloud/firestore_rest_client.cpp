@@ -71,6 +71,8 @@ QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<or
   request.url = std::move(url);
   request.headers = co_await std::move(headers);
   if (body) request.body = QByteArray::fromStdString(body->dump());
+  request.maxAnswerBytes = FirestoreRestClient::kMaxAnswerBytes;
+  request.expectJson = true;
   auto send = sendHttpRequest(network(), std::move(request), timeout, FirestoreRestClient::timeSource());
   const HttpResponseData response = co_await std::move(send);
   // A missing document is an answer, whatever the body (an HTML page included).

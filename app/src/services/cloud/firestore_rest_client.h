@@ -166,6 +166,8 @@ public:
   static constexpr std::chrono::milliseconds kGetTimeout{15000};
   static constexpr std::chrono::milliseconds kQueryTimeout{20000};
   static constexpr int kPageSize = 300;
+  // The largest answer read (a page of kPageSize documents fits many times over).
+  static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
 
   // Where the store is; forgets nothing else (the client holds no state).
   static void configure(FirestoreConfig config);

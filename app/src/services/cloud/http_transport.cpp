@@ -25,6 +25,14 @@ HttpTimeoutError::HttpTimeoutError(std::chrono::milliseconds limit)
 HttpTransportError::HttpTransportError(QNetworkReply::NetworkError code, const QString& detail)
     : std::runtime_error("Error de red: " + detail.toStdString()), code_(code) {}
 
+const QString HttpAnswerRefusedError::kTooLarge = QStringLiteral("La respuesta del servidor es demasiado grande.");
+const QString HttpAnswerRefusedError::kNotJson =
+    QStringLiteral("La respuesta del servidor no tiene el formato esperado.");
+
+HttpAnswerRefusedError::HttpAnswerRefusedError(const QString& reason, const QString& detail)
+    : HttpTransportError(QNetworkReply::UnknownContentError, reason + QStringLiteral(" (") + detail + QLatin1Char(')')),
+      reason_(reason) {}
+
 namespace {
 
 // A request body that can be read once. QNetworkAccessManager silently sends a
@@ -119,6 +127,41 @@ QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, Ht
 
   auto timedOut = std::make_shared<bool>(false);
   QNetworkReply* raw = reply.get();
+  // The body is taken as it arrives, so that nothing beyond the limit is ever
+  // held: an answer declared or grown larger is cut off there.
+  struct Reading {
+    QByteArray body;
+    bool tooLarge = false;
+  };
+  auto reading = std::make_shared<Reading>();
+  const qint64 cap = std::max<qint64>(0, request.maxAnswerBytes);
+  auto drain = [reading, raw, cap] {
+    if (reading->tooLarge) return;
+    const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && declared.toLongLong() > cap) {
+      reading->tooLarge = true;
+    } else {
+      while (raw->bytesAvailable() > 0) {
+        const qint64 room = cap - reading->body.size();
+        if (room < 0) break;
+        // One byte over the limit is enough to know it is too large.
+        const QByteArray chunk = raw->read(std::min<qint64>(room + 1, 64 * 1024));
+        if (chunk.isEmpty()) break;
+        reading->body += chunk;
+        if (reading->body.size() > cap) {
+          reading->tooLarge = true;
+          break;
+        }
+      }
+    }
+    if (reading->tooLarge) {
+      reading->body = QByteArray();
+      raw->abort();
+    }
+  };
+  raw->setReadBufferSize(64 * 1024);
+  QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, drain);
+  QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
   // Real I/O waits on the wall clock unless the caller names a clock: a test
   // clock jumping ahead must not cut off a reply that is still on its way.
   TimeSource& clock = time ? *time : TimeSource::system();
@@ -128,13 +171,25 @@ QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, Ht
   });
   co_await ReplyFinished{raw};
   limit.cancel();
+  if (!reading->tooLarge) drain();
+  QObject::disconnect(raw, nullptr, raw, nullptr);
 
+  if (reading->tooLarge)
+    throw HttpAnswerRefusedError(HttpAnswerRefusedError::kTooLarge,
+                                 QStringLiteral("más de %1 bytes de %2").arg(cap).arg(request.url.host()));
   if (*timedOut) throw HttpTimeoutError(timeout);
-  HttpResponseData response = takeHttpResponse(raw);
+  HttpResponseData response = takeHttpResponse(raw, std::move(reading->body));
+  if (request.expectJson && response.status >= 200 && response.status < 300) {
+    const QByteArray type = response.header("Content-Type").trimmed().toLower();
+    const QByteArray mediaType = type.left(type.indexOf(';')).trimmed();
+    if (!type.isEmpty() && mediaType != "application/json" && !mediaType.endsWith("+json"))
+      throw HttpAnswerRefusedError(HttpAnswerRefusedError::kNotJson,
+                                   QStringLiteral("Content-Type ") + QString::fromLatin1(type));
+  }
   co_return response;
 }
 
-HttpResponseData takeHttpResponse(QNetworkReply* reply) {
+HttpResponseData takeHttpResponse(QNetworkReply* reply, QByteArray body) {
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (isNetworkLayerError(reply->error()) || !status.isValid()) {
     throw HttpTransportError(reply->error(), reply->errorString());
@@ -143,7 +198,7 @@ HttpResponseData takeHttpResponse(QNetworkReply* reply) {
   response.status = status.toInt();
   response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
   response.headers = reply->rawHeaderPairs();
-  response.body = reply->readAll();
+  response.body = std::move(body);
   return response;
 }
 

@@ -22,6 +22,11 @@ struct HttpRequestData {
   QUrl url;
   HttpHeaderList headers;
   QByteArray body;
+  // The answer's body is read up to this size; a longer one is cut off
+  // unbuffered and refused (HttpAnswerRefusedError).
+  qint64 maxAnswerBytes = 1024 * 1024;
+  // A successful answer whose declared content type is not JSON is refused.
+  bool expectJson = false;
 };
 
 struct HttpResponseData {
@@ -54,8 +59,22 @@ private:
   QNetworkReply::NetworkError code_;
 };
 
+// An answer that arrived but is not read: larger than the call's limit, or not
+// JSON where JSON is expected. Its code is QNetworkReply::UnknownContentError.
+class HttpAnswerRefusedError : public HttpTransportError {
+public:
+  static const QString kTooLarge;  // "La respuesta del servidor es demasiado grande."
+  static const QString kNotJson;   // "La respuesta del servidor no tiene el formato esperado."
+  HttpAnswerRefusedError(const QString& reason, const QString& detail);
+  const QString& reason() const { return reason_; }
+
+private:
+  QString reason_;
+};
+
 // `network` must outlive the exchange. The limit runs on `time` (none:
-// the wall clock, TimeSource::system()). Throws HttpTimeoutError or HttpTransportError.
+// the wall clock, TimeSource::system()). Throws HttpTimeoutError or
+// HttpTransportError (HttpAnswerRefusedError for an answer it will not read).
 QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, HttpRequestData request,
                                               std::chrono::milliseconds timeout, TimeSource* time = nullptr);
 
@@ -64,5 +83,5 @@ QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, Ht
 QNetworkAccessManager* cloudNetworkManager();
 
 // The answer of a finished reply. Throws HttpTransportError when no answer
-// with a status arrived.
-HttpResponseData takeHttpResponse(QNetworkReply* reply);
+// with a status arrived. `body` is what was read while it arrived.
+HttpResponseData takeHttpResponse(QNetworkReply* reply, QByteArray body);

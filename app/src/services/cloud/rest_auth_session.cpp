@@ -103,6 +103,8 @@ QCoro::Task<bool> runSignUp() {
     request.url = QUrl(endpoint(s.config->identityEndpoint, "/v1/accounts:signUp?key=", s.config->webApiKey));
     request.headers.emplaceBack("Content-Type", "application/json");
     request.body = R"({"returnSecureToken":true})";
+    request.maxAnswerBytes = RestAuthSession::kMaxAnswerBytes;
+    request.expectJson = true;
     auto send = sendHttpRequest(authNetwork(), std::move(request),
                                 std::chrono::milliseconds(RestAuthSession::kRequestTimeoutMs), &sessionClock());
     const HttpResponseData response = co_await std::move(send);
@@ -230,6 +232,8 @@ QCoro::Task<std::optional<QString>> RestAuthSession::_refresh() {
     request.url = QUrl(endpoint(s.config->tokenEndpoint, "/v1/token?key=", s.config->webApiKey));
     request.headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded");
     request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(*s.refreshToken);
+    request.maxAnswerBytes = kMaxAnswerBytes;
+    request.expectJson = true;
     auto send = sendHttpRequest(authNetwork(), std::move(request), std::chrono::milliseconds(kRequestTimeoutMs),
                                 &sessionClock());
     const HttpResponseData response = co_await std::move(send);

@@ -28,6 +28,8 @@ class RestAuthSession {
 public:
   static constexpr const char* kFileName = "rest_auth_session.json";
   static constexpr qint64 kRequestTimeoutMs = 15'000;
+  // An identity answer is a few tokens; anything larger is refused while it arrives.
+  static constexpr qint64 kMaxAnswerBytes = 256 * 1024;
   static constexpr qint64 kDefaultLifetimeSeconds = 3600;
   static constexpr qint64 kExpiryMarginSeconds = 300;
 

@@ -40,6 +40,8 @@ QString networkText(QNetworkReply::NetworkError code, const char* what) {
     case QNetworkReply::ProtocolUnknownError: {
       // The download service's own refusals already speak Spanish.
       const QString text = QString::fromUtf8(what);
+      if (text.contains(HttpAnswerRefusedError::kTooLarge)) return HttpAnswerRefusedError::kTooLarge;
+      if (text.contains(HttpAnswerRefusedError::kNotJson)) return HttpAnswerRefusedError::kNotJson;
       if (text.contains(VerifiedDownload::kBodyTooLarge)) return VerifiedDownload::kBodyTooLarge;
       if (text.contains(VerifiedDownload::kNotSecure)) return VerifiedDownload::kNotSecure;
       break;

@@ -1,11 +1,12 @@
 #include "services/printing/print_smart.h"
+#include "base/io/atomic_file.h"
+#include "base/io/file_bytes.h"
 
 #include "services/printing/layout/document.h"
 #include "services/printing/layout/pdf_renderer.h"
 #include "store/engine/app_database.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtDebug>
 
@@ -102,11 +103,10 @@ QCoro::Task<PrintOutcome> printSmart(QByteArray pdf, PrintSmartOptions options) 
   folder.setAutoRemove(false);
   const QString path = folder.filePath(safePrintFileName(options.fileName));
 
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-    const QString error = QStringLiteral("no se pudo escribir %1: %2").arg(path, file.errorString());
-    file.cancelWriting();
-    co_return failed(outcome, PrintOutcome::Failure::Write, error, options);
+  try {
+    writeFileBytes(path, pdf);
+  } catch (const FileWriteError& e) {
+    co_return failed(outcome, PrintOutcome::Failure::Write, QString::fromUtf8(e.what()), options);
   }
   outcome.filePath = path;
   qInfo().noquote() << QString::fromUtf16(kPrintSavedLog) + path;

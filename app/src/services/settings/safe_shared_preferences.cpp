@@ -1,5 +1,6 @@
 #include "services/settings/safe_shared_preferences.h"
 
+#include "base/config/set_aside_files.h"
 #include "services/log/local_log_service.h"
 
 #include <QCborMap>
@@ -30,6 +31,10 @@ QCoro::Task<SharedPreferencesInstance> SafeSharedPreferences::getInstance(engine
     LocalLogService::log(QStringLiteral("⚠️ [Prefs] ") + corruptFileName(e) +
                              QStringLiteral(" corrupto — se aparta y se recrea"),
                          e.code + QStringLiteral(": ") + e.message);
+    // The host's message names the file as it was set aside.
+    SetAsideFiles::add(e.message.isEmpty() ? QStringLiteral("El archivo de preferencias ") + corruptFileName(e) +
+                                                 QStringLiteral(" no se pudo leer y se guardó aparte.")
+                                           : e.message);
   }
   QVariantMap values = co_await store.getAll();
   co_return SharedPreferencesInstance{store, std::move(values)};

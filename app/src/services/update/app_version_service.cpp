@@ -1,5 +1,7 @@
 #include "services/update/app_version_service.h"
 
+#include "base/config/not_configured_error.h"
+
 #include "base/async/detach.h"
 #include "base/platform/package_info.h"
 #include "base/platform/platform.h"
@@ -175,6 +177,9 @@ QCoro::Task<std::optional<LatestRelease>> AppVersionService::latestPublished() {
         latest = release;
       }
     }
+  } catch (const NotConfiguredError&) {
+    // Nothing to ask: the about page says so instead of blaming the connection.
+    throw;
   } catch (...) {
     LocalLogService::log(QStringLiteral("ℹ️ [Versión] No se pudo consultar la última versión publicada"),
                          currentExceptionText());

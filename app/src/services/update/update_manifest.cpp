@@ -1,5 +1,7 @@
 #include "services/update/update_manifest.h"
 
+#include "base/config/not_configured_error.h"
+
 #include "base/config/install_config.h"
 #include "base/platform/platform.h"
 
@@ -58,7 +60,8 @@ QCoro::Task<QString> updateHost() {
   const InstallConfig config = co_await InstallConfig::load(Platform::messenger());
   QString host = config.updateHost.value_or(QString()).trimmed();
   while (host.endsWith(QLatin1Char('/'))) host.chop(1);
-  if (host.isEmpty()) throw std::runtime_error("la instalación no tiene servidor de actualizaciones (updateHost)");
+  if (host.isEmpty())
+    throw NotConfiguredError(QStringLiteral("Este equipo no tiene configurado un servidor de actualizaciones."));
   co_return host;
 }
 

@@ -221,8 +221,7 @@ QCoro::Task<HttpResponseData> getOnce(const Client* client, QUrl url, qint64 lim
   }
   if (raw->error() == QNetworkReply::SslHandshakeFailedError) throw TlsHandshakeError(raw->errorString());
   drain();
-  HttpResponseData response = takeHttpResponse(raw);
-  response.body = body + response.body;
+  HttpResponseData response = takeHttpResponse(raw, std::move(body));
   co_return response;
 }
 

@@ -1,5 +1,7 @@
 #include "state/payroll/payroll_report_service.h"
 
+#include "base/config/not_configured_error.h"
+
 #include "base/async/detach.h"
 #include "base/console/console.h"
 #include "base/console/stack_trace.h"
@@ -175,6 +177,8 @@ QCoro::Task<std::optional<QString>> PayrollReportService::sendEmail(PayrollRepor
     LocalLogService::log(QStringLiteral("❌ [Planilla] El servidor rechazó el correo del periodo #") + tag,
                          e.toString());
     error = e.message();
+  } catch (const NotConfiguredError&) {
+    error = QString::fromUtf16(payroll_texts::kMailNotConfigured);
   } catch (const HttpTimeoutError&) {
     error = QString::fromUtf16(payroll_texts::kMailTimeout);
   } catch (const HttpTransportError&) {

@@ -31,6 +31,7 @@ namespace payroll_texts {
 inline constexpr const char16_t* kNoBusinessEmail = u"No hay correo del negocio configurado en Ajustes → Generales.";
 inline constexpr const char16_t* kMailTimeout = u"El servidor de correo no respondió. Revisa la conexión a internet.";
 inline constexpr const char16_t* kOffline = u"Sin conexión a internet.";
+inline constexpr const char16_t* kMailNotConfigured = u"El envío de correos no está configurado en este equipo.";
 inline constexpr const char16_t* kMailFailed = u"No se pudo enviar el correo.";
 inline constexpr const char16_t* kPrintFailed = u"No se pudo imprimir el reporte.";
 }  // namespace payroll_texts

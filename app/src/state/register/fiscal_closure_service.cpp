@@ -1,4 +1,5 @@
 #include "state/register/fiscal_closure_service.h"
+#include "base/io/file_bytes.h"
 
 #include "base/async/detach.h"
 #include "base/console/console.h"
@@ -32,7 +33,6 @@
 #include "state/settings/settings_access_providers.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <cstdlib>
 
@@ -338,11 +338,7 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::emailReport(Closed closed, Clo
     auto folder = temporaryFolder();
     const QString dir = co_await std::move(folder);
     const QString path = QDir(dir).filePath(emailFileName(closed.closingId));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-      throw std::runtime_error(
-          QStringLiteral("No se pudo escribir %1: %2").arg(path, file.errorString()).toStdString());
-    file.close();
+    writeFileBytes(path, bytes);
     outcome.emailPdfPath = path;
     const QString sender =
         closed.settings->businessName.isEmpty() ? QStringLiteral("Tallora POS") : closed.settings->businessName;

@@ -1,4 +1,6 @@
 #include "state/settings/about_info.h"
+#include "base/io/atomic_file.h"
+#include "base/io/file_bytes.h"
 
 #include "base/format/date_format.h"
 #include "services/log/perf_log_service.h"
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 
 namespace about {
@@ -30,10 +31,16 @@ QString datePart(const LatestRelease& r) {
 }  // namespace
 
 UpdateView updateView(const QString& installed, bool checking, bool failed,
-                      const std::optional<LatestRelease>& published) {
+                      const std::optional<LatestRelease>& published, bool notConfigured) {
   UpdateView v;
   if (checking) {
     v.title = QStringLiteral("Buscando actualizaciones…");
+    return v;
+  }
+  if (notConfigured) {
+    v.state = UpdateState::noAnswer;
+    v.title = QStringLiteral("No se buscan actualizaciones");
+    v.subtitle = QStringLiteral("Este equipo no tiene configurado un servidor de actualizaciones.");
     return v;
   }
   if (failed || !published || published->version.isEmpty()) {
@@ -109,9 +116,10 @@ PerfLogExport exportPerfLog(const QString& logFile, const std::optional<QString>
     return out;
   }
   content += current.readAll();
-  QSaveFile target(*downloadsDir + QLatin1Char('/') + out.name);
-  if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() || !target.commit()) {
-    out.error = target.errorString();
+  try {
+    writeFileBytes(*downloadsDir + QLatin1Char('/') + out.name, content);
+  } catch (const FileWriteError& e) {
+    out.error = e.reason();
     return out;
   }
   out.result = PerfLogExport::Result::saved;

@@ -24,9 +24,10 @@ struct UpdateView {
 };
 
 // `published`: none while the fetch runs; a value (none inside) when it gave
-// nothing; `failed` when it failed.
+// nothing; `failed` when it failed; `notConfigured` when there is no update
+// host to ask (said as such, not as a connection failure).
 UpdateView updateView(const QString& installed, bool checking, bool failed,
-                      const std::optional<LatestRelease>& published);
+                      const std::optional<LatestRelease>& published, bool notConfigured = false);
 
 // "5 de marzo de 2026": our month names, the four-digit year.
 QString spanishDate(const QDate& date);

@@ -17,6 +17,11 @@ std::unique_ptr<AppDatabase> createAppDatabase();
 
 extern const Provider<AppDatabase> appDatabaseProvider;
 
+// The preference that says this installation has opened its database: an
+// empty file where it was is then refused as damaged.
+inline constexpr const char* kDatabaseCreatedKey = "database_created";
+
 // Opens the file now with an empty unit, so that one that cannot be used is
-// known before anything needs it; the opening's failure passes on.
+// known before anything needs it; the opening's failure passes on. After a
+// good opening it records kDatabaseCreatedKey.
 QCoro::Task<void> checkAppDatabaseOpens(AppDatabase* db);

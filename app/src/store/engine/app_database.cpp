@@ -349,16 +349,19 @@ void AppDatabase::ensureOpen(const QString& directory) {
     const QString side = path + QLatin1String(suffix);
     if (!QFileInfo::exists(side)) created << side;
   }
-  bool refused = false;
+  refuseUnwritableOrEmpty(path);
+  // Until the first write, a failure leaves the file as it was found.
+  bool writing = false;
   conn_->open(path);
   try {
+    // Closed without a checkpoint while nothing was written: WAL frames another
+    // program left stay where they are.
+    sqlite3_db_config(conn_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     const int version = int(conn_->scalar(QStringLiteral("PRAGMA user_version"), {}).toInteger());
-    if (version > kSchemaVersion) {
-      // Closed without a checkpoint: WAL frames the newer program left stay where they are.
-      sqlite3_db_config(conn_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-      refused = true;
-      throw NewerSchemaError(version, kSchemaVersion);
-    }
+    if (version > kSchemaVersion) throw NewerSchemaError(version, kSchemaVersion);
+    checkPages();
+    sqlite3_db_config(conn_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    writing = true;
     // Set at every opening: synchronous is the connection's, and a file copied in may be in any mode.
     const QString journal = conn_->useDurableJournal();
     if (journal != QLatin1String("wal"))
@@ -377,11 +380,42 @@ void AppDatabase::ensureOpen(const QString& directory) {
     if (!sqlite3_get_autocommit(conn_->handle())) conn_->executeScript(QStringLiteral("ROLLBACK"));
     txDepth_ = 0;
     conn_->close();
-    if (refused)
+    if (!writing)
       for (const QString& side : created) QFile::remove(side);
     throw;
   }
   open_ = true;
+}
+
+void AppDatabase::refuseUnwritableOrEmpty(const QString& path) {
+  const QFileInfo file(path);
+  if (!file.exists()) return;
+  if (file.size() == 0 && migration_.emptyFileIsDamaged && migration_.emptyFileIsDamaged())
+    throw DbError(SQLITE_NOTADB, QStringLiteral("the database file is empty (") + path + QLatin1Char(')'));
+  // The file's own mode, not only whether this process could write it anyway
+  // (an administrator can): a file marked read-only was meant not to change.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const QString name = path + QLatin1String(suffix);
+    const QFileInfo info(name);
+    if (!info.exists()) continue;
+    // The mode's bits only (WriteUser asks whether this process may write).
+    const QFileDevice::Permissions writeBits =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!info.isWritable() || !(info.permissions() & writeBits))
+      throw DbError(SQLITE_READONLY, QStringLiteral("the database file is read-only (") + name + QLatin1Char(')'));
+  }
+}
+
+void AppDatabase::checkPages() {
+  // quick_check reads every page and index entry but skips the costly
+  // index-against-table comparison of integrity_check.
+  QStringList problems;
+  for (const QueryRow& row : conn_->query(QStringLiteral("PRAGMA quick_check(5)"), {})) {
+    const QString line = row.at(0).toText();
+    if (line != QLatin1String("ok")) problems << line;
+  }
+  if (!problems.isEmpty())
+    throw DbError(SQLITE_CORRUPT, QStringLiteral("quick_check: ") + problems.join(QStringLiteral("; ")));
 }
 
 void AppDatabase::runBeforeOpenSteps(int storedVersion) {
@@ -458,6 +492,7 @@ void AppDatabase::begin() {
   conn_->execute(QStringLiteral("BEGIN IMMEDIATE"), {});
   txDepth_ = 1;
   pendingTx_.clear();
+  afterCommit_.clear();
 }
 
 void AppDatabase::commit() {
@@ -465,11 +500,24 @@ void AppDatabase::commit() {
   txDepth_ = 0;
   committed_.unite(pendingTx_);
   pendingTx_.clear();
+  const auto stored = std::move(afterCommit_);
+  afterCommit_.clear();
+  for (const auto& fn : stored) fn();
+}
+
+void AppDatabase::afterCommit(std::function<void()> fn) {
+  assertWorker();
+  if (txDepth_ == 0) {
+    fn();
+    return;
+  }
+  afterCommit_.push_back(std::move(fn));
 }
 
 void AppDatabase::rollback() {
   txDepth_ = 0;
   pendingTx_.clear();
+  afterCommit_.clear();
   if (conn_->isOpen() && !sqlite3_get_autocommit(conn_->handle())) {
     try {
       conn_->execute(QStringLiteral("ROLLBACK"), {});

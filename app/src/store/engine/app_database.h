@@ -37,6 +37,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 class SqliteConnection;
@@ -135,6 +136,9 @@ public:
   template <class F>
   auto inTransaction(F&& body) -> decltype(body());
   bool isInTransaction() const { return txDepth_ > 0; }
+  // Runs `fn` once the running transaction has committed (at once outside one);
+  // a rollback drops it. For what may only be said of stored data.
+  void afterCommit(std::function<void()> fn);
 
   // Custom SQL with ? placeholders.
   QueryRows customSelect(const QString& sql, const SqlArgs& args = {});
@@ -217,6 +221,10 @@ private:
   // Worker side.
   void assertWorker() const;
   void ensureOpen(const QString& directory);
+  // Refuses a file that cannot be written or an empty one where a database was.
+  void refuseUnwritableOrEmpty(const QString& path);
+  // PRAGMA quick_check; a damaged page throws a SQLITE_CORRUPT DbError.
+  void checkPages();
   void runBeforeOpenSteps(int storedVersion);
   void ensurePerformanceIndexes();
   void logFromWorker(const QString& message, const QString& error);
@@ -247,6 +255,7 @@ private:
   int txDepth_ = 0;
   QSet<QString> committed_;
   QSet<QString> pendingTx_;
+  std::vector<std::function<void()>> afterCommit_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> members_;
 };
 

@@ -44,4 +44,7 @@ struct MigrationStrategy {
   std::function<void(Migrator&)> onCreate;
   std::function<void(Migrator&, int from, int to)> onUpgrade;
   std::function<void(Migrator&)> onEveryOpen;
+  // Whether this installation has created its database before: then an empty
+  // file is a damaged one, not a new one. Asked on the worker before opening.
+  std::function<bool()> emptyFileIsDamaged;
 };

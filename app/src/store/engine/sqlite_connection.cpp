@@ -6,6 +6,7 @@
 
 namespace {
 constexpr int kCacheLimit = 256;
+constexpr int kBusyTimeoutMs = 5000;
 
 QString utf8Text(sqlite3_stmt* stmt, int i) {
   // Text first, then its length: SQLite's documented order for one read.
@@ -56,7 +57,16 @@ void SqliteConnection::open(const QString& path) {
     sqlite3_close_v2(db);
     throw DbError(code, message + QStringLiteral(" (") + path + QLatin1Char(')'));
   }
+  // READWRITE still opens a file the process may not write, read-only and
+  // without an error; such a file is refused here, before anything reads it.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    sqlite3_close_v2(db);
+    throw DbError(SQLITE_READONLY, QStringLiteral("the database file is read-only (") + path + QLatin1Char(')'));
+  }
   sqlite3_extended_result_codes(db, 1);
+  // Another connection (the program's own tool, a backup) holding a lock for a
+  // moment makes a write wait instead of failing.
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   db_ = db;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/async/detach.h"
 #include "base/config/install_config.h"
+#include "base/config/set_aside_files.h"
 #include "base/console/console.h"
 #include "base/console/stack_trace.h"
 #include "ui/design/app_theme.h"
@@ -783,6 +784,8 @@ PopupOptions loginDialogOptions(LoginBackdrop backdrop) {
 
 QCoro::Task<bool> showLoginDialog(Ref ref, LoginBackdrop backdrop) {
   QCoro::Task<std::optional<bool>> shown = showDialog<bool>(ref, new LoginDialog(ref), loginDialogOptions(backdrop));
+  // A file the start-up set aside is said once, over the first sign-in.
+  for (const QString& notice : SetAsideFiles::take()) showSnackBar(notice, SnackBarRole::warning, 12000, 720);
   const std::optional<bool> result = co_await std::move(shown);
   co_return result.value_or(false);
 }

@@ -1,4 +1,5 @@
 #include "ui/reports/report_table_actions.h"
+#include "base/io/file_bytes.h"
 
 #include "services/log/user_error_text.h"
 #include "base/async/detach.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace {
@@ -72,9 +72,7 @@ QCoro::Task<void> emailTable(QWidget* context, Ref ref, ReportTable table) {
     const PathProvider paths;
     QCoro::Task<QString> folder = paths.getTemporaryDirectory();
     const QString path = QDir(co_await std::move(folder)).filePath(tableFileName(table));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-      throw std::runtime_error(file.errorString().toStdString());
+    writeFileBytes(path, pdf);
     QString sender;
     if (const ClosingPreviewModel* closing = ref.read(closingSettingsProvider).record()) sender = closing->businessName;
     QCoro::Task<void> send = EmailService::sendCustomReportEmail(path, sender, table.subtitle, recipient);

@@ -1,4 +1,5 @@
 #include "ui/reports/sales_report_filters_panel.h"
+#include "base/io/file_bytes.h"
 
 #include "services/log/user_error_text.h"
 #include "base/async/detach.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <iostream>
@@ -78,10 +78,7 @@ QCoro::Task<void> processAndSendEmail(SalesReportFiltersPanel* panel, QString re
     const QByteArray pdf = doc::renderPdf(PdfGeneratorService::generate(lines, end, settings, start));
     auto folder = PathProvider().getTemporaryDirectory();
     const QString path = QDir(co_await std::move(folder)).filePath(QStringLiteral("reporte_ventas_temp.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
-      throw std::runtime_error(file.errorString().toStdString());
-    file.close();
+    writeFileBytes(path, pdf);
     auto send = EmailService::sendCustomReportEmail(path, settings.businessName, start + QStringLiteral(" - ") + end,
                                                     recipient);
     co_await std::move(send);

@@ -1,5 +1,7 @@
 #include "ui/settings/about_screen.h"
 
+#include "base/config/not_configured_error.h"
+
 #include "ui/shell/app_router.h"
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
@@ -299,8 +301,17 @@ void AboutScreen::refreshUpdate() {
   const AppTheme& t = AppTheme::current();
   const AsyncValue<std::optional<LatestRelease>>& value = ref_.read(latestPublishedReleaseProvider).state();
   const std::optional<LatestRelease>* published = value.valueOrNull();
+  bool notConfigured = false;
+  if (const AsyncError* error = value.errorOrNull(); error && error->exception) {
+    try {
+      std::rethrow_exception(error->exception);
+    } catch (const NotConfiguredError&) {
+      notConfigured = true;
+    } catch (...) {
+    }
+  }
   update_ = about::updateView(installed_, value.isLoading(), value.hasError(),
-                              published ? *published : std::optional<LatestRelease>());
+                              published ? *published : std::optional<LatestRelease>(), notConfigured);
   QColor colour = t.scheme.primary;
   AppIcon icon = AppIcon::schedule;
   switch (update_.state) {

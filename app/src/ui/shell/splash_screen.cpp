@@ -8,6 +8,7 @@
 #include "base/platform/window_manager.h"
 #include "base/session/installation_id.h"
 #include "services/sale/billing_printer_helper.h"
+#include "services/log/user_error_text.h"
 #include "services/update/app_version_service.h"
 #include "state/update/app_version_providers.h"
 #include "state/settings/billing_settings_provider.h"
@@ -94,6 +95,7 @@ protected:
 }  // namespace
 
 const QString SplashScreen::kWarmUpFailed = QStringLiteral("⚠️ [Splash] Error calentando impresora: ");
+const QString SplashScreen::kStartFailed = QStringLiteral("❌ [Splash] No se pudo terminar el inicio");
 
 SplashPort SplashPort::production() {
   SplashPort p;
@@ -222,6 +224,21 @@ QCoro::Task<void> expandMainWindow() {
 }
 
 QCoro::Task<void> SplashScreen::run() {
+  QPointer<SplashScreen> self(this);
+  try {
+    QCoro::Task<void> steps = runSteps();
+    co_await std::move(steps);
+  } catch (...) {
+    // The interface is mounted: a failure here would leave the splash waiting for ever.
+    const QString shown = userErrorTextLogged(kStartFailed);
+    if (!self) co_return;
+    progressStep(QStringLiteral("No se pudo iniciar Tallora POS. ") + shown, progress_);
+    statusLabel_->setWordWrap(true);
+    showHelp();
+  }
+}
+
+QCoro::Task<void> SplashScreen::runSteps() {
   QPointer<SplashScreen> self(this);
   Ref ref = ref_;
   TimeSource* time = time_;

@@ -45,6 +45,7 @@ public:
   static constexpr int kUpdateCapMs = 5000;
   static constexpr int kHelpAfterMs = 6000;
   static const QString kWarmUpFailed;  // "⚠️ [Splash] Error calentando impresora: "
+  static const QString kStartFailed;   // "❌ [Splash] No se pudo terminar el inicio"
 
   explicit SplashScreen(Ref ref, QWidget* parent = nullptr);
   ~SplashScreen() override;
@@ -65,6 +66,7 @@ protected:
 
 private:
   QCoro::Task<void> run();
+  QCoro::Task<void> runSteps();
   void progressStep(const QString& status, double progress);
   void showHelp();
 

@@ -2,6 +2,7 @@
 
 #include "ui/shell/app_router.h"
 #include "base/async/detach.h"
+#include "base/config/set_aside_files.h"
 #include "base/config/install_config.h"
 #include "base/platform/cloud_core.h"
 #include "base/platform/package_info.h"
@@ -305,6 +306,9 @@ QCoro::Task<void> AppStartup::body() {
   if (!self) co_return;
   if (config.setAside) {
     LocalLogService::log(kConfigSetAside, config.setAside->reason + QStringLiteral(" → ") + config.setAside->asidePath);
+    SetAsideFiles::add(QStringLiteral("El archivo de configuración no se pudo leer y se guardó aparte como ") +
+                       QDir::toNativeSeparators(config.setAside->asidePath) +
+                       QStringLiteral(". El programa siguió sin él."));
   }
   // A configured password the first administrator could never use: said now,
   // before the database is created with it.
@@ -336,8 +340,10 @@ QCoro::Task<void> AppStartup::body() {
   }
 
   step(5, "sesión anónima en la nube");
-  co_await RestAuthSession::init();
-  if (!self) co_return;
+  // The stored identity is read before the first suspension; a new one is asked
+  // of the identity service in the background, so a slow service never holds
+  // the window (whoever needs a token waits for that same request).
+  detach(RestAuthSession::init(), QStringLiteral("RestAuthSession::init"));
 
   step(6, "persistencia local del almacén de documentos");
   QString persistenceError;
@@ -507,6 +513,13 @@ std::optional<StartupProblem> startupProblemFor(std::exception_ptr error, const 
                             QStringLiteral(
                                 "Restaure la última copia de seguridad o llame a soporte técnico. No borre el "
                                 "archivo: soporte puede intentar recuperar los datos. No se escribió nada en él."),
+                            file};
+    if (code == SQLITE_READONLY)
+      return StartupProblem{title, QStringLiteral("No se pudo abrir la base de datos."),
+                            QStringLiteral(
+                                "El archivo de la base de datos es de solo lectura. Permita escribir en él (en sus "
+                                "propiedades o pidiéndolo al encargado del equipo) y vuelva a abrir el programa. No "
+                                "se escribió nada en él."),
                             file};
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
       return StartupProblem{title, QStringLiteral("La base de datos está siendo usada por otro programa."),

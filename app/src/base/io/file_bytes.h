@@ -15,4 +15,8 @@ void writeFileBytes(const QString& path, QByteArrayView bytes);
 inline void writeFileBytes(const QString& path, const std::string& bytes) {
   writeFileBytes(path, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
+inline void writeFileBytes(const QString& path, const QByteArray& bytes) {
+  writeFileBytes(path, QByteArrayView(bytes));
+}
+inline void writeFileBytes(const QString& path, const char* text) { writeFileBytes(path, QByteArrayView(text)); }
 QByteArray readFileBytes(const QString& path);

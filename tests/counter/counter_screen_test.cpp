@@ -83,6 +83,21 @@ protected:
     QApplication::sendEvent(target, &down);
   }
   QWidget* focused() const { return QApplication::focusWidget() ? QApplication::focusWidget() : screen()->root(); }
+  // Two favourites (3,600 for two breads and a milk) and cash with change,
+  // card and SINPE without, on an open register.
+  void breadMilkAndThreeMethods() {
+    product(1, QStringLiteral("Pan"), 1500, 50, true);
+    product(2, QStringLiteral("Leche"), 600, 50, true);
+    run([](AppDatabase& d) {
+      d.customStatement(QStringLiteral("DELETE FROM payment_methods"));
+      for (const PaymentMethodModel& m : {PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true},
+                                          PaymentMethodModel{0, QStringLiteral("Tarjeta"), true, false},
+                                          PaymentMethodModel{0, QStringLiteral("SINPE"), true, false}})
+        d.member<PaymentMethodDao>().insertPaymentMethod(m);
+      return 0;
+    });
+    openRegister();
+  }
 
   testing_support::TestEngine platform;
   std::unique_ptr<AppRootView> root;
@@ -536,17 +551,7 @@ struct HandOverCase {
 // already waiting when F2 is handled, in F2's own turn. Whatever the timing,
 // the field shows what was typed and the payment stored is what it shows.
 TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment) {
-  product(1, QStringLiteral("Pan"), 1500, 50, true);
-  product(2, QStringLiteral("Leche"), 600, 50, true);
-  run([](AppDatabase& d) {
-    d.customStatement(QStringLiteral("DELETE FROM payment_methods"));
-    for (const PaymentMethodModel& m : {PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true},
-                                        PaymentMethodModel{0, QStringLiteral("Tarjeta"), true, false},
-                                        PaymentMethodModel{0, QStringLiteral("SINPE"), true, false}})
-      d.member<PaymentMethodDao>().insertPaymentMethod(m);
-    return 0;
-  });
-  openRegister();
+  breadMilkAndThreeMethods();
   VentasClockGuard clock;
   mount();
   ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
@@ -661,17 +666,7 @@ TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment
 // its point, each arrow after what was typed before it. The same field, the
 // same method and the same stored payments.
 TEST_F(CounterScreenTest, KeysInABurstAfterF2EndAsTheSameKeysTypedSlowly) {
-  product(1, QStringLiteral("Pan"), 1500, 50, true);
-  product(2, QStringLiteral("Leche"), 600, 50, true);
-  run([](AppDatabase& d) {
-    d.customStatement(QStringLiteral("DELETE FROM payment_methods"));
-    for (const PaymentMethodModel& m : {PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true},
-                                        PaymentMethodModel{0, QStringLiteral("Tarjeta"), true, false},
-                                        PaymentMethodModel{0, QStringLiteral("SINPE"), true, false}})
-      d.member<PaymentMethodDao>().insertPaymentMethod(m);
-    return 0;
-  });
-  openRegister();
+  breadMilkAndThreeMethods();
   VentasClockGuard clock;
   mount();
   testing_support::replayStartupWindowCalls(root.get());

@@ -37,17 +37,27 @@ QString defaultStartFolder() {
   return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
-// The dialog's file list with its dates written the Spanish way ("17/12/26"),
-// not in the process's locale ("17 Dec 2026" without one).
-class SpanishDates : public QIdentityProxyModel {
+// The dialog's file list in Spanish where the toolkit's translation has no
+// word for it: the kind ("Carpeta", "Archivo json") and the dates ("17/12/26"),
+// which it writes in the process's locale ("17 Dec 2026" without one).
+class SpanishFileList : public QIdentityProxyModel {
 public:
   using QIdentityProxyModel::QIdentityProxyModel;
   QVariant data(const QModelIndex& index, int role) const override {
+    static constexpr int kTypeColumn = 2;
     static constexpr int kModifiedColumn = 3;
-    if (role == Qt::DisplayRole && index.column() == kModifiedColumn)
-      if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role == Qt::DisplayRole && files) {
+      const QModelIndex source = mapToSource(index);
+      if (index.column() == kModifiedColumn)
         return QLocale(QLocale::Spanish, QLocale::CostaRica)
-            .toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+            .toString(files->lastModified(source), QLocale::ShortFormat);
+      if (index.column() == kTypeColumn) {
+        if (files->isDir(source)) return QStringLiteral("Carpeta");
+        const QString suffix = files->fileInfo(source).suffix();
+        return suffix.isEmpty() ? QStringLiteral("Archivo") : QStringLiteral("Archivo ") + suffix;
+      }
+    }
     return QIdentityProxyModel::data(index, role);
   }
 };
@@ -55,7 +65,7 @@ public:
 void openDialog(QWidget* parent, const engine::MethodCall& call, const engine::MethodResult& result) {
   auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setProxyModel(new SpanishDates(dialog));
+  dialog->setProxyModel(new SpanishFileList(dialog));
   const QString method = call.method;
   const QString title = host::arg(call, "title").toString();
   if (!title.isEmpty()) dialog->setWindowTitle(title);

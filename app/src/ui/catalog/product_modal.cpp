@@ -10,6 +10,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/tour/tour_target.h"
 #include "ui/widgets/key_focus.h"
+#include "services/log/user_error_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,7 +105,7 @@ QCoro::Task<void> ProductModalContainer::saveProduct() {
     } else {
       const QString text = failureText(failure);
       LocalLogService::log(QStringLiteral("Error al guardar producto"), text);
-      showSnackBar(QStringLiteral("Error: ") + text, SnackBarRole::red);
+      showSnackBar(QStringLiteral("Error: ") + userErrorText(failure), SnackBarRole::red);
     }
     co_return;
   }

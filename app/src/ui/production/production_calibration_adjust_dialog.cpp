@@ -15,6 +15,7 @@
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/icon_badge.h"
 #include "ui/widgets/spinner.h"
+#include "services/log/user_error_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -333,9 +334,8 @@ QCoro::Task<void> ProductionCalibrationAdjustDialog::save() {
     auto storing = ref.read(productionCalibrationNotifierProvider)
                        .applyNewVersion(request->calibration, QStringLiteral("review_adjust"), request->notes);
     co_await std::move(storing);
-  } catch (const std::exception& e) {
-    const QString message = QString::fromUtf8(e.what());
-    LocalLogService::log(QString::fromUtf8(production_adjust_texts::kSaveFailedLog), message);
+  } catch (const std::exception&) {
+    const QString message = userErrorTextLogged(QString::fromUtf8(production_adjust_texts::kSaveFailedLog));
     if (!self) co_return;
     saving_ = false;
     refresh();

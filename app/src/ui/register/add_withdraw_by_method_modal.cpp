@@ -346,8 +346,9 @@ QCoro::Task<void> AddWithdrawByMethodModal::handleAction() {
     // Nothing was stored: the amounts stay for another try.
     const QString error = currentExceptionText();
     Console::print(QStringLiteral("Error en handleAction: ") + error);
+    const QString shown = userErrorTextLogged(QStringLiteral("❌ [Caja] Error al registrar el movimiento"));
     if (self) {
-      showRegisterError(QStringLiteral("Error: ") + error);
+      showRegisterError(QStringLiteral("Error: ") + shown);
       saving_ = false;
       updateState();
     }

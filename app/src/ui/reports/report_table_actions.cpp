@@ -51,8 +51,9 @@ QCoro::Task<void> saveTable(QWidget* context, Ref ref, ReportTable table) {
     QCoro::Task<bool> saving = saveThroughDialog(options, tablePdf(tableRequest(ref, table)).toStdString());
     const bool saved = co_await std::move(saving);
     if (saved && self) showSnackBar(QStringLiteral("Reporte guardado correctamente."), SnackBarRole::success, 4000);
-  } catch (const std::exception& e) {
-    if (self) showSnackBar(QStringLiteral("Error al guardar PDF: ") + QString::fromUtf8(e.what()), SnackBarRole::red);
+  } catch (const std::exception&) {
+    const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al guardar PDF"));
+    if (self) showSnackBar(QStringLiteral("Error al guardar PDF: ") + shown, SnackBarRole::red);
   }
 }
 

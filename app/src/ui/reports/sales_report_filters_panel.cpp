@@ -58,9 +58,9 @@ QCoro::Task<void> handlePrint(SalesReportFiltersPanel* panel) {
                                                         dayText(f.toDate), settings, dayText(f.fromDate));
     co_await std::move(print);
   } catch (const std::exception& e) {
-    const QString error = QString::fromUtf8(e.what());
-    std::cerr << "❌ Error al imprimir: " << error.toStdString() << std::endl;
-    if (self) showRed(QStringLiteral("Error: ") + error);
+    std::cerr << "❌ Error al imprimir: " << e.what() << std::endl;
+    const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al imprimir"));
+    if (self) showRed(QStringLiteral("Error: ") + shown);
   }
 }
 

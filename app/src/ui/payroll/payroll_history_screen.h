@@ -141,7 +141,7 @@ private:
   QListView* list_;
   PayrollPeriodsModel* model_;
   PayrollPeriodDelegate* delegate_;
-  QTimer spin_;  // a look only, like Spinner: it turns on the real clock
+  QTimer spin_;  // a look only: it turns on the real clock
   int angle_ = 0;
   ProviderSubscription periods_;
 };

@@ -6,11 +6,6 @@ Spinner::Spinner(int size, qreal stroke, QColor color, QWidget* parent)
     : QWidget(parent), stroke_(stroke), color_(std::move(color)) {
   setFixedSize(size, size);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  timer_.setInterval(40);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    angle_ = (angle_ + 12) % 360;
-    update();
-  });
 }
 
 void Spinner::setColor(QColor color) {
@@ -18,8 +13,15 @@ void Spinner::setColor(QColor color) {
   update();
 }
 
-void Spinner::showEvent(QShowEvent*) { timer_.start(); }
-void Spinner::hideEvent(QHideEvent*) { timer_.stop(); }
+void Spinner::showEvent(QShowEvent*) {
+  ticks_.cancel();
+  ticks_ = TimeSource::current().repeating(40, this, [this] {
+    angle_ = (angle_ + 12) % 360;
+    update();
+  });
+}
+
+void Spinner::hideEvent(QHideEvent*) { ticks_.cancel(); }
 
 void Spinner::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -76,6 +77,7 @@ void showAlreadyOpenNotice(int ms) {
       QStringLiteral("Use la ventana que ya está abierta. No se abrió una segunda copia para no mezclar las ventas "
                      "de las dos."));
   box.setObjectName(QStringLiteral("alreadyOpenNotice"));
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
   QTimer::singleShot(ms, &box, &QMessageBox::accept);
   box.exec();
 }

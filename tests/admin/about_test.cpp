@@ -45,6 +45,11 @@ TEST(AboutUpdateCard, StatesFollowTheNumericComparison) {
   const UpdateView failed = updateView(QStringLiteral("1.0.0"), false, true, std::nullopt);
   EXPECT_EQ(failed.state, UpdateState::noAnswer);
   EXPECT_TRUE(failed.refresh);
+  EXPECT_EQ(failed.subtitle, QStringLiteral("Revisa tu conexión a internet."));
+  // Without an update host nothing failed: the page says what is missing.
+  const UpdateView idle = updateView(QStringLiteral("1.0.0"), false, true, std::nullopt, true);
+  EXPECT_EQ(idle.subtitle, QStringLiteral("Este equipo no tiene configurado un servidor de actualizaciones."));
+  EXPECT_FALSE(idle.subtitle.contains(QStringLiteral("conexión")));
 
   LatestRelease dated = release("1.3.0", QStringLiteral("https://host/tallora-1.3.0.dmg"));
   dated.releasedAt = QDateTime(QDate(2026, 3, 5), QTime(10, 0));

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <nlohmann/json.hpp>
 
+#include "base/config/not_configured_error.h"
 #include "services/cloud/callable_function_client.h"
 #include "services/cloud/http_transport.h"
 #include "support/async_test.h"
@@ -109,6 +110,8 @@ TEST_F(CallableFunctionClientTest, ErrorAnswersBecomeCallableFunctionException) 
       {"htmlPage", HttpResponse::html("<html>Bad gateway</html>", 502), "unknown",
        "Respuesta inválida del servidor (502)."},
       {"okNotJson", HttpResponse::text("ok", 200), "unknown", "Respuesta inválida del servidor (200)."},
+      {"jsonCalledHtml", HttpResponse::text(R"({"result": 1})", 200, "text/html"), "unknown",
+       "Respuesta inválida del servidor (200)."},
       {"okJsonList", HttpResponse::json({1, 2}, 200), "unknown", "Respuesta inválida del servidor (200)."},
       {"noContent", HttpResponse::text("", 204), "unknown", "Respuesta inválida del servidor (204)."},
   };
@@ -192,7 +195,8 @@ TEST_F(CallableFunctionClientTest, BaseUrlAndArgumentsAreCheckedBeforeSending) {
   server.clearLog();
 
   CallableFunctionClient unconfigured(QString(), {}, &network);
-  EXPECT_THROW(runTask(unconfigured.call("f", ordered_json::object())), HttpTransportError);
+  // Nothing configured is not a network failure.
+  EXPECT_THROW(runTask(unconfigured.call("f", ordered_json::object())), NotConfiguredError);
   auto client = makeClient();
   EXPECT_THROW(runTask(client->call("f", ordered_json::array({1}))), std::invalid_argument);
   EXPECT_THROW(runTask(client->call("f", {{"bad", std::string("\xff")}})), nlohmann::json::type_error);

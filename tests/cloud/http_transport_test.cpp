@@ -69,6 +69,7 @@ TEST(HttpTransport, ACallAbortedMidReplyByATestClockEndsOnceAndLeavesTheManagerS
   HttpRequestData request;
   request.method = "GET";
   request.url = QUrl(server.baseUrl() + "/big");
+  request.maxAnswerBytes = size;
   int timeouts = 0, ends = 0;
   auto running = call(&network, request, &clock, &timeouts, &ends);
   ASSERT_TRUE(waitUntil([&] { return network.bodyArriving; }));
@@ -150,16 +151,27 @@ TEST(HttpTransport, ASuccessfulAnswerThatIsNotJsonIsRefusedWhereJsonIsExpected) 
   FakeCloudServer server;
   ASSERT_TRUE(server.start());
   server.route(QStringLiteral("/page"), [](const fake_cloud::HttpRequest&) {
-    return fake_cloud::HttpResponse::text(R"({"result": 1})", 200, "text/html; charset=utf-8");
+    return fake_cloud::HttpResponse::text(R"({"ok": 1})", 200, "text/html; charset=utf-8");
   });
-  server.setFunctionResult(QStringLiteral("fine"), 7);
-  CallableFunctionClient client(server.functionsBaseUrl());
-  QString refusal;
-  bool ended = false;
-  auto refused = callRecording(&client, QStringLiteral("page"), &refusal, &ended);
-  ASSERT_TRUE(waitUntil([&] { return ended; }));
-  EXPECT_EQ(refusal, HttpAnswerRefusedError::kNotJson);
-  EXPECT_EQ(runTask(client.call(QStringLiteral("fine"), nlohmann::ordered_json::object(), 10s)), 7);
+  server.route(QStringLiteral("/gone"),
+               [](const fake_cloud::HttpRequest&) { return fake_cloud::HttpResponse::html("<html>no</html>", 404); });
+  server.serveJson(QStringLiteral("/json"), {{"ok", 1}});
+  QNetworkAccessManager network;
+  const auto send = [&](const char* path) {
+    HttpRequestData request;
+    request.url = QUrl(server.baseUrl() + path);
+    request.expectJson = true;
+    return runTask(sendHttpRequest(&network, request, 10s));
+  };
+  try {
+    send("/page");
+    ADD_FAILURE() << "an HTML answer was read";
+  } catch (const HttpAnswerRefusedError& e) {
+    EXPECT_EQ(e.reason(), HttpAnswerRefusedError::kNotJson);
+  }
+  // An error status keeps its page (its status is the answer); JSON passes.
+  EXPECT_EQ(send("/gone").status, 404);
+  EXPECT_EQ(send("/json").body, R"({"ok":1})");
 }
 
 }  // namespace

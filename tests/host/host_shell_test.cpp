@@ -68,6 +68,20 @@ TalloraRun runTallora(const TempDir& dir, const QString& appLibrary, const QStri
   return run;
 }
 
+// Starts the real application in `process` and waits until its new database
+// is in the journal (the first start writes it there first); false when it
+// never got there. Answers the database's path in `db`.
+bool startTalloraWithItsDatabase(QProcess& process, const TempDir& dir, QString* db) {
+  prepareTallora(process, dir, QStringLiteral(TALLORA_APP_LIBRARY_FILE));
+  process.start(QStringLiteral(TALLORA_EXECUTABLE), {});
+  if (!process.waitForStarted()) return false;
+  *db = dir.filePath(QStringLiteral("documents/app_database.sqlite"));
+  QElapsedTimer waited;
+  waited.start();
+  while (QFileInfo(*db + QStringLiteral("-wal")).size() == 0 && waited.elapsed() < 60'000) process.waitForFinished(20);
+  return QFileInfo(*db + QStringLiteral("-wal")).size() > 0;
+}
+
 QMap<QString, QString> readProbe(const QString& path) {
   QMap<QString, QString> values;
   QFile file(path);
@@ -146,15 +160,8 @@ TEST(HostShell, ASystemShutdownRunsTheOrdinaryExitAndLeavesACheckpointedDatabase
     SCOPED_TRACE(number);
     TempDir dir;
     QProcess process;
-    prepareTallora(process, dir, QStringLiteral(TALLORA_APP_LIBRARY_FILE));
-    process.start(QStringLiteral(TALLORA_EXECUTABLE), {});
-    ASSERT_TRUE(process.waitForStarted());
-    const QString db = dir.filePath(QStringLiteral("documents/app_database.sqlite"));
-    QElapsedTimer waited;
-    waited.start();
-    // The first start writes the whole new database into the journal first.
-    while (QFileInfo(db + QStringLiteral("-wal")).size() == 0 && waited.elapsed() < 60'000) process.waitForFinished(20);
-    ASSERT_GT(QFileInfo(db + QStringLiteral("-wal")).size(), 0) << process.readAllStandardError().toStdString();
+    QString db;
+    ASSERT_TRUE(startTalloraWithItsDatabase(process, dir, &db)) << process.readAllStandardError().toStdString();
     ::kill(pid_t(process.processId()), number);
     ASSERT_TRUE(process.waitForFinished(60'000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
@@ -178,14 +185,8 @@ TEST(HostShell, ASystemShutdownRunsTheOrdinaryExitAndLeavesACheckpointedDatabase
 TEST(HostShell, ASecondStartOnTheSameDataFolderSaysSoAndLeavesTheFirstRunning) {
   TempDir dir;
   QProcess first;
-  prepareTallora(first, dir, QStringLiteral(TALLORA_APP_LIBRARY_FILE));
-  first.start(QStringLiteral(TALLORA_EXECUTABLE), {});
-  ASSERT_TRUE(first.waitForStarted());
-  const QString db = dir.filePath(QStringLiteral("documents/app_database.sqlite"));
-  QElapsedTimer waited;
-  waited.start();
-  while (QFileInfo(db + QStringLiteral("-wal")).size() == 0 && waited.elapsed() < 60'000) first.waitForFinished(20);
-  ASSERT_GT(QFileInfo(db + QStringLiteral("-wal")).size(), 0) << first.readAllStandardError().toStdString();
+  QString db;
+  ASSERT_TRUE(startTalloraWithItsDatabase(first, dir, &db)) << first.readAllStandardError().toStdString();
 
   const TalloraRun second =
       runTallora(dir, QStringLiteral(TALLORA_APP_LIBRARY_FILE), {QStringLiteral("TALLORA_NOTICE_MS=100")});

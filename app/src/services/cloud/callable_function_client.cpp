@@ -70,12 +70,14 @@ QCoro::Task<ordered_json> callFunction(std::shared_ptr<CallableFunctionClient::S
   if (token && !token->isEmpty()) request.headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
   request.body = QByteArray::fromStdString(body);
   request.maxAnswerBytes = CallableFunctionClient::kMaxAnswerBytes;
-  request.expectJson = true;
 
   const HttpResponseData response = co_await sendHttpRequest(state->network, std::move(request), timeout);
   const QString statusText = QString::number(response.status);
 
-  ordered_json answer = outside_json::parseOrDiscarded(outside_json::view(response.body));
+  // A successful answer that says it is not JSON is not read as JSON.
+  const bool refused = response.status >= 200 && response.status < 300 && response.declaresNonJson();
+  ordered_json answer = refused ? ordered_json(ordered_json::value_t::discarded)
+                                : outside_json::parseOrDiscarded(outside_json::view(response.body));
   if (answer.is_discarded() || !answer.is_object()) {
     throw CallableFunctionException(QStringLiteral("unknown"), QStringLiteral("Respuesta inválida del servidor (") +
                                                                    statusText + QStringLiteral(")."));

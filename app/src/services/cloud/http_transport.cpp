@@ -19,6 +19,12 @@ QByteArray HttpResponseData::header(const QByteArray& name) const {
   return {};
 }
 
+bool HttpResponseData::declaresNonJson() const {
+  const QByteArray type = header("Content-Type").trimmed().toLower();
+  const QByteArray mediaType = type.left(type.indexOf(';')).trimmed();
+  return !type.isEmpty() && mediaType != "application/json" && !mediaType.endsWith("+json");
+}
+
 HttpTimeoutError::HttpTimeoutError(std::chrono::milliseconds limit)
     : std::runtime_error("Tiempo de espera agotado (" + std::to_string(limit.count()) + " ms)"), limit_(limit) {}
 
@@ -179,13 +185,10 @@ QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, Ht
                                  QStringLiteral("más de %1 bytes de %2").arg(cap).arg(request.url.host()));
   if (*timedOut) throw HttpTimeoutError(timeout);
   HttpResponseData response = takeHttpResponse(raw, std::move(reading->body));
-  if (request.expectJson && response.status >= 200 && response.status < 300) {
-    const QByteArray type = response.header("Content-Type").trimmed().toLower();
-    const QByteArray mediaType = type.left(type.indexOf(';')).trimmed();
-    if (!type.isEmpty() && mediaType != "application/json" && !mediaType.endsWith("+json"))
-      throw HttpAnswerRefusedError(HttpAnswerRefusedError::kNotJson,
-                                   QStringLiteral("Content-Type ") + QString::fromLatin1(type));
-  }
+  if (request.expectJson && response.status >= 200 && response.status < 300 && response.declaresNonJson())
+    throw HttpAnswerRefusedError(HttpAnswerRefusedError::kNotJson,
+                                 QStringLiteral("Content-Type ") +
+                                     QString::fromLatin1(response.header("Content-Type")));
   co_return response;
 }
 

@@ -37,6 +37,8 @@ struct HttpResponseData {
 
   // Case-insensitive; empty when absent.
   QByteArray header(const QByteArray& name) const;
+  // A Content-Type is given and it is not JSON ("application/json", "…+json").
+  bool declaresNonJson() const;
 };
 
 // The time limit passed before the answer was complete; the request was aborted.

@@ -61,7 +61,8 @@ QCoro::Task<QString> updateHost() {
   QString host = config.updateHost.value_or(QString()).trimmed();
   while (host.endsWith(QLatin1Char('/'))) host.chop(1);
   if (host.isEmpty())
-    throw NotConfiguredError(QStringLiteral("Este equipo no tiene configurado un servidor de actualizaciones."));
+    throw NotConfiguredError(
+        QStringLiteral("Este equipo no tiene configurado un servidor de actualizaciones (updateHost)."));
   co_return host;
 }
 

@@ -581,6 +581,12 @@ TEST(Layout, AWholeAmountStaysInsideItsGridCell) {
   EXPECT_EQ(read, (QStringList{fits, lowered, wrapped})) << all;
   EXPECT_EQ(page.findText(fits)->style.size, 13);
   EXPECT_LT(page.findText(lowered)->style.size, 13);
+  // Lowered on one line, it keeps its row's baseline.
+  double nearest = 1e9;
+  for (const TextItem* item : page.texts())
+    if (item->text == u"Pan")
+      nearest = std::min(nearest, std::abs(item->origin.y() - page.findText(lowered)->origin.y()));
+  EXPECT_LT(nearest, 0.01);
   // The widest is cut after a digit group's comma only.
   for (const TextItem* item : page.texts())
     if (wrapped.startsWith(item->text) && item->text != wrapped) {

@@ -173,7 +173,7 @@ doc::Document PdfGeneratorService::generate(const CustomReportLineList& lines, c
   doc::Document d(a4 ? doc::PageSpec::a4(doc::Insets::all(40))
                      : doc::PageSpec::roll(doc::kRoll80Width, doc::Insets::all(10)));
   d.title(QStringLiteral("Reporte Personalizado"));
-  if (a4) d.sheetMarks(QStringLiteral("Reporte Personalizado"));
+  if (a4) d.sheetMarks(QStringLiteral("Reporte Personalizado · ") + startText + QStringLiteral(" - ") + endText);
   for (doc::Block& b : CustomReportLayout::build(lines, endText, a4, settings, startText, now)) d.add(std::move(b));
   return d;
 }

@@ -765,6 +765,7 @@ std::vector<Slice> Engine::tableSlices(const Table& t, double x, double width) {
     const TextStyle& style = header ? t.headStyle : t.bodyStyle;
     std::vector<Laid> laid(n);
     std::vector<std::size_t> below;  // whole cells their column cannot hold
+    std::vector<double> lift(n, 0);  // a lowered amount moved down onto the row's baseline
     double contentH = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const TableCell cell = i < cells.size() ? cells[i] : TableCell();
@@ -779,9 +780,13 @@ std::vector<Slice> Engine::tableSlices(const Table& t, double x, double width) {
           below.push_back(i);
           continue;
         }
-        // Between grid lines an amount stays in its own cell.
-        laid[i] = layout(Block(fitInCell(*whole, innerW)), innerW);
-        contentH = std::max(contentH, laid[i].height);
+        // Between grid lines an amount stays in its own cell; lowered on one
+        // line, it keeps the baseline it had at its own size.
+        const Text fitted = fitInCell(*whole, innerW);
+        laid[i] = layout(Block(fitted), innerW);
+        if (fitted.whole && laid[i].baseline >= 0 && !whole->runs.empty())
+          lift[i] = std::max(0.0, fonts_.info(fonts_.indexOf(whole->runs.front().style)).ascent - laid[i].baseline);
+        contentH = std::max(contentH, lift[i] + laid[i].height);
         continue;
       }
       laid[i] = layout(block, innerW);
@@ -802,9 +807,9 @@ std::vector<Slice> Engine::tableSlices(const Table& t, double x, double width) {
     s.padTop = pad.top;
     s.padBottom = pad.bottom;
     for (std::size_t i = 0; i < n; ++i) {
-      double dy = pad.top;
-      if (t.verticalAlign == CrossAlign::Center) dy += (contentH - laid[i].height) / 2;
-      if (t.verticalAlign == CrossAlign::End) dy += contentH - laid[i].height;
+      double dy = pad.top + lift[i];
+      if (t.verticalAlign == CrossAlign::Center) dy += (contentH - lift[i] - laid[i].height) / 2;
+      if (t.verticalAlign == CrossAlign::End) dy += contentH - lift[i] - laid[i].height;
       appendMoved(s.items, std::move(laid[i].items), xs[i] + pad.left, dy);
     }
     // Moved cells sit under the cells, one a line, across the columns.

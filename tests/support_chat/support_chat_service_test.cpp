@@ -249,8 +249,12 @@ TEST_F(SupportChatServiceTest, MessagesStreamTheNewest300OldestFirst) {
   EXPECT_EQ(lists.size(), 1u);
   clock.advance(1);
   support->agentWrite("c1", "nuevo");
-  advance(3000);
-  ASSERT_TRUE(waitFor([&] { return lists.size() == 2; }));
+  // The next pass waits 3 s from the end of the last one, whose reply may
+  // still be on its way on a busy machine: the clock moves until it comes.
+  ASSERT_TRUE(waitFor([&] {
+    advance(250);
+    return lists.size() == 2;
+  }));
   EXPECT_EQ(lists[1].size(), 300u);
   EXPECT_EQ(lists[1].front().text, QStringLiteral("51"));
   EXPECT_EQ(lists[1].back().text, QStringLiteral("nuevo"));

@@ -380,6 +380,15 @@ TEST_F(StartupTest, AnIdentityServiceThatDoesNotAnswerDoesNotHoldTheWindow) {
       },
       30'000));
   EXPECT_FALSE(RestAuthSession::hasIdentity());
+  // The sign-up left running in the background ends on its request timeout (on
+  // the test clock) before the start-up goes, so nothing waiting on it outlives
+  // this test's state.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        clock.advance(50);
+        return log().contains(RestAuthSession::kSignUpFailed);
+      },
+      30'000));
   startup.reset();
   RestAuthSession::reset();
 }

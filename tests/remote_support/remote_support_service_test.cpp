@@ -304,7 +304,9 @@ TEST_F(RemoteSupportServiceTest, FailureTextsPerOperation) {
     EXPECT_EQ(supportFailure(op.run()), op.other);
     server.setFault(op.path, Fault::delay(60000));
     auto running = startTask(op.run());
-    advance(30000);
+    // The answer never comes: one step to the call's time limit, with the request out.
+    ASSERT_TRUE(waitFor([&] { return requestsInFlight() > 0; }));
+    advance(30000, 30000);
     ASSERT_TRUE(waitFor([&] { return running->done; }));
     try {
       std::rethrow_exception(running->error);

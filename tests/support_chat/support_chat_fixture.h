@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -110,10 +111,17 @@ protected:
       settle();
     }
   }
-  // Lets the loopback requests in flight finish (real time, briefly).
+  // Lets the loopback requests in flight finish (real time, briefly): returns
+  // as soon as none is left, so an idle step costs no real time.
   void settle(int realMs = 60) {
     testing_support::drainEvents();
-    testing_support::waitUntil([] { return false; }, realMs);
+    testing_support::waitUntil([this] { return requestsInFlight() == 0; }, realMs);
+    testing_support::drainEvents();
+  }
+  int requestsInFlight() const {
+    int open = 0;
+    for (const QNetworkReply* reply : network.findChildren<QNetworkReply*>()) open += reply->isFinished() ? 0 : 1;
+    return open;
   }
   template <class P>
   bool waitFor(P pred, int realMs = 5000) {

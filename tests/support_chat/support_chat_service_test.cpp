@@ -145,7 +145,10 @@ TEST_F(SupportChatServiceTest, EveryCallFailureBecomesOneSentence) {
     server.setFault(actionsPath(), c.fault);
     auto sending = startTask(SupportChatService::send("c1", "hola"));
     if (c.advanceMs) {
-      advance(c.advanceMs - 1000);
+      // The answer never comes: with the request out, one step to just before
+      // the call's time limit, then past it.
+      ASSERT_TRUE(waitFor([&] { return requestsInFlight() > 0; }));
+      advance(c.advanceMs - 1000, c.advanceMs - 1000);
       EXPECT_FALSE(sending->done);
       advance(1000);
     }

@@ -397,6 +397,9 @@ TEST_F(FirstRunTest, AFreshDatabaseSignsInAsAdminWalksTheFourPagesAndLandsOnInic
   auto* business = w->step<SetupStepBusiness>();
   business->nameField()->setText(QStringLiteral("Panadería Sol"));
   business->emailField()->setText(QStringLiteral("sol@pan.cr"));
+  // The button stays disabled while the settings it saves into still load (a
+  // busy machine): a click before then is not taken, as on screen.
+  ASSERT_TRUE(waitUntil([&] { return business->continueButton()->isEnabled(); }, kBusyMachineMs));
   QTest::mouseClick(business->continueButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return w->currentPage() == 1; }, kBusyMachineMs));
   auto* password = w->step<SetupStepAdminPassword>();

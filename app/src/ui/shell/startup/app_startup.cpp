@@ -386,10 +386,25 @@ QCoro::Task<void> AppStartup::body() {
   step(12, "base de datos y SyncManager");
   AppDatabase& db = container_->ref().read(appDatabaseProvider);
   syncManager_ = makeSyncManager(container_->ref(), db);
-  // Opened now, so that a file that cannot be used is said before the sign-in.
+  // The opening (its page check of the whole file included, which takes most
+  // of a second on a big shop) runs on the database worker while the interface
+  // mounts. Nothing reads or writes before its verdict: every unit of work
+  // opens the file first on that one worker and fails without touching it when
+  // the opening refuses it, and the splash reaches the sign-in only through
+  // those reads. A file that cannot be used then replaces the interface with
+  // the page that says why, before the sign-in.
+  QCoro::Task<void> probe = checkAppDatabaseOpens(&db);
+
+  step(15, "montaje de la interfaz");
+  // Work started above may already have failed and put up the crash page.
+  if (mounted_) co_return;
+  mountInterface();
+  mounted_ = true;
+  emit mounted();
+
+  step(12, "base de datos y SyncManager");
   std::exception_ptr opening;
   try {
-    QCoro::Task<void> probe = checkAppDatabaseOpens(&db);
     co_await std::move(probe);
   } catch (...) {
     opening = std::current_exception();
@@ -407,15 +422,7 @@ QCoro::Task<void> AppStartup::body() {
   step(14, "subida periódica");
   recurringUpload_ = time_->repeating(kUploadIntervalMs, this, [this] { recurringUploadPass(); });
 
-  step(15, "montaje de la interfaz");
-  // Work started above may already have failed and put up the crash page.
-  if (mounted_) co_return;
-  mountInterface();
-
   step(16, "interfaz montada");
-  mounted_ = true;
-  emit mounted();
-
   step(17, "registro de rendimiento");
   QPointer<QWidget> paintSource = options_.view ? options_.view->window() : root_.data();
   auto claim = [self] {
@@ -468,7 +475,12 @@ void AppStartup::mountCrashPage(const QString& error, const QString& stackTrace)
 
 void AppStartup::showProblem(const StartupProblem& problem) {
   LocalLogService::log(kUnusableData, problem.reason + QStringLiteral(" (") + problem.file + QLatin1Char(')'));
-  if (mounted_) return;
+  // The interface mounted while the opening ran gives way; a crash page stays.
+  if (root_) {
+    delete root_.data();
+  } else if (mounted_) {
+    return;
+  }
   mounted_ = true;
   mountProblemPage(problem);
   emit unusableData();

@@ -477,6 +477,7 @@ void AppStartup::showProblem(const StartupProblem& problem) {
   LocalLogService::log(kUnusableData, problem.reason + QStringLiteral(" (") + problem.file + QLatin1Char(')'));
   // The interface mounted while the opening ran gives way; a crash page stays.
   if (root_) {
+    interfaceReplaced_ = true;
     delete root_.data();
   } else if (mounted_) {
     return;
@@ -552,6 +553,9 @@ std::optional<StartupProblem> startupProblemFor(std::exception_ptr error, const 
 }
 
 void AppStartup::handleCrash(const QString& error, const QString& stackTrace, const QString& shown) {
+  // The interface that mounted while the opening ran is gone with the refused
+  // file, whose refusal is logged: what its work reports afterwards follows from it.
+  if (interfaceReplaced_) return;
   LocalLogService::log(kFatalCrash, error, stackTrace);
   if (mounted_) return;
   mounted_ = true;

@@ -117,6 +117,7 @@ private:
   TimeSource* time_;
   bool started_ = false;
   bool mounted_ = false;
+  bool interfaceReplaced_ = false;  // by the page of a file the opening refused
   bool finished_ = false;
   QString step_;
   std::unique_ptr<ProviderContainer> container_;

@@ -335,6 +335,39 @@ TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten
   }
 }
 
+TEST_F(StartupTest, TheInterfaceMountedWhileTheFileWasCheckedGivesWayAndItsFailuresAreNotCrashes) {
+  const QString db = platform.documentsDir() + QStringLiteral("/app_database.sqlite");
+  QDir().mkpath(platform.documentsDir());
+  createRealDatabase(db);
+  QByteArray noise(4096, '\0');
+  for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+  overwrite(db, (QFileInfo(db).size() / 4096 / 2) * 4096, noise);
+  platform.setPreference(QString::fromLatin1(kDatabaseCreatedKey), true);
+  AppStartup& s = start();
+  ASSERT_NE(s.problemPage(), nullptr);
+  EXPECT_EQ(s.root(), nullptr);
+  // One more unit after everything the interface queued: once it has failed
+  // too, theirs have been delivered.
+  AppDatabase& database = s.container()->ref().read(appDatabaseProvider);
+  bool done = false;
+  auto last = [](AppDatabase* d, bool* flag) -> QCoro::Task<void> {
+    try {
+      QCoro::Task<int> unit = d->run([](AppDatabase&) { return 0; });
+      co_await std::move(unit);
+    } catch (...) {
+    }
+    *flag = true;
+  };
+  detach(last(&database, &done), QStringLiteral("prueba"));
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  pumpEvents();
+  EXPECT_TRUE(log().contains(AppStartup::kUnusableData));
+  EXPECT_FALSE(log().contains(AppStartup::kFatalCrash)) << log().toStdString();
+  EXPECT_EQ(s.crashPage(), nullptr);
+  EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("LoginDialog")), nullptr);
+  platform.setPreference(QString::fromLatin1(kDatabaseCreatedKey), QCborValue());
+}
+
 TEST_F(StartupTest, WithCloudValuesTheSdkIsInitialisedWithTheProject) {
   writeCloudConfig();
   start();

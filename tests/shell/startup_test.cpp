@@ -346,21 +346,13 @@ TEST_F(StartupTest, TheInterfaceMountedWhileTheFileWasCheckedGivesWayAndItsFailu
   AppStartup& s = start();
   ASSERT_NE(s.problemPage(), nullptr);
   EXPECT_EQ(s.root(), nullptr);
-  // One more unit after everything the interface queued: once it has failed
-  // too, theirs have been delivered.
-  AppDatabase& database = s.container()->ref().read(appDatabaseProvider);
-  bool done = false;
-  auto last = [](AppDatabase* d, bool* flag) -> QCoro::Task<void> {
-    try {
-      QCoro::Task<int> unit = d->run([](AppDatabase&) { return 0; });
-      co_await std::move(unit);
-    } catch (...) {
-    }
-    *flag = true;
-  };
-  detach(last(&database, &done), QStringLiteral("prueba"));
-  ASSERT_TRUE(waitUntil([&] { return done; }));
-  pumpEvents();
+  // Legible on its dark ground under the style sheet the interface left.
+  for (const char* name : {"problemTitle", "problemReason", "problemAction", "problemFile"}) {
+    auto* label = s.problemPage()->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr) << name;
+    label->ensurePolished();
+    EXPECT_GT(label->palette().color(QPalette::WindowText).lightness(), 200) << name;
+  }
   EXPECT_TRUE(log().contains(AppStartup::kUnusableData));
   EXPECT_FALSE(log().contains(AppStartup::kFatalCrash)) << log().toStdString();
   EXPECT_EQ(s.crashPage(), nullptr);

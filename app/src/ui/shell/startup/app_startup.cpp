@@ -413,6 +413,13 @@ QCoro::Task<void> AppStartup::body() {
   if (opening) problem = startupProblemFor(opening, db.databasePath());
   if (problem) {
     showProblem(*problem);
+    // What the interface queued meanwhile still tries the opening, and fails
+    // like it leaving the file as found; the start-up ends once that is over.
+    QCoro::Task<int> last = db.run([](AppDatabase&) { return 0; });
+    try {
+      co_await std::move(last);
+    } catch (...) {
+    }
     co_return;
   }
 

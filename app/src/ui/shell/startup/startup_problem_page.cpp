@@ -24,6 +24,12 @@ QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& c
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, color);
   label->setPalette(p);
+  // The page may replace an interface that already set the application's
+  // style sheet, which would win over the palette and the font.
+  label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                           .arg(color.name(QColor::HexArgb))
+                           .arg(pixelSize)
+                           .arg(bold ? 700 : 400));
   return label;
 }
 
@@ -68,6 +74,7 @@ StartupProblemPage::StartupProblemPage(StartupProblem problem, QWidget* parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     file->setFont(mono);
+    file->setStyleSheet(file->styleSheet() + QStringLiteral(" font-family: \"%1\";").arg(mono.family()));
     file->setObjectName(QStringLiteral("problemFile"));
     column->addWidget(file);
   }

@@ -167,8 +167,9 @@ YEAR_REPORT(BM_KardexYearReportRows);
 YEAR_REPORT(BM_KardexMonth);
 
 // The floor of the kardex over a year: the same movements stepped in raw
-// SQLite along the same date index, each column read in place and nothing
-// kept (no records, names or times): what no list of them can go under.
+// SQLite by the same statement, so along the same covering index, each column
+// read in place and nothing kept (no records, names or times): what no list of
+// them can go under.
 void BM_KardexYearRawFloor(benchmark::State& state) {
   const qint64 from = kYearStart.toSecsSinceEpoch(), to = kYearEnd.toSecsSinceEpoch();
   runUnits(state, [from, to](AppDatabase& d) {

@@ -17,6 +17,10 @@
 #include "store/engine/database_records.h"
 #include "store/engine/watch.h"
 
+#include <algorithm>
+#include <ctime>
+#include <functional>
+
 namespace {
 
 using CatalogDataTest = DataTest;
@@ -130,6 +134,45 @@ TEST_F(CatalogDataTest, KardexFilters) {
   // Movements of a product that no longer exists are not listed.
   withoutForeignKeys(QStringLiteral("DELETE FROM products WHERE id = 2"));
   EXPECT_EQ(kardex({}).size(), 2u);
+}
+
+TEST_F(CatalogDataTest, KardexTimesAreLocalAcrossMidnightsAndClockChanges) {
+  // The whole list places a day's seconds by that day's offset from UTC: each
+  // row must still read as the local time of its second, in a zone without
+  // clock changes (the shop's) and in one with them.
+  addProduct(1, QStringLiteral("A"), 10);
+  const QByteArray savedZone = qgetenv("TZ");
+  for (const char* zone : {"America/Costa_Rica", "America/New_York"}) {
+    qputenv("TZ", zone);
+    tzset();
+    std::vector<qint64> stored;
+    for (const QDateTime& local :
+         {QDateTime(QDate(2026, 3, 7), QTime(23, 59, 59)),  // the night before a spring-forward
+          QDateTime(QDate(2026, 3, 8), QTime(0, 0)), QDateTime(QDate(2026, 3, 8), QTime(1, 59, 59)),
+          QDateTime(QDate(2026, 3, 8), QTime(3, 0)), QDateTime(QDate(2026, 3, 8), QTime(23, 59, 59)),
+          QDateTime(QDate(2026, 3, 9), QTime(0, 0)), QDateTime(QDate(2026, 11, 1), QTime(0, 30)),
+          QDateTime(QDate(2026, 11, 1), QTime(1, 30)), QDateTime(QDate(2026, 11, 1), QTime(23, 0))})
+      stored.push_back(local.toSecsSinceEpoch());
+    stored.push_back(stored.back() - 3600 * 22);  // the repeated hour of the fall-back night, in its second pass
+    withoutForeignKeys(QStringLiteral("DELETE FROM stock_movements"));
+    for (qint64 at : stored)
+      run([at](AppDatabase& d) {
+        return d.member<StockMovementsDao>().insertMovement(StockMovementsCompanion::insert(
+            1, QStringLiteral("sale"), 1, 10, 9, {}, {}, {}, {}, QDateTime::fromSecsSinceEpoch(at)));
+      });
+    const auto all = run([](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements({}); });
+    ASSERT_EQ(all.size(), stored.size()) << zone;
+    std::sort(stored.begin(), stored.end(), std::greater<>());
+    for (size_t i = 0; i < all.size(); ++i) {
+      const QDateTime expected = QDateTime::fromSecsSinceEpoch(stored[i], Qt::LocalTime);
+      EXPECT_EQ(all[i].createdAt.toSecsSinceEpoch(), stored[i]) << zone << " row " << i;
+      EXPECT_EQ(all[i].createdAt.date(), expected.date()) << zone << " row " << i;
+      EXPECT_EQ(all[i].createdAt.time(), expected.time()) << zone << " row " << i;
+      EXPECT_EQ(all[i].createdAt.offsetFromUtc(), expected.offsetFromUtc()) << zone << " row " << i;
+    }
+  }
+  qputenv("TZ", savedZone);
+  tzset();
 }
 
 TEST_F(CatalogDataTest, KardexWatchReEmitsAfterCommits) {

@@ -6,6 +6,7 @@
 #include "store/inventory/stock_movements_table.h"
 
 #include <QHash>
+#include <optional>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -43,9 +44,47 @@ const QLatin1String kMovementColumns(
     "\"m\".\"id\", \"m\".\"product_id\", \"m\".\"type\", \"m\".\"quantity\", \"m\".\"previous_stock\","
     " \"m\".\"new_stock\", \"m\".\"user_id\", \"m\".\"note\", \"m\".\"created_at\"");
 
+// The local times of stored seconds. Each lookup of the time zone costs about
+// a microsecond (several where the zone comes from /etc/localtime), and a year
+// of sales has some hundred thousand distinct seconds: the offset from UTC is
+// looked up at the ends of each local day, and a day that keeps one offset
+// throughout has its seconds placed by arithmetic. A day whose offset changes
+// (a daylight-saving switch) is converted second by second.
+class LocalTimes {
+public:
+  QDateTime at(qint64 seconds) {
+    if (seconds == lastSeconds_ && last_.isValid()) return last_;
+    if (seconds < dayStart_ || seconds >= dayEnd_) findDay(seconds);
+    lastSeconds_ = seconds;
+    last_ = dayOffset_ ? QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, *dayOffset_)
+                       : dateTimeFromSeconds(seconds);
+    return last_;
+  }
+
+private:
+  void findDay(qint64 seconds) {
+    const QDate day = dateTimeFromSeconds(seconds).date();
+    const QDateTime start = day.startOfDay(Qt::LocalTime);
+    const QDateTime next = day.addDays(1).startOfDay(Qt::LocalTime);
+    dayStart_ = start.toSecsSinceEpoch();
+    dayEnd_ = next.toSecsSinceEpoch();
+    const int offset = start.offsetFromUtc();
+    if (start.isValid() && next.isValid() && dayStart_ <= seconds && seconds < dayEnd_ &&
+        dateTimeFromSeconds(dayEnd_ - 1).offsetFromUtc() == offset)
+      dayOffset_ = offset;
+    else
+      dayOffset_.reset();
+  }
+
+  qint64 lastSeconds_ = 0;
+  QDateTime last_;
+  qint64 dayStart_ = 0, dayEnd_ = 0;  // the local day of the last second, [start, end)
+  std::optional<int> dayOffset_;
+};
+
 // Builds the movements of one read: a year of them repeats the same products,
 // users and seconds, so each name and each time is made once and shared by its
-// rows (the local time of a second costs a time-zone lookup).
+// rows.
 class MovementRows {
 public:
   QHash<qint64, QString> products;
@@ -60,13 +99,8 @@ public:
     m.previousStock = c.integer(4);
     m.newStock = c.integer(5);
     if (!c.isNull(6)) m.userId = c.integer(6);
-    if (!c.isNull(7)) m.note = c.text(7);
-    const qint64 seconds = c.integer(8);
-    if (seconds != lastSeconds_ || !lastTime_.isValid()) {
-      lastSeconds_ = seconds;
-      lastTime_ = dateTimeFromSeconds(seconds);
-    }
-    m.createdAt = lastTime_;
+    if (!c.isNull(7)) m.note = note(c.utf8(7));
+    m.createdAt = times_.at(c.integer(8));
     return m;
   }
 
@@ -79,14 +113,58 @@ public:
   }
 
 private:
+  // The notes of a year are a handful of texts ("Inventario inicial", ...):
+  // each is decoded once and shared by its rows.
+  QString note(QByteArrayView stored) {
+    for (const auto& [bytes, text] : notes_)
+      if (stored == bytes) return text;
+    QString text = QString::fromUtf8(stored.data(), stored.size());
+    if (notes_.size() < kSharedNotes) notes_.emplace_back(stored.toByteArray(), text);
+    return text;
+  }
+
   static QString shared(QHash<qint64, QString>& names, qint64 id, const RowCursor& c, int column) {
     auto it = names.constFind(id);
     if (it == names.constEnd()) it = names.insert(id, c.text(column));
     return *it;
   }
 
-  qint64 lastSeconds_ = 0;
-  QDateTime lastTime_;
+  static constexpr size_t kSharedNotes = 16;
+  std::vector<std::pair<QByteArray, QString>> notes_;
+  LocalTimes times_;
+};
+
+// The names of the products a whole list may show, by id. The ids of a shop's
+// catalogue are nearly all those from 1 up (a new product takes the smallest
+// free one), so they index a table; scattered ones go to a hash instead. A row
+// looks its product up by id once, with no hashing.
+class ProductNames {
+public:
+  void add(qint64 id, std::optional<QString> name) {
+    if (id >= 0 && id < kDenseLimit) {
+      if (size_t(id) >= dense_.size()) dense_.resize(size_t(id) + 1);
+      dense_[size_t(id)] = Entry{true, std::move(name)};
+    } else {
+      sparse_.insert(id, std::move(name));
+    }
+  }
+  // Null when the product is gone; otherwise its name (none when the stored one is null).
+  const std::optional<QString>* find(qint64 id) const {
+    if (id >= 0 && size_t(id) < dense_.size()) return dense_[size_t(id)].known ? &dense_[size_t(id)].name : nullptr;
+    const auto it = sparse_.constFind(id);
+    return it == sparse_.constEnd() ? nullptr : &*it;
+  }
+  void reserve(qsizetype count) { dense_.reserve(size_t(std::min<qsizetype>(count + 1, kDenseLimit))); }
+
+private:
+  // Ids past this go to the hash, so a stray huge id cannot size the table.
+  static constexpr qint64 kDenseLimit = 1 << 22;
+  struct Entry {
+    bool known = false;
+    std::optional<QString> name;
+  };
+  std::vector<Entry> dense_;
+  QHash<qint64, std::optional<QString>> sparse_;
 };
 
 }  // namespace
@@ -145,15 +223,19 @@ std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovem
   // read of the products and users instead of a lookup per row, and the date
   // index is walked backwards alone, with no sort after it; each second's
   // movements are then put back in the order they were written.
+  ProductNames products;
   {
     QString sql = QStringLiteral("SELECT \"id\", \"name\" FROM \"products\"");
     SqlArgs ids;
     if (!productMarks.isEmpty()) {
       sql += QStringLiteral(" WHERE \"id\" IN (") + productMarks + QLatin1Char(')');
       for (qint64 id : filter.productIds) ids.emplace_back(id);
+    } else {
+      RowCursor count(db_, QStringLiteral("SELECT MAX(\"id\") FROM \"products\""));
+      if (count.next()) products.reserve(count.integer(0));
     }
     RowCursor c(db_, sql, ids);
-    while (c.next()) rows.products.insert(c.integer(0), c.text(1));
+    while (c.next()) products.add(c.integer(0), c.isNull(1) ? std::nullopt : std::optional<QString>(c.text(1)));
   }
   {
     RowCursor c(db_, QStringLiteral("SELECT \"id\", \"username\" FROM \"users\" WHERE \"username\" IS NOT NULL"));
@@ -166,10 +248,10 @@ std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovem
   size_t runStart = 0;
   qint64 runSeconds = 0;
   while (c.next()) {
-    const auto product = rows.products.constFind(c.integer(1));
-    if (product == rows.products.constEnd()) continue;  // its product is gone
+    const std::optional<QString>* product = products.find(c.integer(1));
+    if (!product) continue;  // its product is gone
     StockMovementModel m = rows.read(c);
-    if (!product->isNull()) m.productName = *product;
+    m.productName = *product;
     if (m.userId) {
       const auto user = rows.users.constFind(*m.userId);
       if (user != rows.users.constEnd()) m.userName = *user;

@@ -81,7 +81,11 @@ const CoveringIndex kReportIndexes[] = {
      {"is_credit", "status"}},
     {"idx_invoices_date_status_total", "invoices", {"date", "status", "total"}},
     {"idx_invoice_items_invoice_sold", "invoice_items", {"invoice_id", "product_id", "quantity", "total"}},
-    {"idx_stock_movements_created_at", "stock_movements", {"created_at"}},
+    // Every column the kardex's whole list reads, in its order (newest first,
+    // then by id): a year of movements is read from the index alone.
+    {"idx_stock_movements_kardex",
+     "stock_movements",
+     {"created_at", "id", "product_id", "type", "quantity", "previous_stock", "new_stock", "user_id", "note"}},
     {"idx_products_name", "products", {"name"}},  // the stock report, a page at a time by name
 };
 

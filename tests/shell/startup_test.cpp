@@ -99,11 +99,26 @@ protected:
     view.resize(1440, 900);
   }
   void TearDown() override {
-    startup.reset();
+    endStartup();
     pumpEvents();
     PerfLogService::stop();
     LocalLogService::stop();
     TimeSource::setCurrent(nullptr);
+  }
+
+  // The upload tasks started by the start-up end before it goes: one resumed
+  // afterwards would read the freed manager (in the program the start-up
+  // lives until the process ends).
+  void endStartup() {
+    if (startup && startup->syncManager() && startup->syncManager()->hasWorkInFlight()) {
+      EXPECT_TRUE(waitUntil(
+          [this] {
+            clock.advance(50);
+            return !startup->syncManager()->hasWorkInFlight();
+          },
+          30'000));
+    }
+    startup.reset();
   }
 
   AppStartup& start(std::vector<ProviderOverride> overrides = {}) {
@@ -329,7 +344,7 @@ TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten
     QByteArray now;
     if (QFile f(db); f.open(QIODevice::ReadOnly)) now = f.readAll();
     EXPECT_TRUE(now == dbBytes);
-    startup.reset();
+    endStartup();
     pumpEvents();
     fresh.setPreference(QString::fromLatin1(kDatabaseCreatedKey), QCborValue());
   }
@@ -414,7 +429,7 @@ TEST_F(StartupTest, AnIdentityServiceThatDoesNotAnswerDoesNotHoldTheWindow) {
         return log().contains(RestAuthSession::kSignUpFailed);
       },
       30'000));
-  startup.reset();
+  endStartup();
   RestAuthSession::reset();
 }
 
@@ -447,7 +462,7 @@ TEST_F(StartupTest, ReportEmailsLeaveForTheConfiguredFunctionsEndpoint) {
   EXPECT_EQ(sent, 1);
 
   // The client belongs to this start-up: once it is gone, nothing points at the server.
-  startup.reset();
+  endStartup();
   EXPECT_NE(CallableFunctionClient::shared()->functionsBaseUrl(), server.functionsBaseUrl());
 }
 
@@ -585,7 +600,7 @@ TEST_F(StartupTest, TheLogsItStartedStopWithItAndALogOpenedBeforeStaysOpen) {
   start();
   ASSERT_TRUE(waitUntil([] { return PerfLogService::isStarted(); }));
   EXPECT_TRUE(LocalLogService::isStarted());
-  startup.reset();
+  endStartup();
   EXPECT_FALSE(PerfLogService::isStarted());
   EXPECT_FALSE(LocalLogService::isStarted());
   EXPECT_TRUE(LocalLogService::filePath().isEmpty());
@@ -596,7 +611,7 @@ TEST_F(StartupTest, TheLogsItStartedStopWithItAndALogOpenedBeforeStaysOpen) {
       LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
   start();
   ASSERT_TRUE(waitUntil([] { return PerfLogService::isStarted(); }));
-  startup.reset();
+  endStartup();
   EXPECT_FALSE(PerfLogService::isStarted());
   EXPECT_TRUE(LocalLogService::isStarted());
   EXPECT_FALSE(LocalLogService::filePath().isEmpty());
@@ -605,7 +620,7 @@ TEST_F(StartupTest, TheLogsItStartedStopWithItAndALogOpenedBeforeStaysOpen) {
 TEST_F(StartupTest, TheAlertSoundIsTheSystemBeepUnlessTheOptionsGiveOne) {
   start();
   EXPECT_TRUE(startup->container()->ref().read(alertSoundProvider).play);
-  startup.reset();
+  endStartup();
   pumpEvents();
 
   int sounds = 0;

@@ -56,6 +56,7 @@ QString range(const std::vector<qint64>& ids) {
 }  // namespace
 
 QCoro::Task<void> SyncManager::repair(QString key, QString doneLog, QString failedLog) {
+  const InFlight running(inFlight_);
   QString error;
   try {
     auto open = SafeSharedPreferences::getInstance();
@@ -94,6 +95,7 @@ QCoro::Task<void> SyncManager::repairCloudSaleDates() {
 
 QCoro::Task<void> SyncManager::processPendingSales() {
   if (busy_) co_return;
+  const InFlight running(inFlight_);
   busy_ = true;
   ServiceCallLog::record(QStringLiteral("SyncManager::processPendingSales"));
   QString error;

@@ -32,6 +32,10 @@ public:
   QCoro::Task<void> processPendingSales();
 
   bool isBusy() const { return busy_; }
+  // A repair or a pass has started and not yet returned. Whoever destroys the
+  // manager outside the program's exit waits for this to be false: a task
+  // resumed after the manager is gone would read freed state.
+  bool hasWorkInFlight() const { return inFlight_ > 0; }
   AppDatabase& database() const { return *db_; }
   int lastReportedCount() const { return lastReportedCount_; }
 
@@ -43,6 +47,16 @@ private:
   CloudSession session_;
   CloudSyncService sales_;
   CloudRegisterSync register_;
+  // Counts the running repairs and passes for hasWorkInFlight().
+  struct InFlight {
+    explicit InFlight(int& n) : n_(n) { ++n_; }
+    ~InFlight() { --n_; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+    int& n_;
+  };
+
   bool busy_ = false;
+  int inFlight_ = 0;
   int lastReportedCount_ = 0;
 };

@@ -251,7 +251,9 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   connect(seeReports_, &QPushButton::clicked, this, [this] { openDrawer(); });
 
   showPanel();
-  applyLayout();
+  // The wide or narrow arrangement is chosen by the first resize, when the
+  // screen has its real width: choosing it here, at the default width, moved
+  // the list into the drawer and back, restyling it each time.
 }
 
 bool ReportsHubScreen::isDrawerOpen() const { return !wide_ && drawer_->isVisibleTo(this); }

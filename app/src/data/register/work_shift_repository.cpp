@@ -6,13 +6,13 @@
 #include "data/sale/payment_dao.h"
 #include "data/sale/payment_method_dao.h"
 #include "data/register/work_shifts_dao.h"
+#include "domain/sale/payment_method_kind.h"
 #include "store/register/cash_movements_table.h"
 #include "store/register/work_shift_details_table.h"
 
 #include <QDebug>
 #include <cmath>
 
-const char* const WorkShiftRepository::kCashMethodName = "Efectivo";
 const char* const WorkShiftRepository::kUnknownMethodName = "Desconocido";
 
 namespace {
@@ -63,7 +63,7 @@ std::vector<WorkShiftDetailModel> WorkShiftRepository::getShiftDetails(qint64 sh
 
 AmountsByMethod WorkShiftRepository::getShiftTotalsBreakdown(qint64 shiftId) {
   qDebug().noquote() << QStringLiteral("🔵 [WorkShiftRepo] Calculando totales para Turno ID: %1").arg(shiftId);
-  const QString cash = QString::fromUtf8(kCashMethodName);
+  const QString cash = kCashMethodName;
 
   // Names in order, with their sums in cents.
   std::vector<std::pair<QString, qint64>> sums;
@@ -88,7 +88,7 @@ AmountsByMethod WorkShiftRepository::getShiftTotalsBreakdown(qint64 shiftId) {
   }
   bool hasCash = false;
   for (auto& e : sums)
-    if (e.first == cash) {
+    if (paymentMethodKind(e.first) == PaymentMethodKind::cash) {
       e.second = 0;
       hasCash = true;
     }
@@ -102,7 +102,7 @@ AmountsByMethod WorkShiftRepository::getShiftTotalsBreakdown(qint64 shiftId) {
 
   AmountsByMethod totals;
   for (const auto& [name, cents] : sums)
-    if (cents != 0 || name == cash) totals.set(name, fromCents(cents));
+    if (cents != 0 || paymentMethodKind(name) == PaymentMethodKind::cash) totals.set(name, fromCents(cents));
   qDebug().noquote() << QStringLiteral("   ✅ Totales FINALES a mostrar: ") + totals.toString();
   return totals;
 }

@@ -13,7 +13,6 @@ class WorkShiftsDao;
 
 class WorkShiftRepository {
 public:
-  static const char* const kCashMethodName;     // "Efectivo"
   static const char* const kUnknownMethodName;  // "Desconocido"
 
   explicit WorkShiftRepository(AppDatabase& db);

@@ -1,5 +1,6 @@
 #include "data/sale/payment_method_dao.h"
 
+#include "domain/sale/payment_method_kind.h"
 #include "store/engine/database_records.h"
 #include "store/sale/payment_methods_table.h"
 
@@ -13,8 +14,8 @@ std::vector<PaymentMethodModel> PaymentMethodDao::getAllMethods() {
 void PaymentMethodDao::seedDefaultMethods() {
   if (!db_.selectFrom<PaymentMethod>().get().empty()) return;
   db_.insertAll(std::vector<PaymentMethodsCompanion>{
-      PaymentMethodsCompanion::insert(QStringLiteral("Efectivo"), {}, true, true),
-      PaymentMethodsCompanion::insert(QStringLiteral("Tarjeta"), {}, true, false),
+      PaymentMethodsCompanion::insert(QString(kCashMethodName), {}, true, true),
+      PaymentMethodsCompanion::insert(QString(kCardMethodName), {}, true, false),
   });
 }
 

@@ -2,14 +2,9 @@
 
 #include "base/format/decimal_parser.h"
 #include "base/format/number_format.h"
+#include "domain/sale/payment_method_kind.h"
 
 #include <cstdlib>
-
-namespace {
-
-const QString kFiguresCashName = QStringLiteral("Efectivo");
-
-}  // namespace
 
 std::int64_t amountCents(double amount) { return roundToCents(amount).value_or(0); }
 
@@ -79,7 +74,7 @@ ClosingFigures computeClosingFigures(const ClosingFiguresInput& in) {
     m.name = method.name;
     m.expected = expected.value(method.id);
     if (f.countedFromShifts) {
-      if (method.name == kFiguresCashName) m.expected += floats;
+      if (paymentMethodKind(method.name) == PaymentMethodKind::cash) m.expected += floats;
       m.counted = shiftCounted.value(method.name);
     } else {
       m.counted = countedTextCents(in.countedTexts.value(method.name, QStringLiteral("0")));
@@ -96,7 +91,8 @@ ClosingFigures computeClosingFigures(const ClosingFiguresInput& in) {
 
 ShiftCloseFigures computeShiftCloseFigures(const AmountsByMethod& expected, const AmountsByMethod& counted) {
   ShiftCloseFigures f;
-  f.countedCash = amountCents(counted.value(kFiguresCashName));
+  for (const auto& [name, amount] : counted)
+    if (paymentMethodKind(name) == PaymentMethodKind::cash) f.countedCash = amountCents(amount);
   for (const auto& [name, amount] : expected) f.difference += amountCents(counted.value(name)) - amountCents(amount);
   return f;
 }

@@ -1,6 +1,7 @@
 #include "services/sale/billing_pdf.h"
 
 #include "base/format/date_format.h"
+#include "domain/sale/payment_method_kind.h"
 #include "services/printing/fit_text.h"
 #include "services/printing/format_helper.h"
 
@@ -112,7 +113,7 @@ doc::PageSpec billingPageSpec(const QString& paperSize) {
 }
 
 QString billingPaymentMethods(const PrintRecords& payments) {
-  if (payments.empty()) return QStringLiteral("Efectivo");
+  if (payments.empty()) return kCashMethodName;
   QStringList names;
   for (const PrintRecord& p : payments) names << FormatHelper::text(p, "method", QStringLiteral("N/A"));
   return names.join(QStringLiteral(" + "));

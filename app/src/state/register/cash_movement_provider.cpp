@@ -6,6 +6,7 @@
 #include "data/sale/payment_method_dao.h"
 #include "data/register/cash_movement_repository.h"
 #include "data/register/fiscal_closure_repository.h"
+#include "domain/sale/payment_method_kind.h"
 #include "services/cloud/cloud_sync_service.h"
 #include "services/log/local_log_service.h"
 #include "state/shell/app_database_provider.h"
@@ -45,7 +46,7 @@ QCoro::Task<CashMovementModel> CashMovementNotifier::addMovement(qint64 closureI
     if (const auto businessId = registerCloudBusinessId(caller)) {
       auto readMethods = ref.read(paymentMethodDaoProvider).run([](PaymentMethodDao& d) { return d.getAllMethods(); });
       const std::vector<PaymentMethodModel> methods = co_await std::move(readMethods);
-      QString methodName = QStringLiteral("Efectivo");
+      QString methodName = kCashMethodName;
       for (const PaymentMethodModel& m : methods)
         if (stored.methodId && m.id == *stored.methodId) {
           methodName = m.name;
@@ -94,7 +95,7 @@ QCoro::Task<std::vector<CashMovementModel>> CashMovementNotifier::addMovements(q
       auto readMethods = ref.read(paymentMethodDaoProvider).run([](PaymentMethodDao& d) { return d.getAllMethods(); });
       const std::vector<PaymentMethodModel> methods = co_await std::move(readMethods);
       for (const CashMovementModel& m : stored) {
-        QString methodName = QStringLiteral("Efectivo");
+        QString methodName = kCashMethodName;
         for (const PaymentMethodModel& method : methods)
           if (m.methodId && method.id == *m.methodId) methodName = method.name;
         detach(registerCloud(caller).syncCashMovement(*businessId, closureId, m.description, methodName, m.id,

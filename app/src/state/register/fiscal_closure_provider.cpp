@@ -14,6 +14,7 @@
 #include "state/register/register_cloud.h"
 #include "state/register/work_shift_providers.h"
 #include "domain/register/closing_figures.h"
+#include "domain/sale/payment_method_kind.h"
 #include "data/register/cash_movement_repository.h"
 #include "services/cloud/cloud_sync_service.h"
 #include "state/sale/sales_port.h"
@@ -229,12 +230,13 @@ ClosureSummary summarizeClosure(const FiscalClosureModel& open, const std::vecto
   for (const PaymentMethodModel& method : methods) {
     const qint64 sold = sales.value(method.id);
     const qint64 total = totals.value(method.id);
-    const bool isCash = method.name == QLatin1String("Efectivo");
+    const PaymentMethodKind kind = paymentMethodKind(method.name);
+    const bool isCash = kind == PaymentMethodKind::cash;
     if (sold > 0) summary.salesTotals.emplace_back(method.name, centsToDouble(sold));
     if (total != 0 || isCash) summary.totals.emplace_back(method.name, centsToDouble(total));
     general += total;
     if (isCash && sold > 0) cash = sold;
-    if (method.name == QLatin1String("Tarjeta") && sold > 0) card = sold;
+    if (kind == PaymentMethodKind::card && sold > 0) card = sold;
   }
   summary.totalGeneral = centsToDouble(general);
   summary.closure = open.copyWith(centsToDouble(cash), centsToDouble(card));

@@ -1,14 +1,13 @@
 #include "state/register/register_view_rules.h"
 
 #include "domain/register/closing_figures.h"
+#include "domain/sale/payment_method_kind.h"
 #include "state/shell/format_currency.h"
 
 #include <QRegularExpression>
 #include <cstdlib>
 
 namespace {
-
-const QString kEfectivo = QStringLiteral("Efectivo");
 
 double centsValue(std::int64_t cents) { return double(cents) / 100.0; }
 
@@ -85,7 +84,10 @@ AmountVisibility amountVisibility(const GeneralSettingsModel* settings, const st
   return v;
 }
 
-bool isSensitiveMethod(const QString& name) { return name == kEfectivo || name == QLatin1String("Tarjeta"); }
+bool isSensitiveMethod(const QString& name) {
+  const PaymentMethodKind kind = paymentMethodKind(name);
+  return kind == PaymentMethodKind::cash || kind == PaymentMethodKind::card;
+}
 
 CountIndicator countIndicator(double expected, const QString& countedText) {
   const std::int64_t counted = countedTextCents(countedText);
@@ -141,7 +143,8 @@ DifferenceText shiftDifferenceText(std::int64_t differenceCents, bool hideSensit
 AmountsByMethod shownShiftRows(const AmountsByMethod& totals) {
   AmountsByMethod out;
   for (const auto& [name, amount] : totals) {
-    if (name == kEfectivo || std::llabs(amountCents(amount)) > 1) out.set(name, amount);
+    if (paymentMethodKind(name) == PaymentMethodKind::cash || std::llabs(amountCents(amount)) > 1)
+      out.set(name, amount);
   }
   return out;
 }

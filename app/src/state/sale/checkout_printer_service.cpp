@@ -6,6 +6,7 @@
 #include "data/sale/invoice_item_dao.h"
 #include "data/sale/invoice_item_repository.h"
 #include "data/sale/invoice_repository.h"
+#include "domain/sale/payment_method_kind.h"
 #include "services/log/local_log_service.h"
 #include "state/shell/data_access_providers.h"
 #include "state/sale/payment_method_provider.h"
@@ -20,7 +21,7 @@ QVariantList CheckoutPrinterService::paymentRecords(const QList<PaymentEntry>& e
   for (const PaymentEntry& entry : entries) {
     std::optional<QString> name;
     if (entry.methodId) name = methods.nameOf(*entry.methodId);
-    if (!name) name = entry.methodName.isEmpty() ? QStringLiteral("Efectivo") : entry.methodName;
+    if (!name) name = entry.methodName.isEmpty() ? QString(kCashMethodName) : entry.methodName;
     out.append(QVariantMap{{QStringLiteral("method"), *name}, {QStringLiteral("amount"), entry.amount}});
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include "base/format/decimal_parser.h"
 #include "base/format/number_format.h"
+#include "domain/sale/payment_method_kind.h"
 
 #include <algorithm>
 
@@ -56,7 +57,8 @@ QList<PaymentChoice> PaymentSession::choices() const {
 std::optional<PaymentChoice> PaymentSession::defaultAdvanceMethod() const {
   const QList<PaymentMethodModel> visible = visibleMethods();
   for (const PaymentMethodModel& m : visible)
-    if (m.name.toLower().contains(QStringLiteral("efectivo"))) return PaymentChoice{m.id, m.name, false};
+    if (methodNameIs(m.name, PaymentMethodKind::cash, MethodNameMatch::within))
+      return PaymentChoice{m.id, m.name, false};
   if (visible.isEmpty()) return std::nullopt;
   return PaymentChoice{visible.first().id, visible.first().name, false};
 }
@@ -97,8 +99,9 @@ bool PaymentSession::chooseFirst() {
   if (selectedId_) return false;
   const QList<PaymentMethodModel> visible = visibleMethods();
   if (visible.isEmpty()) return false;
-  auto it = std::find_if(visible.begin(), visible.end(),
-                         [](const PaymentMethodModel& m) { return m.name.toLower() == QStringLiteral("efectivo"); });
+  auto it = std::find_if(visible.begin(), visible.end(), [](const PaymentMethodModel& m) {
+    return methodNameIs(m.name, PaymentMethodKind::cash, MethodNameMatch::anyCase);
+  });
   const PaymentMethodModel& first = it != visible.end() ? *it : visible.first();
   selectMethod(first.id, first.name, false);
   return true;
@@ -253,7 +256,7 @@ PaymentSession::Outcome PaymentSession::handlePaymentAction(std::optional<qint64
   // most what is owed (the excess is change); the rest is the debt.
   QList<PaymentEntry> entries = payments_;
   const qint64 advanceId = advanceMethodId.value_or(1);
-  const QString advanceName = advanceMethodName.value_or(QStringLiteral("Efectivo"));
+  const QString advanceName = advanceMethodName.value_or(kCashMethodName);
   const std::int64_t down = std::max<std::int64_t>(0, paid);
   std::int64_t change = 0;
   if (down > 0 && remaining > 0) {

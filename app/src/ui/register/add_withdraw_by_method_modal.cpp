@@ -5,6 +5,7 @@
 #include "ui/design/app_theme.h"
 #include "base/time/time_source.h"
 #include "domain/register/closing_figures.h"
+#include "domain/sale/payment_method_kind.h"
 #include "services/register/movement_pdf.h"
 #include "state/shell/app_database_provider.h"
 #include "state/access/auth_provider.h"
@@ -402,7 +403,7 @@ QCoro::Task<void> MovementVoucherQuestion::print() {
   print_->setEnabled(false);
   print_->setText(QStringLiteral("…"));
   CashMovementModel copy = *movement_;
-  if (copy.methodName.isEmpty()) copy.methodName = QStringLiteral("Efectivo");
+  if (copy.methodName.isEmpty()) copy.methodName = kCashMethodName;
   AppDatabase* db = &ref_.read(appDatabaseProvider);
   // Both start now; the question stays at least 1.5 s.
   QCoro::Task<void> pause = TimeSource::current().sleep(kMinimumPrintMs);

@@ -1,6 +1,7 @@
 #include "ui/register/current_closure_card.h"
 
 #include "base/async/detach.h"
+#include "domain/sale/payment_method_kind.h"
 #include "ui/design/app_theme.h"
 #include "state/access/auth_provider.h"
 #include "state/register/cash_movement_provider.h"
@@ -66,7 +67,7 @@ QWidget* gridItems(const AmountsByMethod& amounts, const QString& symbol, bool c
   int i = 0;
   for (const auto& [name, amount] : amounts) {
     const AppIcon icon =
-        name.contains(QStringLiteral("tarjeta"), Qt::CaseInsensitive) ? AppIcon::wallet : AppIcon::payments;
+        methodNameIs(name, PaymentMethodKind::card, MethodNameMatch::within) ? AppIcon::wallet : AppIcon::payments;
     ClosureFieldItem::Style style;
     style.compact = compact;
     layout->addWidget(new ClosureFieldItem(icon, name, symbol + cardAmount(amount), style, grid), i / 2, i % 2);

@@ -1,0 +1,36 @@
+// What a method is for the register, the receipts and the counter's defaults,
+// read from its stored name.
+
+#include "domain/sale/payment_method_kind.h"
+
+#include <gtest/gtest.h>
+
+TEST(PaymentMethodKind, ReadFromTheNameAsEachPlaceReadsIt) {
+  const struct {
+    const char* name;
+    PaymentMethodKind kind;  // the register's and the receipts' reading: the exact name
+    bool cashAnyCase;        // the counter's first choice
+    bool cashWithin;         // the down payment's default
+    bool cardWithin;         // the register card's icon
+  } cases[] = {
+      {"Efectivo", PaymentMethodKind::cash, true, true, false},
+      {"EFECTIVO", PaymentMethodKind::other, true, true, false},
+      {"Efectivo Caja", PaymentMethodKind::other, false, true, false},
+      {"Tarjeta", PaymentMethodKind::card, false, false, true},
+      {"Tarjeta de crédito", PaymentMethodKind::other, false, false, true},
+      {"efectivo o TARJETA", PaymentMethodKind::other, false, true, true},
+      {"Efectivo ", PaymentMethodKind::other, false, true, false},
+      {"Transferencia", PaymentMethodKind::other, false, false, false},
+      {"", PaymentMethodKind::other, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const QString name = QString::fromUtf8(c.name);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(paymentMethodKind(name), c.kind);
+    EXPECT_EQ(methodNameIs(name, PaymentMethodKind::cash, MethodNameMatch::anyCase), c.cashAnyCase);
+    EXPECT_EQ(methodNameIs(name, PaymentMethodKind::cash, MethodNameMatch::within), c.cashWithin);
+    EXPECT_EQ(methodNameIs(name, PaymentMethodKind::card, MethodNameMatch::within), c.cardWithin);
+    for (MethodNameMatch match : {MethodNameMatch::exact, MethodNameMatch::anyCase, MethodNameMatch::within})
+      EXPECT_FALSE(methodNameIs(name, PaymentMethodKind::other, match));
+  }
+}

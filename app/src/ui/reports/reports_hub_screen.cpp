@@ -227,21 +227,6 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   row->addWidget(list_);
   col->addWidget(body_, 1);
 
-  drawer_ = new QWidget(this);
-  drawer_->setObjectName(QStringLiteral("reportsDrawer"));
-  drawer_->setAttribute(Qt::WA_StyledBackground);
-  drawer_->setStyleSheet(QStringLiteral("#reportsDrawer{background:%1;}").arg(hubCss(t.semantic.surfaceRaised)));
-  new QVBoxLayout(drawer_);
-  drawer_->layout()->setContentsMargins(0, 0, 0, 0);
-  veil_ = new Veil(
-      [this] {
-        drawer_->hide();
-        veil_->hide();
-      },
-      this);
-  veil_->hide();
-  drawer_->hide();
-
   auto leave = [this] {
     if (Router* router = Router::of(this)) router->pop();
   };
@@ -256,10 +241,33 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   // the list into the drawer and back, restyling it each time.
 }
 
-bool ReportsHubScreen::isDrawerOpen() const { return !wide_ && drawer_->isVisibleTo(this); }
+bool ReportsHubScreen::isDrawerOpen() const { return !wide_ && drawer_ && drawer_->isVisibleTo(this); }
+
+// The drawer and its veil are made the first time the screen is narrow: a
+// wide screen, the usual one, never needs them.
+void ReportsHubScreen::ensureDrawer() {
+  if (drawer_) return;
+  drawer_ = new QWidget(this);
+  drawer_->setObjectName(QStringLiteral("reportsDrawer"));
+  drawer_->setAttribute(Qt::WA_StyledBackground);
+  drawer_->setStyleSheet(
+      QStringLiteral("#reportsDrawer{background:%1;}").arg(hubCss(AppTheme::current().semantic.surfaceRaised)));
+  new QVBoxLayout(drawer_);
+  drawer_->layout()->setContentsMargins(0, 0, 0, 0);
+  veil_ = new Veil([this] { closeDrawer(); }, this);
+  veil_->hide();
+  drawer_->hide();
+}
+
+void ReportsHubScreen::closeDrawer() {
+  if (!drawer_) return;
+  drawer_->hide();
+  veil_->hide();
+}
 
 void ReportsHubScreen::openDrawer() {
   if (wide_) return;
+  ensureDrawer();
   veil_->setGeometry(rect());
   drawer_->setGeometry(0, 0, kDrawerWidth, height());
   veil_->show();
@@ -271,10 +279,7 @@ void ReportsHubScreen::openDrawer() {
 void ReportsHubScreen::select(const QString& id) {
   current_ = normalizedId(id);
   list_->setCurrentId(current_);
-  if (!wide_) {
-    drawer_->hide();
-    veil_->hide();
-  }
+  if (!wide_) closeDrawer();
   showPanel();
 }
 
@@ -298,7 +303,7 @@ void ReportsHubScreen::showPanel() {
 void ReportsHubScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   applyLayout();
-  if (veil_->isVisible()) {
+  if (veil_ && veil_->isVisible()) {
     veil_->setGeometry(rect());
     drawer_->setGeometry(0, 0, kDrawerWidth, height());
   }
@@ -317,10 +322,10 @@ void ReportsHubScreen::applyLayout() {
   exit_->setVisible(!wide);
   title_->setVisible(wide);
   if (wide) {
-    drawer_->hide();
-    veil_->hide();
+    closeDrawer();
     static_cast<QHBoxLayout*>(body_->layout())->insertWidget(0, list_);
   } else {
+    ensureDrawer();
     drawer_->layout()->addWidget(list_);
   }
 }

@@ -61,6 +61,8 @@ protected:
 
 private:
   void applyLayout();
+  void ensureDrawer();
+  void closeDrawer();
   void showPanel();
 
   Ref ref_;
@@ -74,7 +76,7 @@ private:
   QLabel* title_;
   QWidget* body_;
   SalesReportListPanel* list_;
-  QWidget* drawer_;
-  QWidget* veil_;
+  QWidget* drawer_ = nullptr;
+  QWidget* veil_ = nullptr;
   QPointer<QWidget> panel_;
 };

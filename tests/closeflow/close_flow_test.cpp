@@ -12,8 +12,68 @@ namespace {
 
 using namespace closeflow_test;
 
-// Answers as scripted; the shift modal, when it answers true, stores the
-// shift close as counted (balanced), as the real one would.
+// The shift modal: when scripted true, it counts what is expected (balanced)
+// and goes with true once the close is stored; else it is left as scripted.
+// It has no screen to print on.
+class ScriptedShiftCount : public CountModalPort<ShiftCount> {
+public:
+  ScriptedShiftCount(Ref ref, qint64 shiftId, std::optional<bool> answer,
+                     std::shared_ptr<register_test::FakeClosingScreen> screen)
+      : ref_(ref), shiftId_(shiftId), answer_(answer), screen_(std::move(screen)) {}
+
+  QCoro::Task<std::optional<ShiftCount>> confirmed() override {
+    if (answer_ != true || counted_) {
+      closed_ = answer_ == true ? std::nullopt : answer_;
+      co_return std::nullopt;
+    }
+    counted_ = true;
+    const qint64 id = shiftId_;
+    auto reading = ref_.read(workShiftRepositoryProvider).run([id](WorkShiftRepository& r) {
+      return r.getShiftTotalsBreakdown(id);
+    });
+    const AmountsByMethod expected = co_await std::move(reading);
+    co_return ShiftCount{expected, expected, std::nullopt};
+  }
+  std::optional<bool> closedWith() const override { return closed_; }
+  bool isShown() const override { return false; }
+  bool exitLocked() const override { return false; }
+  void closeFailed(QString) override {}
+  void closeStored() override {}
+  QCoro::Task<bool> finish() override {
+    closed_ = true;
+    co_return true;
+  }
+  std::shared_ptr<ClosingScreenPort> screen() override { return screen_; }
+  PrintContext printContext() override { return PrintContext::none(); }
+
+private:
+  Ref ref_;
+  qint64 shiftId_;
+  std::optional<bool> answer_;
+  bool counted_ = false;
+  std::optional<bool> closed_;
+  std::shared_ptr<register_test::FakeClosingScreen> screen_;
+};
+
+// The register's count modal, left at once.
+class LeftRegisterCount : public CountModalPort<RegisterCount> {
+public:
+  explicit LeftRegisterCount(std::shared_ptr<register_test::FakeClosingScreen> screen) : screen_(std::move(screen)) {}
+  QCoro::Task<std::optional<RegisterCount>> confirmed() override { co_return std::nullopt; }
+  std::optional<bool> closedWith() const override { return std::nullopt; }
+  bool isShown() const override { return false; }
+  bool exitLocked() const override { return false; }
+  void closeFailed(QString) override {}
+  void closeStored() override {}
+  QCoro::Task<bool> finish() override { co_return false; }
+  std::shared_ptr<ClosingScreenPort> screen() override { return screen_; }
+  PrintContext printContext() override { return PrintContext::none(); }
+
+private:
+  std::shared_ptr<register_test::FakeClosingScreen> screen_;
+};
+
+// Answers as scripted.
 class ScriptedCloseDialogs : public RegisterCloseDialogs {
 public:
   explicit ScriptedCloseDialogs(Ref ref) : ref_(ref) {}
@@ -45,25 +105,13 @@ public:
     std::optional<bool> answer = shiftConfirm;
     co_return answer;
   }
-  QCoro::Task<std::optional<bool>> closeShift(WorkShiftModel shift) override {
+  std::shared_ptr<CountModalPort<ShiftCount>> openShiftCount(WorkShiftModel shift) override {
     calls << QStringLiteral("shift %1").arg(shift.id);
-    std::optional<bool> answer = shiftModal;
-    if (answer == true) {
-      const qint64 id = shift.id;
-      auto reading = ref_.read(workShiftRepositoryProvider).run([id](WorkShiftRepository& r) {
-        return r.getShiftTotalsBreakdown(id);
-      });
-      const AmountsByMethod expected = co_await std::move(reading);
-      auto closing =
-          ref_.read(fiscalClosureProvider)
-              .closeCurrentShift(expected, expected, std::nullopt, id, 0.0, expected.value(QStringLiteral("Efectivo")));
-      co_await std::move(closing);
-    }
-    co_return answer;
+    return std::make_shared<ScriptedShiftCount>(ref_, shift.id, shiftModal, screen);
   }
-  QCoro::Task<void> closingCount() override {
+  std::shared_ptr<CountModalPort<RegisterCount>> openRegisterCount(bool) override {
     calls << QStringLiteral("closingCount");
-    co_return;
+    return std::make_shared<LeftRegisterCount>(screen);
   }
   void message(QString text, CloseFlowMessage kind, int) override {
     static const char* const names[] = {"warning", "progress", "success", "error"};

@@ -423,7 +423,7 @@ TEST(ClosingShifts, RollCardAmountsSideBySideKeepAGap) {
     }
     if (!pdf_tools::available()) continue;
     const std::optional<QString> text =
-        pdf_tools::text(doc::renderPdf(doc::layoutDocument(generateClosingPreviewPdf(design(paper), r))));
+        pdf_tools::text(doc::renderPdf(doc::layoutDocument(generateClosingPreviewPdf(design(paper), r.report()))));
     ASSERT_TRUE(text.has_value());
     EXPECT_FALSE(text->contains(QRegularExpression(QStringLiteral("\\d\\.\\d\\d\\d")))) << paper << "\n"
                                                                                         << text->toStdString();
@@ -606,7 +606,8 @@ TEST(ClosingPdfOutput, EveryPaperWidthAndTextComesBackOutOfThePdf) {
              {std::nullopt, {"Sinpe Móvil", "RESUMEN GENERAL"}},
              {plainReport(), {"RESUMEN GENERAL", "Faltaron ₡150 en el cajón."}},
              {longOne, {"CIERRE CON TURNOS", "CONSOLIDADO GLOBAL", "maría"}}}) {
-      const QByteArray pdf = doc::renderPdf(doc::layoutDocument(generateClosingPreviewPdf(design(c.paper), data)));
+      const QByteArray pdf =
+          doc::renderPdf(doc::layoutDocument(generateClosingPreviewPdf(design(c.paper), typed(data))));
       const std::optional<QString> info = pdf_tools::info(pdf);
       ASSERT_TRUE(info.has_value());
       const QStringList sizes = pdf_tools::pageSizes(*info);

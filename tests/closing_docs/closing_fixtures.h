@@ -102,11 +102,16 @@ inline ClosingReportData withShifts(std::vector<json> shifts, json base = plainR
   return ClosingReportData(base);
 }
 
+// A record's typed report, as the documents take it.
+inline std::optional<ClosingReport> typed(const std::optional<ClosingReportData>& data) {
+  return data ? std::optional<ClosingReport>(data->report()) : std::nullopt;
+}
+
 struct Laid {
   doc::LaidOutDocument doc;
 
   Laid(const ClosingPreviewModel& settings, const std::optional<ClosingReportData>& data)
-      : doc(doc::layoutDocument(generateClosingPreviewPdf(settings, data))) {}
+      : doc(doc::layoutDocument(generateClosingPreviewPdf(settings, typed(data)))) {}
 
   // Every page's lines, in order.
   QStringList lines() const {

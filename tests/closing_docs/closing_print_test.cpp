@@ -26,7 +26,7 @@ class ClosingPrintTest : public print_test::PrintHelperTest {
 protected:
   ClosingPrintResult print(ClosingPreviewModel settings, ClosingReportData data = plainReport(),
                            PrintContext context = PrintContext::none()) {
-    return drive(ClosingPrinterHelper::printClosing(context, data, settings));
+    return drive(ClosingPrinterHelper::printClosing(context, data.report(), settings));
   }
 
   QStringList printLines() const { return console.filter(QStringLiteral("[Print Closing]")); }
@@ -108,8 +108,9 @@ const QStringList kAllOffBare = {
 TEST_F(ClosingPrintTest, TheMailedPdfIsRenderedOnAWorkerWithTheSameText) {
   if (!pdf_tools::available()) GTEST_SKIP() << "pdftotext is not installed";
   const ClosingPreviewModel a4 = design("A4");
-  const std::optional<QString> here = pdf_tools::text(doc::renderPdf(generateClosingPreviewPdf(a4, plainReport())));
-  const std::optional<QString> worker = pdf_tools::text(drive(renderClosingPdf(a4, plainReport())));
+  const std::optional<QString> here =
+      pdf_tools::text(doc::renderPdf(generateClosingPreviewPdf(a4, plainReport().report())));
+  const std::optional<QString> worker = pdf_tools::text(drive(renderClosingPdf(a4, plainReport().report())));
   ASSERT_TRUE(worker.has_value());
   EXPECT_TRUE(worker->contains(QStringLiteral("RESUMEN GENERAL")));
   EXPECT_EQ(worker, here);
@@ -150,7 +151,7 @@ TEST_F(ClosingPrintTest, TicketStandInsAndZeroMethods) {
        {"paymentMethods",
         json::array({method("Cheque", "0", "0.00"), "Efectivo", rec({{"expected", "10.00"}, {"amount", "10.01"}})})}}));
   drive([](ClosingReportData d, ClosingPreviewModel s) -> QCoro::Task<bool> {
-    co_await SunmiClosureTemplate::printClosure(d, s);
+    co_await SunmiClosureTemplate::printClosure(d.report(), s);
     co_return true;
   }(r, sunmi(true)));
   const QStringList t = sunmiTranscript();

@@ -113,7 +113,7 @@ protected:
   json record(qint64 id, int* lookups = nullptr) {
     const std::optional<ClosureReprintJob> job = runTask(ClosureReprintService::buildReport(id, ref(), lookups));
     EXPECT_TRUE(job.has_value());
-    return job ? job->data.values() : json();
+    return job ? job->data.toJson() : json();
   }
 
 private:

@@ -65,11 +65,11 @@ TEST(PrinterRules, ScanResultsAreListedOnceInFirstReportOrderWithoutNamelessDevi
 }
 
 TEST(PrinterRules, TheTestSamplesHoldTheirTexts) {
-  const ClosingReportData closing = sampleClosingReport();
-  EXPECT_EQ(closing.text("closingNumber"), QStringLiteral("TEST"));
-  EXPECT_EQ(closing.text("phone"), QStringLiteral("8888-8888"));
-  ASSERT_EQ(closing.list("paymentMethods").size(), 2u);
-  EXPECT_EQ(closing.list("paymentMethods")[1]["name"], "Tarjeta");
+  const ClosingReport closing = sampleClosingReport();
+  EXPECT_EQ(closing.closingNumber, QStringLiteral("TEST"));
+  EXPECT_EQ(closing.phone, QStringLiteral("8888-8888"));
+  ASSERT_EQ(closing.paymentMethods.value_or(std::vector<ClosingMethodLine>{}).size(), 2u);
+  EXPECT_EQ((*closing.paymentMethods)[1].name, QStringLiteral("Tarjeta"));
   const SampleTableReport report = sampleInventoryReport();
   EXPECT_EQ(report.title, QStringLiteral("Prueba de Impresión"));
   EXPECT_EQ(report.rows.size(), 2);

@@ -185,7 +185,7 @@ TEST(ClosingFigures, ShiftReportRecord) {
   const std::vector<WorkShiftDetailModel> rows{WorkShiftDetailModel{0, 12, QStringLiteral("Efectivo"), 1700, 1698, -2}};
   std::vector<CashMovementModel> moves{movement(kCash, -500, "withdraw"), movement(kCash, 200, "ADD")};
   moves[0].description = QStringLiteral("Hielo");
-  const ClosingReportData r = buildShiftReport(shift, rows, QStringLiteral("Desconocido"), moves, QDateTime());
+  const ClosingReportData r(buildShiftReport(shift, rows, QStringLiteral("Desconocido"), moves, QDateTime()));
   const auto& v = r.values();
   EXPECT_EQ(v.size(), 17u);
   EXPECT_FALSE(r.contains("shiftsList"));

@@ -86,7 +86,7 @@ TEST_F(RegisterCloseTest, AcceptanceDay) {
     "movementsList": [{"type": "Retiro", "detail": "GASTO PERSONAL - Pago proveedor pan", "amount": "6500.00"},
                       {"type": "Ingreso", "detail": "Cambio de billetes", "amount": "10000.00"}],
     "shiftsList": [], "reportTitle": "REPORTE CAJA"})");
-  EXPECT_EQ(out.record.values(), golden) << out.record.values().dump(1);
+  EXPECT_EQ(out.record.toJson(), golden) << out.record.toJson().dump(1);
 
   ASSERT_TRUE(out.cloudForm.has_value());
   const json& cloud = out.cloudForm->values();
@@ -99,7 +99,7 @@ TEST_F(RegisterCloseTest, AcceptanceDay) {
   EXPECT_EQ(cloud["openedAt"], "2026-03-05T07:00:00.000");
   ASSERT_EQ(cloud["accumulatedInvoicesList"].size(), 1u);
   EXPECT_EQ(cloud["accumulatedInvoicesList"][0]["description"], "Proveedor de harina");
-  EXPECT_FALSE(out.record.contains("balanceStatus"));  // the cloud form is a copy
+  EXPECT_FALSE(out.record.toJson().contains("balanceStatus"));  // the cloud form is a copy
   settle();
   EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncClosureReport")), 1);
   EXPECT_EQ(registerCloud(ref()).lastClosureReport(), cloud);
@@ -118,7 +118,7 @@ TEST_F(RegisterCloseTest, AcceptanceDay) {
 TEST_F(RegisterCloseTest, TheFloatInTheDrawerIsASurplusWithoutShifts) {
   const ClosingOutcome out = close(dayCount("68,750"));
   EXPECT_EQ(out.figures.balanceStatus, QStringLiteral("sobrante"));
-  EXPECT_EQ(out.record.values()["difference"], "49750.00");
+  EXPECT_EQ(out.record.toJson()["difference"], "49750.00");
   EXPECT_FALSE(out.cloudForm.has_value());  // cloud sync off
 }
 

@@ -43,10 +43,10 @@ class FakeClosingScreen : public ClosingScreenPort {
 public:
   bool shown = true;
   bool printFails = false;
-  std::vector<ClosingReportData> printed;
+  std::vector<ClosingReport> printed;
   int backups = 0;
   bool isShown() const override { return shown; }
-  QCoro::Task<void> printClosing(ClosingReportData data, ClosingPreviewModel) override {
+  QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel) override {
     if (printFails) throw std::runtime_error("impresora desconectada");
     printed.push_back(std::move(data));
     co_return;

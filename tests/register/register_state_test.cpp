@@ -183,7 +183,7 @@ TEST_F(RegisterStateTest, ShiftReportKeepsToItsOwnShift) {
 
   const auto record = runTask(WorkShiftPrinterService::printShiftReport(PrintContext::none(), ref(), 10));
   ASSERT_TRUE(record.has_value());
-  const auto& v = record->values();
+  const auto v = record->toJson();
   EXPECT_EQ(v["userOpen"], "luis");
   ASSERT_EQ(v["movementsList"].size(), 1u);
   EXPECT_EQ(v["movementsList"][0]["type"], "Retiro");
@@ -204,7 +204,7 @@ TEST_F(RegisterStateTest, ShiftReportKeepsToItsOwnShift) {
   }));
   const auto unknown = runTask(WorkShiftPrinterService::printShiftReport(PrintContext::none(), ref(), 10));
   ASSERT_TRUE(unknown.has_value());
-  EXPECT_EQ(unknown->values()["userClose"], "Desconocido");
+  EXPECT_EQ(unknown->toJson()["userClose"], "Desconocido");
   EXPECT_FALSE(runTask(WorkShiftPrinterService::printShiftReport(PrintContext::none(), ref(), 99)).has_value());
 }
 

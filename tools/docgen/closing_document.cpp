@@ -52,8 +52,8 @@ ClosingPreviewModel closingDesign(const DocgenRequest& r) {
 }
 
 doc::Document closingDocument(const DocgenRequest& r) {
-  std::optional<ClosingReportData> report;
-  if (r.fixture.contains("report")) report = ClosingReportData(r.fixture["report"]);
+  std::optional<ClosingReport> report;
+  if (r.fixture.contains("report")) report = ClosingReport::fromJson(r.fixture["report"]);
   return generateClosingPreviewPdf(closingDesign(r), report);
 }
 

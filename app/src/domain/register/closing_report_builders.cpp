@@ -12,7 +12,7 @@ QString reportTime(const QDateTime& at, bool padded) {
 
 QString reportDate(const QDateTime& at) { return formatDateTime(at.toLocalTime(), u"dd/MM/yyyy"); }
 
-ClosingReportData buildClosingReport(const ClosingFigures& f, const ClosingReportHeader& h) {
+ClosingReport buildClosingReport(const ClosingFigures& f, const ClosingReportHeader& h) {
   ClosingReport r;
   r.closingNumber = QString::number(h.closingId);
   r.date = reportDate(h.closedAt);
@@ -37,11 +37,11 @@ ClosingReportData buildClosingReport(const ClosingFigures& f, const ClosingRepor
                                                        m.detail, centsToDouble(m.amount)));
   r.shiftsList = h.shifts;
   r.reportTitle = QStringLiteral("REPORTE CAJA");
-  return ClosingReportData(r);
+  return r;
 }
 
-ClosingReportData buildClosingCloudForm(const ClosingReportData& record, const ClosingCloudExtras& e) {
-  ClosingReport cloud = record.report();
+ClosingReport buildClosingCloudForm(const ClosingReport& report, const ClosingCloudExtras& e) {
+  ClosingReport cloud = report;
   std::int64_t total = 0;
   cloud.accumulatedInvoicesList.emplace();
   for (const AccumulatedInvoiceLine& line : e.accumulatedInvoices) {
@@ -59,12 +59,12 @@ ClosingReportData buildClosingCloudForm(const ClosingReportData& record, const C
   cloud.shiftsEnabled = e.shiftsEnabled;
   cloud.personalExpenses = centsToDouble(e.personalExpenses);
   cloud.accumulatedInvoices = centsToDouble(total);
-  return ClosingReportData(cloud);
+  return cloud;
 }
 
-ClosingReportData buildShiftReport(const WorkShiftModel& shift, const std::vector<WorkShiftDetailModel>& rows,
-                                   const QString& userName, const std::vector<CashMovementModel>& movements,
-                                   const QDateTime& now) {
+ClosingReport buildShiftReport(const WorkShiftModel& shift, const std::vector<WorkShiftDetailModel>& rows,
+                               const QString& userName, const std::vector<CashMovementModel>& movements,
+                               const QDateTime& now) {
   ClosingReport r;
   std::int64_t additions = 0;
   std::int64_t withdrawals = 0;
@@ -104,5 +104,5 @@ ClosingReportData buildShiftReport(const WorkShiftModel& shift, const std::vecto
   r.withdrawals = centsToDouble(withdrawals);
   r.additions = centsToDouble(additions);
   r.observations = shift.observations.value_or(QString());
-  return ClosingReportData(r);
+  return r;
 }

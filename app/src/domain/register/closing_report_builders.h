@@ -1,10 +1,10 @@
 #pragma once
-// Typed builders of the closing report record: the register closing ("REPORTE
+// Typed builders of the closing report: the register closing ("REPORTE
 // CAJA", 18 keys), its cloud form (+8 keys) and one work shift's report
 // ("REPORTE DE TURNO", 17 keys, no "shiftsList"). Amounts come from cents.
 //
-//   ClosingReportData r = buildClosingReport(figures, header);
-//   ClosingReportData cloud = buildClosingCloudForm(r, extras);   // a separate copy
+//   ClosingReport r = buildClosingReport(figures, header);
+//   ClosingReport cloud = buildClosingCloudForm(r, extras);   // a separate copy
 
 #include "domain/register/cash_movement_model.h"
 #include "domain/register/closing_report_data.h"
@@ -26,7 +26,7 @@ struct ClosingReportHeader {
   std::vector<ClosingShiftEntry> shifts;  // newest start first
 };
 
-ClosingReportData buildClosingReport(const ClosingFigures& figures, const ClosingReportHeader& header);
+ClosingReport buildClosingReport(const ClosingFigures& figures, const ClosingReportHeader& header);
 
 struct AccumulatedInvoiceLine {
   double amount = 0.0;
@@ -44,13 +44,13 @@ struct ClosingCloudExtras {
   std::vector<AccumulatedInvoiceLine> accumulatedInvoices;  // oldest first
 };
 
-ClosingReportData buildClosingCloudForm(const ClosingReportData& record, const ClosingCloudExtras& extras);
+ClosingReport buildClosingCloudForm(const ClosingReport& report, const ClosingCloudExtras& extras);
 
 // One shift's report from the shift as stored, its count rows, its cashier's
 // name and its own movements (newest first); `now` dates a shift still open.
-ClosingReportData buildShiftReport(const WorkShiftModel& shift, const std::vector<WorkShiftDetailModel>& rows,
-                                   const QString& userName, const std::vector<CashMovementModel>& movements,
-                                   const QDateTime& now);
+ClosingReport buildShiftReport(const WorkShiftModel& shift, const std::vector<WorkShiftDetailModel>& rows,
+                               const QString& userName, const std::vector<CashMovementModel>& movements,
+                               const QDateTime& now);
 
 // "h:mm a" / "hh:mm a" and "dd/MM/yyyy" of a moment, in local time.
 QString reportTime(const QDateTime& at, bool padded);

@@ -116,29 +116,30 @@ ClosingReportData::ClosingReportData(const ClosingReport& report) : values_(repo
 
 ClosingReport ClosingReportData::report() const { return ClosingReport::fromJson(values_); }
 
-ClosingReportData ClosingReportData::demo() {
-  auto method = [](const char* name, const char* amount) {
-    Json e = Json::object();
-    e["name"] = name;
-    e["amount"] = amount;
-    return e;
+ClosingReport ClosingReport::demo() {
+  // Counted amounts only: the demo's methods state nothing expected.
+  auto method = [](const char* name, double amount) {
+    ClosingMethodLine line;
+    line.name = QString::fromUtf8(name);
+    line.amount = amount;
+    return line;
   };
-  ClosingReportData r;
-  r.set("closingNumber", QStringLiteral("00123"))
-      .set("date", QStringLiteral("30/10/2025"))
-      .set("openTime", QStringLiteral("08:00 AM"))
-      .set("closeTime", QStringLiteral("06:00 PM"))
-      .set("userOpen", QStringLiteral("Admin"))
-      .set("userClose", QStringLiteral("Admin"))
-      .setAmount("openingAmount", 25000)
-      .setAmount("totalSales", 150000)
-      .setAmount("totalReported", 150000)
-      .setAmount("difference", 0)
-      .setAmount("withdrawals", 2000)
-      .setAmount("additions", 5000)
-      .setList("paymentMethods",
-               {method("Efectivo", "50000.00"), method("Tarjeta", "80000.00"), method("Sinpe Móvil", "20000.00")})
-      .set("observations", QStringLiteral("Cierre de prueba generado desde configuración."));
+  ClosingReport r;
+  r.closingNumber = QStringLiteral("00123");
+  r.date = QStringLiteral("30/10/2025");
+  r.openTime = QStringLiteral("08:00 AM");
+  r.closeTime = QStringLiteral("06:00 PM");
+  r.userOpen = QStringLiteral("Admin");
+  r.userClose = QStringLiteral("Admin");
+  r.openingAmount = 25000;
+  r.totalSales = 150000;
+  r.totalReported = 150000;
+  r.difference = 0;
+  r.withdrawals = 2000;
+  r.additions = 5000;
+  r.paymentMethods =
+      std::vector<ClosingMethodLine>{method("Efectivo", 50000), method("Tarjeta", 80000), method("Sinpe Móvil", 20000)};
+  r.observations = QStringLiteral("Cierre de prueba generado desde configuración.");
   return r;
 }
 

@@ -2,11 +2,12 @@
 // The record of one printed closing report: a register closing ("REPORTE
 // CAJA"), one work shift's report ("REPORTE DE TURNO") or the reprint of a
 // past closing ("REIMPRESIÓN CAJA"). It is an ordered JSON map, so docgen
-// fixtures, stored copies and the cloud form are the same thing; the closing
-// documents, the Sunmi ticket and the reprint all take it.
+// fixtures, stored copies and the cloud form are the same thing.
 //
-// The builders and the documents work on its typed form (ClosingReport
-// below) and meet the JSON only here:
+// The builders, the close, the print port and the documents (PDF and Sunmi
+// ticket) work on its typed form (ClosingReport below); the JSON is made or
+// read only where a report is stored, sent to the cloud or read from a
+// fixture:
 //   const ClosingReport report = r.report();     // every key may be missing or malformed
 //   ClosingReportData(report)                    // back to the record
 // By key (fixtures, the printer's sample; keys keep the order they were first set in):
@@ -35,9 +36,6 @@ public:
   explicit ClosingReportData(Json values);
   // The record of a typed report.
   explicit ClosingReportData(const ClosingReport& report);
-
-  // The report the design's test print shows when no data is given.
-  static ClosingReportData demo();
 
   const Json& values() const { return values_; }
   ClosingReport report() const;
@@ -197,4 +195,6 @@ struct ClosingReport {
   nlohmann::ordered_json toJson() const;
   // "shiftsList" is a list with at least one element.
   bool hasShifts() const { return shiftsList && !shiftsList->empty(); }
+  // The report the design's test print shows when no data is given.
+  static ClosingReport demo();
 };

@@ -699,9 +699,8 @@ doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const Cl
 
 // --- the document ----------------------------------------------------------------
 
-doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings,
-                                        const std::optional<ClosingReportData>& data) {
-  const ClosingReport report = (data ? *data : ClosingReportData::demo()).report();
+doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings, const std::optional<ClosingReport>& data) {
+  const ClosingReport report = data ? *data : ClosingReport::demo();
   doc::Document d(closingPageSpec(settings.paperSize));
   d.title(QStringLiteral("Cierre de caja"));
   const bool shifts = report.hasShifts();
@@ -718,7 +717,7 @@ doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings,
   return d;
 }
 
-QCoro::Task<QByteArray> renderClosingPdf(ClosingPreviewModel settings, ClosingReportData data) {
+QCoro::Task<QByteArray> renderClosingPdf(ClosingPreviewModel settings, ClosingReport data) {
   struct Rendered {
     QByteArray bytes;
     std::optional<QString> error;

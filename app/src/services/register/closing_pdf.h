@@ -1,6 +1,6 @@
 #pragma once
 // The closing report document: one register closing or work-shift report
-// (ClosingReportData) laid out after the closing print design, as a flowing
+// (ClosingReport) laid out after the closing print design, as a flowing
 // A4 document or a roll ticket of 80, 58 or 44 mm; with one card per shift
 // when the report carries a non-empty "shiftsList".
 //
@@ -36,12 +36,12 @@ doc::PageSpec closingPageSpec(const QString& paperSize);
 // One document: A4 flowing onto as many pages as it needs, or one roll page.
 // Without data it is the demo report.
 doc::Document generateClosingPreviewPdf(const ClosingPreviewModel& settings,
-                                        const std::optional<ClosingReportData>& data = std::nullopt);
+                                        const std::optional<ClosingReport>& data = std::nullopt);
 
 // The document's PDF bytes, laid out and rendered on a worker thread so a
 // long report does not hold the screen; a failure reaches the caller with
 // the renderer's message.
-QCoro::Task<QByteArray> renderClosingPdf(ClosingPreviewModel settings, ClosingReportData data);
+QCoro::Task<QByteArray> renderClosingPdf(ClosingPreviewModel settings, ClosingReport data);
 
 // The plain report: the A4 blocks in order, and the roll's one column.
 std::vector<doc::Block> buildA4Layout(const ClosingPreviewModel& settings, const ClosingReport& data);

@@ -11,7 +11,7 @@
 
 QString closingPdfPrinterName(const QString& printerName) { return billingPdfPrinterName(printerName); }
 
-QCoro::Task<ClosingPrintResult> ClosingPrinterHelper::printClosing(PrintContext context, ClosingReportData data,
+QCoro::Task<ClosingPrintResult> ClosingPrinterHelper::printClosing(PrintContext context, ClosingReport data,
                                                                    ClosingPreviewModel settings) {
   ClosingPrintResult result;
   if (settings.printerName == u"Sunmi") {

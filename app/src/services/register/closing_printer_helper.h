@@ -23,7 +23,7 @@ struct ClosingPrintResult {
 
 class ClosingPrinterHelper {
 public:
-  static QCoro::Task<ClosingPrintResult> printClosing(PrintContext context, ClosingReportData data,
+  static QCoro::Task<ClosingPrintResult> printClosing(PrintContext context, ClosingReport data,
                                                       ClosingPreviewModel settings);
 };
 

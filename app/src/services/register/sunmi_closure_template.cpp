@@ -17,8 +17,7 @@ void row(SunmiTicket& t, const QString& label, const QString& value, bool bold =
 
 }  // namespace
 
-SunmiTicket SunmiClosureTemplate::ticket(const ClosingReportData& record, const ClosingPreviewModel& settings) {
-  const ClosingReport data = record.report();
+SunmiTicket SunmiClosureTemplate::ticket(const ClosingReport& data, const ClosingPreviewModel& settings) {
   QString number = data.closingNumber.value_or(QString());
   if (number.isEmpty()) number = QStringLiteral("---");
   const closing_pdf::MovementSums sums = closing_pdf::movementSums(data, closing_pdf::MovementRule::Roll);
@@ -91,7 +90,7 @@ SunmiTicket SunmiClosureTemplate::ticket(const ClosingReportData& record, const 
   return t;
 }
 
-QCoro::Task<void> SunmiClosureTemplate::printClosure(ClosingReportData data, ClosingPreviewModel settings) {
+QCoro::Task<void> SunmiClosureTemplate::printClosure(ClosingReport data, ClosingPreviewModel settings) {
   QCoro::Task<void> print = SunmiTicket::print(ticket(data, settings));
   co_await std::move(print);
   QCoro::Task<void> cut = SunmiPrinterService::finishAndCut();

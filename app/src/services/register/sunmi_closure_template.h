@@ -15,8 +15,8 @@
 
 class SunmiClosureTemplate {
 public:
-  static QCoro::Task<void> printClosure(ClosingReportData data, ClosingPreviewModel settings);
+  static QCoro::Task<void> printClosure(ClosingReport data, ClosingPreviewModel settings);
   // The ticket's operations up to the cut (printClosure ends with
   // SunmiPrinterService::finishAndCut).
-  static SunmiTicket ticket(const ClosingReportData& data, const ClosingPreviewModel& settings);
+  static SunmiTicket ticket(const ClosingReport& data, const ClosingPreviewModel& settings);
 };

@@ -31,27 +31,25 @@ void mergeFoundPrinters(QList<FoundPrinter>& found, const QList<BleScanResult>& 
   }
 }
 
-ClosingReportData sampleClosingReport() {
-  auto method = [](const char* name, const char* amount) {
-    return ClosingReportData::Json{{"name", name}, {"expected", amount}, {"amount", amount}};
-  };
-  ClosingReportData r;
-  r.set("closingNumber", QStringLiteral("TEST"))
-      .set("userOpen", QStringLiteral("Admin"))
-      .set("userClose", QStringLiteral("Admin"))
-      .set("openTime", QStringLiteral("08:00 AM"))
-      .set("closeTime", QStringLiteral("06:00 PM"))
-      .set("openingAmount", QStringLiteral("5000.00"))
-      .set("totalSales", QStringLiteral("25000.00"))
-      .set("totalReported", QStringLiteral("25000.00"))
-      .set("difference", QStringLiteral("0.00"))
-      .set("balanceStatus", QStringLiteral("ok"))
-      .setList("paymentMethods", {method("Efectivo", "15000.00"), method("Tarjeta", "10000.00")})
-      .set("observations", QStringLiteral("Prueba de impresión del sistema."))
-      .set("date", QStringLiteral("01/01/2026"))
-      .set("businessName", QStringLiteral("MI NEGOCIO"))
-      .set("address", QStringLiteral("Direccion de prueba"))
-      .set("phone", QStringLiteral("8888-8888"));
+ClosingReport sampleClosingReport() {
+  ClosingReport r;
+  r.closingNumber = QStringLiteral("TEST");
+  r.userOpen = QStringLiteral("Admin");
+  r.userClose = QStringLiteral("Admin");
+  r.openTime = QStringLiteral("08:00 AM");
+  r.closeTime = QStringLiteral("06:00 PM");
+  r.openingAmount = 5000;
+  r.totalSales = 25000;
+  r.totalReported = 25000;
+  r.difference = 0;
+  r.balanceStatus = QStringLiteral("ok");
+  r.paymentMethods = std::vector<ClosingMethodLine>{ClosingMethodLine::of(QStringLiteral("Efectivo"), 15000, 15000),
+                                                    ClosingMethodLine::of(QStringLiteral("Tarjeta"), 10000, 10000)};
+  r.observations = QStringLiteral("Prueba de impresión del sistema.");
+  r.date = QStringLiteral("01/01/2026");
+  r.businessName = QStringLiteral("MI NEGOCIO");
+  r.address = QStringLiteral("Direccion de prueba");
+  r.phone = QStringLiteral("8888-8888");
   return r;
 }
 

@@ -41,8 +41,8 @@ struct FoundPrinter {
 // without a name are never listed.
 void mergeFoundPrinters(QList<FoundPrinter>& found, const QList<BleScanResult>& results);
 
-// The cash test's sample closing report (every value a text).
-ClosingReportData sampleClosingReport();
+// The cash test's sample closing report.
+ClosingReport sampleClosingReport();
 // The inventory test's sample table report.
 struct SampleTableReport {
   QStringList headings;

@@ -178,7 +178,7 @@ QCoro::Task<std::optional<ClosureReprintJob>> ClosureReprintService::buildReport
   r.businessName = settings.businessName.isEmpty() ? QStringLiteral("TU NEGOCIO") : settings.businessName;
   r.address = settings.address;
   r.phone = settings.phone;
-  co_return ClosureReprintJob{ClosingReportData(r), settings};
+  co_return ClosureReprintJob{r, settings};
 }
 
 QCoro::Task<void> ClosureReprintService::reprint(qint64 closingId, PrintContext context, Ref ref) {

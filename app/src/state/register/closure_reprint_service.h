@@ -17,7 +17,7 @@
 #include <optional>
 
 struct ClosureReprintJob {
-  ClosingReportData data;        // "REIMPRESIÓN CAJA"
+  ClosingReport data;            // "REIMPRESIÓN CAJA"
   ClosingPreviewModel settings;  // the stored row, not the held state
 };
 

@@ -46,7 +46,7 @@ class HeadlessClosingScreen : public ClosingScreenPort {
 public:
   explicit HeadlessClosingScreen(PrintContext context) : context_(std::move(context)) {}
   bool isShown() const override { return context_.mounted(); }
-  QCoro::Task<void> printClosing(ClosingReportData data, ClosingPreviewModel settings) override {
+  QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel settings) override {
     auto print = ClosingPrinterHelper::printClosing(context_, std::move(data), std::move(settings));
     co_await std::move(print);
   }
@@ -297,7 +297,7 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::sendToCloud(Ref ref, Closed cl
     extras.personalExpenses = outcome.figures.personalExpenses;
     for (const AccumulatedInvoice& inv : invoices)
       extras.accumulatedInvoices.push_back({inv.amount, inv.description.value_or(QString()), inv.createdAt});
-    outcome.cloudForm = buildClosingCloudForm(outcome.record, extras);
+    outcome.cloudForm = ClosingReportData(buildClosingCloudForm(outcome.record, extras));
     detach(registerCloud(ref).syncClosureReport(*businessId, closingId, outcome.cloudForm->values()),
            QStringLiteral("CloudSyncService::syncClosureReport"));
   } catch (...) {

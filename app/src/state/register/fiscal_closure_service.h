@@ -32,7 +32,7 @@ public:
   // The calling screen is still shown.
   virtual bool isShown() const = 0;
   // Prints the report; may fail (the close logs it and goes on).
-  virtual QCoro::Task<void> printClosing(ClosingReportData data, ClosingPreviewModel settings) = 0;
+  virtual QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel settings) = 0;
   // Runs the automatic backup under the screen's progress dialog.
   virtual QCoro::Task<void> runBackupWithProgress(BackupAction action) = 0;
 
@@ -43,10 +43,10 @@ public:
 
 struct ClosingOutcome {
   ClosingFigures figures;
-  ClosingReportData record;  // "REPORTE CAJA"
-  std::optional<ClosingReportData> cloudForm;
-  std::optional<QString> emailPdfPath;  // written for the e-mail
-  QStringList warnings;                 // reporting steps that failed after the commit
+  ClosingReport record;                        // "REPORTE CAJA"
+  std::optional<ClosingReportData> cloudForm;  // as sent
+  std::optional<QString> emailPdfPath;         // written for the e-mail
+  QStringList warnings;                        // reporting steps that failed after the commit
 };
 
 class FiscalClosureService {

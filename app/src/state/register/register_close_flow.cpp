@@ -5,8 +5,11 @@
 #include "base/console/stack_trace.h"
 #include "domain/register/closing_figures.h"
 #include "services/log/local_log_service.h"
+#include "services/log/user_error_text.h"
 #include "state/register/fiscal_closure_provider.h"
+#include "state/register/work_shift_printer_service.h"
 #include "state/register/work_shift_providers.h"
+#include "state/settings/general_settings_provider.h"
 
 const char* const RegisterCloseFlow::kShiftObservation = "Cierre Automático (Caja Global)";
 const char* const RegisterCloseFlow::kOrphanShiftsFailed = "Error cerrando turnos huérfanos: ";
@@ -18,6 +21,17 @@ namespace {
 const QString kLog = QStringLiteral("🔒 [CerrarCaja] ");
 
 void closeLog(const QString& line) { LocalLogService::log(kLog + line); }
+
+// Clears the closing-in-progress flag once a close is stored; a failure is
+// logged as `failed`, never passed on: it cannot undo the close.
+QCoro::Task<void> clearClosingFlag(Ref ref, QString failed) {
+  try {
+    auto clearing = ref.read(generalSettingsProvider).setClosingProcessStatus(false);
+    co_await std::move(clearing);
+  } catch (...) {
+    LocalLogService::log(failed, currentExceptionText());
+  }
+}
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 QString answerText(const std::optional<bool>& a) { return a ? boolText(*a) : QStringLiteral("null"); }
@@ -40,7 +54,7 @@ QCoro::Task<void> RegisterCloseFlow::handleGlobalClose(Ref ref, std::shared_ptr<
           "⚠️ SE SALTÓ CloseShiftModal: context ya no estaba montado tras _SecurityWarningDialog."));
       co_return;
     }
-    auto closing = dialogs->closeShift(*activeShift);
+    auto closing = countAndCloseShift(ref, dialogs, *activeShift);
     const std::optional<bool> shiftClosed = co_await std::move(closing);
     closeLog(QStringLiteral("shiftClosed=") + answerText(shiftClosed) + QStringLiteral(" context.mounted=") +
              boolText(dialogs->cardShown()));
@@ -64,7 +78,7 @@ QCoro::Task<void> RegisterCloseFlow::handleGlobalClose(Ref ref, std::shared_ptr<
     auto warning = dialogs->securityWarning();
     const std::optional<bool> proceed = co_await std::move(warning);
     if (proceed != true || !dialogs->cardShown()) co_return;
-    auto counting = dialogs->closingCount();
+    auto counting = countAndCloseRegister(ref, dialogs, false);
     co_await std::move(counting);
     co_return;
   }
@@ -138,10 +152,99 @@ QCoro::Task<void> RegisterCloseFlow::performAutomaticGlobalClose(Ref ref, std::s
 
 QCoro::Task<void> RegisterCloseFlow::confirmAndCloseShift(Ref ref, std::shared_ptr<RegisterCloseDialogs> dialogs,
                                                           WorkShiftModel shift) {
-  Q_UNUSED(ref);
   auto confirm = dialogs->confirmShiftClosure();
   const std::optional<bool> go = co_await std::move(confirm);
   if (go != true || !dialogs->cardShown()) co_return;
-  auto closing = dialogs->closeShift(shift);
+  auto closing = countAndCloseShift(ref, dialogs, std::move(shift));
   co_await std::move(closing);
+}
+
+QCoro::Task<std::optional<bool>> RegisterCloseFlow::countAndCloseShift(Ref ref,
+                                                                       std::shared_ptr<RegisterCloseDialogs> dialogs,
+                                                                       WorkShiftModel shift) {
+  std::shared_ptr<CountModalPort<ShiftCount>> modal = dialogs->openShiftCount(shift);
+  const qint64 id = shift.id;
+  for (;;) {
+    auto next = modal->confirmed();
+    const std::optional<ShiftCount> count = co_await std::move(next);
+    if (!count) break;
+    const bool locked = modal->exitLocked();
+    // One computation for what was shown and what is stored.
+    const ShiftCloseFigures figures = computeShiftCloseFigures(count->expected, count->counted);
+    try {
+      auto closing = ref.read(fiscalClosureProvider)
+                         .closeCurrentShift(count->counted, count->expected, count->note, id,
+                                            double(figures.difference) / 100.0, double(figures.countedCash) / 100.0);
+      co_await std::move(closing);
+    } catch (...) {
+      if (modal->isShown())
+        modal->closeFailed(QStringLiteral("Error: ") + userErrorTextLogged(QStringLiteral("❌ [Caja] Error al cerrar")));
+      continue;
+    }
+    // The close is stored: from here nothing offers it again, and what follows
+    // cannot undo it, so its failures are logged and the close is shown as done.
+    modal->closeStored();
+    if (modal->isShown()) {
+      try {
+        auto printing = WorkShiftPrinterService::printShiftReport(modal->printContext(), ref, id);
+        co_await std::move(printing);
+      } catch (...) {
+        LocalLogService::log(QStringLiteral("⚠️ Reporte del turno #%1 no impreso").arg(id), currentExceptionText());
+      }
+    }
+    if (locked) {
+      auto clearing = clearClosingFlag(
+          ref, QStringLiteral("⚠️ Turno #%1 cerrado; no se pudo limpiar la marca de cierre en curso").arg(id));
+      co_await std::move(clearing);
+    }
+    auto finishing = modal->finish();
+    co_await std::move(finishing);
+    break;
+  }
+  co_return modal->closedWith();
+}
+
+QCoro::Task<std::optional<bool>> RegisterCloseFlow::countAndCloseRegister(Ref ref,
+                                                                          std::shared_ptr<RegisterCloseDialogs> dialogs,
+                                                                          bool isRecovery) {
+  std::shared_ptr<CountModalPort<RegisterCount>> modal = dialogs->openRegisterCount(isRecovery);
+  for (;;) {
+    auto next = modal->confirmed();
+    std::optional<RegisterCount> count = co_await std::move(next);
+    if (!count) break;
+    const bool locked = modal->exitLocked();
+    const qint64 id = count->closingId;
+    ref.read(isGlobalClosingInProgressProvider).set(true);
+    try {
+      auto saving = FiscalClosureService::saveFiscalClosureDetails(id, ref, modal->screen(),
+                                                                   std::move(count->countedTexts), count->observation);
+      co_await std::move(saving);
+    } catch (...) {
+      const std::optional<QString> error =
+          modal->isShown() ? std::optional<QString>(QStringLiteral("Error: ") +
+                                                    userErrorTextLogged(QStringLiteral("❌ [Caja] Error al cerrar")))
+                           : std::nullopt;
+      if (ref.isValid()) ref.read(isGlobalClosingInProgressProvider).set(false);
+      if (error) modal->closeFailed(*error);
+      continue;
+    }
+    // The close is stored: the modal keeps what it shows until it goes (the
+    // closing it counted is no longer open) and never offers the close again.
+    modal->closeStored();
+    // The flag goes, whoever set it.
+    const GeneralSettingsModel* settings = ref.read(generalSettingsProvider).record();
+    if (locked || (settings && settings->isClosingInProcess)) {
+      auto clearing = clearClosingFlag(
+          ref, QStringLiteral("⚠️ Cierre #%1 guardado; no se pudo limpiar la marca de cierre en curso").arg(id));
+      co_await std::move(clearing);
+    }
+    auto finishing = modal->finish();
+    if (co_await std::move(finishing)) {
+      ref.invalidate(fiscalClosureProvider);
+      ref.invalidate(currentClosureProvider);
+    }
+    if (ref.isValid()) ref.read(isGlobalClosingInProgressProvider).set(false);
+    break;
+  }
+  co_return modal->closedWith();
 }

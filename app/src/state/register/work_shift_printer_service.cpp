@@ -23,7 +23,7 @@ struct ShiftReportRows {
   std::vector<WorkShiftDetailModel> lines;
 };
 
-QCoro::Task<void> printWithoutWaiting(PrintContext context, ClosingReportData data, ClosingPreviewModel settings) {
+QCoro::Task<void> printWithoutWaiting(PrintContext context, ClosingReport data, ClosingPreviewModel settings) {
   auto print = ClosingPrinterHelper::printClosing(std::move(context), std::move(data), std::move(settings));
   co_await std::move(print);
 }
@@ -41,8 +41,8 @@ QString WorkShiftPrinterService::fileName(qint64 shiftId) {
   return QStringLiteral("turno_") + QString::number(shiftId) + QStringLiteral(".pdf");
 }
 
-QCoro::Task<std::optional<ClosingReportData>> WorkShiftPrinterService::printShiftReport(PrintContext context, Ref ref,
-                                                                                        qint64 shiftId) {
+QCoro::Task<std::optional<ClosingReport>> WorkShiftPrinterService::printShiftReport(PrintContext context, Ref ref,
+                                                                                    qint64 shiftId) {
   try {
     auto readShift = ref.read(workShiftRepositoryProvider).run([shiftId](WorkShiftRepository& r) {
       ShiftReportRows rows{r.getShiftById(shiftId), {}};
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<ClosingReportData>> WorkShiftPrinterService::printShif
     for (const CashMovementModel& m : all)
       if (m.workShiftId == shiftId) own.push_back(m);
 
-    ClosingReportData record = buildShiftReport(shift, rows.lines, userName, own, TimeSource::current().localNow());
+    ClosingReport record = buildShiftReport(shift, rows.lines, userName, own, TimeSource::current().localNow());
     if (settings.autoPrint) {
       if (context.mounted()) {
         detach(printWithoutWaiting(context, record, settings), QStringLiteral("ClosingPrinterHelper::printClosing"));

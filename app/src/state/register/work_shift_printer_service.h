@@ -14,9 +14,9 @@
 
 class WorkShiftPrinterService {
 public:
-  // Answers the record it built (none: no such shift, or a failure, which
+  // Answers the report it built (none: no such shift, or a failure, which
   // goes to the console and, while the screen is there, its red message).
-  static QCoro::Task<std::optional<ClosingReportData>> printShiftReport(PrintContext context, Ref ref, qint64 shiftId);
+  static QCoro::Task<std::optional<ClosingReport>> printShiftReport(PrintContext context, Ref ref, qint64 shiftId);
   // "turno_" + id + ".pdf", the file handed to the viewer without a screen.
   static QString fileName(qint64 shiftId);
 };

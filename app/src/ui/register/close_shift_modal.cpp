@@ -4,10 +4,7 @@
 #include "base/console/console.h"
 #include "ui/design/app_theme.h"
 #include "base/time/time_source.h"
-#include "domain/register/closing_figures.h"
-#include "services/log/local_log_service.h"
 #include "state/register/accumulated_invoices_provider.h"
-#include "state/register/fiscal_closure_provider.h"
 #include "state/register/work_shift_providers.h"
 #include "state/settings/general_settings_provider.h"
 #include "ui/register/accumulated_invoice_dialog.h"
@@ -18,11 +15,9 @@
 #include "ui/access/admin_unlock_dialog.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/snack_bar_host.h"
-#include "state/register/work_shift_printer_service.h"
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/flow_layout.h"
-#include "services/log/user_error_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -41,9 +36,7 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   setObjectName(QStringLiteral("CloseShiftModal"));
   setMaximumHeight(800);
   const AppTheme& t = AppTheme::current();
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 22, 24, 18);
-  column->setSpacing(12);
+  QVBoxLayout* column = countColumn();
 
   QHBoxLayout* head = countModalHead(this, AppIcon::badge, QStringLiteral("Arqueo de Turno #%1").arg(shift_.id));
   head->addWidget(registerLabel(QStringLiteral("Inicio: "), "bodyMedium", this, t.semantic.muted));
@@ -65,13 +58,9 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   });
   column->addWidget(retry_, 0, Qt::AlignHCenter);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  auto* body = new QWidget(scroll_);
-  auto* content = new QVBoxLayout(body);
-  content->setContentsMargins(0, 0, 4, 0);
-  content->setSpacing(12);
+  CountBody b = countBody(column);
+  scroll_ = b.scroll;
+  QWidget* body = b.body;
   auto* baseRow = new QHBoxLayout;
   baseRow->addWidget(registerLabel(QStringLiteral("Base Caja: "), "bodyLarge", body, t.semantic.muted));
   baseRow->addWidget(registerLabel(formatCurrency(ref_, shift_.openingAmount), "bodyLarge", body, {}, true));
@@ -93,8 +82,8 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
   actionsFlow->addWidget(accumulated_);
   baseRow->addSpacing(12);
   baseRow->addWidget(actionsBox, 1);
-  content->addLayout(baseRow);
-  content->addWidget(registerLabel(QStringLiteral("Conteo de dinero"), "titleMedium", body, {}, true));
+  b.content->addLayout(baseRow);
+  b.content->addWidget(registerLabel(QStringLiteral("Conteo de dinero"), "titleMedium", body, {}, true));
   RegisterCountTable::Actions actions;
   actions.onChanged = [this] { recompute(); };
   actions.onCancel = [this] { leave(); };
@@ -109,30 +98,12 @@ CloseShiftModal::CloseShiftModal(Ref ref, WorkShiftModel shift, QWidget* parent)
         QStringLiteral("CloseShiftModal::requestUnlock"));
   };
   table_ = new CloseShiftDetailTable(ref_, &texts_, actions, body);
-  content->addWidget(table_);
-  auto* divider = new QFrame(body);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
-  content->addWidget(divider);
   totalSection_ = new CloseShiftTotalSection(ref_, actions.onUnlock, body);
-  content->addWidget(totalSection_);
   observation_ =
       new CloseObservationSection(ref_, QStringLiteral("Agregar nota al turno"), QStringLiteral("Nota: "), body);
-  content->addWidget(observation_);
-  content->addStretch(1);
-  scroll_->setWidget(body);
-  scroll_->setMinimumHeight(360);
-  column->addWidget(scroll_, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  cancel_ = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::secondary, this);
-  cancel_->setOnPressed([this] { leave(); });
-  confirm_ = new AppButton(QStringLiteral("Confirmar Cierre"), AppButtonVariant::primary, this);
-  confirm_->setOnPressed([this] { detach(handleConfirm(), QStringLiteral("CloseShiftModal::handleConfirm")); });
-  buttons->addWidget(cancel_);
-  buttons->addWidget(confirm_);
-  column->addLayout(buttons);
+  finishCountBody(b, table_, totalSection_, observation_, 360, QStringLiteral("Confirmar Cierre"), actions.onSubmit);
+  cancel_ = b.cancel;
+  confirm_ = b.confirm;
 
   const qint64 closureId = shift_.fiscalClosureId;
   settings_ =
@@ -268,58 +239,21 @@ QCoro::Task<void> CloseShiftModal::handleConfirm() {
   if (!self || yes != true || processing_ || stored_) co_return;
   processing_ = true;
   refresh();
-  // One computation for what is shown and what is stored.
-  AmountsByMethod counted;
-  for (const auto& [name, amount] : totals_) counted.set(name, double(countedTextCents(texts_.value(name))) / 100.0);
-  const ShiftCloseFigures figures = computeShiftCloseFigures(totals_, counted);
-  const qint64 id = shift_.id;
-  const bool locked = exitLocked_;
-  try {
-    auto closing = ref.read(fiscalClosureProvider)
-                       .closeCurrentShift(counted, totals_, observation_->observation(), id,
-                                          double(figures.difference) / 100.0, double(figures.countedCash) / 100.0);
-    co_await std::move(closing);
-  } catch (...) {
-    if (self) {
-      showRegisterError(QStringLiteral("Error: ") + userErrorTextLogged(QStringLiteral("❌ [Caja] Error al cerrar")));
-      processing_ = false;
-      refresh();
-    }
-    co_return;
-  }
-  // The close is stored: from here nothing offers it again, and what follows
-  // cannot undo it, so its failures are logged and the close is shown as done.
-  if (self) {
-    stored_ = true;
-    refresh();
-  }
-  if (self) {
-    try {
-      auto printing = WorkShiftPrinterService::printShiftReport(PrintContext::of(self, showRegisterError), ref, id);
-      co_await std::move(printing);
-    } catch (...) {
-      LocalLogService::log(QStringLiteral("⚠️ Reporte del turno #%1 no impreso").arg(id), currentExceptionText());
-    }
-  }
-  if (locked) {
-    try {
-      auto clearing = ref.read(generalSettingsProvider).setClosingProcessStatus(false);
-      co_await std::move(clearing);
-    } catch (...) {
-      LocalLogService::log(
-          QStringLiteral("⚠️ Turno #%1 cerrado; no se pudo limpiar la marca de cierre en curso").arg(id),
-          currentExceptionText());
-    }
-  }
-  if (self) {
-    showSnackBar(QStringLiteral("Turno cerrado correctamente"), SnackBarRole::success, 2000, 400);
-    co_await TimeSource::current().sleep(800);
-    if (self) closeDialog(self, true);
-  }
-  if (self) {
+  ShiftCount count{totals_, {}, observation_->observation()};
+  for (const auto& [name, amount] : totals_)
+    count.counted.set(name, double(countedTextCents(texts_.value(name))) / 100.0);
+  // The close flow that opened the modal stores it and answers back.
+  if (!answerDialog(this, std::move(count))) {
     processing_ = false;
     refresh();
   }
 }
+
+void CloseShiftModal::closeStored() {
+  stored_ = true;
+  refresh();
+}
+
+QString CloseShiftModal::closedNote() const { return QStringLiteral("Turno cerrado correctamente"); }
 
 #include "moc_close_shift_modal.cpp"

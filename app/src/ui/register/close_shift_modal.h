@@ -1,8 +1,10 @@
 #pragma once
-// One work shift counted and closed: the shift's expected amount per
-// method, the counted one, the difference, a note; then the shift close, its
-// report, and true. Under "blockClosingExit" a user other than "admin"
-// cannot leave it until the shift is closed.
+// One work shift counted: the shift's expected amount per method, the
+// counted one, the difference, a note. A confirmed count is answered to the
+// close flow that opened it (ShiftCount), which closes the shift and tells
+// the modal how it went; it goes with true after the close. Under
+// "blockClosingExit" a user other than "admin" cannot leave it until the
+// shift is closed.
 //
 //   bool done = co_await showCloseShiftModal(ref, shift);   // register_close_ui.h
 
@@ -48,6 +50,9 @@ public:
   QCoro::Task<void> handleConfirm();
   QCoro::Task<bool> requestUnlock();
 
+  // The close flow's answer that the close is stored: never offered again.
+  void closeStored();
+
 protected:
   void showEvent(QShowEvent* event) override;
 
@@ -55,7 +60,8 @@ private:
   QCoro::Task<void> start();
   QCoro::Task<void> openMoney(QString type);
   QCoro::Task<void> openAccumulated();
-  void refresh();
+  void refresh() override;
+  QString closedNote() const override;
   void recompute();
 
   Ref ref_;

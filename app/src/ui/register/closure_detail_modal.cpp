@@ -3,7 +3,6 @@
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
 #include "base/time/time_source.h"
-#include "services/log/local_log_service.h"
 #include "state/register/accumulated_invoices_provider.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/settings/general_settings_provider.h"
@@ -15,7 +14,6 @@
 #include "ui/access/admin_unlock_dialog.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/snack_bar_host.h"
-#include "state/register/fiscal_closure_service.h"
 #include "state/shell/format_currency.h"
 #include "ui/widgets/app_button.h"
 #include "ui/tour/tour_target.h"
@@ -44,9 +42,7 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   setObjectName(QStringLiteral("ClosureDetailModal"));
   setMaximumHeight(820);
   const AppTheme& t = AppTheme::current();
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 22, 24, 18);
-  column->setSpacing(12);
+  QVBoxLayout* column = countColumn();
 
   QHBoxLayout* head = countModalHead(this, AppIcon::receiptLong, QStringLiteral("Detalle de cierre de caja"));
   start_ = registerLabel(QString(), "bodyMedium", this, t.semantic.muted);
@@ -78,17 +74,12 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   stateButton_ = new AppButton(QString(), AppButtonVariant::secondary, this);
   column->addWidget(stateButton_, 0, Qt::AlignHCenter);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  auto* body = new QWidget(scroll_);
-  auto* content = new QVBoxLayout(body);
-  content->setContentsMargins(0, 0, 4, 0);
-  content->setSpacing(12);
+  CountBody b = countBody(column);
+  scroll_ = b.scroll;
+  QWidget* body = b.body;
   auto* openingRow = new QHBoxLayout;
   opening_ = registerLabel(QString(), "bodyLarge", body);
   openingRow->addWidget(opening_, 1);
-  Ref r = ref_;
   auto* add = new MiniActionButton(
       QStringLiteral("Agregar"), AppIcon::add, t.semantic.success,
       [this] { detach(openMoney(QStringLiteral("add")), QStringLiteral("ClosureDetailModal::Agregar")); }, body);
@@ -101,39 +92,21 @@ ClosureDetailModal::ClosureDetailModal(Ref ref, bool isRecovery, QWidget* parent
   openingRow->addWidget(add);
   openingRow->addWidget(withdraw);
   openingRow->addWidget(accumulated_);
-  content->addLayout(openingRow);
-  content->addWidget(registerLabel(QStringLiteral("Resumen de caja"), "titleMedium", body, {}, true));
+  b.content->addLayout(openingRow);
+  b.content->addWidget(registerLabel(QStringLiteral("Resumen de caja"), "titleMedium", body, {}, true));
   RegisterCountTable::Actions actions;
   actions.onChanged = [this] { recompute(); };
   actions.onCancel = [this] { leave(); };
   actions.onSubmit = [this] { detach(handleConfirm(), QStringLiteral("ClosureDetailModal::handleConfirm")); };
   actions.onUnlock = [this] { detach(requestUnlock(), QStringLiteral("ClosureDetailModal::requestUnlock")); };
   table_ = new ClosureDetailTable(ref_, &texts_, actions, body);
-  content->addWidget(table_);
-  auto* divider = new QFrame(body);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
-  content->addWidget(divider);
   totals_ = new ClosureTotalSection(ref_, actions.onUnlock, body);
-  content->addWidget(totals_);
   observation_ =
       new CloseObservationSection(ref_, QStringLiteral("Agregar observación"), QStringLiteral("Observación: "), body);
-  content->addWidget(observation_);
-  content->addStretch(1);
-  scroll_->setWidget(body);
-  scroll_->setMinimumHeight(430);
-  column->addWidget(scroll_, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  cancel_ = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::secondary, this);
-  cancel_->setOnPressed([this] { leave(); });
-  confirm_ = new AppButton(QStringLiteral("Confirmar cierre"), AppButtonVariant::primary, this);
-  confirm_->setOnPressed([this] { detach(handleConfirm(), QStringLiteral("ClosureDetailModal::handleConfirm")); });
+  finishCountBody(b, table_, totals_, observation_, 430, QStringLiteral("Confirmar cierre"), actions.onSubmit);
+  cancel_ = b.cancel;
+  confirm_ = b.confirm;
   new TourTarget(QStringLiteral("closureConfirm"), confirm_);
-  buttons->addWidget(cancel_);
-  buttons->addWidget(confirm_);
-  column->addLayout(buttons);
 
   summary_ = ref_.listen<FutureNotifier<ClosureSummary>>(currentClosureProvider,
                                                          [this](FutureNotifier<ClosureSummary>&) { refresh(); });
@@ -281,54 +254,15 @@ QCoro::Task<void> ClosureDetailModal::handleConfirm() {
   if (!self || !yes || processing_) co_return;
   processing_ = true;
   refresh();
-  ref.read(isGlobalClosingInProgressProvider).set(true);
-  const qint64 id = *closureId_;
-  const bool locked = exitLocked_;
-  try {
-    auto saving =
-        FiscalClosureService::saveFiscalClosureDetails(id, ref, closingScreenOf(ref, this),
-                                                       countedTextsOf(expected_, texts_), observation_->observation());
-    co_await std::move(saving);
-  } catch (...) {
-    if (self)
-      showRegisterError(QStringLiteral("Error: ") + userErrorTextLogged(QStringLiteral("❌ [Caja] Error al cerrar")));
-    if (ref.isValid()) ref.read(isGlobalClosingInProgressProvider).set(false);
-    if (self) {
-      processing_ = false;
-      refresh();
-    }
-    co_return;
-  }
-  // The close is stored: the modal keeps what it shows until it goes (the
-  // closing it counted is no longer open) and never offers the close again.
-  if (self) stored_ = true;
-  try {
-    // The flag goes, whoever set it; a failure here cannot undo the close.
-    GeneralSettingsNotifier* settings = &ref.read(generalSettingsProvider);
-    const GeneralSettingsModel* s = settings->record();
-    if (locked || (s && s->isClosingInProcess)) {
-      auto clearing = settings->setClosingProcessStatus(false);
-      co_await std::move(clearing);
-    }
-  } catch (...) {
-    LocalLogService::log(
-        QStringLiteral("⚠️ Cierre #%1 guardado; no se pudo limpiar la marca de cierre en curso").arg(id),
-        currentExceptionText());
-  }
-  if (self) {
-    showSnackBar(QStringLiteral("Cierre fiscal completado"), SnackBarRole::success, 2000, 400);
-    co_await TimeSource::current().sleep(800);
-    if (self) {
-      closeDialog(self, true);
-      ref.invalidate(fiscalClosureProvider);
-      ref.invalidate(currentClosureProvider);
-    }
-  }
-  if (ref.isValid()) ref.read(isGlobalClosingInProgressProvider).set(false);
-  if (self) {
+  // The close flow that opened the modal stores it and answers back.
+  if (!answerDialog(this, RegisterCount{*closureId_, countedTextsOf(expected_, texts_), observation_->observation()})) {
     processing_ = false;
     refresh();
   }
 }
+
+void ClosureDetailModal::closeStored() { stored_ = true; }
+
+QString ClosureDetailModal::closedNote() const { return QStringLiteral("Cierre fiscal completado"); }
 
 #include "moc_closure_detail_modal.cpp"

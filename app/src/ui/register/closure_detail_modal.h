@@ -1,10 +1,11 @@
 #pragma once
-// The register closed by hand (no shifts, or the sign-in finishing a close
+// The register counted by hand (no shifts, or the sign-in finishing a close
 // left unfinished): the expected amount per method, the counted one, the
-// difference, an observation, then the closing service. Answers true after a
-// completed close, nothing otherwise. Under "blockClosingExit" it cannot be
-// left (for every user) until the close is stored; the administrator
-// password only reveals hidden amounts.
+// difference, an observation. A confirmed count is answered to the close flow
+// that opened it (RegisterCount), which closes the register and tells the
+// modal how it went; it goes with true after the close, nothing otherwise.
+// Under "blockClosingExit" it cannot be left (for every user) until the close
+// is stored; the administrator password only reveals hidden amounts.
 //
 //   bool done = co_await showClosureDetailModal(ref, /*isRecovery=*/false);   // register_close_ui.h
 
@@ -50,11 +51,16 @@ public:
   QCoro::Task<void> handleConfirm();
   QCoro::Task<void> requestUnlock();
 
+  // The close flow's answer that the close is stored: what is shown stays
+  // until the modal goes.
+  void closeStored();
+
 protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void refresh();
+  void refresh() override;
+  QString closedNote() const override;
   void recompute();
   QCoro::Task<void> closeWithoutClosing();
   QCoro::Task<void> openMoney(QString type);

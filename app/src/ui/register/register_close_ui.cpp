@@ -15,7 +15,7 @@ public:
   UiClosingScreen(Ref ref, QWidget* owner)
       : ref_(ref), owner_(owner), printer_(ClosingScreenPort::headless(PrintContext::of(owner, showRegisterError))) {}
   bool isShown() const override { return !owner_.isNull(); }
-  QCoro::Task<void> printClosing(ClosingReportData data, ClosingPreviewModel settings) override {
+  QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel settings) override {
     auto printing = printer_->printClosing(std::move(data), std::move(settings));
     co_await std::move(printing);
   }
@@ -30,6 +30,38 @@ private:
   std::shared_ptr<ClosingScreenPort> printer_;
 };
 
+// A count modal on the root navigator as the close flow drives it.
+template <class Count, class Modal>
+class CountModalUi : public CountModalPort<Count> {
+public:
+  CountModalUi(Ref ref, Modal* modal, PopupOptions options)
+      : modal_(modal), screen_(closingScreenOf(ref, modal)), answers_(openDialog<Count>(modal, std::move(options))) {}
+
+  QCoro::Task<std::optional<Count>> confirmed() override { return answers_.next(); }
+  std::optional<bool> closedWith() const override { return answers_.template closedWith<bool>(); }
+  bool isShown() const override { return !modal_.isNull(); }
+  bool exitLocked() const override { return modal_ && modal_->isExitLocked(); }
+  void closeFailed(QString message) override {
+    if (modal_) modal_->closeFailed(message);
+  }
+  void closeStored() override {
+    if (modal_) modal_->closeStored();
+  }
+  QCoro::Task<bool> finish() override {
+    if (!modal_) co_return false;
+    auto finishing = modal_->finish();
+    const bool closed = co_await std::move(finishing);
+    co_return closed;
+  }
+  std::shared_ptr<ClosingScreenPort> screen() override { return screen_; }
+  PrintContext printContext() override { return PrintContext::of(modal_.data(), showRegisterError); }
+
+private:
+  QPointer<Modal> modal_;
+  std::shared_ptr<ClosingScreenPort> screen_;  // made while the modal surely lives
+  DialogAnswers<Count> answers_;
+};
+
 }  // namespace
 
 std::shared_ptr<ClosingScreenPort> closingScreenOf(Ref ref, QWidget* owner) {
@@ -39,16 +71,16 @@ std::shared_ptr<ClosingScreenPort> closingScreenOf(Ref ref, QWidget* owner) {
 void showRegisterError(const QString& message) { showSnackBar(message, SnackBarRole::error, 4000); }
 
 QCoro::Task<bool> showCloseShiftModal(Ref ref, WorkShiftModel shift) {
-  auto shown = showDialog<bool>(ref, new CloseShiftModal(ref, std::move(shift)),
-                                lockedDialogOptions(QStringLiteral("close-shift")));
-  const std::optional<bool> answer = co_await std::move(shown);
+  auto closing =
+      RegisterCloseFlow::countAndCloseShift(ref, std::make_shared<RegisterCloseUi>(ref, nullptr), std::move(shift));
+  const std::optional<bool> answer = co_await std::move(closing);
   co_return answer == true;
 }
 
 QCoro::Task<bool> showClosureDetailModal(Ref ref, bool isRecovery) {
-  auto shown = showDialog<bool>(ref, new ClosureDetailModal(ref, isRecovery),
-                                lockedDialogOptions(QStringLiteral("closure-detail")));
-  const std::optional<bool> answer = co_await std::move(shown);
+  auto closing =
+      RegisterCloseFlow::countAndCloseRegister(ref, std::make_shared<RegisterCloseUi>(ref, nullptr), isRecovery);
+  const std::optional<bool> answer = co_await std::move(closing);
   co_return answer == true;
 }
 
@@ -74,16 +106,14 @@ QCoro::Task<std::optional<bool>> RegisterCloseUi::confirmShiftClosure() {
   co_return answer;
 }
 
-QCoro::Task<std::optional<bool>> RegisterCloseUi::closeShift(WorkShiftModel shift) {
-  auto shown = showDialog<bool>(ref_, new CloseShiftModal(ref_, std::move(shift)),
-                                lockedDialogOptions(QStringLiteral("close-shift")));
-  std::optional<bool> answer = co_await std::move(shown);
-  co_return answer;
+std::shared_ptr<CountModalPort<ShiftCount>> RegisterCloseUi::openShiftCount(WorkShiftModel shift) {
+  return std::make_shared<CountModalUi<ShiftCount, CloseShiftModal>>(
+      ref_, new CloseShiftModal(ref_, std::move(shift)), lockedDialogOptions(QStringLiteral("close-shift")));
 }
 
-QCoro::Task<void> RegisterCloseUi::closingCount() {
-  auto shown = showClosureDetailModal(ref_, false);
-  co_await std::move(shown);
+std::shared_ptr<CountModalPort<RegisterCount>> RegisterCloseUi::openRegisterCount(bool isRecovery) {
+  return std::make_shared<CountModalUi<RegisterCount, ClosureDetailModal>>(
+      ref_, new ClosureDetailModal(ref_, isRecovery), lockedDialogOptions(QStringLiteral("closure-detail")));
 }
 
 void RegisterCloseUi::message(QString text, CloseFlowMessage kind, int durationMs) {

@@ -17,13 +17,14 @@ std::shared_ptr<ClosingScreenPort> closingScreenOf(Ref ref, QWidget* owner);
 // The red floating message of the register's screens.
 void showRegisterError(const QString& message);
 
-// Opens the close-shift modal and the closing count modal; answers true only
-// after a completed close.
+// The close-shift modal and the closing count modal with the close flow
+// behind them; answers true only after a completed close.
 QCoro::Task<bool> showCloseShiftModal(Ref ref, WorkShiftModel shift);
 QCoro::Task<bool> showClosureDetailModal(Ref ref, bool isRecovery);
 
 class RegisterCloseUi : public RegisterCloseDialogs {
 public:
+  // `card`: the widget the close started from, if any.
   RegisterCloseUi(Ref ref, QWidget* card) : ref_(ref), card_(card) {}
 
   bool cardShown() const override;
@@ -31,8 +32,8 @@ public:
   QCoro::Task<std::optional<bool>> securityWarning() override;
   QCoro::Task<std::optional<bool>> confirmGlobalClosure(qint64 closureId) override;
   QCoro::Task<std::optional<bool>> confirmShiftClosure() override;
-  QCoro::Task<std::optional<bool>> closeShift(WorkShiftModel shift) override;
-  QCoro::Task<void> closingCount() override;
+  std::shared_ptr<CountModalPort<ShiftCount>> openShiftCount(WorkShiftModel shift) override;
+  std::shared_ptr<CountModalPort<RegisterCount>> openRegisterCount(bool isRecovery) override;
   void message(QString text, CloseFlowMessage kind, int durationMs) override;
   std::shared_ptr<ClosingScreenPort> rootScreen() override;
 

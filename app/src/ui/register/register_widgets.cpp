@@ -1,9 +1,13 @@
 #include "ui/register/register_widgets.h"
 
 #include "ui/design/app_theme.h"
+#include "base/time/time_source.h"
 #include "state/access/auth_provider.h"
 #include "state/settings/general_settings_provider.h"
+#include "ui/register/register_close_ui.h"
 #include "ui/shell/dialogs.h"
+#include "ui/shell/snack_bar_host.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QFrame>
@@ -14,6 +18,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 QColor toneColor(AmountTone tone) {
   const AppTheme& t = AppTheme::current();
@@ -244,6 +249,71 @@ void RegisterDialogFrame::paintEvent(QPaintEvent*) {
 void LockableCountModal::leave() {
   if (exitLocked_ || processing_) return;
   closeDialog(this);
+}
+
+QVBoxLayout* LockableCountModal::countColumn() {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 22, 24, 18);
+  column->setSpacing(12);
+  return column;
+}
+
+LockableCountModal::CountBody LockableCountModal::countBody(QVBoxLayout* column) {
+  CountBody b;
+  b.column = column;
+  b.scroll = new QScrollArea(this);
+  b.scroll->setWidgetResizable(true);
+  b.scroll->setFrameShape(QFrame::NoFrame);
+  b.body = new QWidget(b.scroll);
+  b.content = new QVBoxLayout(b.body);
+  b.content->setContentsMargins(0, 0, 4, 0);
+  b.content->setSpacing(12);
+  return b;
+}
+
+void LockableCountModal::finishCountBody(CountBody& b, QWidget* table, QWidget* totals, QWidget* observation,
+                                         int minimumHeight, const QString& confirmText,
+                                         std::function<void()> onConfirm) {
+  const AppTheme& t = AppTheme::current();
+  b.content->addWidget(table);
+  auto* divider = new QFrame(b.body);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.semantic.hairline.name(QColor::HexArgb)));
+  b.content->addWidget(divider);
+  b.content->addWidget(totals);
+  b.content->addWidget(observation);
+  b.content->addStretch(1);
+  b.scroll->setWidget(b.body);
+  b.scroll->setMinimumHeight(minimumHeight);
+  b.column->addWidget(b.scroll, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  b.cancel = new AppButton(QStringLiteral("Cancelar"), AppButtonVariant::secondary, this);
+  b.cancel->setOnPressed([this] { leave(); });
+  b.confirm = new AppButton(confirmText, AppButtonVariant::primary, this);
+  b.confirm->setOnPressed(std::move(onConfirm));
+  buttons->addWidget(b.cancel);
+  buttons->addWidget(b.confirm);
+  b.column->addLayout(buttons);
+}
+
+void LockableCountModal::closeFailed(const QString& message) {
+  showRegisterError(message);
+  processing_ = false;
+  refresh();
+}
+
+QCoro::Task<bool> LockableCountModal::finish() {
+  QPointer<LockableCountModal> self(this);
+  showSnackBar(closedNote(), SnackBarRole::success, 2000, 400);
+  co_await TimeSource::current().sleep(800);
+  const bool closed = self && closeDialog(self, true);
+  if (self) {
+    processing_ = false;
+    refresh();
+  }
+  co_return closed;
 }
 
 void LockableCountModal::keyPressEvent(QKeyEvent* event) {

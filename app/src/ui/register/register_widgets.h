@@ -10,6 +10,7 @@
 #include "ui/widgets/app_icons.h"
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
@@ -122,6 +123,9 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 };
 
+class AppButton;
+class QVBoxLayout;
+
 // A count modal that may be exit-locked: Escape and "Cancelar" leave it only
 // while neither locked nor storing.
 class LockableCountModal : public RegisterDialogFrame {
@@ -130,10 +134,42 @@ public:
   bool isExitLocked() const { return exitLocked_; }
   bool isProcessing() const { return processing_; }
 
+  // The close flow's answers to a confirmed count: a failed close (shown; the
+  // count can be confirmed again), and the end of a stored one: its note, a
+  // pause, then the modal goes with true (false when it had gone before).
+  void closeFailed(const QString& message);
+  QCoro::Task<bool> finish();
+
 protected:
   using RegisterDialogFrame::RegisterDialogFrame;
   void leave();
   void keyPressEvent(QKeyEvent* event) override;
+  // Shows the modal's state again.
+  virtual void refresh() = 0;
+  // The note of a stored close.
+  virtual QString closedNote() const = 0;
+
+  // The layout both count modals share. The modal's column first (its head
+  // and state go in it), then the body: a frameless scroll area whose
+  // content takes the modal's top row and title and then, made on `body`,
+  // its table, a hairline, its totals and its observation; under it
+  // "Cancelar" (leaves) and the confirm button.
+  //   QVBoxLayout* column = countColumn();
+  //   CountBody b = countBody(column);   … b.content->addLayout(topRow); table = new …(b.body) …
+  //   finishCountBody(b, table_, totals_, observation_, 430, QStringLiteral("Confirmar cierre"), …);
+  struct CountBody {
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = nullptr;
+    QWidget* body = nullptr;
+    QVBoxLayout* content = nullptr;
+    AppButton* cancel = nullptr;
+    AppButton* confirm = nullptr;
+  };
+  QVBoxLayout* countColumn();
+  CountBody countBody(QVBoxLayout* column);
+  // The confirm button runs `onConfirm`.
+  void finishCountBody(CountBody& b, QWidget* table, QWidget* totals, QWidget* observation, int minimumHeight,
+                       const QString& confirmText, std::function<void()> onConfirm);
 
   bool exitLocked_ = false;
   bool processing_ = false;

@@ -30,11 +30,12 @@ void Route::finish(std::any result) {
   outcome_->finished = true;
   outcome_->result = std::move(result);
   emit finished();
-  if (!outcome_->waiter) return;
+  if (!outcome_->waiter && !outcome_->answerWaiter) return;
   // Resumed from the event loop, never inside the click that closed the route.
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [outcome = outcome_] {
+        if (auto handle = std::exchange(outcome->answerWaiter, {})) handle.resume();
         if (auto handle = std::exchange(outcome->waiter, {})) handle.resume();
       },
       Qt::QueuedConnection);

@@ -17,6 +17,10 @@ struct RouteOutcome {
   bool finished = false;
   std::any result;  // empty when the route was dismissed or removed
   std::coroutine_handle<> waiter;
+  // A dialog that answers while it stays up (answerDialog): the answer not
+  // yet taken, and who waits for the next one (woken by the end too).
+  std::any answer;
+  std::coroutine_handle<> answerWaiter;
 };
 
 class Route : public QWidget {

@@ -389,6 +389,15 @@ TEST_F(StartupTest, AnIdentityServiceThatDoesNotAnswerDoesNotHoldTheWindow) {
         return log().contains(RestAuthSession::kSignUpFailed);
       },
       30'000));
+  // So has the first upload pass, started on the same clock: a pass still in
+  // flight would resume after its sync manager went.
+  SyncManager* sync = s.syncManager();
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        clock.advance(50);
+        return ServiceCallLog::count(QStringLiteral("SyncManager::processPendingSales")) >= 1 && !sync->isBusy();
+      },
+      30'000));
   startup.reset();
   RestAuthSession::reset();
 }

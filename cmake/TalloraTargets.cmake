@@ -58,11 +58,15 @@ function(tallora_precompile target kind)
   endif()
 endfunction()
 
-# tallora_area_library(<name> PCH <core|widgets> LINKS <target>... SOURCES <file>...)
+# tallora_area_library(<name> PCH <core|widgets> LINKS <target>...
+#                      [LINKS_IF_FOUND <target>...] SOURCES <file>...)
 # One layer of the application library. It links only the layers below it;
 # scripts/check_layers reads these lists and refuses an include that goes up.
+# LINKS_IF_FOUND: outside libraries linked privately where their package was
+# found (a platform's own), left out elsewhere. A layer's links are all
+# written here, so the check sees every one.
 function(tallora_area_library name)
-  cmake_parse_arguments(A "" "PCH" "LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "PCH" "LINKS;LINKS_IF_FOUND;SOURCES" ${ARGN})
   add_library(${name} ${TALLORA_AREA_KIND} ${A_SOURCES})
   # No <name>_EXPORTS define: nothing reads it, and without it the units
   # compile to the same command in both forms and share the compiler cache.
@@ -71,6 +75,11 @@ function(tallora_area_library name)
   tallora_link_shared_loosely(${name})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LINKS})
+  foreach(link ${A_LINKS_IF_FOUND})
+    if(TARGET ${link})
+      target_link_libraries(${name} PRIVATE ${link})
+    endif()
+  endforeach()
   tallora_precompile(${name} ${A_PCH})
 endfunction()
 

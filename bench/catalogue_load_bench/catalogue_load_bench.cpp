@@ -17,7 +17,7 @@
 #include "store/engine/app_database.h"
 #include "data/catalog/product_repository.h"
 #include "data/schema/creation_sequence.h"
-#include "data/seeds/big_shop_seed.h"
+#include "testsupport/seeds/big_shop_seed.h"
 
 #include <benchmark/benchmark.h>
 

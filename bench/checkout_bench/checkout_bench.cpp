@@ -23,7 +23,7 @@
 #include "store/engine/app_database.h"
 #include "data/sale/payment_method_dao.h"
 #include "data/schema/creation_sequence.h"
-#include "data/seeds/big_shop_seed.h"
+#include "testsupport/seeds/big_shop_seed.h"
 #include "state/catalog/products_provider.h"
 #include "state/sale/checkout_processor.h"
 

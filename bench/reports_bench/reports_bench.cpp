@@ -12,7 +12,7 @@
 #include "store/engine/app_database.h"
 #include "data/inventory/stock_movements_dao.h"
 #include "data/schema/creation_sequence.h"
-#include "data/seeds/big_shop_seed.h"
+#include "testsupport/seeds/big_shop_seed.h"
 #include "data/reports/reports_repository.h"
 #include "state/reports/report_table.h"
 

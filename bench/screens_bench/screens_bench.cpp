@@ -32,7 +32,7 @@
 #include "ui/shell/app_router.h"
 #include "store/engine/app_database.h"
 #include "data/schema/app_database_migrations.h"
-#include "data/seeds/big_shop_seed.h"
+#include "testsupport/seeds/big_shop_seed.h"
 #include "data/access/default_permissions.h"
 #include "state/shell/app_database_provider.h"
 #include "state/access/auth_provider.h"

@@ -5,7 +5,7 @@
 
 #include "../register/register_fixture.h"
 
-#include "data/seeds/register_day_seed.h"
+#include "testsupport/seeds/register_day_seed.h"
 #include "state/access/auth_provider.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/register/work_shift_providers.h"

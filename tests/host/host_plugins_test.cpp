@@ -9,7 +9,7 @@
 #include "base/platform/path_provider.h"
 #include "base/platform/preferences.h"
 #include "base/platform/printer_list.h"
-#include "base/platform/screen_info.h"
+#include "testsupport/platform/screen_info.h"
 #include "base/platform/sunmi_channel.h"
 #include "base/platform/url_launcher.h"
 #include "base/platform/window_manager.h"

@@ -1,6 +1,6 @@
 #include "services/printing/layout/document.h"
 #include "services/printing/layout/document_layout.h"
-#include "ui/widgets/document_preview.h"
+#include "testsupport_ui/printing/document_preview.h"
 
 #include <gtest/gtest.h>
 

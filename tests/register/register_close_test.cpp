@@ -4,7 +4,7 @@
 
 #include "register_fixture.h"
 
-#include "data/seeds/register_day_seed.h"
+#include "testsupport/seeds/register_day_seed.h"
 #include "services/cloud/cloud_sync_service.h"
 #include "state/register/cash_movement_provider.h"
 #include "state/register/fiscal_closure_provider.h"

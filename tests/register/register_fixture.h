@@ -9,7 +9,7 @@
 #include "store/engine/app_database.h"
 #include "data/register/closing_settings_dao.h"
 #include "data/schema/creation_sequence.h"
-#include "services/cloud/service_call_log.h"
+#include "testsupport/cloud/service_call_log.h"
 #include "state/shell/app_database_provider.h"
 #include "state/sale/sales_port.h"
 #include "state/settings/general_settings_provider.h"

@@ -4,7 +4,7 @@
 #include "base/time/virtual_time_source.h"
 #include "data/register/fiscal_closure_dao.h"
 #include "data/register/work_shifts_dao.h"
-#include "services/cloud/service_call_log.h"
+#include "testsupport/cloud/service_call_log.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/sale/cart_provider.h"
 #include "state/sale/invoice_provider.h"

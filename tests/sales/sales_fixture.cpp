@@ -4,7 +4,7 @@
 #include "data/sale/payment_method_dao.h"
 #include "data/schema/creation_sequence.h"
 #include "store/catalog/products_table.h"
-#include "services/cloud/service_call_log.h"
+#include "testsupport/cloud/service_call_log.h"
 #include "services/log/local_log_service.h"
 #include "state/shell/app_database_provider.h"
 #include "state/register/fiscal_closure_provider.h"

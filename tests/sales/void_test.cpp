@@ -1,7 +1,7 @@
 // Voiding a sale: the stock reversal, the claim that makes a second void a
 // refusal, and the rollback of a failed reversal.
 
-#include "services/cloud/service_call_log.h"
+#include "testsupport/cloud/service_call_log.h"
 #include "state/sale/invoice_provider.h"
 #include "state/sale/checkout_processor.h"
 #include "sales_fixture.h"

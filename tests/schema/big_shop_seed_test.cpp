@@ -3,7 +3,7 @@
 
 #include "store/engine/app_database.h"
 #include "data/schema/creation_sequence.h"
-#include "data/seeds/big_shop_seed.h"
+#include "testsupport/seeds/big_shop_seed.h"
 #include "support/async_test.h"
 #include "support/temp_dir.h"
 

@@ -66,6 +66,8 @@ TEST(RouteTableTest, MatchesLocationsWithTheirQueryParameters) {
   EXPECT_EQ(Router::routes().size(), 26);
   EXPECT_EQ(Router::routes().first().path, "/splash");
   EXPECT_EQ(Router::routes().last().path, "/ventas");
+  // A route without its screen would end the program when opened: nothing stands in.
+  for (const RouteDefinition& r : Router::routes()) EXPECT_TRUE(static_cast<bool>(r.build)) << r.path.toStdString();
 }
 
 class RouterTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include "ui/shell/app_router.h"
 #include "services/cloud/callable_function_client.h"
 #include "services/cloud/rest_auth_session.h"
-#include "services/cloud/service_call_log.h"
+#include "testsupport/cloud/service_call_log.h"
 #include "services/cloud/sync_manager.h"
 #include "services/email/email_service.h"
 #include "services/log/local_log_service.h"

@@ -22,7 +22,7 @@
 #include "store/engine/app_database.h"
 #include "data/schema/all_schema_entities.h"
 #include "data/schema/creation_sequence.h"
-#include "data/seeds/big_shop_seed.h"
+#include "testsupport/seeds/big_shop_seed.h"
 #include "store/engine/table_descriptor.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "demo_seed.h"
 
-#include "data/seeds/register_day_seed.h"
+#include "testsupport/seeds/register_day_seed.h"
 
 #include "domain/production/production_mass_calculator.h"
 #include "store/engine/database_records.h"

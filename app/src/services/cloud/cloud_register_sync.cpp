@@ -14,7 +14,7 @@
 #include "services/cloud/callable_function_client.h"
 #include "services/cloud/firestore_rest_client.h"
 #include "services/cloud/rest_auth_session.h"
-#include "services/cloud/service_call_log.h"
+#include "services/cloud/service_calls.h"
 #include "services/log/local_log_service.h"
 
 using namespace std::chrono_literals;
@@ -243,7 +243,7 @@ QCoro::Task<void> cashMovement(RegisterState d, QString businessId, qint64 closu
                                std::optional<QString> description, QString methodName, qint64 movementId,
                                bool personalExpense, double amount, QString type, QString userName,
                                std::optional<QDateTime> at) {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncCashMovement"));
+  noteServiceCall(QStringLiteral("CloudSyncService::syncCashMovement"));
   const QString id = QString::number(movementId);
   const QString atText = localIso(at.value_or(TimeSource::current().localNow()));
   const std::optional<QString> user = userName.isEmpty() ? std::nullopt : std::optional<QString>(userName);
@@ -290,7 +290,7 @@ QCoro::Task<void> sendFlag(RegisterState d, QString businessId, qint64 closureId
 
 QCoro::Task<void> personalExpenseFlag(RegisterState d, QString businessId, qint64 closureId, qint64 movementId,
                                       bool personalExpense) {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag"));
+  noteServiceCall(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag"));
   const QString id = QString::number(movementId);
   // A movement still queued goes out with the mark.
   auto updateQueued = d->queues.edit(cloud_queue::kCashMovements, [id, personalExpense](ordered_json& queue) {
@@ -310,7 +310,7 @@ QCoro::Task<void> personalExpenseFlag(RegisterState d, QString businessId, qint6
 
 QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 closureId, ordered_json report) {
   d->lastReport = report;
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncClosureReport"));
+  noteServiceCall(QStringLiteral("CloudSyncService::syncClosureReport"));
   const QString id = QString::number(closureId);
   RegisterSend send;
   send.businessId = businessId;
@@ -392,7 +392,7 @@ CloudRegisterSync::CloudRegisterSync(CloudSession session, CloudSyncQueues queue
 
 QCoro::Task<void> CloudRegisterSync::syncClosureOpened(QString businessId, qint64 closureId,
                                                        double openingAmount) const {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncClosureOpened"));
+  noteServiceCall(QStringLiteral("CloudSyncService::syncClosureOpened"));
   return closureOpened(d_, std::move(businessId), closureId, openingAmount);
 }
 

@@ -6,7 +6,7 @@
 
 #include "base/async/within.h"
 #include "base/time/time_source.h"
-#include "services/cloud/service_call_log.h"
+#include "services/cloud/service_calls.h"
 #include "services/log/local_log_service.h"
 
 namespace {
@@ -67,7 +67,7 @@ std::function<void()> CloudSendTracker::_track() const {
 int CloudSendTracker::pendingSends() const { return int(state_->sends.size()); }
 
 QCoro::Task<void> CloudSendTracker::flushPending() const {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::flushPending"));
+  noteServiceCall(QStringLiteral("CloudSyncService::flushPending"));
   std::vector<std::shared_ptr<Completion>> sends;
   for (const auto& [id, send] : state_->sends) sends.push_back(send);
   return waitCapped(std::move(sends));

@@ -4,7 +4,7 @@
 #include "base/console/console.h"
 #include "services/cloud/firestore_rest_client.h"
 #include "services/cloud/rest_auth_session.h"
-#include "services/cloud/service_call_log.h"
+#include "services/cloud/service_calls.h"
 #include "services/log/local_log_service.h"
 
 #include <QVariantMap>
@@ -276,7 +276,7 @@ QCoro::Task<bool> reverseSale(SyncState d, QString businessId, QString closureId
 
 QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QString closureId, qint64 invoiceId,
                               QVariantList payments, double total) {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncVoidInvoice"));
+  noteServiceCall(QStringLiteral("CloudSyncService::syncVoidInvoice"));
   LocalLogService::log(QStringLiteral("☁️ [Internal] Entrando a syncVoidInvoice. ID: ") +
                        QString::number(invoiceId));
   if (!businessId || businessId->trimmed().isEmpty()) {
@@ -445,7 +445,7 @@ QCoro::Task<void> resendReversals(SyncState d) {
 QCoro::Task<SaleSyncOutcome> CloudSyncService::syncSale(QString businessId, QString userName, QString closureId,
                                                         int hour, qint64 invoiceId, QVariantList items, double total,
                                                         QVariantList payments) const {
-  ServiceCallLog::record(QStringLiteral("CloudSyncService::syncSale"));
+  noteServiceCall(QStringLiteral("CloudSyncService::syncSale"));
   return mirrorSale(d_, std::move(businessId), std::move(userName), std::move(closureId), hour, invoiceId,
                     std::move(items), total, std::move(payments));
 }

@@ -11,7 +11,7 @@
 #include "base/time/time_source.h"
 #include "services/cloud/http_transport.h"
 #include "services/cloud/secret_store.h"
-#include "services/cloud/service_call_log.h"
+#include "services/cloud/service_calls.h"
 #include "services/cloud/shared_operation.h"
 #include "services/log/local_log_service.h"
 
@@ -158,7 +158,7 @@ QDateTime RestAuthSession::idTokenExpiry() { return session().idTokenExpiry; }
 QString RestAuthSession::_file() { return session().config ? session().config->sessionFilePath : QString(); }
 
 QCoro::Task<void> RestAuthSession::init() {
-  ServiceCallLog::record(QStringLiteral("RestAuthSession::init"));
+  noteServiceCall(QStringLiteral("RestAuthSession::init"));
   Session& s = session();
   if (!s.config) co_return;
 

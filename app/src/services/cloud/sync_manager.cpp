@@ -22,7 +22,7 @@
 #include "services/cloud/cloud_sync_service.h"
 #include "services/cloud/firestore_rest_client.h"
 #include "services/cloud/rest_auth_session.h"
-#include "services/cloud/service_call_log.h"
+#include "services/cloud/service_calls.h"
 #include "services/log/local_log_service.h"
 #include "services/settings/safe_shared_preferences.h"
 
@@ -80,14 +80,14 @@ QCoro::Task<void> SyncManager::repair(QString key, QString doneLog, QString fail
 }
 
 QCoro::Task<void> SyncManager::repairFalselySyncedSales() {
-  ServiceCallLog::record(QStringLiteral("SyncManager::repairFalselySyncedSales"));
+  noteServiceCall(QStringLiteral("SyncManager::repairFalselySyncedSales"));
   auto task = repair(kRepairFalselySyncedKey, QStringLiteral("ventas desde el 01/08 marcadas para reenviar."),
                      QStringLiteral("⚠️ SyncManager: no se pudo preparar el reenvío de ventas"));
   co_await std::move(task);
 }
 
 QCoro::Task<void> SyncManager::repairCloudSaleDates() {
-  ServiceCallLog::record(QStringLiteral("SyncManager::repairCloudSaleDates"));
+  noteServiceCall(QStringLiteral("SyncManager::repairCloudSaleDates"));
   auto task = repair(kRepairSaleDatesKey, QStringLiteral("ventas se reenviarán con su fecha real."),
                      QStringLiteral("⚠️ SyncManager: no se pudo preparar el reenvío con fecha real"));
   co_await std::move(task);
@@ -97,7 +97,7 @@ QCoro::Task<void> SyncManager::processPendingSales() {
   if (busy_) co_return;
   const InFlight running(inFlight_);
   busy_ = true;
-  ServiceCallLog::record(QStringLiteral("SyncManager::processPendingSales"));
+  noteServiceCall(QStringLiteral("SyncManager::processPendingSales"));
   QString error;
   try {
     auto pass = runPass();

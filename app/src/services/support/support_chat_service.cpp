@@ -12,7 +12,7 @@
 #include "services/cloud/callable_function_client.h"
 #include "services/cloud/http_transport.h"
 #include "services/cloud/rest_auth_session.h"
-#include "services/cloud/service_call_log.h"
+#include "services/cloud/service_calls.h"
 #include "services/log/local_log_service.h"
 #include "services/settings/safe_shared_preferences.h"
 #include "services/update/app_version_service.h"
@@ -317,7 +317,7 @@ QCoro::Task<bool> SupportChatService::closeOrQueue(QString chatId) {
 }
 
 QCoro::Task<void> SupportChatService::retryPendingCloses() {
-  ServiceCallLog::record(QStringLiteral("SupportChatService::retryPendingCloses"));
+  noteServiceCall(QStringLiteral("SupportChatService::retryPendingCloses"));
   QStringList queued;
   {
     co_await queueLock().acquire();

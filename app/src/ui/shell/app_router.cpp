@@ -11,7 +11,6 @@
 #include "ui/payroll/payroll_history_screen.h"
 #include "ui/sale/ventas_screen.h"
 #include "ui/shell/main_layout.h"
-#include "ui/shell/placeholder_screen.h"
 #include "ui/production/production_screen.h"
 #include "ui/catalog/products_screen.h"
 #include "ui/settings/about_screen.h"
@@ -40,27 +39,21 @@ ShellBuilder& shellBuilderSlot() {
   return builder;
 }
 
-// Screens of later subsystems show as placeholders until they exist.
-std::function<QWidget*(const RouteContext&)> placeholder(QString screen, QString title) {
-  return [screen, title](const RouteContext& c) { return new PlaceholderScreen(c.ref, screen, title, c.parameters); };
-}
-
-RouteDefinition top(QString path, QString screen, QString title) {
+RouteDefinition top(QString path, QString screen) {
   RouteDefinition d;
   d.path = std::move(path);
-  d.screen = screen;
-  d.build = placeholder(std::move(screen), std::move(title));
+  d.screen = std::move(screen);
   return d;
 }
 
 RouteDefinition ventas() {
-  RouteDefinition d = top(QStringLiteral("/ventas"), QStringLiteral("VentasScreen"), QStringLiteral("Ventas"));
+  RouteDefinition d = top(QStringLiteral("/ventas"), QStringLiteral("VentasScreen"));
   d.build = [](const RouteContext& c) { return new VentasScreen(c.ref); };
   return d;
 }
 
-RouteDefinition shell(QString path, QString screen, QString title, QString parent = {}, QStringList query = {}) {
-  RouteDefinition d = top(std::move(path), std::move(screen), std::move(title));
+RouteDefinition shell(QString path, QString screen, QString parent = {}, QStringList query = {}) {
+  RouteDefinition d = top(std::move(path), std::move(screen));
   d.inShell = true;
   d.parentPath = std::move(parent);
   d.queryParameters = std::move(query);
@@ -73,15 +66,14 @@ RouteDefinition register_(RouteDefinition d) {
 }
 
 RouteDefinition productos() {
-  RouteDefinition d =
-      shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"), QStringLiteral("Productos"));
+  RouteDefinition d = shell(QStringLiteral("/productos"), QStringLiteral("ProductsScreen"));
   d.build = [](const RouteContext& c) { return new catalogue::ProductsScreen(c.ref); };
   return d;
 }
 
 RouteDefinition reports() {
-  RouteDefinition d = shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), QStringLiteral("Reportes"),
-                            {}, {QStringLiteral("report")});
+  RouteDefinition d =
+      shell(QStringLiteral("/reports"), QStringLiteral("ReportsHubScreen"), {}, {QStringLiteral("report")});
   d.build = [](const RouteContext& c) {
     return new ReportsHubScreen(c.ref, c.parameters.value(QStringLiteral("report")));
   };
@@ -89,14 +81,13 @@ RouteDefinition reports() {
 }
 
 RouteDefinition clientes() {
-  RouteDefinition d = shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"), QStringLiteral("Clientes"));
+  RouteDefinition d = shell(QStringLiteral("/clientes"), QStringLiteral("CustomerScreen"));
   d.build = [](const RouteContext& c) { return new customers::CustomerScreen(c.ref); };
   return d;
 }
 
 RouteDefinition cuentasPorCobrar() {
-  RouteDefinition d = shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"),
-                            QStringLiteral("Cuentas por cobrar"));
+  RouteDefinition d = shell(QStringLiteral("/cuentas-por-cobrar"), QStringLiteral("AccountsReceivableScreen"));
   d.build = [](const RouteContext& c) { return new receivables::AccountsReceivableScreen(c.ref); };
   return d;
 }
@@ -116,21 +107,20 @@ QList<RouteDefinition> buildTable() {
   const QString planilla = QStringLiteral("/planilla");
   const QString caja = QStringLiteral("/caja");
   const QString ajustes = QStringLiteral("/ajustes");
-  RouteDefinition splash =
-      top(QStringLiteral("/splash"), QStringLiteral("SplashScreen"), QStringLiteral("Tallora POS"));
+  RouteDefinition splash = top(QStringLiteral("/splash"), QStringLiteral("SplashScreen"));
   splash.build = [](const RouteContext& c) { return new SplashScreen(c.ref); };
-  RouteDefinition home = shell(QStringLiteral("/inicio"), QStringLiteral("HomeScreen"), QStringLiteral("Inicio"));
+  RouteDefinition home = shell(QStringLiteral("/inicio"), QStringLiteral("HomeScreen"));
   home.build = [](const RouteContext& c) { return new HomeScreen(c.ref); };
-  RouteDefinition payroll = shell(planilla, QStringLiteral("EmployeesScreen"), QStringLiteral("Planilla"));
+  RouteDefinition payroll = shell(planilla, QStringLiteral("EmployeesScreen"));
   payroll.build = [](const RouteContext& c) { return new EmployeesScreen(c.ref); };
-  RouteDefinition payrollHistory = shell(QStringLiteral("/planilla/historial"), QStringLiteral("PayrollHistoryScreen"),
-                                         QStringLiteral("Historial de planillas"), planilla);
+  RouteDefinition payrollHistory =
+      shell(QStringLiteral("/planilla/historial"), QStringLiteral("PayrollHistoryScreen"), planilla);
   payrollHistory.build = [](const RouteContext& c) { return new PayrollHistoryScreen(c.ref); };
-  RouteDefinition payrollDebts = shell(QStringLiteral("/planilla/vales"), QStringLiteral("EmployeesDebtScreen"),
-                                       QStringLiteral("Vales"), planilla);
+  RouteDefinition payrollDebts =
+      shell(QStringLiteral("/planilla/vales"), QStringLiteral("EmployeesDebtScreen"), planilla);
   payrollDebts.build = [](const RouteContext& c) { return new EmployeesDebtScreen(c.ref); };
-  RouteDefinition payrollEmployees = shell(QStringLiteral("/planilla/empleados"), QStringLiteral("EmployeesListScreen"),
-                                           QStringLiteral("Empleados"), planilla);
+  RouteDefinition payrollEmployees =
+      shell(QStringLiteral("/planilla/empleados"), QStringLiteral("EmployeesListScreen"), planilla);
   payrollEmployees.build = [](const RouteContext& c) { return new EmployeesListScreen(c.ref); };
   return {
       splash,
@@ -142,47 +132,37 @@ QList<RouteDefinition> buildTable() {
       payrollDebts,
       payrollEmployees,
       payrollHistory,
-      register_(shell(caja, QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja"))),
-      register_(shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), QStringLiteral("Caja de hoy"),
-                      caja)),
-      built(shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"),
-                  QStringLiteral("Cierres anteriores"), caja),
+      register_(shell(caja, QStringLiteral("FiscalClosureScreen"))),
+      register_(shell(QStringLiteral("/caja/hoy"), QStringLiteral("FiscalClosureScreen"), caja)),
+      built(shell(QStringLiteral("/caja/cierres-anteriores"), QStringLiteral("FiscalClosurePreviousScreen"), caja),
             [](const RouteContext& c) { return new FiscalClosurePreviousScreen(c.ref); }),
       reports(),
-      built(shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen"), QStringLiteral("Producción")),
+      built(shell(QStringLiteral("/produccion"), QStringLiteral("ProductionScreen")),
             [](const RouteContext& c) { return new ProductionScreen(c.ref); }),
-      built(shell(ajustes, QStringLiteral("SettingsScreen"), QStringLiteral("Ajustes")),
+      built(shell(ajustes, QStringLiteral("SettingsScreen")),
             [](const RouteContext& c) { return new SettingsScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), QStringLiteral("Usuarios"),
-                  ajustes),
+      built(shell(QStringLiteral("/ajustes/usuarios"), QStringLiteral("UsersScreen"), ajustes),
             [](const RouteContext& c) { return new UsersScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/roles"), QStringLiteral("RolesScreen"), QStringLiteral("Roles"), ajustes),
+      built(shell(QStringLiteral("/ajustes/roles"), QStringLiteral("RolesScreen"), ajustes),
             [](const RouteContext& c) { return new RolesScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/facturacion"), QStringLiteral("BillingSettingsScreen"),
-                  QStringLiteral("Facturación"), ajustes, {QStringLiteral("section")}),
+      built(shell(QStringLiteral("/ajustes/facturacion"), QStringLiteral("BillingSettingsScreen"), ajustes,
+                  {QStringLiteral("section")}),
             [](const RouteContext& c) {
               return new BillingSettingsScreen(c.ref, parameter(c, QStringLiteral("section")));
             }),
-      built(shell(QStringLiteral("/ajustes/caja"), QStringLiteral("CashSettingsScreen"), QStringLiteral("Caja"),
-                  ajustes),
+      built(shell(QStringLiteral("/ajustes/caja"), QStringLiteral("CashSettingsScreen"), ajustes),
             [](const RouteContext& c) { return new CashSettingsScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/inventario"), QStringLiteral("InventorySettingsScreen"),
-                  QStringLiteral("Inventario"), ajustes),
+      built(shell(QStringLiteral("/ajustes/inventario"), QStringLiteral("InventorySettingsScreen"), ajustes),
             [](const RouteContext& c) { return new InventorySettingsScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), QStringLiteral("Respaldo"),
-                  ajustes),
+      built(shell(QStringLiteral("/ajustes/respaldo"), QStringLiteral("BackupScreen"), ajustes),
             [](const RouteContext& c) { return new BackupScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"),
-                  QStringLiteral("App móvil"), ajustes),
+      built(shell(QStringLiteral("/ajustes/app-movil"), QStringLiteral("MobileAppSettingsScreen"), ajustes),
             [](const RouteContext& c) { return new MobileAppSettingsScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/interfaz"), QStringLiteral("AppearanceSettingsScreen"),
-                  QStringLiteral("Interfaz"), ajustes),
+      built(shell(QStringLiteral("/ajustes/interfaz"), QStringLiteral("AppearanceSettingsScreen"), ajustes),
             [](const RouteContext& c) { return new AppearanceSettingsScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/generales"), QStringLiteral("GeneralSettingsScreen"),
-                  QStringLiteral("Generales"), ajustes),
+      built(shell(QStringLiteral("/ajustes/generales"), QStringLiteral("GeneralSettingsScreen"), ajustes),
             [](const RouteContext& c) { return new GeneralSettingsScreen(c.ref); }),
-      built(shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), QStringLiteral("Acerca de"),
-                  ajustes),
+      built(shell(QStringLiteral("/ajustes/acerca-de"), QStringLiteral("AboutScreen"), ajustes),
             [](const RouteContext& c) { return new AboutScreen(c.ref); }),
       ventas(),
   };

@@ -1,4 +1,4 @@
-#include "ui/widgets/document_preview.h"
+#include "testsupport_ui/printing/document_preview.h"
 
 #include "services/printing/layout/laid_out_document.h"
 #include "services/printing/layout/page_painter.h"

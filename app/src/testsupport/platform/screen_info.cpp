@@ -1,4 +1,4 @@
-#include "base/platform/screen_info.h"
+#include "testsupport/platform/screen_info.h"
 
 #include <QCborArray>
 

@@ -1,4 +1,4 @@
-#include "data/seeds/big_shop_seed.h"
+#include "testsupport/seeds/big_shop_seed.h"
 
 #include "base/time/time_source.h"
 

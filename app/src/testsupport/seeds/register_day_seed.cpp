@@ -1,4 +1,4 @@
-#include "data/seeds/register_day_seed.h"
+#include "testsupport/seeds/register_day_seed.h"
 
 #include "store/engine/app_database.h"
 #include "store/engine/sql_value.h"

@@ -47,9 +47,9 @@ QList<qint64> idsOf(const QList<domain::Product>& list) {
 
 class KeyBufferTest : public ::testing::Test {
 protected:
-  ~KeyBufferTest() override { SaleKeyBuffer::stop(); }
   VirtualTimeSource time;
   testing_support::ScopedClock clock{time};
+  SaleKeyBuffer buffer;
 };
 
 // The cart panel's waits on a virtual clock.
@@ -63,42 +63,59 @@ protected:
 
 TEST_F(KeyBufferTest, KeepsAmountCharactersAndArrowsAndPassesTheRestOn) {
   // Inactive: nothing is kept.
-  EXPECT_FALSE(SaleKeyBuffer::handle(counterKey(Qt::Key_1, QStringLiteral("1"))));
-  SaleKeyBuffer::start();
-  EXPECT_TRUE(SaleKeyBuffer::handle(counterKey(Qt::Key_1, QStringLiteral("1"))));
-  EXPECT_TRUE(SaleKeyBuffer::handle(counterKey(Qt::Key_2, QStringLiteral("2"))));
-  EXPECT_TRUE(SaleKeyBuffer::handle(counterKey(Qt::Key_Comma, QStringLiteral(","))));
-  EXPECT_TRUE(SaleKeyBuffer::handle(counterKey(Qt::Key_5, QStringLiteral("5"), /*repeat=*/true)));
+  EXPECT_FALSE(buffer.handle(counterKey(Qt::Key_1, QStringLiteral("1"))));
+  buffer.start();
+  EXPECT_TRUE(buffer.handle(counterKey(Qt::Key_1, QStringLiteral("1"))));
+  EXPECT_TRUE(buffer.handle(counterKey(Qt::Key_2, QStringLiteral("2"))));
+  EXPECT_TRUE(buffer.handle(counterKey(Qt::Key_Comma, QStringLiteral(","))));
+  EXPECT_TRUE(buffer.handle(counterKey(Qt::Key_5, QStringLiteral("5"), /*repeat=*/true)));
   // Letters, keys without a character and releases pass on.
-  EXPECT_FALSE(SaleKeyBuffer::handle(counterKey(Qt::Key_A, QStringLiteral("a"))));
-  EXPECT_FALSE(SaleKeyBuffer::handle(counterKey(Qt::Key_F5, QString())));
-  EXPECT_FALSE(SaleKeyBuffer::handle(counterKey(Qt::Key_7, QStringLiteral("7"), false, QEvent::KeyRelease)));
-  EXPECT_TRUE(SaleKeyBuffer::handle(counterKey(Qt::Key_Down, QString())));
-  EXPECT_TRUE(SaleKeyBuffer::handle(counterKey(Qt::Key_Down, QString(), /*repeat=*/true)));
-  EXPECT_TRUE(SaleKeyBuffer::handle(counterKey(Qt::Key_Up, QString())));
-  EXPECT_TRUE(SaleKeyBuffer::handle(counterKey(Qt::Key_Down, QString())));
-  EXPECT_FALSE(SaleKeyBuffer::handle(counterKey(Qt::Key_Down, QString(), false, QEvent::KeyRelease)));
-  const auto [moves, typed] = SaleKeyBuffer::take();
+  EXPECT_FALSE(buffer.handle(counterKey(Qt::Key_A, QStringLiteral("a"))));
+  EXPECT_FALSE(buffer.handle(counterKey(Qt::Key_F5, QString())));
+  EXPECT_FALSE(buffer.handle(counterKey(Qt::Key_7, QStringLiteral("7"), false, QEvent::KeyRelease)));
+  EXPECT_TRUE(buffer.handle(counterKey(Qt::Key_Down, QString())));
+  EXPECT_TRUE(buffer.handle(counterKey(Qt::Key_Down, QString(), /*repeat=*/true)));
+  EXPECT_TRUE(buffer.handle(counterKey(Qt::Key_Up, QString())));
+  EXPECT_TRUE(buffer.handle(counterKey(Qt::Key_Down, QString())));
+  EXPECT_FALSE(buffer.handle(counterKey(Qt::Key_Down, QString(), false, QEvent::KeyRelease)));
+  const auto [moves, typed] = buffer.take();
   EXPECT_EQ(moves, 2);
   EXPECT_EQ(typed, QStringLiteral("12.5"));
-  EXPECT_FALSE(SaleKeyBuffer::isActive());
+  EXPECT_FALSE(buffer.isActive());
 }
 
 TEST_F(KeyBufferTest, DropsWhatIsNotTakenAfterThreeSecondsAndRestartsClean) {
-  SaleKeyBuffer::start();
-  SaleKeyBuffer::handle(counterKey(Qt::Key_9, QStringLiteral("9")));
+  buffer.start();
+  buffer.handle(counterKey(Qt::Key_9, QStringLiteral("9")));
   time.advance(2000);
   // A restart clears and gives a fresh 3 seconds.
-  SaleKeyBuffer::start();
-  EXPECT_EQ(SaleKeyBuffer::take().second, QString());
-  SaleKeyBuffer::start();
-  SaleKeyBuffer::handle(counterKey(Qt::Key_4, QStringLiteral("4")));
+  buffer.start();
+  EXPECT_EQ(buffer.take().second, QString());
+  buffer.start();
+  buffer.handle(counterKey(Qt::Key_4, QStringLiteral("4")));
   time.advance(2999);
-  EXPECT_TRUE(SaleKeyBuffer::isActive());
+  EXPECT_TRUE(buffer.isActive());
   time.advance(1);
-  EXPECT_FALSE(SaleKeyBuffer::isActive());
-  EXPECT_FALSE(SaleKeyBuffer::handle(counterKey(Qt::Key_4, QStringLiteral("4"))));
-  EXPECT_EQ(SaleKeyBuffer::take(), std::make_pair(0, QString()));
+  EXPECT_FALSE(buffer.isActive());
+  EXPECT_FALSE(buffer.handle(counterKey(Qt::Key_4, QStringLiteral("4"))));
+  EXPECT_EQ(buffer.take(), std::make_pair(0, QString()));
+}
+
+// Each container has its own buffer: what one keeps the other never sees.
+TEST_F(KeyBufferTest, EachContainerKeepsItsOwnKeys) {
+  ProviderContainer first;
+  ProviderContainer second;
+  SaleKeyBuffer& a = first.read(saleKeyBufferProvider);
+  SaleKeyBuffer& b = second.read(saleKeyBufferProvider);
+  a.start();
+  EXPECT_TRUE(a.handle(counterKey(Qt::Key_1, QStringLiteral("1"))));
+  EXPECT_FALSE(b.isActive());
+  EXPECT_FALSE(b.handle(counterKey(Qt::Key_2, QStringLiteral("2"))));
+  b.start();
+  EXPECT_TRUE(b.handle(counterKey(Qt::Key_3, QStringLiteral("3"))));
+  EXPECT_EQ(a.take().second, QStringLiteral("1"));
+  EXPECT_TRUE(b.isActive());
+  EXPECT_EQ(b.take().second, QStringLiteral("3"));
 }
 
 TEST(CounterSearchTest, MatchesNamesBarcodesAndTheStartOfTheId) {

@@ -50,7 +50,7 @@ class CounterScreenTest : public SalesTest {
 protected:
   ~CounterScreenTest() override {
     root.reset();
-    SaleKeyBuffer::stop();
+    ref().read(saleKeyBufferProvider).stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing_support::drainEvents();
   }
@@ -177,7 +177,7 @@ TEST_F(CounterScreenTest, F2OnAnEmptyCartShowsTheMessageAndStartsNoBuffer) {
   ASSERT_TRUE(waitUntil([&] { return root->snackBarHost()->isShowing(); }));
   EXPECT_EQ(root->snackBarHost()->currentBar()->message, QStringLiteral("El carrito está vacío"));
   EXPECT_EQ(root->snackBarHost()->currentBar()->durationMs, 900);
-  EXPECT_FALSE(SaleKeyBuffer::isActive());
+  EXPECT_FALSE(ref().read(saleKeyBufferProvider).isActive());
   EXPECT_EQ(popup<PaymentDialogContainer>(), nullptr);
 }
 
@@ -201,7 +201,7 @@ TEST_F(CounterScreenTest, HeldF2OpensOnePaymentDialogAndEscOnTopDoesNothingOnThe
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return popup<PaymentDialogContainer>() == nullptr && field()->hasFocus();
   }));
-  EXPECT_FALSE(SaleKeyBuffer::isActive());
+  EXPECT_FALSE(ref().read(saleKeyBufferProvider).isActive());
   EXPECT_EQ(ref().read(cartProvider).state().size(), 1);
 }
 
@@ -368,14 +368,15 @@ TEST_F(CounterScreenTest, QuantityDialogTakesTheBufferedDigitsAndGuardsItsClose)
   const domain::Product pan = ref().read(productsProvider).state().first();
   int closes = 0;
   auto openDialog = [&](const QString& typed) {
-    SaleKeyBuffer::start();
-    for (QChar c : typed) SaleKeyBuffer::handle(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+    ref().read(saleKeyBufferProvider).start();
+    for (QChar c : typed)
+      ref().read(saleKeyBufferProvider).handle(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
     auto* text = new QuantityText();
     auto* focus = new QuantityFocus();
     auto task = showQuantityDialog(QPointer<QWidget>(screen()), ref(), pan, text, focus, [&closes] { ++closes; });
     EXPECT_TRUE(waitUntil([&] {
       QuantityDialog* d = popup<QuantityDialog>();
-      return d && !SaleKeyBuffer::isActive();
+      return d && !ref().read(saleKeyBufferProvider).isActive();
     }));
     return std::make_tuple(std::move(task), text, focus);
   };
@@ -448,7 +449,7 @@ TEST_F(CounterScreenTest, AWholeSaleByKeyboardEmptiesTheCartAndShowsTheSuccessTi
   ASSERT_TRUE(waitUntil([&] { return !ref().read(cartProvider).state().isEmpty() && field()->hasFocus(); }));
   press(field(), Qt::Key_F2);
   ASSERT_TRUE(waitUntil([&] { return popup<PaymentDialogContainer>() != nullptr; }));
-  EXPECT_TRUE(SaleKeyBuffer::isActive());
+  EXPECT_TRUE(ref().read(saleKeyBufferProvider).isActive());
   PaymentDialogContainer* payment = popup<PaymentDialogContainer>();
   ASSERT_TRUE(waitUntil([&] { return payment->session()->selectedMethodId().has_value(); }));
   clock.time.advance(PaymentDialogContent::kReadyMs);

@@ -36,7 +36,7 @@ protected:
   ~CustomerPickerTest() override {
     picked_.reset();
     root.reset();
-    SaleKeyBuffer::stop();
+    ref().read(saleKeyBufferProvider).stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing_support::drainEvents();
     TimeSource::setCurrent(nullptr);

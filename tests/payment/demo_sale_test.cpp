@@ -38,13 +38,17 @@ protected:
     LocalLogService::stop();
     runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
     std::vector<ProviderOverride> overrides = demoSeedOverrides(dir_.path());
-    overrides.push_back(salesPortProvider.overrideWith([](Ref&) { return std::make_unique<FakeSalesPort>(); }));
+    overrides.push_back(salesPortProvider.overrideWith([](Ref& ref) {
+      auto fake = std::make_unique<FakeSalesPort>();
+      fake->ref = ref;
+      return fake;
+    }));
     container_ = std::make_unique<ProviderContainer>(std::move(overrides));
     TimeSource::setCurrent(&clock_);
   }
   ~DemoSaleTest() override {
     root_.reset();
-    SaleKeyBuffer::stop();
+    ref().read(saleKeyBufferProvider).stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing_support::drainEvents();
     runTask(ref().read(appDatabaseProvider).run([](AppDatabase&) { return 0; }));
@@ -90,7 +94,7 @@ protected:
     for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs})
       clock_.advance(stage);
     ASSERT_TRUE(
-        waitUntil([&] { return ref().read(cartProvider).state().isEmpty() && !CheckoutProcessor::isRunning(); }));
+        waitUntil([&] { return ref().read(cartProvider).state().isEmpty() && !CheckoutProcessor::isRunning(ref()); }));
   }
 
   VirtualTimeSource clock_;
@@ -115,7 +119,7 @@ TEST_F(DemoSaleTest, KeysTypedBeforeTheDialogShowsAreTakenOver) {
   testing_support::drainEvents();
   EXPECT_EQ(dialog()->session()->selectedMethodName(), QStringLiteral("SINPE Móvil"));
   EXPECT_EQ(dialog()->content()->amountField()->text(), QStringLiteral("12.5"));
-  EXPECT_FALSE(SaleKeyBuffer::isActive());
+  EXPECT_FALSE(ref().read(saleKeyBufferProvider).isActive());
 }
 
 TEST_F(DemoSaleTest, ACashSaleWithChangeAndACreditSaleThroughThePickerAreStored) {

@@ -45,7 +45,7 @@ protected:
     shown_.reset();
     picked_.reset();
     root.reset();
-    SaleKeyBuffer::stop();
+    ref().read(saleKeyBufferProvider).stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing_support::drainEvents();
     TimeSource::setCurrent(nullptr);

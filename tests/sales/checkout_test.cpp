@@ -77,7 +77,7 @@ TEST_F(CheckoutTest, CashSaleOfThreeLinesStoresEverythingOnceAndResetsTheCounter
 
   ASSERT_FALSE(port().runningAtSettings.isEmpty());
   EXPECT_TRUE(port().runningAtSettings.front()) << "the flag is up while the sale is stored";
-  EXPECT_FALSE(CheckoutProcessor::isRunning());
+  EXPECT_FALSE(CheckoutProcessor::isRunning(ref()));
   EXPECT_EQ(count("invoices", QStringLiteral("id = 1 AND is_credit = 0 AND balance = 0 AND status = 'active'"
                                              " AND total = 5500 AND customer_id = 1 AND fiscal_close_id = %1")
                                   .arg(closure_)),
@@ -282,7 +282,7 @@ TEST_F(CheckoutTest, TheRunningFlagGuardsOneSaleAtATime) {
   EXPECT_EQ(count("invoices"), 1);
   EXPECT_EQ(count("payments"), 1);
   EXPECT_EQ(stockOf(1), 9);
-  EXPECT_FALSE(CheckoutProcessor::isRunning());
+  EXPECT_FALSE(CheckoutProcessor::isRunning(ref()));
 
   testing_support::Gate printing;
   port().autoPrint = true;
@@ -292,21 +292,34 @@ TEST_F(CheckoutTest, TheRunningFlagGuardsOneSaleAtATime) {
       CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}),
                                               ref());
   ASSERT_TRUE(waitFor([&] { return printing.waiting(); }));
-  EXPECT_FALSE(CheckoutProcessor::isRunning()) << "the next sale may start while the receipt prints";
+  EXPECT_FALSE(CheckoutProcessor::isRunning(ref())) << "the next sale may start while the receipt prints";
 
   port().printGate = nullptr;
   fillCart();
   auto next =
       CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}),
                                               ref());
-  ASSERT_TRUE(CheckoutProcessor::isRunning());
+  ASSERT_TRUE(CheckoutProcessor::isRunning(ref()));
   printing.release();  // the earlier run ends here, before the next sale is stored
-  EXPECT_TRUE(CheckoutProcessor::isRunning()) << "the next sale keeps its guard";
+  EXPECT_TRUE(CheckoutProcessor::isRunning(ref())) << "the next sale keeps its guard";
   testing_support::runTask(std::move(printingSale));
   testing_support::runTask(std::move(next));
   EXPECT_EQ(count("invoices"), 3);
   EXPECT_EQ(port().printed.size(), 2u);
-  EXPECT_FALSE(CheckoutProcessor::isRunning());
+  EXPECT_FALSE(CheckoutProcessor::isRunning(ref()));
+}
+
+// The flag is the container's: a sale running in one leaves another free.
+TEST_F(CheckoutTest, TheRunningFlagBelongsToItsContainer) {
+  fillCart();
+  auto sale =
+      CheckoutProcessor::processPaymentResult(&view_, confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}),
+                                              ref());
+  ASSERT_TRUE(CheckoutProcessor::isRunning(ref()));
+  ProviderContainer other;
+  EXPECT_FALSE(CheckoutProcessor::isRunning(other.ref()));
+  testing_support::runTask(std::move(sale));
+  EXPECT_EQ(count("invoices"), 1);
 }
 
 // The system's own failures reach the cashier in Spanish; the log keeps the
@@ -376,7 +389,7 @@ TEST_F(CheckoutTest, FailureOnTheSecondItemLeavesNothingAndKeepsCartAndHeldState
   EXPECT_TRUE(ref().read(selectedCustomerProvider).state().has_value());
   EXPECT_TRUE(ref().read(invoiceProvider).state().invoices.isEmpty());
   EXPECT_EQ(&ref().read(invoiceProvider), &invoices) << "a failed sale does not rebuild the list";
-  EXPECT_FALSE(CheckoutProcessor::isRunning());
+  EXPECT_FALSE(CheckoutProcessor::isRunning(ref()));
   ASSERT_EQ(port().dialogs.size(), 1);
   EXPECT_TRUE(port().dialogs.front().startsWith(QStringLiteral("Error al Guardar|Detalle: ")));
   EXPECT_TRUE(port().dialogs.front().contains(QStringLiteral("injected item failure")));
@@ -422,7 +435,7 @@ TEST_F(CheckoutTest, RefusalsAndUnconfirmedResultsWriteNothing) {
                    QStringLiteral("Error crítico: No hay usuario en sesión.")}));
   EXPECT_EQ(count("invoices"), 0);
   EXPECT_EQ(ref().read(cartProvider).state().size(), 3);
-  EXPECT_FALSE(CheckoutProcessor::isRunning());
+  EXPECT_FALSE(CheckoutProcessor::isRunning(ref()));
 }
 
 TEST_F(CheckoutTest, LeavingTheViewDuringTheSaleSkipsMessageAndReceipt) {

@@ -24,8 +24,9 @@ SalesTest::SalesTest(std::vector<ProviderOverride> extra) {
                                             return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(
                                                                                            QStringLiteral("482913")));
                                           }),
-                                          salesPortProvider.overrideWith([this](Ref&) {
+                                          salesPortProvider.overrideWith([this](Ref& ref) {
                                             auto fake = std::make_unique<FakeSalesPort>();
+                                            fake->ref = ref;
                                             port_ = fake.get();
                                             return fake;
                                           })};

@@ -36,11 +36,12 @@ public:
   QStringList snackBars;
   // Whether a checkout was running when the settings were read (just before its transaction).
   mutable QList<bool> runningAtSettings;
+  Ref ref;  // the container this port belongs to
 
   std::optional<SessionUser> signedInUser() const override { return user; }
   bool temporaryAdminSessionOpen() const override { return tempAdmin; }
   std::optional<SalesSettings> generalSettings() const override {
-    runningAtSettings << CheckoutProcessor::isRunning();
+    runningAtSettings << CheckoutProcessor::isRunning(ref);
     return settings;
   }
   QCoro::Task<void> storeCloudBusinessId(QString id) override {

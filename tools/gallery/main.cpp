@@ -284,9 +284,9 @@ static bool showVentasState(AppRootView& root, Ref ref, const QString& state) {
     return true;
   }
   if (state == QLatin1String("quantity")) {
-    SaleKeyBuffer::start();
+    ref.read(saleKeyBufferProvider).start();
     for (QChar c : QStringLiteral("12"))
-      SaleKeyBuffer::handle(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+      ref.read(saleKeyBufferProvider).handle(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
     detach(showQuantityDialog(QPointer<QWidget>(screen), ref, products.first(), new QuantityText(), new QuantityFocus(),
                               {}),
            QStringLiteral("gallery"));

@@ -39,6 +39,8 @@ struct State {
   bool reportedFullQueue = false;
 };
 
+// Process-wide on purpose, like Qt's own message handler: every layer and
+// thread logs here without a container at hand, and the file is one per process.
 State& state() {
   static State s;
   return s;

@@ -37,6 +37,7 @@ struct PerfState {
   QPointer<PaintFrameProbe> probe;
 };
 
+// Process-wide on purpose, like the log it writes to: one window, one probe.
 PerfState& perf() {
   static PerfState s;
   return s;

@@ -31,12 +31,11 @@ const char* const CheckoutProcessor::kDownPaymentNote = "Prima / Adelanto inicia
 
 namespace {
 
-// The run holding the checkout-running flag, 0 when none; runs are numbered from 1.
-std::uint64_t g_flagHolder = 0;
-std::uint64_t g_lastRun = 0;
-
-void releaseFlag(std::uint64_t run) {
-  if (g_flagHolder == run) g_flagHolder = 0;
+// A run that ends after its container closed has no flag left to release.
+void releaseFlag(Ref ref, std::uint64_t run) {
+  if (!ref.isValid()) return;
+  CheckoutRunFlag& flag = ref.read(checkoutRunFlagProvider);
+  if (flag.holder == run) flag.holder = 0;
 }
 
 struct ResolvedCustomer {
@@ -94,7 +93,10 @@ QCoro::Task<void> mirrorSale(Ref ref, QString businessId, QString userName, QStr
 
 }  // namespace
 
-bool CheckoutProcessor::isRunning() { return g_flagHolder != 0; }
+const Provider<CheckoutRunFlag> checkoutRunFlagProvider("checkoutRunFlagProvider",
+                                                        [](Ref&) { return CheckoutRunFlag{}; });
+
+bool CheckoutProcessor::isRunning(Ref ref) { return ref.isValid() && ref.read(checkoutRunFlagProvider).holder != 0; }
 
 CreditTerms CheckoutProcessor::creditTerms(const QList<PaymentEntry>& payments, double total) {
   CreditTerms terms;
@@ -163,19 +165,20 @@ QCoro::Task<StoredSale> CheckoutProcessor::saveSale(AppDatabase& db, SaleWrite s
 QCoro::Task<void> CheckoutProcessor::processPaymentResult(QPointer<QObject> view, PaymentDialogResult result, Ref ref) {
   // Checked and taken before the first suspension: a second call with the same
   // cart (a double tap, F2 during the tap) must not store the sale again.
-  if (g_flagHolder != 0) {
+  CheckoutRunFlag& flag = ref.read(checkoutRunFlagProvider);
+  if (flag.holder != 0) {
     LocalLogService::log(QStringLiteral("⚠️ [Checkout] Ya hay un cobro en curso; se ignora el nuevo intento."));
     co_return;
   }
-  const std::uint64_t run = ++g_lastRun;
-  g_flagHolder = run;
+  const std::uint64_t run = ++flag.lastRun;
+  flag.holder = run;
   try {
     co_await _processPaymentResult(view, std::move(result), ref, run);
   } catch (...) {
-    releaseFlag(run);
+    releaseFlag(ref, run);
     throw;
   }
-  releaseFlag(run);
+  releaseFlag(ref, run);
 }
 
 // What the steps after the refusals carry: the inputs, each read once, and the
@@ -333,7 +336,7 @@ CheckoutProcessor::CloudSale CheckoutProcessor::cloudSale(Ref ref, const Pending
 void CheckoutProcessor::afterCommit(Ref ref, std::uint64_t run, const PendingSale& sale, qint64 invoiceId) {
   ref.read(cartProvider).clearCart();
   ref.read(selectedCustomerProvider).set(std::nullopt);
-  releaseFlag(run);
+  releaseFlag(ref, run);
   // Held state follows the database only now that the sale is committed.
   ref.invalidate(invoiceProvider);
   ref.invalidate(currentClosureProvider);

@@ -66,6 +66,14 @@ struct CreditTerms {
   qint64 downPaymentMethodId = 1;  // of the first entry that is not the unpaid rest
 };
 
+// The checkout-running flag of one container: the run holding it (0 when
+// none) and the number of the last run started; runs are numbered from 1.
+struct CheckoutRunFlag {
+  std::uint64_t holder = 0;
+  std::uint64_t lastRun = 0;
+};
+extern const Provider<CheckoutRunFlag> checkoutRunFlagProvider;
+
 class CheckoutProcessor {
 public:
   static const char* const kDownPaymentNote;  // "Prima / Adelanto inicial"
@@ -76,7 +84,7 @@ public:
   // leaves that sale's guard alone. A failure that escapes is passed on.
   static QCoro::Task<void> processPaymentResult(QPointer<QObject> view, PaymentDialogResult result, Ref ref);
   // True while a checkout runs, until its sale is committed.
-  static bool isRunning();
+  static bool isRunning(Ref ref);
 
   // Worker side: the sale's writes, inside one transaction (joined when one
   // runs).

@@ -19,10 +19,18 @@ const char* const CheckoutUtils::kCloudIdAlphabet = "abcdefghjkmnpqrstuvwxyz2345
 
 namespace {
 
-TimerHandle& successTimer() {
-  static TimerHandle timer;
-  return timer;
-}
+// The timer that clears the success text, one per container; a container that
+// ends stops its own.
+struct SuccessTimer {
+  TimerHandle handle;
+  SuccessTimer() = default;
+  SuccessTimer(const SuccessTimer&) = delete;
+  SuccessTimer& operator=(const SuccessTimer&) = delete;
+  ~SuccessTimer() { handle.cancel(); }
+};
+
+const Provider<SuccessTimer> successTimerProvider("successTimerProvider",
+                                                  [](Ref&) { return std::make_unique<SuccessTimer>(); });
 
 }  // namespace
 
@@ -64,7 +72,8 @@ QString CheckoutUtils::successText(qint64 invoiceId) {
 }
 
 void CheckoutUtils::showSuccessSnackBar(QPointer<QObject> view, Ref ref, qint64 invoiceId) {
-  successTimer().cancel();
+  // A container closed meanwhile has no timer left; the message says so below.
+  if (ref.isValid()) ref.read(successTimerProvider).handle.cancel();
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [view, ref, invoiceId] {
@@ -76,7 +85,8 @@ void CheckoutUtils::showSuccessSnackBar(QPointer<QObject> view, Ref ref, qint64 
         ref.read(topMessageProvider).set(successText(invoiceId));
       },
       Qt::QueuedConnection);
-  successTimer() = TimeSource::current().singleShot(4000, nullptr, [ref] {
+  if (!ref.isValid()) return;
+  ref.read(successTimerProvider).handle = TimeSource::current().singleShot(4000, nullptr, [ref] {
     if (ref.isValid()) ref.read(topMessageProvider).set(std::nullopt);
   });
 }

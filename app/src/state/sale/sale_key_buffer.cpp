@@ -1,23 +1,10 @@
 #include "state/sale/sale_key_buffer.h"
 
-#include "base/time/time_source.h"
-
 #include <QEvent>
 #include <QKeyEvent>
 #include <QRegularExpression>
 
 namespace {
-
-struct BufferState {
-  bool active = false;
-  QList<SaleKeyBuffer::Key> keys;
-  TimerHandle timer;
-};
-
-BufferState& buffer() {
-  static BufferState state;
-  return state;
-}
 
 const QRegularExpression& amountChar() {
   static const QRegularExpression pattern(QStringLiteral("^[0-9.,]$"));
@@ -26,19 +13,20 @@ const QRegularExpression& amountChar() {
 
 }  // namespace
 
+const Provider<SaleKeyBuffer> saleKeyBufferProvider("saleKeyBufferProvider",
+                                                    [](Ref&) { return std::make_unique<SaleKeyBuffer>(); });
+
 void SaleKeyBuffer::start() {
   stop();
-  BufferState& b = buffer();
-  b.active = true;
-  b.timer = TimeSource::current().singleShot(kLifetimeMs, nullptr, [] { SaleKeyBuffer::stop(); });
+  active_ = true;
+  timer_ = TimeSource::current().singleShot(kLifetimeMs, nullptr, [this] { stop(); });
 }
 
 void SaleKeyBuffer::stop() {
-  BufferState& b = buffer();
-  b.active = false;
-  b.keys.clear();
-  b.timer.cancel();
-  b.timer = TimerHandle();
+  active_ = false;
+  keys_.clear();
+  timer_.cancel();
+  timer_ = TimerHandle();
 }
 
 std::pair<int, QString> SaleKeyBuffer::take() {
@@ -51,22 +39,19 @@ std::pair<int, QString> SaleKeyBuffer::take() {
 }
 
 QList<SaleKeyBuffer::Key> SaleKeyBuffer::takeKeys() {
-  const QList<Key> keys = buffer().keys;
+  const QList<Key> keys = keys_;
   stop();
   return keys;
 }
 
-bool SaleKeyBuffer::isActive() { return buffer().active; }
-
 bool SaleKeyBuffer::handle(const QKeyEvent& event) {
-  BufferState& b = buffer();
-  if (!b.active || event.type() != QEvent::KeyPress) return false;
+  if (!active_ || event.type() != QEvent::KeyPress) return false;
   if (event.key() == Qt::Key_Down || event.key() == Qt::Key_Up) {
-    b.keys.append(Key{event.key() == Qt::Key_Down ? 1 : -1, QChar()});
+    keys_.append(Key{event.key() == Qt::Key_Down ? 1 : -1, QChar()});
     return true;
   }
   const QString text = event.text();
   if (text.isEmpty() || !amountChar().match(text).hasMatch()) return false;
-  b.keys.append(Key{0, text == QLatin1String(",") ? QLatin1Char('.') : text.front()});
+  keys_.append(Key{0, text == QLatin1String(",") ? QLatin1Char('.') : text.front()});
   return true;
 }

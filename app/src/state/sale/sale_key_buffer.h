@@ -2,11 +2,15 @@
 // The counter's one type-ahead buffer: while a dialog opens, the digits,
 // points (a comma kept as a point) and arrow presses typed meanwhile are held
 // here and taken over by the dialog once it is up. Whatever is not taken
-// within 3 seconds of start() is dropped.
+// within 3 seconds of start() is dropped. One per container.
 //
-//   SaleKeyBuffer::start();            // just before the dialog opens
-//   auto [moves, typed] = SaleKeyBuffer::take();
-//   QList<SaleKeyBuffer::Key> keys = SaleKeyBuffer::takeKeys();  // in typed order
+//   SaleKeyBuffer& buffer = ref.read(saleKeyBufferProvider);
+//   buffer.start();            // just before the dialog opens
+//   auto [moves, typed] = buffer.take();
+//   QList<SaleKeyBuffer::Key> keys = buffer.takeKeys();  // in typed order
+
+#include "base/state/provider.h"
+#include "base/time/time_source.h"
 
 #include <QList>
 #include <QString>
@@ -25,15 +29,27 @@ public:
     bool operator==(const Key&) const = default;
   };
 
-  // Restarts clean (also when active) with a fresh 3-second timer.
-  static void start();
-  static void stop();
-  // The move count and the typed text; stops the buffer.
-  static std::pair<int, QString> take();
-  // The kept keys in the order they were typed; stops the buffer.
-  static QList<Key> takeKeys();
-  // True when the key was kept. Presses and repeats count, releases never.
-  static bool handle(const QKeyEvent& event);
+  SaleKeyBuffer() = default;
+  ~SaleKeyBuffer() { stop(); }
+  SaleKeyBuffer(const SaleKeyBuffer&) = delete;
+  SaleKeyBuffer& operator=(const SaleKeyBuffer&) = delete;
 
-  static bool isActive();
+  // Restarts clean (also when active) with a fresh 3-second timer.
+  void start();
+  void stop();
+  // The move count and the typed text; stops the buffer.
+  std::pair<int, QString> take();
+  // The kept keys in the order they were typed; stops the buffer.
+  QList<Key> takeKeys();
+  // True when the key was kept. Presses and repeats count, releases never.
+  bool handle(const QKeyEvent& event);
+
+  bool isActive() const { return active_; }
+
+private:
+  bool active_ = false;
+  QList<Key> keys_;
+  TimerHandle timer_;
 };
+
+extern const Provider<SaleKeyBuffer> saleKeyBufferProvider;

@@ -31,6 +31,8 @@ const QPalette& platformPalette() {
   return palette;
 }
 
+// Process-wide on purpose, like the application's style and palette it sets:
+// every widget paints with the one theme applied.
 std::unique_ptr<AppTheme>& appliedSlot() {
   static std::unique_ptr<AppTheme> slot;
   return slot;

@@ -804,7 +804,7 @@ bool PaymentDialogContent::handleKey(QKeyEvent* event) {
   // Until the field holds its first text selected, what is typed belongs to
   // the counter's buffer, which the first choice then replays: a key landing
   // in between would be appended to the pre-filled total.
-  if (handingOver_ && SaleKeyBuffer::isActive() && SaleKeyBuffer::handle(*event)) return true;
+  if (handingOver_ && ref_.read(saleKeyBufferProvider).handle(*event)) return true;
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (mods != Qt::NoModifier) return false;
   const int key = event->key();
@@ -965,7 +965,7 @@ void PaymentDialogContainer::scheduleFirstChoice() {
     }
     if (!self->session_->chooseFirst()) return;
     // One step, with no event in between: choice, replay, selection.
-    const QList<SaleKeyBuffer::Key> keys = SaleKeyBuffer::takeKeys();
+    const QList<SaleKeyBuffer::Key> keys = self->ref_.read(saleKeyBufferProvider).takeKeys();
     self->session_->replay(keys);
     self->content_->finishHandOver(keys.isEmpty() || keys.last().move != 0);
   });
@@ -986,7 +986,7 @@ void PaymentDialogContainer::requestFocus() {
 
 void PaymentDialogContainer::keyPressEvent(QKeyEvent* event) {
   if (content_ && content_->handleKey(event)) return;
-  if (!content_ && SaleKeyBuffer::isActive() && SaleKeyBuffer::handle(*event)) return;
+  if (!content_ && ref_.read(saleKeyBufferProvider).handle(*event)) return;
   if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
     session_->cancel();
     return;

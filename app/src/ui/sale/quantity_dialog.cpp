@@ -202,7 +202,7 @@ void QuantityDialog::showEvent(QShowEvent* event) {
 void QuantityDialog::firstFrame() {
   if (firstFrameDone_ || closed_) return;
   firstFrameDone_ = true;
-  const QString typed = SaleKeyBuffer::take().second;
+  const QString typed = ref_.read(saleKeyBufferProvider).take().second;
   QString digits;
   for (QChar c : typed)
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);

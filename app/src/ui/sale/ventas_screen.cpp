@@ -327,7 +327,7 @@ bool VentasScreen::isFrontRoute() const {
 void VentasScreen::prepareForDialog(bool captureKeys) {
   if (VentasSearchBar* bar = search_->bar()) bar->cancelPendingFocus();
   root_->setFocus(Qt::OtherFocusReason);
-  if (captureKeys) SaleKeyBuffer::start();
+  if (captureKeys) ref_.read(saleKeyBufferProvider).start();
 }
 
 void VentasScreen::restoreSearchFocusFromRoot() {
@@ -357,8 +357,8 @@ void VentasScreen::openCheckout() {
   }
   prepareForDialog(true);
   QPointer<VentasScreen> self(this);
-  detach(cart_->state().openPaymentDialogOnly([self] {
-    SaleKeyBuffer::stop();
+  detach(cart_->state().openPaymentDialogOnly([self, ref = ref_] {
+    if (ref.isValid()) ref.read(saleKeyBufferProvider).stop();
     if (self) self->restoreSearchFocusFromRoot();
   }),
          QStringLiteral("VentasScreen::openCheckout"));
@@ -368,7 +368,7 @@ bool VentasScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == titleHost_ && event->type() == QEvent::Resize) placeTitle(titleTween_->value());
   if (watched == root_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (holdsKeyFocus(root_) && SaleKeyBuffer::handle(*key)) return true;
+    if (holdsKeyFocus(root_) && ref_.read(saleKeyBufferProvider).handle(*key)) return true;
     if (key->modifiers() & ~(Qt::KeypadModifier)) return false;
     if (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Escape) {
       if (key->isAutoRepeat()) return true;

@@ -179,7 +179,7 @@ void CheckoutButton::paintEvent(QPaintEvent*) {
 }
 
 QCoro::Task<std::optional<PaymentDialogResult>> CheckoutButton::openPaymentDialog(QPointer<QWidget> context, Ref ref) {
-  if ((context && !isFront(context)) || CheckoutProcessor::isRunning()) co_return std::nullopt;
+  if ((context && !isFront(context)) || CheckoutProcessor::isRunning(ref)) co_return std::nullopt;
   auto shown = showPaymentDialog(context, ref);
   const PaymentDialogResult result = co_await std::move(shown);
   co_return result;

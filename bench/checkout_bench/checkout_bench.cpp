@@ -21,7 +21,7 @@
 // update (the time the screen cannot answer), after_ms its wall time.
 
 #include "store/engine/app_database.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "data/schema/creation_sequence.h"
 #include "testsupport/seeds/big_shop_seed.h"
 #include "state/catalog/products_provider.h"
@@ -169,7 +169,7 @@ struct Shop {
     db = std::make_unique<AppDatabase>(dir.path(), schemaMigrationStrategy(QStringLiteral("715320")));
     if (!fromCache) {
       drive(db->transaction([](AppDatabase& d) {
-        d.member<PaymentMethodDao>().seedDefaultMethods();
+        d.member<PaymentMethodRepository>().seedDefaultMethods();
         return 0;
       }));
       drive(db->run([shape](AppDatabase& d) {

@@ -6,7 +6,7 @@
 
 #include "base/state/provider_container.h"
 #include "store/engine/app_database.h"
-#include "data/register/closing_settings_dao.h"
+#include "data/register/closing_settings_repository.h"
 #include "data/schema/creation_sequence.h"
 #include "state/shell/app_database_provider.h"
 #include "state/settings/general_settings_provider.h"
@@ -174,10 +174,10 @@ TEST_F(ClosureReprintTest, MovementsAndSettingsEdgeCases) {
   move(id, "add", 200, "", false, at(5, 10, 0));
   move(id, "ajuste", 75, "Redondeo", false, at(5, 11, 0));
   runTask(db().run([](AppDatabase& d) {
-    ClosingPreviewModel s = d.member<ClosingSettingsDao>().getSettings();
+    ClosingPreviewModel s = d.member<ClosingSettingsRepository>().loadSettings();
     s.businessName = QStringLiteral("La Espiga");
     s.address = QStringLiteral("Avenida 2");
-    d.member<ClosingSettingsDao>().saveSettings(s);
+    d.member<ClosingSettingsRepository>().saveSettings(s);
     return 0;
   }));
 
@@ -308,9 +308,9 @@ TEST_F(ClosureReprintTest, AReprintPrintsWhatTheClosingWasWhateverTheSwitchSaysT
 
   for (const char* paper : {"A4", "80mm"}) {
     runTask(db().run([paper](AppDatabase& d) {
-      ClosingPreviewModel s = d.member<ClosingSettingsDao>().getSettings();
+      ClosingPreviewModel s = d.member<ClosingSettingsRepository>().loadSettings();
       s.paperSize = QString::fromUtf8(paper);
-      d.member<ClosingSettingsDao>().saveSettings(s);
+      d.member<ClosingSettingsRepository>().saveSettings(s);
       return 0;
     }));
     for (const auto& [id, withShifts] : {std::pair(plain, false), std::pair(shifted, true)}) {

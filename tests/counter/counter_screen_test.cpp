@@ -4,7 +4,7 @@
 #include "ui/shell/app_router.h"
 #include "base/time/virtual_time_source.h"
 #include "domain/customers/customer_model.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "store/catalog/products_table.h"
 #include "state/catalog/products_provider.h"
 #include "state/sale/cart_provider.h"
@@ -93,7 +93,7 @@ protected:
       for (const PaymentMethodModel& m : {PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true},
                                           PaymentMethodModel{0, QStringLiteral("Tarjeta"), true, false},
                                           PaymentMethodModel{0, QStringLiteral("SINPE"), true, false}})
-        d.member<PaymentMethodDao>().insertPaymentMethod(m);
+        d.member<PaymentMethodRepository>().addPaymentMethod(m);
       return 0;
     });
     openRegister();

@@ -3,7 +3,7 @@
 #include "data_fixture.h"
 
 #include "base/format/app_currencies.h"
-#include "data/catalog/categories_dao.h"
+#include "data/catalog/categories_repository.h"
 #include "data/customers/customer_dao.h"
 #include "data/catalog/products_dao.h"
 #include "store/catalog/categories_table.h"
@@ -27,7 +27,7 @@ using CatalogDataTest = DataTest;
 
 TEST_F(CatalogDataTest, ProductsCarryTheirCategoryNameOrNone) {
   const qint64 cat = run([](AppDatabase& d) {
-    return d.member<CategoriesDao>().addCategory(CategoriesCompanion::insert(QStringLiteral("Panes")));
+    return d.member<CategoriesRepository>().addCategory(CategoriesCompanion::insert(QStringLiteral("Panes")));
   });
   addProduct(10, QStringLiteral("Baguette"), 5, cat);
   addProduct(11, QStringLiteral("Suelto"), 5);
@@ -38,7 +38,7 @@ TEST_F(CatalogDataTest, ProductsCarryTheirCategoryNameOrNone) {
   EXPECT_EQ(byId(11)->categoryName, std::nullopt);
   EXPECT_FALSE(byId(12));
 
-  run([cat](AppDatabase& d) { d.member<CategoriesDao>().deleteCategory(cat); });
+  run([cat](AppDatabase& d) { d.member<CategoriesRepository>().deleteCategory(cat); });
   const auto all = run([](AppDatabase& d) { return ProductRepository(d).getAllProducts(); });
   ASSERT_EQ(all.size(), 2);
   for (const auto& p : all) EXPECT_EQ(p.categoryName, std::nullopt) << p.name.toStdString();
@@ -50,7 +50,9 @@ TEST_F(CatalogDataTest, ProductsCarryTheirCategoryNameOrNone) {
   EXPECT_THROW(run([noId](AppDatabase& d) { ProductRepository(d).updateProduct(noId); }), std::invalid_argument);
   CategoriesCompanion noCategoryId;
   noCategoryId.name = QStringLiteral("X");
-  EXPECT_THROW(run([noCategoryId](AppDatabase& d) { return d.member<CategoriesDao>().updateCategory(noCategoryId); }),
+  EXPECT_THROW(run([noCategoryId](AppDatabase& d) {
+                 return d.member<CategoriesRepository>().updateCategory(noCategoryId);
+               }),
                std::invalid_argument);
 }
 

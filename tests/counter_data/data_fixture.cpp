@@ -1,7 +1,7 @@
 #include "data_fixture.h"
 
 #include "data/register/fiscal_closure_dao.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "data/register/work_shifts_dao.h"
 #include "data/schema/creation_sequence.h"
 #include "store/access/users_table.h"
@@ -30,7 +30,7 @@ void DataTest::withoutForeignKeys(const QString& sql) {
 
 qint64 DataTest::addMethod(const QString& name, bool active, bool acceptsChange) {
   return run([=](AppDatabase& d) {
-    return d.member<PaymentMethodDao>().insertPaymentMethod(PaymentMethodModel{0, name, active, acceptsChange});
+    return d.member<PaymentMethodRepository>().addPaymentMethod(PaymentMethodModel{0, name, active, acceptsChange});
   });
 }
 

@@ -2,11 +2,10 @@
 
 #include "base/state/provider_container.h"
 #include "data/customers/customer_dao.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "data/schema/creation_sequence.h"
 #include "store/sale/customers_table.h"
 #include "data/customers/customer_repository.h"
-#include "data/sale/payment_method_repository.h"
 #include "state/shell/app_database_provider.h"
 #include "state/shell/data_access_providers.h"
 #include "support/async_test.h"
@@ -44,8 +43,8 @@ TEST(DataAccessProvidersTest, HandlesRunOnTheSharedDatabaseAndCustomerOneIsResto
   }));
   EXPECT_EQ(one, QStringLiteral("Consumidor final"));
 
-  runTask(container.read(paymentMethodDaoProvider).run([](PaymentMethodDao& dao) {
-    dao.seedDefaultMethods();
+  runTask(db.run([](AppDatabase& d) {
+    d.member<PaymentMethodRepository>().seedDefaultMethods();
     return 0;
   }));
   const auto methods =

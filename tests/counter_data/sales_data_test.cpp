@@ -5,8 +5,8 @@
 #include "data/register/fiscal_closure_dao.h"
 #include "data/sale/invoice_dao.h"
 #include "data/sale/invoice_item_dao.h"
-#include "data/sale/payment_dao.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_repository.h"
+#include "data/sale/payment_method_repository.h"
 #include "store/sale/invoices_table.h"
 #include "data/sale/invoice_item_repository.h"
 #include "data/sale/invoice_repository.h"
@@ -129,7 +129,8 @@ TEST_F(InvoiceDataTest, AddInvoiceStampsTheOpenClosureAndTheSellersShift) {
   row = run([third](AppDatabase& d) { return d.member<InvoiceDao>().getInvoiceById(third); });
   EXPECT_EQ(row->workShiftId, shift);
   EXPECT_EQ(row->status, QStringLiteral("active"));
-  const auto payments = run([third](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByInvoice(third); });
+  const auto payments =
+      run([third](AppDatabase& d) { return d.member<PaymentRepository>().getPaymentsByInvoice(third); });
   ASSERT_EQ(payments.size(), 2u);
   EXPECT_EQ(payments[0].receivedAmount, 40.0);
   EXPECT_EQ(payments[0].changeGiven, 0.0);
@@ -156,21 +157,26 @@ TEST_F(InvoiceDataTest, AddInvoiceFailsAndStoresNothing) {
 TEST_F(InvoiceDataTest, VoidDeletesPaymentsAndClearsACreditBalance) {
   const qint64 closure = openClosure();
   const qint64 cash = addMethod(QStringLiteral("Efectivo"));
-  EXPECT_TRUE(run([closure](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByClosure(closure); }).empty());
+  EXPECT_TRUE(
+      run([closure](AppDatabase& d) { return d.member<PaymentRepository>().getPaymentsByClosure(closure); }).empty());
 
   const qint64 id = addInvoice(sale(), {entry(cash, 30.0)});
   EXPECT_EQ(run([id](AppDatabase& d) { return d.member<InvoiceDao>().markAsCredit(id, 70.0); }), 1);
   const auto credit = run([id](AppDatabase& d) { return InvoiceRepository(d).getInvoiceById(id); });
   EXPECT_TRUE(credit->isCredit);
   EXPECT_EQ(credit->balance, 70.0);
-  EXPECT_EQ(run([closure](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByClosure(closure); }).size(), 1u);
+  EXPECT_EQ(run([closure](AppDatabase& d) {
+              return d.member<PaymentRepository>().getPaymentsByClosure(closure);
+            }).size(),
+            1u);
 
   transaction([id](AppDatabase& d) { InvoiceRepository(d).voidInvoice(id); });
   const auto voided = run([id](AppDatabase& d) { return InvoiceRepository(d).getInvoiceById(id); });
   EXPECT_TRUE(voided->isVoided());
   EXPECT_EQ(voided->balance, 0.0);
   EXPECT_TRUE(voided->isCredit);
-  EXPECT_TRUE(run([closure](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByClosure(closure); }).empty());
+  EXPECT_TRUE(
+      run([closure](AppDatabase& d) { return d.member<PaymentRepository>().getPaymentsByClosure(closure); }).empty());
   // Voiding again changes nothing more.
   transaction([id](AppDatabase& d) { InvoiceRepository(d).voidInvoice(id); });
   EXPECT_EQ(count(QStringLiteral("invoices"), QStringLiteral("status = 'voided'")), 1);
@@ -260,7 +266,7 @@ TEST_F(InvoiceDataTest, SyncMarks) {
 TEST_F(InvoiceDataTest, LastChangeGivenFollowsTheNewestPaymentAfterSince) {
   openClosure();
   const qint64 cash = addMethod(QStringLiteral("Efectivo"));
-  auto watch = PaymentDao::watchLastChangeGiven(db(), QDateTime::currentDateTime().addSecs(-60));
+  auto watch = PaymentRepository::watchLastChangeGiven(db(), QDateTime::currentDateTime().addSecs(-60));
   testing_support::runTask(watch->next());
   EXPECT_EQ(*watch->latest(), std::nullopt);
 
@@ -281,35 +287,37 @@ TEST_F(InvoiceDataTest, PaymentsWithMethodsLeaveOutPaymentsWithoutAMethodRow) {
   const qint64 id = addInvoice(sale(), {entry(cash, 60.0)});
   withoutForeignKeys(
       QStringLiteral("INSERT INTO payments (invoice_id, method_id, amount) VALUES (%1, 555, 40.0)").arg(id));
-  const auto rows = run([id](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsWithMethodsByInvoice(id); });
+  const auto rows =
+      run([id](AppDatabase& d) { return d.member<PaymentRepository>().getPaymentsWithMethodsByInvoice(id); });
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].method.name, QStringLiteral("Efectivo"));
   EXPECT_EQ(rows[0].payment.amount, 60.0);
 }
 
 TEST_F(DataTest, PaymentMethodSeedingAndUpdates) {
-  run([](AppDatabase& d) { d.member<PaymentMethodDao>().seedDefaultMethods(); });
-  run([](AppDatabase& d) { d.member<PaymentMethodDao>().seedDefaultMethods(); });
-  auto methods = run([](AppDatabase& d) { return d.member<PaymentMethodDao>().getAllMethods(); });
+  run([](AppDatabase& d) { d.member<PaymentMethodRepository>().seedDefaultMethods(); });
+  run([](AppDatabase& d) { d.member<PaymentMethodRepository>().seedDefaultMethods(); });
+  auto methods = run([](AppDatabase& d) { return d.member<PaymentMethodRepository>().getAllMethods(); });
   ASSERT_EQ(methods.size(), 2u);
   EXPECT_EQ(methods[0], (PaymentMethodModel{1, QStringLiteral("Efectivo"), true, true}));
   EXPECT_EQ(methods[1], (PaymentMethodModel{2, QStringLiteral("Tarjeta"), true, false}));
 
   EXPECT_TRUE(run([m = methods[1].copyWith(std::nullopt, false)](AppDatabase& d) {
-    return d.member<PaymentMethodDao>().updatePaymentMethod(m);
+    return d.member<PaymentMethodRepository>().updatePaymentMethod(m);
   }));
   EXPECT_FALSE(run([](AppDatabase& d) {
-    return d.member<PaymentMethodDao>().updatePaymentMethod(PaymentMethodModel{99, QStringLiteral("X"), true, false});
+    return d.member<PaymentMethodRepository>().updatePaymentMethod(
+        PaymentMethodModel{99, QStringLiteral("X"), true, false});
   }));
-  methods = run([](AppDatabase& d) { return d.member<PaymentMethodDao>().getAllMethods(); });
+  methods = run([](AppDatabase& d) { return d.member<PaymentMethodRepository>().getAllMethods(); });
   ASSERT_EQ(methods.size(), 2u);
   EXPECT_FALSE(methods[1].isActive);
 }
 
 TEST_F(DataTest, PaymentMethodSeedingSkipsATableOfInactiveMethods) {
   addMethod(QStringLiteral("Vieja"), false);
-  run([](AppDatabase& d) { d.member<PaymentMethodDao>().seedDefaultMethods(); });
-  const auto methods = run([](AppDatabase& d) { return d.member<PaymentMethodDao>().getAllMethods(); });
+  run([](AppDatabase& d) { d.member<PaymentMethodRepository>().seedDefaultMethods(); });
+  const auto methods = run([](AppDatabase& d) { return d.member<PaymentMethodRepository>().getAllMethods(); });
   ASSERT_EQ(methods.size(), 1u);
   EXPECT_EQ(methods[0].name, QStringLiteral("Vieja"));
 }
@@ -330,7 +338,7 @@ TEST_F(DatedInvoiceDataTest, APaymentAndItsClosureAreDatedByTheTimeSource) {
   const auto opened = run([closure](AppDatabase& d) { return d.member<FiscalClosureDao>().getById(closure); });
   ASSERT_TRUE(opened.has_value());
   EXPECT_EQ(opened->startDateTime, QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
-  const auto payments = run([id](AppDatabase& d) { return d.member<PaymentDao>().getPaymentsByInvoice(id); });
+  const auto payments = run([id](AppDatabase& d) { return d.member<PaymentRepository>().getPaymentsByInvoice(id); });
   ASSERT_EQ(payments.size(), 1u);
   EXPECT_EQ(payments[0].date, QDateTime(QDate(2031, 5, 6), QTime(7, 9, 39)));
 }

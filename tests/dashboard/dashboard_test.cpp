@@ -14,6 +14,7 @@
 #include "state/notifications/notification_center_provider.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/register/work_shift_providers.h"
+#include "state/sale/checkout_processor.h"
 #include "state/sale/invoice_provider.h"
 #include "state/sale/payment_provider.h"
 #include "state/settings/general_settings_provider.h"
@@ -168,7 +169,7 @@ protected:
     m.isCredit = credit;
     m.balance = balance;
     const qint64 id = runTask(db().transaction([m, payments](AppDatabase& d) {
-      const qint64 stored = InvoiceNotifier::storeInvoice(d, m, payments, 1).id;
+      const qint64 stored = CheckoutProcessor::storeInvoice(d, m, payments, 1).id;
       // The checkout marks a credit sale after storing it.
       if (m.isCredit)
         d.customStatement(QStringLiteral("UPDATE invoices SET is_credit = 1, balance = ? WHERE id = ?"),

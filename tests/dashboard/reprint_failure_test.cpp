@@ -5,7 +5,7 @@
 #include "../print_design/print_db_fixture.h"
 
 #include "store/engine/database_records.h"
-#include "state/sale/invoice_provider.h"
+#include "state/sale/checkout_processor.h"
 #include "state/sale/sales_port.h"
 #include "state/printing/billing_preview_provider.h"
 #include "state/settings/billing_settings_provider.h"
@@ -42,7 +42,7 @@ TEST_F(ReprintFailureTest, TheFailedPrintIsSaidWhereTheReprintWasAskedFor) {
   // A stored sale; who sold it and to whom do not matter to the print.
   const qint64 id = runTask(db().run([sale](AppDatabase& d) {
     d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    const qint64 stored = InvoiceNotifier::storeInvoice(d, sale, {}, 1).id;
+    const qint64 stored = CheckoutProcessor::storeInvoice(d, sale, {}, 1).id;
     d.customStatement(QStringLiteral("PRAGMA foreign_keys = ON"));
     return stored;
   }));

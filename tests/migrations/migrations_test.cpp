@@ -7,7 +7,7 @@
 
 #include "domain/register/closing_preview_model.h"
 #include "store/engine/database_records.h"
-#include "data/register/closing_settings_dao.h"
+#include "data/register/closing_settings_repository.h"
 #include "data/schema/app_database_migrations.h"
 #include "store/register/closing_settings_table_table.h"
 #include "store/settings/general_settings_table_table.h"
@@ -475,7 +475,7 @@ TEST(MigrationSteps, AFileAtTheCurrentVersionGainsAMissingColumnWhenItOpens) {
                                     "INTEGER NOT NULL DEFAULT 0;"
                                     "ALTER TABLE closing_settings_table DROP COLUMN email_closure_report_enabled;"
                                     "PRAGMA user_version = 74;"));
-  const auto closing = up.open([](AppDatabase& d) { return d.member<ClosingSettingsDao>().getSettings(); });
+  const auto closing = up.open([](AppDatabase& d) { return d.member<ClosingSettingsRepository>().loadSettings(); });
   EXPECT_FALSE(closing.emailClosureReportEnabled);
   EXPECT_EQ(closing.businessName, QStringLiteral("Panadería La Espiga"));
   EXPECT_EQ(up.lines(), Lines{"🩹 Esquema: columna agregada closing_settings_table.email_closure_report_enabled"});

@@ -10,7 +10,7 @@
 #include "domain/register/closing_preview_model.h"
 #include "store/engine/app_database.h"
 #include "store/engine/database_records.h"
-#include "data/register/closing_settings_dao.h"
+#include "data/register/closing_settings_repository.h"
 #include "data/payroll/employee_movements_dao.h"
 #include "data/payroll/employees_dao.h"
 #include "data/settings/general_settings_dao.h"
@@ -144,7 +144,7 @@ protected:
     sql(QStringLiteral("UPDATE general_settings_table SET business_email = ?"), {value});
   }
   void closingSettings(const QString& assignments, SqlArgs args = {}) {
-    runTask(db().run([](AppDatabase& d) { return d.member<ClosingSettingsDao>().getSettings(); }));
+    runTask(db().run([](AppDatabase& d) { return d.member<ClosingSettingsRepository>().loadSettings(); }));
     sql(QStringLiteral("UPDATE closing_settings_table SET ") + assignments, std::move(args));
   }
   // Waits for a holder's first state that is not loading.

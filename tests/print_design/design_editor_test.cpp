@@ -5,7 +5,7 @@
 #include "print_db_fixture.h"
 
 #include "store/engine/app_database.h"
-#include "data/printing/billing_preview_repository.h"
+#include "data/settings/billing_settings_repository.h"
 #include "state/printing/print_design_editor.h"
 #include "state/printing/billing_preview_provider.h"
 #include "state/register/closing_settings_provider.h"
@@ -22,14 +22,15 @@ using testing_support::runTask;
 class DesignEditorTest : public print_design_test::PrintDbTest {
 protected:
   void storeBilling(BillingPreviewModel d) {
-    runTask(container_->read(billingPreviewRepositoryProvider).run([d](BillingPreviewRepository& r) {
-      r.save(d);
+    runTask(container_->read(billingSettingsRepositoryProvider).run([d](BillingSettingsRepository& r) {
+      r.savePreview(d);
       return 0;
     }));
   }
   BillingPreviewModel storedBilling() {
-    return runTask(
-        container_->read(billingPreviewRepositoryProvider).run([](BillingPreviewRepository& r) { return r.load(); }));
+    return runTask(container_->read(billingSettingsRepositoryProvider).run([](BillingSettingsRepository& r) {
+      return r.loadPreview();
+    }));
   }
   template <class N>
   void load(N& notifier) {

@@ -5,7 +5,7 @@
 #include "print_db_fixture.h"
 
 #include "store/engine/app_database.h"
-#include "data/printing/billing_preview_repository.h"
+#include "data/settings/billing_settings_repository.h"
 #include "state/printing/billing_preview_provider.h"
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/settings_access_providers.h"
@@ -112,8 +112,10 @@ TEST_F(DesignNotifierTest, TwentyKeystrokesStoreAndShowTheLastText) {
   ASSERT_FALSE(published.isEmpty());
   EXPECT_EQ(published.last(), last);
   for (qsizetype i = 1; i < published.size(); ++i) EXPECT_GT(published[i].size(), published[i - 1].size());
-  const BillingPreviewModel stored = runTask(
-      container_->read(billingPreviewRepositoryProvider).run([](BillingPreviewRepository& r) { return r.load(); }));
+  const BillingPreviewModel stored =
+      runTask(container_->read(billingSettingsRepositoryProvider).run([](BillingSettingsRepository& r) {
+        return r.loadPreview();
+      }));
   EXPECT_EQ(stored.businessName, last);
 }
 

@@ -6,7 +6,7 @@
 #include "print_db_fixture.h"
 
 #include "store/engine/app_database.h"
-#include "data/register/closing_settings_dao.h"
+#include "data/register/closing_settings_repository.h"
 #include "services/register/movement_pdf.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ protected:
 
   void settings(const QString& printer, const QString& paper) {
     runTask(db().run([printer, paper](AppDatabase& d) {
-      ClosingSettingsDao dao(d);
-      ClosingPreviewModel s = dao.getSettings();
+      ClosingSettingsRepository dao(d);
+      ClosingPreviewModel s = dao.loadSettings();
       s.printerName = printer;
       s.paperSize = paper;
       s.businessName = QStringLiteral("Panadería La Espiga");

@@ -5,7 +5,7 @@
 #include "base/async/detach.h"
 #include "domain/customers/customer_model.h"
 #include "data/register/fiscal_closure_dao.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "data/customers/customer_repository.h"
 #include "data/sale/invoice_repository.h"
 #include "services/printing/pdf_viewer_launcher.h"
@@ -61,7 +61,7 @@ protected:
       c.createdAt = QDateTime::currentDateTime();
       CustomerRepository(d).addClient(c);
       d.member<FiscalClosureDao>().openClosure(0.0);
-      return d.member<PaymentMethodDao>().insertPaymentMethod(
+      return d.member<PaymentMethodRepository>().addPaymentMethod(
           PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true});
     });
   }

@@ -6,7 +6,7 @@
 
 #include "domain/customers/customer_model.h"
 #include "data/register/fiscal_closure_dao.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "data/customers/customer_repository.h"
 #include "data/sale/invoice_repository.h"
 #include "state/receivables/receivables_rules.h"
@@ -100,7 +100,7 @@ protected:
   DebtPaymentTest() {
     signIn({});
     efectivo = run([](AppDatabase& d) {
-      return d.member<PaymentMethodDao>().insertPaymentMethod(
+      return d.member<PaymentMethodRepository>().addPaymentMethod(
           PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true});
     });
     run([](AppDatabase& d) {

@@ -7,7 +7,7 @@
 
 #include "base/state/provider_container.h"
 #include "store/engine/app_database.h"
-#include "data/register/closing_settings_dao.h"
+#include "data/register/closing_settings_repository.h"
 #include "data/schema/creation_sequence.h"
 #include "testsupport/cloud/service_call_log.h"
 #include "state/shell/app_database_provider.h"
@@ -123,7 +123,7 @@ protected:
   }
   void closingSettings(const QString& assignments) {
     // The row exists once read.
-    runTask(db().run([](AppDatabase& d) { return d.member<ClosingSettingsDao>().getSettings(); }));
+    runTask(db().run([](AppDatabase& d) { return d.member<ClosingSettingsRepository>().loadSettings(); }));
     sql(QStringLiteral("UPDATE closing_settings_table SET ") + assignments);
   }
   QString logText() { return runTask(LocalLogService::readLogs()); }

@@ -1,7 +1,7 @@
 #include "sales_fixture.h"
 
 #include "data/register/fiscal_closure_dao.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "data/schema/creation_sequence.h"
 #include "store/catalog/products_table.h"
 #include "testsupport/cloud/service_call_log.h"
@@ -73,7 +73,7 @@ qint64 SalesTest::stockOf(qint64 productId) {
 
 qint64 SalesTest::addMethod(const QString& name) {
   return run([name](AppDatabase& d) {
-    return d.member<PaymentMethodDao>().insertPaymentMethod(PaymentMethodModel{0, name, true, false});
+    return d.member<PaymentMethodRepository>().addPaymentMethod(PaymentMethodModel{0, name, true, false});
   });
 }
 

@@ -1,6 +1,6 @@
-// The shared settings and access-control DAOs and repositories: each provider
-// hands out a handle over the database of appDatabaseProvider whose units
-// reach a working DAO or repository.
+// The shared settings and access-control repositories: each provider hands
+// out a handle over the database of appDatabaseProvider whose units reach a
+// working repository; the DAOs under them answer inside a unit.
 
 #include "settings_data_fixture.h"
 
@@ -10,9 +10,8 @@
 #include "domain/register/closing_preview_model.h"
 #include "domain/settings/general_settings_model.h"
 #include "domain/access/user_model.h"
-#include "data/printing/billing_preview_dao.h"
-#include "data/settings/billing_settings_dao.h"
-#include "data/register/closing_settings_dao.h"
+#include "data/settings/billing_settings_repository.h"
+#include "data/register/closing_settings_repository.h"
 #include "data/settings/general_settings_dao.h"
 #include "data/access/permission_dao.h"
 #include "data/access/role_dao.h"
@@ -23,9 +22,6 @@
 #include "store/access/role_permissions_table.h"
 #include "store/access/roles_table.h"
 #include "store/access/users_table.h"
-#include "data/printing/billing_preview_repository.h"
-#include "data/settings/billing_settings_repository.h"
-#include "data/register/closing_settings_repository.h"
 #include "data/settings/general_settings_repository.h"
 #include "data/access/permission_repository.h"
 #include "data/access/role_permission_repository.h"
@@ -41,6 +37,12 @@ using testing_support::runTask;
 
 namespace {
 
+// A unit over the DAO itself: the DAOs are reached inside units, not through providers.
+template <class Dao, class F>
+auto onDao(AppDatabase* db, F unit) {
+  return runTask(db->run([unit](AppDatabase& d) { return unit(d.member<Dao>()); }));
+}
+
 TEST(SettingsAccessProviders, EachRunsItsDaoOrRepositoryOnTheSharedDatabase) {
   testing_support::TempDir tmp;
   const QString dir = tmp.filePath(QStringLiteral("docs"));
@@ -55,27 +57,30 @@ TEST(SettingsAccessProviders, EachRunsItsDaoOrRepositoryOnTheSharedDatabase) {
     return runTask(handle.run(std::move(unit)));
   };
 
-  const qint64 adminId = on(userDaoProvider, [](UserDao& d) { return d.getUserByUsername("admin")->id; });
-  EXPECT_EQ(on(roleDaoProvider, [](RoleDao& d) { return d.getAllRoles().size(); }), 3u);
-  EXPECT_EQ(on(permissionDaoProvider, [](PermissionDao& d) { return d.getAllPermissions().size(); }), 35u);
-  const qint64 adminRole = on(roleDaoProvider, [](RoleDao& d) {
+  const qint64 adminId = onDao<UserDao>(db, [](UserDao& d) { return d.getUserByUsername("admin")->id; });
+  EXPECT_EQ(onDao<RoleDao>(db, [](RoleDao& d) { return d.getAllRoles().size(); }), 3u);
+  EXPECT_EQ(onDao<PermissionDao>(db, [](PermissionDao& d) { return d.getAllPermissions().size(); }), 35u);
+  const qint64 adminRole = onDao<RoleDao>(db, [](RoleDao& d) {
     for (const RoleData& r : d.getAllRoles())
       if (r.name == QStringLiteral("Administrador")) return r.id;
     return qint64(0);
   });
-  EXPECT_EQ(on(rolePermissionDaoProvider,
-               [adminRole](RolePermissionDao& d) { return d.getPermissionsByRole(adminRole).size(); }),
+  EXPECT_EQ(onDao<RolePermissionDao>(
+                db, [adminRole](RolePermissionDao& d) { return d.getPermissionsByRole(adminRole).size(); }),
             35u);
-  EXPECT_EQ(on(userPermissionDaoProvider,
-               [adminId](UserPermissionDao& d) { return d.getEffectivePermissionKeys(adminId).size(); }),
+  EXPECT_EQ(onDao<UserPermissionDao>(
+                db, [adminId](UserPermissionDao& d) { return d.getEffectivePermissionKeys(adminId).size(); }),
             35);
-  EXPECT_EQ(on(generalSettingsDaoProvider, [](GeneralSettingsDao& d) { return d.getSettings().currencyCode; }),
+  EXPECT_EQ(onDao<GeneralSettingsDao>(db, [](GeneralSettingsDao& d) { return d.getSettings().currencyCode; }),
             QStringLiteral("CRC"));
-  EXPECT_EQ(on(billingSettingsDaoProvider, [](BillingSettingsDao& d) { return d.getSettingsModel().paperSize; }),
+  EXPECT_EQ(onDao<BillingSettingsRepository>(db,
+                                             [](BillingSettingsRepository& d) { return d.loadSettings().paperSize; }),
             QStringLiteral("80mm"));
-  EXPECT_EQ(on(billingPreviewDaoProvider, [](BillingPreviewDao& d) { return d.getPreview().paperSize; }),
+  EXPECT_EQ(onDao<BillingSettingsRepository>(db,
+                                             [](BillingSettingsRepository& d) { return d.loadPreview().paperSize; }),
             QStringLiteral("80mm"));
-  EXPECT_EQ(on(closingSettingsDaoProvider, [](ClosingSettingsDao& d) { return d.getSettings().paperSize; }),
+  EXPECT_EQ(onDao<ClosingSettingsRepository>(db,
+                                             [](ClosingSettingsRepository& d) { return d.loadSettings().paperSize; }),
             QStringLiteral("80mm"));
 
   EXPECT_EQ(on(userRepositoryProvider, [adminId](UserRepository& r) { return r.getUserById(adminId)->username; }),
@@ -95,7 +100,8 @@ TEST(SettingsAccessProviders, EachRunsItsDaoOrRepositoryOnTheSharedDatabase) {
   EXPECT_EQ(on(billingSettingsRepositoryProvider,
                [](BillingSettingsRepository& r) { return r.loadSettings().paperSize; }),
             QStringLiteral("80mm"));
-  EXPECT_EQ(on(billingPreviewRepositoryProvider, [](BillingPreviewRepository& r) { return r.load().paperSize; }),
+  EXPECT_EQ(on(billingSettingsRepositoryProvider,
+               [](BillingSettingsRepository& r) { return r.loadPreview().paperSize; }),
             QStringLiteral("80mm"));
   EXPECT_EQ(on(closingSettingsRepositoryProvider,
                [](ClosingSettingsRepository& r) { return r.loadSettings().paperSize; }),

@@ -5,9 +5,8 @@
 #include "domain/printing/billing_preview_model.h"
 #include "domain/settings/billing_settings_model.h"
 #include "domain/register/closing_preview_model.h"
-#include "data/backup/auto_backup_settings_dao.h"
+#include "data/backup/auto_backup_settings_repository.h"
 #include "store/backup/auto_backup_settings_table_table.h"
-#include "data/printing/billing_preview_repository.h"
 #include "data/settings/billing_settings_repository.h"
 #include "data/register/closing_settings_repository.h"
 
@@ -26,10 +25,10 @@ protected:
     on<BillingSettingsRepository>([m](BillingSettingsRepository& r) { r.saveSettings(m); });
   }
   BillingPreviewModel loadDesign() {
-    return on<BillingPreviewRepository>([](BillingPreviewRepository& r) { return r.load(); });
+    return on<BillingSettingsRepository>([](BillingSettingsRepository& r) { return r.loadPreview(); });
   }
   void saveDesign(const BillingPreviewModel& m) {
-    on<BillingPreviewRepository>([m](BillingPreviewRepository& r) { r.save(m); });
+    on<BillingSettingsRepository>([m](BillingSettingsRepository& r) { r.savePreview(m); });
   }
   ClosingPreviewModel loadClosing() {
     return on<ClosingSettingsRepository>([](ClosingSettingsRepository& r) { return r.loadSettings(); });
@@ -114,7 +113,7 @@ TEST_F(SettingsRecordsTest, RecordJsonForms) {
 }
 
 TEST_F(SettingsRecordsTest, AutoBackupWritesOnlyTheGivenValues) {
-  const auto first = run([](AppDatabase& d) { return AutoBackupSettingsDao(d).getSettings(); });
+  const auto first = run([](AppDatabase& d) { return AutoBackupSettingsRepository(d).getSettings(); });
   EXPECT_EQ(first.id, 1);
   EXPECT_EQ(first.enabled, 0);
   EXPECT_FALSE(first.folderPath.has_value());
@@ -123,13 +122,13 @@ TEST_F(SettingsRecordsTest, AutoBackupWritesOnlyTheGivenValues) {
 
   exec("UPDATE auto_backup_settings_table SET groups = 'g'");
   run([](AppDatabase& d) {
-    AutoBackupSettingsDao(d).updateSettings(std::nullopt,
-                                            {.enabled = true, .folderPath = "/respaldos", .onExit = true});
+    AutoBackupSettingsRepository(d).updateSettings(std::nullopt,
+                                                   {.enabled = true, .folderPath = "/respaldos", .onExit = true});
   });
   const QDateTime ranAt = QDateTime::fromSecsSinceEpoch(1767225600);
-  run([ranAt](AppDatabase& d) { AutoBackupSettingsDao(d).updateSettings(ranAt); });
+  run([ranAt](AppDatabase& d) { AutoBackupSettingsRepository(d).updateSettings(ranAt); });
 
-  const auto row = run([](AppDatabase& d) { return AutoBackupSettingsDao(d).getSettings(); });
+  const auto row = run([](AppDatabase& d) { return AutoBackupSettingsRepository(d).getSettings(); });
   EXPECT_EQ(row.enabled, 1);
   EXPECT_EQ(row.folderPath, QStringLiteral("/respaldos"));
   EXPECT_EQ(row.onClosure, 0);

@@ -4,7 +4,7 @@
 #include "signin_fixture.h"
 #include "support/scripted_ports.h"
 
-#include "data/backup/auto_backup_settings_dao.h"
+#include "data/backup/auto_backup_settings_repository.h"
 #include "services/backup/auto_backup_service.h"
 #include "state/production/unsaved_changes_guard_provider.h"
 #include "ui/shell/exit_sequence.h"
@@ -41,7 +41,7 @@ protected:
       u.enabled = true;
       u.onExit = true;
       u.folderPath = folder;
-      AutoBackupSettingsDao(d).updateSettings(std::nullopt, u);
+      AutoBackupSettingsRepository(d).updateSettings(std::nullopt, u);
     });
   }
 

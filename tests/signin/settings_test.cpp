@@ -3,7 +3,7 @@
 
 #include "signin_fixture.h"
 
-#include "data/backup/auto_backup_settings_dao.h"
+#include "data/backup/auto_backup_settings_repository.h"
 #include "store/backup/auto_backup_settings_table_table.h"
 #include "services/backup/auto_backup_service.h"
 #include "state/settings/billing_settings_provider.h"
@@ -33,7 +33,7 @@ protected:
       u.onExit = onExit;
       u.onClosure = onClosure;
       if (folder) u.folderPath = *folder;
-      AutoBackupSettingsDao(d).updateSettings(std::nullopt, u);
+      AutoBackupSettingsRepository(d).updateSettings(std::nullopt, u);
     });
   }
 };

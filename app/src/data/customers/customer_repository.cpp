@@ -9,6 +9,8 @@ CustomerRepository::CustomerRepository(AppDatabase& db) : dao_(db.member<Custome
 
 std::vector<Customer> CustomerRepository::getAllClients() { return dao_.getAllClients(); }
 
+std::optional<Customer> CustomerRepository::getClientById(qint64 id) { return dao_.getClientById(id); }
+
 std::vector<Customer> CustomerRepository::getClientsPaginated(int offset) { return dao_.getClientsPaginated(offset); }
 
 std::vector<Customer> CustomerRepository::searchClientsPaginated(const QString& text, int offset) {

@@ -3,6 +3,7 @@
 
 #include "domain/customers/customer_model.h"
 
+#include <optional>
 #include <vector>
 
 class AppDatabase;
@@ -12,6 +13,7 @@ class CustomerRepository {
 public:
   explicit CustomerRepository(AppDatabase& db);
   std::vector<Customer> getAllClients();
+  std::optional<Customer> getClientById(qint64 id);
   std::vector<Customer> getClientsPaginated(int offset);
   // A page of the customers whose name, e-mail or phone contains `text`.
   std::vector<Customer> searchClientsPaginated(const QString& text, int offset);

@@ -16,6 +16,15 @@ std::shared_ptr<Watch<std::vector<StockMovementModel>>> StockMovementsRepository
   return StockMovementsDao::watchMovements(db, std::move(filter));
 }
 
+std::vector<StockMovementModel> StockMovementsRepository::getMovements(const StockMovementFilter& filter) {
+  return movements_.getMovements(filter);
+}
+
+std::vector<StockMovementModel> StockMovementsRepository::getMovements(const StockMovementFilter& filter, qint64 offset,
+                                                                       qint64 limit) {
+  return movements_.getMovements(filter, offset, limit);
+}
+
 QString StockMovementsRepository::reversalNote(qint64 invoiceId) {
   return QString::fromUtf8(kReversalNotePrefix) + QString::number(invoiceId);
 }

@@ -6,6 +6,7 @@
 
 EmployeesDao& EmployeesRepository::dao() { return db_.member<EmployeesDao>(); }
 std::vector<Employee> EmployeesRepository::getAllEmployees() { return dao().getAllEmployees(); }
+std::vector<Employee> EmployeesRepository::getActiveEmployees() { return dao().getActiveEmployees(); }
 qint64 EmployeesRepository::createEmployee(const EmployeesCompanion& entry) { return dao().insertEmployee(entry); }
 bool EmployeesRepository::updateEmployee(const EmployeesCompanion& entry) { return dao().updateEmployee(entry); }
 int EmployeesRepository::deactivateEmployee(qint64 id) { return dao().deactivateEmployee(id); }

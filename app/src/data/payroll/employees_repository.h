@@ -15,6 +15,7 @@ public:
   explicit EmployeesRepository(AppDatabase& db) : db_(db) {}
 
   std::vector<Employee> getAllEmployees();
+  std::vector<Employee> getActiveEmployees();
   qint64 createEmployee(const EmployeesCompanion& entry);
   // Present columns only; never is_active or created_at. Whether the row exists.
   bool updateEmployee(const EmployeesCompanion& entry);

@@ -10,6 +10,11 @@
 #include <engine/outside_json.h>
 #include <nlohmann/json.hpp>
 
+std::shared_ptr<Watch<std::optional<ProductionCalibrationRow>>> ProductionCalibrationRepository::watchActiveCalibration(
+    AppDatabase& db) {
+  return ProductionCalibrationsDao::watchActiveCalibration(db);
+}
+
 ProductionCalibrationRepository::ProductionCalibrationRepository(AppDatabase& db)
     : dao_(db.member<ProductionCalibrationsDao>()) {}
 

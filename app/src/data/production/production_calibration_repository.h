@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 class AppDatabase;
 class ProductionCalibrationsDao;
 struct ProductionCalibrationRow;
+template <class T>
+class Watch;
 
 // The calibration file of a stored version: the version its name carries and its text.
 struct ProductionCalibrationFile {
@@ -46,6 +49,8 @@ public:
   // The active version's JSON indented by two spaces, or none without an
   // active version. A stored text that does not read as JSON throws.
   std::optional<ProductionCalibrationFile> activeCalibrationFile();
+  // The active version again after every change of the table (UI thread).
+  static std::shared_ptr<Watch<std::optional<ProductionCalibrationRow>>> watchActiveCalibration(AppDatabase& db);
 
   // ---- any thread, no database -----------------------------------------------
   // A calibration of a large catalogue is a few MB.

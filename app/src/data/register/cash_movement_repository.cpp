@@ -2,7 +2,7 @@
 
 #include "store/engine/app_database.h"
 #include "data/register/cash_movement_dao.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "data/register/work_shifts_dao.h"
 #include "store/register/cash_movements_table.h"
 
@@ -29,11 +29,15 @@ CashMovementRepository::CashMovementRepository(AppDatabase& db) : db_(db), dao_(
 
 std::vector<CashMovementModel> CashMovementRepository::getMovementsByClosure(qint64 closureId) {
   const auto rows = dao_.getByClosure(closureId);
-  const auto methods = db_.member<PaymentMethodDao>().getAllMethods();
+  const auto methods = db_.member<PaymentMethodRepository>().getAllMethods();
   std::vector<CashMovementModel> out;
   out.reserve(rows.size());
   for (const CashMovement& row : rows) out.push_back(toModel(row, methodNameOf(row.methodId, methods)));
   return out;
+}
+
+std::vector<CashMovement> CashMovementRepository::getRowsByClosure(qint64 closureId) {
+  return dao_.getByClosure(closureId);
 }
 
 CashMovementModel CashMovementRepository::addMovement(qint64 closureId, std::optional<QString> description,
@@ -46,7 +50,7 @@ CashMovementModel CashMovementRepository::addMovement(qint64 closureId, std::opt
       if (const auto open = db_.member<WorkShiftsDao>().getOpenShiftByUser(closureId, userId)) shiftId = open->id;
     const CashMovement row =
         dao_.insertMovement(closureId, description, personalExpense, methodId, type, amount, userId, shiftId);
-    const auto methods = db_.member<PaymentMethodDao>().getAllMethods();
+    const auto methods = db_.member<PaymentMethodRepository>().getAllMethods();
     return toModel(row, methodNameOf(methodId, methods));
   });
 }
@@ -58,5 +62,5 @@ int CashMovementRepository::setPersonalExpense(qint64 movementId, bool personalE
 std::optional<CashMovementModel> CashMovementRepository::getMovementById(qint64 id) {
   const auto row = dao_.getById(id);
   if (!row) return std::nullopt;
-  return toModel(*row, methodNameOf(row->methodId, db_.member<PaymentMethodDao>().getAllMethods()));
+  return toModel(*row, methodNameOf(row->methodId, db_.member<PaymentMethodRepository>().getAllMethods()));
 }

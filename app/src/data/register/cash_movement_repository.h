@@ -8,6 +8,7 @@
 
 class AppDatabase;
 class CashMovementDao;
+struct CashMovement;
 
 class CashMovementRepository {
 public:
@@ -17,6 +18,8 @@ public:
 
   // Newest first.
   std::vector<CashMovementModel> getMovementsByClosure(qint64 closureId);
+  // The same rows as stored, without their method's name.
+  std::vector<CashMovement> getRowsByClosure(qint64 closureId);
   // Without a shift id the user's open shift in the closure is used. One
   // transaction: nothing fails after the movement is stored.
   CashMovementModel addMovement(qint64 closureId, std::optional<QString> description, bool personalExpense,

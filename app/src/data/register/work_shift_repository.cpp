@@ -3,8 +3,8 @@
 #include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "data/register/cash_movement_dao.h"
-#include "data/sale/payment_dao.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_repository.h"
+#include "data/sale/payment_method_repository.h"
 #include "data/register/work_shifts_dao.h"
 #include "domain/sale/payment_method_kind.h"
 #include "store/register/cash_movements_table.h"
@@ -76,7 +76,7 @@ AmountsByMethod WorkShiftRepository::getShiftTotalsBreakdown(qint64 shiftId) {
     sums.emplace_back(name, cents);
   };
 
-  const auto methods = db_.member<PaymentMethodDao>().getAllMethods();
+  const auto methods = db_.member<PaymentMethodRepository>().getAllMethods();
   for (const PaymentMethodModel& m : methods) {
     bool seen = false;
     for (auto& e : sums)
@@ -95,7 +95,7 @@ AmountsByMethod WorkShiftRepository::getShiftTotalsBreakdown(qint64 shiftId) {
   if (!hasCash) sums.emplace_back(cash, 0);
 
   if (const auto shift = dao_.getShiftById(shiftId)) add(cash, toCents(shift->openingAmount));
-  for (const PaymentModel& p : db_.member<PaymentDao>().getPaymentsByWorkShift(shiftId))
+  for (const PaymentModel& p : db_.member<PaymentRepository>().getPaymentsByWorkShift(shiftId))
     add(nameOf(p.methodId, methods), toCents(p.amount));
   for (const CashMovement& m : db_.member<CashMovementDao>().getByWorkShift(shiftId))
     add(nameOf(m.methodId, methods), toCents(m.amount));

@@ -5,7 +5,7 @@
 #include "store/engine/watch.h"
 #include "data/register/fiscal_closure_dao.h"
 #include "data/sale/invoice_dao.h"
-#include "data/sale/payment_dao.h"
+#include "data/sale/payment_repository.h"
 #include "data/register/work_shifts_dao.h"
 #include "store/sale/invoices_table.h"
 
@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 InvoiceRepository::InvoiceRepository(AppDatabase& db)
-    : db_(db), invoiceDao_(db.member<InvoiceDao>()), paymentDao_(db.member<PaymentDao>()) {}
+    : db_(db), invoiceDao_(db.member<InvoiceDao>()), payments_(db.member<PaymentRepository>()) {}
 
 InvoiceModel InvoiceRepository::mapRow(const Invoice& row) { return InvoiceModel::fromRow(row); }
 
@@ -57,7 +57,7 @@ InvoiceModel InvoiceRepository::addStampedInvoice(const InvoiceModel& invoice,
       p.receivedAmount = entry.receivedAmount.value_or(p.amount);
       p.changeGiven = entry.changeGiven.value_or(0.0);
       p.date = TimeSource::current().localNow();
-      paymentDao_.insertPayment(p);
+      payments_.insertPayment(p);
     }
 
     auto text = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("null"); };
@@ -72,11 +72,19 @@ InvoiceModel InvoiceRepository::addStampedInvoice(const InvoiceModel& invoice,
 }
 
 void InvoiceRepository::voidInvoice(qint64 id) {
-  paymentDao_.deletePaymentsByInvoice(id);
+  payments_.deletePaymentsByInvoice(id);
   invoiceDao_.voidInvoice(id);
 }
 
 void InvoiceRepository::markAsSynced(qint64 id) { invoiceDao_.markAsSynced(id); }
+
+int InvoiceRepository::claimForVoid(qint64 id) { return invoiceDao_.claimForVoid(id); }
+
+bool InvoiceRepository::invoiceExists(qint64 id) { return invoiceDao_.invoiceExists(id); }
+
+int InvoiceRepository::markAsCredit(qint64 id, double balance) { return invoiceDao_.markAsCredit(id, balance); }
+
+qint64 InvoiceRepository::nextInvoiceNumber() { return invoiceDao_.nextInvoiceNumber(); }
 
 std::shared_ptr<Watch<std::vector<InvoiceModel>>> InvoiceRepository::watchInvoicesByClosure(AppDatabase& db,
                                                                                             qint64 closureId) {

@@ -13,7 +13,7 @@
 
 class AppDatabase;
 class InvoiceDao;
-class PaymentDao;
+class PaymentRepository;
 struct Invoice;
 template <class T>
 class Watch;
@@ -41,6 +41,14 @@ public:
   // Opens no transaction: the void flow runs it inside its own.
   void voidInvoice(qint64 id);
   void markAsSynced(qint64 id);
+  // Marks the invoice voided only while it is not: of two voids of one sale
+  // only one changes the row. Returns the rows changed (0 or 1).
+  int claimForVoid(qint64 id);
+  bool invoiceExists(qint64 id);
+  // Turns the invoice into a credit sale that still owes `balance`.
+  int markAsCredit(qint64 id, double balance);
+  // The highest invoice id plus one; 1 on an empty table.
+  qint64 nextInvoiceNumber();
 
   // UI thread.
   static std::shared_ptr<Watch<std::vector<InvoiceModel>>> watchInvoicesByClosure(AppDatabase& db, qint64 closureId);
@@ -50,5 +58,5 @@ public:
 private:
   AppDatabase& db_;
   InvoiceDao& invoiceDao_;
-  PaymentDao& paymentDao_;
+  PaymentRepository& payments_;
 };

@@ -3,7 +3,7 @@
 #include "base/async/detach.h"
 #include "base/time/time_source.h"
 #include "store/engine/app_database.h"
-#include "data/backup/auto_backup_settings_dao.h"
+#include "data/backup/auto_backup_settings_repository.h"
 #include "store/backup/auto_backup_settings_table_table.h"
 #include "services/backup/backup_service.h"
 #include "services/log/local_log_service.h"
@@ -23,7 +23,7 @@ Due dueness(const AutoBackupSettingsTableData& row, AutoBackupTrigger trigger) {
 QCoro::Task<AutoBackupSettingsTableData> readSettings(AppDatabase* db) {
   // Built first: no temporaries in a co_await statement (GCC 12 can destroy them twice).
   auto reading = db->run([](AppDatabase& d) {
-    AutoBackupSettingsDao dao(d);
+    AutoBackupSettingsRepository dao(d);
     return dao.getSettings();
   });
   AutoBackupSettingsTableData row = co_await std::move(reading);
@@ -67,7 +67,7 @@ QCoro::Task<BackupOutcome> AutoBackupService::runIfDue(AppDatabase* db, AutoBack
     const QString path = co_await std::move(exporting);
     const QDateTime ranAt = TimeSource::current().localNow();
     auto storing = db->run([ranAt](AppDatabase& d) {
-      AutoBackupSettingsDao dao(d);
+      AutoBackupSettingsRepository dao(d);
       dao.updateSettings(ranAt);
     });
     co_await std::move(storing);

@@ -12,7 +12,7 @@
 #include "data/settings/general_settings_dao.h"
 #include "data/sale/invoice_dao.h"
 #include "data/sale/invoice_item_dao.h"
-#include "data/sale/payment_dao.h"
+#include "data/sale/payment_repository.h"
 #include "data/access/user_dao.h"
 #include "store/engine/database_records.h"
 #include "store/access/users_table.h"
@@ -214,7 +214,7 @@ QCoro::Task<void> SyncManager::runPass() {
         auto read = db->run([invoiceId](AppDatabase& d) {
           return PendingRead{{},
                              d.member<InvoiceItemDao>().getItemsWithProductName(invoiceId),
-                             d.member<PaymentDao>().getPaymentsWithMethodsByInvoice(invoiceId)};
+                             d.member<PaymentRepository>().getPaymentsWithMethodsByInvoice(invoiceId)};
         });
         PendingRead lines = co_await std::move(read);
         if (!userNames.count(invoice.userId)) {

@@ -6,7 +6,7 @@
 #include "base/format/number_format.h"
 #include "base/time/time_source.h"
 #include "store/engine/app_database.h"
-#include "data/register/closing_settings_dao.h"
+#include "data/register/closing_settings_repository.h"
 #include "data/access/user_dao.h"
 #include "store/access/users_table.h"
 #include "services/register/closing_printer_helper.h"
@@ -105,7 +105,7 @@ QCoro::Task<void> MovementPrinterHelper::printMovement(AppDatabase& db, CashMove
     const qint64 userId = movement.userId;
     QCoro::Task<MovementSetup> read = db.run([userId](AppDatabase& d) {
       MovementSetup s;
-      s.settings = d.member<ClosingSettingsDao>().getSettings();
+      s.settings = d.member<ClosingSettingsRepository>().loadSettings();
       if (userId == 0) {
         s.cashierName = QStringLiteral("SISTEMA");
       } else {

@@ -7,7 +7,7 @@
 namespace {
 QCoro::Task<AutoBackupSettingsTableData> readRow(AppDatabase* db) {
   QCoro::Task<AutoBackupSettingsTableData> reading =
-      db->run([](AppDatabase& d) { return AutoBackupSettingsDao(d).getSettings(); });
+      db->run([](AppDatabase& d) { return AutoBackupSettingsRepository(d).getSettings(); });
   AutoBackupSettingsTableData row = co_await std::move(reading);
   co_return row;
 }
@@ -24,9 +24,9 @@ QCoro::Task<void> AutoBackupSettingsNotifier::update(AutoBackupSettingsUpdate va
   AutoBackupSettingsTableData row;
   try {
     QCoro::Task<AutoBackupSettingsTableData> write = db->run([values](AppDatabase& d) {
-      AutoBackupSettingsDao dao(d);
-      dao.updateSettings(std::nullopt, values);
-      return dao.getSettings();
+      AutoBackupSettingsRepository settings(d);
+      settings.updateSettings(std::nullopt, values);
+      return settings.getSettings();
     });
     row = co_await std::move(write);
   } catch (...) {

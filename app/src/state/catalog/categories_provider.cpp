@@ -3,18 +3,19 @@
 #include "base/async/detach.h"
 #include "base/state/provider_container.h"
 #include "store/engine/app_database.h"
-#include "data/catalog/categories_dao.h"
+#include "data/catalog/categories_repository.h"
 #include "store/catalog/categories_table.h"
 
 #include <QPointer>
 
-CategoriesNotifier::CategoriesNotifier(DataAccess<CategoriesDao> dao) : Notifier(CategoryList{}), dao_(dao) {
+CategoriesNotifier::CategoriesNotifier(DataAccess<CategoriesRepository> repository)
+    : Notifier(CategoryList{}), repository_(repository) {
   detach(loadCategories(), QStringLiteral("CategoriesNotifier::loadCategories"));
 }
 
 QCoro::Task<void> CategoriesNotifier::loadCategories() {
   QPointer<CategoriesNotifier> self(this);
-  const auto rows = co_await dao_.run([](CategoriesDao& d) { return d.getAllCategories(); });
+  const auto rows = co_await repository_.run([](CategoriesRepository& r) { return r.getAllCategories(); });
   if (!self) co_return;
   setState(CategoryList(rows.begin(), rows.end()));
 }
@@ -23,7 +24,7 @@ QCoro::Task<void> CategoriesNotifier::addCategory(domain::Category category) {
   QPointer<CategoriesNotifier> self(this);
   const CategoriesCompanion row =
       CategoriesCompanion::insert(category.name, {}, Value<QString>::fromOptional(category.description));
-  auto task = dao_.run([row](CategoriesDao& d) { return d.addCategory(row); });
+  auto task = repository_.run([row](CategoriesRepository& r) { return r.addCategory(row); });
   const qint64 id = co_await std::move(task);
   if (!self) co_return;
   CategoryList next = state();
@@ -35,7 +36,7 @@ QCoro::Task<void> CategoriesNotifier::editCategory(domain::Category category) {
   QPointer<CategoriesNotifier> self(this);
   const CategoriesCompanion row =
       CategoriesCompanion::insert(category.name, category.id, Value<QString>::fromOptional(category.description));
-  auto task = dao_.run([row](CategoriesDao& d) { return d.updateCategory(row); });
+  auto task = repository_.run([row](CategoriesRepository& r) { return r.updateCategory(row); });
   co_await std::move(task);
   if (!self) co_return;
   CategoryList next = state();
@@ -46,7 +47,7 @@ QCoro::Task<void> CategoriesNotifier::editCategory(domain::Category category) {
 
 QCoro::Task<void> CategoriesNotifier::deleteCategory(qint64 id) {
   QPointer<CategoriesNotifier> self(this);
-  auto task = dao_.run([id](CategoriesDao& d) { return d.deleteCategory(id); });
+  auto task = repository_.run([id](CategoriesRepository& r) { return r.deleteCategory(id); });
   co_await std::move(task);
   if (!self) co_return;
   CategoryList next = state();
@@ -55,5 +56,5 @@ QCoro::Task<void> CategoriesNotifier::deleteCategory(qint64 id) {
 }
 
 const Provider<CategoriesNotifier> categoriesProvider("categoriesProvider", [](Ref& ref) {
-  return std::make_unique<CategoriesNotifier>(ref.read(categoriesDaoProvider));
+  return std::make_unique<CategoriesNotifier>(ref.read(categoriesRepositoryProvider));
 });

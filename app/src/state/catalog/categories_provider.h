@@ -19,7 +19,7 @@ using CategoryList = QList<domain::Category>;
 class CategoriesNotifier : public Notifier<CategoryList> {
 public:
   // Starts the one load without waiting; readers see the empty list first.
-  explicit CategoriesNotifier(DataAccess<CategoriesDao> dao);
+  explicit CategoriesNotifier(DataAccess<CategoriesRepository> repository);
 
   // The database assigns the id; the one the category carries is ignored.
   QCoro::Task<void> addCategory(domain::Category category);
@@ -30,7 +30,7 @@ public:
 private:
   QCoro::Task<void> loadCategories();
 
-  DataAccess<CategoriesDao> dao_;
+  DataAccess<CategoriesRepository> repository_;
 };
 
 extern const Provider<CategoriesNotifier> categoriesProvider;

@@ -6,9 +6,9 @@
 #include "base/time/time_source.h"
 #include "domain/payroll/payroll_money.h"
 #include "store/engine/app_database.h"
-#include "data/payroll/employee_movements_dao.h"
-#include "data/payroll/employees_dao.h"
-#include "data/payroll/payroll_periods_dao.h"
+#include "store/payroll/employee_movements_table.h"
+#include "store/payroll/employees_table.h"
+#include "store/payroll/payroll_periods_table.h"
 #include "store/engine/watch.h"
 #include "data/payroll/employee_movements_repository.h"
 #include "data/payroll/employees_repository.h"
@@ -84,13 +84,13 @@ PastPeriodFigures figuresFromSnapshot(const PayrollPeriod& period, qint64 employ
 std::vector<EmployeePeriodHistory> readPastEmployeePeriods(AppDatabase& db, qint64 employeeId) {
   using namespace payroll_holders;
   std::optional<Employee> current;
-  for (Employee& e : db.member<EmployeesDao>().getAllEmployees())
+  for (Employee& e : EmployeesRepository(db).getAllEmployees())
     if (e.id == employeeId) current = std::move(e);
   std::vector<EmployeePeriodHistory> out;
-  for (PayrollPeriod& p : db.member<PayrollPeriodsDao>().getAllPeriods()) {
+  for (PayrollPeriod& p : PayrollPeriodsRepository(db).getAllPeriods()) {
     if (p.status != PeriodStatus::closed) continue;
     EmployeePeriodHistory h;
-    h.movements = db.member<EmployeeMovementsDao>().getMovementsByEmployeeAndPeriod(employeeId, p.id);
+    h.movements = EmployeeMovementsRepository(db).getMovements(employeeId, p.id);
     h.figures = figuresFromSnapshot(p, employeeId, current, h.movements);
     h.period = std::move(p);
     out.push_back(std::move(h));
@@ -283,9 +283,9 @@ QCoro::Task<bool> MovementsNotifier::registerMovement(std::optional<QString> aut
   Ref ref = ref_;
   auto inserting = ref.read(appDatabaseProvider).transaction([=](AppDatabase& d) {
     // The period may have closed since the screen read it.
-    const std::optional<PayrollPeriod> stored = d.member<PayrollPeriodsDao>().getPeriod(periodId);
+    const std::optional<PayrollPeriod> stored = PayrollPeriodsRepository(d).getPeriod(periodId);
     if (!stored || stored->status != PeriodStatus::active) return false;
-    d.member<EmployeeMovementsDao>().insertMovement(
+    EmployeeMovementsRepository(d).addMovement(
         EmployeeMovementsCompanion::insert(employeeId, periodId, amount, type, Value<QString>::fromOptional(note),
                                            Value<QString>::fromOptional(authorizedBy), Value<QDateTime>(now)));
     return true;

@@ -11,11 +11,13 @@
 #include "domain/settings/general_settings_model.h"
 #include "domain/payroll/payroll_money.h"
 #include "store/engine/app_database.h"
-#include "data/register/closing_settings_dao.h"
-#include "data/payroll/employee_movements_dao.h"
-#include "data/payroll/employees_dao.h"
-#include "data/settings/general_settings_dao.h"
-#include "data/payroll/payroll_periods_dao.h"
+#include "data/register/closing_settings_repository.h"
+#include "data/payroll/employee_movements_repository.h"
+#include "data/payroll/employees_repository.h"
+#include "data/settings/general_settings_repository.h"
+#include "data/payroll/payroll_periods_repository.h"
+#include "store/payroll/employee_movements_table.h"
+#include "store/payroll/payroll_periods_table.h"
 #include "store/payroll/employees_table.h"
 #include "services/cloud/callable_function_client.h"
 #include "services/cloud/http_transport.h"
@@ -53,9 +55,8 @@ PayrollReportData readLiveReport(AppDatabase& db, const PayrollPeriod& period, c
   data.startDate = period.startDate;
   data.endDate = endDate;
   std::int64_t totalCents = 0;
-  for (const Employee& e : db.member<EmployeesDao>().getActiveEmployees()) {
-    const std::vector<EmployeeMovement> movements =
-        db.member<EmployeeMovementsDao>().getMovementsByEmployeeAndPeriod(e.id, period.id);
+  for (const Employee& e : EmployeesRepository(db).getActiveEmployees()) {
+    const std::vector<EmployeeMovement> movements = EmployeeMovementsRepository(db).getMovements(e.id, period.id);
     const std::int64_t netCents = payroll::netBalanceCents(movements);
     const std::int64_t payCents = payroll::toCents(e.baseSalary) + netCents;
     totalCents += payCents;
@@ -72,7 +73,7 @@ PayrollReportData readLiveReport(AppDatabase& db, const PayrollPeriod& period, c
     data.employees.push_back(std::move(record));
   }
   data.totalPayroll = payroll::fromCents(totalCents);
-  const ClosingPreviewModel settings = db.member<ClosingSettingsDao>().getSettings();
+  const ClosingPreviewModel settings = ClosingSettingsRepository(db).loadSettings();
   if (!settings.businessName.isEmpty()) data.businessName = settings.businessName;
   data.address = settings.address;
   data.phone = settings.phone;
@@ -134,7 +135,7 @@ QCoro::Task<std::optional<QString>> PayrollReportService::printReport(PayrollRep
                                                                       bool isReprint, bool rebuilt) {
   std::optional<QString> error;
   try {
-    auto reading = db().run([](AppDatabase& d) { return d.member<ClosingSettingsDao>().getSettings(); });
+    auto reading = db().run([](AppDatabase& d) { return ClosingSettingsRepository(d).loadSettings(); });
     ClosingPreviewModel settings = co_await std::move(reading);
     doc::Document document = buildPdf(data, isReprint, rebuilt);
     if (!context.mounted()) context = PrintContext::none();
@@ -162,7 +163,7 @@ QCoro::Task<std::optional<QString>> PayrollReportService::sendEmail(PayrollRepor
   std::optional<QString> error;
   const QString tag = payroll_report_build::periodTag(data.periodId);
   try {
-    auto reading = db().run([](AppDatabase& d) { return d.member<GeneralSettingsDao>().getSettings(); });
+    auto reading = db().run([](AppDatabase& d) { return GeneralSettingsRepository(d).getSettings(); });
     const GeneralSettingsModel settings = co_await std::move(reading);
     const QString recipient = settings.businessEmail.value_or(QString()).trimmed();
     if (recipient.isEmpty()) {
@@ -197,7 +198,7 @@ QCoro::Task<void> PayrollReportService::recordPrint(qint64 periodId, bool succes
   using namespace payroll_report_build;
   try {
     auto writing = db().run([periodId, success](AppDatabase& d) {
-      return d.member<PayrollPeriodsDao>().updatePrintStatus(periodId, success);
+      return PayrollPeriodsRepository(d).updatePrintStatus(periodId, success);
     });
     co_await std::move(writing);
   } catch (...) {
@@ -212,7 +213,7 @@ QCoro::Task<void> PayrollReportService::recordEmail(qint64 periodId, std::option
   using namespace payroll_report_build;
   try {
     auto writing = db().run([periodId, error](AppDatabase& d) {
-      return d.member<PayrollPeriodsDao>().updateEmailStatus(periodId, error, !error.has_value());
+      return PayrollPeriodsRepository(d).updateEmailStatus(periodId, error, !error.has_value());
     });
     co_await std::move(writing);
   } catch (...) {

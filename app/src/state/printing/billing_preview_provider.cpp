@@ -2,20 +2,20 @@
 
 #include "store/engine/app_database.h"
 #include "base/state/provider_container.h"
-#include "data/printing/billing_preview_repository.h"
+#include "data/settings/billing_settings_repository.h"
 #include "state/settings/settings_access_providers.h"
 
-BillingPreviewNotifier::BillingPreviewNotifier(DataAccess<BillingPreviewRepository> repository)
+BillingPreviewNotifier::BillingPreviewNotifier(DataAccess<BillingSettingsRepository> repository)
     : repository_(repository) {
-  startLoad(repository_.run([](BillingPreviewRepository& r) { return r.load(); }),
+  startLoad(repository_.run([](BillingSettingsRepository& r) { return r.loadPreview(); }),
             QStringLiteral("BillingPreviewNotifier::load"));
 }
 
 QCoro::Task<void> BillingPreviewNotifier::save(BillingPreviewModel design) {
   // One store at a time, the latest change winning (see SettingsHolder::storeLatest).
-  DataAccess<BillingPreviewRepository> repository = repository_;
+  DataAccess<BillingSettingsRepository> repository = repository_;
   QCoro::Task<void> done = storeLatest(std::move(design), [repository](BillingPreviewModel d) -> QCoro::Task<void> {
-    return repository.run([d](BillingPreviewRepository& r) { r.save(d); });
+    return repository.run([d](BillingSettingsRepository& r) { r.savePreview(d); });
   });
   co_await std::move(done);
 }
@@ -31,5 +31,5 @@ void BillingPreviewNotifier::adoptPrinter(bool autoPrint, QString paperSize, QSt
 }
 
 const Provider<BillingPreviewNotifier> billingPreviewProvider("billingPreviewProvider", [](Ref& ref) {
-  return std::make_unique<BillingPreviewNotifier>(ref.read(billingPreviewRepositoryProvider));
+  return std::make_unique<BillingPreviewNotifier>(ref.read(billingSettingsRepositoryProvider));
 });

@@ -7,18 +7,18 @@
 #include "state/shell/data_access_providers.h"
 #include "state/settings/settings_holder.h"
 
-class BillingPreviewRepository;
+class BillingSettingsRepository;
 
 class BillingPreviewNotifier : public SettingsHolder<BillingPreviewModel> {
 public:
-  explicit BillingPreviewNotifier(DataAccess<BillingPreviewRepository> repository);
+  explicit BillingPreviewNotifier(DataAccess<BillingSettingsRepository> repository);
   QCoro::Task<void> save(BillingPreviewModel design);
   // The invoice printer's fields after the billing settings stored them (the
   // same row): taken into the held design without writing, so receipts follow.
   void adoptPrinter(bool autoPrint, QString paperSize, QString printerName);
 
 private:
-  DataAccess<BillingPreviewRepository> repository_;
+  DataAccess<BillingSettingsRepository> repository_;
 };
 
 extern const Provider<BillingPreviewNotifier> billingPreviewProvider;

@@ -2,7 +2,6 @@
 
 #include "base/time/time_source.h"
 #include "store/engine/app_database.h"
-#include "data/production/production_calibrations_dao.h"
 #include "store/engine/watch.h"
 #include "data/production/production_calibration_repository.h"
 #include "data/production/production_order_repository.h"
@@ -50,7 +49,7 @@ const Provider<StreamNotifier<ActiveValue>> activeProductionCalibrationProvider(
     "activeProductionCalibrationProvider", [](Ref& ref) {
       AppDatabase* db = &ref.watch(appDatabaseProvider);
       return std::make_unique<StreamNotifier<ActiveValue>>([db](StreamSink<ActiveValue> sink) {
-        auto watch = ProductionCalibrationsDao::watchActiveCalibration(*db);
+        auto watch = ProductionCalibrationRepository::watchActiveCalibration(*db);
         watch->setListener([sink](const std::optional<ProductionCalibrationRow>& row) { publish(sink, row); });
         QObject::connect(watch.get(), &WatchBase::failed,
                          [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });

@@ -3,7 +3,7 @@
 #include "base/format/decimal_parser.h"
 #include "domain/register/closing_figures.h"
 #include "store/engine/app_database.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "state/shell/data_access_providers.h"
 #include "state/register/cash_movement_provider.h"
 #include "state/register/fiscal_closure_provider.h"
@@ -76,7 +76,8 @@ bool AddWithdrawController::hasValidAmount() const {
 
 QCoro::Task<void> AddWithdrawController::loadPaymentMethods() {
   QPointer<AddWithdrawController> self(this);
-  auto reading = ref_.read(paymentMethodDaoProvider).run([](PaymentMethodDao& d) { return d.getAllMethods(); });
+  auto reading =
+      ref_.read(paymentMethodRepositoryProvider).run([](PaymentMethodRepository& r) { return r.getAllMethods(); });
   std::vector<PaymentMethodModel> all = co_await std::move(reading);
   if (!self) co_return;
   loadedMethods_.clear();
@@ -104,7 +105,8 @@ QCoro::Task<void> AddWithdrawController::saveMovementsWithoutInvalidate() {
   auto shiftLookup = currentShiftId(ref);
   const std::optional<qint64> shiftId = co_await std::move(shiftLookup);
   // The method by its name among every stored one: never another method's.
-  auto reading = ref.read(paymentMethodDaoProvider).run([](PaymentMethodDao& d) { return d.getAllMethods(); });
+  auto reading =
+      ref.read(paymentMethodRepositoryProvider).run([](PaymentMethodRepository& r) { return r.getAllMethods(); });
   const std::vector<PaymentMethodModel> stored = co_await std::move(reading);
   if (!self) co_return;
   std::vector<CashMovementDraft> drafts;

@@ -3,7 +3,7 @@
 #include "base/async/detach.h"
 #include "base/console/console.h"
 #include "store/engine/app_database.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
 #include "data/register/cash_movement_repository.h"
 #include "data/register/fiscal_closure_repository.h"
 #include "domain/sale/payment_method_kind.h"
@@ -44,7 +44,8 @@ QCoro::Task<CashMovementModel> CashMovementNotifier::addMovement(qint64 closureI
     const CashMovementModel stored = co_await std::move(store);
 
     if (const auto businessId = registerCloudBusinessId(caller)) {
-      auto readMethods = ref.read(paymentMethodDaoProvider).run([](PaymentMethodDao& d) { return d.getAllMethods(); });
+      auto readMethods =
+          ref.read(paymentMethodRepositoryProvider).run([](PaymentMethodRepository& r) { return r.getAllMethods(); });
       const std::vector<PaymentMethodModel> methods = co_await std::move(readMethods);
       QString methodName = kCashMethodName;
       for (const PaymentMethodModel& m : methods)
@@ -92,7 +93,8 @@ QCoro::Task<std::vector<CashMovementModel>> CashMovementNotifier::addMovements(q
   // Committed: what follows never undoes it.
   try {
     if (const auto businessId = registerCloudBusinessId(caller)) {
-      auto readMethods = ref.read(paymentMethodDaoProvider).run([](PaymentMethodDao& d) { return d.getAllMethods(); });
+      auto readMethods =
+          ref.read(paymentMethodRepositoryProvider).run([](PaymentMethodRepository& r) { return r.getAllMethods(); });
       const std::vector<PaymentMethodModel> methods = co_await std::move(readMethods);
       for (const CashMovementModel& m : stored) {
         QString methodName = kCashMethodName;

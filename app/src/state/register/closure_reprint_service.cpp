@@ -6,8 +6,8 @@
 #include "base/format/number_format.h"
 #include "base/time/time_source.h"
 #include "store/engine/app_database.h"
-#include "data/register/closing_settings_dao.h"
-#include "data/access/user_dao.h"
+#include "data/register/closing_settings_repository.h"
+#include "data/access/user_repository.h"
 #include "store/access/users_table.h"
 #include "data/register/cash_movement_repository.h"
 #include "data/register/fiscal_closure_repository.h"
@@ -65,8 +65,8 @@ QCoro::Task<std::vector<ClosingShiftEntry>> shiftEntries(std::vector<WorkShiftMo
     if (!names.contains(shift.userId)) {
       const qint64 userId = shift.userId;
       // Only the name leaves the unit of work.
-      auto lookUp = ref.read(userDaoProvider).run([userId](UserDao& d) {
-        const std::optional<UserData> user = d.getUserById(userId);
+      auto lookUp = ref.read(userRepositoryProvider).run([userId](UserRepository& r) {
+        const std::optional<UserModel> user = r.getUserById(userId);
         return user ? std::optional<QString>(user->username) : std::nullopt;
       });
       const std::optional<QString> name = co_await std::move(lookUp);
@@ -142,7 +142,8 @@ QCoro::Task<std::optional<ClosureReprintJob>> ClosureReprintService::buildReport
     movementList.push_back(ClosingMovementLine::of(movementType(m.type), movementDetail(m), centsToDouble(amount)));
   }
 
-  auto readSettings = ref.read(closingSettingsDaoProvider).run([](ClosingSettingsDao& d) { return d.getSettings(); });
+  auto readSettings =
+      ref.read(closingSettingsRepositoryProvider).run([](ClosingSettingsRepository& r) { return r.loadSettings(); });
   const ClosingPreviewModel settings = co_await std::move(readSettings);
 
   auto readShifts = ref.read(workShiftRepositoryProvider).run([closingId](WorkShiftRepository& r) {

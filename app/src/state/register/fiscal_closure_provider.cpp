@@ -3,9 +3,9 @@
 #include "base/async/detach.h"
 #include "base/console/console.h"
 #include "base/format/number_format.h"
-#include "data/register/cash_movement_dao.h"
-#include "data/sale/payment_dao.h"
-#include "data/sale/payment_method_dao.h"
+#include "data/sale/payment_method_repository.h"
+#include "data/sale/payment_repository.h"
+#include "store/register/cash_movements_table.h"
 #include "store/register/cash_movements_table.h"
 #include "data/register/fiscal_closure_repository.h"
 #include "data/register/work_shift_repository.h"
@@ -262,16 +262,16 @@ struct SummaryRows {
   std::vector<std::pair<std::optional<qint64>, double>> movements;
 };
 
-QCoro::Task<ClosureSummary> computeSummary(DataAccess<PaymentMethodDao> access,
+QCoro::Task<ClosureSummary> computeSummary(DataAccess<PaymentMethodRepository> access,
                                            std::optional<FiscalClosureModel> open) {
   Console::print(QStringLiteral("📦 [currentClosureProvider] Consultando cierre actual..."));
   if (!open) co_return ClosureSummary{};
   const qint64 closureId = open->id;
   auto read = access.database().run([closureId](AppDatabase& d) {
-    SummaryRows rows{d.member<PaymentMethodDao>().getAllMethods(),
-                     d.member<PaymentDao>().getPaymentsByClosure(closureId),
+    SummaryRows rows{d.member<PaymentMethodRepository>().getAllMethods(),
+                     d.member<PaymentRepository>().getPaymentsByClosure(closureId),
                      {}};
-    for (const CashMovement& m : d.member<CashMovementDao>().getByClosure(closureId))
+    for (const CashMovement& m : d.member<CashMovementRepository>().getRowsByClosure(closureId))
       rows.movements.emplace_back(m.methodId, m.amount);
     return rows;
   });
@@ -312,7 +312,8 @@ const Provider<HeldOpenClosure> heldOpenClosureProvider("heldOpenClosureProvider
 const Provider<FutureNotifier<ClosureSummary>> currentClosureProvider("currentClosureProvider", [](Ref& ref) {
   const auto open = ref.watch(heldOpenClosureProvider).state();
   ref.watch(cashMovementProvider);
-  return std::make_unique<FutureNotifier<ClosureSummary>>(computeSummary(ref.read(paymentMethodDaoProvider), open));
+  return std::make_unique<FutureNotifier<ClosureSummary>>(
+      computeSummary(ref.read(paymentMethodRepositoryProvider), open));
 });
 
 const Provider<StateController<bool>> isGlobalClosingInProgressProvider("isGlobalClosingInProgressProvider", [](Ref&) {

@@ -9,12 +9,11 @@
 #include "domain/register/closing_report_builders.h"
 #include "store/engine/app_database.h"
 #include "store/engine/database_records.h"
-#include "data/register/closing_settings_dao.h"
-#include "data/sale/payment_dao.h"
-#include "data/sale/payment_method_dao.h"
-#include "data/access/user_dao.h"
-#include "store/access/users_table.h"
-#include "data/register/accumulated_invoice_dao.h"
+#include "data/register/closing_settings_repository.h"
+#include "data/sale/payment_repository.h"
+#include "data/sale/payment_method_repository.h"
+#include "data/access/user_repository.h"
+#include "data/register/accumulated_invoice_repository.h"
 #include "store/register/accumulated_invoices_table.h"
 #include "data/register/fiscal_closure_repository.h"
 #include "data/register/work_shift_repository.h"
@@ -79,11 +78,11 @@ std::vector<ShiftRows> readShifts(AppDatabase& d, qint64 closingId) {
   std::vector<ShiftRows> out;
   for (const WorkShiftModel& shift : shifts.getShiftsByClosure(closingId)) {
     if (!names.contains(shift.userId)) {
-      const std::optional<UserData> user = d.member<UserDao>().getUserById(shift.userId);
+      const std::optional<UserModel> user = UserRepository(d).getUserById(shift.userId);
       names.insert(shift.userId, user ? user->username : QStringLiteral("Cajero #") + QString::number(shift.userId));
     }
     ShiftRows rows{shift, names.value(shift.userId), shifts.getShiftDetails(shift.id), 0};
-    for (const PaymentModel& p : d.member<PaymentDao>().getPaymentsByWorkShift(shift.id))
+    for (const PaymentModel& p : d.member<PaymentRepository>().getPaymentsByWorkShift(shift.id))
       rows.sales += amountCents(p.amount);
     out.push_back(std::move(rows));
   }
@@ -221,8 +220,8 @@ QCoro::Task<FiscalClosureService::Gathered> FiscalClosureService::gatherClose(qi
   g.closure = co_await std::move(find);
 
   auto readRows = db->run([closingId](AppDatabase& d) {
-    return ClosingRows{d.member<PaymentMethodDao>().getAllMethods(),
-                       d.member<PaymentDao>().getPaymentsByClosure(closingId)};
+    return ClosingRows{d.member<PaymentMethodRepository>().getAllMethods(),
+                       d.member<PaymentRepository>().getPaymentsByClosure(closingId)};
   });
   ClosingRows rows = co_await std::move(readRows);
   auto readMovements = ref.read(cashMovementProvider).getMovementsByClosure(closingId);
@@ -275,7 +274,8 @@ QCoro::Task<void> FiscalClosureService::reloadClosures(qint64 closingId, Ref ref
 }
 
 QCoro::Task<ClosingPreviewModel> FiscalClosureService::readClosingSettings(Ref ref) {
-  auto read = ref.read(closingSettingsDaoProvider).run([](ClosingSettingsDao& d) { return d.getSettings(); });
+  auto read =
+      ref.read(closingSettingsRepositoryProvider).run([](ClosingSettingsRepository& r) { return r.loadSettings(); });
   ClosingPreviewModel settings = co_await std::move(read);
   co_return settings;
 }
@@ -285,8 +285,8 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::sendToCloud(Ref ref, Closed cl
     const auto businessId = registerCloudBusinessId(ref);
     if (!businessId) co_return outcome;
     const qint64 closingId = closed.closingId;
-    auto read = closed.db->run(
-        [closingId](AppDatabase& d) { return d.member<AccumulatedInvoiceDao>().getByClosure(closingId); });
+    auto read =
+        closed.db->run([closingId](AppDatabase& d) { return AccumulatedInvoiceRepository(d).getByClosure(closingId); });
     const std::vector<AccumulatedInvoice> invoices = co_await std::move(read);
     ClosingCloudExtras extras;
     extras.businessName = closed.settings ? closed.settings->businessName : QString();

@@ -1,7 +1,7 @@
 #include "state/register/previous_closure_detail.h"
 
 #include "store/engine/app_database.h"
-#include "data/access/user_dao.h"
+#include "data/access/user_repository.h"
 #include "store/access/users_table.h"
 #include "data/register/work_shift_repository.h"
 #include "state/shell/data_access_providers.h"
@@ -14,7 +14,7 @@
 namespace {
 
 QCoro::Task<QString> userLabel(Ref ref, qint64 userId) {
-  auto read = ref.read(userDaoProvider).run([userId](UserDao& d) { return d.getUserById(userId); });
+  auto read = ref.read(userRepositoryProvider).run([userId](UserRepository& r) { return r.getUserById(userId); });
   const auto user = co_await std::move(read);
   QString label = user ? user->username : QStringLiteral("Cajero #") + QString::number(userId);
   co_return label;

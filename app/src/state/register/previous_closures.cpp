@@ -3,7 +3,7 @@
 #include "base/state/provider_container.h"
 #include "store/engine/app_database.h"
 #include "store/engine/watch.h"
-#include "data/register/fiscal_closure_dao.h"
+#include "data/register/fiscal_closure_repository.h"
 #include "state/shell/app_database_provider.h"
 
 #include <algorithm>
@@ -72,7 +72,7 @@ const Provider<StreamNotifier<std::vector<FiscalClosureModel>>> recentClosuresPr
       using List = std::vector<FiscalClosureModel>;
       return std::make_unique<StreamNotifier<List>>([db](StreamSink<List> sink) -> StreamNotifier<List>::Cancel {
         auto watch = db->watch<List>({QStringLiteral("fiscal_closures")}, [](AppDatabase& d) {
-          List all = d.member<FiscalClosureDao>().getAllClosures();
+          List all = FiscalClosureRepository(d).getAllClosures();
           std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
           if (all.size() > 3) all.resize(3);
           return all;

@@ -5,8 +5,8 @@
 #include "base/time/time_source.h"
 #include "domain/register/closing_report_builders.h"
 #include "store/engine/app_database.h"
-#include "data/register/closing_settings_dao.h"
-#include "data/access/user_dao.h"
+#include "data/register/closing_settings_repository.h"
+#include "data/access/user_repository.h"
 #include "store/access/users_table.h"
 #include "data/register/work_shift_repository.h"
 #include "services/register/closing_pdf.h"
@@ -54,13 +54,14 @@ QCoro::Task<std::optional<ClosingReport>> WorkShiftPrinterService::printShiftRep
     const WorkShiftModel shift = *rows.shift;
 
     const qint64 userId = shift.userId;
-    auto lookUp = ref.read(userDaoProvider).run([userId](UserDao& d) {
-      const std::optional<UserData> user = d.getUserById(userId);
+    auto lookUp = ref.read(userRepositoryProvider).run([userId](UserRepository& r) {
+      const std::optional<UserModel> user = r.getUserById(userId);
       return user ? user->username : QStringLiteral("Desconocido");
     });
     const QString userName = co_await std::move(lookUp);
 
-    auto readSettings = ref.read(closingSettingsDaoProvider).run([](ClosingSettingsDao& d) { return d.getSettings(); });
+    auto readSettings =
+        ref.read(closingSettingsRepositoryProvider).run([](ClosingSettingsRepository& r) { return r.loadSettings(); });
     const ClosingPreviewModel settings = co_await std::move(readSettings);
 
     auto readMovements = ref.read(cashMovementProvider).getMovementsByClosure(shift.fiscalClosureId);

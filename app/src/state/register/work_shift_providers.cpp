@@ -1,7 +1,7 @@
 #include "state/register/work_shift_providers.h"
 
 #include "base/state/provider_container.h"
-#include "data/register/fiscal_closure_dao.h"
+#include "data/register/fiscal_closure_repository.h"
 #include "data/register/work_shift_repository.h"
 #include "state/access/auth_provider.h"
 #include "state/shell/data_access_providers.h"
@@ -15,7 +15,7 @@ QCoro::Task<std::optional<WorkShiftModel>> readCurrentShift(DataAccess<WorkShift
   if (!user) co_return std::nullopt;
   const qint64 userId = user->id;
   auto shift = co_await shifts.database().run([userId](AppDatabase& d) -> std::optional<WorkShiftModel> {
-    const auto open = d.member<FiscalClosureDao>().getOpenClosure();
+    const auto open = d.member<FiscalClosureRepository>().getOpenClosure();
     if (!open) return std::nullopt;
     return d.member<WorkShiftRepository>().getOpenShiftByUser(open->id, userId);
   });
@@ -32,7 +32,7 @@ QCoro::Task<AmountsByMethod> readShiftTotals(DataAccess<WorkShiftRepository> shi
 }  // namespace
 
 const Provider<StreamNotifier<bool>> anyActiveShiftProvider("anyActiveShiftProvider", [](Ref& ref) {
-  AppDatabase* db = &ref.read(workShiftDaoProvider).database();
+  AppDatabase* db = &ref.read(workShiftRepositoryProvider).database();
   return std::make_unique<StreamNotifier<bool>>([db](StreamSink<bool> sink) -> StreamNotifier<bool>::Cancel {
     auto watch =
         db->watch<bool>({QStringLiteral("work_shifts"), QStringLiteral("fiscal_closures")}, [](AppDatabase& d) {

@@ -2,7 +2,7 @@
 
 #include "base/state/provider_container.h"
 #include "store/engine/app_database.h"
-#include "data/inventory/stock_movements_dao.h"
+#include "data/inventory/stock_movements_repository.h"
 #include "data/reports/reports_repository.h"
 #include "state/shell/data_access_providers.h"
 #include "state/reports/reports_repository_provider.h"
@@ -112,7 +112,7 @@ QCoro::Task<std::vector<InventoryStockItemModel>> readCurrentStockReport(AppData
 }
 
 QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter) {
-  auto reading = db->run([filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter); });
+  auto reading = db->run([filter](AppDatabase& d) { return StockMovementsRepository(d).getMovements(filter); });
   std::vector<StockMovementModel> lines = co_await std::move(reading);
   co_return lines;
 }
@@ -120,7 +120,7 @@ QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db,
 QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter,
                                                                 qint64 offset, qint64 limit) {
   auto reading = db->run([filter, offset, limit](AppDatabase& d) {
-    return d.member<StockMovementsDao>().getMovements(filter, offset, limit);
+    return StockMovementsRepository(d).getMovements(filter, offset, limit);
   });
   std::vector<StockMovementModel> lines = co_await std::move(reading);
   co_return lines;

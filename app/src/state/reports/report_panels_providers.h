@@ -12,8 +12,8 @@
 #include "domain/reports/profit_report_item_model.h"
 #include "domain/inventory/stock_movement_model.h"
 #include "domain/reports/top_selling_product_model.h"
-#include "data/inventory/stock_movements_dao.h"
-#include "data/reports/reports_dao.h"
+#include "data/inventory/stock_movements_repository.h"
+#include "data/reports/reports_repository.h"
 #include "state/reports/date_range_filter.h"
 
 #include <optional>

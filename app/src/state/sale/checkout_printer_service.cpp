@@ -3,7 +3,6 @@
 #include "base/async/detach.h"
 #include "base/console/console.h"
 #include "base/format/app_currencies.h"
-#include "data/sale/invoice_item_dao.h"
 #include "data/sale/invoice_item_repository.h"
 #include "data/sale/invoice_repository.h"
 #include "domain/sale/payment_method_kind.h"

@@ -6,8 +6,8 @@
 #include "base/format/shortest_double.h"
 #include "base/time/time_source.h"
 #include "store/engine/database_records.h"
-#include "data/customers/customer_dao.h"
-#include "data/sale/invoice_dao.h"
+#include "data/customers/customer_repository.h"
+#include "data/sale/invoice_repository.h"
 #include "store/receivables/credit_payments_table.h"
 #include "store/sale/customers_table.h"
 #include "data/sale/invoice_item_repository.h"
@@ -49,14 +49,14 @@ QCoro::Task<ResolvedCustomer> resolveCustomer(AppDatabase* db, std::optional<qin
   try {
     if (creditCustomerId) {
       const qint64 id = *creditCustomerId;
-      const auto row = co_await db->run([id](AppDatabase& d) { return d.member<CustomerDao>().getClientById(id); });
+      const auto row = co_await db->run([id](AppDatabase& d) { return CustomerRepository(d).getClientById(id); });
       customer.id = id;
       customer.name = row ? row->name : QStringLiteral("Cliente Crédito");
     } else if (selected && selected->id != 1) {
       customer.id = selected->id;
       customer.name = selected->name;
     } else {
-      const auto row = co_await db->run([](AppDatabase& d) { return d.member<CustomerDao>().getClientById(1); });
+      const auto row = co_await db->run([](AppDatabase& d) { return CustomerRepository(d).getClientById(1); });
       customer.name = row ? row->name : QStringLiteral("Consumidor final");
       if (row) customer.id = row->id;
     }
@@ -83,7 +83,7 @@ QCoro::Task<void> mirrorSale(Ref ref, QString businessId, QString userName, QStr
       co_await std::move(mark);
     } else {
       AppDatabase* db = &ref.read(appDatabaseProvider);
-      auto mark = db->run([invoiceId](AppDatabase& d) { return d.member<InvoiceDao>().markAsSynced(invoiceId); });
+      auto mark = db->run([invoiceId](AppDatabase& d) { return InvoiceRepository(d).markAsSynced(invoiceId); });
       co_await std::move(mark);
     }
   } catch (...) {
@@ -124,14 +124,20 @@ std::vector<PaymentEntry> CheckoutProcessor::storablePayments(const QList<Paymen
   return out;
 }
 
+InvoiceModel CheckoutProcessor::storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
+                                             const std::vector<PaymentEntry>& payments, qint64 userId) {
+  const InvoiceModel seller = invoice.copyWith(std::nullopt, std::nullopt, std::nullopt, userId);
+  return db.member<InvoiceRepository>().addStampedInvoice(seller, payments);
+}
+
 StoredSale CheckoutProcessor::storeSale(AppDatabase& db, const SaleWrite& sale) {
   return db.inTransaction([&]() {
-    const InvoiceModel stored = InvoiceNotifier::storeInvoice(db, sale.invoice, sale.payments, sale.userId);
+    const InvoiceModel stored = storeInvoice(db, sale.invoice, sale.payments, sale.userId);
     const qint64 invoiceId = stored.id;
     if (invoiceId < 1) throw CheckoutError("ID de factura inválido.");
 
     if (sale.isCredit) {
-      db.member<InvoiceDao>().markAsCredit(invoiceId, sale.balance);
+      db.member<InvoiceRepository>().markAsCredit(invoiceId, sale.balance);
       if (sale.downPayment && sale.downPayment->amount > 0) {
         const auto& down = *sale.downPayment;
         // The register the invoice went into, not the screen's copy of it,

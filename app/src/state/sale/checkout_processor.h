@@ -89,6 +89,10 @@ public:
   // Worker side: the sale's writes, inside one transaction (joined when one
   // runs).
   static StoredSale storeSale(AppDatabase& db, const SaleWrite& sale);
+  // Worker side, inside the caller's transaction: the invoice (as `userId`'s)
+  // and its payments; answers the invoice as stored (new id, closure, shift).
+  static InvoiceModel storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
+                                   const std::vector<PaymentEntry>& payments, qint64 userId);
   // UI side: storeSale as one transaction.
   static QCoro::Task<StoredSale> saveSale(AppDatabase& db, SaleWrite sale);
 

@@ -2,8 +2,7 @@
 
 #include "base/async/detach.h"
 #include "base/console/console.h"
-#include "data/sale/invoice_dao.h"
-#include "data/sale/payment_dao.h"
+#include "data/sale/payment_repository.h"
 #include "data/inventory/stock_movements_repository.h"
 #include "services/cloud/cloud_sync_service.h"
 #include "state/cloud/cloud_sync_providers.h"
@@ -36,12 +35,6 @@ QCoro::Task<void> InvoiceNotifier::loadInvoices() {
   }
 }
 
-InvoiceModel InvoiceNotifier::storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
-                                           const std::vector<PaymentEntry>& payments, qint64 userId) {
-  const InvoiceModel seller = invoice.copyWith(std::nullopt, std::nullopt, std::nullopt, userId);
-  return db.member<InvoiceRepository>().addStampedInvoice(seller, payments);
-}
-
 QCoro::Task<void> InvoiceNotifier::markAsSynced(qint64 invoiceId) {
   QPointer<InvoiceNotifier> self(this);
   try {
@@ -64,15 +57,15 @@ InvoiceNotifier::VoidOutcome InvoiceNotifier::voidInTransaction(AppDatabase& db,
   return db.inTransaction([&]() -> VoidOutcome {
     // The claim comes first: of two voids of one sale only one changes the
     // row, so the stock is reversed once.
-    auto& dao = db.member<InvoiceDao>();
-    if (dao.claimForVoid(invoiceId) == 0) {
-      if (dao.invoiceExists(invoiceId)) throw InvoiceAlreadyVoidedError(invoiceId);
+    auto& invoices = db.member<InvoiceRepository>();
+    if (invoices.claimForVoid(invoiceId) == 0) {
+      if (invoices.invoiceExists(invoiceId)) throw InvoiceAlreadyVoidedError(invoiceId);
       return {};
     }
     // The sale's own movements decide, not today's setting: inventory may have
     // been switched on or off since the sale.
     const int restocked = db.member<StockMovementsRepository>().reverseInvoiceSales(invoiceId, userId);
-    db.member<InvoiceRepository>().voidInvoice(invoiceId);
+    invoices.voidInvoice(invoiceId);
     return {true, restocked};
   });
 }
@@ -98,7 +91,7 @@ QCoro::Task<void> InvoiceNotifier::voidWithReversal(Ref ref, qint64 invoiceId, s
   };
   const Before before = co_await repository.database().run([invoiceId](AppDatabase& d) {
     return Before{d.member<InvoiceRepository>().getInvoiceById(invoiceId),
-                  d.member<PaymentDao>().getPaymentsByInvoice(invoiceId)};
+                  d.member<PaymentRepository>().getPaymentsByInvoice(invoiceId)};
   });
 
   const VoidOutcome outcome = co_await repository.database().run(
@@ -162,7 +155,7 @@ const Provider<StreamNotifier<qint64>> nextInvoiceNumberStreamProvider("nextInvo
   AppDatabase* db = &ref.read(invoiceRepositoryProvider).database();
   return std::make_unique<StreamNotifier<qint64>>([db](StreamSink<qint64> sink) -> StreamNotifier<qint64>::Cancel {
     auto watch = db->watch<qint64>({QStringLiteral("invoices")},
-                                   [](AppDatabase& d) { return d.member<InvoiceDao>().nextInvoiceNumber(); });
+                                   [](AppDatabase& d) { return d.member<InvoiceRepository>().nextInvoiceNumber(); });
     watch->setListener([sink](const qint64& next) { sink.data(next); });
     QObject::connect(watch.get(), &WatchBase::failed,
                      [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });

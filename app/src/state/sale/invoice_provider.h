@@ -1,6 +1,6 @@
 #pragma once
 // The counter's view of the invoices and the one operation that undoes a sale.
-// A sale is stored by the checkout, inside its own transaction (storeInvoice).
+// A sale is stored by the checkout, inside its own transaction (CheckoutProcessor::storeSale).
 //
 //   co_await ref.read(invoiceProvider).voidInvoiceWithReversal(id, userId);
 //
@@ -57,10 +57,6 @@ public:
   // list, when one exists, is reloaded after it.
   static QCoro::Task<void> voidWithReversal(Ref ref, qint64 invoiceId, std::optional<qint64> userId);
 
-  // Worker side, inside the caller's transaction: the invoice (as `userId`'s)
-  // and its payments; answers the invoice as stored (new id, closure, shift).
-  static InvoiceModel storeInvoice(AppDatabase& db, const InvoiceModel& invoice,
-                                   const std::vector<PaymentEntry>& payments, qint64 userId);
   struct VoidOutcome {
     bool voided = false;  // false when the invoice does not exist
     int restockedLines = 0;

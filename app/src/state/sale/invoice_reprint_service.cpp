@@ -7,7 +7,6 @@
 #include "domain/sale/payment_method_model.h"
 #include "domain/sale/payment_model.h"
 #include "store/engine/app_database.h"
-#include "data/sale/invoice_item_dao.h"
 #include "data/sale/invoice_item_repository.h"
 #include "data/sale/invoice_repository.h"
 #include "data/sale/payment_method_repository.h"

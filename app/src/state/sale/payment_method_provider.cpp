@@ -3,7 +3,6 @@
 #include "base/async/detach.h"
 #include "base/console/console.h"
 #include "base/state/provider_container.h"
-#include "data/sale/payment_method_dao.h"
 #include "data/sale/payment_method_repository.h"
 #include "state/shell/data_access_providers.h"
 #include "store/engine/app_database.h"
@@ -19,8 +18,8 @@ QCoro::Task<void> PaymentMethodNotifier::initialize() {
   QPointer<PaymentMethodNotifier> self(this);
   Console::print(QStringLiteral("🟣 [PaymentMethodNotifier] Inicializando..."));
   try {
-    co_await DataAccess<PaymentMethodDao>(repository_.database()).run([](PaymentMethodDao& dao) {
-      dao.seedDefaultMethods();
+    co_await repository_.run([](PaymentMethodRepository& r) {
+      r.seedDefaultMethods();
       return 0;
     });
   } catch (...) {

@@ -4,7 +4,6 @@
 #include "base/console/console.h"
 #include "base/state/provider_container.h"
 #include "base/time/time_source.h"
-#include "data/sale/payment_dao.h"
 #include "data/sale/payment_repository.h"
 #include "store/engine/app_database.h"
 #include "store/engine/watch.h"
@@ -70,11 +69,11 @@ const Provider<PaymentNotifier> paymentProvider("paymentProvider", [](Ref& ref) 
 });
 
 const AutoDisposeProvider<StreamNotifier<std::optional<double>>> lastChangeProvider("lastChangeProvider", [](Ref& ref) {
-  AppDatabase* db = &ref.read(paymentDaoProvider).database();
+  AppDatabase* db = &ref.read(paymentRepositoryProvider).database();
   const QDateTime since(TimeSource::current().localNow().date(), QTime(0, 0));
   return std::make_unique<StreamNotifier<std::optional<double>>>(
       [db, since](StreamSink<std::optional<double>> sink) -> StreamNotifier<std::optional<double>>::Cancel {
-        auto watch = PaymentDao::watchLastChangeGiven(*db, since);
+        auto watch = PaymentRepository::watchLastChangeGiven(*db, since);
         watch->setListener([sink](const std::optional<double>& change) { sink.data(change); });
         QObject::connect(watch.get(), &WatchBase::failed,
                          [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });

@@ -1,16 +1,6 @@
 #include "state/settings/settings_access_providers.h"
 
 #include "base/state/provider_container.h"
-#include "data/printing/billing_preview_dao.h"
-#include "data/settings/billing_settings_dao.h"
-#include "data/register/closing_settings_dao.h"
-#include "data/settings/general_settings_dao.h"
-#include "data/access/permission_dao.h"
-#include "data/access/role_dao.h"
-#include "data/access/role_permission_dao.h"
-#include "data/access/user_dao.h"
-#include "data/access/user_permission_dao.h"
-#include "data/printing/billing_preview_repository.h"
 #include "data/settings/billing_settings_repository.h"
 #include "data/register/closing_settings_repository.h"
 #include "data/settings/general_settings_repository.h"
@@ -29,21 +19,6 @@ DataAccess<T> access(Ref& ref) {
 }
 }  // namespace
 
-const Provider<DataAccess<UserDao>> userDaoProvider("userDaoProvider", access<UserDao>);
-const Provider<DataAccess<RoleDao>> roleDaoProvider("roleDaoProvider", access<RoleDao>);
-const Provider<DataAccess<PermissionDao>> permissionDaoProvider("permissionDaoProvider", access<PermissionDao>);
-const Provider<DataAccess<RolePermissionDao>> rolePermissionDaoProvider("rolePermissionDaoProvider",
-                                                                        access<RolePermissionDao>);
-const Provider<DataAccess<UserPermissionDao>> userPermissionDaoProvider("userPermissionDaoProvider",
-                                                                        access<UserPermissionDao>);
-const Provider<DataAccess<GeneralSettingsDao>> generalSettingsDaoProvider("generalSettingsDaoProvider",
-                                                                          access<GeneralSettingsDao>);
-const Provider<DataAccess<BillingSettingsDao>> billingSettingsDaoProvider("billingSettingsDaoProvider",
-                                                                          access<BillingSettingsDao>);
-const Provider<DataAccess<BillingPreviewDao>> billingPreviewDaoProvider("billingPreviewDaoProvider",
-                                                                        access<BillingPreviewDao>);
-const Provider<DataAccess<ClosingSettingsDao>> closingSettingsDaoProvider("closingSettingsDaoProvider",
-                                                                          access<ClosingSettingsDao>);
 
 const Provider<DataAccess<UserRepository>> userRepositoryProvider("userRepositoryProvider", access<UserRepository>);
 const Provider<DataAccess<RoleRepository>> roleRepositoryProvider("roleRepositoryProvider", access<RoleRepository>);
@@ -57,7 +32,5 @@ const Provider<DataAccess<GeneralSettingsRepository>> generalSettingsRepositoryP
     "generalSettingsRepositoryProvider", access<GeneralSettingsRepository>);
 const Provider<DataAccess<BillingSettingsRepository>> billingSettingsRepositoryProvider(
     "billingSettingsRepositoryProvider", access<BillingSettingsRepository>);
-const Provider<DataAccess<BillingPreviewRepository>> billingPreviewRepositoryProvider(
-    "billingPreviewRepositoryProvider", access<BillingPreviewRepository>);
 const Provider<DataAccess<ClosingSettingsRepository>> closingSettingsRepositoryProvider(
     "closingSettingsRepositoryProvider", access<ClosingSettingsRepository>);

@@ -1,10 +1,10 @@
 #pragma once
-// Shared DAOs and repositories of the settings records and of access control,
+// Shared repositories of the settings records and of access control,
 // each a DataAccess<T> handle over the database of appDatabaseProvider: the
 // object itself lives on the database's worker and is reached inside a unit
 // of work:
 //
-//   const auto users = co_await ref.read(userDaoProvider).run([](UserDao& d) { return d.getAllUsersAsModel(); });
+//   const auto users = co_await ref.read(userRepositoryProvider).run([](UserRepository& r) { return r.getAllUsers(); });
 //   co_await ref.read(rolePermissionRepositoryProvider).run(
 //       [roleId, ids](RolePermissionRepository& r) { r.assignPermissions(roleId, ids); });
 //
@@ -14,27 +14,6 @@
 #include "base/state/provider.h"
 #include "state/shell/data_access_providers.h"
 
-class BillingPreviewDao;
-class BillingSettingsDao;
-class ClosingSettingsDao;
-class GeneralSettingsDao;
-class PermissionDao;
-class RoleDao;
-class RolePermissionDao;
-class UserDao;
-class UserPermissionDao;
-
-extern const Provider<DataAccess<UserDao>> userDaoProvider;
-extern const Provider<DataAccess<RoleDao>> roleDaoProvider;
-extern const Provider<DataAccess<PermissionDao>> permissionDaoProvider;
-extern const Provider<DataAccess<RolePermissionDao>> rolePermissionDaoProvider;
-extern const Provider<DataAccess<UserPermissionDao>> userPermissionDaoProvider;
-extern const Provider<DataAccess<GeneralSettingsDao>> generalSettingsDaoProvider;
-extern const Provider<DataAccess<BillingSettingsDao>> billingSettingsDaoProvider;
-extern const Provider<DataAccess<BillingPreviewDao>> billingPreviewDaoProvider;
-extern const Provider<DataAccess<ClosingSettingsDao>> closingSettingsDaoProvider;
-
-class BillingPreviewRepository;
 class BillingSettingsRepository;
 class ClosingSettingsRepository;
 class GeneralSettingsRepository;
@@ -51,5 +30,4 @@ extern const Provider<DataAccess<RolePermissionRepository>> rolePermissionReposi
 extern const Provider<DataAccess<UserPermissionRepository>> userPermissionRepositoryProvider;
 extern const Provider<DataAccess<GeneralSettingsRepository>> generalSettingsRepositoryProvider;
 extern const Provider<DataAccess<BillingSettingsRepository>> billingSettingsRepositoryProvider;
-extern const Provider<DataAccess<BillingPreviewRepository>> billingPreviewRepositoryProvider;
 extern const Provider<DataAccess<ClosingSettingsRepository>> closingSettingsRepositoryProvider;

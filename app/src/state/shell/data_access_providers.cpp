@@ -2,13 +2,7 @@
 
 #include "base/async/detach.h"
 #include "base/state/provider_container.h"
-#include "data/register/cash_movement_dao.h"
-#include "data/catalog/categories_dao.h"
-#include "data/register/fiscal_closure_dao.h"
-#include "data/register/fiscal_closure_detail_dao.h"
-#include "data/sale/payment_dao.h"
-#include "data/sale/payment_method_dao.h"
-#include "data/register/work_shifts_dao.h"
+#include "data/catalog/categories_repository.h"
 #include "data/register/cash_movement_repository.h"
 #include "data/customers/customer_repository.h"
 #include "data/register/fiscal_closure_repository.h"
@@ -31,16 +25,8 @@ DataAccess<T> over(Ref& ref) {
 
 }  // namespace
 
-const Provider<DataAccess<PaymentDao>> paymentDaoProvider("paymentDaoProvider", over<PaymentDao>);
-const Provider<DataAccess<PaymentMethodDao>> paymentMethodDaoProvider("paymentMethodDaoProvider",
-                                                                      over<PaymentMethodDao>);
-const Provider<DataAccess<CategoriesDao>> categoriesDaoProvider("categoriesDaoProvider", over<CategoriesDao>);
-const Provider<DataAccess<FiscalClosureDao>> fiscalClosureDaoProvider("fiscalClosureDaoProvider",
-                                                                      over<FiscalClosureDao>);
-const Provider<DataAccess<FiscalClosureDetailDao>> fiscalClosureDetailDaoProvider("fiscalClosureDetailDaoProvider",
-                                                                                  over<FiscalClosureDetailDao>);
-const Provider<DataAccess<CashMovementDao>> cashMovementDaoProvider("cashMovementDaoProvider", over<CashMovementDao>);
-const Provider<DataAccess<WorkShiftsDao>> workShiftDaoProvider("workShiftDaoProvider", over<WorkShiftsDao>);
+const Provider<DataAccess<CategoriesRepository>> categoriesRepositoryProvider("categoriesRepositoryProvider",
+                                                                              over<CategoriesRepository>);
 
 const Provider<DataAccess<InvoiceRepository>> invoiceRepositoryProvider("invoiceRepositoryProvider",
                                                                         over<InvoiceRepository>);

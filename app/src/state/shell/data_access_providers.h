@@ -1,5 +1,5 @@
 #pragma once
-// The shared DAOs and repositories of the sales, catalogue and cash tables.
+// The shared repositories of the sales, catalogue and cash tables.
 // Each provider gives a DataAccess<T> handle over the database of
 // appDatabaseProvider; the object itself lives on the database's worker
 // (one per database) and is reached inside a unit of work:
@@ -16,26 +16,20 @@
 
 class AppDatabase;
 
-class CashMovementDao;
 class CashMovementRepository;
-class CategoriesDao;
+class CategoriesRepository;
 class CustomerRepository;
-class FiscalClosureDao;
-class FiscalClosureDetailDao;
 class FiscalClosureDetailRepository;
 class FiscalClosureRepository;
 class InvoiceItemRepository;
 class InvoiceRepository;
-class PaymentDao;
-class PaymentMethodDao;
 class PaymentMethodRepository;
 class PaymentRepository;
 class ProductRepository;
 class StockMovementsRepository;
 class WorkShiftRepository;
-class WorkShiftsDao;
 
-// UI-side handle of a worker-side DAO or repository T (constructed with the
+// UI-side handle of a worker-side repository T (constructed with the
 // database, one per database). Capture by value into the callables.
 template <class T>
 class DataAccess {
@@ -61,19 +55,12 @@ private:
   AppDatabase* db_;
 };
 
-extern const Provider<DataAccess<PaymentDao>> paymentDaoProvider;
-extern const Provider<DataAccess<PaymentMethodDao>> paymentMethodDaoProvider;
-extern const Provider<DataAccess<CategoriesDao>> categoriesDaoProvider;
-extern const Provider<DataAccess<FiscalClosureDao>> fiscalClosureDaoProvider;
-extern const Provider<DataAccess<FiscalClosureDetailDao>> fiscalClosureDetailDaoProvider;
-extern const Provider<DataAccess<CashMovementDao>> cashMovementDaoProvider;
-extern const Provider<DataAccess<WorkShiftsDao>> workShiftDaoProvider;
-
 extern const Provider<DataAccess<InvoiceRepository>> invoiceRepositoryProvider;
 extern const Provider<DataAccess<InvoiceItemRepository>> invoiceItemRepositoryProvider;
 extern const Provider<DataAccess<PaymentRepository>> paymentRepositoryProvider;
 extern const Provider<DataAccess<PaymentMethodRepository>> paymentMethodRepositoryProvider;
 extern const Provider<DataAccess<ProductRepository>> productRepositoryProvider;
+extern const Provider<DataAccess<CategoriesRepository>> categoriesRepositoryProvider;
 extern const Provider<DataAccess<StockMovementsRepository>> stockMovementsRepositoryProvider;
 // Creating it also restores customer 1 when missing, without waiting.
 extern const Provider<DataAccess<CustomerRepository>> customerRepositoryProvider;

@@ -17,9 +17,9 @@ struct AutoBackupSettingsUpdate {
   std::optional<bool> onExit{};
 };
 
-class AutoBackupSettingsDao {
+class AutoBackupSettingsRepository {
 public:
-  explicit AutoBackupSettingsDao(AppDatabase& db) : db_(db) {}
+  explicit AutoBackupSettingsRepository(AppDatabase& db) : db_(db) {}
 
   // Inserts row 1 with every other column at its default when it is missing.
   void ensureInitialized();

@@ -1,5 +1,5 @@
 #pragma once
-// Data access of `categories`. Worker side: call only inside a unit of work.
+// The product categories. Worker side: call only inside a unit of work.
 
 #include "domain/catalog/catalog_product.h"
 
@@ -8,9 +8,9 @@
 class AppDatabase;
 struct CategoriesCompanion;
 
-class CategoriesDao {
+class CategoriesRepository {
 public:
-  explicit CategoriesDao(AppDatabase& db) : db_(db) {}
+  explicit CategoriesRepository(AppDatabase& db) : db_(db) {}
 
   std::vector<domain::Category> getAllCategories();
   qint64 addCategory(const CategoriesCompanion& category);

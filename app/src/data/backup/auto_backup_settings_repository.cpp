@@ -1,4 +1,4 @@
-#include "data/backup/auto_backup_settings_dao.h"
+#include "data/backup/auto_backup_settings_repository.h"
 
 #include "store/engine/database_records.h"
 #include "store/backup/auto_backup_settings_table_table.h"
@@ -7,19 +7,20 @@ namespace {
 Where rowOne() { return Where::eq(AutoBackupSettingsTableTable::id(), qint64(1)); }
 }  // namespace
 
-void AutoBackupSettingsDao::ensureInitialized() {
+void AutoBackupSettingsRepository::ensureInitialized() {
   if (db_.selectFrom<AutoBackupSettingsTableData>().where(rowOne()).getSingleOrNull()) return;
   AutoBackupSettingsTableCompanion c;
   c.id = qint64(1);
   db_.insert(c);
 }
 
-AutoBackupSettingsTableData AutoBackupSettingsDao::getSettings() {
+AutoBackupSettingsTableData AutoBackupSettingsRepository::getSettings() {
   ensureInitialized();
   return db_.selectFrom<AutoBackupSettingsTableData>().where(rowOne()).getSingle();
 }
 
-void AutoBackupSettingsDao::updateSettings(std::optional<QDateTime> lastRunAt, const AutoBackupSettingsUpdate& v) {
+void AutoBackupSettingsRepository::updateSettings(std::optional<QDateTime> lastRunAt,
+                                                  const AutoBackupSettingsUpdate& v) {
   ensureInitialized();
   AutoBackupSettingsTableCompanion c;
   if (v.enabled) c.enabled = qint64(*v.enabled ? 1 : 0);

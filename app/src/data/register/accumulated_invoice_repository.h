@@ -1,5 +1,5 @@
 #pragma once
-// Data access of `accumulated_invoices` for the register close. Worker side:
+// The accumulated invoices of a closing, for the register close. Worker side:
 // call only inside a unit of work.
 
 #include <QtGlobal>
@@ -8,9 +8,9 @@
 class AppDatabase;
 struct AccumulatedInvoice;
 
-class AccumulatedInvoiceDao {
+class AccumulatedInvoiceRepository {
 public:
-  explicit AccumulatedInvoiceDao(AppDatabase& db) : db_(db) {}
+  explicit AccumulatedInvoiceRepository(AppDatabase& db) : db_(db) {}
 
   // The closing's accumulated invoices, oldest first.
   std::vector<AccumulatedInvoice> getByClosure(qint64 closureId);

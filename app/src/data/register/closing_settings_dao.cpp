@@ -2,7 +2,7 @@
 
 #include "domain/register/closing_preview_model.h"
 #include "store/engine/database_records.h"
-#include "store/register/closing_settings_table_table.h"
+#include "store/register/closing_settings_table.h"
 
 ClosingPreviewModel ClosingSettingsDao::getSettings() {
   const auto row = db_.selectFrom<ClosingSettingsTableData>().getSingleOrNull();
@@ -61,5 +61,5 @@ void ClosingSettingsDao::saveSettings(const ClosingPreviewModel& s) {
   if (!row)
     db_.insert(c);
   else
-    db_.update(c, Where::eq(ClosingSettingsTableTable::id(), row->id));
+    db_.update(c, Where::eq(ClosingSettingsTable::id(), row->id));
 }

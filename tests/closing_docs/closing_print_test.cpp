@@ -167,8 +167,8 @@ TEST_F(ClosingPrintTest, TicketStandInsAndZeroMethods) {
 TEST_F(ClosingPrintTest, SharedSunmiRow) {
   platform.enableSunmiRecorder();
   drive([]() -> QCoro::Task<bool> {
-    co_await SunmiPayrollTemplate::_printRow(QStringLiteral("Salario:"), QStringLiteral("250,000.00"));
-    co_await SunmiPayrollTemplate::_printRow(QStringLiteral("TOTAL:"), QStringLiteral("1.00"), true);
+    co_await SunmiPayrollTemplate::printRow(QStringLiteral("Salario:"), QStringLiteral("250,000.00"));
+    co_await SunmiPayrollTemplate::printRow(QStringLiteral("TOTAL:"), QStringLiteral("1.00"), true);
     co_return true;
   }());
   EXPECT_EQ(sunmiTranscript(),

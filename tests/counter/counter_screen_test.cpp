@@ -255,7 +255,7 @@ TEST_F(CounterScreenTest, SearchTakesTheHighlightedRowOnceAndAddsThroughTheQuant
   const CartList cart = ref().read(cartProvider).state();
   ASSERT_EQ(cart.size(), 1);
   EXPECT_EQ(cart.first().product.id, 2);
-  EXPECT_EQ(cart.first().cant, 3);
+  EXPECT_EQ(cart.first().quantity, 3);
   EXPECT_EQ(ref().read(searchQueryProvider).state(), QString());
   EXPECT_TRUE(waitUntil([&] { return field()->hasFocus(); }));
   EXPECT_EQ(screen()->cartPanel()->checkoutButton()->text(), QStringLiteral("COBRAR ₡2100.00"));
@@ -315,7 +315,7 @@ TEST_F(CounterScreenClockTest, BillingSettingsThatNeverArriveAddOneUnitAfterThre
   press(field(), Qt::Key_Return);
   time.advance(200);
   ASSERT_TRUE(waitUntil([&] { return !ref().read(cartProvider).state().isEmpty(); }));
-  EXPECT_EQ(ref().read(cartProvider).state().first().cant, 1);
+  EXPECT_EQ(ref().read(cartProvider).state().first().quantity, 1);
   EXPECT_EQ(popup<QuantityDialog>(), nullptr);
   const QStringList printed = console.lines();
   EXPECT_TRUE(printed.filter(QStringLiteral("⚠️ Tiempo de espera agotado o error en settings: ")).size() == 1);
@@ -418,7 +418,7 @@ TEST_F(CounterScreenTest, QuantityDialogTakesTheBufferedDigitsAndGuardsItsClose)
     disposeQuantityDialogResources(text, focus);
   }
   ASSERT_EQ(ref().read(cartProvider).state().size(), 1);
-  EXPECT_EQ(ref().read(cartProvider).state().first().cant, 1);
+  EXPECT_EQ(ref().read(cartProvider).state().first().quantity, 1);
   EXPECT_EQ(closes, 4);
 
   {
@@ -432,7 +432,7 @@ TEST_F(CounterScreenTest, QuantityDialogTakesTheBufferedDigitsAndGuardsItsClose)
     disposeQuantityDialogResources(text, focus);
   }
   EXPECT_EQ(closes, 5);
-  EXPECT_EQ(ref().read(cartProvider).state().first().cant, 1);
+  EXPECT_EQ(ref().read(cartProvider).state().first().quantity, 1);
 }
 
 TEST_F(CounterScreenTest, AWholeSaleByKeyboardEmptiesTheCartAndShowsTheSuccessTitle) {

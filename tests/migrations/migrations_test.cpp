@@ -9,8 +9,8 @@
 #include "store/engine/database_records.h"
 #include "data/register/closing_settings_repository.h"
 #include "data/schema/app_database_migrations.h"
-#include "store/register/closing_settings_table_table.h"
-#include "store/settings/general_settings_table_table.h"
+#include "store/register/closing_settings_table.h"
+#include "store/settings/general_settings_table.h"
 
 #include <gtest/gtest.h>
 

@@ -93,14 +93,14 @@ TEST_F(PayrollPeopleTest, TheSalaryIsTypedAsAGroupedAmount) {
   EmployeeFormSideSheet sheet(ref(), std::nullopt, [] {});
   type(sheet.nameField(), QStringLiteral("Marisol"));
   sheet.salaryField()->clear();
-  runTask(sheet._save());
+  runTask(sheet.saveEmployee());
   EXPECT_EQ(sheet.salaryError(), QStringLiteral("Requerido"));
   EXPECT_TRUE(ref().read(employeesProvider).state().empty());
 
   type(sheet.salaryField(), QStringLiteral("280000.5"));
   EXPECT_EQ(sheet.salaryField()->text(), QStringLiteral("280,000.5"));
   sheet.setExitDate(QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
-  runTask(sheet._save());
+  runTask(sheet.saveEmployee());
   const auto& all = ref().read(employeesProvider).state();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].baseSalary, 280000.5);
@@ -143,7 +143,7 @@ TEST_F(PayrollPeopleTest, HireAndExitDatesArePickedOnCreateAndEditAndStored) {
   pick(sheet.exitDateField(), std::nullopt);  // dismissed: the date stays
   ASSERT_TRUE(testing_support::waitUntil([&] { return sheet.exitDateText() == QStringLiteral("01/02/2026"); }));
   EXPECT_EQ(sheet.entryDateText(), QStringLiteral("05/03/2025"));
-  runTask(sheet._save());
+  runTask(sheet.saveEmployee());
   ASSERT_EQ(ref().read(employeesProvider).state().size(), 1u);
   const Employee created = ref().read(employeesProvider).state().front();
   EXPECT_EQ(created.entryDate, QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
@@ -154,7 +154,7 @@ TEST_F(PayrollPeopleTest, HireAndExitDatesArePickedOnCreateAndEditAndStored) {
   pick(edit.entryDateField(), QDate(2025, 4, 1));
   pick(edit.exitDateField(), QDate(2026, 3, 15));
   ASSERT_TRUE(testing_support::waitUntil([&] { return edit.exitDateText() == QStringLiteral("15/03/2026"); }));
-  runTask(edit._save());
+  runTask(edit.saveEmployee());
   const Employee edited = stored(created.id);
   EXPECT_EQ(edited.entryDate, QDateTime(QDate(2025, 4, 1), QTime(0, 0)));
   EXPECT_EQ(edited.exitDate, QDateTime(QDate(2026, 3, 15), QTime(0, 0)));
@@ -282,7 +282,7 @@ TEST_F(PayrollPeopleTest, TheFormChecksAmountsAgainstTheCurrentSalary) {
   type(form.amountField(), QStringLiteral("5001"));
   EXPECT_EQ(form.amountField()->text(), QStringLiteral("5.001"));
   type(form.reasonField(), QStringLiteral("   "));
-  runTask(form._save());
+  runTask(form.save());
   EXPECT_EQ(form.amountError(), QStringLiteral("Excede el saldo disponible"));
   EXPECT_EQ(form.reasonError(), QStringLiteral("El detalle es obligatorio"));
   EXPECT_EQ(form.authorizedError(), QStringLiteral("Autorización requerida"));
@@ -300,13 +300,13 @@ TEST_F(PayrollPeopleTest, AFailedStoreIsSaidAndTheNextSaveStores) {
   type(form.amountField(), QStringLiteral("1500"));
   type(form.reasonField(), QStringLiteral("Reintegro"));
   type(form.authorizedField(), QStringLiteral("Gerencia"));
-  driveVoid(form._save());
+  driveVoid(form.save());
   EXPECT_TRUE(snack().startsWith(QStringLiteral("Error: "))) << snack().toStdString();
   EXPECT_TRUE(snack().contains(QStringLiteral("disco lleno"))) << snack().toStdString();
   EXPECT_EQ(form.amountField()->text(), QStringLiteral("1.500"));  // the form keeps what was typed
 
   sql(QStringLiteral("DROP TRIGGER no_room"));
-  driveVoid(form._save());
+  driveVoid(form.save());
   const auto rows = runTask(
       db().run([](AppDatabase& d) { return d.customSelect(QStringLiteral("SELECT amount FROM employee_movements")); }));
   ASSERT_EQ(rows.size(), 1u);

@@ -169,7 +169,7 @@ TEST_F(PayrollScreensTest, HistoryCardsShowTheirStatusesAndFollowThem) {
 
   QSignalSpy resets(model, &QAbstractItemModel::modelReset);
   clock_.advance(60000);
-  driveVoid(screen._resendEmail(first));
+  driveVoid(screen.resendEmail(first));
   settle();
   EXPECT_EQ(resets.count(), 0);  // the same card, not a reloaded page
   EXPECT_EQ(cardData(screen, first, R::EmailChipRole).toString(), QStringLiteral("Correo enviado · 07/01/2026 09:03"));
@@ -180,7 +180,7 @@ TEST_F(PayrollScreensTest, HistoryCardsShowTheirStatusesAndFollowThem) {
   QDir(platform.tempDir()).removeRecursively();
   QFile blocker(platform.tempDir());
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  driveVoid(screen._reprint(first));
+  driveVoid(screen.reprint(first));
   settle();
   EXPECT_EQ(cardData(screen, first, R::PrintChipRole).toString(), QStringLiteral("Impresión fallida"));
   EXPECT_TRUE(snack().contains(QStringLiteral("No se pudo imprimir el reporte.")));

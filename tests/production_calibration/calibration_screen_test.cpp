@@ -14,6 +14,7 @@
 #include "state/production/unsaved_changes_guard_provider.h"
 #include "ui/production/calibration/calibration_coefficient_dialog.h"
 #include "ui/production/calibration/calibration_screen.h"
+#include "ui/production/calibration/calibration_versions_dialog.h"
 #include "ui/production/calibration_diff_dialog.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"

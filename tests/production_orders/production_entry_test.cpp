@@ -291,10 +291,10 @@ TEST_F(ProductionRunsTest, EditingRewritesTheItemsAndAReprintUsesTheStoredFigure
 TEST_F(ProductionRunsTest, AProductFromTheFormTakesTheNextFreeIdAndTheDefaults) {
   ProductsNotifier& products = ref().read(productsProvider);
   waitUntil([&] { return products.state().size() == 3; });
-  const domain::Product added =
-      wait(addProductFromForm(ref(), QVariantMap{{QStringLiteral("name"), QStringLiteral("PAN")},
-                                                 {QStringLiteral("categoryId"), QVariant()},
-                                                 {QStringLiteral("price"), 1200}}));
+  catalogue::ProductFormResult values;
+  values.name = QStringLiteral("PAN");
+  values.price = 1200;
+  const domain::Product added = wait(addProductFromForm(ref(), values));
   EXPECT_EQ(added.id, 4);
   EXPECT_EQ(added.name, QStringLiteral("PAN"));
   EXPECT_EQ(added.categoryId, std::optional<qint64>(0));

@@ -184,6 +184,20 @@ TEST_F(CatalogueStateTest, LowStockCountFollowsTheGeneralSettings) {
   }
 }
 
+namespace {
+// The result's field under the key the cases check.
+QVariant resultField(const catalogue::ProductFormResult& r, const QString& key) {
+  if (key == "id") return r.id ? QVariant(*r.id) : QVariant();
+  if (key == "name") return r.name;
+  if (key == "price") return r.price;
+  if (key == "cost") return r.cost;
+  if (key == "stock") return r.stock;
+  if (key == "tax") return r.tax;
+  ADD_FAILURE() << "no field " << key.toStdString();
+  return {};
+}
+}  // namespace
+
 TEST(ProductFormRulesTest, ValidationRefusesAndBuildsAsTheFormDoes) {
   using catalogue::ProductModalState;
   struct Case {
@@ -290,14 +304,14 @@ TEST(ProductFormRulesTest, ValidationRefusesAndBuildsAsTheFormDoes) {
   for (const Case& c : cases) {
     ProductModalState s = ProductModalState::fromValues(std::nullopt, {});
     c.edit(s);
-    const std::optional<QVariantMap> result = s.validateAndBuildProduct();
+    const std::optional<catalogue::ProductFormResult> result = s.validateAndBuildProduct();
     EXPECT_EQ(s.idError, c.idError) << c.name;
     EXPECT_EQ(s.nameError, c.nameError) << c.name;
     EXPECT_EQ(s.priceError, c.priceError) << c.name;
     ASSERT_EQ(result.has_value(), c.expect.has_value()) << c.name;
     if (!c.expect) continue;
     for (auto it = c.expect->begin(); it != c.expect->end(); ++it) {
-      const QVariant got = result->value(it.key());
+      const QVariant got = resultField(*result, it.key());
       if (it->isNull())
         EXPECT_TRUE(got.isNull()) << c.name << " " << it.key().toStdString();
       else

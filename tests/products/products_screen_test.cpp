@@ -261,19 +261,19 @@ TEST_F(ProductsScreenTest, TheFormAwaitsTheSaveAndKeepsItsInputOnFailure) {
     std::optional<QVariantMap> values;
     QList<qint64> existing;
     QString typedId;  // automatic id off when not empty
-    std::function<QCoro::Task<void>(QVariantMap)> save;
+    std::function<QCoro::Task<void>(catalogue::ProductFormResult)> save;
     std::optional<QString> idError;
     QString note;
     bool closes;
   };
-  auto failing = [](QVariantMap) -> QCoro::Task<void> {
+  auto failing = [](catalogue::ProductFormResult) -> QCoro::Task<void> {
     throw std::runtime_error("disco lleno");
     co_return;
   };
-  auto duplicate = [this](QVariantMap r) {
+  auto duplicate = [this](catalogue::ProductFormResult r) {
     return ref().read(productsProvider).addProduct(catalogue::productFromResult(r, 1));
   };
-  auto accepted = [](QVariantMap) -> QCoro::Task<void> { co_return; };
+  auto accepted = [](catalogue::ProductFormResult) -> QCoro::Task<void> { co_return; };
   addProducts({{1, QStringLiteral("Pan")}});
   runTask(ref().read(productsProvider).loadProducts());
   const QVariantMap onlyName{{QStringLiteral("name"), QStringLiteral("Bollo")}};
@@ -362,7 +362,7 @@ TEST_F(ProductsScreenTest, AFormOpenedBeforeTheCategoriesLoadKeepsTheCategory) {
   withoutForeignKeys(QStringLiteral("INSERT INTO categories (id, name) VALUES (2, 'Panes')"));
   addProducts({{1, QStringLiteral("Pan"), 10, 100, std::nullopt, true, std::nullopt, 2}});
   mount(kAll);
-  auto save = [this](QVariantMap r) {
+  auto save = [this](catalogue::ProductFormResult r) {
     return ref().read(productsProvider).editProduct(catalogue::productFromResult(r, 1));
   };
   for (const bool waitForCategories : {false, true}) {

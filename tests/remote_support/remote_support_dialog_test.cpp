@@ -210,7 +210,7 @@ TEST_F(RemoteSupportDialogTest, AScriptedRequestAcceptedAndCarriedToSent) {
   support->take(id, "Ana");
   support->requestRemote(id);
   runTask(controller().open());
-  controller()._attach(id);
+  controller().attach(id);
   ASSERT_TRUE(waitFor([&] { return controller().state().chat && controller().state().chat->id == id; }));
   const std::vector<RestDoc> messages =
       runTask(FirestoreRestClient::query(QStringLiteral("support_chats/") + id + QStringLiteral("/messages"), {},

@@ -22,7 +22,7 @@ domain::Product product(qint64 id, double price = 1500.0, qint64 stock = 5) {
 
 QList<std::pair<qint64, qint64>> lines(const CartList& cart) {
   QList<std::pair<qint64, qint64>> out;
-  for (const CartItem& item : cart) out.append({item.product.id, item.cant});
+  for (const CartItem& item : cart) out.append({item.product.id, item.quantity});
   return out;
 }
 

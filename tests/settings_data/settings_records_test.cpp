@@ -6,7 +6,7 @@
 #include "domain/settings/billing_settings_model.h"
 #include "domain/register/closing_preview_model.h"
 #include "data/backup/auto_backup_settings_repository.h"
-#include "store/backup/auto_backup_settings_table_table.h"
+#include "store/backup/auto_backup_settings_table.h"
 #include "data/settings/billing_settings_repository.h"
 #include "data/register/closing_settings_repository.h"
 

@@ -7,7 +7,7 @@
 #include "store/engine/database_records.h"
 #include "data/schema/app_database_migrations.h"
 #include "store/catalog/products_table.h"
-#include "store/settings/general_settings_table_table.h"
+#include "store/settings/general_settings_table.h"
 #include "services/log/local_log_service.h"
 #include "state/shell/app_database_provider.h"
 #include "state/notifications/notification_center_provider.h"
@@ -219,7 +219,7 @@ protected:
       GeneralSettingsTableCompanion c;
       c.enableInventory = inventory;
       c.lowStockAlertThreshold = Value<qint64>::fromOptional(threshold);
-      return d.update(c, Where::eq(GeneralSettingsTableTable::id(), qint64(1)));
+      return d.update(c, Where::eq(GeneralSettingsTable::id(), qint64(1)));
     }));
   }
   TempDir dir;

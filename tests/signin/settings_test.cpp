@@ -4,7 +4,7 @@
 #include "signin_fixture.h"
 
 #include "data/backup/auto_backup_settings_repository.h"
-#include "store/backup/auto_backup_settings_table_table.h"
+#include "store/backup/auto_backup_settings_table.h"
 #include "services/backup/auto_backup_service.h"
 #include "state/settings/billing_settings_provider.h"
 #include "state/register/closing_settings_provider.h"

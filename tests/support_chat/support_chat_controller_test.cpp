@@ -19,7 +19,7 @@ protected:
   // A conversation followed with the window open.
   void follow(const QString& id, CloudMap fields) {
     support->putChat(id, fields);
-    controller()._attach(id);
+    controller().attach(id);
     ASSERT_TRUE(waitFor([&] { return controller().state().chat && controller().state().chat->id == id; }));
   }
   // The next poll of the chat document (3 s later) and its effects.
@@ -70,7 +70,7 @@ TEST_F(SupportChatControllerTest, TheFirstOpeningFollowsTheOpenConversation) {
 
 TEST_F(SupportChatControllerTest, TheSoundPlaysWhenUnreadMessagesGrow) {
   support->putChat("c1", {{"status", "active"}, {"unreadClient", 3}});
-  controller()._attach("c1");  // window hidden: no read receipt resets the count
+  controller().attach("c1");  // window hidden: no read receipt resets the count
   ASSERT_TRUE(waitFor([&] { return controller().state().chat.has_value(); }));
   EXPECT_EQ(sounds, 1);  // first update with 3 unread (previous count 0)
 

@@ -100,7 +100,7 @@ protected:
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
   QStringList queue() { return runTask(SupportChatService::pendingCloses()); }
-  void setQueue(QStringList ids) { runTask(SupportChatService::_setPendingCloses(std::move(ids))); }
+  void setQueue(QStringList ids) { runTask(SupportChatService::setPendingCloses(std::move(ids))); }
 
   // Moves the virtual clock in steps, letting replies arrive between them.
   void advance(qint64 ms, qint64 step = 250) {

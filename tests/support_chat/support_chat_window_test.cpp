@@ -423,7 +423,7 @@ TEST_F(SupportChatWindowTest, EndCardsByStatus) {
   for (const Case& c : cases) {
     const QString id = QStringLiteral("c%1").arg(++n);
     support->putChat(id, c.fields);
-    chat()._attach(id);
+    chat().attach(id);
     ASSERT_TRUE(waitFor([&] { return chat().state().chat && chat().state().chat->id == id && find<QFrame>(c.card); }))
         << c.card;
     if (auto* closed = qobject_cast<ClosedCard*>(find<QFrame>(c.card))) {

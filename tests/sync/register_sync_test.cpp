@@ -196,7 +196,7 @@ TEST_F(RegisterSyncTest, TheNoticeTriesAtZeroFiveAndTwentyFiveSecondsThenGivesUp
     return fake_cloud::HttpResponse::callableError(QStringLiteral("unavailable"), QStringLiteral("caído"));
   });
   const QString failed = QStringLiteral("⚠️ No se pudo avisar el cierre #9 a la app móvil");
-  auto notice = start(registerSync()._notifyClosureClosed(kBiz, 9, std::nullopt));
+  auto notice = start(registerSync().notifyClosureClosed(kBiz, 9, std::nullopt));
   ASSERT_TRUE(waitFor([&] { return logText().count(failed) == 1; }));
   clock.advance(4999);
   testing_support::drainEvents();

@@ -36,7 +36,7 @@ protected:
     });
     signedUp();
     // Claimed already, so the next commit a test breaks is the sale's.
-    runTask(ref().read(cloudSessionProvider)._claimBusiness(QString::fromLatin1(kBusiness), *CloudIdentity::uid()));
+    runTask(ref().read(cloudSessionProvider).claimBusiness(QString::fromLatin1(kBusiness), *CloudIdentity::uid()));
     cash_ = addMethod(QStringLiteral("Efectivo"));
     card_ = addMethod(QStringLiteral("Tarjeta de crédito"));
     closure_ = openRegister();

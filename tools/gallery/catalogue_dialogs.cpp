@@ -18,7 +18,7 @@
 
 namespace {
 
-QCoro::Task<void> acceptEverything(QVariantMap) { co_return; }
+QCoro::Task<void> acceptEverything(catalogue::ProductFormResult) { co_return; }
 
 template <class T>
 T* shown() {
@@ -77,7 +77,8 @@ QList<GalleryDialog> catalogueDialogs() {
       {QStringLiteral("product-form:refused"), nullptr, [](Ref ref) { openProductForm(ref, false, true); }},
       {QStringLiteral("categories"), nullptr,
        [](Ref ref) {
-         detach(catalogue::showCategoryModal(ref, [](QVariantMap) {}), QStringLiteral("gallery categories"));
+         detach(catalogue::showCategoryModal(ref, [](catalogue::CategoryFormResult) {}),
+                QStringLiteral("gallery categories"));
        }},
       {QStringLiteral("debtor-details"), nullptr,
        [](Ref ref) {

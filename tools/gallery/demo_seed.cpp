@@ -11,7 +11,7 @@
 #include "store/catalog/categories_table.h"
 #include "store/catalog/products_table.h"
 #include "store/receivables/credit_payments_table.h"
-#include "store/settings/general_settings_table_table.h"
+#include "store/settings/general_settings_table.h"
 #include "store/sale/customers_table.h"
 #include "store/sale/invoice_items_table.h"
 #include "store/sale/invoices_table.h"
@@ -179,7 +179,7 @@ void seed(AppDatabase& d) {
   settings.businessName = QStringLiteral("Panadería La Espiga");
   settings.enableInventory = qint64(1);
   settings.lowStockAlertThreshold = qint64(5);
-  d.update(settings, Where::eq(GeneralSettingsTableTable::id(), qint64(1)));
+  d.update(settings, Where::eq(GeneralSettingsTable::id(), qint64(1)));
 
   for (qint64 i = 0; i < qint64(std::size(kCategories)); ++i)
     d.insert(CategoriesCompanion::insert(QString::fromUtf8(kCategories[i]), i + 1));
@@ -314,7 +314,7 @@ QCoro::Task<int> registerDayTask(AppDatabase* db) {
     settings.isFirstSetupCompleted = qint64(1);
     settings.onboardingTourStatus = qint64(1);
     settings.businessName = QStringLiteral("Panadería La Espiga");
-    d.update(settings, Where::eq(GeneralSettingsTableTable::id(), qint64(1)));
+    d.update(settings, Where::eq(GeneralSettingsTable::id(), qint64(1)));
     const RegisterDayIds ids = seedRegisterDay(d, QDate::currentDate());
     seedPastClosings(d, QDate::currentDate(), ids);
     return ids.closing;

@@ -1,10 +1,10 @@
 #include "data/backup/auto_backup_settings_repository.h"
 
 #include "store/engine/database_records.h"
-#include "store/backup/auto_backup_settings_table_table.h"
+#include "store/backup/auto_backup_settings_table.h"
 
 namespace {
-Where rowOne() { return Where::eq(AutoBackupSettingsTableTable::id(), qint64(1)); }
+Where rowOne() { return Where::eq(AutoBackupSettingsTable::id(), qint64(1)); }
 }  // namespace
 
 void AutoBackupSettingsRepository::ensureInitialized() {

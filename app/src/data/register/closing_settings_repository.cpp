@@ -2,7 +2,7 @@
 
 #include "domain/register/closing_preview_model.h"
 #include "data/common/single_row.h"
-#include "store/register/closing_settings_table_table.h"
+#include "store/register/closing_settings_table.h"
 
 namespace {
 
@@ -60,5 +60,5 @@ void ClosingSettingsRepository::saveSettings(const ClosingPreviewModel& s) {
   c.showPaymentMethodsDetail = s.showPaymentMethodsDetail;
   c.showObservations = s.showObservations;
   c.emailClosureReportEnabled = s.emailClosureReportEnabled;
-  single_row::write<ClosingSettingsTableData, ClosingSettingsTableTable>(db_, c);
+  single_row::write<ClosingSettingsTableData, ClosingSettingsTable>(db_, c);
 }

@@ -6,20 +6,20 @@
 #include "store/access/user_permissions_table.h"
 #include "store/access/user_roles_table.h"
 #include "store/access/users_table.h"
-#include "store/backup/auto_backup_settings_table_table.h"
+#include "store/backup/auto_backup_settings_table.h"
 #include "store/settings/billing_settings_table.h"
 #include "store/register/cash_movements_table.h"
 #include "store/register/fiscal_closure_details_table.h"
 #include "store/register/fiscal_closures_table.h"
 #include "store/catalog/categories_table.h"
 #include "store/catalog/products_table.h"
-#include "store/register/closing_settings_table_table.h"
+#include "store/register/closing_settings_table.h"
 #include "store/register/accumulated_invoices_table.h"
 #include "store/receivables/credit_payments_table.h"
 #include "store/payroll/employee_movements_table.h"
 #include "store/payroll/employees_table.h"
 #include "store/payroll/payroll_periods_table.h"
-#include "store/settings/general_settings_table_table.h"
+#include "store/settings/general_settings_table.h"
 #include "store/inventory/stock_movements_table.h"
 #include "store/production/production_calibrations_table.h"
 #include "store/production/production_order_items_table.h"
@@ -50,8 +50,8 @@ const std::vector<const TableDescriptor*>& allSchemaEntities() {
       &PaymentsTable::descriptor(),
       &CashMovementsTable::descriptor(),
       &BillingSettingsTable::descriptor(),
-      &ClosingSettingsTableTable::descriptor(),
-      &GeneralSettingsTableTable::descriptor(),
+      &ClosingSettingsTable::descriptor(),
+      &GeneralSettingsTable::descriptor(),
       &RolesTable::descriptor(),
       &PermissionsTable::descriptor(),
       &UserRolesTable::descriptor(),
@@ -63,7 +63,7 @@ const std::vector<const TableDescriptor*>& allSchemaEntities() {
       &WorkShiftDetailsTable::descriptor(),
       &CreditPaymentsTable::descriptor(),
       &StockMovementsTable::descriptor(),
-      &AutoBackupSettingsTableTable::descriptor(),
+      &AutoBackupSettingsTable::descriptor(),
       &ProductionCalibrationsTable::descriptor(),
       &ProductionOrdersTable::descriptor(),
       &ProductionOrderItemsTable::descriptor(),

@@ -2,7 +2,7 @@
 
 #include "domain/settings/general_settings_model.h"
 #include "store/engine/database_records.h"
-#include "store/settings/general_settings_table_table.h"
+#include "store/settings/general_settings_table.h"
 
 namespace {
 Value<qint64> flag(bool v) { return Value<qint64>(qint64(v ? 1 : 0)); }
@@ -11,7 +11,7 @@ Value<qint64> optionalInt(const std::optional<int>& v) { return v ? Value<qint64
 
 void GeneralSettingsDao::ensureInitialized() {
   const auto row = db_.selectFrom<GeneralSettingsTableData>()
-                       .where(Where::eq(GeneralSettingsTableTable::id(), qint64(1)))
+                       .where(Where::eq(GeneralSettingsTable::id(), qint64(1)))
                        .getSingleOrNull();
   if (row) return;
   const Value<qint64> off(qint64(0));
@@ -50,9 +50,8 @@ void GeneralSettingsDao::ensureInitialized() {
 }
 
 GeneralSettingsModel GeneralSettingsDao::getSettings() {
-  return GeneralSettingsModel::fromData(db_.selectFrom<GeneralSettingsTableData>()
-                                            .where(Where::eq(GeneralSettingsTableTable::id(), qint64(1)))
-                                            .getSingle());
+  return GeneralSettingsModel::fromData(
+      db_.selectFrom<GeneralSettingsTableData>().where(Where::eq(GeneralSettingsTable::id(), qint64(1))).getSingle());
 }
 
 void GeneralSettingsDao::updateSettings(const GeneralSettingsModel& s) {
@@ -86,15 +85,15 @@ void GeneralSettingsDao::updateSettings(const GeneralSettingsModel& s) {
   c.themeMode = s.themeMode;
   c.themeStyleId = s.themeStyleId;
   c.keyboardFloatingFieldsEnabled = flag(s.keyboardFloatingFieldsEnabled);
-  db_.update(c, Where::eq(GeneralSettingsTableTable::id(), s.id));
+  db_.update(c, Where::eq(GeneralSettingsTable::id(), s.id));
 }
 
 void GeneralSettingsDao::setClosingProcessStatus(bool inProcess) {
   GeneralSettingsTableCompanion c;
   c.isClosingInProcess = flag(inProcess);
-  db_.update(c, Where::eq(GeneralSettingsTableTable::id(), qint64(1)));
+  db_.update(c, Where::eq(GeneralSettingsTable::id(), qint64(1)));
 }
 
 int GeneralSettingsDao::updateColumns(const GeneralSettingsTableCompanion& changes) {
-  return db_.update(changes, Where::eq(GeneralSettingsTableTable::id(), qint64(1)));
+  return db_.update(changes, Where::eq(GeneralSettingsTable::id(), qint64(1)));
 }

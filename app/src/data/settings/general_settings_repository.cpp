@@ -2,7 +2,7 @@
 
 #include "store/engine/database_records.h"
 #include "data/settings/general_settings_dao.h"
-#include "store/settings/general_settings_table_table.h"
+#include "store/settings/general_settings_table.h"
 
 namespace {
 using Companion = GeneralSettingsTableCompanion;

@@ -1,6 +1,6 @@
 #include "domain/settings/general_settings_model.h"
 
-#include "store/settings/general_settings_table_table.h"
+#include "store/settings/general_settings_table.h"
 
 namespace {
 bool flag(qint64 v) { return v == 1; }

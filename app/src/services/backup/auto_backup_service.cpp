@@ -4,7 +4,7 @@
 #include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "data/backup/auto_backup_settings_repository.h"
-#include "store/backup/auto_backup_settings_table_table.h"
+#include "store/backup/auto_backup_settings_table.h"
 #include "services/backup/backup_service.h"
 #include "services/log/local_log_service.h"
 

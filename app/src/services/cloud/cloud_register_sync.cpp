@@ -103,10 +103,10 @@ QCoro::Task<void> queuedSend(RegisterState d, RegisterSend send) {
     auto save = d->queues.save(send.queue, send.id, *send.entry);
     co_await std::move(save);
   }
-  const std::function<void()> release = queued ? d->sends._track() : std::function<void()>([] {});
+  const std::function<void()> release = queued ? d->sends.track() : std::function<void()>([] {});
   QString error;
   try {
-    auto pathLookup = d->session._closurePath(send.businessId, send.closureId);
+    auto pathLookup = d->session.lookUpClosurePath(send.businessId, send.closureId);
     const std::optional<QString> path = co_await std::move(pathLookup);
     if (path) {
       auto write = send.write(*path);
@@ -328,7 +328,7 @@ QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 clos
       closedText = closed->is_string() ? QString::fromStdString(closed->get<std::string>())
                                        : QString::fromStdString(closed->dump());
     detach(notifyClosed(businessId, closureId, parseLocal(closedText)),
-           QStringLiteral("CloudRegisterSync::_notifyClosureClosed"));
+           QStringLiteral("CloudRegisterSync::notifyClosureClosed"));
   };
   send.failedLog = QStringLiteral("⚠️ Reporte del cierre #") + id + QStringLiteral(" quedó pendiente de envío");
   auto task = queuedSend(d, std::move(send));
@@ -424,7 +424,7 @@ QCoro::Task<void> CloudRegisterSync::retryPendingClosureReports() const {
 
 QCoro::Task<void> CloudRegisterSync::retryPendingCashMovements() const { return resendMovementsThenFlags(d_); }
 
-QCoro::Task<void> CloudRegisterSync::_notifyClosureClosed(QString businessId, qint64 closureId,
-                                                          std::optional<QDateTime> closedAt) const {
+QCoro::Task<void> CloudRegisterSync::notifyClosureClosed(QString businessId, qint64 closureId,
+                                                         std::optional<QDateTime> closedAt) const {
   return notifyClosed(std::move(businessId), closureId, std::move(closedAt));
 }

@@ -44,7 +44,7 @@ public:
   // Tells the mobile app that a register was closed: attempts after 0, 5
   // and 20 s, then dropped. "expired" when the closing (none: now) fell on
   // another local calendar day than today.
-  QCoro::Task<void> _notifyClosureClosed(QString businessId, qint64 closureId, std::optional<QDateTime> closedAt) const;
+  QCoro::Task<void> notifyClosureClosed(QString businessId, qint64 closureId, std::optional<QDateTime> closedAt) const;
 
   struct State;
 

@@ -51,7 +51,7 @@ struct CloudSendTracker::State {
 
 CloudSendTracker::CloudSendTracker() : state_(std::make_shared<State>()) {}
 
-std::function<void()> CloudSendTracker::_track() const {
+std::function<void()> CloudSendTracker::track() const {
   const int id = ++state_->next;
   auto completion = std::make_shared<Completion>();
   state_->sends[id] = completion;

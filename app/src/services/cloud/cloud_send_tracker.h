@@ -3,7 +3,7 @@
 // most 8 seconds). Copies share what they count; a wait or a send may
 // outlive them. UI thread only.
 //
-//   const std::function<void()> release = sends._track();   // before the send
+//   const std::function<void()> release = sends.track();   // before the send
 //   …
 //   release();                                              // once it ended, however
 
@@ -16,7 +16,7 @@ public:
   CloudSendTracker();
 
   // Counts one send in flight until the returned step runs (once).
-  std::function<void()> _track() const;
+  std::function<void()> track() const;
   // Waits at most 8 seconds for register sends still in flight. Never fails.
   QCoro::Task<void> flushPending() const;
   int pendingSends() const;

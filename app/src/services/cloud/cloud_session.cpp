@@ -44,12 +44,12 @@ QCoro::Task<void> pendingCount(QString businessId, int count) {
 
 CloudSession::CloudSession() : claimed_(std::make_shared<Claims>()) {}
 
-QCoro::Task<void> CloudSession::_claimBusiness(QString businessId, QString uid) const {
+QCoro::Task<void> CloudSession::claimBusiness(QString businessId, QString uid) const {
   return claim(claimed_, std::move(businessId), std::move(uid));
 }
 
-QCoro::Task<std::optional<QString>> CloudSession::_closurePath(std::optional<QString> businessId,
-                                                               qint64 closureId) const {
+QCoro::Task<std::optional<QString>> CloudSession::lookUpClosurePath(std::optional<QString> businessId,
+                                                                    qint64 closureId) const {
   return closurePath(std::move(businessId), closureId);
 }
 

@@ -15,10 +15,10 @@ public:
   CloudSession();
 
   // Writes the owner once per business and user per run.
-  QCoro::Task<void> _claimBusiness(QString businessId, QString uid) const;
+  QCoro::Task<void> claimBusiness(QString businessId, QString uid) const;
   // The register closing document's path after writing the owner; none
   // without a business id or an identity.
-  QCoro::Task<std::optional<QString>> _closurePath(std::optional<QString> businessId, qint64 closureId) const;
+  QCoro::Task<std::optional<QString>> lookUpClosurePath(std::optional<QString> businessId, qint64 closureId) const;
   // The business document's pending-sales counter. Never fails.
   QCoro::Task<void> reportPendingCount(QString businessId, int count) const;
 

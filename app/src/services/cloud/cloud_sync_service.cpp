@@ -140,7 +140,7 @@ QCoro::Task<void> commitSale(SyncState d, QString businessId, QString userName, 
     LocalLogService::log(CloudSyncService::kNoUid);
     throw SyncStateError(CloudSyncService::kNoSession.toStdString());
   }
-  auto claim = d->session._claimBusiness(businessId, *uid);
+  auto claim = d->session.claimBusiness(businessId, *uid);
   co_await std::move(claim);
 
   const QString key = CloudSyncService::closingKey(closureId);
@@ -298,7 +298,7 @@ QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QS
                                           {"total", total},
                                           {"payments", std::move(recorded)}});
   co_await std::move(save);
-  const std::function<void()> release = d->sends._track();
+  const std::function<void()> release = d->sends.track();
   if (!CloudIdentity::uid()) {
     LocalLogService::log(QStringLiteral("☁️ [Internal] Abortando reversión: sin uid de Firebase Auth."));
     release();
@@ -364,7 +364,7 @@ QCoro::Task<QList<qint64>> sendBatch(SyncState d, QString businessId, std::vecto
   if (sales.empty()) co_return done;
   const std::optional<QString> uid = CloudIdentity::uid();
   if (!uid) throw SyncStateError(CloudSyncService::kNoSession.toStdString());
-  auto claim = d->session._claimBusiness(businessId, *uid);
+  auto claim = d->session.claimBusiness(businessId, *uid);
   co_await std::move(claim);
 
   std::vector<SaleGroup> groups;

@@ -65,7 +65,7 @@ QString segmentsText(const QStringList& segments) {
 
 QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<ordered_json> body,
                                    std::chrono::milliseconds timeout, bool notFoundIsNone) {
-  auto headers = FirestoreRestClient::_headers();
+  auto headers = FirestoreRestClient::requestHeaders();
   HttpRequestData request;
   request.method = method;
   request.url = std::move(url);
@@ -77,7 +77,7 @@ QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<or
   const HttpResponseData response = co_await std::move(send);
   // A missing document is an answer, whatever the body (an HTML page included).
   if (notFoundIsNone && response.status == 404) co_return ordered_json(ordered_json::value_t::discarded);
-  ordered_json answer = FirestoreRestClient::_check(response);
+  ordered_json answer = FirestoreRestClient::check(response);
   co_return answer;
 }
 
@@ -179,7 +179,7 @@ CloudMap FirestoreRestClient::decodeFields(const ordered_json& fields) {
 
 // --- writes -------------------------------------------------------------------
 
-QString FirestoreRestClient::_fieldPath(const QStringList& segments) {
+QString FirestoreRestClient::joinFieldPath(const QStringList& segments) {
   static const QRegularExpression simple(QStringLiteral("^[a-zA-Z_][a-zA-Z_0-9]*$"));
   QStringList parts;
   for (const QString& segment : segments) {
@@ -195,12 +195,12 @@ QString FirestoreRestClient::_fieldPath(const QStringList& segments) {
   return parts.join(QLatin1Char('.'));
 }
 
-void FirestoreRestClient::_split(const CloudMap& data, bool merge, const QStringList& parents, ordered_json& fields,
-                                 ordered_json& transforms, QStringList& mask) {
+void FirestoreRestClient::splitFields(const CloudMap& data, bool merge, const QStringList& parents,
+                                      ordered_json& fields, ordered_json& transforms, QStringList& mask) {
   for (const auto& [key, value] : data) {
     const QStringList path = parents + QStringList{key};
     if (const RestValue* transform = value.transform()) {
-      ordered_json entry = {{"fieldPath", _fieldPath(path).toStdString()}};
+      ordered_json entry = {{"fieldPath", joinFieldPath(path).toStdString()}};
       if (transform->kind() == QLatin1String("increment")) {
         entry["increment"] =
             std::visit([](auto amount) { return encodeValue(CloudValue(amount)); }, transform->amount());
@@ -212,7 +212,7 @@ void FirestoreRestClient::_split(const CloudMap& data, bool merge, const QString
     }
     if (value.isMap() && !value.map().empty() && merge) {
       ordered_json nested = ordered_json::object();
-      _split(value.map(), true, path, nested, transforms, mask);
+      splitFields(value.map(), true, path, nested, transforms, mask);
       if (!nested.empty()) fields[key.toStdString()] = {{"mapValue", {{"fields", nested}}}};
       continue;
     }
@@ -221,15 +221,15 @@ void FirestoreRestClient::_split(const CloudMap& data, bool merge, const QString
           ("RestValue anidado solo se admite con merge (" + segmentsText(path) + ")").toStdString());
     }
     fields[key.toStdString()] = encodeValue(value);
-    mask << _fieldPath(path);
+    mask << joinFieldPath(path);
   }
 }
 
-ordered_json FirestoreRestClient::_encodeWrite(const RestWrite& write) {
+ordered_json FirestoreRestClient::encodeWrite(const RestWrite& write) {
   ordered_json fields = ordered_json::object();
   ordered_json transforms = ordered_json::array();
   QStringList mask;
-  _split(write.data, write.merge, {}, fields, transforms, mask);
+  splitFields(write.data, write.merge, {}, fields, transforms, mask);
 
   ordered_json encoded = ordered_json::object();
   encoded["update"] = {{"name", documentName(write.documentPath).toStdString()}, {"fields", fields}};
@@ -251,7 +251,7 @@ ordered_json FirestoreRestClient::_encodeWrite(const RestWrite& write) {
 
 // --- answers ------------------------------------------------------------------
 
-ordered_json FirestoreRestClient::_check(const HttpResponseData& response) {
+ordered_json FirestoreRestClient::check(const HttpResponseData& response) {
   ordered_json body;
   if (!response.body.isEmpty()) {
     // Query answers can be long; anything beyond this is not a store's answer.
@@ -278,7 +278,7 @@ ordered_json FirestoreRestClient::_check(const HttpResponseData& response) {
   throw FirestoreRestException(response.status, status, message);
 }
 
-QCoro::Task<HttpHeaderList> FirestoreRestClient::_headers() {
+QCoro::Task<HttpHeaderList> FirestoreRestClient::requestHeaders() {
   HttpHeaderList headers;
   headers.emplaceBack("Content-Type", "application/json");
   auto ask = RestAuthSession::getIdToken();
@@ -323,7 +323,7 @@ QCoro::Task<void> FirestoreRestClient::update(QString path, CloudMap data, std::
 QCoro::Task<void> FirestoreRestClient::commit(std::vector<RestWrite> writes, std::chrono::milliseconds timeout) {
   // Encoded first: a write that cannot be sent fails before any request.
   ordered_json encoded = ordered_json::array();
-  for (const RestWrite& write : writes) encoded.push_back(_encodeWrite(write));
+  for (const RestWrite& write : writes) encoded.push_back(encodeWrite(write));
   ordered_json body = {{"writes", std::move(encoded)}};
   auto request = exchange("POST", urlOf(baseUrl() + QStringLiteral(":commit")), std::move(body), timeout, false);
   co_await std::move(request);

@@ -213,12 +213,12 @@ public:
   static CloudMap decodeFields(const nlohmann::ordered_json& fields);
 
   // Steps, reachable for the tests.
-  static nlohmann::ordered_json _encodeWrite(const RestWrite& write);
-  static void _split(const CloudMap& data, bool merge, const QStringList& parents, nlohmann::ordered_json& fields,
-                     nlohmann::ordered_json& transforms, QStringList& mask);
-  static QString _fieldPath(const QStringList& segments);
-  static nlohmann::ordered_json _check(const HttpResponseData& response);
-  static QCoro::Task<HttpHeaderList> _headers();
+  static nlohmann::ordered_json encodeWrite(const RestWrite& write);
+  static void splitFields(const CloudMap& data, bool merge, const QStringList& parents, nlohmann::ordered_json& fields,
+                          nlohmann::ordered_json& transforms, QStringList& mask);
+  static QString joinFieldPath(const QStringList& segments);
+  static nlohmann::ordered_json check(const HttpResponseData& response);
+  static QCoro::Task<HttpHeaderList> requestHeaders();
 
   static TimeSource* timeSource();
 };

@@ -52,14 +52,14 @@ MobileDevice MobileDevice::fromData(QString id, const CloudMap& data) {
   return device;
 }
 
-std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::_watch(
+std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watch(
     QString businessId, std::function<std::vector<MobileDevice>(std::vector<MobileDevice>)> shape) {
   return FirestoreRestClient::poll<std::vector<MobileDevice>>(
       [businessId, shape] { return loadDevices(businessId, shape); }, kPollInterval);
 }
 
 std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watchAll(QString businessId) {
-  return _watch(std::move(businessId), [](std::vector<MobileDevice> devices) {
+  return watch(std::move(businessId), [](std::vector<MobileDevice> devices) {
     std::stable_sort(devices.begin(), devices.end(), [](const MobileDevice& a, const MobileDevice& b) {
       if (!a.solicitadoEn || !b.solicitadoEn) return a.solicitadoEn.has_value() && !b.solicitadoEn.has_value();
       return *a.solicitadoEn > *b.solicitadoEn;
@@ -69,7 +69,7 @@ std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watchAll(QString 
 }
 
 std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watchPending(QString businessId) {
-  return _watch(std::move(businessId), [](std::vector<MobileDevice> devices) {
+  return watch(std::move(businessId), [](std::vector<MobileDevice> devices) {
     std::erase_if(devices, [](const MobileDevice& d) { return d.estado != QLatin1String("pendiente"); });
     return devices;
   });

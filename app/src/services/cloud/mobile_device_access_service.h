@@ -48,6 +48,6 @@ public:
   // Marks the business as requiring device approval. Never fails.
   static QCoro::Task<void> enableApproval(QString businessId);
 
-  static std::shared_ptr<MobileDeviceStream> _watch(
+  static std::shared_ptr<MobileDeviceStream> watch(
       QString businessId, std::function<std::vector<MobileDevice>(std::vector<MobileDevice>)> shape);
 };

@@ -119,7 +119,7 @@ QCoro::Task<bool> runSignUp() {
     if (uid.isEmpty() || refreshToken.isEmpty()) throw std::runtime_error("respuesta de signUp sin identidad");
     s.uid = uid;
     s.refreshToken = refreshToken;
-    RestAuthSession::_setIdToken(jsonString(answer, "idToken"), jsonMember(answer, "expiresIn"));
+    RestAuthSession::setIdToken(jsonString(answer, "idToken"), jsonMember(answer, "expiresIn"));
   } catch (...) {
     error = currentExceptionText();
   }
@@ -127,7 +127,7 @@ QCoro::Task<bool> runSignUp() {
     LocalLogService::log(RestAuthSession::kSignUpFailed, RestAuthSession::redact(error));
     co_return false;
   }
-  auto save = RestAuthSession::_save();
+  auto save = RestAuthSession::saveSession();
   co_await std::move(save);
   LocalLogService::log(RestAuthSession::kCreated + session().uid.value_or(QString()));
   co_return true;
@@ -155,7 +155,7 @@ bool RestAuthSession::hasIdentity() { return session().uid.has_value() && sessio
 
 QDateTime RestAuthSession::idTokenExpiry() { return session().idTokenExpiry; }
 
-QString RestAuthSession::_file() { return session().config ? session().config->sessionFilePath : QString(); }
+QString RestAuthSession::sessionFile() { return session().config ? session().config->sessionFilePath : QString(); }
 
 QCoro::Task<void> RestAuthSession::init() {
   noteServiceCall(QStringLiteral("RestAuthSession::init"));
@@ -165,7 +165,7 @@ QCoro::Task<void> RestAuthSession::init() {
   // 1. What the store holds; a failure keeps what was read before it.
   QString error;
   try {
-    SecretStore store(_file());
+    SecretStore store(sessionFile());
     auto read = store.read();
     const std::optional<QByteArray> content = co_await std::move(read);
     if (content) {
@@ -215,12 +215,12 @@ QCoro::Task<std::optional<QString>> RestAuthSession::getIdToken() {
     std::optional<QString> token = s.idToken;
     co_return token;
   }
-  auto task = refreshInFlight().run([] { return _refresh(); });
+  auto task = refreshInFlight().run([] { return refresh(); });
   std::optional<QString> token = co_await std::move(task);
   co_return token;
 }
 
-QCoro::Task<std::optional<QString>> RestAuthSession::_refresh() {
+QCoro::Task<std::optional<QString>> RestAuthSession::refresh() {
   Session& s = session();
   if (!s.config || !s.refreshToken) co_return std::nullopt;
   const quint64 generation = s.generation;
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<QString>> RestAuthSession::_refresh() {
     }
     const QString idToken = jsonString(answer, "id_token");
     if (idToken.isEmpty()) throw std::runtime_error("respuesta de token sin id_token");
-    _setIdToken(idToken, jsonMember(answer, "expires_in"));
+    setIdToken(idToken, jsonMember(answer, "expires_in"));
     const QString next = jsonString(answer, "refresh_token");
     if (!next.isEmpty() && next != s.refreshToken) {
       s.refreshToken = next;
@@ -260,13 +260,13 @@ QCoro::Task<std::optional<QString>> RestAuthSession::_refresh() {
   }
   std::optional<QString> token = s.idToken;
   if (rotated) {
-    auto save = _save();
+    auto save = saveSession();
     co_await std::move(save);
   }
   co_return token;
 }
 
-void RestAuthSession::_setIdToken(QString token, const ordered_json& lifetime) {
+void RestAuthSession::setIdToken(QString token, const ordered_json& lifetime) {
   Session& s = session();
   // The services send the lifetime as decimal text; read it from its text form.
   const QString text = lifetime.is_string() ? QString::fromStdString(lifetime.get<std::string>())
@@ -280,14 +280,14 @@ void RestAuthSession::_setIdToken(QString token, const ordered_json& lifetime) {
   s.idTokenExpiry = sessionClock().localNow().addSecs(seconds - kExpiryMarginSeconds);
 }
 
-QCoro::Task<void> RestAuthSession::_save() {
+QCoro::Task<void> RestAuthSession::saveSession() {
   const Session& s = session();
   ordered_json content = ordered_json::object();
   content["uid"] = s.uid ? ordered_json(s.uid->toStdString()) : ordered_json();
   content["refreshToken"] = s.refreshToken ? ordered_json(s.refreshToken->toStdString()) : ordered_json();
   QString error;
   try {
-    SecretStore store(_file());
+    SecretStore store(sessionFile());
     auto write = store.write(QByteArray::fromStdString(content.dump()));
     co_await std::move(write);
   } catch (...) {

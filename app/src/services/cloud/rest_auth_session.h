@@ -62,10 +62,10 @@ public:
   static QDateTime idTokenExpiry();  // local; the epoch until a token was received
 
   // Private steps, kept reachable for the tests.
-  static QString _file();
-  static QCoro::Task<void> _save();
-  static QCoro::Task<std::optional<QString>> _refresh();
-  static void _setIdToken(QString token, const nlohmann::ordered_json& lifetime);
+  static QString sessionFile();
+  static QCoro::Task<void> saveSession();
+  static QCoro::Task<std::optional<QString>> refresh();
+  static void setIdToken(QString token, const nlohmann::ordered_json& lifetime);
 
   // `text` with every secret held (key, tokens) replaced, for logs and errors.
   static QString redact(QString text);

@@ -23,11 +23,11 @@ constexpr double kCellPad = 6;
 
 }  // namespace
 
-doc::Block GenericTablePdfLayout::_buildSectionTitle(const QString& title) {
+doc::Block GenericTablePdfLayout::buildSectionTitle(const QString& title) {
   return doc::Column{face(title, 14), doc::Rule().thickness(1.5).color(pdfPurple)}.spacing(4);
 }
 
-doc::Table GenericTablePdfLayout::_buildA4Table(const QStringList& columnTitles, const QList<QStringList>& rows) {
+doc::Table GenericTablePdfLayout::buildA4Table(const QStringList& columnTitles, const QList<QStringList>& rows) {
   // Each column's weight is its widest text, bounded so that one long name
   // cannot squeeze the others to nothing.
   std::vector<double> widths(columnTitles.size(), 0);
@@ -77,13 +77,13 @@ std::vector<doc::Block> GenericTablePdfLayout::buildA4(const QString& address, c
   out.push_back(doc::Spacer(7));
   out.push_back(doc::Rule().thickness(1).color(pdfGreyBorder));
   out.push_back(doc::Spacer(10));
-  out.push_back(doc::KeepTogether(_buildSectionTitle(QStringLiteral("DETALLE"))).withNext());
+  out.push_back(doc::KeepTogether(buildSectionTitle(QStringLiteral("DETALLE"))).withNext());
   out.push_back(doc::Spacer(8));
-  out.push_back(_buildA4Table(columnTitles, rows));
+  out.push_back(buildA4Table(columnTitles, rows));
   return out;
 }
 
-doc::Block GenericTablePdfLayout::_buildTicketRow(const QStringList& columnTitles, const QStringList& row) {
+doc::Block GenericTablePdfLayout::buildTicketRow(const QStringList& columnTitles, const QStringList& row) {
   doc::Column lines;
   const qsizetype n = std::min(columnTitles.size(), row.size());
   for (qsizetype i = 0; i < n; ++i) {
@@ -107,7 +107,7 @@ std::vector<doc::Block> GenericTablePdfLayout::buildTicket(const QString& busine
   out.push_back(doc::Rule().thickness(0.5).color(pdfGreyBorder));
   for (const QStringList& row : rows) {
     out.push_back(doc::Spacer(6));
-    out.push_back(_buildTicketRow(columnTitles, row));
+    out.push_back(buildTicketRow(columnTitles, row));
   }
   out.push_back(doc::Spacer(10));
   out.push_back(

@@ -33,9 +33,9 @@ public:
                                              const QList<QStringList>& rows, const QString& subtitle,
                                              const QString& title);
 
-  static doc::Block _buildSectionTitle(const QString& title);
+  static doc::Block buildSectionTitle(const QString& title);
   // Column titles once, on the first page only; widths follow the contents.
-  static doc::Table _buildA4Table(const QStringList& columnTitles, const QList<QStringList>& rows);
+  static doc::Table buildA4Table(const QStringList& columnTitles, const QList<QStringList>& rows);
   // Lines only where both a column title and a cell exist.
-  static doc::Block _buildTicketRow(const QStringList& columnTitles, const QStringList& row);
+  static doc::Block buildTicketRow(const QStringList& columnTitles, const QStringList& row);
 };

@@ -65,40 +65,40 @@ QString money(double amount) { return FormatHelper::money(amount, u""); }
 
 bool beyondCent(double amount) { return std::abs(amount) > kCent + kNoise; }
 
-Block _infoField(const QString& label, const QString& value, const QColor& labelColor) {
+Block infoField(const QString& label, const QString& value, const QColor& labelColor) {
   return Column{Text(label, st(9, true, labelColor)), Spacer(2), Text(value, st(12, true))};
 }
 
-TableCell _paddText(const QString& text, bool isHeader, bool alignRight) {
+TableCell padText(const QString& text, bool isHeader, bool alignRight) {
   TableCell cell(text);
   cell.styled(st(10, isHeader)).alignAs(alignRight ? Align::Right : Align::Left);
   if (alignRight && !isHeader) cell.keepWhole();
   return cell;
 }
 
-Block _buildSectionTitle(const QString& text, const QColor& color) {
+Block buildSectionTitle(const QString& text, const QColor& color) {
   return Column{Text(text, st(14, true)), Spacer(3), Rule().thickness(1.5).color(color)};
 }
 
-Block _buildTable(const std::vector<std::pair<QString, QString>>& rows, const QColor& lineColor) {
+Block buildTable(const std::vector<std::pair<QString, QString>>& rows, const QColor& lineColor) {
   return summaryTable(rows, lineColor, 3, 1.5, 11, [](const QString& label) {
     return label.contains(u"Total") || label.contains(u"Diferencia") || label.contains(u"Apertura");
   });
 }
 
-Block _buildTicketRow(const QString& label, const QString& value, const TextStyle& style) {
+Block buildTicketRow(const QString& label, const QString& value, const TextStyle& style) {
   return Row().intrinsic(Text(label, style)).flex(Text(value, style).right().keepWhole()).spacing(4);
 }
 
-Block _buildMovementsTable(const std::vector<ClosingMovementLine>& movements, const QColor& lineColor,
-                           const QColor& headerColor, const QString& detailHeading) {
+Block buildMovementsTable(const std::vector<ClosingMovementLine>& movements, const QColor& lineColor,
+                          const QColor& headerColor, const QString& detailHeading) {
   Table t({TableColumn::weighted(1.5), TableColumn::weighted(3.5), TableColumn::weighted(1.5, Align::Right)});
   t.grid(lineColor, 0.5).headerFill(headerColor).padding(Insets::symmetric(6, 4));
-  t.header({_paddText(QStringLiteral("Tipo"), true), _paddText(detailHeading, true),
-            _paddText(QStringLiteral("Monto"), true, true)});
+  t.header({padText(QStringLiteral("Tipo"), true), padText(detailHeading, true),
+            padText(QStringLiteral("Monto"), true, true)});
   for (const ClosingMovementLine& m : movements)
-    t.row({_paddText(m.type.value_or(QString())), _paddText(m.detail.value_or(QString())),
-           _paddText(money(m.amount.value_or(0)), false, true)});
+    t.row({padText(m.type.value_or(QString())), padText(m.detail.value_or(QString())),
+           padText(money(m.amount.value_or(0)), false, true)});
   return t;
 }
 
@@ -231,11 +231,11 @@ Block buildShiftCard(const WorkedShift& worked) {
   } else {
     Table t({TableColumn::weighted(2), TableColumn::weighted(1, Align::Right), TableColumn::weighted(1, Align::Right)});
     t.grid(kLine, 0.5).headerFill(kShade).padding(Insets::symmetric(6, 3));
-    t.header({_paddText(QStringLiteral("Método"), true), _paddText(QStringLiteral("Esperado"), true, true),
-              _paddText(QStringLiteral("Reportado"), true, true)});
+    t.header({padText(QStringLiteral("Método"), true), padText(QStringLiteral("Esperado"), true, true),
+              padText(QStringLiteral("Reportado"), true, true)});
     for (const ClosingShiftCountLine& line : lines)
-      t.row({_paddText(textOf(line.method)), _paddText(money(line.expected.value_or(0)), false, true),
-             _paddText(money(line.reported.value_or(0)), false, true)});
+      t.row({padText(textOf(line.method)), padText(money(line.expected.value_or(0)), false, true),
+             padText(money(line.reported.value_or(0)), false, true)});
     card.add(Box(t).padding(8));
   }
   const QString& note = worked.note;
@@ -293,9 +293,9 @@ Block a4Header(const ClosingPreviewModel& s, const QString& title, const QString
 
 Block a4InfoBox(const QString& userLabel, const HeaderValues& v) {
   return Box(Row()
-                 .flex(_infoField(userLabel, v.user, kGrey))
-                 .flex(_infoField(QStringLiteral("APERTURA"), v.open, kGrey))
-                 .flex(_infoField(QStringLiteral("CIERRE"), v.close, kGrey))
+                 .flex(infoField(userLabel, v.user, kGrey))
+                 .flex(infoField(QStringLiteral("APERTURA"), v.open, kGrey))
+                 .flex(infoField(QStringLiteral("CIERRE"), v.close, kGrey))
                  .spacing(12))
       .fill(kShade)
       .border(kLine, 0.5)
@@ -314,18 +314,18 @@ void addA4Opening(std::vector<Block>& blocks, const ClosingPreviewModel& setting
 
 // A section title that stays on the page where its content begins.
 Block a4Section(const QString& title) {
-  return KeepTogether(Column{Spacer(16), _buildSectionTitle(title, kAccent), Spacer(8)}).withNext();
+  return KeepTogether(Column{Spacer(16), buildSectionTitle(title, kAccent), Spacer(8)}).withNext();
 }
 
 Block a4MethodTable(const std::vector<MethodRow>& rows) {
   Table t({TableColumn::weighted(2), TableColumn::weighted(1, Align::Right), TableColumn::weighted(1, Align::Right)});
   t.grid(kLine, 0.5).headerFill(kHeaderShade).padding(Insets::symmetric(6, 4));
-  t.header({_paddText(QStringLiteral("Método"), true), _paddText(QStringLiteral("Esperado"), true, true),
-            _paddText(QStringLiteral("Reportado"), true, true)});
+  t.header({padText(QStringLiteral("Método"), true), padText(QStringLiteral("Esperado"), true, true),
+            padText(QStringLiteral("Reportado"), true, true)});
   for (const MethodRow& r : rows) {
-    TableCell counted = _paddText(money(r.counted), false, true);
+    TableCell counted = padText(money(r.counted), false, true);
     if (r.flagged) counted.styled(st(10, true, kAlertRed));
-    t.row({_paddText(r.name), _paddText(money(r.expected), false, true), counted});
+    t.row({padText(r.name), padText(money(r.expected), false, true), counted});
   }
   return t;
 }
@@ -504,7 +504,7 @@ std::vector<doc::Block> buildA4Layout(const ClosingPreviewModel& settings, const
   // A4 prints the record's own difference; the roll works it out.
   rows.emplace_back(QStringLiteral("Diferencia"), money(data.difference.value_or(0)));
   blocks.push_back(a4Section(QStringLiteral("RESUMEN GENERAL")));
-  blocks.push_back(_buildTable(rows, kLine));
+  blocks.push_back(buildTable(rows, kLine));
 
   const std::vector<MethodRow> methods = methodRows(data);
   if (settings.showPaymentMethodsDetail && !methods.empty()) {
@@ -514,7 +514,7 @@ std::vector<doc::Block> buildA4Layout(const ClosingPreviewModel& settings, const
   const std::vector<ClosingMovementLine>& movements = movementLines(data);
   if (!movements.empty()) {
     blocks.push_back(a4Section(QStringLiteral("DETALLE DE MOVIMIENTOS DE CAJA")));
-    blocks.push_back(_buildMovementsTable(movements, kLine, kHeaderShade, QStringLiteral("Detalle / Motivo")));
+    blocks.push_back(buildMovementsTable(movements, kLine, kHeaderShade, QStringLiteral("Detalle / Motivo")));
   }
   if (!v.observations.isEmpty()) blocks.push_back(a4Observations(QStringLiteral("Observaciones:"), v.observations));
   return blocks;
@@ -535,25 +535,25 @@ doc::Block buildTicketLayout(const ClosingPreviewModel& settings, const ClosingR
                                                    : std::nullopt,
                         QStringLiteral("Fecha: ") + v.date));
   page.add(dashedDivider());
-  if (settings.showUsers) page.add(_buildTicketRow(QStringLiteral("Cajero:"), v.user, base));
+  if (settings.showUsers) page.add(buildTicketRow(QStringLiteral("Cajero:"), v.user, base));
   if (settings.showOpenCloseTime) {
-    page.add(_buildTicketRow(QStringLiteral("Inicio:"), v.open, base));
-    page.add(_buildTicketRow(QStringLiteral("Fin:"), v.close, base));
+    page.add(buildTicketRow(QStringLiteral("Inicio:"), v.open, base));
+    page.add(buildTicketRow(QStringLiteral("Fin:"), v.close, base));
   }
   page.add(dashedDivider());
 
   page.add(Text(QStringLiteral("RESUMEN GENERAL"), baseBold));
   if (settings.showTotalSales)
-    page.add(_buildTicketRow(QStringLiteral("Ventas Totales:"), money(data.totalSales.value_or(0)), base));
+    page.add(buildTicketRow(QStringLiteral("Ventas Totales:"), money(data.totalSales.value_or(0)), base));
   if (settings.showOpeningAmount)
-    page.add(_buildTicketRow(QStringLiteral("Fondo Apertura:"), money(data.openingAmount.value_or(0)), base));
-  page.add(_buildTicketRow(QStringLiteral("Ingresos (+):"), money(sums.deposits), base));
-  page.add(_buildTicketRow(QStringLiteral("Retiros (-):"), money(sums.withdrawals), base));
+    page.add(buildTicketRow(QStringLiteral("Fondo Apertura:"), money(data.openingAmount.value_or(0)), base));
+  page.add(buildTicketRow(QStringLiteral("Ingresos (+):"), money(sums.deposits), base));
+  page.add(buildTicketRow(QStringLiteral("Retiros (-):"), money(sums.withdrawals), base));
   page.add(solidDivider());
-  page.add(_buildTicketRow(QStringLiteral("Total Esperado:"), money(expected), baseBold));
-  if (settings.showTotalReported) page.add(_buildTicketRow(QStringLiteral("Total Reportado:"), money(counted), base));
+  page.add(buildTicketRow(QStringLiteral("Total Esperado:"), money(expected), baseBold));
+  if (settings.showTotalReported) page.add(buildTicketRow(QStringLiteral("Total Reportado:"), money(counted), base));
   if (settings.showDifference)
-    page.add(_buildTicketRow(QStringLiteral("Diferencia:"), money(counted - expected), baseBold));
+    page.add(buildTicketRow(QStringLiteral("Diferencia:"), money(counted - expected), baseBold));
   page.add(dashedDivider());
 
   const std::vector<MethodRow> methods = methodRows(data);
@@ -620,13 +620,13 @@ std::vector<doc::Block> buildA4ShiftsLayout(const ClosingPreviewModel& settings,
   const std::vector<ClosingMovementLine>& movements = movementLines(data);
   if (settings.showMovementsDetail && !movements.empty()) {
     blocks.push_back(a4Section(QStringLiteral("MOVIMIENTOS DE CAJA")));
-    blocks.push_back(_buildMovementsTable(movements, kLine, kHeaderShade));
+    blocks.push_back(buildMovementsTable(movements, kLine, kHeaderShade));
   }
 
   for (std::size_t i = 0; i < shifts.size(); ++i) {
     if (i == 0)
       blocks.push_back(KeepTogether(
-          Column{Spacer(16), _buildSectionTitle(QStringLiteral("DETALLE DE TURNOS (ARQUEO INDIVIDUAL)"), kAccent),
+          Column{Spacer(16), buildSectionTitle(QStringLiteral("DETALLE DE TURNOS (ARQUEO INDIVIDUAL)"), kAccent),
                  Spacer(10), buildShiftCard(shifts[i])}));
     else
       blocks.push_back(buildShiftCard(shifts[i]));
@@ -649,23 +649,23 @@ doc::Block buildTicketShiftsLayout(const ClosingPreviewModel& settings, const Cl
   page.add(ticketHeader(settings, z, false, QStringLiteral("CIERRE CON TURNOS"),
                         QStringLiteral("# ") + rollNumber(data), v.date));
   page.add(dashedDivider());
-  if (settings.showUsers) page.add(_buildTicketRow(QStringLiteral("Admin Cierre:"), v.user, base));
+  if (settings.showUsers) page.add(buildTicketRow(QStringLiteral("Admin Cierre:"), v.user, base));
   if (settings.showOpenCloseTime) {
-    page.add(_buildTicketRow(QStringLiteral("Apertura:"), v.open, base));
-    page.add(_buildTicketRow(QStringLiteral("Cierre:"), v.close, base));
+    page.add(buildTicketRow(QStringLiteral("Apertura:"), v.open, base));
+    page.add(buildTicketRow(QStringLiteral("Cierre:"), v.close, base));
   }
   page.add(dashedDivider());
 
   page.add(Text(QStringLiteral("CONSOLIDADO GLOBAL"), baseBold));
-  page.add(_buildTicketRow(QStringLiteral("Ventas Totales:"), money(c.sales), base));
+  page.add(buildTicketRow(QStringLiteral("Ventas Totales:"), money(c.sales), base));
   if (settings.showOpeningAmount)
-    page.add(_buildTicketRow(QStringLiteral("Apertura (Caja):"), money(data.openingAmount.value_or(0)), base));
-  page.add(_buildTicketRow(QStringLiteral("Ingresos (+):"), money(c.movements.deposits), base));
-  page.add(_buildTicketRow(QStringLiteral("Retiros (-):"), money(c.movements.withdrawals), base));
+    page.add(buildTicketRow(QStringLiteral("Apertura (Caja):"), money(data.openingAmount.value_or(0)), base));
+  page.add(buildTicketRow(QStringLiteral("Ingresos (+):"), money(c.movements.deposits), base));
+  page.add(buildTicketRow(QStringLiteral("Retiros (-):"), money(c.movements.withdrawals), base));
   page.add(solidDivider());
-  page.add(_buildTicketRow(QStringLiteral("Total Esperado:"), money(c.expected), base));
-  page.add(_buildTicketRow(QStringLiteral("Total Reportado:"), money(c.counted), base));
-  page.add(_buildTicketRow(QStringLiteral("Diferencia:"), money(c.difference()), baseBold));
+  page.add(buildTicketRow(QStringLiteral("Total Esperado:"), money(c.expected), base));
+  page.add(buildTicketRow(QStringLiteral("Total Reportado:"), money(c.counted), base));
+  page.add(buildTicketRow(QStringLiteral("Diferencia:"), money(c.difference()), baseBold));
   page.add(dashedDivider());
 
   page.add(Text(QStringLiteral("ARQUEO POR TURNO"), baseBold));

@@ -70,22 +70,22 @@ QString money(double amount);
 bool beyondCent(double amount);
 
 // A left-aligned column: the label (9 pt bold, in `labelColor`), 2 pt, the value (12 pt bold).
-doc::Block _infoField(const QString& label, const QString& value, const QColor& labelColor);
+doc::Block infoField(const QString& label, const QString& value, const QColor& labelColor);
 // An A4 table cell: 10 pt, bold for a header, right-aligned (and kept whole) or left-aligned.
-doc::TableCell _paddText(const QString& text, bool isHeader = false, bool alignRight = false);
+doc::TableCell padText(const QString& text, bool isHeader = false, bool alignRight = false);
 // 14 pt bold text over a full-width 1.5 pt line in `color`.
-doc::Block _buildSectionTitle(const QString& text, const QColor& color);
+doc::Block buildSectionTitle(const QString& text, const QColor& color);
 // The A4 summary: label and value, grid lines, 3 : 1.5, 11 pt, values right;
 // rows naming "Total", "Diferencia" or "Apertura" bold, a "Diferencia" not
 // "0.00" in red. No rows: an empty block.
-doc::Block _buildTable(const std::vector<std::pair<QString, QString>>& rows, const QColor& lineColor);
+doc::Block buildTable(const std::vector<std::pair<QString, QString>>& rows, const QColor& lineColor);
 // A roll row: the label at the left, the value right-aligned in the rest; an
 // amount the rest cannot hold goes on its own line instead of being cut.
-doc::Block _buildTicketRow(const QString& label, const QString& value, const doc::TextStyle& style);
+doc::Block buildTicketRow(const QString& label, const QString& value, const doc::TextStyle& style);
 // The A4 movements table: grid, 1.5 : 3.5 : 1.5, shaded header "Tipo",
 // `detailHeading`, "Monto"; one row per element of `movements`.
-doc::Block _buildMovementsTable(const std::vector<ClosingMovementLine>& movements, const QColor& lineColor,
-                                const QColor& headerColor, const QString& detailHeading = QStringLiteral("Detalle"));
+doc::Block buildMovementsTable(const std::vector<ClosingMovementLine>& movements, const QColor& lineColor,
+                               const QColor& headerColor, const QString& detailHeading = QStringLiteral("Detalle"));
 
 // A "paymentMethods" element that prints: a record whose expected or counted
 // amount is not 0.

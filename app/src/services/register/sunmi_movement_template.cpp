@@ -52,7 +52,7 @@ QList<SunmiColumn> SunmiMovementVoucherTemplate::rowColumns(const QString& label
   return {sunmiColumn(label, 4, Align::Left, 22, isBold), sunmiColumn(value, 8, Align::Left, 22, isBold)};
 }
 
-QCoro::Task<void> SunmiMovementVoucherTemplate::_printRow(QString label, QString value, bool isBold) {
+QCoro::Task<void> SunmiMovementVoucherTemplate::printRow(QString label, QString value, bool isBold) {
   const SunmiChannel printer;
   QCoro::Task<void> task = printer.printColumns(rowColumns(label, value, isBold));
   co_await std::move(task);

@@ -56,7 +56,7 @@ public:
   // The operations up to the cut, dated `now`.
   static SunmiTicket ticket(const SunmiVoucherInput& input, const QDateTime& now);
   // Label (weight 4) and value (weight 8), both left, size 22.
-  static QCoro::Task<void> _printRow(QString label, QString value, bool isBold = false);
+  static QCoro::Task<void> printRow(QString label, QString value, bool isBold = false);
   static QList<SunmiColumn> rowColumns(const QString& label, const QString& value, bool isBold = false);
 
   // "VALE", "ABONO", "NÓMINA", "TIEMPO EXTRA", "DEDUCCIÓN", with " (COPIA)".

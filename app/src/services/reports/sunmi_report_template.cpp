@@ -46,7 +46,7 @@ QCoro::Task<void> SunmiReportTemplate::printReport(SunmiReportInput input) {
   co_await std::move(done);
 }
 
-QString SunmiCustomReportTemplate::_numberFormat(double value) { return formatMoneyEs(value); }
+QString SunmiCustomReportTemplate::numberFormat(double value) { return formatMoneyEs(value); }
 
 SunmiCustomReportTemplate::Groups SunmiCustomReportTemplate::group(const ReportFigures& figures) {
   Groups g;
@@ -71,13 +71,13 @@ void SunmiCustomReportTemplate::section(SunmiTicket& t, const QString& title, co
   t.feed(1);
   for (const auto& [label, value] : group) {
     const bool count = label.toLower().contains(u"cantidad") || label.contains(u"(Cant)");
-    const QString text = count ? QString::number(qint64(std::trunc(value))) : _numberFormat(value);
+    const QString text = count ? QString::number(qint64(std::trunc(value))) : numberFormat(value);
     t.columns({sunmiColumn(label, 8, Align::Left, 22), sunmiColumn(text, 4, Align::Right, 22, true)});
   }
   t.separator();
 }
 
-QCoro::Task<void> SunmiCustomReportTemplate::_printSection(QString title, ReportGroup group) {
+QCoro::Task<void> SunmiCustomReportTemplate::printSection(QString title, ReportGroup group) {
   SunmiTicket t;
   section(t, title, group);
   QCoro::Task<void> print = SunmiTicket::print(std::move(t));

@@ -38,7 +38,7 @@ public:
                                        ClosingPreviewModel settings);
   static SunmiTicket ticket(const ReportFigures& figures, const QString& firstDate, const QString& lastDate,
                             const ClosingPreviewModel& settings, const QDateTime& now);
-  static QCoro::Task<void> _printSection(QString title, ReportGroup group);
+  static QCoro::Task<void> printSection(QString title, ReportGroup group);
   static void section(SunmiTicket& t, const QString& title, const ReportGroup& group);
 
   struct Groups {
@@ -46,5 +46,5 @@ public:
   };
   static Groups group(const ReportFigures& figures);
   // "1.234,50": point groups, comma decimals.
-  static QString _numberFormat(double value);
+  static QString numberFormat(double value);
 };

@@ -164,18 +164,18 @@ QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json dat
   }
 }
 
-QCoro::Task<ordered_json> SupportChatService::_call(QString function, ordered_json data) {
+QCoro::Task<ordered_json> SupportChatService::callFunction(QString function, ordered_json data) {
   return callSupportFunction(std::move(function), std::move(data), kCallLimitMs, kNoConnection);
 }
 
-QCoro::Task<void> SupportChatService::_action(QString chatId, QString action, ordered_json extra) {
+QCoro::Task<void> SupportChatService::sendAction(QString chatId, QString action, ordered_json extra) {
   ordered_json data = ordered_json::object();
   data["requestId"] = chatId.toStdString();
   data["action"] = action.toStdString();
   if (extra.is_object()) {
     for (auto it = extra.begin(); it != extra.end(); ++it) data[it.key()] = it.value();
   }
-  QCoro::Task<ordered_json> call = _call(QStringLiteral("supportChatClient"), std::move(data));
+  QCoro::Task<ordered_json> call = callFunction(QStringLiteral("supportChatClient"), std::move(data));
   co_await std::move(call);
 }
 
@@ -188,7 +188,7 @@ QCoro::Task<QString> SupportChatService::start(QString name, QString problem) {
   data["platform"] =
       version.platform.isEmpty() ? std::string(AppVersionService::kPlatform) : version.platform.toStdString();
   data["appVersion"] = version.appVersion.toStdString();
-  QCoro::Task<ordered_json> call = _call(QStringLiteral("startSupportChat"), std::move(data));
+  QCoro::Task<ordered_json> call = callFunction(QStringLiteral("startSupportChat"), std::move(data));
   const ordered_json result = co_await std::move(call);
   auto found = result.find("requestId");
   const QString id = found != result.end() ? chatJsonText(*found) : QString();
@@ -198,31 +198,31 @@ QCoro::Task<QString> SupportChatService::start(QString name, QString problem) {
 }
 
 QCoro::Task<void> SupportChatService::send(QString chatId, QString text) {
-  return _action(std::move(chatId), QStringLiteral("send"), ordered_json{{"text", text.trimmed().toStdString()}});
+  return sendAction(std::move(chatId), QStringLiteral("send"), ordered_json{{"text", text.trimmed().toStdString()}});
 }
 QCoro::Task<void> SupportChatService::typing(QString chatId) {
-  return _action(std::move(chatId), QStringLiteral("typing"), ordered_json::object());
+  return sendAction(std::move(chatId), QStringLiteral("typing"), ordered_json::object());
 }
 QCoro::Task<void> SupportChatService::markRead(QString chatId) {
-  return _action(std::move(chatId), QStringLiteral("read"), ordered_json::object());
+  return sendAction(std::move(chatId), QStringLiteral("read"), ordered_json::object());
 }
 QCoro::Task<void> SupportChatService::close(QString chatId) {
-  return _action(std::move(chatId), QStringLiteral("close"), ordered_json::object());
+  return sendAction(std::move(chatId), QStringLiteral("close"), ordered_json::object());
 }
 QCoro::Task<void> SupportChatService::expire(QString chatId) {
-  return _action(std::move(chatId), QStringLiteral("expire"), ordered_json::object());
+  return sendAction(std::move(chatId), QStringLiteral("expire"), ordered_json::object());
 }
 QCoro::Task<void> SupportChatService::acceptRemote(QString chatId) {
-  return _action(std::move(chatId), QStringLiteral("remote_accept"), ordered_json::object());
+  return sendAction(std::move(chatId), QStringLiteral("remote_accept"), ordered_json::object());
 }
 QCoro::Task<void> SupportChatService::rejectRemote(QString chatId) {
-  return _action(std::move(chatId), QStringLiteral("remote_reject"), ordered_json::object());
+  return sendAction(std::move(chatId), QStringLiteral("remote_reject"), ordered_json::object());
 }
 QCoro::Task<void> SupportChatService::leaveContact(QString chatId, QString contact) {
-  return _action(std::move(chatId), QStringLiteral("contact"), ordered_json{{"contact", contact.toStdString()}});
+  return sendAction(std::move(chatId), QStringLiteral("contact"), ordered_json{{"contact", contact.toStdString()}});
 }
 QCoro::Task<void> SupportChatService::rate(QString chatId, int rating) {
-  return _action(std::move(chatId), QStringLiteral("rate"), ordered_json{{"rating", rating}, {"comment", ""}});
+  return sendAction(std::move(chatId), QStringLiteral("rate"), ordered_json{{"rating", rating}, {"comment", ""}});
 }
 
 // ---- streams and queries ----------------------------------------------------------
@@ -282,7 +282,7 @@ QCoro::Task<QStringList> SupportChatService::pendingCloses() {
   }
 }
 
-QCoro::Task<void> SupportChatService::_setPendingCloses(QStringList ids) {
+QCoro::Task<void> SupportChatService::setPendingCloses(QStringList ids) {
   try {
     QCoro::Task<SharedPreferencesInstance> opening = SafeSharedPreferences::getInstance();
     const SharedPreferencesInstance prefs = co_await std::move(opening);
@@ -308,7 +308,7 @@ QCoro::Task<bool> SupportChatService::closeOrQueue(QString chatId) {
     QStringList ids = co_await std::move(reading);
     if (!ids.contains(chatId)) {
       ids.append(chatId);
-      QCoro::Task<void> writing = _setPendingCloses(ids);
+      QCoro::Task<void> writing = setPendingCloses(ids);
       co_await std::move(writing);
     }
   }
@@ -342,6 +342,6 @@ QCoro::Task<void> SupportChatService::retryPendingCloses() {
   QCoro::Task<QStringList> reading = pendingCloses();
   QStringList fresh = co_await std::move(reading);
   for (const QString& id : settled) fresh.removeAll(id);
-  QCoro::Task<void> writing = _setPendingCloses(fresh);
+  QCoro::Task<void> writing = setPendingCloses(fresh);
   co_await std::move(writing);
 }

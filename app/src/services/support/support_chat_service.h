@@ -96,8 +96,8 @@ public:
   static QCoro::Task<QStringList> pendingCloses();
 
   // Steps.
-  static QCoro::Task<void> _setPendingCloses(QStringList ids);
-  static QCoro::Task<nlohmann::ordered_json> _call(QString function, nlohmann::ordered_json data);
-  static QCoro::Task<void> _action(QString chatId, QString action, nlohmann::ordered_json extra);
+  static QCoro::Task<void> setPendingCloses(QStringList ids);
+  static QCoro::Task<nlohmann::ordered_json> callFunction(QString function, nlohmann::ordered_json data);
+  static QCoro::Task<void> sendAction(QString chatId, QString action, nlohmann::ordered_json extra);
   static QString chatPath(const QString& chatId);
 };

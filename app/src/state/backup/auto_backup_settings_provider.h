@@ -8,7 +8,7 @@
 //   co_await ref.read(autoBackupSettingsProvider).update({.enabled = true});
 
 #include "data/backup/auto_backup_settings_repository.h"
-#include "store/backup/auto_backup_settings_table_table.h"
+#include "store/backup/auto_backup_settings_table.h"
 #include "base/state/provider.h"
 #include "state/settings/settings_holder.h"
 

@@ -49,13 +49,6 @@ std::optional<qint64> integerOf(const QVariant& v) {
   return std::nullopt;
 }
 
-double doubleOr(const QVariantMap& m, const QString& key, double fallback) {
-  if (!present(m, key)) return fallback;
-  bool ok = false;
-  const double v = m.value(key).toDouble(&ok);
-  return ok ? v : fallback;
-}
-
 }  // namespace
 
 std::optional<qint64> readWholeNumber(const QString& text) {
@@ -126,7 +119,7 @@ bool ProductModalState::adoptKeptCategory(const QList<domain::Category>& categor
   return false;
 }
 
-std::optional<QVariantMap> ProductModalState::validateAndBuildProduct() {
+std::optional<ProductFormResult> ProductModalState::validateAndBuildProduct() {
   const QString idText = id.trimmed();
   const std::optional<qint64> typedId = readWholeNumber(idText);
   const bool idValid = autoId || idText.isEmpty() || (typedId && *typedId > 0);
@@ -143,20 +136,19 @@ std::optional<QVariantMap> ProductModalState::validateAndBuildProduct() {
   priceError.reset();
   if (!idValid || !nameValid) return std::nullopt;
 
-  QVariantMap result;
-  result.insert(kId, autoId || idText.isEmpty() ? QVariant() : QVariant(*typedId));
-  result.insert(kName, name.trimmed());
-  result.insert(kDescription, description.trimmed());
-  result.insert(kBarcode, barcode.trimmed());
-  const std::optional<qint64> category = categoryId ? categoryId : keptCategoryId;
-  result.insert(kCategoryId, category ? QVariant(*category) : QVariant());
-  result.insert(kCost, readWholeNumber(cost.trimmed()).value_or(0));
-  result.insert(kPrice, *priceValue);
-  result.insert(kStock, readWholeNumber(stock.trimmed()).value_or(0));
-  result.insert(kTax, noTax ? qint64(0) : readWholeNumber(tax.trimmed()).value_or(0));
-  result.insert(kIsActive, isActive);
-  result.insert(kNoTax, noTax);
-  result.insert(kIsFavorite, isFavorite);
+  ProductFormResult result;
+  if (!autoId && !idText.isEmpty()) result.id = *typedId;
+  result.name = name.trimmed();
+  result.description = description.trimmed();
+  result.barcode = barcode.trimmed();
+  result.categoryId = categoryId ? categoryId : keptCategoryId;
+  result.cost = readWholeNumber(cost.trimmed()).value_or(0);
+  result.price = *priceValue;
+  result.stock = readWholeNumber(stock.trimmed()).value_or(0);
+  result.tax = noTax ? qint64(0) : readWholeNumber(tax.trimmed()).value_or(0);
+  result.isActive = isActive;
+  result.noTax = noTax;
+  result.isFavorite = isFavorite;
   return result;
 }
 
@@ -206,19 +198,19 @@ QString failureText(std::exception_ptr error) {
   return QStringLiteral("error desconocido");
 }
 
-domain::Product productFromResult(const QVariantMap& result, qint64 id, bool favoriteFallback) {
+domain::Product productFromResult(const ProductFormResult& result, qint64 id) {
   domain::Product p;
   p.id = id;
-  p.name = textOf(result, kName);
-  p.description = textOf(result, kDescription);
-  p.categoryId = integerOf(result.value(kCategoryId)).value_or(0);
-  p.barcode = textOf(result, kBarcode);
-  p.price = doubleOr(result, kPrice, 0);
-  p.cost = doubleOr(result, kCost, 0);
-  p.tax = doubleOr(result, kTax, 0);
-  p.stock = integerOf(result.value(kStock)).value_or(0);
-  p.isActive = flagOf(result, kIsActive, true);
-  p.isFavorite = flagOf(result, kIsFavorite, favoriteFallback);
+  p.name = result.name;
+  p.description = result.description;
+  p.categoryId = result.categoryId.value_or(0);
+  p.barcode = result.barcode;
+  p.price = double(result.price);
+  p.cost = double(result.cost);
+  p.tax = double(result.tax);
+  p.stock = result.stock;
+  p.isActive = result.isActive;
+  p.isFavorite = result.isFavorite;
   return p;
 }
 

@@ -2,9 +2,9 @@
 // The product form's rules, without widgets: its state built from the
 // caller's product values, the validation that turns it into result values,
 // the input filters of its fields, and what the products screen builds from a
-// result. Product values and result values are maps keyed "id", "name",
-// "description", "categoryId", "barcode", "cost", "price", "stock", "tax",
-// "isActive", "noTax", "isFavorite"; a null QVariant is "none".
+// result. Product values are a map keyed "id", "name", "description",
+// "categoryId", "barcode", "cost", "price", "stock", "tax", "isActive", "noTax",
+// "isFavorite" (a null QVariant is "none"); the result is a ProductFormResult.
 //
 //   ProductModalState s = ProductModalState::fromValues(values, categories);
 //   s.price = QStringLiteral("1500");
@@ -19,6 +19,17 @@
 #include <optional>
 
 namespace catalogue {
+
+// The checked values the form hands to the caller's save.
+struct ProductFormResult {
+  std::optional<qint64> id;  // none: the automatic id, the caller picks it
+  QString name, description, barcode;
+  std::optional<qint64> categoryId;
+  qint64 cost = 0, price = 0, stock = 0, tax = 0;  // tax 0 under "no tax"
+  bool isActive = true;
+  bool noTax = true;
+  bool isFavorite = false;
+};
 
 struct ProductModalState {
   QString id, name, description, barcode, cost, price, stock, tax;
@@ -43,10 +54,10 @@ struct ProductModalState {
   static ProductModalState fromValues(const std::optional<QVariantMap>& values,
                                       const QList<domain::Category>& categories);
 
-  // The result values, or none when the id, the name or the price is refused;
+  // The result, or none when the id, the name or the price is refused;
   // sets or clears the three error texts on the way (the price refusal stops
   // it, after the id and name errors were set).
-  std::optional<QVariantMap> validateAndBuildProduct();
+  std::optional<ProductFormResult> validateAndBuildProduct();
 
   // The text a number field shows for a stored number: none "0", an integer
   // its digits, a double cut toward zero, a text read as a decimal and cut,
@@ -73,9 +84,8 @@ bool isDuplicateIdFailure(std::exception_ptr error);
 QString failureText(std::exception_ptr error);
 
 // The product the products screen saves from a result: `id` given by the
-// caller (the result's, the next free one, or the edited product's), the
-// defaults of a new product where the result lacks a value.
-domain::Product productFromResult(const QVariantMap& result, qint64 id, bool favoriteFallback = false);
+// caller (the result's, the next free one, or the edited product's).
+domain::Product productFromResult(const ProductFormResult& result, qint64 id);
 // The values the form opens with for an existing product.
 QVariantMap productValues(const domain::Product& product);
 

@@ -264,10 +264,9 @@ QString createRowText(const QString& query) {
 
 // ---- runs -------------------------------------------------------------------------------
 
-QCoro::Task<domain::Product> addProductFromForm(Ref ref, QVariantMap values) {
+QCoro::Task<domain::Product> addProductFromForm(Ref ref, catalogue::ProductFormResult values) {
   ProductsNotifier& products = ref.read(productsProvider);
-  const QVariant typed = values.value(QStringLiteral("id"));
-  const qint64 id = typed.isValid() && !typed.isNull() ? typed.toLongLong() : products.getNextId();
+  const qint64 id = values.id ? *values.id : products.getNextId();
   domain::Product product = catalogue::productFromResult(values, id);
   // Absent texts are empty texts here, never "none".
   if (!product.description) product.description = QString();

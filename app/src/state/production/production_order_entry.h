@@ -19,6 +19,7 @@
 #include "domain/production/production_mass_calculator.h"
 #include "data/production/production_order_repository.h"
 #include "services/production/production_order_pdf.h"
+#include "state/catalog/product_form.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -163,7 +164,7 @@ QString createRowText(const QString& query);
 
 // Builds a catalogue product from the product form's values (the form's id or
 // the next free one; "" / 0 / true / false defaults) and adds it; the product.
-QCoro::Task<domain::Product> addProductFromForm(Ref ref, QVariantMap values);
+QCoro::Task<domain::Product> addProductFromForm(Ref ref, catalogue::ProductFormResult values);
 
 // The first stored recipe of the mass type, or none.
 QCoro::Task<std::optional<Recipe>> recipeForMassType(Ref ref, QString massTypeId);

@@ -5,10 +5,10 @@
 
 struct CartItem {
   domain::Product product;
-  qint64 cant = 1;
+  qint64 quantity = 1;
 
-  double total() const { return product.price * double(cant); }
-  CartItem copyWith(qint64 newCant) const { return CartItem{product, newCant}; }
+  double total() const { return product.price * double(quantity); }
+  CartItem copyWith(qint64 newQuantity) const { return CartItem{product, newQuantity}; }
 
   friend bool operator==(const CartItem&, const CartItem&) = default;
 };

@@ -18,7 +18,7 @@ void CartNotifier::addProductMultiple(const domain::Product& product, qint64 qua
   CartList next = state();
   const qsizetype i = indexOf(next, product.id);
   if (i >= 0)
-    next[i] = next[i].copyWith(next[i].cant + quantity);
+    next[i] = next[i].copyWith(next[i].quantity + quantity);
   else
     next.append(CartItem{product, quantity});
   setState(std::move(next));
@@ -28,10 +28,10 @@ void CartNotifier::removeProduct(const domain::Product& product) {
   const qsizetype i = indexOf(state(), product.id);
   if (i < 0) return;
   CartList next = state();
-  if (next[i].cant < 2) {
+  if (next[i].quantity < 2) {
     next.removeIf([&](const CartItem& item) { return item.product.id == product.id; });
   } else {
-    next[i] = next[i].copyWith(next[i].cant - 1);
+    next[i] = next[i].copyWith(next[i].quantity - 1);
   }
   setState(std::move(next));
 }

@@ -179,7 +179,7 @@ QCoro::Task<void> CheckoutProcessor::processPaymentResult(QPointer<QObject> view
   const std::uint64_t run = ++flag.lastRun;
   flag.holder = run;
   try {
-    co_await _processPaymentResult(view, std::move(result), ref, run);
+    co_await runCheckout(view, std::move(result), ref, run);
   } catch (...) {
     releaseFlag(ref, run);
     throw;
@@ -208,8 +208,8 @@ struct CheckoutProcessor::CloudSale {
   int hour = 0;
 };
 
-QCoro::Task<void> CheckoutProcessor::_processPaymentResult(QPointer<QObject> view, PaymentDialogResult result, Ref ref,
-                                                           std::uint64_t run) {
+QCoro::Task<void> CheckoutProcessor::runCheckout(QPointer<QObject> view, PaymentDialogResult result, Ref ref,
+                                                 std::uint64_t run) {
   LocalLogService::log(QStringLiteral("💰 [Checkout] Iniciando proceso de cobro..."));
   const std::optional<SessionUser> user = admitSale(view, result, ref);
   if (!user) co_return;
@@ -301,7 +301,7 @@ QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::bu
           SaleWrite::DownPayment{customer.id, terms.downPaymentMethodId, centsToDouble(terms.downPaymentCents), now};
   }
   for (const CartItem& line : sale.cart)
-    write.items.push_back(InvoiceItemModel{0, 0, line.product.id, line.cant, line.product.price, line.total()});
+    write.items.push_back(InvoiceItemModel{0, 0, line.product.id, line.quantity, line.product.price, line.total()});
 
   sale.settings = ref.read(salesPortProvider).generalSettings();
   sale.inventory = sale.settings && sale.settings->enableInventory;
@@ -325,7 +325,7 @@ CheckoutProcessor::CloudSale CheckoutProcessor::cloudSale(Ref ref, const Pending
   CloudSale cloud;
   for (const CartItem& line : sale.cart)
     cloud.items.append(QVariantMap{{QStringLiteral("prod"), line.product.name},
-                                   {QStringLiteral("cant"), line.cant},
+                                   {QStringLiteral("cant"), line.quantity},
                                    {QStringLiteral("precio"), line.product.price},
                                    {QStringLiteral("total"), line.total()}});
   std::vector<CloudPayment> payments;

@@ -107,8 +107,7 @@ private:
 
   // `run` identifies the holder of the checkout-running flag. Runs the steps
   // below in order; a failure from the store on shows the error dialog.
-  static QCoro::Task<void> _processPaymentResult(QPointer<QObject> view, PaymentDialogResult result, Ref ref,
-                                                 std::uint64_t run);
+  static QCoro::Task<void> runCheckout(QPointer<QObject> view, PaymentDialogResult result, Ref ref, std::uint64_t run);
 
   // The refusals (an unconfirmed result, a view already gone, a temporary
   // admin session, nobody signed in); answers the seller otherwise.

@@ -67,7 +67,7 @@ QCoro::Task<void> firstSearch(QPointer<SupportChatController> self) {
     found.reset();  // the window then shows the intro form
   }
   if (!self) co_return;
-  if (found && !queued.contains(found->id)) self->_attach(found->id);
+  if (found && !queued.contains(found->id)) self->attach(found->id);
 }
 }  // namespace
 
@@ -85,7 +85,7 @@ QCoro::Task<void> SupportChatController::open() {
   detach(markReadIfNeeded(), QStringLiteral("SupportChatController::markRead"));
 }
 
-void SupportChatController::_attach(QString chatId) {
+void SupportChatController::attach(QString chatId) {
   cancelFollowing();
   change({.view = ChatView::current, .chatId = chatId});
   subscription_ = SupportChatService::watchChat(chatId);

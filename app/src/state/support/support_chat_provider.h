@@ -77,7 +77,7 @@ public:
   void requestEnd();
   QCoro::Task<void> endConversation();
   void notifyTyping();
-  void _attach(QString chatId);
+  void attach(QString chatId);
   void dispose();
   // Shows `state` without following anything (renders of the window).
   void preview(SupportChatUiState state);

@@ -36,10 +36,8 @@ QPushButton* circleIconButton(AppIcon icon, const QColor& colour, bool allowed, 
   return b;
 }
 
-QCoro::Task<void> editCategoryFrom(Ref ref, qint64 id, QVariantMap values) {
-  auto task = ref.read(categoriesProvider)
-                  .editCategory(domain::Category{id, values.value(QStringLiteral("name")).toString(),
-                                                 values.value(QStringLiteral("description")).toString()});
+QCoro::Task<void> editCategoryFrom(Ref ref, qint64 id, CategoryFormResult values) {
+  auto task = ref.read(categoriesProvider).editCategory(domain::Category{id, values.name, values.description});
   co_await std::move(task);
 }
 
@@ -164,7 +162,7 @@ QCoro::Task<void> CategoriesList::openEdit(domain::Category category) {
   if (sessionCan(ref_, "categorias.eliminar")) onDelete = [ref, id] { startDelete(ref, id); };
   auto task = showCategoryForm(
       ref,
-      [ref, id](QVariantMap result) {
+      [ref, id](CategoryFormResult result) {
         detach(editCategoryFrom(ref, id, std::move(result)), QStringLiteral("CategoriesNotifier::editCategory"));
       },
       values, onDelete);
@@ -230,9 +228,7 @@ void CategoryForm::saveCategory() {
     name_->edit()->setFocus();
     return;
   }
-  if (onSave_)
-    onSave_(
-        QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("description"), description_->text().trimmed()}});
+  if (onSave_) onSave_(CategoryFormResult{name, description_->text().trimmed()});
   closeDialog(this);
 }
 

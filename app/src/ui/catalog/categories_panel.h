@@ -19,8 +19,12 @@ class QVBoxLayout;
 
 namespace catalogue {
 
-// Receives {"name": trimmed, never empty; "description": trimmed}.
-using CategorySave = std::function<void(QVariantMap)>;
+// What the category form hands to the caller's save.
+struct CategoryFormResult {
+  QString name;         // trimmed, never empty
+  QString description;  // trimmed
+};
+using CategorySave = std::function<void(CategoryFormResult)>;
 
 class CategoriesList : public QWidget {
   Q_OBJECT

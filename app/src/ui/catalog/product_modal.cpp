@@ -71,14 +71,13 @@ void ProductModalContainer::keyPressEvent(QKeyEvent* event) {
 QCoro::Task<void> ProductModalContainer::saveProduct() {
   if (saving_) co_return;
   fields_->collect();
-  std::optional<QVariantMap> result = state_.validateAndBuildProduct();
+  std::optional<ProductFormResult> result = state_.validateAndBuildProduct();
   if (!result) {
     fields_->redraw();
     co_return;
   }
-  const QVariant typed = result->value(QStringLiteral("id"));
-  if (!state_.autoId && typed.isValid() && !typed.isNull()) {
-    const qint64 id = typed.toLongLong();
+  if (!state_.autoId && result->id) {
+    const qint64 id = *result->id;
     const QVariant own = producto_ ? producto_->value(QStringLiteral("id")) : QVariant();
     const bool mine = own.isValid() && !own.isNull() && own.toLongLong() == id;
     if (existingIds_.contains(id) && !mine) {

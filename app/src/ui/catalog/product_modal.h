@@ -1,9 +1,9 @@
 #pragma once
 // The product form: a side panel that checks the typed values and hands them
-// as result values (see product_form.h) to the caller's save, or asks the
+// as a ProductFormResult (see product_form.h) to the caller's save, or asks the
 // caller's delete to delete. It writes nothing itself.
 //
-//   co_await showProductModal(ref, existingIds, [](QVariantMap result) -> QCoro::Task<void> { ... });
+//   co_await showProductModal(ref, existingIds, [](ProductFormResult result) -> QCoro::Task<void> { ... });
 //
 // The save is awaited: the success note shows and the panel closes only once
 // it completed; when it fails the panel stays open with its input ("Este id ya
@@ -26,7 +26,7 @@ class QLabel;
 
 namespace catalogue {
 
-using ProductSave = std::function<QCoro::Task<void>(QVariantMap)>;
+using ProductSave = std::function<QCoro::Task<void>(ProductFormResult)>;
 using ProductDelete = std::function<void()>;
 
 class ProductModalFields;

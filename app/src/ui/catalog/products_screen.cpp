@@ -36,17 +36,16 @@ void setColumns(QHBoxLayout* row) {
 
 
 // The save of a new product: the result's id or the next free one.
-QCoro::Task<void> addFromResult(Ref ref, QVariantMap result) {
+QCoro::Task<void> addFromResult(Ref ref, ProductFormResult result) {
   ProductsNotifier& products = ref.read(productsProvider);
-  const QVariant typed = result.value(QStringLiteral("id"));
-  const qint64 id = typed.isValid() && !typed.isNull() ? typed.toLongLong() : products.getNextId();
+  const qint64 id = result.id ? *result.id : products.getNextId();
   auto task = products.addProduct(productFromResult(result, id));
   co_await std::move(task);
 }
 
 // The save of an edit: the edited product's id whatever the result holds.
-QCoro::Task<void> editFromResult(Ref ref, domain::Product edited, QVariantMap result) {
-  auto task = ref.read(productsProvider).editProduct(productFromResult(result, edited.id, edited.isFavorite));
+QCoro::Task<void> editFromResult(Ref ref, domain::Product edited, ProductFormResult result) {
+  auto task = ref.read(productsProvider).editProduct(productFromResult(result, edited.id));
   co_await std::move(task);
 }
 
@@ -60,10 +59,8 @@ QCoro::Task<void> deleteFromForm(Ref ref, qint64 id, QPointer<QWidget> page) {
   }
 }
 
-QCoro::Task<void> addCategoryFrom(Ref ref, QVariantMap values) {
-  const QString description = values.value(QStringLiteral("description")).toString();
-  auto task = ref.read(categoriesProvider)
-                  .addCategory(domain::Category{0, values.value(QStringLiteral("name")).toString(), description});
+QCoro::Task<void> addCategoryFrom(Ref ref, CategoryFormResult values) {
+  auto task = ref.read(categoriesProvider).addCategory(domain::Category{0, values.name, values.description});
   co_await std::move(task);
 }
 
@@ -237,7 +234,7 @@ QCoro::Task<void> ProductsTable::showEditModal(domain::Product product) {
   Ref ref = ref_;
   QPointer<QWidget> page(this);
   auto task = showProductModal(
-      ref, ids, [ref, product](QVariantMap result) { return editFromResult(ref, product, std::move(result)); },
+      ref, ids, [ref, product](ProductFormResult result) { return editFromResult(ref, product, std::move(result)); },
       productValues(product),
       [ref, product, page] {
         detach(deleteFromForm(ref, product.id, page), QStringLiteral("ProductsTable::onDelete"));
@@ -351,13 +348,14 @@ QCoro::Task<void> ProductsScreen::openNewProduct() {
   QList<qint64> ids;
   for (const domain::Product& p : ref_.read(productsProvider).state()) ids.append(p.id);
   Ref ref = ref_;
-  auto task = showProductModal(ref, ids, [ref](QVariantMap result) { return addFromResult(ref, std::move(result)); });
+  auto task =
+      showProductModal(ref, ids, [ref](ProductFormResult result) { return addFromResult(ref, std::move(result)); });
   co_await std::move(task);
 }
 
 QCoro::Task<void> ProductsScreen::openCategories() {
   Ref ref = ref_;
-  auto task = showCategoryModal(ref, [ref](QVariantMap values) {
+  auto task = showCategoryModal(ref, [ref](CategoryFormResult values) {
     detach(addCategoryFrom(ref, std::move(values)), QStringLiteral("CategoriesNotifier::addCategory"));
   });
   co_await std::move(task);

@@ -160,7 +160,7 @@ AddMovementForm::AddMovementForm(Ref ref, Employee employee, MovementType type, 
   col->addWidget(authorizedError_);
   if (amount_) connect(amount_, &QLineEdit::returnPressed, reason_, qOverload<>(&QWidget::setFocus));
   connect(reason_, &QLineEdit::returnPressed, authorized_, qOverload<>(&QWidget::setFocus));
-  connect(authorized_, &QLineEdit::returnPressed, this, [this] { detach(_save(), "AddMovementForm::save"); });
+  connect(authorized_, &QLineEdit::returnPressed, this, [this] { detach(save(), "AddMovementForm::save"); });
 
   auto* buttons = new QHBoxLayout;
   cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
@@ -175,7 +175,7 @@ AddMovementForm::AddMovementForm(Ref ref, Employee employee, MovementType type, 
   col->addSpacing(8);
   col->addLayout(buttons);
   connect(cancel_, &QPushButton::clicked, this, [this] { closeDialog(this); });
-  connect(save_, &QPushButton::clicked, this, [this] { detach(_save(), "AddMovementForm::save"); });
+  connect(save_, &QPushButton::clicked, this, [this] { detach(save(), "AddMovementForm::save"); });
   if (amount_) amount_->setFocus();
 }
 
@@ -189,7 +189,7 @@ void AddMovementForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    detach(_save(), "AddMovementForm::save");
+    detach(save(), "AddMovementForm::save");
     return;
   }
   QFrame::keyPressEvent(event);
@@ -213,7 +213,7 @@ bool AddMovementForm::validate() {
   return ok && reasonOk && authOk;
 }
 
-QCoro::Task<void> AddMovementForm::_save() {
+QCoro::Task<void> AddMovementForm::save() {
   if (saving_ || !validate()) co_return;
   QPointer<AddMovementForm> self(this);
   saving_ = true;

@@ -32,7 +32,7 @@ public:
   QString authorizedError() const;
   bool isWaiting() const { return waiting_; }
 
-  QCoro::Task<void> _save();
+  QCoro::Task<void> save();
 
   // The title of each type ("Nuevo Vale", "Registrar Abono", "Movimiento", "Tiempo Extra", "Deducción").
   static QString titleFor(MovementType type);

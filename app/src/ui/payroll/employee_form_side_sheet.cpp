@@ -101,7 +101,7 @@ public:
 
 }  // namespace payroll_sheet_parts
 
-QString EmployeeFormSideSheet::_formatDate(const QDateTime& at) { return at.toString(QStringLiteral("dd/MM/yyyy")); }
+QString EmployeeFormSideSheet::formatDate(const QDateTime& at) { return at.toString(QStringLiteral("dd/MM/yyyy")); }
 
 QString EmployeeFormSideSheet::deleteRefusalText(const QString& error) {
   if (error.contains(QStringLiteral("787")) || error.contains(QStringLiteral("FOREIGN KEY")))
@@ -165,14 +165,14 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
   auto* dates = new QHBoxLayout;
   auto* entryColumn = new QVBoxLayout;
   auto* exitColumn = new QVBoxLayout;
-  entry_ = sheetDateField(entryColumn, QStringLiteral("Fecha de Ingreso"), _formatDate(entryDate_), form);
-  exit_ = sheetDateField(exitColumn, QStringLiteral("Fecha de Salida"), exitDate_ ? _formatDate(*exitDate_) : QString(),
+  entry_ = sheetDateField(entryColumn, QStringLiteral("Fecha de Ingreso"), formatDate(entryDate_), form);
+  exit_ = sheetDateField(exitColumn, QStringLiteral("Fecha de Salida"), exitDate_ ? formatDate(*exitDate_) : QString(),
                          form);
   dates->addLayout(entryColumn, 1);
   dates->addLayout(exitColumn, 1);
   f->addLayout(dates);
-  connect(entry_, &QPushButton::clicked, this, [this] { detach(_pickDate(true), "EmployeeForm::pickEntry"); });
-  connect(exit_, &QPushButton::clicked, this, [this] { detach(_pickDate(false), "EmployeeForm::pickExit"); });
+  connect(entry_, &QPushButton::clicked, this, [this] { detach(chooseDate(true), "EmployeeForm::pickEntry"); });
+  connect(exit_, &QPushButton::clicked, this, [this] { detach(chooseDate(false), "EmployeeForm::pickExit"); });
 
   if (editing && ref_.read(authProvider).state().can(QStringLiteral("empleados.eliminar"))) {
     f->addWidget(sheetHeading(QStringLiteral("Zona de Acciones"), form));
@@ -182,12 +182,12 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
       deactivate_->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 6px;")
                                      .arg(t.semantic.warning.name()));
       connect(deactivate_, &QPushButton::clicked, this,
-              [this] { detach(_confirmDeactivate(), "EmployeeForm::deactivate"); });
+              [this] { detach(confirmDeactivate(), "EmployeeForm::deactivate"); });
       row->addWidget(deactivate_);
     }
     delete_ = new QPushButton(QStringLiteral("Eliminar"), form);
     delete_->setStyleSheet(QStringLiteral("color: %1; border-radius: 8px; padding: 6px;").arg(t.scheme.error.name()));
-    connect(delete_, &QPushButton::clicked, this, [this] { detach(_confirmDelete(), "EmployeeForm::delete"); });
+    connect(delete_, &QPushButton::clicked, this, [this] { detach(confirmDelete(), "EmployeeForm::delete"); });
     row->addWidget(delete_);
     f->addLayout(row);
   }
@@ -205,7 +205,7 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
   connect(cancel, &QPushButton::clicked, this, [this] {
     if (onClose_) onClose_();
   });
-  connect(save, &QPushButton::clicked, this, [this] { detach(_save(), "EmployeeForm::save"); });
+  connect(save, &QPushButton::clicked, this, [this] { detach(saveEmployee(), "EmployeeForm::save"); });
   footer->addWidget(cancel);
   footer->addWidget(save, 1);
   col->addLayout(footer);
@@ -218,15 +218,15 @@ QString EmployeeFormSideSheet::salaryError() const { return salaryError_->text()
 
 void EmployeeFormSideSheet::setEntryDate(const QDateTime& at) {
   entryDate_ = at;
-  entry_->setText(_formatDate(at));
+  entry_->setText(formatDate(at));
 }
 
 void EmployeeFormSideSheet::setExitDate(const QDateTime& at) {
   exitDate_ = at;
-  exit_->setText(_formatDate(at));
+  exit_->setText(formatDate(at));
 }
 
-QCoro::Task<void> EmployeeFormSideSheet::_pickDate(bool entry) {
+QCoro::Task<void> EmployeeFormSideSheet::chooseDate(bool entry) {
   QPointer<EmployeeFormSideSheet> self(this);
   const QDateTime initial = entry ? entryDate_ : exitDate_.value_or(TimeSource::current().localNow());
   auto picking = pickDate(initial.date(), QDate(2000, 1, 1), QDate(2100, 1, 1));
@@ -249,7 +249,7 @@ bool EmployeeFormSideSheet::validate() {
   return nameOk && salaryOk;
 }
 
-QCoro::Task<void> EmployeeFormSideSheet::_save() {
+QCoro::Task<void> EmployeeFormSideSheet::saveEmployee() {
   using namespace payroll_sheet_parts;
   if (saving_ || !validate()) co_return;
   QPointer<EmployeeFormSideSheet> self(this);
@@ -290,7 +290,7 @@ QCoro::Task<void> EmployeeFormSideSheet::_save() {
                  SnackBarRole::success, 4000);
 }
 
-QCoro::Task<void> EmployeeFormSideSheet::_confirmDeactivate() {
+QCoro::Task<void> EmployeeFormSideSheet::confirmDeactivate() {
   QPointer<EmployeeFormSideSheet> self(this);
   auto asking =
       showDialog<bool>(ref_, new payroll_sheet_parts::SheetQuestion(
@@ -313,7 +313,7 @@ QCoro::Task<void> EmployeeFormSideSheet::deactivateConfirmed() {
   if (self) showSnackBar(QStringLiteral("Colaborador inactivado"), SnackBarRole::warning, 4000);
 }
 
-QCoro::Task<void> EmployeeFormSideSheet::_confirmDelete() {
+QCoro::Task<void> EmployeeFormSideSheet::confirmDelete() {
   QPointer<EmployeeFormSideSheet> self(this);
   auto asking = showDialog<bool>(
       ref_, new payroll_sheet_parts::SheetQuestion(

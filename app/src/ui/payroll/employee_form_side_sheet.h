@@ -42,7 +42,7 @@ public:
   void setEntryDate(const QDateTime& at);
   void setExitDate(const QDateTime& at);
 
-  QCoro::Task<void> _save();
+  QCoro::Task<void> saveEmployee();
   // After the confirmation dialog said yes.
   QCoro::Task<void> deactivateConfirmed();
   // After the confirmation dialog said yes; a refusal shows "Acción Bloqueada" with `blockedMessage`.
@@ -50,16 +50,16 @@ public:
   QString blockedMessage() const { return blocked_; }
 
   // "05/03/2024"
-  static QString _formatDate(const QDateTime& at);
+  static QString formatDate(const QDateTime& at);
   // The message of a refused deletion.
   static QString deleteRefusalText(const QString& error);
 
 private:
   // The picker on the held date (now for an exit date not set), 2000 to 2100;
   // a dismissed picker changes nothing.
-  QCoro::Task<void> _pickDate(bool entry);
-  QCoro::Task<void> _confirmDeactivate();
-  QCoro::Task<void> _confirmDelete();
+  QCoro::Task<void> chooseDate(bool entry);
+  QCoro::Task<void> confirmDeactivate();
+  QCoro::Task<void> confirmDelete();
   bool validate();
 
   Ref ref_;

@@ -165,7 +165,7 @@ EmployeesListScreen::EmployeesListScreen(Ref ref, QWidget* parent) : QWidget(par
       QStringLiteral(
           "QPushButton { background: %1; color: white; border-radius: 14px; font-weight: bold; padding: 0 18px; }")
           .arg(AppTheme::current().scheme.primary.name()));
-  connect(new_, &QPushButton::clicked, this, [this] { _openDrawer(std::nullopt); });
+  connect(new_, &QPushButton::clicked, this, [this] { openDrawer(std::nullopt); });
   col->addWidget(new_, 0, Qt::AlignRight);
   employees_ = ref_.listen<EmployeesNotifier>(employeesProvider, [this](EmployeesNotifier&) { rebuild(); });
   auth_ = ref_.listen<AuthNotifier>(authProvider, [this](AuthNotifier&) { rebuild(); });
@@ -178,11 +178,11 @@ int EmployeesListScreen::columns() const { return grid_->columns(); }
 
 void EmployeesListScreen::tapCard(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
-  if (!ref_.read(authProvider).state().can(QStringLiteral("empleados.editar"))) return _showAccessDenied();
-  _openDrawer(model_->employeeAt(row));
+  if (!ref_.read(authProvider).state().can(QStringLiteral("empleados.editar"))) return showAccessDenied();
+  openDrawer(model_->employeeAt(row));
 }
 
-void EmployeesListScreen::_showAccessDenied() {
+void EmployeesListScreen::showAccessDenied() {
   if (SnackBarHost* host = SnackBarHost::current()) host->clear();
   if (SnackBarHost* host = SnackBarHost::current())
     host->show(SnackBar{QStringLiteral("Acceso denegado: No tienes permiso para editar colaboradores."),
@@ -202,7 +202,7 @@ void EmployeesListScreen::rebuild() {
   model_->setRows(std::move(shown), !auth.can(QStringLiteral("empleados.editar")));
 }
 
-void EmployeesListScreen::_openDrawer(std::optional<Employee> employee) {
+void EmployeesListScreen::openDrawer(std::optional<Employee> employee) {
   // The sheet's close action closes the drawer that holds it.
   auto holder = std::make_shared<QPointer<QWidget>>();
   auto* sheet = new EmployeeFormSideSheet(ref_, std::move(employee), [holder] {

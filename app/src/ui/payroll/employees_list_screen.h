@@ -65,11 +65,11 @@ public:
 
   // What a tap on the card of `row` does.
   void tapCard(int row);
-  void _openDrawer(std::optional<Employee> employee);
+  void openDrawer(std::optional<Employee> employee);
 
 private:
   void rebuild();
-  static void _showAccessDenied();
+  static void showAccessDenied();
   Ref ref_;
   QPushButton* filter_;
   QPushButton* new_;

@@ -550,9 +550,9 @@ void PayrollHistoryScreen::refresh() {
 void PayrollHistoryScreen::onZone(const QModelIndex& index, int zone) {
   const qint64 id = index.data(PayrollPeriodsModel::PeriodIdRole).toLongLong();
   if (zone == PayrollPeriodDelegate::kReprint)
-    detach(_reprint(id), "PayrollPeriodCard::reprint");
+    detach(reprint(id), "PayrollPeriodCard::reprint");
   else if (zone == PayrollPeriodDelegate::kEmail)
-    detach(_resendEmail(id), "PayrollPeriodCard::email");
+    detach(resendEmail(id), "PayrollPeriodCard::email");
 }
 
 void PayrollHistoryScreen::syncSpinner() {
@@ -562,12 +562,12 @@ void PayrollHistoryScreen::syncSpinner() {
     spin_.start();
 }
 
-void PayrollHistoryScreen::_showResult(const QString& text, bool isError) {
+void PayrollHistoryScreen::showResult(const QString& text, bool isError) {
   if (SnackBarHost* host = SnackBarHost::current()) host->clear();
   showSnackBar(text, isError ? SnackBarRole::error : SnackBarRole::success, 4000);
 }
 
-QCoro::Task<void> PayrollHistoryScreen::_reprint(qint64 periodId) {
+QCoro::Task<void> PayrollHistoryScreen::reprint(qint64 periodId) {
   if (model_->rowOf(periodId) < 0 || model_->isRunning(periodId)) co_return;
   QPointer<PayrollHistoryScreen> self(this);
   Ref ref = ref_;
@@ -597,10 +597,10 @@ QCoro::Task<void> PayrollHistoryScreen::_reprint(qint64 periodId) {
   model_->setReprinting(periodId, false);
   syncSpinner();
   if (model_->rowOf(periodId) >= 0)
-    _showResult(error.value_or(QStringLiteral("Reporte enviado a imprimir")), error.has_value());
+    showResult(error.value_or(QStringLiteral("Reporte enviado a imprimir")), error.has_value());
 }
 
-QCoro::Task<void> PayrollHistoryScreen::_resendEmail(qint64 periodId) {
+QCoro::Task<void> PayrollHistoryScreen::resendEmail(qint64 periodId) {
   if (model_->rowOf(periodId) < 0 || model_->isRunning(periodId)) co_return;
   QPointer<PayrollHistoryScreen> self(this);
   Ref ref = ref_;
@@ -621,7 +621,7 @@ QCoro::Task<void> PayrollHistoryScreen::_resendEmail(qint64 periodId) {
   model_->setSending(periodId, false);
   syncSpinner();
   if (model_->rowOf(periodId) >= 0)
-    _showResult(error.value_or(QStringLiteral("Correo enviado correctamente")), error.has_value());
+    showResult(error.value_or(QStringLiteral("Correo enviado correctamente")), error.has_value());
 }
 
 #include "moc_payroll_history_screen.cpp"

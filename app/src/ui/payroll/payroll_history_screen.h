@@ -124,8 +124,8 @@ public:
   PayrollPeriodDelegate* delegate() const { return delegate_; }
 
   // A card's two actions, by its period; a second tap while the card works does nothing.
-  QCoro::Task<void> _reprint(qint64 periodId);
-  QCoro::Task<void> _resendEmail(qint64 periodId);
+  QCoro::Task<void> reprint(qint64 periodId);
+  QCoro::Task<void> resendEmail(qint64 periodId);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,7 +134,7 @@ private:
   void refresh();
   void onZone(const QModelIndex& index, int zone);
   void syncSpinner();
-  static void _showResult(const QString& text, bool isError);
+  static void showResult(const QString& text, bool isError);
 
   Ref ref_;
   QLabel* state_;

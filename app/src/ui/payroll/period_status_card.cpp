@@ -96,7 +96,7 @@ void PeriodStatusCard::refresh() {
                     .arg(payCss(theme.semantic.surfaceRaised), payCss(theme.semantic.hairline)));
 }
 
-void PeriodStatusCard::_showAccessDenied(const QString& action) {
+void PeriodStatusCard::showAccessDenied(const QString& action) {
   payroll_card_parts::payClearBars();
   showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso para ") + action + QStringLiteral("."),
                SnackBarRole::error, 2000);
@@ -106,23 +106,22 @@ void PeriodStatusCard::onAction() {
   const bool active = ref_.read(currentPeriodProvider).state().has_value();
   const AuthState& auth = ref_.read(authProvider).state();
   if (active) {
-    if (!auth.can(QStringLiteral("planilla.cerrarperiodo")))
-      return _showAccessDenied(QStringLiteral("cerrar periodos"));
-    detach(_showModernCloseDialog(auth.can(QStringLiteral("planilla.imprimirreporte"))), "PeriodStatusCard::close");
+    if (!auth.can(QStringLiteral("planilla.cerrarperiodo"))) return showAccessDenied(QStringLiteral("cerrar periodos"));
+    detach(showModernCloseDialog(auth.can(QStringLiteral("planilla.imprimirreporte"))), "PeriodStatusCard::close");
   } else {
-    if (!auth.can(QStringLiteral("planilla.abrirperiodo"))) return _showAccessDenied(QStringLiteral("abrir periodos"));
-    detach(_showModernOpenDialog(), "PeriodStatusCard::open");
+    if (!auth.can(QStringLiteral("planilla.abrirperiodo"))) return showAccessDenied(QStringLiteral("abrir periodos"));
+    detach(showModernOpenDialog(), "PeriodStatusCard::open");
   }
 }
 
-QCoro::Task<void> PeriodStatusCard::_showModernOpenDialog() {
+QCoro::Task<void> PeriodStatusCard::showModernOpenDialog() {
   PopupOptions options = dialogOptions();
   options.barrierDismissible = false;
   auto showing = showDialog<bool>(ref_, new OpenPeriodDialog(ref_), options);
   co_await std::move(showing);
 }
 
-QCoro::Task<void> PeriodStatusCard::_showModernCloseDialog(bool canPrint) {
+QCoro::Task<void> PeriodStatusCard::showModernCloseDialog(bool canPrint) {
   PopupOptions options = dialogOptions();
   options.barrierDismissible = false;
   auto showing = showDialog<bool>(ref_, new ClosePeriodDialog(ref_, canPrint), options);

@@ -22,13 +22,13 @@ public:
   QString lineText() const;
 
   // "Acceso denegado: No tienes permiso para " + action + ".", 2 s.
-  static void _showAccessDenied(const QString& action);
+  static void showAccessDenied(const QString& action);
 
 private:
   void refresh();
   void onAction();
-  QCoro::Task<void> _showModernOpenDialog();
-  QCoro::Task<void> _showModernCloseDialog(bool canPrint);
+  QCoro::Task<void> showModernOpenDialog();
+  QCoro::Task<void> showModernCloseDialog(bool canPrint);
 
   Ref ref_;
   QLabel* icon_;

@@ -49,7 +49,7 @@ QString inputStyle() {
       .arg(cssColor(t.scheme.surface), cssColor(t.semantic.hairline), cssColor(t.scheme.primary));
 }
 
-QCoro::Task<void> storeCreatedProduct(Ref ref, QVariantMap values, std::shared_ptr<bool> created) {
+QCoro::Task<void> storeCreatedProduct(Ref ref, catalogue::ProductFormResult values, std::shared_ptr<bool> created) {
   auto adding = addProductFromForm(ref, std::move(values));
   co_await std::move(adding);
   *created = true;
@@ -583,7 +583,7 @@ QCoro::Task<void> NewProductionOrderDialog::openCreateProduct() {
   QList<qint64> ids;
   for (const domain::Product& p : ref.read(productsProvider).state()) ids << p.id;
   auto created = std::make_shared<bool>(false);
-  auto form = catalogue::showProductModal(ref, ids, [ref, created](QVariantMap values) {
+  auto form = catalogue::showProductModal(ref, ids, [ref, created](catalogue::ProductFormResult values) {
     return storeCreatedProduct(ref, std::move(values), created);
   });
   co_await std::move(form);

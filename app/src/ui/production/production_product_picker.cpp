@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kPickerWidth = 392;  // 440 with the margins
 
-QCoro::Task<void> storeNewProduct(Ref ref, QVariantMap values,
+QCoro::Task<void> storeNewProduct(Ref ref, catalogue::ProductFormResult values,
                                   std::shared_ptr<std::optional<domain::Product>> created) {
   auto adding = addProductFromForm(ref, std::move(values));
   domain::Product product = co_await std::move(adding);
@@ -311,7 +311,8 @@ QCoro::Task<void> ProductionProductPicker::openCreateProduct() {
   if (!name.isEmpty()) initial = QVariantMap{{QStringLiteral("name"), name}};
   auto created = std::make_shared<std::optional<domain::Product>>();
   auto form = catalogue::showProductModal(
-      ref, ids, [ref, created](QVariantMap values) { return storeNewProduct(ref, std::move(values), created); },
+      ref, ids,
+      [ref, created](catalogue::ProductFormResult values) { return storeNewProduct(ref, std::move(values), created); },
       initial);
   co_await std::move(form);
   if (!self || !*created) co_return;

@@ -93,7 +93,7 @@ AccumulatedInvoiceDialog::AccumulatedInvoiceDialog(Ref ref, qint64 closureId, QW
   description_->setPlaceholderText(QStringLiteral("Ej: proveedor de pan"));
   description_->setMaxLength(120);
   connect(description_, &QLineEdit::returnPressed, this,
-          [this] { detach(save(), QStringLiteral("AccumulatedInvoiceDialog::_save")); });
+          [this] { detach(save(), QStringLiteral("AccumulatedInvoiceDialog::save")); });
   formColumn->addWidget(description_);
   error_ = registerLabel(QString(), "bodySmall", form_, t.scheme.error);
   error_->hide();
@@ -110,7 +110,7 @@ AccumulatedInvoiceDialog::AccumulatedInvoiceDialog(Ref ref, qint64 closureId, QW
   });
   save_ = new AppButton(QStringLiteral("Registrar"), AppButtonVariant::primary,
                         appIcon(AppIcon::check, t.scheme.onPrimary, 18), this);
-  save_->setOnPressed([this] { detach(save(), QStringLiteral("AccumulatedInvoiceDialog::_save")); });
+  save_->setOnPressed([this] { detach(save(), QStringLiteral("AccumulatedInvoiceDialog::save")); });
   buttons->addWidget(left_, 1);
   buttons->addWidget(save_, 1);
   column->addLayout(buttons);

@@ -285,8 +285,8 @@ void CartPanel::rebuild() {
     auto* minus = roundGlyphButton(QStringLiteral("−"), AppTheme::current().scheme.error, card);
     minus->setObjectName(QStringLiteral("LineMinus"));
     // Starts from the shown quantity so that only a changed line pulses.
-    auto* qty = new AnimatedQuantity(previous.value(item.product.id, item.cant), card);
-    qty->setQuantity(item.cant);
+    auto* qty = new AnimatedQuantity(previous.value(item.product.id, item.quantity), card);
+    qty->setQuantity(item.quantity);
     auto* plus = roundGlyphButton(QStringLiteral("+"), AppTheme::current().semantic.success, card);
     plus->setObjectName(QStringLiteral("LinePlus"));
     auto* remove = roundGlyphButton(QString(), AppTheme::current().semantic.muted, card);

@@ -161,10 +161,10 @@ void KeyboardFloatingField::showPanel() {
         },
         Qt::QueuedConnection);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "🔥 KeyboardFloatingField._showFloatingField ERROR: %s\n\n", e.what());
+    std::fprintf(stderr, "🔥 KeyboardFloatingField::showPanel ERROR: %s\n\n", e.what());
     hidePanel();
   } catch (...) {
-    std::fprintf(stderr, "🔥 KeyboardFloatingField._showFloatingField ERROR: unknown error\n\n");
+    std::fprintf(stderr, "🔥 KeyboardFloatingField::showPanel ERROR: unknown error\n\n");
     hidePanel();
   }
 }

@@ -14,7 +14,6 @@
 #include "base/icons/app_icon.h"
 #include "base/state/provider_container.h"
 #include "domain/production/calibration_draft.h"
-#include "store/production/production_calibrations_table.h"
 #include "ui/shell/navigator.h"
 
 #include <QCoro/QCoroTask>
@@ -24,12 +23,10 @@
 #include <QWidget>
 
 #include <functional>
-#include <vector>
 
 class AppButton;
 class QGridLayout;
 class QLabel;
-class QListView;
 class QPushButton;
 class PageStateStack;
 class QVBoxLayout;
@@ -135,31 +132,4 @@ private:
   QList<CalibrationActionRow*> actionRows_;
   ProviderSubscription active_;
   ProviderSubscription products_;
-};
-
-// The stored versions, newest first, with "Restaurar" on the inactive ones,
-// painted over a model (a version is stored on every save, adjustment and import).
-class CalibrationVersionsDialog : public QWidget {
-  Q_OBJECT
-public:
-  CalibrationVersionsDialog(Ref ref, std::vector<ProductionCalibrationRow> rows, QWidget* parent = nullptr);
-  // "v1.0.3" and "manual_edit — 2026-03-14 09:05:00.000" per row; whether it offers "Restaurar".
-  struct RowTexts {
-    QString title;
-    QString subtitle;
-    bool restorable = false;
-  };
-  QList<RowTexts> rows() const { return texts_; }
-  QListView* listView() const { return list_; }
-  // Where "Restaurar" of `row` is drawn in the list's viewport (empty on the active row).
-  QRect restoreRect(int row) const;
-  QCoro::Task<void> restore(qint64 rowId, QString version);
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-  Ref ref_;
-  QList<RowTexts> texts_;
-  QListView* list_ = nullptr;
 };

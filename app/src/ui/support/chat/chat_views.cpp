@@ -436,7 +436,7 @@ QCoro::Task<void> IntroForm::startChat() {
     co_await std::move(writing);
   } catch (...) {
   }
-  ref.read(supportChatProvider)._attach(id);
+  ref.read(supportChatProvider).attach(id);
 }
 
 // ---- history ----------------------------------------------------------------------------
@@ -559,7 +559,7 @@ void HistoryView::show(const std::vector<SupportChat>& chats) {
     connect(row, &QPushButton::clicked, this, [ref, id, open] {
       SupportChatController& c = ref.read(supportChatProvider);
       if (open) {
-        c._attach(id);
+        c.attach(id);
       } else {
         c.showTranscript(id);
       }

@@ -3,7 +3,7 @@
 
 #include "store/engine/record_kit.h"
 
-struct GeneralSettingsTableTable {
+struct GeneralSettingsTable {
   static const TableDescriptor& descriptor();
   static const ColumnDecl& id() { return descriptor().columnAt(0); }
   static const ColumnDecl& isFirstSetupCompleted() { return descriptor().columnAt(1); }
@@ -85,7 +85,7 @@ struct GeneralSettingsTableData {
         &GeneralSettingsTableData::themeMode, &GeneralSettingsTableData::themeStyleId,
         &GeneralSettingsTableData::keyboardFloatingFieldsEnabled);
   }
-  TALLORA_ROW_RECORD(GeneralSettingsTableData, GeneralSettingsTableTable)
+  TALLORA_ROW_RECORD(GeneralSettingsTableData, GeneralSettingsTable)
 };
 
 struct GeneralSettingsTableCompanion {
@@ -182,5 +182,5 @@ struct GeneralSettingsTableCompanion {
         &GeneralSettingsTableCompanion::themeMode, &GeneralSettingsTableCompanion::themeStyleId,
         &GeneralSettingsTableCompanion::keyboardFloatingFieldsEnabled);
   }
-  TALLORA_COMPANION(GeneralSettingsTableCompanion, GeneralSettingsTableTable)
+  TALLORA_COMPANION(GeneralSettingsTableCompanion, GeneralSettingsTable)
 };

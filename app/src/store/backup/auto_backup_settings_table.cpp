@@ -1,8 +1,8 @@
-#include "store/backup/auto_backup_settings_table_table.h"
+#include "store/backup/auto_backup_settings_table.h"
 
 #include "store/engine/record_kit_impl.h"
 
-const TableDescriptor& AutoBackupSettingsTableTable::descriptor() {
+const TableDescriptor& AutoBackupSettingsTable::descriptor() {
   static const TableDescriptor table(QStringLiteral("auto_backup_settings_table"),
                                      {
                                          // Always written as 1; the key is the row id, so the default never applies.

@@ -3,7 +3,7 @@
 
 #include "store/engine/record_kit.h"
 
-struct AutoBackupSettingsTableTable {
+struct AutoBackupSettingsTable {
   static const TableDescriptor& descriptor();
   static const ColumnDecl& id() { return descriptor().columnAt(0); }
   static const ColumnDecl& enabled() { return descriptor().columnAt(1); }
@@ -29,7 +29,7 @@ struct AutoBackupSettingsTableData {
                            &AutoBackupSettingsTableData::onExit, &AutoBackupSettingsTableData::groups,
                            &AutoBackupSettingsTableData::lastRunAt);
   }
-  TALLORA_ROW_RECORD(AutoBackupSettingsTableData, AutoBackupSettingsTableTable)
+  TALLORA_ROW_RECORD(AutoBackupSettingsTableData, AutoBackupSettingsTable)
 };
 
 struct AutoBackupSettingsTableCompanion {
@@ -57,5 +57,5 @@ struct AutoBackupSettingsTableCompanion {
                            &AutoBackupSettingsTableCompanion::onExit, &AutoBackupSettingsTableCompanion::groups,
                            &AutoBackupSettingsTableCompanion::lastRunAt);
   }
-  TALLORA_COMPANION(AutoBackupSettingsTableCompanion, AutoBackupSettingsTableTable)
+  TALLORA_COMPANION(AutoBackupSettingsTableCompanion, AutoBackupSettingsTable)
 };

@@ -3,7 +3,7 @@
 
 #include "store/engine/record_kit.h"
 
-struct ClosingSettingsTableTable {
+struct ClosingSettingsTable {
   static const TableDescriptor& descriptor();
   static const ColumnDecl& id() { return descriptor().columnAt(0); }
   static const ColumnDecl& autoPrint() { return descriptor().columnAt(1); }
@@ -65,7 +65,7 @@ struct ClosingSettingsTableData {
                            &ClosingSettingsTableData::showObservations,
                            &ClosingSettingsTableData::emailClosureReportEnabled);
   }
-  TALLORA_ROW_RECORD(ClosingSettingsTableData, ClosingSettingsTableTable)
+  TALLORA_ROW_RECORD(ClosingSettingsTableData, ClosingSettingsTable)
 };
 
 struct ClosingSettingsTableCompanion {
@@ -137,5 +137,5 @@ struct ClosingSettingsTableCompanion {
         &ClosingSettingsTableCompanion::showPaymentMethodsDetail, &ClosingSettingsTableCompanion::showObservations,
         &ClosingSettingsTableCompanion::emailClosureReportEnabled);
   }
-  TALLORA_COMPANION(ClosingSettingsTableCompanion, ClosingSettingsTableTable)
+  TALLORA_COMPANION(ClosingSettingsTableCompanion, ClosingSettingsTable)
 };

@@ -1,8 +1,8 @@
-#include "store/settings/general_settings_table_table.h"
+#include "store/settings/general_settings_table.h"
 
 #include "store/engine/record_kit_impl.h"
 
-const TableDescriptor& GeneralSettingsTableTable::descriptor() {
+const TableDescriptor& GeneralSettingsTable::descriptor() {
   static const TableDescriptor table(
       QStringLiteral("general_settings_table"),
       {

@@ -1,8 +1,8 @@
-#include "store/register/closing_settings_table_table.h"
+#include "store/register/closing_settings_table.h"
 
 #include "store/engine/record_kit_impl.h"
 
-const TableDescriptor& ClosingSettingsTableTable::descriptor() {
+const TableDescriptor& ClosingSettingsTable::descriptor() {
   static const TableDescriptor table(
       QStringLiteral("closing_settings_table"),
       {

@@ -11,6 +11,7 @@
 #include "store/inventory/stock_movements_table.h"
 #include "store/sale/customers_table.h"
 #include "data/customers/customer_repository.h"
+#include <limits>
 #include "data/sale/invoice_repository.h"
 #include "data/catalog/product_repository.h"
 #include "data/inventory/stock_movements_repository.h"
@@ -175,6 +176,27 @@ TEST_F(CatalogDataTest, KardexTimesAreLocalAcrossMidnightsAndClockChanges) {
   }
   qputenv("TZ", savedZone);
   tzset();
+}
+
+TEST_F(CatalogDataTest, KardexWholeListNamesProductsWhateverTheirIds) {
+  // The whole list sizes its name table from the catalogue's highest id: a
+  // catalogue whose ids are all negative, or one holding the largest id, still
+  // names every row.
+  const std::vector<std::vector<qint64>> catalogues = {{-7, -3}, {5, std::numeric_limits<qint64>::max()}};
+  for (const auto& ids : catalogues) {
+    withoutForeignKeys(QStringLiteral("DELETE FROM stock_movements"));
+    withoutForeignKeys(QStringLiteral("DELETE FROM products"));
+    for (qint64 id : ids) {
+      addProduct(id, QStringLiteral("P%1").arg(id), 10);
+      run([id](AppDatabase& d) {
+        return d.member<StockMovementsDao>().insertMovement(StockMovementsCompanion::insert(
+            id, QStringLiteral("sale"), 1, 10, 9, {}, {}, {}, {}, QDateTime::fromSecsSinceEpoch(1'700'000'000)));
+      });
+    }
+    const auto all = run([](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements({}); });
+    ASSERT_EQ(all.size(), ids.size());
+    for (const auto& m : all) EXPECT_EQ(m.productName, QStringLiteral("P%1").arg(m.productId));
+  }
 }
 
 TEST_F(CatalogDataTest, KardexWatchReEmitsAfterCommits) {

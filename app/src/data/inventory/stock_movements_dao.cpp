@@ -154,7 +154,11 @@ public:
     const auto it = sparse_.constFind(id);
     return it == sparse_.constEnd() ? nullptr : &*it;
   }
-  void reserve(qsizetype count) { dense_.reserve(size_t(std::min<qsizetype>(count + 1, kDenseLimit))); }
+  // `highestId` is the catalogue's MAX(id): none, negative or past the table's
+  // limit reserves nothing beyond it.
+  void reserve(qint64 highestId) {
+    if (highestId > 0) dense_.reserve(size_t(std::min<qint64>(highestId, kDenseLimit - 1) + 1));
+  }
 
 private:
   // Ids past this go to the hash, so a stray huge id cannot size the table.

@@ -7,7 +7,10 @@
 //   reports_bench                                   both catalogues
 //   reports_bench --benchmark_filter=/10000/      10,000 products only
 //
-// The argument of each benchmark is the catalogue's size.
+// The argument of each benchmark is the catalogue's size. Filling a shop takes
+// a while and is not timed; with TALLORA_BENCH_CACHE_DIR set, each filled shop
+// is kept there and later runs start from a copy of it (delete the files after
+// changing the generator).
 
 #include "store/engine/app_database.h"
 #include "data/inventory/stock_movements_dao.h"
@@ -22,6 +25,8 @@
 #include "support/smoke.h"
 #include "support/qt_bench_main.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <ctime>
 #include <sqlite3.h>
@@ -46,7 +51,6 @@ struct Shop {
   std::unique_ptr<AppDatabase> db;
 
   explicit Shop(int products) {
-    db = std::make_unique<AppDatabase>(dir.path(), schemaMigrationStrategy(QStringLiteral("482913")));
     BigShopOptions o;
     o.seed = 47;
     o.products = products;
@@ -54,10 +58,29 @@ struct Shop {
     o.invoices = bench_support::sized(100000, 60);
     o.days = 365;
     o.lastDay = kLastDay;
+    const QString file = QDir(dir.path()).filePath(QString::fromLatin1(AppDatabase::kFileName));
+    // A smoke run's tiny shops are never kept for a measurement to find.
+    const QString cacheDir = bench_support::smoke() ? QString() : qEnvironmentVariable("TALLORA_BENCH_CACHE_DIR");
+    const QString cached =
+        cacheDir.isEmpty()
+            ? QString()
+            : QDir(cacheDir).filePath(QStringLiteral("reports-%1x%2.sqlite").arg(o.products).arg(o.invoices));
+    const bool fromCache = !cached.isEmpty() && QFile::copy(cached, file);
+    db = std::make_unique<AppDatabase>(dir.path(), schemaMigrationStrategy(QStringLiteral("482913")));
+    if (fromCache) return;
     drive(db->run([o](AppDatabase& d) {
       fillBigShop(d.connectionHandle(), o);
       return 0;
     }));
+    if (!cached.isEmpty() && QDir().mkpath(cacheDir)) {
+      // The copy is of the main file alone: move the WAL's pages into it first.
+      drive(db->run([](AppDatabase& d) {
+        d.customSelect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return 0;
+      }));
+      QFile::copy(file, cached + QStringLiteral(".part"));
+      QFile::rename(cached + QStringLiteral(".part"), cached);
+    }
   }
 };
 

@@ -8,8 +8,12 @@
 #include "data/inventory/stock_movements_dao.h"
 #include "data/reports/reports_repository.h"
 #include "state/reports/custom_report_data.h"
+#include "state/reports/report_table.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -308,7 +312,7 @@ TEST_F(ReportQueriesTest, TheWholeKardexIsItsPagesPutTogether) {
       pages.insert(pages.end(), page.begin(), page.end());
       if (page.size() < 2) break;
     }
-    EXPECT_EQ(whole, pages);
+    EXPECT_EQ(whole.models(), pages);
     EXPECT_FALSE(whole.empty());
   }
   const auto whole = run([all](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(all); });
@@ -322,6 +326,59 @@ TEST_F(ReportQueriesTest, TheWholeKardexIsItsPagesPutTogether) {
   EXPECT_EQ(whole[5].note, "nota");
   EXPECT_EQ(whole[8].userId, 9);
   EXPECT_EQ(whole[8].userName, std::nullopt);  // that user is gone
+}
+
+// The printed rows of the whole list place each movement by its second and
+// offset: they must read as Qt reads the same second in local time, on the
+// days a clock changes, before 1970, before the year 1000, and with counts
+// past those the rows share ("+-2" is how a negative inbound quantity reads).
+TEST_F(ReportQueriesTest, KardexPrintedRowsReadTheLocalMinuteOfEachMovement) {
+  const QByteArray savedZone = qgetenv("TZ");
+  for (const char* zone : {"America/Costa_Rica", "America/New_York"}) {
+    SCOPED_TRACE(zone);
+    qputenv("TZ", zone);
+    tzset();
+    const struct {
+      QDateTime local;
+      const char* type;
+      qint64 quantity, stock;
+    } moves[] = {
+        {QDateTime(QDate(2026, 3, 8), QTime(1, 59, 59)), "sale", 1, 70000},
+        {QDateTime(QDate(2026, 3, 8), QTime(3, 0)), "purchase", -2, -5},
+        {QDateTime(QDate(2026, 3, 8), QTime(3, 0, 59)), "sale", 65536, 0},
+        {QDateTime(QDate(2026, 11, 1), QTime(1, 30)), "adjustment_in", 3, 65535},
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), "sale_reversal", 1, 9},
+        {QDateTime(QDate(1969, 12, 31), QTime(23, 59, 30)), "adjustment_out", 4, 1},
+        {QDateTime(QDate(999, 5, 1), QTime(8, 15)), "sale", 1, 2},
+    };
+    QStringList sql = {"DELETE FROM stock_movements"};
+    std::vector<qint64> stored;
+    for (const auto& m : moves) stored.push_back(m.local.toSecsSinceEpoch());
+    stored.push_back(stored[3] + 3600);  // the repeated hour of the fall-back night, in its second pass
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const auto& m = moves[i < std::size(moves) ? i : 3];
+      sql << QStringLiteral("INSERT INTO stock_movements (product_id, type, quantity, previous_stock, new_stock,"
+                            " created_at) VALUES (1, '%1', %2, 0, %3, %4)")
+                 .arg(QLatin1String(m.type))
+                 .arg(m.quantity)
+                 .arg(m.stock)
+                 .arg(stored[i]);
+    }
+    stage(sql);
+    const ReportTable table = run(
+        [](AppDatabase& d) { return kardexReportTable(d.member<StockMovementsDao>().getMovements({}), QDateTime()); });
+    std::sort(stored.begin(), stored.end(), std::greater<>());
+    ASSERT_EQ(table.rows.size(), stored.size());
+    for (size_t i = 0; i < stored.size(); ++i)
+      EXPECT_EQ(table.rows[i][0],
+                QDateTime::fromSecsSinceEpoch(stored[i], Qt::LocalTime).toString(QStringLiteral("dd/MM/yyyy HH:mm")))
+          << "row " << i;
+    QStringList counts;
+    for (const QStringList& row : table.rows) counts << row[3] + QLatin1Char(' ') + row[4];
+    EXPECT_EQ(counts, QStringList({"+1 9", "+3 65535", "+3 65535", "-65536 0", "+-2 -5", "-1 70000", "-4 1", "-1 2"}));
+  }
+  qputenv("TZ", savedZone);
+  tzset();
 }
 
 // The stock report read a page at a time holds the whole list's lines in the

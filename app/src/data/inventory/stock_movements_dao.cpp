@@ -54,11 +54,24 @@ class LocalTimes {
 public:
   QDateTime at(qint64 seconds) {
     if (seconds == lastSeconds_ && last_.isValid()) return last_;
-    if (seconds < dayStart_ || seconds >= dayEnd_) findDay(seconds);
+    const Offset o = offset(seconds);
     lastSeconds_ = seconds;
-    last_ = dayOffset_ ? QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, *dayOffset_)
-                       : dateTimeFromSeconds(seconds);
+    last_ =
+        o.fixed ? QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, o.seconds) : dateTimeFromSeconds(seconds);
     return last_;
+  }
+
+  // The offset from UTC at a second, and whether its local day keeps it throughout.
+  struct Offset {
+    int seconds = 0;
+    bool fixed = false;
+  };
+  Offset offset(qint64 seconds) {
+    if (seconds < dayStart_ || seconds >= dayEnd_) findDay(seconds);
+    if (dayOffset_) return {*dayOffset_, true};
+    if (seconds != lastLocalSeconds_) lastLocal_ = {dateTimeFromSeconds(seconds).offsetFromUtc(), false};
+    lastLocalSeconds_ = seconds;
+    return lastLocal_;
   }
 
 private:
@@ -78,6 +91,8 @@ private:
 
   qint64 lastSeconds_ = 0;
   QDateTime last_;
+  std::optional<qint64> lastLocalSeconds_;
+  Offset lastLocal_;
   qint64 dayStart_ = 0, dayEnd_ = 0;  // the local day of the last second, [start, end)
   std::optional<int> dayOffset_;
 };
@@ -134,25 +149,26 @@ private:
   LocalTimes times_;
 };
 
-// The names of the products a whole list may show, by id. The ids of a shop's
-// catalogue are nearly all those from 1 up (a new product takes the smallest
-// free one), so they index a table; scattered ones go to a hash instead. A row
-// looks its product up by id once, with no hashing.
-class ProductNames {
+// Where the products a whole list may show sit in its product table, by id.
+// The ids of a shop's catalogue are nearly all those from 1 up (a new product
+// takes the smallest free one), so they index a table; scattered ones go to a
+// hash instead. A row looks its product up by id once, with no hashing.
+class ProductIndex {
 public:
-  void add(qint64 id, std::optional<QString> name) {
+  static constexpr quint32 kGone = StockMovementList::kNone;
+
+  void add(qint64 id, quint32 entry) {
     if (id >= 0 && id < kDenseLimit) {
-      if (size_t(id) >= dense_.size()) dense_.resize(size_t(id) + 1);
-      dense_[size_t(id)] = Entry{true, std::move(name)};
+      if (size_t(id) >= dense_.size()) dense_.resize(size_t(id) + 1, kGone);
+      dense_[size_t(id)] = entry;
     } else {
-      sparse_.insert(id, std::move(name));
+      sparse_.insert(id, entry);
     }
   }
-  // Null when the product is gone; otherwise its name (none when the stored one is null).
-  const std::optional<QString>* find(qint64 id) const {
-    if (id >= 0 && size_t(id) < dense_.size()) return dense_[size_t(id)].known ? &dense_[size_t(id)].name : nullptr;
-    const auto it = sparse_.constFind(id);
-    return it == sparse_.constEnd() ? nullptr : &*it;
+  // The product's entry; kGone when the product is gone.
+  quint32 find(qint64 id) const {
+    if (id >= 0 && size_t(id) < dense_.size()) return dense_[size_t(id)];
+    return sparse_.value(id, kGone);
   }
   // `highestId` is the catalogue's MAX(id): none, negative or past the table's
   // limit reserves nothing beyond it.
@@ -163,112 +179,157 @@ public:
 private:
   // Ids past this go to the hash, so a stray huge id cannot size the table.
   static constexpr qint64 kDenseLimit = 1 << 22;
-  struct Entry {
-    bool known = false;
-    std::optional<QString> name;
-  };
-  std::vector<Entry> dense_;
-  QHash<qint64, std::optional<QString>> sparse_;
+  std::vector<quint32> dense_;
+  QHash<qint64, quint32> sparse_;
 };
 
-}  // namespace
-
-std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovementFilter& filter) {
-  return getMovements(filter, 0, -1);
-}
-
-std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovementFilter& filter, qint64 offset,
-                                                                qint64 limit) {
-  QStringList conditions;
+// The kardex filters as SQL over "m": its condition, its arguments, and the
+// marks of the product list (empty without one).
+struct KardexWhere {
+  QString sql;
   SqlArgs args;
   QString productMarks;
+};
+
+KardexWhere kardexWhere(const StockMovementFilter& filter) {
+  QStringList conditions;
+  KardexWhere w;
   if (filter.from && filter.to) {
     conditions << QStringLiteral("\"m\".\"created_at\" BETWEEN ? AND ?");
-    args.emplace_back(*filter.from);
-    args.emplace_back(*filter.to);
+    w.args.emplace_back(*filter.from);
+    w.args.emplace_back(*filter.to);
   }
   if (!filter.productIds.isEmpty()) {
     QStringList marks;
     for (qint64 id : filter.productIds) {
       marks << QStringLiteral("?");
-      args.emplace_back(id);
+      w.args.emplace_back(id);
     }
-    productMarks = marks.join(QStringLiteral(", "));
-    conditions << QStringLiteral("\"m\".\"product_id\" IN (") + productMarks + QLatin1Char(')');
+    w.productMarks = marks.join(QStringLiteral(", "));
+    conditions << QStringLiteral("\"m\".\"product_id\" IN (") + w.productMarks + QLatin1Char(')');
   }
   if (filter.type) {
     conditions << QStringLiteral("\"m\".\"type\" = ?");
-    args.emplace_back(StockMovementTypeX::dbValue(*filter.type));
+    w.args.emplace_back(StockMovementTypeX::dbValue(*filter.type));
   }
-  const QString where =
-      conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-  MovementRows rows;
-  std::vector<StockMovementModel> out;
+  if (!conditions.isEmpty()) w.sql = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+  return w;
+}
 
-  if (limit >= 0) {
-    // A page: the joins name the rows and leave out those of products gone.
-    // Movements of the same second (a sale's lines) in the order they were
-    // written, as before the date had its index.
-    const QString sql = QStringLiteral("SELECT ") + kMovementColumns +
-                        QStringLiteral(", \"p\".\"name\", \"u\".\"username\" FROM \"stock_movements\" AS \"m\""
-                                       " INNER JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"m\".\"product_id\""
-                                       " LEFT OUTER JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"m\".\"user_id\"") +
-                        where +
-                        QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" ASC LIMIT ? OFFSET ?");
-    args.emplace_back(limit);
-    args.emplace_back(offset);
-    out.reserve(size_t(std::min<qint64>(limit, 1024)));
-    RowCursor c(db_, sql, args);
-    while (c.next()) out.push_back(rows.readJoined(c));
-    return out;
+// The notes of a whole list: a year's are a handful of texts ("Inventario
+// inicial", ...), each decoded once and shared by its rows.
+class ListNotes {
+public:
+  explicit ListNotes(StockMovementList& list) : list_(list) {}
+
+  quint32 find(QByteArrayView stored) {
+    for (const auto& [bytes, at] : shared_)
+      if (stored == bytes) return at;
+    const quint32 at = list_.addNote(QString::fromUtf8(stored.data(), stored.size()));
+    if (shared_.size() < kShared) shared_.emplace_back(stored.toByteArray(), at);
+    return at;
   }
 
-  // The whole list (a year of movements to print): the names come from one
-  // read of the products and users instead of a lookup per row, and the date
-  // index is walked backwards alone, with no sort after it; each second's
-  // movements are then put back in the order they were written.
-  ProductNames products;
+private:
+  static constexpr size_t kShared = 16;
+  StockMovementList& list_;
+  std::vector<std::pair<QByteArray, quint32>> shared_;
+};
+
+}  // namespace
+
+StockMovementList StockMovementsDao::getMovements(const StockMovementFilter& filter) {
+  const KardexWhere where = kardexWhere(filter);
+  StockMovementList out;
+  // The names come from one read of the products and users instead of a
+  // lookup per row, and the date index is walked backwards alone, with no sort
+  // after it; each second's movements are then put back in the order they
+  // were written.
+  ProductIndex products;
   {
     QString sql = QStringLiteral("SELECT \"id\", \"name\" FROM \"products\"");
     SqlArgs ids;
-    if (!productMarks.isEmpty()) {
-      sql += QStringLiteral(" WHERE \"id\" IN (") + productMarks + QLatin1Char(')');
+    if (!where.productMarks.isEmpty()) {
+      sql += QStringLiteral(" WHERE \"id\" IN (") + where.productMarks + QLatin1Char(')');
       for (qint64 id : filter.productIds) ids.emplace_back(id);
     } else {
       RowCursor count(db_, QStringLiteral("SELECT MAX(\"id\") FROM \"products\""));
       if (count.next()) products.reserve(count.integer(0));
     }
     RowCursor c(db_, sql, ids);
-    while (c.next()) products.add(c.integer(0), c.isNull(1) ? std::nullopt : std::optional<QString>(c.text(1)));
+    while (c.next()) {
+      const qint64 id = c.integer(0);
+      products.add(id, out.addProduct(id, c.isNull(1) ? std::nullopt : std::optional<QString>(c.text(1))));
+    }
   }
+  // A movement's user that is gone (or has no name) gets its entry, unnamed,
+  // when a row first names it.
+  QHash<qint64, quint32> users;
   {
     RowCursor c(db_, QStringLiteral("SELECT \"id\", \"username\" FROM \"users\" WHERE \"username\" IS NOT NULL"));
-    while (c.next()) rows.users.insert(c.integer(0), c.text(1));
+    while (c.next()) {
+      const qint64 id = c.integer(0);
+      users.insert(id, out.addUser(id, c.text(1)));
+    }
   }
+  ListNotes notes(out);
+  LocalTimes times;
   RowCursor c(db_,
               QStringLiteral("SELECT ") + kMovementColumns + QStringLiteral(" FROM \"stock_movements\" AS \"m\"") +
-                  where + QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" DESC"),
-              args);
+                  where.sql + QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" DESC"),
+              where.args);
   size_t runStart = 0;
   qint64 runSeconds = 0;
   while (c.next()) {
-    const std::optional<QString>* product = products.find(c.integer(1));
-    if (!product) continue;  // its product is gone
-    StockMovementModel m = rows.read(c);
-    m.productName = *product;
-    if (m.userId) {
-      const auto user = rows.users.constFind(*m.userId);
-      if (user != rows.users.constEnd()) m.userName = *user;
+    StockMovementList::Row r;
+    r.product = products.find(c.integer(1));
+    if (r.product == ProductIndex::kGone) continue;  // its product is gone
+    r.id = c.integer(0);
+    r.type = typeOf(c.utf8(2));
+    r.quantity = c.integer(3);
+    r.previousStock = c.integer(4);
+    r.newStock = c.integer(5);
+    if (!c.isNull(6)) {
+      const qint64 user = c.integer(6);
+      auto it = users.constFind(user);
+      if (it == users.constEnd()) it = users.insert(user, out.addUser(user, std::nullopt));
+      r.user = *it;
     }
-    const qint64 seconds = c.integer(8);
-    if (out.empty() || seconds != runSeconds) {
-      std::reverse(out.begin() + qint64(runStart), out.end());
+    if (!c.isNull(7)) r.note = notes.find(c.utf8(7));
+    r.seconds = c.integer(8);
+    const LocalTimes::Offset offset = times.offset(r.seconds);
+    r.offset = offset.seconds;
+    r.time = offset.fixed ? StockMovementList::TimeForm::offset : StockMovementList::TimeForm::local;
+    if (out.empty() || r.seconds != runSeconds) {
+      out.reverseFrom(runStart);
       runStart = out.size();
-      runSeconds = seconds;
+      runSeconds = r.seconds;
     }
-    out.push_back(std::move(m));
+    out.append(r);
   }
-  std::reverse(out.begin() + qint64(runStart), out.end());
+  out.reverseFrom(runStart);
+  return out;
+}
+
+std::vector<StockMovementModel> StockMovementsDao::getMovements(const StockMovementFilter& filter, qint64 offset,
+                                                                qint64 limit) {
+  KardexWhere where = kardexWhere(filter);
+  // The joins name the rows and leave out those of products gone. Movements
+  // of the same second (a sale's lines) in the order they were written, as
+  // before the date had its index.
+  const QString sql = QStringLiteral("SELECT ") + kMovementColumns +
+                      QStringLiteral(", \"p\".\"name\", \"u\".\"username\" FROM \"stock_movements\" AS \"m\""
+                                     " INNER JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"m\".\"product_id\""
+                                     " LEFT OUTER JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"m\".\"user_id\"") +
+                      where.sql +
+                      QStringLiteral(" ORDER BY \"m\".\"created_at\" DESC, \"m\".\"id\" ASC LIMIT ? OFFSET ?");
+  where.args.emplace_back(limit);
+  where.args.emplace_back(offset);
+  MovementRows rows;
+  std::vector<StockMovementModel> out;
+  out.reserve(size_t(std::clamp<qint64>(limit, 0, 1024)));
+  RowCursor c(db_, sql, where.args);
+  while (c.next()) out.push_back(rows.readJoined(c));
   return out;
 }
 
@@ -276,5 +337,5 @@ std::shared_ptr<Watch<std::vector<StockMovementModel>>> StockMovementsDao::watch
                                                                                           StockMovementFilter filter) {
   return db.watch<std::vector<StockMovementModel>>(
       QSet<QString>{QStringLiteral("stock_movements"), QStringLiteral("products"), QStringLiteral("users")},
-      [filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter); });
+      [filter](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(filter).models(); });
 }

@@ -3,6 +3,7 @@
 // users). Worker side: call only inside a unit of work; the kardex watch is set
 // up from the UI thread.
 
+#include "domain/inventory/stock_movement_list.h"
 #include "domain/inventory/stock_movement_model.h"
 
 #include <QDateTime>
@@ -34,7 +35,8 @@ public:
   // The movements of one type that name the invoice, in the order written.
   std::vector<StockMovement> getInvoiceMovements(qint64 invoiceId, StockMovementType type);
   // Newest first; movements of products that no longer exist are left out.
-  std::vector<StockMovementModel> getMovements(const StockMovementFilter& filter);
+  // The whole list, as a compact block (a year of it is printed at once).
+  StockMovementList getMovements(const StockMovementFilter& filter);
   // One page of that list: at most `limit` movements after the first `offset`.
   std::vector<StockMovementModel> getMovements(const StockMovementFilter& filter, qint64 offset, qint64 limit);
 

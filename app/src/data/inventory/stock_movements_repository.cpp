@@ -16,7 +16,7 @@ std::shared_ptr<Watch<std::vector<StockMovementModel>>> StockMovementsRepository
   return StockMovementsDao::watchMovements(db, std::move(filter));
 }
 
-std::vector<StockMovementModel> StockMovementsRepository::getMovements(const StockMovementFilter& filter) {
+StockMovementList StockMovementsRepository::getMovements(const StockMovementFilter& filter) {
   return movements_.getMovements(filter);
 }
 

@@ -24,7 +24,7 @@ public:
   // is now; answers how many lines were put back.
   int reverseInvoiceSales(qint64 invoiceId, std::optional<qint64> userId);
   // Newest first; movements of products that no longer exist are left out.
-  std::vector<StockMovementModel> getMovements(const StockMovementFilter& filter);
+  StockMovementList getMovements(const StockMovementFilter& filter);
   // One page of that list: at most `limit` movements after the first `offset`.
   std::vector<StockMovementModel> getMovements(const StockMovementFilter& filter, qint64 offset, qint64 limit);
   // The note of the reversal of invoice `invoiceId`.

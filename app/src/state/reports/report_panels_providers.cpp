@@ -111,10 +111,12 @@ QCoro::Task<std::vector<InventoryStockItemModel>> readCurrentStockReport(AppData
   co_return items;
 }
 
-QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter) {
-  auto reading = db->run([filter](AppDatabase& d) { return StockMovementsRepository(d).getMovements(filter); });
-  std::vector<StockMovementModel> lines = co_await std::move(reading);
-  co_return lines;
+QCoro::Task<ReportTable> readKardexReportTable(AppDatabase* db, StockMovementFilter filter, QDateTime builtAt) {
+  auto reading = db->run([filter, builtAt](AppDatabase& d) {
+    return kardexReportTable(StockMovementsRepository(d).getMovements(filter), builtAt);
+  });
+  ReportTable table = co_await std::move(reading);
+  co_return table;
 }
 
 QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter,

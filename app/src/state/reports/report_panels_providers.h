@@ -15,6 +15,7 @@
 #include "data/inventory/stock_movements_repository.h"
 #include "data/reports/reports_repository.h"
 #include "state/reports/date_range_filter.h"
+#include "state/reports/report_table.h"
 
 #include <optional>
 #include <vector>
@@ -73,7 +74,9 @@ extern const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersPr
 // a table is printed or exported: one unit each on `db`.
 QCoro::Task<StockReportPage> readCurrentStockPage(AppDatabase* db, StockReportFilter filter, StockReportCursor after);
 QCoro::Task<std::vector<InventoryStockItemModel>> readCurrentStockReport(AppDatabase* db, StockReportFilter filter);
-// Every movement of the filter, or `limit` of them from `offset`.
-QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter);
+// `limit` movements of the filter from `offset`.
 QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter,
                                                                 qint64 offset, qint64 limit);
+// The rows to print or export of every movement of the filter, made inside the
+// unit: a year of them is too many to turn into texts on the UI thread.
+QCoro::Task<ReportTable> readKardexReportTable(AppDatabase* db, StockMovementFilter filter, QDateTime builtAt);

@@ -6,6 +6,7 @@
 #include "domain/reports/inventory_stock_item_model.h"
 #include "domain/reports/product_sale_detail_model.h"
 #include "domain/reports/profit_report_item_model.h"
+#include "domain/inventory/stock_movement_list.h"
 #include "domain/inventory/stock_movement_model.h"
 #include "domain/reports/top_selling_product_model.h"
 
@@ -36,4 +37,5 @@ ReportTable productSalesReportTable(const std::vector<ProductSaleDetailModel>& l
                                     const QDateTime& at);
 // "-3" for a sale of 3, "+10" for a purchase of 10.
 QString kardexQuantityText(const StockMovementModel& m);
+ReportTable kardexReportTable(const StockMovementList& lines, const QDateTime& at);
 ReportTable kardexReportTable(const std::vector<StockMovementModel>& lines, const QDateTime& at);

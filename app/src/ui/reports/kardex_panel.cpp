@@ -38,9 +38,9 @@ StockMovementFilter daoFilter(const KardexFilters& f) {
 
 // The rows of the report: the whole period, read when a button is pressed.
 QCoro::Task<ReportTable> periodTable(AppDatabase* db, StockMovementFilter filter, QDateTime builtAt) {
-  auto task = readStockMovements(db, filter);
-  const std::vector<StockMovementModel> lines = co_await std::move(task);
-  co_return kardexReportTable(lines, builtAt);
+  auto task = readKardexReportTable(db, filter, builtAt);
+  ReportTable table = co_await std::move(task);
+  co_return table;
 }
 
 }  // namespace

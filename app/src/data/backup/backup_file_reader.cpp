@@ -9,11 +9,17 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <iterator>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 namespace backup_file {
@@ -167,9 +173,9 @@ namespace {
 // fill half of it); every pointer into them is moved along.
 class Reader {
 public:
-  Reader(QFile& file, const QString& path, const std::vector<TableSpec>& specs, RowSink& sink)
-      : file_(file), path_(path), sink_(sink) {
-    buffer_ = std::make_unique<char[]>(capacity_);
+  Reader(QFile& file, const QString& path, std::size_t bufferBytes, const std::vector<TableSpec>& specs, RowSink& sink)
+      : file_(file), path_(path), sink_(sink), capacity_(std::max<std::size_t>(bufferBytes, 1)) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
     p_ = end_ = buffer_.get();
     for (const TableSpec& spec : specs) {
       Table t{&spec, {}, {}, false};
@@ -259,7 +265,7 @@ private:
     if (kept > capacity_ / 2) {
       std::size_t grown = capacity_ * 2;
       while (kept > grown / 2) grown *= 2;
-      auto bigger = std::make_unique<char[]>(grown);
+      auto bigger = std::make_unique_for_overwrite<char[]>(grown);
       std::memcpy(bigger.get(), from, kept);
       target = bigger.get();
       moveTo(from, target, held);
@@ -644,7 +650,7 @@ private:
         if (!text.decoded) {
           cell.text = text.text.data();
         } else {
-          auto copy = std::make_unique<char[]>(std::max<std::size_t>(text.text.size(), 1));
+          auto copy = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(text.text.size(), 1));
           std::memcpy(copy.get(), text.text.data(), text.text.size());
           cell.text = copy.get();
           decoded_.push_back(std::move(copy));
@@ -873,7 +879,7 @@ private:
   const QString& path_;
   RowSink& sink_;
 
-  std::size_t capacity_ = std::size_t(1) << 20;
+  std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   const char* p_ = nullptr;
   const char* end_ = nullptr;
@@ -893,6 +899,136 @@ private:
   std::vector<std::unique_ptr<char[]>> decoded_;  // their texts that had escapes
 };
 
+// Passes the rows on until the sink fails; its fault is thrown once the file
+// has been read.
+class Deferred : public RowSink {
+public:
+  explicit Deferred(RowSink& sink) : sink_(sink) {}
+  void begin(const TableSpec& table) override {
+    guard([&] { sink_.begin(table); });
+  }
+  void rows(const TableSpec& table, const Cell* cells, std::size_t count, std::size_t first) override {
+    guard([&] { sink_.rows(table, cells, count, first); });
+  }
+  void end(const TableSpec& table) override {
+    guard([&] { sink_.end(table); });
+  }
+  void rethrow() const {
+    if (fault_) std::rethrow_exception(fault_);
+  }
+
+private:
+  template <class F>
+  void guard(F&& call) {
+    if (fault_) return;
+    try {
+      call();
+    } catch (...) {
+      fault_ = std::current_exception();
+    }
+  }
+
+  RowSink& sink_;
+  std::exception_ptr fault_;
+};
+
+// Hands the members of "data" from the reading thread to the inserting one,
+// a few batches ahead at most. A batch owns copies of its texts: the reader's
+// buffer moves on while the database inserts them.
+class Relay : public RowSink {
+public:
+  enum class Kind { Begin, Rows, End, Done };
+  struct Batch {
+    std::vector<Cell> cells;
+    std::string texts;
+  };
+  struct Event {
+    Kind kind;
+    const TableSpec* spec = nullptr;
+    Batch* batch = nullptr;
+    std::size_t count = 0;
+    std::size_t first = 0;
+  };
+
+  Relay() {
+    for (std::size_t i = 0; i < kBatches; ++i) {
+      pool_.push_back(std::make_unique<Batch>());
+      free_.push_back(pool_.back().get());
+    }
+  }
+
+  // ---- the reading thread
+  void begin(const TableSpec& table) override { push({Kind::Begin, &table}); }
+  void end(const TableSpec& table) override { push({Kind::End, &table}); }
+  void rows(const TableSpec& table, const Cell* cells, std::size_t count, std::size_t first) override {
+    Batch* batch = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      if (free_.empty()) {
+        // Woken when half the batches are free again, not for each one.
+        readerWaits_ = true;
+        changed_.wait(lock, [this] { return free_.size() >= kBatches / 2; });
+        readerWaits_ = false;
+      }
+      batch = free_.back();
+      free_.pop_back();
+    }
+    batch->cells.assign(cells, cells + count * table.table->columns().size());
+    std::size_t bytes = 0;
+    for (const Cell& c : batch->cells)
+      if (c.kind == Cell::Text) bytes += c.size;
+    batch->texts.clear();
+    batch->texts.reserve(bytes);  // no reallocation below: the pointers stay
+    for (Cell& c : batch->cells)
+      if (c.kind == Cell::Text) {
+        const std::size_t at = batch->texts.size();
+        batch->texts.append(c.text, c.size);
+        c.text = batch->texts.data() + at;
+        c.decoded = true;
+      }
+    push({Kind::Rows, &table, batch, count, first});
+  }
+  void finish() { push({Kind::Done}); }
+
+  // ---- the inserting thread
+  Event next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !events_.empty(); });
+    const Event event = events_.front();
+    events_.pop_front();
+    return event;
+  }
+  void release(Batch* batch) {
+    bool wake = false;
+    {
+      const std::lock_guard lock(mutex_);
+      free_.push_back(batch);
+      wake = readerWaits_ && free_.size() == kBatches / 2;
+    }
+    if (wake) changed_.notify_all();
+  }
+
+private:
+  static constexpr std::size_t kBatches = 16;
+
+  void push(const Event& event) {
+    bool wake = false;
+    {
+      const std::lock_guard lock(mutex_);
+      wake = events_.empty();
+      events_.push_back(event);
+    }
+    if (wake) changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Event> events_;
+  std::vector<std::unique_ptr<Batch>> pool_;
+  std::vector<Batch*> free_;
+  bool readerWaits_ = false;
+};
+
 }  // namespace
 
 bool Summary::has(const char* key) const {
@@ -901,7 +1037,8 @@ bool Summary::has(const char* key) const {
   return false;
 }
 
-BackupFile::BackupFile(const QString& path) : path_(path), file_(std::make_unique<QFile>(path)) {
+BackupFile::BackupFile(const QString& path, std::size_t bufferBytes)
+    : path_(path), file_(std::make_unique<QFile>(path)), bufferBytes_(bufferBytes) {
   // Read rather than mapped: a mapped file that shrinks while it is read (a
   // pulled USB stick, a copy still being written) ends the process instead of
   // failing this restore.
@@ -912,8 +1049,50 @@ BackupFile::BackupFile(const QString& path) : path_(path), file_(std::make_uniqu
 BackupFile::~BackupFile() = default;
 
 Summary BackupFile::read(const std::vector<TableSpec>& specs, RowSink& sink) {
-  Reader reader(*file_, path_, specs, sink);
-  return reader.document();
+  // A fault of the sink (a full disk) waits until the whole file is read: a
+  // fault of the file itself is the one to tell, as when it was read first.
+  Deferred deferred(sink);
+  if (file_->size() <= qint64(kBufferBytes)) {
+    const Summary summary = Reader(*file_, path_, bufferBytes_, specs, deferred).document();
+    deferred.rethrow();
+    return summary;
+  }
+  // A large file is parsed on a thread of its own while the caller inserts
+  // what it has already handed on.
+  Relay relay;
+  Summary summary;
+  std::exception_ptr readFault;
+  std::thread reading;
+  try {
+    reading = std::thread([this, &specs, &relay, &summary, &readFault] {
+      try {
+        summary = Reader(*file_, path_, bufferBytes_, specs, relay).document();
+      } catch (...) {
+        readFault = std::current_exception();
+      }
+      relay.finish();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: one after the other.
+    const Summary alone = Reader(*file_, path_, bufferBytes_, specs, deferred).document();
+    deferred.rethrow();
+    return alone;
+  }
+  for (;;) {
+    const Relay::Event event = relay.next();
+    if (event.kind == Relay::Kind::Done) break;
+    if (event.kind == Relay::Kind::Begin)
+      deferred.begin(*event.spec);
+    else if (event.kind == Relay::Kind::End)
+      deferred.end(*event.spec);
+    else
+      deferred.rows(*event.spec, event.batch->cells.data(), event.count, event.first);
+    if (event.batch) relay.release(event.batch);
+  }
+  reading.join();
+  if (readFault) std::rethrow_exception(readFault);
+  deferred.rethrow();
+  return summary;
 }
 
 }  // namespace backup_file

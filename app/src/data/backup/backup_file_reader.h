@@ -85,8 +85,12 @@ struct Summary {
 
 class BackupFile {
 public:
+  // The file is read into a buffer of this size to begin with; it grows when
+  // one value or the rows not yet handed on need more.
+  static constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
+
   // Opens the file; std::runtime_error when it cannot be read.
-  explicit BackupFile(const QString& path);
+  explicit BackupFile(const QString& path, std::size_t bufferBytes = kBufferBytes);
   ~BackupFile();
   BackupFile(const BackupFile&) = delete;
   BackupFile& operator=(const BackupFile&) = delete;
@@ -100,6 +104,7 @@ public:
 private:
   QString path_;
   std::unique_ptr<QFile> file_;
+  std::size_t bufferBytes_;
 };
 
 // "{id: 2, username: \"ana\", passwordHash: <redacted>, …}": the row's known

@@ -4,7 +4,13 @@
 #include "settings_data_fixture.h"
 
 #include "base/io/atomic_file.h"
+#include "data/backup/backup_file_reader.h"
 #include "data/backup/backup_repository.h"
+#include "store/access/users_table.h"
+#include "store/catalog/categories_table.h"
+#include "store/catalog/products_table.h"
+#include "store/register/cash_movements_table.h"
+#include "store/sale/invoices_table.h"
 #include "services/backup/backup_service.h"
 #include "support/scoped_console_sink.h"
 #include "support/test_engine.h"
@@ -310,6 +316,10 @@ TEST_F(BackupTest, DamagedFilesAreRefusedAndChangeNothing) {
     for (int i = 0; i < 100000; ++i) text += close;
     return text;
   };
+  const auto cutShort = [](std::string text) {
+    text.pop_back();
+    return text;
+  };
   const std::string megabyte(1 << 20, 'x');
   const std::uint64_t twoTo63 = std::uint64_t(1) << 63;
 
@@ -447,6 +457,25 @@ TEST_F(BackupTest, DamagedFilesAreRefusedAndChangeNothing) {
          f["data"]["products"].push_back(copy);
        }),
        "su clave ya la tiene otra fila"},
+      // The rows go in while the file is read; a fault of the file after a
+      // row the database refused is still the one told, small file or large.
+      {"repeated id, then the file cut short",
+       cutShort(changed([](Json& f) { f["data"]["products"].push_back(f["data"]["products"][0]); })),
+       "no es un documento JSON"},
+      {"repeated id in a 1 MB file, then a second admin", changed([&](Json& f) {
+         f["data"]["products"].push_back(f["data"]["products"][0]);
+         f["data"]["categories"][0]["description"] = megabyte;
+         Json other = f["data"]["users"][0];
+         other["id"] = 99;
+         other["username"] = "Admin";
+         f["data"]["users"].push_back(other);
+       }),
+       "más de un usuario llamado \"admin\""},
+      {"repeated id in a 1 MB file, then the file cut short", cutShort(changed([&](Json& f) {
+         f["data"]["products"].push_back(f["data"]["products"][0]);
+         f["data"]["categories"][0]["description"] = megabyte;
+       })),
+       "no es un documento JSON"},
   };
   for (const auto& c : cases) {
     console.clear();
@@ -494,6 +523,113 @@ TEST_F(BackupTest, ValuesAtTheEdgesRestoreAsWritten) {
   restored["invoices"][0]["date"] = expected["invoices"][0]["date"];
   EXPECT_EQ(restored, expected);
   EXPECT_TRUE(referencesOn());
+}
+
+// Every member of "data" as the reader hands it on, in one text.
+class RecordedRows : public backup_file::RowSink {
+public:
+  void begin(const backup_file::TableSpec& table) override { log += std::string("begin ") + table.key + "\n"; }
+  void end(const backup_file::TableSpec& table) override { log += std::string("end ") + table.key + "\n"; }
+  void rows(const backup_file::TableSpec& table, const backup_file::Cell* cells, std::size_t count,
+            std::size_t first) override {
+    using backup_file::Cell;
+    const std::size_t columns = table.table->columns().size();
+    for (std::size_t r = 0; r < count; ++r) {
+      log.append(table.key).append(" ").append(std::to_string(first + r)).append(":");
+      for (std::size_t c = 0; c < columns; ++c) {
+        const Cell& v = cells[r * columns + c];
+        log.append(" ");
+        if (v.kind == Cell::Integer)
+          log.append(std::to_string(v.integer));
+        else if (v.kind == Cell::Real)
+          log.append(QString::number(v.real, 'g', 17).toStdString());
+        else if (v.kind == Cell::Text)
+          log.append("\"").append(v.text, v.size).append("\"");
+        else
+          log.append("null");
+      }
+      log += "\n";
+    }
+  }
+  std::string log;
+};
+
+// The file is read a piece at a time: whatever the size of the pieces, and so
+// wherever a value, an escape or a character is cut between two reads, the
+// rows handed on and the refusal of a damaged file are the same.
+TEST_F(BackupTest, ReadingInPiecesOfAnySizeGivesTheSameRowsAndFaults) {
+  addSales();
+  exec("INSERT INTO categories (id, name, description) VALUES "
+       "(4, 'a\"b\\c/' || char(1, 8, 9, 10, 12, 13, 31) || 'ñ€😀', NULL), (5, 'Pan ñ', 'x')");
+  Json file = document();
+  for (const char* key : {"permissions", "role_permissions", "user_permissions", "general_settings", "billing_settings",
+                          "closing_settings"})
+    file["data"][key] = Json::array();
+  file["data"]["products"][0]["stock"] = std::numeric_limits<std::int64_t>::min();
+  file["data"]["products"][0]["cost"] = 1e-7;
+  file["data"]["products"][0]["extra"] = Json{{"a", Json::array({1, "x", nullptr, true})}};
+  file["data"]["cash_movements"][0].erase("isPersonalExpense");
+  file["data"]["invoices"][0]["date"] = "2026-01-01T10:00:00.000";
+  file["unknown"] = Json::array({Json::object(), -0.0, 9223372036854775807LL});
+  std::string text = "\xEF\xBB\xBF" + BackupRepository::backupText(file);
+  // Escapes the writer does not use, a surrogate pair among them.
+  const auto swap = [&text](const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  swap("😀", R"(\ud83d\ude00)");
+  swap("Pan ñ", R"(Pan \u00f1\/\u20AC)");
+
+  const std::vector<backup_file::TableSpec> specs = {
+      {"categories", &CategoriesTable::descriptor(), {}},
+      {"products", &ProductsTable::descriptor(), {}},
+      {"invoices", &InvoicesTable::descriptor(), {}},
+      {"cash_movements", &CashMovementsTable::descriptor(), {QStringLiteral("isPersonalExpense")}},
+      {"users", &UsersTable::descriptor(), {}},
+  };
+  // The rows, or the refusal, of `bytes` read in pieces of `piece` bytes.
+  const QString path = tmp.filePath(QStringLiteral("pieces.json"));
+  std::string written;
+  const auto read = [&](const std::string& bytes, std::size_t piece) {
+    if (bytes != written || !QFile::exists(path)) {
+      QFile::remove(path);  // rather than truncated, which the file system may flush at once
+      tmp.write(QStringLiteral("pieces.json"), QByteArray::fromStdString(bytes));
+      written = bytes;
+    }
+    RecordedRows rows;
+    try {
+      backup_file::BackupFile backupFile(path, piece);
+      const backup_file::Summary summary = backupFile.read(specs, rows);
+      rows.log += "version " + summary.metadata.version.value_or(QString()).toStdString() + "\n";
+      for (const backup_file::TableSpec* t : summary.present) rows.log += std::string("present ") + t->key + "\n";
+    } catch (const BackupFileError& e) {
+      rows.log += std::string("refused: ") + e.what();
+    }
+    return rows.log;
+  };
+
+  const std::string whole = read(text, backup_file::BackupFile::kBufferBytes);
+  ASSERT_EQ(whole.find("refused"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("categories 1: 4 \"a\"b\\c/\x01\b\t\n\f\r\x1f\xC3\xB1\xE2\x82\xAC\xF0\x9F\x98\x80\" null"),
+            std::string::npos)
+      << whole;
+  EXPECT_NE(whole.find("\"Pan \xC3\xB1/\xE2\x82\xAC\" \"x\""), std::string::npos) << whole;
+  EXPECT_NE(whole.find(" -9223372036854775808"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("present users"), std::string::npos) << whole;
+  for (std::size_t piece = 1; piece <= text.size(); ++piece) ASSERT_EQ(read(text, piece), whole) << piece;
+
+  // Cut short anywhere, or with a byte that is never valid anywhere: the same
+  // refusal, at the same line and column.
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const std::string cut = text.substr(0, at);
+    const std::string expected = read(cut, backup_file::BackupFile::kBufferBytes);
+    ASSERT_NE(expected.find("refused"), std::string::npos) << at;
+    ASSERT_EQ(read(cut, 1 + at % 7), expected) << at;
+    std::string damaged = text;
+    damaged[at] = '\xFF';
+    ASSERT_EQ(read(damaged, 1 + at % 5), read(damaged, backup_file::BackupFile::kBufferBytes)) << at;
+  }
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 // with, checking every value on the way.
 //
 // The file is parsed once, strictly (RFC 8259, valid UTF-8), without building
-// a JSON tree: a backup holds hundreds of thousands of rows and the tree cost
-// more than the inserts. Nesting deeper than kMaxDepth and whole numbers
-// outside the signed 64-bit range are refused while parsing, before anything
-// is written. Texts without escapes point into the mapped file.
+// a JSON tree and without holding the file: it is read a piece at a time and
+// each member of "data" is handed on a batch of checked rows at a time, so a
+// backup of hundreds of thousands of rows costs a few megabytes, not the
+// file's size twice over. Nesting deeper than kMaxDepth and whole numbers
+// outside the signed 64-bit range are refused while parsing. Texts without
+// escapes point into the read buffer while their batch is handed on.
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,7 @@ inline constexpr int kQuoteLimit = 150;
 struct Cell {
   enum Kind : std::uint8_t { Absent, Null, Integer, Real, Text, Boolean, OutOfRange, Object, Array };
   Kind kind = Absent;
+  bool decoded = false;    // a text that had escapes, held apart from the read buffer
   std::uint32_t size = 0;  // bytes of a text or of an out-of-range number
   union {
     std::int64_t integer = 0;
@@ -50,14 +52,19 @@ struct TableSpec {
   QStringList zeroWhenMissing;
 };
 
-struct TableRows {
-  const TableSpec* spec = nullptr;
-  int columns = 0;
-  bool present = false;     // given, and not null
-  std::vector<Cell> cells;  // rows × columns
-
-  std::size_t rowCount() const { return columns ? cells.size() / std::size_t(columns) : 0; }
-  const Cell* row(std::size_t i) const { return cells.data() + i * std::size_t(columns); }
+// Receives the members of "data" as they are read, every value already
+// checked and in its stored form.
+class RowSink {
+public:
+  virtual ~RowSink() = default;
+  // A member begins, or "data" is given again: whatever was handed on for
+  // this member before no longer counts.
+  virtual void begin(const TableSpec& table) = 0;
+  // `count` rows (count × columns cells, in column order), the first being row
+  // `first` (from 0) of the member. The texts are valid only during the call.
+  virtual void rows(const TableSpec& table, const Cell* cells, std::size_t count, std::size_t first) = 0;
+  // The member's rows have all been handed on.
+  virtual void end(const TableSpec& table) = 0;
 };
 
 struct Metadata {
@@ -68,29 +75,36 @@ struct Metadata {
   std::optional<std::int64_t> schemaVersion;  // when given as a whole number
 };
 
-class BackupContent {
-public:
-  // Reads and checks the file; BackupFileError when it is not a well-formed
-  // backup, std::runtime_error when it cannot be read at all.
-  static std::unique_ptr<BackupContent> read(const QString& path, const std::vector<TableSpec>& specs);
-  ~BackupContent();
-  BackupContent(const BackupContent&) = delete;
-  BackupContent& operator=(const BackupContent&) = delete;
+// What the file holds besides the rows.
+struct Summary {
+  Metadata metadata;
+  std::vector<const TableSpec*> present;  // the members given as a list of rows
 
-  const Metadata& metadata() const { return metadata_; }
-  // The rows of a member of "data"; `present` is false when it was missing or null.
-  const TableRows& table(const char* key) const;
-  std::size_t rowCount() const;
+  bool has(const char* key) const;
+};
+
+class BackupFile {
+public:
+  // The file is read into a buffer of this size to begin with; it grows when
+  // one value or the rows not yet handed on need more.
+  static constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
+
+  // Opens the file; std::runtime_error when it cannot be read.
+  explicit BackupFile(const QString& path, std::size_t bufferBytes = kBufferBytes);
+  ~BackupFile();
+  BackupFile(const BackupFile&) = delete;
+  BackupFile& operator=(const BackupFile&) = delete;
+
+  // Reads the whole file once, handing the rows of each member of "data" named
+  // in `specs` to `sink`. BackupFileError when it is not a well-formed backup
+  // (the first fault in the file's order), std::runtime_error when it cannot
+  // be read.
+  Summary read(const std::vector<TableSpec>& specs, RowSink& sink);
 
 private:
-  friend class Reader;
-  BackupContent() = default;
-
+  QString path_;
   std::unique_ptr<QFile> file_;
-  QByteArray bytes_;                              // when the file could not be mapped
-  std::vector<std::unique_ptr<char[]>> decoded_;  // texts that had escapes
-  Metadata metadata_;
-  std::vector<TableRows> tables_;
+  std::size_t bufferBytes_;
 };
 
 // "{id: 2, username: \"ana\", passwordHash: <redacted>, …}": the row's known
@@ -99,7 +113,7 @@ private:
 // date-times in seconds) and are shown again as the file writes them.
 QString quoteRow(const TableDescriptor& table, const Cell* row, int storedColumns);
 
-// Refuses the file for a fault of one row: "\"users\", fila 2: <reason>: {…}".
-[[noreturn]] void refuseRow(const TableRows& rows, std::size_t index, const QString& reason, int storedColumns);
+// The fault of one row, for BackupFileError: "\"users\", fila 2: <reason>: {…}".
+QString rowFault(const TableSpec& spec, std::size_t index, const Cell* row, const QString& reason, int storedColumns);
 
 }  // namespace backup_file

@@ -38,6 +38,9 @@
 
 #include <QDateTime>
 #include <charconv>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -391,9 +394,9 @@ const char* const kNote = "Backup completo del sistema POS";
 
 [[noreturn]] void refuse(const QString& detail) { throw BackupFileError(detail); }
 
-// What the file itself must show before anything is written.
-void checkContent(const backup_file::BackupContent& content) {
-  const backup_file::Metadata& metadata = content.metadata();
+// What the file itself must show; `admins` counts the users named "admin".
+void checkContent(const backup_file::Summary& content, int admins) {
+  const backup_file::Metadata& metadata = content.metadata;
   if (!metadata.present) refuse(QStringLiteral("falta la sección \"metadata\"."));
   if (!metadata.isObject) refuse(QStringLiteral("la sección \"metadata\" no es un objeto."));
   if (metadata.version != QStringLiteral("2.0")) refuse(QStringLiteral("su versión no es la 2.0."));
@@ -404,18 +407,8 @@ void checkContent(const backup_file::BackupContent& content) {
                .arg(*metadata.schemaVersion)
                .arg(AppDatabase::kSchemaVersion));
   for (const char* key : kAccessControlKeys)
-    if (!content.table(key).present) refuse(QStringLiteral("falta la tabla \"%1\".").arg(QString::fromLatin1(key)));
+    if (!content.has(key)) refuse(QStringLiteral("falta la tabla \"%1\".").arg(QString::fromLatin1(key)));
   // "admin" is the one account the program treats apart; two of them would make sign-in ambiguous.
-  const backup_file::TableRows& users = content.table("users");
-  const int username = UsersTable::descriptor().indexOf(QStringLiteral("username"));
-  int admins = 0;
-  for (std::size_t i = 0; i < users.rowCount(); ++i) {
-    const backup_file::Cell& name = users.row(i)[username];
-    // "admin\u200b" or "admin\u0000" would look like "admin" on every list.
-    if (name.kind == backup_file::Cell::Text &&
-        userNameKey(QString::fromUtf8(name.text, qsizetype(name.size))) == QLatin1String("admin"))
-      ++admins;
-  }
   if (admins > 1) refuse(QStringLiteral("habría más de un usuario llamado \"admin\"."));
 }
 
@@ -430,32 +423,100 @@ QString constraintReason(const DbError& e, const TableDescriptor& table) {
   return QStringLiteral("no cumple las reglas de la base de datos");
 }
 
-void insertRows(AppDatabase& d, const backup_file::TableRows& rows) {
-  using backup_file::Cell;
-  try {
-    BulkInsert(d, *rows.spec->table).insert(rows.rowCount(), [&rows](std::size_t r, BulkInsert::Row& values) {
-      const Cell* row = rows.row(r);
-      for (int c = 0; c < rows.columns; ++c) {
-        const Cell& v = row[c];
-        switch (v.kind) {
-          case Cell::Integer:
-            values.bindInteger(c, v.integer);
-            break;
-          case Cell::Real:
-            values.bindReal(c, v.real);
-            break;
-          case Cell::Text:
-            values.bindText(c, v.text, v.size);
-            break;
-          default:
-            values.bindNull(c);
-        }
-      }
-    });
-  } catch (const BulkInsertError& e) {
-    backup_file::refuseRow(rows, e.row(), constraintReason(e, *rows.spec->table), rows.columns);
+// Inserts the rows as the reader hands them on, into tables emptied before.
+// A row the database refuses is remembered, not thrown: a fault of the file
+// itself, found later in it, is the one to tell, and the tables' own faults
+// are told in the order they were always inserted in.
+class RestoreSink : public backup_file::RowSink {
+public:
+  RestoreSink(AppDatabase& d, const std::vector<backup_file::TableSpec>& specs) : d_(d), specs_(specs) {
+    tables_.resize(specs.size());
+    username_ = UsersTable::descriptor().indexOf(QStringLiteral("username"));
   }
-}
+
+  void begin(const backup_file::TableSpec& spec) override {
+    Table& t = table(spec);
+    if (t.written) {
+      const QString name = spec.table->actualTableName();
+      d_.customUpdate(QStringLiteral("DELETE FROM ") + ColumnDecl::quote(name), {}, {name}, WriteKind::Delete);
+    }
+    t.written = false;
+    t.refusal.reset();
+    if (isUsers(spec)) admins_ = 0;
+  }
+
+  void rows(const backup_file::TableSpec& spec, const backup_file::Cell* cells, std::size_t count,
+            std::size_t first) override {
+    using backup_file::Cell;
+    const int columns = int(spec.table->columns().size());
+    if (isUsers(spec)) countAdmins(cells, count, columns);
+    Table& t = table(spec);
+    if (t.refusal) return;
+    if (!t.insert) t.insert = std::make_unique<BulkInsert>(d_, *spec.table);
+    t.written = true;
+    try {
+      t.insert->insert(count, [cells, columns](std::size_t r, BulkInsert::Row& values) {
+        const Cell* row = cells + r * std::size_t(columns);
+        for (int c = 0; c < columns; ++c) {
+          const Cell& v = row[c];
+          switch (v.kind) {
+            case Cell::Integer:
+              values.bindInteger(c, v.integer);
+              break;
+            case Cell::Real:
+              values.bindReal(c, v.real);
+              break;
+            case Cell::Text:
+              values.bindText(c, v.text, v.size);
+              break;
+            default:
+              values.bindNull(c);
+          }
+        }
+      });
+    } catch (const BulkInsertError& e) {
+      t.refusal = backup_file::rowFault(spec, first + e.row(), cells + e.row() * std::size_t(columns),
+                                        constraintReason(e, *spec.table), columns);
+    }
+  }
+
+  void end(const backup_file::TableSpec& spec) override { table(spec).insert.reset(); }
+
+  int admins() const { return admins_; }
+
+  // The first row refused, in the order the tables were always inserted in.
+  void throwRefusal() const {
+    for (const char* key : kInsertOrder)
+      for (std::size_t i = 0; i < specs_.size(); ++i)
+        if (std::strcmp(specs_[i].key, key) == 0 && tables_[i].refusal) refuse(*tables_[i].refusal);
+  }
+
+private:
+  struct Table {
+    std::unique_ptr<BulkInsert> insert;
+    bool written = false;
+    std::optional<QString> refusal;
+  };
+
+  Table& table(const backup_file::TableSpec& spec) { return tables_[std::size_t(&spec - specs_.data())]; }
+  static bool isUsers(const backup_file::TableSpec& spec) { return spec.table == &UsersTable::descriptor(); }
+
+  void countAdmins(const backup_file::Cell* cells, std::size_t count, int columns) {
+    for (std::size_t r = 0; r < count; ++r) {
+      const backup_file::Cell& name = cells[r * std::size_t(columns) + std::size_t(username_)];
+      // "admin\u200b" or "admin\u0000" would look like "admin" on every list.
+      if (name.kind == backup_file::Cell::Text &&
+          userNameKey(QString::fromUtf8(name.text, qsizetype(name.size))) == QLatin1String("admin"))
+        ++admins_;
+    }
+  }
+
+  AppDatabase& d_;
+  const std::vector<backup_file::TableSpec>& specs_;
+  std::vector<Table> tables_;
+  int username_ = 0;
+  int admins_ = 0;
+};
 
 // What must hold before the restore may commit.
 void checkRestored(AppDatabase& d) {
@@ -486,12 +547,15 @@ void checkRestored(AppDatabase& d) {
   }
 }
 
-void restoreContent(AppDatabase& d, const backup_file::BackupContent& content) {
+// Empties the 27 tables, then fills them from the file as it is read.
+void restoreFile(AppDatabase& d, backup_file::BackupFile& file) {
   for (const char* table : kDeleteOrder)
     d.customUpdate(QStringLiteral("DELETE FROM ") + ColumnDecl::quote(QString::fromLatin1(table)), {},
                    {QString::fromLatin1(table)}, WriteKind::Delete);
-  for (const char* key : kInsertOrder)
-    if (const backup_file::TableRows& rows = content.table(key); rows.present) insertRows(d, rows);
+  RestoreSink sink(d, restoreSpecs());
+  const backup_file::Summary content = file.read(restoreSpecs(), sink);
+  checkContent(content, sink.admins());
+  sink.throwRefusal();
   checkRestored(d);
 }
 
@@ -567,12 +631,12 @@ void BackupRepository::writeBackup(std::int64_t generatedAtMicros, const TextSin
 void BackupRepository::restoreFromFile(const QString& filePath) {
   // Switching references off below would do nothing inside a running transaction.
   Q_ASSERT(!db_.isInTransaction());
-  // Read and checked before anything changes, references included.
-  const auto content = backup_file::BackupContent::read(filePath, restoreSpecs());
-  checkContent(*content);
-  // References off outside the transaction, where SQLite honours it. The
-  // page cache raised for the load: a small one writes pages out, syncing
-  // the journal each time, many times during a large restore.
+  backup_file::BackupFile file(filePath);
+  // The file is read while its rows go in, all in one transaction: a fault
+  // found anywhere in it rolls every row back. References off outside the
+  // transaction, where SQLite honours it. The page cache raised for the load:
+  // a small one writes pages out, syncing the journal each time, many times
+  // during a large restore.
   AppDatabase& d = db_;
   const qint64 cacheSize = d.customSelect(QStringLiteral("PRAGMA cache_size")).front().at(0).toInteger();
   d.customStatement(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -582,7 +646,7 @@ void BackupRepository::restoreFromFile(const QString& filePath) {
     d.customStatement(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
   };
   try {
-    d.inTransaction([&]() { restoreContent(d, *content); });
+    d.inTransaction([&]() { restoreFile(d, file); });
   } catch (...) {
     settle();
     throw;

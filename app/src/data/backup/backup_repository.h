@@ -3,14 +3,17 @@
 // Worker side: call only inside a unit of work.
 //
 // The export reads every table inside one read transaction, so a backup taken
-// during a sale never holds items without their invoice. The restore reads
-// and checks the whole file first (syntax, nesting, every value against its
-// column, metadata "2.0" and a schema not newer than ours, the access-control
-// tables, a single "admin"), then replaces the 27 tables in one transaction
-// with references switched off, checks the result (references, an active
-// user, one row per settings table) and rolls everything back, with
-// references switched on again, when the file would leave the database
-// unusable. Every refusal is a BackupFileError in the user's words.
+// during a sale never holds items without their invoice. The restore
+// replaces the 27 tables in one transaction with references switched off,
+// inserting the rows as the file is read; it checks the whole file (syntax,
+// nesting, every value against its column, metadata "2.0" and a schema not
+// newer than ours, the access-control tables, a single "admin") and the
+// result (keys and constraints, references, an active user, one row per
+// settings table) and rolls everything back, with references switched on
+// again, when the file is damaged or would leave the database unusable. A
+// fault of the file is told before a row the database refuses, as when the
+// file was read whole first. Every refusal is a BackupFileError in the user's
+// words.
 
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
@@ -45,8 +48,8 @@ public:
   // The file text of the same document (backupText of buildBackupJson, byte
   // for byte), handed to `sink` as each table's rows are read.
   void writeBackup(std::int64_t generatedAtMicros, const TextSink& sink);
-  // Reads the file here, on the worker, then replaces the 27 tables by its
-  // rows; on any failure the database keeps what it held and references are
+  // Reads the file here, on the worker, replacing the 27 tables by its rows
+  // as they are read; on any failure the database keeps what it held and references are
   // on again. Runs its own transaction: call it from `run`.
   void restoreFromFile(const QString& filePath);
 

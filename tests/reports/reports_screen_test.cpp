@@ -145,6 +145,33 @@ TEST_F(ReportsScreenTest, TheReportTilesShowTheirIconAndBothLinesWhole) {
   }
 }
 
+TEST_F(ReportsScreenTest, TheChosenTileAloneIsTintedAndOutlinedAndTheLookFollowsTheChoice) {
+  auto* hub = show(new ReportsHubScreen(ref(), "kardex"), 1366);
+  const AppTheme& t = AppTheme::current();
+  const auto distance = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  // The middle of the tile's left edge (its border) and a point of its fill
+  // between the border and the icon.
+  const auto look = [&](const char* id) {
+    const QImage tile = hub->listPanel()->entryButton(id)->grab().toImage();
+    return std::pair{tile.pixelColor(0, tile.height() / 2), tile.pixelColor(6, tile.height() / 2)};
+  };
+  const auto expectChosen = [&](const char* chosen, const char* other) {
+    SCOPED_TRACE(chosen);
+    const auto [chosenBorder, chosenFill] = look(chosen);
+    const auto [otherBorder, otherFill] = look(other);
+    // Outlined in the primary colour; the others in the faint hairline.
+    EXPECT_LT(distance(chosenBorder, t.scheme.primary) + 100, distance(otherBorder, t.scheme.primary));
+    EXPECT_LE(distance(otherFill, t.scheme.surface), 3);
+    EXPECT_GT(distance(chosenFill, t.scheme.surface), 6);  // a tenth of the primary colour over it
+  };
+  ASSERT_TRUE(waitUntil([&] { return hub->listPanel()->entryButton("kardex")->height() >= 64; }));
+  expectChosen("kardex", "utilidad");
+  hub->listPanel()->entryButton("utilidad")->click();
+  expectChosen("utilidad", "kardex");
+}
+
 TEST_F(ReportsScreenTest, CustomReportButtonsWaitForBothDates) {
   auto* panel = show(new SalesReportFiltersPanel(ref()));
   auto& options = ref().read(customReportFiltersProvider);

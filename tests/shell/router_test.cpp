@@ -8,6 +8,8 @@
 #include "ui/shell/app_root_view.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/router_error_page.h"
+#include "ui/design/design_scale.h"
+#include "support/event_loop.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -195,6 +197,32 @@ TEST(AppRootViewTest, StartsOnTheSplashWithoutSidebar) {
   EXPECT_EQ(root.router()->currentLocation(), "/splash");
   EXPECT_EQ(root.router()->shellNavigator(), nullptr);
   EXPECT_EQ(appNavigatorKey.currentState(), root.navigator());
+}
+
+TEST(AppRootViewTest, AMaximisedWindowIsRestyledAtOnceAndADragOnceItSettles) {
+  // The start-up maximises the window just before the dashboard is built:
+  // restyled only after the drag's pause, the dashboard was built and drawn
+  // at the splash's scale and then restyled whole while the sign-in waited.
+  const QSize saved = DesignScale::windowSize();
+  {
+    ProviderContainer container;
+    AppRootView root(container.ref(), Router::initialLocation);
+    root.resize(640, 400);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return DesignScale::windowSize() == QSize(640, 400); }));
+    root.setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return root.size() != QSize(640, 400); }));
+    // One turn of the loop, far less than the pause a drag waits for.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DesignScale::windowSize(), root.size());
+    // Back to normal, then a drag's step: the scale waits until it settles.
+    root.setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return DesignScale::windowSize() == root.size(); }));
+    root.resize(root.width() - 40, root.height());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return DesignScale::windowSize() == root.size(); }));
+  }
+  DesignScale::setWindowSize(saved);
 }
 
 TEST(PostLoginActionTest, StartsAtNoneAndKeepsWhatIsSet) {

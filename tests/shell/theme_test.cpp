@@ -5,6 +5,7 @@
 #include "ui/design/design_scale.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +108,41 @@ TEST(ThemeCatalogueTest, AppliedThemeIsWhatWidgetsRead) {
   EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QPushButton[variant=\"primary\"]")));
   applyAppTheme(buildAppTheme(AppThemeStyle::byId("purpura_clasico"), Brightness::light));
   EXPECT_EQ(semanticColors(), AppSemanticColors::light());
+}
+
+TEST(ThemeCatalogueTest, TheSameLookAppliedAgainLeavesEveryWidgetAlone) {
+  // Restyling the application reaches every widget of the window: a resize
+  // whose rounded figures are the same, or the same look again, must not.
+  const AppTheme light = buildAppTheme(AppThemeStyle::byId("purpura_clasico"), Brightness::light);
+  applyAppTheme(light);
+  QWidget window;
+  auto* label = new QLabel(QStringLiteral("Ventas"), &window);
+  window.show();
+  struct Restyles : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      switch (e->type()) {
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::ApplicationPaletteChange:
+          ++count;
+          break;
+        default:
+          break;
+      }
+      return false;
+    }
+  } restyles;
+  label->installEventFilter(&restyles);
+  applyAppTheme(light);
+  EXPECT_EQ(restyles.count, 0);
+  applyAppTheme(buildAppTheme(AppThemeStyle::byId("purpura_cielo"), Brightness::dark));
+  EXPECT_GT(restyles.count, 0);
+  EXPECT_EQ(argb(QApplication::palette().color(QPalette::Window)), 0xFF121620u);
+  applyAppTheme(light);
+  EXPECT_EQ(AppTheme::current().styleId, "purpura_clasico");
 }
 
 TEST(DesignScaleTest, WidthsHeightsFontsAndRadiiScaleFromTheDesignSize) {

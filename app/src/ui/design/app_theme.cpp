@@ -347,9 +347,14 @@ void applyAppTheme(const AppTheme& theme) {
   if (!app) return;
   QFont font = baseFont();
   font.setPixelSize(DesignScale::spi(theme.text.bodyMedium.size));
-  QApplication::setFont(font);
-  QApplication::setPalette(theme.palette());
-  app->setStyleSheet(theme.styleSheet());
+  // Each of these restyles every widget of the window even when nothing
+  // changes: a new size whose rounded figures are the same, or the same look
+  // again, costs nothing.
+  if (QApplication::font() != font) QApplication::setFont(font);
+  const QPalette palette = theme.palette();
+  if (QApplication::palette() != palette) QApplication::setPalette(palette);
+  const QString sheet = theme.styleSheet();
+  if (app->styleSheet() != sheet) app->setStyleSheet(sheet);
 }
 
 bool systemPrefersDark() {

@@ -47,12 +47,13 @@ QCoro::Task<ReportTable> periodTable(AppDatabase* db, StockMovementFilter filter
 
 KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
   const AppTheme& t = AppTheme::current();
+  // Each part is made inside the body: a built part moved in is restyled whole.
   auto* body = new QWidget;
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(12);
   auto update = [this](auto change) { ref_.read(kardexFiltersProvider).update(change); };
-  col->addWidget(new FilterSectionLabel(QStringLiteral("Rango de Fechas:")));
+  col->addWidget(new FilterSectionLabel(QStringLiteral("Rango de Fechas:"), body));
   range_ = new CompactDateRangeRow(
       [update](QDate d) {
         update([d](KardexFilters f) {
@@ -65,9 +66,10 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
           f.to = endOfReportDay(d);
           return f;
         });
-      });
+      },
+      body);
   col->addWidget(range_);
-  col->addWidget(new FilterSectionLabel(QStringLiteral("Productos:")));
+  col->addWidget(new FilterSectionLabel(QStringLiteral("Productos:"), body));
   products_ = new ProductMultiSearchField(
       ref_, ref_.read(kardexFiltersProvider).state().productIds,
       [update](std::vector<qint64> ids) {
@@ -76,10 +78,10 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
           return f;
         });
       },
-      QStringLiteral("Buscar producto por nombre o código..."));
+      QStringLiteral("Buscar producto por nombre o código..."), body);
   col->addWidget(products_);
-  col->addWidget(new FilterSectionLabel(QStringLiteral("Tipo de movimiento:")));
-  type_ = new QComboBox;
+  col->addWidget(new FilterSectionLabel(QStringLiteral("Tipo de movimiento:"), body));
+  type_ = new QComboBox(body);
   type_->setObjectName(QStringLiteral("typeField"));
   type_->setToolTip(QStringLiteral("Tipo"));
   type_->addItem(QStringLiteral("Todos"));
@@ -95,8 +97,8 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
     });
   });
   col->addWidget(type_);
-  col->addWidget(new FilterSectionLabel(QStringLiteral("Movimientos:")));
-  report_ = new ReportStateView;
+  col->addWidget(new FilterSectionLabel(QStringLiteral("Movimientos:"), body));
+  report_ = new ReportStateView(body);
   col->addWidget(report_);
 
   // The list: painted rows over a model that reads its pages as they scroll in.
@@ -105,9 +107,9 @@ KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   // One of the two shows; a hidden one takes no room.
   auto* contentColumn = new QVBoxLayout(content_);
   contentColumn->setContentsMargins(0, 0, 0, 0);
-  empty_ = reportMutedText(QStringLiteral("No hay movimientos registrados."));
+  empty_ = reportMutedText(QStringLiteral("No hay movimientos registrados."), content_);
   contentColumn->addWidget(empty_);
-  list_ = new QListView;
+  list_ = new QListView(content_);
   list_->setObjectName(QStringLiteral("kardexRows"));
   list_->setModel(model_);
   list_->setItemDelegate(new KardexRowDelegate(list_));

@@ -120,7 +120,8 @@ void ProductMultiSearchField::rebuildResults() {
   for (const auto& p : results) {
     resultIds_.push_back(p.id);
     const bool on = chosen(p.id);
-    auto* row = new QPushButton;
+    // Made in place: a styled button moved in is restyled again.
+    auto* row = new QPushButton(resultRows_->parentWidget());
     row->setObjectName(QStringLiteral("productResult"));
     row->setMinimumHeight(48);
     row->setCursor(Qt::PointingHandCursor);
@@ -150,7 +151,7 @@ void ProductMultiSearchField::rebuildChips() {
     if (!chosen(p.id)) continue;
     const int n = int(chipIds_.size());
     chipIds_.push_back(p.id);
-    auto* chip = new QPushButton(p.name);
+    auto* chip = new QPushButton(p.name, chips_);
     chip->setObjectName(QStringLiteral("productChip"));
     chip->setLayoutDirection(Qt::RightToLeft);
     chip->setIcon(appIcon(AppIcon::close, t.semantic.muted, 14));

@@ -66,9 +66,11 @@ ReportPanelShell::ReportPanelShell(QString title, QString subtitle, QWidget* bod
   holder->setObjectName(QStringLiteral("reportPanelBodyHolder"));
   holder->setStyleSheet(QStringLiteral("#reportPanelBodyHolder{background:transparent;}"));
   bodyMargins_ = new QVBoxLayout(holder);
+  // The holder takes its place before the body comes in: every move of a
+  // built body restyles each of its widgets.
+  scroll->setWidget(holder);
   bodyMargins_->addWidget(body);
   bodyMargins_->addStretch();
-  scroll->setWidget(holder);
   scroll->viewport()->setAutoFillBackground(false);
   outer->addWidget(scroll, 1);
 

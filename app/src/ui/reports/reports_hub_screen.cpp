@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -63,8 +64,7 @@ SalesReportListPanel::SalesReportListPanel(QString currentId, std::function<void
   col->setContentsMargins(16, 20, 16, 20);
   col->setSpacing(8);
   auto* heading = new QLabel(QStringLiteral("REPORTES DISPONIBLES"));
-  heading->setStyleSheet(
-      QStringLiteral("font-weight:bold;color:%1;letter-spacing:1px;").arg(hubCss(AppTheme::current().semantic.muted)));
+  heading->setObjectName(QStringLiteral("heading"));
   col->addWidget(heading);
   for (const Entry& e : entries()) {
     auto* b = new QPushButton;
@@ -131,42 +131,55 @@ bool SalesReportListPanel::isHighlighted(const QString& id) const {
 }
 
 void SalesReportListPanel::restyle() {
+  // One sheet on the panel styles every tile, the chosen one by its "on"
+  // property: a sheet per tile and per label cost a style of its own for each
+  // of them at every opening of the screen.
   const AppTheme& t = AppTheme::current();
-  setStyleSheet(QStringLiteral("#reportList{background:%1;}").arg(hubCss(t.semantic.surfaceRaised)));
+  QColor chosenTint = t.scheme.primary;
+  chosenTint.setAlphaF(0.10);
+  QColor tint = t.scheme.primary;
+  tint.setAlphaF(0.08);
+  int height = 64;
   for (int i = 0; i < buttons_.size(); ++i) {
     const Entry& e = entries()[i];
     QPushButton* b = buttons_[i];
     const bool on = isHighlighted(e.id);
-    QColor tint = t.scheme.primary;
-    tint.setAlphaF(on ? 0.10 : 0.08);
-    const QString look =
-        on ? QStringLiteral("background:%1;border:1.2px solid %2;").arg(hubCss(tint), hubCss(t.scheme.primary))
-           : QStringLiteral("background:%1;border:1px solid %2;")
-                 .arg(hubCss(t.scheme.surface), hubCss(t.semantic.hairline));
+    b->setProperty("on", on);
     auto* icon = b->findChild<QLabel*>(QStringLiteral("icon"));
     const int iconSize = narrow_ ? 24 : 28;
     icon->setPixmap(appIconPixmap(AppIcon(e.icon), t.scheme.primary, iconSize));
-    icon->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(hubCss(tint)));
     auto* title = b->findChild<QLabel*>(QStringLiteral("title"));
     QFont tf = title->font();
     tf.setPointSizeF(narrow_ ? 15 : 17);
     tf.setWeight(on ? QFont::ExtraBold : QFont::DemiBold);
     title->setFont(tf);
-    title->setStyleSheet(on ? QStringLiteral("color:%1;").arg(hubCss(t.scheme.primary)) : QString());
     auto* sub = b->findChild<QLabel*>(QStringLiteral("subtitle"));
     QFont sf = sub->font();
     sf.setPointSizeF(narrow_ ? 12 : 13.5);
     sub->setFont(sf);
-    sub->setStyleSheet(QStringLiteral("color:%1;").arg(hubCss(t.semantic.muted)));
     auto* mark = b->findChild<QLabel*>(QStringLiteral("mark"));
     mark->setPixmap(
         appIconPixmap(e.route.isEmpty() ? AppIcon::chevronRight : AppIcon::doubleArrowRight, t.semantic.muted, 18));
     // The shared button rule's least height is smaller than the icon and the
-    // two lines: the tile asks for what its content needs.
-    const int height = std::max(64, b->layout()->minimumSize().height());
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{%1border-radius:14px;min-height:%2px;padding:0;}").arg(look).arg(height));
+    // two lines: the tiles ask for what their content needs.
+    height = std::max(height, b->layout()->minimumSize().height());
   }
+  const QString sheet =
+      QStringLiteral(
+          "#reportList{background:%1;}"
+          "#reportList QLabel#heading{font-weight:bold;color:%2;letter-spacing:1px;}"
+          "#reportList QPushButton{background:%3;border:1px solid %4;border-radius:14px;min-height:%5px;padding:0;}"
+          "#reportList QPushButton[on=\"true\"]{background:%6;border:1.2px solid %7;}"
+          "#reportList QLabel#icon{background:%8;border-radius:10px;}"
+          "#reportList QPushButton[on=\"true\"] QLabel#icon{background:%6;}"
+          "#reportList QPushButton[on=\"true\"] QLabel#title{color:%7;}"
+          "#reportList QLabel#subtitle{color:%2;}")
+          .arg(hubCss(t.semantic.surfaceRaised), hubCss(t.semantic.muted), hubCss(t.scheme.surface),
+               hubCss(t.semantic.hairline))
+          .arg(height)
+          .arg(hubCss(chosenTint), hubCss(t.scheme.primary), hubCss(tint));
+  // Setting it again also restyles the tiles whose property changed.
+  setStyleSheet(sheet);
 }
 
 // ---- ReportsHubScreen
@@ -185,7 +198,8 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
-  header_ = new QWidget;
+  // Parts are made in place: a built part moved in is restyled whole.
+  header_ = new QWidget(this);
   header_->setObjectName(QStringLiteral("reportsHeader"));
   header_->setFixedHeight(60);
   header_->setStyleSheet(QStringLiteral("#reportsHeader{background:%1;border-bottom:1px solid %2;}")
@@ -219,11 +233,12 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   bar->addWidget(exit_);
   col->addWidget(header_);
 
-  body_ = new QWidget;
+  body_ = new QWidget(this);
   auto* row = new QHBoxLayout(body_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  list_ = new SalesReportListPanel(current_, [this](QString id) { select(id); });
+  list_ = new SalesReportListPanel(
+      current_, [this](QString id) { select(id); }, body_);
   row->addWidget(list_);
   col->addWidget(body_, 1);
 
@@ -235,10 +250,21 @@ ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* pare
   connect(menu_, &QPushButton::clicked, this, [this] { openDrawer(); });
   connect(seeReports_, &QPushButton::clicked, this, [this] { openDrawer(); });
 
-  showPanel();
+  // The report's panel is built when the screen first shows, standing in its
+  // page: built here, it was restyled whole each time the screen moved into
+  // the page's frame and the page into the window.
   // The wide or narrow arrangement is chosen by the first resize, when the
   // screen has its real width: choosing it here, at the default width, moved
   // the list into the drawer and back, restyling it each time.
+}
+
+void ReportsHubScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (panel_) return;
+  showPanel();
+  // In this frame, laid out, like the rest of the screen.
+  panel_->show();
+  body_->layout()->activate();
 }
 
 bool ReportsHubScreen::isDrawerOpen() const { return !wide_ && drawer_ && drawer_->isVisibleTo(this); }
@@ -285,17 +311,18 @@ void ReportsHubScreen::select(const QString& id) {
 
 void ReportsHubScreen::showPanel() {
   delete panel_;
+  // Made inside the screen: a built panel moved in would be restyled whole.
   QWidget* p = nullptr;
   if (current_ == QLatin1String("productos"))
-    p = new ProductsReportPanel(ref_);
+    p = new ProductsReportPanel(ref_, body_);
   else if (current_ == QLatin1String("inventario"))
-    p = new InventoryStockPanel(ref_);
+    p = new InventoryStockPanel(ref_, body_);
   else if (current_ == QLatin1String("kardex"))
-    p = new KardexPanel(ref_);
+    p = new KardexPanel(ref_, body_);
   else if (current_ == QLatin1String("utilidad"))
-    p = new ProfitPanel(ref_);
+    p = new ProfitPanel(ref_, body_);
   else
-    p = new SalesReportFiltersPanel(ref_, QStringLiteral("custom"));
+    p = new SalesReportFiltersPanel(ref_, QStringLiteral("custom"), body_);
   panel_ = p;
   static_cast<QHBoxLayout*>(body_->layout())->addWidget(p, 1);
 }

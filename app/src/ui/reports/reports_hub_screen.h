@@ -58,6 +58,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   void applyLayout();

@@ -66,7 +66,14 @@ void AppRootView::resizeEvent(QResizeEvent* event) {
   for (const auto& l : layers_) {
     if (l) l->setGeometry(QRect(QPoint(0, 0), event->size()));
   }
-  rescale_.start();
+  // Maximised, restored or full screen, the window jumps to its new size in
+  // one step: restyled on the next turn of the loop, before the page about to
+  // be shown is built and drawn at the old scale and then restyled. A drag
+  // waits until it settles.
+  const Qt::WindowStates state = window()->windowState();
+  const bool jumped = state != windowState_;
+  windowState_ = state;
+  rescale_.start(jumped ? 0 : kSettleMs);
 }
 
 #include "moc_app_root_view.cpp"

@@ -43,5 +43,7 @@ private:
   SnackBarHost* snackBar_;
   QList<QPointer<QWidget>> layers_;
   ProviderSubscription themeSubscription_;
+  static constexpr int kSettleMs = 120;  // after a drag's last step, as the timer's own interval
   QTimer rescale_;
+  Qt::WindowStates windowState_ = Qt::WindowNoState;
 };

@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPixmap>
 #include <QVariantAnimation>
 
 #include "base/async/detach.h"
@@ -80,6 +81,48 @@ void SupportFab::enterEvent(QEnterEvent* event) {
   bob(1);
 }
 
+namespace {
+
+// The button's shadow, disc and icon, lifted by `lift` and scaled by `scale`.
+void paintFab(QPainter& p, qreal width, qreal lift, qreal scale, const QColor& fill) {
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal d = 66 * scale;
+  const QPointF centre(width / 2.0, 33 + 4 - 4 * lift);
+  // Shadow: lighter and further as the button rises.
+  QColor shadow(0, 0, 0);
+  for (int i = 4; i >= 1; --i) {
+    shadow.setAlphaF((0.22 - 0.07 * lift) / (i * 1.6));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shadow);
+    const qreal r = d / 2 - 8 + i * (3 + lift);
+    p.drawEllipse(QPointF(centre.x(), centre.y() + (16 + 4 * lift) / 4), r, r);
+  }
+  p.setBrush(fill);
+  p.drawEllipse(centre, d / 2, d / 2);
+  const qreal icon = 32 * scale;
+  support_chat::paintAgentIcon(p, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), Qt::white);
+}
+
+// The button at rest, painted once per size, colour and pixel ratio and shared
+// by every button: its ellipses are the costliest fills of the window's first
+// frame, and at rest they never change.
+const QPixmap& restingFab(QSize size, const QColor& fill, qreal ratio) {
+  static QPixmap art;
+  static QRgb artFill = 0;
+  if (art.isNull() || art.deviceIndependentSize() != QSizeF(size) || art.devicePixelRatio() != ratio ||
+      artFill != fill.rgba()) {
+    art = QPixmap((QSizeF(size) * ratio).toSize());
+    art.setDevicePixelRatio(ratio);
+    art.fill(Qt::transparent);
+    QPainter p(&art);
+    paintFab(p, size.width(), 0, 1, fill);
+    artFill = fill.rgba();
+  }
+  return art;
+}
+
+}  // namespace
+
 void SupportFab::paintEvent(QPaintEvent*) {
   if (!greeted_) {
     // The greeting bob waits until the window's first frame is out and the
@@ -89,23 +132,14 @@ void SupportFab::paintEvent(QPaintEvent*) {
     TimeSource::current().singleShot(kGreetingDelayMs, this, [this] { bob(2); });
   }
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(opacity_);
-  const qreal d = 66 * scale_;
-  const QPointF centre(width() / 2.0, 33 + 4 - 4 * lift_);
-  // Shadow: lighter and further as the button rises.
-  QColor shadow(0, 0, 0);
-  for (int i = 4; i >= 1; --i) {
-    shadow.setAlphaF((0.22 - 0.07 * lift_) / (i * 1.6));
-    p.setPen(Qt::NoPen);
-    p.setBrush(shadow);
-    const qreal r = d / 2 - 8 + i * (3 + lift_);
-    p.drawEllipse(QPointF(centre.x(), centre.y() + (16 + 4 * lift_) / 4), r, r);
+  const QColor fill = AppTheme::current().scheme.primary;
+  if (lift_ == 0 && scale_ == 1 && opacity_ == 1) {
+    p.drawPixmap(0, 0, restingFab(size(), fill, devicePixelRatioF()));
+    return;
   }
-  p.setBrush(AppTheme::current().scheme.primary);
-  p.drawEllipse(centre, d / 2, d / 2);
-  const qreal icon = 32 * scale_;
-  support_chat::paintAgentIcon(p, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), Qt::white);
+  // Moving or fading: drawn afresh each frame.
+  p.setOpacity(opacity_);
+  paintFab(p, width(), lift_, scale_, fill);
 }
 
 #include "moc_support_fab.cpp"

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "base/json/json_text.h"
-#include "services/cloud/rest_auth_session.h"
 
 using nlohmann::ordered_json;
 
@@ -99,6 +98,8 @@ bool FirestoreRestClient::isConfigured() { return config().has_value(); }
 TimeSource* FirestoreRestClient::timeSource() {
   return config() && config()->time ? config()->time : &TimeSource::current();
 }
+
+RestAuthSession FirestoreRestClient::auth() { return config() ? config()->auth : RestAuthSession(); }
 
 QString FirestoreRestClient::documentsRoot() {
   return QStringLiteral("projects/") + (config() ? config()->projectId : QString()) +
@@ -281,7 +282,7 @@ ordered_json FirestoreRestClient::check(const HttpResponseData& response) {
 QCoro::Task<HttpHeaderList> FirestoreRestClient::requestHeaders() {
   HttpHeaderList headers;
   headers.emplaceBack("Content-Type", "application/json");
-  auto ask = RestAuthSession::getIdToken();
+  auto ask = auth().getIdToken();
   const std::optional<QString> token = co_await std::move(ask);
   if (token && !token->isEmpty()) headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
   co_return headers;

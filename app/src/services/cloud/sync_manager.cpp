@@ -103,7 +103,7 @@ QCoro::Task<void> SyncManager::processPendingSales() {
     auto pass = runPass();
     co_await std::move(pass);
   } catch (...) {
-    error = RestAuthSession::redact(currentExceptionText());
+    error = session_.clients().auth.redact(currentExceptionText());
   }
   if (!error.isEmpty()) LocalLogService::log(QStringLiteral("⚠️ Error general en SyncManager: ") + error);
   busy_ = false;
@@ -154,8 +154,8 @@ QCoro::Task<void> SyncManager::runPass() {
   const QString businessId = *settings.businessId;
 
   // Sales waiting since an offline start go up without a restart.
-  if (!CloudIdentity::uid()) {
-    auto signUp = RestAuthSession::signUp();
+  if (!session_.clients().auth.uid()) {
+    auto signUp = session_.clients().auth.signUp();
     co_await std::move(signUp);
   }
 
@@ -171,7 +171,7 @@ QCoro::Task<void> SyncManager::runPass() {
     for (const Invoice& invoice : voided)
       idsByClosing[QString::number(invoice.fiscalCloseId)] << QString::number(invoice.id);
     QSet<QString> inCloud;
-    if (CloudIdentity::uid()) {
+    if (session_.clients().auth.uid()) {
       for (const auto& [closure, ids] : idsByClosing) {
         auto lookup =
             CloudDocs::existingIds(QStringLiteral("negocios/") + businessId + QStringLiteral("/ventas_por_cierre/") +
@@ -256,7 +256,7 @@ QCoro::Task<void> SyncManager::runPass() {
       }
       remaining -= count;
     } catch (...) {
-      error = RestAuthSession::redact(currentExceptionText());
+      error = session_.clients().auth.redact(currentExceptionText());
     }
     if (!error.isEmpty()) {
       LocalLogService::log(QStringLiteral("🤖❌ SyncManager: falló el envío de ") + range(ids) +

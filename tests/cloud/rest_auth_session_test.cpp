@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QThread>
 #include <nlohmann/json.hpp>
 
 #include "cloud_test_support.h"
@@ -255,4 +258,18 @@ TEST_F(RestAuthSessionTest, NoSecretReachesTheLog) {
                                 QStringLiteral("refresh-1"), identity->lastIdToken(), QStringLiteral("id-token-1")}) {
     EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
   }
+}
+
+TEST(RestAuthSessionNetwork, EachSessionHasItsOwnManagerAndTakesItAlong) {
+  QPointer<QNetworkAccessManager> first;
+  {
+    RestAuthSession a;
+    RestAuthSession b;
+    first = a.network();
+    ASSERT_TRUE(first);
+    EXPECT_NE(b.network(), first.data());
+    EXPECT_EQ(RestAuthSession(a).network(), first.data()) << "copies share it";
+    EXPECT_EQ(first->thread(), QThread::currentThread());
+  }
+  EXPECT_TRUE(first.isNull());
 }

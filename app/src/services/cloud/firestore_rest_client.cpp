@@ -25,8 +25,6 @@ std::optional<FirestoreConfig>& config() {
   return c;
 }
 
-QNetworkAccessManager* network() { return config() && config()->network ? config()->network : cloudNetworkManager(); }
-
 QString endpoint() {
   QString url = config() ? config()->endpoint : QString();
   while (url.endsWith(QLatin1Char('/'))) url.chop(1);
@@ -64,6 +62,8 @@ QString segmentsText(const QStringList& segments) {
 
 QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<ordered_json> body,
                                    std::chrono::milliseconds timeout, bool notFoundIsNone) {
+  // Held across the request: without a configured manager the identity's is used.
+  const RestAuthSession auth = FirestoreRestClient::auth();
   auto headers = FirestoreRestClient::requestHeaders();
   HttpRequestData request;
   request.method = method;
@@ -72,7 +72,8 @@ QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<or
   if (body) request.body = QByteArray::fromStdString(body->dump());
   request.maxAnswerBytes = FirestoreRestClient::kMaxAnswerBytes;
   request.expectJson = true;
-  auto send = sendHttpRequest(network(), std::move(request), timeout, FirestoreRestClient::timeSource());
+  QNetworkAccessManager* network = config() && config()->network ? config()->network : auth.network();
+  auto send = sendHttpRequest(network, std::move(request), timeout, FirestoreRestClient::timeSource());
   const HttpResponseData response = co_await std::move(send);
   // A missing document is an answer, whatever the body (an HTML page included).
   if (notFoundIsNone && response.status == 404) co_return ordered_json(ordered_json::value_t::discarded);

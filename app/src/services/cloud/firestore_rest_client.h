@@ -35,7 +35,7 @@ class QNetworkAccessManager;
 struct FirestoreConfig {
   QString endpoint;  // REST host, e.g. "https://firestore.example"; no trailing "/"
   QString projectId;
-  QNetworkAccessManager* network = nullptr;  // none: the shared cloud manager
+  QNetworkAccessManager* network = nullptr;  // none: the identity's (RestAuthSession::network())
   TimeSource* time = nullptr;                // none: TimeSource::current()
   RestAuthSession auth{};                    // whose bearer token each request carries
 };

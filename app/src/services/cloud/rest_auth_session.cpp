@@ -35,10 +35,12 @@ struct RestAuthSession::State {
   // The sign-up and the refresh shared by concurrent callers.
   SharedOperation<bool> signUpInFlight;
   SharedOperation<std::optional<QString>> refreshInFlight;
+  // The manager of the clients that share this identity, unless the configuration names one.
+  OwnedNetworkManager ownNetwork;
 
   bool hasIdentity() const { return uid.has_value() && refreshToken.has_value(); }
   TimeSource& clock() const { return config && config->time ? *config->time : TimeSource::current(); }
-  QNetworkAccessManager* network() const { return config && config->network ? config->network : cloudNetworkManager(); }
+  QNetworkAccessManager* network() { return config && config->network ? config->network : ownNetwork.get(); }
 };
 
 namespace {
@@ -274,6 +276,8 @@ std::optional<QString> RestAuthSession::uid() const { return state_->uid; }
 bool RestAuthSession::hasIdentity() const { return state_->hasIdentity(); }
 
 QDateTime RestAuthSession::idTokenExpiry() const { return state_->idTokenExpiry; }
+
+QNetworkAccessManager* RestAuthSession::network() const { return state_->network(); }
 
 QString RestAuthSession::sessionFile() const { return state_->config ? state_->config->sessionFilePath : QString(); }
 

@@ -29,7 +29,7 @@ struct RestAuthConfig {
   QString tokenEndpoint;     // base of "/v1/token"
   QString webApiKey;
   QString sessionFilePath;                   // <application support>/rest_auth_session.json
-  QNetworkAccessManager* network = nullptr;  // none: the shared cloud manager
+  QNetworkAccessManager* network = nullptr;  // none: the session's own (network())
   TimeSource* time = nullptr;                // none: TimeSource::current()
 };
 
@@ -74,6 +74,10 @@ public:
   std::optional<QString> uid() const;
   bool hasIdentity() const;
   QDateTime idTokenExpiry() const;  // local; the epoch until a token was received
+  // The network manager of the clients that share this identity: the configured
+  // one, or one of its own made on first use and kept while any copy or call
+  // in flight holds the session (so a caller keeps a copy across its request).
+  QNetworkAccessManager* network() const;
 
   // Private steps, kept reachable for the tests.
   QString sessionFile() const;

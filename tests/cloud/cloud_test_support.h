@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/time/virtual_time_source.h"
+#include "services/cloud/cloud_clients.h"
 #include "services/cloud/firestore_rest_client.h"
 #include "services/cloud/rest_auth_session.h"
 #include "services/log/local_log_service.h"
@@ -65,11 +66,11 @@ public:
     identity = &server.addService<fake_cloud::FakeIdentityService>();
     store = &server.addService<fake_cloud::FakeDocumentStore>();
     server.start();
-    FirestoreRestClient::configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock});
     configureSession();
+    FirestoreRestClient::configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock, session});
   }
   ~CloudFixture() {
-    RestAuthSession::reset();
+    session.reset();
     FirestoreRestClient::reset();
     server.stop();
     testing_support::drainEvents();
@@ -78,7 +79,7 @@ public:
   }
 
   void configureSession() {
-    RestAuthSession::configure(
+    session.configure(
         {server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"), sessionFile(), &network, &clock});
   }
   QString sessionFile() const { return dir.filePath(QString::fromLatin1(RestAuthSession::kFileName)); }
@@ -87,7 +88,9 @@ public:
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
   // A signed-up identity, as after a first start.
-  void signedUp() { testing_support::runTask(RestAuthSession::init()); }
+  void signedUp() { testing_support::runTask(session.init()); }
+  // The fixture's cloud clients, for a container to use.
+  CloudClients clients() const { return CloudClients{session}; }
 
   VirtualTimeSource clock;
   testing_support::TempDir dir;
@@ -95,6 +98,7 @@ public:
   fake_cloud::FakeCloudServer server;
   fake_cloud::FakeIdentityService* identity = nullptr;
   fake_cloud::FakeDocumentStore* store = nullptr;
+  RestAuthSession session;
 };
 
 }  // namespace cloud_test

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QThread>
 #include <nlohmann/json.hpp>
 
 #include "cloud_test_support.h"
@@ -38,7 +41,7 @@ protected:
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
   }
-  std::optional<QString> token() { return runTask(RestAuthSession::getIdToken()); }
+  std::optional<QString> token() { return runTask(session.getIdToken()); }
 };
 
 }  // namespace
@@ -47,8 +50,8 @@ TEST_F(RestAuthSessionTest, FirstStartSignsUpAndStoresTheIdentityOwnerOnly) {
   signedUp();
 
   EXPECT_EQ(identity->signUpCount(), 1);
-  EXPECT_EQ(RestAuthSession::uid(), QStringLiteral("uid-1"));
-  EXPECT_EQ(CloudIdentity::uid(), QStringLiteral("uid-1"));
+  EXPECT_EQ(session.uid(), QStringLiteral("uid-1"));
+  EXPECT_EQ(RestAuthSession(session).uid(), QStringLiteral("uid-1")) << "a copy holds the same identity";
   EXPECT_EQ(storedSession(), (ordered_json{{"uid", "uid-1"}, {"refreshToken", "refresh-1"}}));
   const auto signUp = server.requestsTo(QString::fromLatin1(FakeIdentityService::kSignUpPath));
   ASSERT_EQ(signUp.size(), 1u);
@@ -90,7 +93,7 @@ TEST_F(RestAuthSessionTest, AStoredSessionIsRestoredOrReplacedWhenIncomplete) {
       EXPECT_EQ(storedSession()["refreshToken"], identity->lastRefreshToken().toStdString()) << "rewritten";
       EXPECT_TRUE(logged.contains(RestAuthSession::kCreated));
     } else {
-      EXPECT_EQ(RestAuthSession::uid(), QStringLiteral("uid-7"));
+      EXPECT_EQ(session.uid(), QStringLiteral("uid-7"));
       EXPECT_TRUE(logged.contains(RestAuthSession::kRestored + "uid-7"));
     }
   }
@@ -101,11 +104,11 @@ TEST_F(RestAuthSessionTest, ARestoredIdentityRefreshesOnceForSimultaneousCallers
   identity->addRefreshToken(QStringLiteral("refresh/7+x"), QStringLiteral("uid-7"));
   signedUp();
   EXPECT_EQ(identity->signUpCount(), 0);
-  EXPECT_EQ(RestAuthSession::idTokenExpiry(), QDateTime::fromSecsSinceEpoch(0)) << "no request at start";
+  EXPECT_EQ(session.idTokenExpiry(), QDateTime::fromSecsSinceEpoch(0)) << "no request at start";
 
-  auto a = cloud_test::start(RestAuthSession::getIdToken());
-  auto b = cloud_test::start(RestAuthSession::getIdToken());
-  auto c = cloud_test::start(CloudIdentity::idToken());
+  auto a = cloud_test::start(session.getIdToken());
+  auto b = cloud_test::start(session.getIdToken());
+  auto c = cloud_test::start(RestAuthSession(session).getIdToken());
   ASSERT_TRUE(waitUntil([&] { return a->done && b->done && c->done; }));
   EXPECT_EQ(identity->refreshCount(), 1);
   EXPECT_EQ(*a->value, identity->lastIdToken());
@@ -183,7 +186,7 @@ TEST_F(RestAuthSessionTest, AFailedRefreshAnswersNoneAndTheNextCallTriesAgain) {
 TEST_F(RestAuthSessionTest, AnOfflineStartGivesUpAfterFifteenSecondsAndRequestsGoWithoutToken) {
   server.setFault(QString::fromLatin1(FakeIdentityService::kSignUpPath), Fault::delay(600'000));
   server.setTimeSource(&clock);
-  auto init = cloud_test::start(RestAuthSession::init());
+  auto init = cloud_test::start(session.init());
   ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
   clock.advance(14'999);
   testing_support::drainEvents();
@@ -191,8 +194,8 @@ TEST_F(RestAuthSessionTest, AnOfflineStartGivesUpAfterFifteenSecondsAndRequestsG
   clock.advance(1);
   ASSERT_TRUE(waitUntil([&] { return init->done; }));
   EXPECT_FALSE(init->error);
-  EXPECT_FALSE(RestAuthSession::hasIdentity());
-  EXPECT_EQ(CloudIdentity::uid(), std::nullopt);
+  EXPECT_FALSE(session.hasIdentity());
+  EXPECT_EQ(session.uid(), std::nullopt);
   EXPECT_FALSE(QFile::exists(sessionFile()));
   EXPECT_TRUE(logText().contains(RestAuthSession::kSignUpFailed));
 
@@ -203,14 +206,14 @@ TEST_F(RestAuthSessionTest, AnOfflineStartGivesUpAfterFifteenSecondsAndRequestsG
 
   // Later the sign-up can run again; callers asking at once share it.
   server.clearFaults();
-  auto first = cloud_test::start(RestAuthSession::signUp());
-  auto second = cloud_test::start(RestAuthSession::signUp());
+  auto first = cloud_test::start(session.signUp());
+  auto second = cloud_test::start(session.signUp());
   ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
   EXPECT_TRUE(*first->value);
   EXPECT_TRUE(*second->value);
   const QString signUpPath = QString::fromLatin1(FakeIdentityService::kSignUpPath);
   EXPECT_EQ(server.requestCount(signUpPath), 2);
-  EXPECT_TRUE(runTask(RestAuthSession::signUp()));
+  EXPECT_TRUE(runTask(session.signUp()));
   EXPECT_EQ(server.requestCount(signUpPath), 2) << "an identity is held";
 }
 
@@ -255,4 +258,18 @@ TEST_F(RestAuthSessionTest, NoSecretReachesTheLog) {
                                 QStringLiteral("refresh-1"), identity->lastIdToken(), QStringLiteral("id-token-1")}) {
     EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
   }
+}
+
+TEST(RestAuthSessionNetwork, EachSessionHasItsOwnManagerAndTakesItAlong) {
+  QPointer<QNetworkAccessManager> first;
+  {
+    RestAuthSession a;
+    RestAuthSession b;
+    first = a.network();
+    ASSERT_TRUE(first);
+    EXPECT_NE(b.network(), first.data());
+    EXPECT_EQ(RestAuthSession(a).network(), first.data()) << "copies share it";
+    EXPECT_EQ(first->thread(), QThread::currentThread());
+  }
+  EXPECT_TRUE(first.isNull());
 }

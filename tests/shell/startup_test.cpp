@@ -405,10 +405,11 @@ TEST_F(StartupTest, AnIdentityServiceThatDoesNotAnswerDoesNotHoldTheWindow) {
 
   AppStartup& s = start();
   ASSERT_TRUE(s.isMounted());
+  RestAuthSession auth = s.cloudClients().auth;
   EXPECT_TRUE(held.size() == 1 || waitUntil([&] { return !held.empty(); }));
   // The start-up did not wait for the identity service: the splash runs its
   // local steps on (its pauses on the test clock) with no identity yet.
-  EXPECT_FALSE(RestAuthSession::hasIdentity());
+  EXPECT_FALSE(auth.hasIdentity());
   const auto lastStep = [this] {
     const SplashScreen* splash = view.findChild<SplashScreen*>();
     return splash && splash->statusText() == QStringLiteral("Iniciando Tallora...");
@@ -419,7 +420,7 @@ TEST_F(StartupTest, AnIdentityServiceThatDoesNotAnswerDoesNotHoldTheWindow) {
         return lastStep();
       },
       30'000));
-  EXPECT_FALSE(RestAuthSession::hasIdentity());
+  EXPECT_FALSE(auth.hasIdentity());
   // The sign-up left running in the background ends on its request timeout (on
   // the test clock) before the start-up goes, so nothing waiting on it outlives
   // this test's state.
@@ -430,7 +431,7 @@ TEST_F(StartupTest, AnIdentityServiceThatDoesNotAnswerDoesNotHoldTheWindow) {
       },
       30'000));
   endStartup();
-  RestAuthSession::reset();
+  auth.reset();
 }
 
 TEST_F(StartupTest, ReportEmailsLeaveForTheConfiguredFunctionsEndpoint) {

@@ -66,18 +66,18 @@ protected:
     server.setTimeSource(&clock);
     store->setTimeSource(&clock);
     server.start();
-    FirestoreRestClient::configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock});
-    RestAuthSession::configure({server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"),
-                                dir.filePath(QString::fromLatin1(RestAuthSession::kFileName)), &network, &clock});
+    session.configure({server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"),
+                       dir.filePath(QString::fromLatin1(RestAuthSession::kFileName)), &network, &clock});
+    FirestoreRestClient::configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock, session});
     CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
-        server.functionsBaseUrl(), [] { return CloudIdentity::idToken(); }, &network));
+        server.functionsBaseUrl(), [auth = session] { return auth.getIdToken(); }, &network));
     InstallationId::set(QStringLiteral("inst-1"));
   }
   ~SupportChatFixture() override {
     container.reset();
     CallableFunctionClient::setShared(nullptr);
     InstallationId::clear();
-    RestAuthSession::reset();
+    session.reset();
     FirestoreRestClient::reset();
     server.stop();
     testing_support::drainEvents();
@@ -86,8 +86,8 @@ protected:
   }
 
   // The installation's anonymous identity, as after a first start.
-  void signedUp() { runTask(RestAuthSession::init()); }
-  QString uid() const { return CloudIdentity::uid().value_or(QString()); }
+  void signedUp() { runTask(session.init()); }
+  QString uid() const { return session.uid().value_or(QString()); }
 
   Ref ref() {
     if (!container) container = std::make_unique<ProviderContainer>(overrides);
@@ -136,6 +136,7 @@ protected:
   testing_support::TestEngine platform;
   QNetworkAccessManager network;
   fake_cloud::FakeCloudServer server;
+  RestAuthSession session;
   fake_cloud::FakeIdentityService* identity = nullptr;
   fake_cloud::FakeDocumentStore* store = nullptr;
   fake_cloud::FakeSupportChat* support = nullptr;

@@ -246,7 +246,9 @@ TEST_F(RegisterSyncTest, FlushPendingWaitsForSendsAtMostEightSeconds) {
 
 TEST_F(RegisterSyncTest, ASendOutlivesTheContainerItWasStartedFrom) {
   // The exit drops the container while sends are still out: they end on their own.
-  auto other = std::make_unique<ProviderContainer>();
+  // It sends under the fixture's identity, which its cloud clients hold.
+  auto other = std::make_unique<ProviderContainer>(
+      std::vector<ProviderOverride>{cloudClientsProvider.overrideWith([this](Ref&) { return clients(); })});
   server.clearLog();
   server.setFault(commitPath(), Fault::delay(2000).times(1));
   auto out = start(other->read(cloudRegisterSyncProvider)
@@ -321,7 +323,7 @@ TEST_F(RegisterSyncTest, ADamagedQueueIsSetAsideAndNewEntriesAreKept) {
 }
 
 TEST_F(RegisterSyncTest, WithoutIdentityRegisterSendsStayQueuedUntilAPassAfterSignUp) {
-  RestAuthSession::reset();
+  session.reset();
   configureSession();
   server.clearLog();
   movement(14, 200.0, "add");

@@ -29,14 +29,15 @@ constexpr const char* kBusiness = "negocio1";
 
 class SyncTest : public SalesTest, public cloud_test::CloudFixture {
 protected:
-  SyncTest() : functions_(server) {
+  // The container's cloud clients are the fixture's, pointed at the fake cloud.
+  SyncTest() : SalesTest({cloudClientsProvider.overrideWith([this](Ref&) { return clients(); })}), functions_(server) {
     server.function("notifyClosureClosed", [this](const ordered_json& data, const fake_cloud::HttpRequest&) {
       notices.push_back(data);
       return fake_cloud::HttpResponse::callableResult({{"ok", true}});
     });
     signedUp();
     // Claimed already, so the next commit a test breaks is the sale's.
-    runTask(ref().read(cloudSessionProvider).claimBusiness(QString::fromLatin1(kBusiness), *CloudIdentity::uid()));
+    runTask(ref().read(cloudSessionProvider).claimBusiness(QString::fromLatin1(kBusiness), *session.uid()));
     cash_ = addMethod(QStringLiteral("Efectivo"));
     card_ = addMethod(QStringLiteral("Tarjeta de crédito"));
     closure_ = openRegister();

@@ -185,3 +185,14 @@ TEST_F(SyncRepairTest, AFailedRepairLeavesItsPreferenceUnsetAndSyncOffOnlySetsIt
     EXPECT_TRUE(synced(recent));
   }
 }
+
+TEST_F(SyncPassTest, APassWhoseManagerEndedStopsQuietlyAtItsNextStep) {
+  pendingSales(3);
+  auto manager = newManager();
+  auto pass = cloud_test::start(manager->processPendingSales());
+  ASSERT_FALSE(pass->done) << "the pass waits on its first step";
+  manager.reset();
+  EXPECT_TRUE(waitFor([&] { return pass->done; }));
+  EXPECT_EQ(count("invoices", "is_synced = 0"), 3) << "nothing was sent once the manager ended";
+  EXPECT_FALSE(logText().contains(QStringLiteral("Error general en SyncManager")));
+}

@@ -78,8 +78,24 @@ TEST_F(SyncTest, LandedThenVoidedBeforeThePassIsReversedBeforeItIsMarked) {
   EXPECT_EQ(closingField("totalVenta"), ordered_json::parse(R"({"doubleValue":0.0})"));
 }
 
+TEST_F(SyncTest, EachContainerHoldsItsOwnCloudIdentity) {
+  // This container's clients are the fixture's, signed up; another's start
+  // empty and sign up on their own without touching these.
+  ProviderContainer other;
+  RestAuthSession otherAuth = other.ref().read(cloudClientsProvider).auth;
+  EXPECT_FALSE(otherAuth.isConfigured());
+  EXPECT_FALSE(otherAuth.hasIdentity());
+  otherAuth.configure({server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"),
+                       dir.filePath(QStringLiteral("otra_sesion.json")), &network, &clock});
+  EXPECT_TRUE(runTask(other.ref().read(cloudSessionProvider).clients().auth.signUp()));
+  ASSERT_TRUE(otherAuth.uid() && session.uid());
+  EXPECT_NE(*otherAuth.uid(), *session.uid());
+  EXPECT_EQ(ref().read(cloudSessionProvider).clients().auth.uid(), session.uid());
+  EXPECT_EQ(identity->signUpCount(), 2);
+}
+
 TEST_F(SyncTest, WithoutIdentityTheSaleWaitsAndAPassSignsUpAndSendsIt) {
-  RestAuthSession::reset();
+  session.reset();
   configureSession();  // an offline start: nothing held
   const qint64 id = sell(1, cash_, QStringLiteral("Efectivo"));
   ASSERT_TRUE(waitFor([&] { return logText().contains(QStringLiteral("Sin sesión de Firebase Auth.")); }));
@@ -87,7 +103,7 @@ TEST_F(SyncTest, WithoutIdentityTheSaleWaitsAndAPassSignsUpAndSendsIt) {
   EXPECT_FALSE(store->contains(saleDoc(id)));
 
   pass();
-  EXPECT_TRUE(RestAuthSession::hasIdentity());
+  EXPECT_TRUE(session.hasIdentity());
   EXPECT_TRUE(synced(id));
   EXPECT_EQ(closingField("cantidadFacturas"), ordered_json::parse(R"({"integerValue":"1"})"));
   EXPECT_EQ(store->field("negocios/negocio1", "envioPendiente.cantidad"),

@@ -36,7 +36,7 @@ constexpr auto kWriteTimeout = 15s;
 constexpr auto kNoticeTimeout = 20s;
 constexpr qint64 kNoticeWaitsMs[] = {0, 5000, 20000};
 
-QString errorText() { return RestAuthSession::redact(currentExceptionText()); }
+QString errorText(const RegisterState& d) { return d->session.clients().auth.redact(currentExceptionText()); }
 
 // Local date-time as ISO-8601 text without zone.
 QString localIso(const QDateTime& at) { return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")); }
@@ -118,7 +118,7 @@ QCoro::Task<void> queuedSend(RegisterState d, RegisterSend send) {
       if (done && send.sent) send.sent();
     }
   } catch (...) {
-    error = errorText();
+    error = errorText(d);
   }
   if (!error.isEmpty()) LocalLogService::log(send.failedLog, error);
   release();
@@ -201,7 +201,8 @@ QCoro::Task<bool> writeReport(QString path, qint64 closureId, ordered_json repor
   co_return true;
 }
 
-QCoro::Task<void> notifyClosed(QString businessId, qint64 closureId, std::optional<QDateTime> closedAt) {
+QCoro::Task<void> notifyClosed(RestAuthSession auth, QString businessId, qint64 closureId,
+                               std::optional<QDateTime> closedAt) {
   TimeSource& clock = TimeSource::current();
   const QDateTime reference = closedAt.value_or(clock.localNow());
   const bool expired = reference.toLocalTime().date() != clock.localNow().date();
@@ -218,7 +219,7 @@ QCoro::Task<void> notifyClosed(QString businessId, qint64 closureId, std::option
       co_await std::move(call);
       co_return;
     } catch (...) {
-      error = errorText();
+      error = auth.redact(currentExceptionText());
     }
     LocalLogService::log(QStringLiteral("⚠️ No se pudo avisar el cierre #%1 a la app móvil").arg(closureId),
                          error);
@@ -319,7 +320,7 @@ QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 clos
   send.id = id;
   if (!businessId.isEmpty()) send.entry = ordered_json{{"businessId", businessId.toStdString()}, {"report", report}};
   send.write = [closureId, report](QString path) { return writeReport(path, closureId, report); };
-  send.sent = [businessId, closureId, id, report] {
+  send.sent = [auth = d->session.clients().auth, businessId, closureId, id, report] {
     LocalLogService::log(QStringLiteral("☁️ Reporte del cierre #") + id +
                          QStringLiteral(" enviado a la app móvil."));
     const auto closed = report.is_object() ? report.find("closedAt") : report.end();
@@ -327,7 +328,7 @@ QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 clos
     if (report.is_object() && closed != report.end())
       closedText = closed->is_string() ? QString::fromStdString(closed->get<std::string>())
                                        : QString::fromStdString(closed->dump());
-    detach(notifyClosed(businessId, closureId, parseLocal(closedText)),
+    detach(notifyClosed(auth, businessId, closureId, parseLocal(closedText)),
            QStringLiteral("CloudRegisterSync::notifyClosureClosed"));
   };
   send.failedLog = QStringLiteral("⚠️ Reporte del cierre #") + id + QStringLiteral(" quedó pendiente de envío");
@@ -369,7 +370,7 @@ QCoro::Task<void> resendQueue(RegisterState d, QString queue, Resend resend, QSt
     });
     co_await std::move(loop);
   } catch (...) {
-    error = errorText();
+    error = errorText(d);
   }
   if (!error.isEmpty()) LocalLogService::log(failedLog, error);
 }
@@ -426,5 +427,5 @@ QCoro::Task<void> CloudRegisterSync::retryPendingCashMovements() const { return 
 
 QCoro::Task<void> CloudRegisterSync::notifyClosureClosed(QString businessId, qint64 closureId,
                                                          std::optional<QDateTime> closedAt) const {
-  return notifyClosed(std::move(businessId), closureId, std::move(closedAt));
+  return notifyClosed(d_->session.clients().auth, std::move(businessId), closureId, std::move(closedAt));
 }

@@ -17,16 +17,17 @@ QCoro::Task<void> claim(std::shared_ptr<std::map<QString, QString>> claimed, QSt
   (*claimed)[businessId] = uid;
 }
 
-QCoro::Task<std::optional<QString>> closurePath(std::optional<QString> businessId, qint64 closureId) {
-  const std::optional<QString> uid = CloudIdentity::uid();
+QCoro::Task<std::optional<QString>> closurePath(CloudClients clients, std::optional<QString> businessId,
+                                                qint64 closureId) {
+  const std::optional<QString> uid = clients.auth.uid();
   if (!businessId || businessId->trimmed().isEmpty() || !uid) co_return std::nullopt;
   auto write = FirestoreRestClient::set(businessPath(*businessId), CloudMap{{"ownerUid", *uid}}, true);
   co_await std::move(write);
   co_return businessPath(*businessId) + QStringLiteral("/ventas_por_cierre/cierre_%1").arg(closureId);
 }
 
-QCoro::Task<void> pendingCount(QString businessId, int count) {
-  const std::optional<QString> uid = CloudIdentity::uid();
+QCoro::Task<void> pendingCount(CloudClients clients, QString businessId, int count) {
+  const std::optional<QString> uid = clients.auth.uid();
   if (!uid) co_return;
   try {
     auto write = FirestoreRestClient::set(
@@ -42,7 +43,7 @@ QCoro::Task<void> pendingCount(QString businessId, int count) {
 
 }  // namespace
 
-CloudSession::CloudSession() : claimed_(std::make_shared<Claims>()) {}
+CloudSession::CloudSession(CloudClients clients) : clients_(std::move(clients)), claimed_(std::make_shared<Claims>()) {}
 
 QCoro::Task<void> CloudSession::claimBusiness(QString businessId, QString uid) const {
   return claim(claimed_, std::move(businessId), std::move(uid));
@@ -50,9 +51,9 @@ QCoro::Task<void> CloudSession::claimBusiness(QString businessId, QString uid) c
 
 QCoro::Task<std::optional<QString>> CloudSession::lookUpClosurePath(std::optional<QString> businessId,
                                                                     qint64 closureId) const {
-  return closurePath(std::move(businessId), closureId);
+  return closurePath(clients_, std::move(businessId), closureId);
 }
 
 QCoro::Task<void> CloudSession::reportPendingCount(QString businessId, int count) const {
-  return pendingCount(std::move(businessId), count);
+  return pendingCount(clients_, std::move(businessId), count);
 }

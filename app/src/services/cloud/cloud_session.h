@@ -1,8 +1,9 @@
 #pragma once
 // The business document under this installation's anonymous identity: its
 // owner, written once per business and identity in a run, the register
-// closing documents' paths and the pending-sales counter. Copies share what
-// was claimed. UI thread only.
+// closing documents' paths and the pending-sales counter, over one app root's
+// cloud clients (which the mirrors reach through it). Copies share what was
+// claimed. UI thread only.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -10,9 +11,13 @@
 #include <memory>
 #include <optional>
 
+#include "services/cloud/cloud_clients.h"
+
 class CloudSession {
 public:
-  CloudSession();
+  explicit CloudSession(CloudClients clients);
+
+  const CloudClients& clients() const { return clients_; }
 
   // Writes the owner once per business and user per run.
   QCoro::Task<void> claimBusiness(QString businessId, QString uid) const;
@@ -24,5 +29,6 @@ public:
 
 private:
   using Claims = std::map<QString, QString>;  // business id → owner written in this run
+  CloudClients clients_;
   std::shared_ptr<Claims> claimed_;
 };

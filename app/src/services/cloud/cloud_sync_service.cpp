@@ -84,7 +84,6 @@ CloudMap saleDocument(qint64 invoiceId, CloudValue at, int hour, double total, c
                   {"metodos_pago", listOf(payments)}};
 }
 
-QString syncErrorText() { return RestAuthSession::redact(currentExceptionText()); }
 
 }  // namespace
 
@@ -98,6 +97,12 @@ struct CloudSyncService::State {
 };
 
 using SyncState = std::shared_ptr<CloudSyncService::State>;
+
+namespace {
+
+QString syncErrorText(const SyncState& d) { return d->session.clients().auth.redact(currentExceptionText()); }
+
+}  // namespace
 
 CloudSyncService::CloudSyncService(CloudSession session, CloudSyncQueues queues, CloudSendTracker sends)
     : d_(std::make_shared<State>(State{std::move(session), std::move(queues), std::move(sends), {}, {}})) {}
@@ -135,7 +140,7 @@ QCoro::Task<void> commitSale(SyncState d, QString businessId, QString userName, 
     LocalLogService::log(CloudSyncService::kNoBusinessId);
     throw SyncStateError("BusinessId nulo o vacío.");
   }
-  const std::optional<QString> uid = CloudIdentity::uid();
+  const std::optional<QString> uid = d->session.clients().auth.uid();
   if (!uid) {
     LocalLogService::log(CloudSyncService::kNoUid);
     throw SyncStateError(CloudSyncService::kNoSession.toStdString());
@@ -188,7 +193,7 @@ QCoro::Task<SaleSyncOutcome> mirrorSale(SyncState d, QString businessId, QString
     d->voidedWhileLive.erase(voided);
   }
   if (failure) {
-    const QString error = RestAuthSession::redact(exceptionText(failure));
+    const QString error = d->session.clients().auth.redact(exceptionText(failure));
     LocalLogService::log(CloudSyncService::kSaleSyncFailed, error);
     Console::print(QStringLiteral("⚠️ Error sincronizando venta: ") + error);
     // Its document may have landed anyway (lost answer): the void's reversal
@@ -299,7 +304,7 @@ QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QS
                                           {"payments", std::move(recorded)}});
   co_await std::move(save);
   const std::function<void()> release = d->sends.track();
-  if (!CloudIdentity::uid()) {
+  if (!d->session.clients().auth.uid()) {
     LocalLogService::log(QStringLiteral("☁️ [Internal] Abortando reversión: sin uid de Firebase Auth."));
     release();
     co_return;
@@ -314,7 +319,7 @@ QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QS
       co_await std::move(remove);
     }
   } catch (...) {
-    error = syncErrorText();
+    error = syncErrorText(d);
   }
   if (!error.isEmpty()) {
     LocalLogService::log(CloudSyncService::kVoidFailed, error);
@@ -362,7 +367,7 @@ std::vector<RestWrite> groupWrites(const QString& businessId, const SaleGroup& g
 QCoro::Task<QList<qint64>> sendBatch(SyncState d, QString businessId, std::vector<PendingCloudSale> sales) {
   QList<qint64> done;
   if (sales.empty()) co_return done;
-  const std::optional<QString> uid = CloudIdentity::uid();
+  const std::optional<QString> uid = d->session.clients().auth.uid();
   if (!uid) throw SyncStateError(CloudSyncService::kNoSession.toStdString());
   auto claim = d->session.claimBusiness(businessId, *uid);
   co_await std::move(claim);
@@ -434,7 +439,7 @@ QCoro::Task<void> resendReversals(SyncState d) {
     });
     co_await std::move(loop);
   } catch (...) {
-    error = syncErrorText();
+    error = syncErrorText(d);
   }
   if (!error.isEmpty())
     LocalLogService::log(QStringLiteral("⚠️ No se pudieron reintentar las reversiones de ventas anuladas"), error);

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "base/json/json_text.h"
-#include "services/cloud/rest_auth_session.h"
 
 using nlohmann::ordered_json;
 
@@ -25,8 +24,6 @@ std::optional<FirestoreConfig>& config() {
   static std::optional<FirestoreConfig> c;
   return c;
 }
-
-QNetworkAccessManager* network() { return config() && config()->network ? config()->network : cloudNetworkManager(); }
 
 QString endpoint() {
   QString url = config() ? config()->endpoint : QString();
@@ -65,6 +62,8 @@ QString segmentsText(const QStringList& segments) {
 
 QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<ordered_json> body,
                                    std::chrono::milliseconds timeout, bool notFoundIsNone) {
+  // Held across the request: without a configured manager the identity's is used.
+  const RestAuthSession auth = FirestoreRestClient::auth();
   auto headers = FirestoreRestClient::requestHeaders();
   HttpRequestData request;
   request.method = method;
@@ -73,7 +72,8 @@ QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<or
   if (body) request.body = QByteArray::fromStdString(body->dump());
   request.maxAnswerBytes = FirestoreRestClient::kMaxAnswerBytes;
   request.expectJson = true;
-  auto send = sendHttpRequest(network(), std::move(request), timeout, FirestoreRestClient::timeSource());
+  QNetworkAccessManager* network = config() && config()->network ? config()->network : auth.network();
+  auto send = sendHttpRequest(network, std::move(request), timeout, FirestoreRestClient::timeSource());
   const HttpResponseData response = co_await std::move(send);
   // A missing document is an answer, whatever the body (an HTML page included).
   if (notFoundIsNone && response.status == 404) co_return ordered_json(ordered_json::value_t::discarded);
@@ -99,6 +99,8 @@ bool FirestoreRestClient::isConfigured() { return config().has_value(); }
 TimeSource* FirestoreRestClient::timeSource() {
   return config() && config()->time ? config()->time : &TimeSource::current();
 }
+
+RestAuthSession FirestoreRestClient::auth() { return config() ? config()->auth : RestAuthSession(); }
 
 QString FirestoreRestClient::documentsRoot() {
   return QStringLiteral("projects/") + (config() ? config()->projectId : QString()) +
@@ -281,7 +283,7 @@ ordered_json FirestoreRestClient::check(const HttpResponseData& response) {
 QCoro::Task<HttpHeaderList> FirestoreRestClient::requestHeaders() {
   HttpHeaderList headers;
   headers.emplaceBack("Content-Type", "application/json");
-  auto ask = RestAuthSession::getIdToken();
+  auto ask = auth().getIdToken();
   const std::optional<QString> token = co_await std::move(ask);
   if (token && !token->isEmpty()) headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
   co_return headers;

@@ -28,14 +28,16 @@
 #include "base/time/time_source.h"
 #include "services/cloud/cloud_value.h"
 #include "services/cloud/http_transport.h"
+#include "services/cloud/rest_auth_session.h"
 
 class QNetworkAccessManager;
 
 struct FirestoreConfig {
   QString endpoint;  // REST host, e.g. "https://firestore.example"; no trailing "/"
   QString projectId;
-  QNetworkAccessManager* network = nullptr;  // none: the shared cloud manager
+  QNetworkAccessManager* network = nullptr;  // none: the identity's (RestAuthSession::network())
   TimeSource* time = nullptr;                // none: TimeSource::current()
+  RestAuthSession auth{};                    // whose bearer token each request carries
 };
 
 // The store answered with a status other than 200 (and other than 404 for get).
@@ -221,6 +223,8 @@ public:
   static QCoro::Task<HttpHeaderList> requestHeaders();
 
   static TimeSource* timeSource();
+  // The identity the configuration names (an empty one without configuration).
+  static RestAuthSession auth();
 };
 
 // The operations the mirroring uses, forwarded to the client.

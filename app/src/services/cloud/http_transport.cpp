@@ -205,8 +205,9 @@ HttpResponseData takeHttpResponse(QNetworkReply* reply, QByteArray body) {
   return response;
 }
 
-QNetworkAccessManager* cloudNetworkManager() {
-  static QPointer<QNetworkAccessManager> manager;
-  if (!manager) manager = new QNetworkAccessManager(QCoreApplication::instance());
-  return manager;
+OwnedNetworkManager::~OwnedNetworkManager() { delete manager_.data(); }
+
+QNetworkAccessManager* OwnedNetworkManager::get() {
+  if (!manager_) manager_ = new QNetworkAccessManager(QCoreApplication::instance());
+  return manager_;
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QPair>
+#include <QPointer>
 #include <QUrl>
 #include <chrono>
 #include <stdexcept>
@@ -80,9 +81,21 @@ private:
 QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, HttpRequestData request,
                                               std::chrono::milliseconds timeout, TimeSource* time = nullptr);
 
-// The process's network manager for the cloud clients, made on first use and
-// owned by the application object (a static one would outlive it).
-QNetworkAccessManager* cloudNetworkManager();
+// A network manager made on first use, on the thread that asks (the UI
+// thread), for the cloud clients of one owner. It goes with its holder, or with
+// the application object when that goes first.
+class OwnedNetworkManager {
+public:
+  OwnedNetworkManager() = default;
+  ~OwnedNetworkManager();
+  OwnedNetworkManager(const OwnedNetworkManager&) = delete;
+  OwnedNetworkManager& operator=(const OwnedNetworkManager&) = delete;
+
+  QNetworkAccessManager* get();
+
+private:
+  QPointer<QNetworkAccessManager> manager_;
+};
 
 // The answer of a finished reply. Throws HttpTransportError when no answer
 // with a status arrived. `body` is what was read while it arrived.

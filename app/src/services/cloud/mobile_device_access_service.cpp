@@ -93,7 +93,7 @@ QCoro::Task<bool> MobileDeviceAccessService::setStatus(QString businessId, QStri
     } catch (...) {
       error = currentExceptionText();
     }
-    LocalLogService::log(kAnswerFailed + deviceId, RestAuthSession::redact(error));
+    LocalLogService::log(kAnswerFailed + deviceId, FirestoreRestClient::auth().redact(error));
     auto pause = deviceClock().sleep(kStatusRetryStepMs * attempt);
     co_await std::move(pause);
   }
@@ -101,7 +101,7 @@ QCoro::Task<bool> MobileDeviceAccessService::setStatus(QString businessId, QStri
 }
 
 QCoro::Task<void> MobileDeviceAccessService::enableApproval(QString businessId) {
-  const std::optional<QString> uid = CloudIdentity::uid();
+  const std::optional<QString> uid = FirestoreRestClient::auth().uid();
   if (!uid) co_return;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     QString error;
@@ -113,7 +113,7 @@ QCoro::Task<void> MobileDeviceAccessService::enableApproval(QString businessId) 
     } catch (...) {
       error = currentExceptionText();
     }
-    LocalLogService::log(kApprovalFailed, RestAuthSession::redact(error));
+    LocalLogService::log(kApprovalFailed, FirestoreRestClient::auth().redact(error));
     auto pause = deviceClock().sleep(kApprovalRetryWaitMs);
     co_await std::move(pause);
   }

@@ -24,41 +24,28 @@ const QString RestAuthSession::kSignUpFailed = QStringLiteral("❌ Error al crea
 const QString RestAuthSession::kRefreshFailed = QStringLiteral("⚠️ [RestAuth] No se pudo renovar el token");
 const QString RestAuthSession::kSaveFailed = QStringLiteral("⚠️ [RestAuth] No se pudo guardar la sesión");
 
-namespace {
-
-struct Session {
+// What a session and its calls in flight share.
+struct RestAuthSession::State {
   std::optional<RestAuthConfig> config;
   std::optional<QString> uid;
   std::optional<QString> refreshToken;
   std::optional<QString> idToken;
   QDateTime idTokenExpiry = QDateTime::fromSecsSinceEpoch(0);
   quint64 generation = 0;  // bumped by configure/reset, so a late answer of an old run is dropped
+  // The sign-up and the refresh shared by concurrent callers.
+  SharedOperation<bool> signUpInFlight;
+  SharedOperation<std::optional<QString>> refreshInFlight;
+  // The manager of the clients that share this identity, unless the configuration names one.
+  OwnedNetworkManager ownNetwork;
+
+  bool hasIdentity() const { return uid.has_value() && refreshToken.has_value(); }
+  TimeSource& clock() const { return config && config->time ? *config->time : TimeSource::current(); }
+  QNetworkAccessManager* network() { return config && config->network ? config->network : ownNetwork.get(); }
 };
 
-Session& session() {
-  static Session s;
-  return s;
-}
+namespace {
 
-SharedOperation<std::optional<QString>>& refreshInFlight() {
-  static SharedOperation<std::optional<QString>> op;
-  return op;
-}
-
-SharedOperation<bool>& signUpInFlight() {
-  static SharedOperation<bool> op;
-  return op;
-}
-
-TimeSource& sessionClock() {
-  const auto& config = session().config;
-  return config && config->time ? *config->time : TimeSource::current();
-}
-
-QNetworkAccessManager* authNetwork() {
-  const auto& config = session().config;
-  return config && config->network ? config->network : cloudNetworkManager();
-}
+using State = RestAuthSession::State;
 
 QString jsonString(const ordered_json& object, const char* key) {
   if (!object.is_object()) return {};
@@ -92,8 +79,9 @@ QString endpoint(const QString& base, const char* path, const QString& key) {
   return url + QLatin1String(path) + QString::fromLatin1(QUrl::toPercentEncoding(key));
 }
 
-QCoro::Task<bool> runSignUp() {
-  Session& s = session();
+QCoro::Task<bool> runSignUp(std::shared_ptr<State> state) {
+  State& s = *state;
+  const RestAuthSession session(state);
   if (!s.config) co_return false;
   const quint64 generation = s.generation;
   QString error;
@@ -105,10 +93,10 @@ QCoro::Task<bool> runSignUp() {
     request.body = R"({"returnSecureToken":true})";
     request.maxAnswerBytes = RestAuthSession::kMaxAnswerBytes;
     request.expectJson = true;
-    auto send = sendHttpRequest(authNetwork(), std::move(request),
-                                std::chrono::milliseconds(RestAuthSession::kRequestTimeoutMs), &sessionClock());
+    auto send = sendHttpRequest(s.network(), std::move(request),
+                                std::chrono::milliseconds(RestAuthSession::kRequestTimeoutMs), &s.clock());
     const HttpResponseData response = co_await std::move(send);
-    if (generation != session().generation) co_return false;
+    if (generation != s.generation) co_return false;
     const ordered_json answer = decodeObject(response.body);
     if (response.status != 200) {
       throw std::runtime_error(
@@ -119,53 +107,97 @@ QCoro::Task<bool> runSignUp() {
     if (uid.isEmpty() || refreshToken.isEmpty()) throw std::runtime_error("respuesta de signUp sin identidad");
     s.uid = uid;
     s.refreshToken = refreshToken;
-    RestAuthSession::setIdToken(jsonString(answer, "idToken"), jsonMember(answer, "expiresIn"));
+    session.setIdToken(jsonString(answer, "idToken"), jsonMember(answer, "expiresIn"));
   } catch (...) {
     error = currentExceptionText();
   }
   if (!error.isEmpty()) {
-    LocalLogService::log(RestAuthSession::kSignUpFailed, RestAuthSession::redact(error));
+    LocalLogService::log(RestAuthSession::kSignUpFailed, session.redact(error));
     co_return false;
   }
-  auto save = RestAuthSession::saveSession();
+  auto save = session.saveSession();
   co_await std::move(save);
-  LocalLogService::log(RestAuthSession::kCreated + session().uid.value_or(QString()));
+  LocalLogService::log(RestAuthSession::kCreated + s.uid.value_or(QString()));
   co_return true;
 }
 
-}  // namespace
-
-void RestAuthSession::configure(RestAuthConfig config) {
-  reset();
-  session().config = std::move(config);
+QCoro::Task<std::optional<QString>> runRefresh(std::shared_ptr<State> state) {
+  State& s = *state;
+  const RestAuthSession session(state);
+  if (!s.config || !s.refreshToken) co_return std::nullopt;
+  const quint64 generation = s.generation;
+  QString error;
+  bool rotated = false;
+  try {
+    HttpRequestData request;
+    request.method = "POST";
+    request.url = QUrl(endpoint(s.config->tokenEndpoint, "/v1/token?key=", s.config->webApiKey));
+    request.headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded");
+    request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(*s.refreshToken);
+    request.maxAnswerBytes = RestAuthSession::kMaxAnswerBytes;
+    request.expectJson = true;
+    auto send = sendHttpRequest(s.network(), std::move(request),
+                                std::chrono::milliseconds(RestAuthSession::kRequestTimeoutMs), &s.clock());
+    const HttpResponseData response = co_await std::move(send);
+    if (generation != s.generation) co_return std::nullopt;
+    const ordered_json answer = decodeObject(response.body);
+    if (response.status != 200) {
+      throw std::runtime_error(
+          (QStringLiteral("token %1: ").arg(response.status) + errorMessage(answer)).toStdString());
+    }
+    const QString idToken = jsonString(answer, "id_token");
+    if (idToken.isEmpty()) throw std::runtime_error("respuesta de token sin id_token");
+    session.setIdToken(idToken, jsonMember(answer, "expires_in"));
+    const QString next = jsonString(answer, "refresh_token");
+    if (!next.isEmpty() && next != s.refreshToken) {
+      s.refreshToken = next;
+      rotated = true;
+    }
+  } catch (...) {
+    error = currentExceptionText();
+  }
+  if (!error.isEmpty()) {
+    LocalLogService::log(RestAuthSession::kRefreshFailed, session.redact(error));
+    co_return std::nullopt;
+  }
+  std::optional<QString> token = s.idToken;
+  if (rotated) {
+    auto save = session.saveSession();
+    co_await std::move(save);
+  }
+  co_return token;
 }
 
-void RestAuthSession::reset() {
-  Session& s = session();
-  const quint64 generation = s.generation + 1;
-  s = Session{};
-  s.generation = generation;
+QCoro::Task<bool> runSharedSignUp(std::shared_ptr<State> state) {
+  if (state->hasIdentity()) co_return true;
+  if (!state->config) co_return false;
+  auto task = state->signUpInFlight.run([state] { return runSignUp(state); }, state);
+  const bool ok = co_await std::move(task);
+  co_return ok && state->hasIdentity();
 }
 
-bool RestAuthSession::isConfigured() { return session().config.has_value(); }
+QCoro::Task<std::optional<QString>> idTokenOf(std::shared_ptr<State> state) {
+  State& s = *state;
+  if (!s.refreshToken) co_return std::nullopt;
+  if (s.idToken && s.clock().localNow() < s.idTokenExpiry) {
+    std::optional<QString> token = s.idToken;
+    co_return token;
+  }
+  auto task = s.refreshInFlight.run([state] { return runRefresh(state); }, state);
+  std::optional<QString> token = co_await std::move(task);
+  co_return token;
+}
 
-std::optional<QString> RestAuthSession::uid() { return session().uid; }
-
-bool RestAuthSession::hasIdentity() { return session().uid.has_value() && session().refreshToken.has_value(); }
-
-QDateTime RestAuthSession::idTokenExpiry() { return session().idTokenExpiry; }
-
-QString RestAuthSession::sessionFile() { return session().config ? session().config->sessionFilePath : QString(); }
-
-QCoro::Task<void> RestAuthSession::init() {
+QCoro::Task<void> initSession(std::shared_ptr<State> state) {
   noteServiceCall(QStringLiteral("RestAuthSession::init"));
-  Session& s = session();
+  State& s = *state;
+  const RestAuthSession session(state);
   if (!s.config) co_return;
 
   // 1. What the store holds; a failure keeps what was read before it.
   QString error;
   try {
-    SecretStore store(sessionFile());
+    SecretStore store(session.sessionFile());
     auto read = store.read();
     const std::optional<QByteArray> content = co_await std::move(read);
     if (content) {
@@ -186,88 +218,81 @@ QCoro::Task<void> RestAuthSession::init() {
   } catch (...) {
     error = currentExceptionText();
   }
-  if (!error.isEmpty()) LocalLogService::log(kUnreadable, redact(error));
+  if (!error.isEmpty()) LocalLogService::log(RestAuthSession::kUnreadable, session.redact(error));
 
   // 2. A complete identity: the first getIdToken refreshes.
-  if (hasIdentity()) {
-    LocalLogService::log(kRestored + *s.uid);
+  if (s.hasIdentity()) {
+    LocalLogService::log(RestAuthSession::kRestored + *s.uid);
     co_return;
   }
   // 3-6. A new anonymous identity.
   s.uid.reset();
   s.refreshToken.reset();
-  auto signUpTask = signUp();
+  auto signUpTask = runSharedSignUp(state);
   co_await std::move(signUpTask);
 }
 
-QCoro::Task<bool> RestAuthSession::signUp() {
-  if (hasIdentity()) co_return true;
-  if (!session().config) co_return false;
-  auto task = signUpInFlight().run([] { return runSignUp(); });
-  const bool ok = co_await std::move(task);
-  co_return ok&& hasIdentity();
-}
-
-QCoro::Task<std::optional<QString>> RestAuthSession::getIdToken() {
-  Session& s = session();
-  if (!s.refreshToken) co_return std::nullopt;
-  if (s.idToken && sessionClock().localNow() < s.idTokenExpiry) {
-    std::optional<QString> token = s.idToken;
-    co_return token;
-  }
-  auto task = refreshInFlight().run([] { return refresh(); });
-  std::optional<QString> token = co_await std::move(task);
-  co_return token;
-}
-
-QCoro::Task<std::optional<QString>> RestAuthSession::refresh() {
-  Session& s = session();
-  if (!s.config || !s.refreshToken) co_return std::nullopt;
-  const quint64 generation = s.generation;
+QCoro::Task<void> saveSessionOf(std::shared_ptr<State> state) {
+  const State& s = *state;
+  ordered_json content = ordered_json::object();
+  content["uid"] = s.uid ? ordered_json(s.uid->toStdString()) : ordered_json();
+  content["refreshToken"] = s.refreshToken ? ordered_json(s.refreshToken->toStdString()) : ordered_json();
   QString error;
-  bool rotated = false;
   try {
-    HttpRequestData request;
-    request.method = "POST";
-    request.url = QUrl(endpoint(s.config->tokenEndpoint, "/v1/token?key=", s.config->webApiKey));
-    request.headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded");
-    request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(*s.refreshToken);
-    request.maxAnswerBytes = kMaxAnswerBytes;
-    request.expectJson = true;
-    auto send = sendHttpRequest(authNetwork(), std::move(request), std::chrono::milliseconds(kRequestTimeoutMs),
-                                &sessionClock());
-    const HttpResponseData response = co_await std::move(send);
-    if (generation != session().generation) co_return std::nullopt;
-    const ordered_json answer = decodeObject(response.body);
-    if (response.status != 200) {
-      throw std::runtime_error(
-          (QStringLiteral("token %1: ").arg(response.status) + errorMessage(answer)).toStdString());
-    }
-    const QString idToken = jsonString(answer, "id_token");
-    if (idToken.isEmpty()) throw std::runtime_error("respuesta de token sin id_token");
-    setIdToken(idToken, jsonMember(answer, "expires_in"));
-    const QString next = jsonString(answer, "refresh_token");
-    if (!next.isEmpty() && next != s.refreshToken) {
-      s.refreshToken = next;
-      rotated = true;
-    }
+    SecretStore store(s.config ? s.config->sessionFilePath : QString());
+    auto write = store.write(QByteArray::fromStdString(content.dump()));
+    co_await std::move(write);
   } catch (...) {
     error = currentExceptionText();
   }
-  if (!error.isEmpty()) {
-    LocalLogService::log(kRefreshFailed, redact(error));
-    co_return std::nullopt;
-  }
-  std::optional<QString> token = s.idToken;
-  if (rotated) {
-    auto save = saveSession();
-    co_await std::move(save);
-  }
-  co_return token;
+  if (!error.isEmpty()) LocalLogService::log(RestAuthSession::kSaveFailed, RestAuthSession(state).redact(error));
 }
 
-void RestAuthSession::setIdToken(QString token, const ordered_json& lifetime) {
-  Session& s = session();
+}  // namespace
+
+RestAuthSession::RestAuthSession() : state_(std::make_shared<State>()) {}
+
+RestAuthSession::RestAuthSession(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+void RestAuthSession::configure(RestAuthConfig config) {
+  reset();
+  state_->config = std::move(config);
+}
+
+void RestAuthSession::reset() {
+  State& s = *state_;
+  s.generation += 1;
+  s.config.reset();
+  s.uid.reset();
+  s.refreshToken.reset();
+  s.idToken.reset();
+  s.idTokenExpiry = QDateTime::fromSecsSinceEpoch(0);
+}
+
+bool RestAuthSession::isConfigured() const { return state_->config.has_value(); }
+
+std::optional<QString> RestAuthSession::uid() const { return state_->uid; }
+
+bool RestAuthSession::hasIdentity() const { return state_->hasIdentity(); }
+
+QDateTime RestAuthSession::idTokenExpiry() const { return state_->idTokenExpiry; }
+
+QNetworkAccessManager* RestAuthSession::network() const { return state_->network(); }
+
+QString RestAuthSession::sessionFile() const { return state_->config ? state_->config->sessionFilePath : QString(); }
+
+QCoro::Task<void> RestAuthSession::init() const { return initSession(state_); }
+
+QCoro::Task<bool> RestAuthSession::signUp() const { return runSharedSignUp(state_); }
+
+QCoro::Task<std::optional<QString>> RestAuthSession::getIdToken() const { return idTokenOf(state_); }
+
+QCoro::Task<std::optional<QString>> RestAuthSession::refresh() const { return runRefresh(state_); }
+
+QCoro::Task<void> RestAuthSession::saveSession() const { return saveSessionOf(state_); }
+
+void RestAuthSession::setIdToken(QString token, const ordered_json& lifetime) const {
+  State& s = *state_;
   // The services send the lifetime as decimal text; read it from its text form.
   const QString text = lifetime.is_string() ? QString::fromStdString(lifetime.get<std::string>())
                        : lifetime.is_number_integer() || lifetime.is_number_unsigned()
@@ -277,27 +302,11 @@ void RestAuthSession::setIdToken(QString token, const ordered_json& lifetime) {
   qint64 seconds = text.toLongLong(&ok);
   if (!ok) seconds = kDefaultLifetimeSeconds;
   s.idToken = token.isEmpty() ? std::nullopt : std::optional<QString>(std::move(token));
-  s.idTokenExpiry = sessionClock().localNow().addSecs(seconds - kExpiryMarginSeconds);
+  s.idTokenExpiry = s.clock().localNow().addSecs(seconds - kExpiryMarginSeconds);
 }
 
-QCoro::Task<void> RestAuthSession::saveSession() {
-  const Session& s = session();
-  ordered_json content = ordered_json::object();
-  content["uid"] = s.uid ? ordered_json(s.uid->toStdString()) : ordered_json();
-  content["refreshToken"] = s.refreshToken ? ordered_json(s.refreshToken->toStdString()) : ordered_json();
-  QString error;
-  try {
-    SecretStore store(sessionFile());
-    auto write = store.write(QByteArray::fromStdString(content.dump()));
-    co_await std::move(write);
-  } catch (...) {
-    error = currentExceptionText();
-  }
-  if (!error.isEmpty()) LocalLogService::log(kSaveFailed, redact(error));
-}
-
-QString RestAuthSession::redact(QString text) {
-  const Session& s = session();
+QString RestAuthSession::redact(QString text) const {
+  const State& s = *state_;
   const QString hidden = QStringLiteral("<oculto>");
   auto hide = [&](const QString& secret) {
     if (secret.isEmpty()) return;

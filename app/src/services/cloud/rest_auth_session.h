@@ -2,7 +2,15 @@
 // The anonymous cloud identity of this installation: its user id and refresh
 // token survive restarts in a protected store (SecretStore); a short-lived id
 // token is handed out as the bearer of every cloud request. Start-up awaits
-// init() before the window is shown. Process-wide, UI thread only.
+// init() before the window is shown. One per app root: the start-up configures
+// the one its provider container holds and hands it to the cloud clients.
+// Copies share one identity, and a call in flight keeps what it uses, so it
+// may outlive every copy. UI thread only.
+//
+//   RestAuthSession auth;
+//   auth.configure({identity, token, key, file});
+//   co_await auth.init();
+//   std::optional<QString> bearer = co_await auth.getIdToken();
 //
 // No token, key or session content ever reaches a log line or an error text.
 
@@ -10,6 +18,7 @@
 #include <QDateTime>
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -20,7 +29,7 @@ struct RestAuthConfig {
   QString tokenEndpoint;     // base of "/v1/token"
   QString webApiKey;
   QString sessionFilePath;                   // <application support>/rest_auth_session.json
-  QNetworkAccessManager* network = nullptr;  // none: the shared cloud manager
+  QNetworkAccessManager* network = nullptr;  // none: the session's own (network())
   TimeSource* time = nullptr;                // none: TimeSource::current()
 };
 
@@ -41,39 +50,44 @@ public:
   static const QString kRefreshFailed;  // "⚠️ [RestAuth] No se pudo renovar el token"
   static const QString kSaveFailed;     // "⚠️ [RestAuth] No se pudo guardar la sesión"
 
+  RestAuthSession();  // unconfigured: no identity, init() does nothing
+  struct State;
+  // Another handle on the session `state` belongs to.
+  explicit RestAuthSession(std::shared_ptr<State> state);
+
   // Sets where the identity lives and is asked for, and forgets any identity
   // held. Without a configuration there is no identity and init() does nothing.
-  static void configure(RestAuthConfig config);
-  static void reset();  // back to unconfigured, nothing held
-  static bool isConfigured();
+  void configure(RestAuthConfig config);
+  void reset();  // back to unconfigured, nothing held; a late answer is dropped
+  bool isConfigured() const;
 
   // Restores the stored identity or signs up anonymously. Never fails.
-  static QCoro::Task<void> init();
+  QCoro::Task<void> init() const;
   // The anonymous sign-up with its store and log line, shared by callers that
   // ask while one runs. Does nothing when an identity is held. Answers whether
   // an identity is held afterwards. Never fails.
-  static QCoro::Task<bool> signUp();
+  QCoro::Task<bool> signUp() const;
   // The id token, refreshed when missing or near its expiry (one refresh
   // shared by all callers); none without identity or when the refresh failed.
-  static QCoro::Task<std::optional<QString>> getIdToken();
+  QCoro::Task<std::optional<QString>> getIdToken() const;
 
-  static std::optional<QString> uid();
-  static bool hasIdentity();
-  static QDateTime idTokenExpiry();  // local; the epoch until a token was received
+  std::optional<QString> uid() const;
+  bool hasIdentity() const;
+  QDateTime idTokenExpiry() const;  // local; the epoch until a token was received
+  // The network manager of the clients that share this identity: the configured
+  // one, or one of its own made on first use and kept while any copy or call
+  // in flight holds the session (so a caller keeps a copy across its request).
+  QNetworkAccessManager* network() const;
 
   // Private steps, kept reachable for the tests.
-  static QString sessionFile();
-  static QCoro::Task<void> saveSession();
-  static QCoro::Task<std::optional<QString>> refresh();
-  static void setIdToken(QString token, const nlohmann::ordered_json& lifetime);
+  QString sessionFile() const;
+  QCoro::Task<void> saveSession() const;
+  QCoro::Task<std::optional<QString>> refresh() const;
+  void setIdToken(QString token, const nlohmann::ordered_json& lifetime) const;
 
   // `text` with every secret held (key, tokens) replaced, for logs and errors.
-  static QString redact(QString text);
-};
+  QString redact(QString text) const;
 
-// The facade the rest of the system asks.
-class CloudIdentity {
-public:
-  static std::optional<QString> uid() { return RestAuthSession::uid(); }
-  static QCoro::Task<std::optional<QString>> idToken() { return RestAuthSession::getIdToken(); }
+private:
+  std::shared_ptr<State> state_;
 };

@@ -4,8 +4,8 @@
 // next call after it ended starts a new run. UI thread only. The operation
 // must not throw (its callers answer a value for a failure).
 //
-//   static SharedOperation<std::optional<QString>> refresh;
-//   auto task = refresh.run([] { return doRefresh(); });
+//   SharedOperation<std::optional<QString>> refresh;   // a member of what shares it
+//   auto task = state->refresh.run([state] { return doRefresh(state); }, state);
 //   std::optional<QString> token = co_await std::move(task);
 
 #include <QCoro/QCoroTask>
@@ -23,12 +23,13 @@ class SharedOperation {
 public:
   bool isRunning() const { return current_ != nullptr; }
 
-  QCoro::Task<T> run(std::function<QCoro::Task<T>()> start) {
+  // `owner` keeps what holds this operation alive until the run ends.
+  QCoro::Task<T> run(std::function<QCoro::Task<T>()> start, std::shared_ptr<const void> owner) {
     std::shared_ptr<Run> run = current_;
     if (!run) {
       run = std::make_shared<Run>();
       current_ = run;
-      detach(drive(this, run, start()), QStringLiteral("SharedOperation"));
+      detach(drive(this, std::move(owner), run, start()), QStringLiteral("SharedOperation"));
     }
     return wait(run);
   }
@@ -55,8 +56,9 @@ private:
     co_return value;
   }
 
-  // The owner lives for the process (a static), so the plain pointer is safe.
-  static QCoro::Task<void> drive(SharedOperation* owner, std::shared_ptr<Run> run, QCoro::Task<T> task) {
+  // `keep` holds what holds `owner`, so the plain pointer stays valid.
+  static QCoro::Task<void> drive(SharedOperation* owner, [[maybe_unused]] std::shared_ptr<const void> keep,
+                                 std::shared_ptr<Run> run, QCoro::Task<T> task) {
     T value = co_await std::move(task);
     run->value = std::move(value);
     run->done = true;

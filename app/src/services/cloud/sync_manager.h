@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 
 #include "services/cloud/cloud_register_sync.h"
 #include "services/cloud/cloud_session.h"
@@ -22,8 +23,12 @@ public:
 
   // Sends through the mirrors the live sales and the register use, so a sale
   // whose live mirror runs is left to it.
-  SyncManager(AppDatabase& db, CloudSession session, CloudSyncService sales, CloudRegisterSync registerSync)
-      : db_(&db), session_(std::move(session)), sales_(std::move(sales)), register_(std::move(registerSync)) {}
+  SyncManager(AppDatabase& db, CloudSession session, CloudSyncService sales, CloudRegisterSync registerSync);
+  // A repair or a pass still running keeps what it uses and stops quietly at
+  // its next step, touching neither the database nor the cloud again.
+  ~SyncManager();
+  SyncManager(const SyncManager&) = delete;
+  SyncManager& operator=(const SyncManager&) = delete;
 
   // One-time repairs, each guarded by its own preference flag. Never fail.
   QCoro::Task<void> repairFalselySyncedSales();
@@ -31,32 +36,14 @@ public:
   // One upload pass; returns at once while another pass runs. Never fails.
   QCoro::Task<void> processPendingSales();
 
-  bool isBusy() const { return busy_; }
-  // A repair or a pass has started and not yet returned. Whoever destroys the
-  // manager outside the program's exit waits for this to be false: a task
-  // resumed after the manager is gone would read freed state.
-  bool hasWorkInFlight() const { return inFlight_ > 0; }
-  AppDatabase& database() const { return *db_; }
-  int lastReportedCount() const { return lastReportedCount_; }
+  bool isBusy() const;
+  // A repair or a pass has started and not yet returned.
+  bool hasWorkInFlight() const;
+  AppDatabase& database() const;
+  int lastReportedCount() const;
+
+  struct State;
 
 private:
-  QCoro::Task<void> runPass();
-  QCoro::Task<void> repair(QString key, QString doneLog, QString failedLog);
-
-  AppDatabase* db_;
-  CloudSession session_;
-  CloudSyncService sales_;
-  CloudRegisterSync register_;
-  // Counts the running repairs and passes for hasWorkInFlight().
-  struct InFlight {
-    explicit InFlight(int& n) : n_(n) { ++n_; }
-    ~InFlight() { --n_; }
-    InFlight(const InFlight&) = delete;
-    InFlight& operator=(const InFlight&) = delete;
-    int& n_;
-  };
-
-  bool busy_ = false;
-  int inFlight_ = 0;
-  int lastReportedCount_ = 0;
+  std::shared_ptr<State> d_;
 };

@@ -240,7 +240,7 @@ std::shared_ptr<SupportMessagesStream> SupportChatService::watchMessages(QString
 }
 
 QCoro::Task<std::optional<SupportChat>> SupportChatService::findOpen() {
-  const std::optional<QString> uid = CloudIdentity::uid();
+  const std::optional<QString> uid = FirestoreRestClient::auth().uid();
   if (!uid) co_return std::nullopt;
   auto query = FirestoreRestClient::query(chatsCollection(),
                                           {RestFilter{QStringLiteral("deviceUid"), QStringLiteral("EQUAL"), *uid},
@@ -253,7 +253,7 @@ QCoro::Task<std::optional<SupportChat>> SupportChatService::findOpen() {
 }
 
 QCoro::Task<std::vector<SupportChat>> SupportChatService::myChats() {
-  const std::optional<QString> uid = CloudIdentity::uid();
+  const std::optional<QString> uid = FirestoreRestClient::auth().uid();
   if (!uid) co_return std::vector<SupportChat>{};
   // Ordered by the store too, so the 100 that come back are the newest ones.
   auto query = FirestoreRestClient::query(chatsCollection(),

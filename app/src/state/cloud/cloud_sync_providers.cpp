@@ -2,7 +2,11 @@
 
 #include "services/cloud/sync_manager.h"
 
-const Provider<CloudSession> cloudSessionProvider("cloudSessionProvider", [](Ref&) { return CloudSession(); });
+const Provider<CloudClients> cloudClientsProvider("cloudClientsProvider", [](Ref&) { return CloudClients(); });
+
+const Provider<CloudSession> cloudSessionProvider("cloudSessionProvider", [](Ref& ref) {
+  return CloudSession(ref.read(cloudClientsProvider));
+});
 
 const Provider<CloudSyncQueues> cloudSyncQueuesProvider("cloudSyncQueuesProvider",
                                                         [](Ref&) { return CloudSyncQueues(); });

@@ -8,6 +8,7 @@
 
 #include "base/state/provider.h"
 #include "base/state/provider_container.h"
+#include "services/cloud/cloud_clients.h"
 #include "services/cloud/cloud_register_sync.h"
 #include "services/cloud/cloud_send_tracker.h"
 #include "services/cloud/cloud_session.h"
@@ -19,6 +20,9 @@
 class AppDatabase;
 class SyncManager;
 
+// This container's cloud clients: unconfigured unless the start-up (or a test)
+// puts configured ones in place.
+extern const Provider<CloudClients> cloudClientsProvider;
 extern const Provider<CloudSession> cloudSessionProvider;
 extern const Provider<CloudSyncQueues> cloudSyncQueuesProvider;
 extern const Provider<CloudSendTracker> cloudSendTrackerProvider;

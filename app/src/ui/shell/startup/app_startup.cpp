@@ -214,10 +214,9 @@ AppStartup::~AppStartup() {
   }
   setUnhandledErrorSink({});
   if (sharedFunctionsSet_) CallableFunctionClient::setShared(nullptr);
-  if (cloudClientsSet_) {
-    RestAuthSession::reset();
-    FirestoreRestClient::reset();
-  }
+  // A late answer to this start-up's identity requests is dropped.
+  cloud_.auth.reset();
+  if (cloudClientsSet_) FirestoreRestClient::reset();
   // Last, so everything above could still log.
   if (perfLogStarted_) PerfLogService::stop();
   if (localLogStarted_) LocalLogService::stop();
@@ -226,13 +225,15 @@ AppStartup::~AppStartup() {
 void AppStartup::configureCloudClients(const InstallConfig& config, const QString& supportDir) {
   // The identity needs both of its endpoints; the document store its own.
   if (config.identityEndpoint && config.tokenEndpoint) {
-    RestAuthSession::configure({*config.identityEndpoint, *config.tokenEndpoint, *config.webApiKey,
-                                QDir(supportDir).filePath(QString::fromLatin1(RestAuthSession::kFileName)), nullptr,
-                                time_});
-    cloudClientsSet_ = true;
+    cloud_.auth.configure({*config.identityEndpoint, *config.tokenEndpoint, *config.webApiKey,
+                           QDir(supportDir).filePath(QString::fromLatin1(RestAuthSession::kFileName)), nullptr, time_});
   }
-  if (config.documentStoreEndpoint) {
-    FirestoreRestClient::configure({*config.documentStoreEndpoint, *config.projectId, nullptr, time_});
+  // The store's requests carry this identity's token (and the services that
+  // only read the identity reach it there); without an endpoint of its own
+  // every request of the store fails as unconfigured.
+  if (config.documentStoreEndpoint || cloud_.auth.isConfigured()) {
+    FirestoreRestClient::configure(
+        {config.documentStoreEndpoint.value_or(QString()), *config.projectId, nullptr, time_, cloud_.auth});
     cloudClientsSet_ = true;
   }
 }
@@ -325,8 +326,8 @@ QCoro::Task<void> AppStartup::body() {
   }
   // Report e-mails and the version report go through the project's callable functions.
   if (config.functionsBaseUrl) {
-    CallableFunctionClient::setShared(
-        std::make_shared<CallableFunctionClient>(*config.functionsBaseUrl, [] { return CloudIdentity::idToken(); }));
+    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
+        *config.functionsBaseUrl, [auth = cloud_.auth] { return auth.getIdToken(); }));
     sharedFunctionsSet_ = true;
   }
   if (config.hasCloud()) {
@@ -343,7 +344,7 @@ QCoro::Task<void> AppStartup::body() {
   // The stored identity is read before the first suspension; a new one is asked
   // of the identity service in the background, so a slow service never holds
   // the window (whoever needs a token waits for that same request).
-  detach(RestAuthSession::init(), QStringLiteral("RestAuthSession::init"));
+  detach(cloud_.auth.init(), QStringLiteral("RestAuthSession::init"));
 
   step(6, "persistencia local del almacén de documentos");
   QString persistenceError;
@@ -378,6 +379,8 @@ QCoro::Task<void> AppStartup::body() {
   // The application's ports go last: an override given in the options wins.
   options_.overrides.push_back(
       alertSoundProvider.overrideWith([](Ref&) { return AlertSound{[] { QApplication::beep(); }}; }));
+  // The cloud clients configured above (their identity may be signing up) become the container's.
+  options_.overrides.push_back(cloudClientsProvider.overrideWith([cloud = cloud_](Ref&) { return cloud; }));
   container_ = std::make_unique<ProviderContainer>(std::move(options_.overrides));
 
   step(11, "ajustes generales");

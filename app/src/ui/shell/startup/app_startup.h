@@ -24,6 +24,7 @@
 
 #include "base/state/provider_container.h"
 #include "base/time/time_source.h"
+#include "services/cloud/cloud_clients.h"
 #include "ui/shell/startup/startup_problem_page.h"
 
 #include <QCoro/QCoroTask>
@@ -90,6 +91,7 @@ public:
   StartupProblemPage* problemPage() const;
   ProviderContainer* container() const { return container_.get(); }
   SyncManager* syncManager() const { return syncManager_.get(); }
+  const CloudClients& cloudClients() const { return cloud_; }
 
   // Logs the uncaught error and hands over to the previous terminate handler.
   // Process-wide; the entry point installs it once.
@@ -120,6 +122,9 @@ private:
   bool interfaceReplaced_ = false;  // by the page of a file the opening refused
   bool finished_ = false;
   QString step_;
+  // Configured before the container exists (the identity is asked for first),
+  // then handed to it as its cloudClientsProvider.
+  CloudClients cloud_;
   std::unique_ptr<ProviderContainer> container_;
   std::unique_ptr<SyncManager> syncManager_;
   QPointer<QWidget> root_;         // an AppRootView
@@ -129,7 +134,7 @@ private:
   bool sharedFunctionsSet_ = false;  // the process's callable-function client came from this start-up
   bool localLogStarted_ = false;     // the logs this start-up started, stopped with it
   bool perfLogStarted_ = false;
-  bool cloudClientsSet_ = false;  // the identity session and document store point where this start-up said
+  bool cloudClientsSet_ = false;  // the document store points where this start-up said
   TimerHandle firstUpload_;
   TimerHandle recurringUpload_;
 };

@@ -22,11 +22,14 @@ class PdfViewerLauncher;
 using KeptPdfNotice = std::function<bool(const QString& message, const QString& keptFile)>;
 
 // Where the prints of one application root go: the viewer the PDF hand-off
-// starts (null: the system's, through a process; tests put a recorder here).
-// Each provider container holds its own (printOutputProvider); the state code
-// that hands a print to a printer helper puts it in the print's context.
+// starts (null: the system's, through a process; tests put a recorder here),
+// and the notice for a failure that kept its PDF, set when the root's window
+// is built (none: the screen's plain red message). Each provider container
+// holds its own (printOutputProvider); the state code that hands a print to a
+// printer helper puts it in the print's context.
 struct PrintOutput {
   std::shared_ptr<PdfViewerLauncher> viewer;
+  KeptPdfNotice keptPdfNotice;
 };
 
 struct PrintContext {
@@ -35,14 +38,9 @@ struct PrintContext {
   std::function<void(const QString&)> showErrorMessage;  // the red snack bar
   // The red snack bar for a given time; none: showErrorMessage.
   std::function<void(const QString&, int durationMs)> showTimedErrorMessage;
-  // A failure that kept its PDF; none: the application's (setKeptPdfNotice), else showErrorMessage.
+  // A failure that kept its PDF; none: the output's notice, else showErrorMessage.
   KeptPdfNotice showKeptPdfMessage;
-  PrintOutput output;  // the container's; none: the system's viewer
-
-  // The application's notice for every screen, set once when its window is
-  // built (the screens pass only their plain red message).
-  static void setKeptPdfNotice(KeptPdfNotice notice);
-  static const KeptPdfNotice& keptPdfNotice();
+  PrintOutput output;  // the container's; none: the system's viewer and no notice
 
   static PrintContext of(QObject* screen, std::function<void(const QString&)> showError) {
     PrintContext c;
@@ -78,7 +76,7 @@ struct PrintContext {
   bool showError(const QString& message, const QString& keptFile) const {
     if (!mounted()) return false;
     if (!keptFile.isEmpty()) {
-      const KeptPdfNotice& notice = showKeptPdfMessage ? showKeptPdfMessage : keptPdfNotice();
+      const KeptPdfNotice& notice = showKeptPdfMessage ? showKeptPdfMessage : output.keptPdfNotice;
       if (notice && notice(message, keptFile)) return true;
     }
     return showError(message);

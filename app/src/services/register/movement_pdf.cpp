@@ -18,7 +18,6 @@
 
 namespace {
 
-using doc::Align;
 using doc::Column;
 using doc::Row;
 using doc::Rule;

@@ -26,7 +26,7 @@ class ClosingPrintTest : public print_test::PrintHelperTest {
 protected:
   ClosingPrintResult print(ClosingPreviewModel settings, ClosingReportData data = plainReport(),
                            PrintContext context = PrintContext::none()) {
-    return drive(ClosingPrinterHelper::printClosing(context, data.report(), settings));
+    return drive(ClosingPrinterHelper::printClosing(context.to(output()), data.report(), settings));
   }
 
   QStringList printLines() const { return console.filter(QStringLiteral("[Print Closing]")); }

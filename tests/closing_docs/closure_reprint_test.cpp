@@ -15,6 +15,7 @@
 #include "state/shell/data_access_providers.h"
 #include "data/register/fiscal_closure_repository.h"
 #include "services/printing/format_helper.h"
+#include "state/printing/print_output_provider.h"
 #include "../printing/pdf_tools.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ protected:
         std::vector<ProviderOverride>{appDatabaseProvider.overrideWith([path](Ref&) {
           return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
         })});
+    container_->read(printOutputProvider).viewer = viewer;
     sql("INSERT INTO users (id, username, password_hash, is_active, created_at) VALUES "
         "(2, 'luis', 'x', 1, 0), (3, 'ana', 'x', 1, 0)");
   }

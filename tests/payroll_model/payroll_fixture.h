@@ -22,6 +22,7 @@
 #include "state/shell/app_database_provider.h"
 #include "state/payroll/payroll_providers.h"
 #include "state/payroll/payroll_report_service.h"
+#include "state/printing/print_output_provider.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/fake_cloud/scoped_shared_client.h"
 
@@ -56,6 +57,7 @@ protected:
         std::vector<ProviderOverride>{appDatabaseProvider.overrideWith([path](Ref&) {
           return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
         })});
+    container_->read(printOutputProvider).viewer = viewer;
     settle();
   }
   void TearDown() override {

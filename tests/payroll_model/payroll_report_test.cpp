@@ -7,6 +7,7 @@
 #include "services/payroll/payroll_pdf.h"
 #include "services/printing/layout/document_layout.h"
 #include "services/printing/layout/laid_out_document.h"
+#include "state/printing/print_output_provider.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ class PayrollReportTest : public PayrollTest {
 protected:
   void SetUp() override {
     PayrollTest::SetUp();
-    setPrintViewerLauncher(orderedViewer);
+    ref().read(printOutputProvider).viewer = orderedViewer;
   }
   // Ana with the report's example movements in an open period; closes it at
   // 18:30 two weeks later when asked.

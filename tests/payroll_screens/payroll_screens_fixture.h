@@ -15,6 +15,7 @@
 #include "state/shell/app_database_provider.h"
 #include "state/access/auth_provider.h"
 #include "state/payroll/payroll_providers.h"
+#include "state/printing/print_output_provider.h"
 #include "ui/shell/snack_bar_host.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/fake_cloud/scoped_shared_client.h"
@@ -79,6 +80,7 @@ protected:
           fake->keys = keys_;
           return fake;
         })});
+    container_->read(printOutputProvider).viewer = viewer;
     root_ = std::make_unique<QWidget>();
     root_->resize(1440, 900);
     snacks_ = new SnackBarHost(root_.get());

@@ -8,12 +8,14 @@
 #include "data/settings/billing_settings_repository.h"
 #include "state/printing/print_design_editor.h"
 #include "state/printing/billing_preview_provider.h"
+#include "state/printing/print_output_provider.h"
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/settings_access_providers.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -108,6 +110,29 @@ TEST_F(DesignEditorTest, TestPrintsAlwaysTakeThePdfPath) {
   EXPECT_EQ(QFileInfo(report.filePath).fileName(), "test_cierre.pdf");
   EXPECT_EQ(viewer->calls.size(), 2u);
   EXPECT_TRUE(sunmiTranscript().isEmpty());
+}
+
+// The viewer belongs to the container: a second application root's test print
+// goes to that root's viewer, and this one's to this one's.
+TEST_F(DesignEditorTest, EachContainerPrintsToItsOwnViewer) {
+  QTemporaryDir otherDir;
+  const QString path = otherDir.path();
+  ProviderContainer other({appDatabaseProvider.overrideWith([path](Ref&) {
+    return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
+  })});
+  auto otherViewer = std::make_shared<RecordingViewerLauncher>();
+  other.read(printOutputProvider).viewer = otherViewer;
+  load(other.read(billingPreviewProvider));
+  load(ref().read(billingPreviewProvider));
+  PrintDesignEditor theirs(other.ref(), QStringLiteral("billing"));
+  EXPECT_TRUE(drive(theirs.testPrint(PrintContext::none())).handedOver());
+  EXPECT_EQ(otherViewer->calls.size(), 1u);
+  EXPECT_TRUE(viewer->calls.empty());
+  PrintDesignEditor mine(ref(), QStringLiteral("billing"));
+  EXPECT_TRUE(drive(mine.testPrint(PrintContext::none())).handedOver());
+  EXPECT_EQ(viewer->calls.size(), 1u);
+  EXPECT_EQ(otherViewer->calls.size(), 1u);
+  runTask(other.read(appDatabaseProvider).run([](AppDatabase&) { return 0; }));
 }
 
 TEST_F(DesignEditorTest, QuickKeystrokesNeverShowAnOlderText) {

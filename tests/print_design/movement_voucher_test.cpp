@@ -48,7 +48,7 @@ protected:
   // Prints and answers the text of the one PDF handed to the viewer.
   QString printPdf(const CashMovementModel& m, QString* fileName = nullptr, double* width = nullptr) {
     viewer->calls.clear();
-    drive(run(db(), m));
+    drive(run(db(), output(), m));
     if (viewer->calls.size() != 1u) {
       ADD_FAILURE() << "viewer calls: " << viewer->calls.size() << "\n" << console.join(u'\n').toStdString();
       return {};
@@ -65,8 +65,8 @@ protected:
     }
     return pdf_tools::text(pdf).value_or(QString());
   }
-  static QCoro::Task<int> run(AppDatabase& d, CashMovementModel m) {
-    co_await MovementPrinterHelper::printMovement(d, m);
+  static QCoro::Task<int> run(AppDatabase& d, PrintOutput output, CashMovementModel m) {
+    co_await MovementPrinterHelper::printMovement(d, m, std::move(output));
     co_return 0;
   }
 };
@@ -137,7 +137,7 @@ TEST_F(MovementVoucherTest, SunmiTicketThenNoPdf) {
   CashMovementModel m = withdrawalMovement();
   m.description.reset();
   m.userId = 3;
-  drive(run(db(), m));
+  drive(run(db(), output(), m));
   EXPECT_TRUE(viewer->calls.empty());
   const QStringList lines = sunmiTranscript();
   EXPECT_TRUE(lines.contains(QStringLiteral("cols Efectivo/6 24bl | 5,000.00/6 24br")))
@@ -160,7 +160,7 @@ TEST_F(MovementVoucherTest, AFailingTicketFallsBackToOnePdf) {
                     return QCborValue();
                   });
   settings(QStringLiteral("Sunmi"), QStringLiteral("80mm"));
-  drive(run(db(), withdrawalMovement()));
+  drive(run(db(), output(), withdrawalMovement()));
   ASSERT_EQ(viewer->calls.size(), 1u);
   EXPECT_EQ(QFileInfo(viewer->calls.front().arguments.last()).fileName(), "movement_41.pdf");
   const QStringList lines = console.filter(QRegularExpression(QStringLiteral("Movement|movimiento")));

@@ -7,6 +7,7 @@
 #include "store/engine/app_database.h"
 #include "data/schema/creation_sequence.h"
 #include "state/shell/app_database_provider.h"
+#include "state/printing/print_output_provider.h"
 
 #include <QTemporaryDir>
 
@@ -23,6 +24,7 @@ protected:
         std::vector<ProviderOverride>{appDatabaseProvider.overrideWith([path](Ref&) {
           return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
         })});
+    container_->read(printOutputProvider).viewer = viewer;
   }
   void TearDown() override {
     // Units run in arrival order: once this one is back, background work has had its reply.

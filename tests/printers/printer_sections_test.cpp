@@ -4,7 +4,7 @@
 
 #include "settings/settings_pages_fixture.h"
 
-#include "services/printing/print_hand_off.h"
+#include "state/printing/print_output_provider.h"
 #include "state/settings/billing_settings_provider.h"
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/general_settings_provider.h"
@@ -172,17 +172,16 @@ TEST_F(PrinterSectionsTest, TwoScansInARowOnOneCardBothFindThePrinter) {
 
 TEST_F(PrinterSectionsTest, BillingTestPrintIsAnEightyMillimetrePdfWhateverThePaper) {
   auto viewer = std::make_shared<RecordingViewerLauncher>();
-  setPrintViewerLauncher(viewer);
   platform.setPrinters({QStringLiteral("Epson L3150")});
   loaded();
   exec(QStringLiteral("UPDATE billing_settings SET printer_name = 'Epson L3150', paper_size = '58mm'"));
   container.reset();
   loaded();
+  ref().read(printOutputProvider).viewer = viewer;
   PrinterSection* section = open(QStringLiteral("/ajustes/facturacion"));
   ASSERT_NE(section, nullptr);
   ASSERT_EQ(section->connectionType(), QStringLiteral("system"));
   runVirtual(section->testPrint());
-  setPrintViewerLauncher(nullptr);
   ASSERT_EQ(viewer->calls.size(), 1u);
   QFile pdf(viewer->calls.front().arguments.last());
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -206,9 +205,9 @@ TEST_F(PrinterSectionsTest, AFailedSaveShowsTheErrorNoteAndTheStoredPaperAgain) 
 
 TEST_F(PrinterSectionsTest, CashConfirmsItsChoicesAndPrintsTheSampleClosing) {
   auto viewer = std::make_shared<RecordingViewerLauncher>();
-  setPrintViewerLauncher(viewer);
   platform.setPrinters({QStringLiteral("Epson L3150")});
   loaded();
+  ref().read(printOutputProvider).viewer = viewer;
   PrinterSection* section = open(QStringLiteral("/ajustes/caja"));
   ASSERT_NE(section, nullptr);
   ClosingSettingsNotifier& closing = ref().read(closingSettingsProvider);
@@ -223,7 +222,6 @@ TEST_F(PrinterSectionsTest, CashConfirmsItsChoicesAndPrintsTheSampleClosing) {
   settle();
   EXPECT_EQ(note(), QStringLiteral("Impresora de sistema seleccionada"));
   runVirtual(section->testPrint());
-  setPrintViewerLauncher(nullptr);
   ASSERT_EQ(viewer->calls.size(), 1u);
   QFile file(viewer->calls.front().arguments.last());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -235,9 +233,9 @@ TEST_F(PrinterSectionsTest, CashConfirmsItsChoicesAndPrintsTheSampleClosing) {
 
 TEST_F(PrinterSectionsTest, InventoryClearsBothFieldsAndPrintsTheSampleReport) {
   auto viewer = std::make_shared<RecordingViewerLauncher>();
-  setPrintViewerLauncher(viewer);
   platform.setPrinters({QStringLiteral("Epson L3150")});
   loaded();
+  ref().read(printOutputProvider).viewer = viewer;
   GeneralSettingsNotifier& g = ref().read(generalSettingsProvider);
   testing_support::runTask(g.updateInventoryPrinterName(QStringLiteral("Epson L3150")));
   PrinterSection* section = open(QStringLiteral("/ajustes/inventario"));
@@ -250,7 +248,6 @@ TEST_F(PrinterSectionsTest, InventoryClearsBothFieldsAndPrintsTheSampleReport) {
   EXPECT_TRUE(scalar(QStringLiteral("SELECT inventory_printer_name FROM general_settings_table")).isNull());
   EXPECT_TRUE(scalar(QStringLiteral("SELECT inventory_printer_mac_address FROM general_settings_table")).isNull());
   runVirtual(find<PrinterSection>()->testPrint());
-  setPrintViewerLauncher(nullptr);
   ASSERT_EQ(viewer->calls.size(), 1u);
   const QString path = viewer->calls.front().arguments.last();
   EXPECT_TRUE(path.endsWith(QStringLiteral("prueba_de_impresión.pdf"))) << qPrintable(path);
@@ -266,7 +263,6 @@ TEST_F(PrinterSectionsTest, InventoryClearsBothFieldsAndPrintsTheSampleReport) {
 
 TEST_F(PrinterSectionsTest, WithoutASunmiServiceEachFamilySaysSoOnceAndPrintsNothing) {
   auto viewer = std::make_shared<RecordingViewerLauncher>();
-  setPrintViewerLauncher(viewer);
   openLog();
   loaded();
   exec(QStringLiteral("UPDATE billing_settings SET printer_name = 'Sunmi', printer_mac_address = NULL"));
@@ -275,6 +271,7 @@ TEST_F(PrinterSectionsTest, WithoutASunmiServiceEachFamilySaysSoOnceAndPrintsNot
       "UPDATE general_settings_table SET inventory_printer_name = 'Sunmi', inventory_paper_size = 'A4'"));
   container.reset();
   loaded();
+  ref().read(printOutputProvider).viewer = viewer;
   const QString noSunmi = QStringLiteral("⚠️ No se detectó hardware Sunmi en este dispositivo.");
   const QString billingLine = QStringLiteral("⚠️ initPrinter() devolvió false para Sunmi");
   for (const char* route : {"/ajustes/facturacion", "/ajustes/caja", "/ajustes/inventario"}) {
@@ -293,7 +290,6 @@ TEST_F(PrinterSectionsTest, WithoutASunmiServiceEachFamilySaysSoOnceAndPrintsNot
       EXPECT_EQ(logText().count(QStringLiteral("🚨 [Sunmi] Imposible conectar tras 3 intentos.")), 1);
     }
   }
-  setPrintViewerLauncher(nullptr);
   EXPECT_TRUE(viewer->calls.empty());
   EXPECT_TRUE(platform.calls(engine::channels::kSunmiPrinter, QStringLiteral("printText")).isEmpty());
 }

@@ -73,8 +73,8 @@ BillingSettingsModel printer(const char* name) {
 class BillingPrintTest : public print_test::PrintHelperTest {
 protected:
   InvoicePrintResult print(const char* printerName, PrintContext context = PrintContext::none()) {
-    return drive(BillingPrinterHelper::printInvoice(context, QStringLiteral("₡"), printedInvoice(), items(), {},
-                                                    design(), printer(printerName)));
+    return drive(BillingPrinterHelper::printInvoice(context.to(output()), QStringLiteral("₡"), printedInvoice(),
+                                                    items(), {}, design(), printer(printerName)));
   }
 
   QStringList logLines(const QString& tag) {
@@ -287,7 +287,7 @@ TEST_F(BillingPrintTest, PaymentReceiptAlwaysTakesThePdfPath) {
   in.previousBalance = 5000;
   in.amountPaid = 2000;
   in.remainingBalance = 3000;
-  const PrintOutcome r = drive(PaymentPrinterHelper::printPayment(PrintContext::none(), in, d));
+  const PrintOutcome r = drive(PaymentPrinterHelper::printPayment(PrintContext::none(output()), in, d));
   ASSERT_TRUE(r.handedOver()) << r.error.toStdString();
   EXPECT_EQ(QFileInfo(r.filePath).fileName(), "documento.pdf");
   EXPECT_TRUE(r.filePath.startsWith(platform.tempDir()));
@@ -304,9 +304,9 @@ TEST_F(BillingPrintTest, AFailedReceiptHandOffShowsItsRedMessage) {
                   QCborValue(QStringLiteral("/proc/no-se-puede")));
   QObject screen;
   QStringList shown;
-  const PrintOutcome r =
-      drive(PaymentPrinterHelper::printPayment(PrintContext::of(&screen, [&shown](const QString& m) { shown << m; }),
-                                               PaymentReceiptInput{}, design()));
+  const PrintOutcome r = drive(PaymentPrinterHelper::printPayment(
+      PrintContext::of(&screen, [&shown](const QString& m) { shown << m; }).to(output()), PaymentReceiptInput{},
+      design()));
   EXPECT_FALSE(r.handedOver());
   ASSERT_EQ(shown.size(), 1);
   EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Error al imprimir: ")));

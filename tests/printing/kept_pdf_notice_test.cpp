@@ -3,8 +3,10 @@
 
 #include "support/test_engine.h"
 
+#include "base/state/provider_container.h"
 #include "base/time/virtual_time_source.h"
 #include "services/printing/print_context.h"
+#include "state/printing/print_output_provider.h"
 #include "ui/printing/kept_pdf_notice.h"
 #include "ui/shell/snack_bar_host.h"
 
@@ -25,15 +27,18 @@ protected:
     window_.resize(1000, 700);
     host_ = new SnackBarHost(&window_);
     window_.show();
-    installKeptPdfNotice();
+    installKeptPdfNotice(container_.ref());
   }
-  void TearDown() override {
-    PrintContext::setKeptPdfNotice(nullptr);
-    TimeSource::setCurrent(nullptr);
+  void TearDown() override { TimeSource::setCurrent(nullptr); }
+  // A screen's context as the container's state code hands it to a printer helper.
+  PrintContext contextOf(QObject* screen, QStringList* plain) {
+    return PrintContext::of(screen, [plain](const QString& m) { *plain << m; })
+        .to(container_.read(printOutputProvider));
   }
   bool showing(const QString& message) const { return host_->isShowing() && host_->currentBar()->message == message; }
 
   testing_support::TestEngine platform;
+  ProviderContainer container_;
   VirtualTimeSource time_;
   QWidget window_;
   SnackBarHost* host_ = nullptr;
@@ -42,7 +47,7 @@ protected:
 TEST_F(KeptPdfNoticeTest, TheMessageOffersTheFolderOfTheKeptPdf) {
   QObject screen;
   QStringList plain;
-  const PrintContext context = PrintContext::of(&screen, [&plain](const QString& m) { plain << m; });
+  const PrintContext context = contextOf(&screen, &plain);
   const QString kept = QStringLiteral("/tmp/tallora-print-a1b2c3/documento.pdf");
   const QString message =
       QStringLiteral("Error al imprimir: no se pudo abrir el visor de PDF. El PDF quedó guardado en ") + kept;
@@ -77,7 +82,7 @@ TEST_F(KeptPdfNoticeTest, TheMessageOffersTheFolderOfTheKeptPdf) {
 TEST_F(KeptPdfNoticeTest, AScreenThatIsGoneOrNoWindowFallsBack) {
   QStringList plain;
   auto screen = std::make_unique<QObject>();
-  const PrintContext context = PrintContext::of(screen.get(), [&plain](const QString& m) { plain << m; });
+  const PrintContext context = contextOf(screen.get(), &plain);
   const QString kept = QStringLiteral("/tmp/x/documento.pdf");
 
   delete host_;  // before the window exists: the screen's own message
@@ -87,6 +92,24 @@ TEST_F(KeptPdfNoticeTest, AScreenThatIsGoneOrNoWindowFallsBack) {
 
   screen.reset();
   EXPECT_FALSE(context.showError(QStringLiteral("dos"), kept));
+  EXPECT_EQ(plain.size(), 1);
+}
+
+// The notice is the container's: a print of another application root, whose
+// window installed none, shows that screen's plain message.
+TEST_F(KeptPdfNoticeTest, AnotherContainerHasItsOwnNotice) {
+  ProviderContainer other;
+  QObject screen;
+  QStringList plain;
+  const PrintContext context =
+      PrintContext::of(&screen, [&plain](const QString& m) { plain << m; }).to(other.read(printOutputProvider));
+  EXPECT_TRUE(context.showError(QStringLiteral("uno"), QStringLiteral("/tmp/x/documento.pdf")));
+  EXPECT_EQ(plain, QStringList{QStringLiteral("uno")});
+  EXPECT_FALSE(host_->isShowing());
+  installKeptPdfNotice(other.ref());
+  EXPECT_TRUE(context.to(other.read(printOutputProvider))
+                  .showError(QStringLiteral("dos"), QStringLiteral("/tmp/x/documento.pdf")));
+  EXPECT_TRUE(showing(QStringLiteral("dos")));
   EXPECT_EQ(plain.size(), 1);
 }
 

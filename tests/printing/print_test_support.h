@@ -88,12 +88,10 @@ protected:
     TimeSource::setCurrent(&clock_);
     testing_support::runTask(
         LocalLogService::init(platform.documentsDir(), QStringLiteral("1.0.0"), QStringLiteral("1")));
-    setPrintViewerLauncher(viewer);
     previousSink_ = Console::setSink([this](const QString& line) { console << line; });
   }
   void TearDown() override {
     Console::setSink(std::move(previousSink_));
-    setPrintViewerLauncher(nullptr);
     TimeSource::setCurrent(nullptr);
   }
 
@@ -102,6 +100,12 @@ protected:
     return driveOnClock(std::move(task), clock_, &waited);
   }
   QStringList sunmiTranscript() const { return print_test::sunmiTranscript(platform); }
+  // Prints to the recording viewer (a fixture with a container puts it in its output).
+  PrintOutput output() const {
+    PrintOutput o;
+    o.viewer = viewer;
+    return o;
+  }
 
   VirtualTimeSource clock_;
   testing_support::TestEngine platform;

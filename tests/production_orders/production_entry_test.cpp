@@ -6,7 +6,7 @@
 #include "../production_model/production_model_samples.h"
 
 #include "store/engine/app_database.h"
-#include "services/printing/print_hand_off.h"
+#include "state/printing/print_output_provider.h"
 #include "state/catalog/products_provider.h"
 #include "state/production/production_order_entry.h"
 #include "state/production/production_order_provider.h"
@@ -207,8 +207,7 @@ TEST(ProductionEntryRulesTest, ThePickerMatchesNamesAndIdsAndOffersToCreateTheLo
 
 class ProductionRunsTest : public ProductionDataTest {
 protected:
-  ProductionRunsTest() { setPrintViewerLauncher(viewer); }
-  ~ProductionRunsTest() override { setPrintViewerLauncher(nullptr); }
+  ProductionRunsTest() { ref().read(printOutputProvider).viewer = viewer; }
 
   ProductionOrderDraft workedDraft() {
     const ProductionCalibration c = workedCalibration();

@@ -9,7 +9,7 @@
 #include "../production_model/production_model_samples.h"
 
 #include "ui/design/app_theme.h"
-#include "services/printing/print_hand_off.h"
+#include "state/printing/print_output_provider.h"
 #include "state/catalog/products_provider.h"
 #include "state/production/production_calibration_providers.h"
 #include "ui/shell/navigator.h"
@@ -21,7 +21,7 @@ class ProductionUiTest : public ProductionDataTest {
 protected:
   ProductionUiTest() {
     applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
-    setPrintViewerLauncher(viewer);
+    ref().read(printOutputProvider).viewer = viewer;
     window_.resize(1440, 900);
     navigator_ = new Navigator(&window_, &appNavigatorKey);
     navigator_->resize(window_.size());
@@ -33,7 +33,6 @@ protected:
   ~ProductionUiTest() override {
     navigator_->popAllPopups();
     testing_support::pumpEvents();
-    setPrintViewerLauncher(nullptr);
   }
 
   template <class W>

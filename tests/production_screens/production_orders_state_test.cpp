@@ -130,12 +130,13 @@ TEST(ProductionOrderTicketTest, ProductsSubProductsAndTheScaledRecipe) {
 
 TEST_F(ProductionOrderStateTest, TheTicketAlwaysGoesToTheViewerAndReportsItsOutcome) {
   auto viewer = std::make_shared<RecordingViewerLauncher>();
-  setPrintViewerLauncher(viewer);
+  PrintOutput output;
+  output.viewer = viewer;
   const ProductionMassTypeCalibration danesa = workedCalibration().massTypes[0];
   BillingSettingsModel settings;
   settings.printerName = QStringLiteral("Sunmi");
   const PrintOutcome ok =
-      wait(ProductionOrderPrinterHelper::printOrder(settings, ticketItems(), std::nullopt, danesa, 4));
+      wait(ProductionOrderPrinterHelper::printOrder(settings, ticketItems(), std::nullopt, danesa, 4, output));
   EXPECT_TRUE(ok.handedOver());
   ASSERT_EQ(viewer->calls.size(), 1u);
   EXPECT_TRUE(
@@ -144,9 +145,8 @@ TEST_F(ProductionOrderStateTest, TheTicketAlwaysGoesToTheViewerAndReportsItsOutc
 
   viewer->answer.exitCode = 1;
   const PrintOutcome failed =
-      wait(ProductionOrderPrinterHelper::printOrder(settings, ticketItems(), std::nullopt, danesa, 4));
+      wait(ProductionOrderPrinterHelper::printOrder(settings, ticketItems(), std::nullopt, danesa, 4, output));
   EXPECT_FALSE(failed.handedOver());
-  setPrintViewerLauncher(nullptr);
 }
 
 TEST(ProductionTextsTest, DatesCountCalendarDaysAndQuantitiesPrintBare) {

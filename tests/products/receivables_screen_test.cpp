@@ -9,7 +9,7 @@
 #include "data/customers/customer_repository.h"
 #include "data/sale/invoice_repository.h"
 #include "services/printing/pdf_viewer_launcher.h"
-#include "services/printing/print_hand_off.h"
+#include "state/printing/print_output_provider.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/sale/invoice_provider.h"
 #include "state/sale/payment_method_provider.h"
@@ -52,7 +52,7 @@ public:
 class ReceivablesScreenTest : public CatalogueTest {
 protected:
   ReceivablesScreenTest() {
-    setPrintViewerLauncher(viewer);
+    ref().read(printOutputProvider).viewer = viewer;
     run([](AppDatabase& d) {
       CustomerModel c;
       c.id = 2;
@@ -66,7 +66,6 @@ protected:
     });
   }
   ~ReceivablesScreenTest() override {
-    setPrintViewerLauncher(nullptr);
     root.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing_support::drainEvents();

@@ -66,13 +66,13 @@ class RecipeHandOffTest : public ProductionDataTest {};
 
 TEST_F(RecipeHandOffTest, ANameWithASeparatorStillPrintsAndSunmiMeansThePdf) {
   auto viewer = std::make_shared<RecordingViewerLauncher>();
-  setPrintViewerLauncher(viewer);
+  PrintOutput output;
+  output.viewer = viewer;
   BillingSettingsModel settings;
   settings.printerName = QStringLiteral("Sunmi");
   Recipe r = printedRecipe(std::nullopt);
   r.name = QStringLiteral("Pan dulce / relleno de piña");
-  const PrintOutcome outcome = testing_support::runTask(RecipePrinterHelper::printRecipe(r, settings));
-  setPrintViewerLauncher(nullptr);
+  const PrintOutcome outcome = testing_support::runTask(RecipePrinterHelper::printRecipe(r, settings, output));
   EXPECT_TRUE(outcome.handedOver()) << outcome.error.toStdString();
   ASSERT_EQ(viewer->calls.size(), 1u);
   EXPECT_EQ(QFileInfo(outcome.filePath).fileName(), QStringLiteral("receta_Pan dulce _ relleno de piña.pdf"));

@@ -14,6 +14,7 @@
 #include "state/sale/sales_port.h"
 #include "state/settings/general_settings_provider.h"
 #include "state/register/fiscal_closure_service.h"
+#include "state/printing/print_output_provider.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -76,6 +77,7 @@ protected:
                                             })};
     for (ProviderOverride& o : moreOverrides()) overrides.push_back(std::move(o));
     container_ = std::make_unique<ProviderContainer>(std::move(overrides));
+    container_->read(printOutputProvider).viewer = viewer;
     ref().read(salesPortProvider);
     settle();
   }

@@ -115,7 +115,7 @@ TEST_F(RemoteSupportDialogTest, OnLinuxTheStepsNameTheProgramFoundAndItsSessions
         EXPECT_FALSE(text.contains(QString::fromUtf8(mac))) << text.toStdString();
     d->button(QStringLiteral("Cancelar"))->click();
     ASSERT_TRUE(waitFor([&] { return shown->done; }));
-    QFile::remove(RemoteSupportHost::current().fileSystemRoot + QString::fromUtf8(c.program));
+    QFile::remove(machineInPlay().fileSystemRoot + QString::fromUtf8(c.program));
   }
 }
 

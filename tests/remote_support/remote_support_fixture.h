@@ -1,7 +1,8 @@
 #pragma once
 // Remote assistance against the fake cloud: the support chat's fixture, an
 // installation config naming the fake host as the update host and the
-// built-in RustDesk values, and a Mac (or a Linux desktop) played on a temp folder.
+// built-in RustDesk values, and a Mac (or a Linux desktop) played on a temp
+// folder as the container's machine.
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,6 @@ protected:
     writeConfig();
     playMac(QStringLiteral("/Users/marta"), QStringLiteral("x86_64"));
   }
-  ~RemoteSupportFixture() override { RemoteSupportHost::reset(); }
 
   void writeConfig() {
     nlohmann::ordered_json config = {
@@ -60,7 +60,7 @@ protected:
     };
     host.fileSystemRoot = root.path();
     host.cpuArchitecture = std::move(arch);
-    RemoteSupportHost::set(host);
+    ref().read(remoteSupportHostProvider) = host;
   }
   // A Linux desktop below `machine` (empty: `root`) with HOME and PATH as
   // given; programs started are recorded in `started`, not run.
@@ -78,11 +78,11 @@ protected:
       started << (QStringList{program} + arguments).join(QLatin1Char(' '));
       return true;
     };
-    RemoteSupportHost::set(host);
+    ref().read(remoteSupportHostProvider) = host;
   }
   // A runnable file (or, with `runnable` false, a plain one) at `path` on the machine in play.
   void placeProgram(const QString& path, bool runnable = true) {
-    const QString full = RemoteSupportHost::current().fileSystemRoot + path;
+    const QString full = machineInPlay().fileSystemRoot + path;
     ASSERT_TRUE(QDir().mkpath(QFileInfo(full).absolutePath()));
     QFile file(full);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -93,6 +93,8 @@ protected:
     ASSERT_TRUE(file.setPermissions(p));
   }
   void installAt(const QString& path) { ASSERT_TRUE(QDir().mkpath(root.path() + path)); }
+  // The machine in play.
+  RemoteSupportHost& machineInPlay() { return ref().read(remoteSupportHostProvider); }
 
   testing_support::TempDir root;
   QStringList started;

@@ -33,7 +33,7 @@ class RemoteSupportFlowTest : public RemoteSupportFixture {
 protected:
   // A flow past its preparation and its request, waiting.
   std::unique_ptr<RemoteSupportFlow> waiting() {
-    auto flow = std::make_unique<RemoteSupportFlow>(QStringLiteral("chat-1"));
+    auto flow = std::make_unique<RemoteSupportFlow>(ref(), QStringLiteral("chat-1"));
     runTask(flow->start());
     EXPECT_EQ(flow->stage(), RemoteStage::manualId);
     runTask(flow->send("123 456 789"));
@@ -160,11 +160,10 @@ TEST_F(RemoteSupportServiceTest, FindingRustDeskOnTheMac) {
     SCOPED_TRACE(c.name);
     testing_support::TempDir mac;
     for (const QString& path : c.installed) QDir().mkpath(mac.path() + path);
-    RemoteSupportHost host = RemoteSupportHost::current();
+    RemoteSupportHost host = machineInPlay();
     host.environment = [home = c.home](const QString&) { return home; };
     host.fileSystemRoot = mac.path();
-    RemoteSupportHost::set(host);
-    EXPECT_EQ(RemoteSupportService::macInstalledPath(), c.found);
+    EXPECT_EQ(RemoteSupportService::macInstalledPath(host), c.found);
   }
 }
 
@@ -221,7 +220,7 @@ TEST_F(RemoteSupportServiceTest, FindingRustDeskOnLinux) {
     testing_support::TempDir machine;
     playLinux(home, c.path, machine.path());
     for (const QString& program : c.programs) placeProgram(program);
-    EXPECT_EQ(RemoteSupportService::installedPath(), c.found);
+    EXPECT_EQ(RemoteSupportService::installedPath(machineInPlay()), c.found);
   }
 
   // A file that may not be run does not count, wherever it lies.
@@ -229,13 +228,13 @@ TEST_F(RemoteSupportServiceTest, FindingRustDeskOnLinux) {
   playLinux(home, QStringLiteral("/usr/bin"), machine.path());
   placeProgram(QStringLiteral("/usr/bin/rustdesk"), false);
   placeProgram(QStringLiteral("/home/ana/Applications/rustdesk-1.4.0.AppImage"), false);
-  EXPECT_EQ(RemoteSupportService::installedPath(), std::nullopt);
+  EXPECT_EQ(RemoteSupportService::installedPath(machineInPlay()), std::nullopt);
 
   // Found: started as a program with no arguments; nothing goes to the browser.
   placeProgram(QStringLiteral("/opt/rustdesk/rustdesk"));
-  const std::optional<QString> found = RemoteSupportService::installedPath();
+  const std::optional<QString> found = RemoteSupportService::installedPath(machineInPlay());
   ASSERT_TRUE(found);
-  EXPECT_TRUE(runTask(RemoteSupportService::openRustDesk(*found)));
+  EXPECT_TRUE(runTask(RemoteSupportService::openRustDesk(machineInPlay(), *found)));
   EXPECT_EQ(started, QStringList{"/opt/rustdesk/rustdesk"});
   EXPECT_TRUE(platform.launchedUrls().isEmpty());
 }
@@ -245,13 +244,15 @@ TEST_F(RemoteSupportServiceTest, WithoutRustDeskTheBrowserGetsTheImageForThisPro
        {std::pair{QStringLiteral("arm64"), kBuiltInArm}, std::pair{QStringLiteral("x86_64"), kBuiltInX64}}) {
     playMac(QStringLiteral("/Users/marta"), arch);
     platform.clearCalls();
-    runTask(RemoteSupportService::prepareMac(RustDeskConfig::builtIn(
-        InstallConfig::loadFile(QDir(platform.supportDir()).filePath(QStringLiteral("install_config.json"))))));
+    runTask(RemoteSupportService::prepareMac(
+        machineInPlay(), RustDeskConfig::builtIn(InstallConfig::loadFile(
+                             QDir(platform.supportDir()).filePath(QStringLiteral("install_config.json"))))));
     ASSERT_FALSE(platform.launchedUrls().isEmpty());
     EXPECT_EQ(platform.launchedUrls().last(), url);
   }
   RustDeskConfig none;
-  EXPECT_EQ(supportFailure(RemoteSupportService::prepareMac(none)), RemoteSupportService::kBrowserNotOpened);
+  EXPECT_EQ(supportFailure(RemoteSupportService::prepareMac(machineInPlay(), none)),
+            RemoteSupportService::kBrowserNotOpened);
 }
 
 TEST_F(RemoteSupportServiceTest, RequestsSendTheDigitsAndNeedAnId) {
@@ -417,7 +418,7 @@ TEST_F(RemoteSupportFlowTest, ClosingStopsPollingAndALateAnswerChangesNothing) {
 }
 
 TEST_F(RemoteSupportFlowTest, PreparationFailuresAndRetry) {
-  RemoteSupportFlow flow(std::nullopt);
+  RemoteSupportFlow flow(ref(), std::nullopt);
   // No disk image address at all: the browser cannot be opened.
   playMac(QStringLiteral("/Users/marta"), QStringLiteral("x86_64"));
   server.serveUpdateManifest({{"rustdesk", {{"macosX64", {{"url", "https://cdn.example/rd.dmg"}}}}}});
@@ -445,7 +446,7 @@ TEST_F(RemoteSupportFlowTest, PreparationFailuresAndRetry) {
 
 TEST_F(RemoteSupportFlowTest, OnLinuxAMissingRustDeskIsExplainedAndRetryFindsItOnceInstalled) {
   playLinux(QStringLiteral("/home/ana"), QStringLiteral("/usr/local/bin:/usr/bin"));
-  RemoteSupportFlow flow(QStringLiteral("chat-1"));
+  RemoteSupportFlow flow(ref(), QStringLiteral("chat-1"));
   runTask(flow.start());
   EXPECT_EQ(flow.stage(), RemoteStage::error);
   EXPECT_EQ(flow.errorMessage(), RemoteSupportService::kInstallOnLinux);
@@ -459,6 +460,24 @@ TEST_F(RemoteSupportFlowTest, OnLinuxAMissingRustDeskIsExplainedAndRetryFindsItO
   EXPECT_TRUE(flow.installed());
   EXPECT_EQ(started, QStringList{"/home/ana/Applications/rustdesk-1.4.0-x86_64.AppImage"});
   EXPECT_TRUE(platform.launchedUrls().isEmpty());
+}
+
+// The machine is the container's: another root's flow looks on its own.
+TEST_F(RemoteSupportFlowTest, EachContainerLooksOnItsOwnMachine) {
+  installAt("/Applications/RustDesk.app");
+  ProviderContainer other;
+  RemoteSupportHost bare = machineInPlay();
+  bare.mac = false;  // a Linux desktop without RustDesk
+  other.read(remoteSupportHostProvider) = bare;
+  RemoteSupportFlow there(other.ref(), std::nullopt);
+  runTask(there.start());
+  EXPECT_EQ(there.stage(), RemoteStage::error);
+  EXPECT_EQ(there.errorMessage(), RemoteSupportService::kInstallOnLinux);
+  RemoteSupportFlow here(ref(), std::nullopt);
+  runTask(here.start());
+  EXPECT_EQ(here.stage(), RemoteStage::manualId);
+  EXPECT_TRUE(here.installed());
+  EXPECT_TRUE(machineInPlay().mac);
 }
 
 TEST_F(RemoteSupportServiceTest, TheLinuxSessionAndHowToStartRustDeskAgain) {
@@ -475,7 +494,7 @@ TEST_F(RemoteSupportServiceTest, TheLinuxSessionAndHowToStartRustDeskAgain) {
   };
   for (const Case& c : cases) {
     playLinux(QStringLiteral("/home/ana"), QStringLiteral("/usr/bin"), {}, c.env);
-    EXPECT_EQ(RemoteSupportService::linuxSession(), QString::fromUtf8(c.session)) << c.session;
+    EXPECT_EQ(RemoteSupportService::linuxSession(machineInPlay()), QString::fromUtf8(c.session)) << c.session;
   }
   EXPECT_EQ(RemoteSupportService::linuxStartCommand("/var/lib/flatpak/exports/bin/com.rustdesk.RustDesk"),
             "flatpak run com.rustdesk.RustDesk");

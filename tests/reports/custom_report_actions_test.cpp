@@ -5,7 +5,7 @@
 
 #include "base/session/installation_id.h"
 #include "domain/register/closing_preview_model.h"
-#include "services/printing/print_hand_off.h"
+#include "state/printing/print_output_provider.h"
 #include "state/reports/custom_report_data.h"
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/general_settings_provider.h"
@@ -39,7 +39,7 @@ protected:
       sent.push_back(data);
       return fake_cloud::HttpResponse::callableResult({{"ok", true}});
     });
-    setPrintViewerLauncher(viewer);
+    ref().read(printOutputProvider).viewer = viewer;
     auto& options = ref().read(customReportFiltersProvider);
     options.setFromDate(QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
     options.setToDate(QDateTime(QDate(2026, 3, 31), QTime(0, 0)));
@@ -48,7 +48,6 @@ protected:
     root.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing_support::drainEvents();
-    setPrintViewerLauncher(nullptr);
     client_.reset();
     InstallationId::clear();
   }

@@ -9,7 +9,7 @@
 #include "base/time/virtual_time_source.h"
 #include "store/engine/db_errors.h"
 #include "services/log/local_log_service.h"
-#include "services/printing/print_hand_off.h"
+#include "state/printing/print_output_provider.h"
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/general_settings_provider.h"
 #include "ui/reports/report_panel_widgets.h"
@@ -44,7 +44,7 @@ protected:
       sent.push_back(data);
       return fake_cloud::HttpResponse::callableResult({{"ok", true}});
     });
-    setPrintViewerLauncher(viewer);
+    ref().read(printOutputProvider).viewer = viewer;
     host = new SnackBarHost(&screen);
     QObject::connect(host, &SnackBarHost::barShown, [this](const QString& m) { notes << m; });
     auto& closing = ref().read(closingSettingsProvider);
@@ -55,7 +55,6 @@ protected:
     ASSERT_TRUE(waitUntil([&] { return ref().read(generalSettingsProvider).record() != nullptr; }));
   }
   void TearDown() override {
-    setPrintViewerLauncher(nullptr);
     client_.reset();
     InstallationId::clear();
   }

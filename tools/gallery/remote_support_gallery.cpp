@@ -16,7 +16,7 @@ void open(Ref ref, RemoteStage stage, bool ownServer, std::optional<QString> err
   }
   // On a Mac the steps show RustDesk downloading; on Linux it is found (the steps name where).
   const std::optional<QString> found =
-      RemoteSupportHost::current().mac ? std::nullopt : std::optional<QString>(QStringLiteral("/usr/bin/rustdesk"));
+      dialog->flow()->host().mac ? std::nullopt : std::optional<QString>(QStringLiteral("/usr/bin/rustdesk"));
   dialog->flow()->preview(stage, config, found, QStringLiteral("1234567890"), 7, std::move(error));
   PopupOptions options = dialogOptions();
   options.barrierDismissible = false;

@@ -6,15 +6,6 @@
 
 #include <QDir>
 
-namespace {
-
-std::shared_ptr<PdfViewerLauncher>& launcherSlot() {
-  static std::shared_ptr<PdfViewerLauncher> launcher;
-  return launcher;
-}
-
-}  // namespace
-
 QCoro::Task<QString> temporaryFolder() {
   QString dir;
   try {
@@ -25,17 +16,13 @@ QCoro::Task<QString> temporaryFolder() {
   co_return dir.isEmpty() ? QDir::tempPath() : dir;
 }
 
-void setPrintViewerLauncher(std::shared_ptr<PdfViewerLauncher> launcher) { launcherSlot() = std::move(launcher); }
-
-std::shared_ptr<PdfViewerLauncher> printViewerLauncher() { return launcherSlot(); }
-
 QCoro::Task<PrintOutcome> handOffPdf(doc::Document document, PrintContext context, QString fileName,
                                      QString printerName, bool showSnackbars) {
   PrintSmartOptions options;
   if (!fileName.isEmpty()) options.fileName = fileName;
   options.printerName = printerName;
   options.tempDir = co_await temporaryFolder();
-  options.launcher = launcherSlot();
+  options.launcher = context.output.viewer;
   options.log = [](const QString& line) { LocalLogService::log(line); };
   PrintOutcome outcome = co_await printSmart(std::move(document), std::move(options));
   if (!outcome.handedOver() && showSnackbars) context.showError(outcome.message(), outcome.keptFile());

@@ -1,14 +1,13 @@
 #pragma once
 // The PDF path as the printer helpers take it: printSmart into the platform's
-// temporary folder, failures to the local log, and, when asked and the screen
-// is still there, its red message ("Error al imprimir: " and the reason).
+// temporary folder, to the viewer of the context's output, failures to the
+// local log, and, when asked and the screen is still there, its red message
+// ("Error al imprimir: " and the reason).
 //
 //   PrintOutcome r = co_await handOffPdf(std::move(document), context, {}, printerName, true);
 
 #include "services/printing/print_context.h"
 #include "services/printing/print_smart.h"
-
-#include <memory>
 
 namespace doc {
 struct Document;
@@ -20,8 +19,3 @@ QCoro::Task<QString> temporaryFolder();
 // `fileName` empty: "documento.pdf". `printerName` is accepted and not used.
 QCoro::Task<PrintOutcome> handOffPdf(doc::Document document, PrintContext context, QString fileName,
                                      QString printerName, bool showSnackbars);
-
-// The viewer the hand-off uses (null: the system's, through a process).
-// Tests put a recorder here.
-void setPrintViewerLauncher(std::shared_ptr<PdfViewerLauncher> launcher);
-std::shared_ptr<PdfViewerLauncher> printViewerLauncher();

@@ -161,14 +161,14 @@ QCoro::Task<PrintOutcome> ProductionOrderPrinterHelper::printOrder(BillingSettin
                                                                    QList<ProductionPrintItem> items,
                                                                    std::optional<Recipe> recipe,
                                                                    ProductionMassTypeCalibration massType,
-                                                                   double recommendedKg) {
+                                                                   double recommendedKg, PrintOutput output) {
   const QDateTime at = TimeSource::current().localNow();
   doc::Document document = buildProductionOrderDocument(settings.paperSize, items, recipe, massType, recommendedKg, at);
   // Never the Sunmi printer: these names mean no printer at all.
   const QString printer = settings.printerName;
   const bool none = printer == u"Ninguna" || printer == u"None" || printer == u"Sunmi";
   auto handing =
-      handOffPdf(std::move(document), PrintContext::none(),
+      handOffPdf(std::move(document), PrintContext::none(std::move(output)),
                  productionOrderFileName(massType.id, at.toMSecsSinceEpoch()), none ? QString() : printer, false);
   PrintOutcome outcome = co_await std::move(handing);
   co_return outcome;

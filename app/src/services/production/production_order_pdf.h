@@ -4,13 +4,14 @@
 // the recipe scaled to that dough. Always a PDF for the system's viewer;
 // never the Sunmi printer.
 //
-//   PrintOutcome r = co_await ProductionOrderPrinterHelper::printOrder(settings, items, recipe, massType, 12.5);
+//   PrintOutcome r = co_await ProductionOrderPrinterHelper::printOrder(settings, items, recipe, massType, 12.5, output);
 //   if (!r.handedOver()) ...   // "no se pudo imprimir la lista"
 
 #include "domain/settings/billing_settings_model.h"
 #include "domain/production/production_calibration.h"
 #include "domain/production/recipe.h"
 #include "services/printing/layout/document.h"
+#include "services/printing/print_context.h"
 #include "services/printing/print_smart.h"
 
 #include <QCoro/QCoroTask>
@@ -43,5 +44,5 @@ public:
   // Reads the clock once; the outcome of the hand-off (never throws).
   static QCoro::Task<PrintOutcome> printOrder(BillingSettingsModel settings, QList<ProductionPrintItem> items,
                                               std::optional<Recipe> recipe, ProductionMassTypeCalibration massType,
-                                              double recommendedKg);
+                                              double recommendedKg, PrintOutput output);
 };

@@ -88,12 +88,13 @@ doc::Document buildRecipeDocument(const Recipe& recipe, const QString& paperSize
   return d;
 }
 
-QCoro::Task<PrintOutcome> RecipePrinterHelper::printRecipe(Recipe recipe, BillingSettingsModel settings) {
+QCoro::Task<PrintOutcome> RecipePrinterHelper::printRecipe(Recipe recipe, BillingSettingsModel settings,
+                                                           PrintOutput output) {
   doc::Document document = buildRecipeDocument(recipe, settings.paperSize);
   // Recipes never go to the Sunmi printer: these names mean no printer at all.
   const QString printer = settings.printerName;
   const bool none = printer == u"Ninguna" || printer == u"None" || printer == u"Sunmi";
-  auto handing = handOffPdf(std::move(document), PrintContext::none(), recipeFileName(recipe.name),
+  auto handing = handOffPdf(std::move(document), PrintContext::none(std::move(output)), recipeFileName(recipe.name),
                             none ? QString() : printer, false);
   PrintOutcome outcome = co_await std::move(handing);
   co_return outcome;

@@ -4,11 +4,12 @@
 // not scaled), the numbered procedure and the observations. Never the Sunmi
 // printer; there is no A4 form.
 //
-//   PrintOutcome r = co_await RecipePrinterHelper::printRecipe(recipe, billingSettings);
+//   PrintOutcome r = co_await RecipePrinterHelper::printRecipe(recipe, billingSettings, ref.read(printOutputProvider));
 
 #include "domain/settings/billing_settings_model.h"
 #include "domain/production/recipe.h"
 #include "services/printing/layout/document.h"
+#include "services/printing/print_context.h"
 #include "services/printing/print_smart.h"
 
 #include <QCoro/QCoroTask>
@@ -22,5 +23,5 @@ QString recipeFileName(const QString& recipeName);
 class RecipePrinterHelper {
 public:
   // The outcome of the hand-off; failures are logged there and never thrown.
-  static QCoro::Task<PrintOutcome> printRecipe(Recipe recipe, BillingSettingsModel settings);
+  static QCoro::Task<PrintOutcome> printRecipe(Recipe recipe, BillingSettingsModel settings, PrintOutput output);
 };

@@ -18,7 +18,6 @@
 
 namespace {
 
-using doc::Align;
 using doc::Column;
 using doc::Row;
 using doc::Rule;
@@ -98,7 +97,8 @@ struct MovementSetup {
 
 }  // namespace
 
-QCoro::Task<void> MovementPrinterHelper::printMovement(AppDatabase& db, CashMovementModel movement) {
+QCoro::Task<void> MovementPrinterHelper::printMovement(AppDatabase& db, CashMovementModel movement,
+                                                       PrintOutput output) {
   QCoro::Task<void> pause = TimeSource::current().sleep(50);
   co_await std::move(pause);
   try {
@@ -156,9 +156,9 @@ QCoro::Task<void> MovementPrinterHelper::printMovement(AppDatabase& db, CashMove
 
     Console::print(QStringLiteral("📄 [Movement] Usando PDF para movimiento..."));
     doc::Document document = generateMovementPdf(movement, data, settings.paperSize);
-    QCoro::Task<PrintOutcome> handOff =
-        handOffPdf(std::move(document), PrintContext::none(), QStringLiteral("movement_%1.pdf").arg(movement.id),
-                   closingPdfPrinterName(settings.printerName), false);
+    QCoro::Task<PrintOutcome> handOff = handOffPdf(std::move(document), PrintContext::none(std::move(output)),
+                                                   QStringLiteral("movement_%1.pdf").arg(movement.id),
+                                                   closingPdfPrinterName(settings.printerName), false);
     const PrintOutcome outcome = co_await std::move(handOff);
     if (!outcome.handedOver()) Console::print(QStringLiteral("❌ Error al imprimir movimiento: ") + outcome.error);
   } catch (...) {

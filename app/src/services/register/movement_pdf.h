@@ -7,11 +7,12 @@
 // for each print. Never fails its caller: a recorded movement is never undone
 // by its voucher; failures go to the console.
 //
-//   co_await MovementPrinterHelper::printMovement(db, movement);
+//   co_await MovementPrinterHelper::printMovement(db, movement, ref.read(printOutputProvider));
 
 #include "domain/register/cash_movement_model.h"
 #include "domain/register/closing_preview_model.h"
 #include "services/printing/layout/document.h"
+#include "services/printing/print_context.h"
 
 #include <QCoro/QCoroTask>
 
@@ -37,5 +38,5 @@ doc::Document generateMovementPdf(const CashMovementModel& movement, const Movem
 
 class MovementPrinterHelper {
 public:
-  static QCoro::Task<void> printMovement(AppDatabase& db, CashMovementModel movement);
+  static QCoro::Task<void> printMovement(AppDatabase& db, CashMovementModel movement, PrintOutput output);
 };

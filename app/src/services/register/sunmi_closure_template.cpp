@@ -6,10 +6,10 @@
 
 namespace {
 
-using Align = SunmiTextStyle::Align;
+using SunmiAlign = SunmiTextStyle::Align;
 using closing_pdf::money;
 
-void heading(SunmiTicket& t, const QString& text) { t.text(text, sunmiStyle(24, Align::Center, true)).feed(1); }
+void heading(SunmiTicket& t, const QString& text) { t.text(text, sunmiStyle(24, SunmiAlign::Center, true)).feed(1); }
 
 void row(SunmiTicket& t, const QString& label, const QString& value, bool bold = false) {
   t.columns(SunmiPayrollTemplate::rowColumns(label, value, bold));
@@ -27,13 +27,14 @@ SunmiTicket SunmiClosureTemplate::ticket(const ClosingReport& data, const Closin
 
   SunmiTicket t;
   t.init();
-  t.text(settings.businessName, sunmiStyle(34, Align::Center, true));
-  if (!settings.address.isEmpty()) t.text(settings.address, sunmiStyle(24, Align::Center));
-  if (!settings.phone.isEmpty()) t.text(QStringLiteral("Tel: ") + settings.phone, sunmiStyle(24, Align::Center));
+  t.text(settings.businessName, sunmiStyle(34, SunmiAlign::Center, true));
+  if (!settings.address.isEmpty()) t.text(settings.address, sunmiStyle(24, SunmiAlign::Center));
+  if (!settings.phone.isEmpty()) t.text(QStringLiteral("Tel: ") + settings.phone, sunmiStyle(24, SunmiAlign::Center));
   t.feed(1);
-  t.text(data.reportTitle.value_or(QStringLiteral("REPORTE CAJA")), sunmiStyle(28, Align::Center, true));
-  if (settings.showClosingNumber) t.text(QStringLiteral("# ") + number, sunmiStyle(24, Align::Center, true));
-  t.text(QStringLiteral("Fecha: ") + data.date.value_or(QStringLiteral("--/--/----")), sunmiStyle(24, Align::Center));
+  t.text(data.reportTitle.value_or(QStringLiteral("REPORTE CAJA")), sunmiStyle(28, SunmiAlign::Center, true));
+  if (settings.showClosingNumber) t.text(QStringLiteral("# ") + number, sunmiStyle(24, SunmiAlign::Center, true));
+  t.text(QStringLiteral("Fecha: ") + data.date.value_or(QStringLiteral("--/--/----")),
+         sunmiStyle(24, SunmiAlign::Center));
   t.separator();
 
   if (settings.showUsers) row(t, QStringLiteral("Cajero:"), data.userClose.value_or(QStringLiteral("admin")));
@@ -57,36 +58,36 @@ SunmiTicket SunmiClosureTemplate::ticket(const ClosingReport& data, const Closin
   const std::vector<closing_pdf::MethodRow> methods = closing_pdf::methodRows(data);
   if (settings.showPaymentMethodsDetail && !methods.empty()) {
     heading(t, QStringLiteral("MÉTODOS DE PAGO"));
-    t.columns({sunmiColumn(QStringLiteral("Método"), 5, Align::Left, 24, true),
-               sunmiColumn(QStringLiteral("Esp."), 3, Align::Right, 24, true),
-               sunmiColumn(QStringLiteral("Rep."), 4, Align::Right, 24, true)});
+    t.columns({sunmiColumn(QStringLiteral("Método"), 5, SunmiAlign::Left, 24, true),
+               sunmiColumn(QStringLiteral("Esp."), 3, SunmiAlign::Right, 24, true),
+               sunmiColumn(QStringLiteral("Rep."), 4, SunmiAlign::Right, 24, true)});
     for (const closing_pdf::MethodRow& m : methods)
-      t.columns({sunmiColumn(m.name, 5, Align::Left), sunmiColumn(money(m.expected), 3, Align::Right),
-                 sunmiColumn(money(m.counted), 4, Align::Right, 24, m.flagged)});
+      t.columns({sunmiColumn(m.name, 5, SunmiAlign::Left), sunmiColumn(money(m.expected), 3, SunmiAlign::Right),
+                 sunmiColumn(money(m.counted), 4, SunmiAlign::Right, 24, m.flagged)});
     t.separator();
   }
 
   const std::vector<ClosingMovementLine> movements = data.movementsList.value_or(std::vector<ClosingMovementLine>());
   if (!movements.empty() && settings.showMovementsDetail) {
     heading(t, QStringLiteral("MOVIMIENTOS DE CAJA"));
-    t.columns({sunmiColumn(QStringLiteral("Tipo"), 3, Align::Left, 24, true),
-               sunmiColumn(QStringLiteral("Detalle"), 6, Align::Left, 24, true),
-               sunmiColumn(QStringLiteral("Monto"), 3, Align::Right, 24, true)});
+    t.columns({sunmiColumn(QStringLiteral("Tipo"), 3, SunmiAlign::Left, 24, true),
+               sunmiColumn(QStringLiteral("Detalle"), 6, SunmiAlign::Left, 24, true),
+               sunmiColumn(QStringLiteral("Monto"), 3, SunmiAlign::Right, 24, true)});
     t.separator();
     for (const ClosingMovementLine& m : movements)
-      t.columns({sunmiColumn(m.type.value_or(QString()), 3, Align::Left),
-                 sunmiColumn(m.detail.value_or(QString()), 6, Align::Left),
-                 sunmiColumn(money(m.amount.value_or(0)), 3, Align::Right)});
+      t.columns({sunmiColumn(m.type.value_or(QString()), 3, SunmiAlign::Left),
+                 sunmiColumn(m.detail.value_or(QString()), 6, SunmiAlign::Left),
+                 sunmiColumn(money(m.amount.value_or(0)), 3, SunmiAlign::Right)});
     t.separator();
   }
 
   if (settings.showObservations && !observations.isEmpty()) {
-    t.text(QStringLiteral("OBSERVACIONES:"), sunmiStyle(24, Align::Left, true));
+    t.text(QStringLiteral("OBSERVACIONES:"), sunmiStyle(24, SunmiAlign::Left, true));
     t.text(observations, sunmiStyle(24));
     t.feed(1);
   }
   t.feed(1);
-  t.text(QStringLiteral("*** FIN REPORTE ***"), sunmiStyle(24, Align::Center));
+  t.text(QStringLiteral("*** FIN REPORTE ***"), sunmiStyle(24, SunmiAlign::Center));
   return t;
 }
 

@@ -58,7 +58,9 @@ bool isHttps(const QString& url) {
   return parsed.isValid() && parsed.scheme() == QLatin1String("https") && !parsed.host().isEmpty();
 }
 
-RemoteSupportHost defaultHost() {
+}  // namespace
+
+RemoteSupportHost RemoteSupportHost::system() {
   RemoteSupportHost h;
   h.environment = [](const QString& name) -> std::optional<QString> {
     const QByteArray key = name.toUtf8();
@@ -71,17 +73,6 @@ RemoteSupportHost defaultHost() {
   };
   return h;
 }
-
-RemoteSupportHost& hostSlot() {
-  static RemoteSupportHost host = defaultHost();
-  return host;
-}
-
-}  // namespace
-
-const RemoteSupportHost& RemoteSupportHost::current() { return hostSlot(); }
-void RemoteSupportHost::set(RemoteSupportHost host) { hostSlot() = std::move(host); }
-void RemoteSupportHost::reset() { hostSlot() = defaultHost(); }
 
 std::optional<RustDeskAsset> RustDeskAsset::fromJson(const ordered_json& value) {
   if (!value.is_object()) return std::nullopt;
@@ -179,8 +170,7 @@ QCoro::Task<RustDeskConfig> RemoteSupportService::loadConfig() {
   co_return builtIn;
 }
 
-std::optional<QString> RemoteSupportService::macInstalledPath() {
-  const RemoteSupportHost& host = RemoteSupportHost::current();
+std::optional<QString> RemoteSupportService::macInstalledPath(const RemoteSupportHost& host) {
   const QString home = host.environment ? host.environment(QStringLiteral("HOME")).value_or(QString()) : QString();
   QStringList candidates{QString::fromLatin1(kAppPath)};
   const QRegularExpressionMatch own = QRegularExpression(QStringLiteral("^/Users/[^/]+")).match(home);
@@ -198,24 +188,23 @@ QCoro::Task<bool> RemoteSupportService::openMacRustDesk(QString path) {
   co_return opened;
 }
 
-std::optional<QString> RemoteSupportService::installedPath() {
-  return RemoteSupportHost::current().mac ? macInstalledPath() : linuxInstalledPath();
+std::optional<QString> RemoteSupportService::installedPath(const RemoteSupportHost& host) {
+  return host.mac ? macInstalledPath(host) : linuxInstalledPath(host);
 }
 
-QCoro::Task<bool> RemoteSupportService::openRustDesk(QString path) {
-  QCoro::Task<bool> opening = RemoteSupportHost::current().mac ? openMacRustDesk(path) : openLinuxRustDesk(path);
+QCoro::Task<bool> RemoteSupportService::openRustDesk(RemoteSupportHost host, QString path) {
+  QCoro::Task<bool> opening = host.mac ? openMacRustDesk(path) : openLinuxRustDesk(host, path);
   const bool opened = co_await std::move(opening);
   co_return opened;
 }
 
-QCoro::Task<void> RemoteSupportService::prepare(RustDeskConfig config) {
-  if (!RemoteSupportHost::current().mac) throw SupportException(kInstallOnLinux);
-  QCoro::Task<void> preparing = prepareMac(std::move(config));
+QCoro::Task<void> RemoteSupportService::prepare(RemoteSupportHost host, RustDeskConfig config) {
+  if (!host.mac) throw SupportException(kInstallOnLinux);
+  QCoro::Task<void> preparing = prepareMac(std::move(host), std::move(config));
   co_await std::move(preparing);
 }
 
-std::optional<QString> RemoteSupportService::linuxInstalledPath() {
-  const RemoteSupportHost& host = RemoteSupportHost::current();
+std::optional<QString> RemoteSupportService::linuxInstalledPath(const RemoteSupportHost& host) {
   const auto env = [&host](const char* name) {
     return host.environment ? host.environment(QString::fromLatin1(name)).value_or(QString()) : QString();
   };
@@ -272,14 +261,12 @@ std::optional<QString> RemoteSupportService::linuxInstalledPath() {
   return std::nullopt;
 }
 
-QCoro::Task<bool> RemoteSupportService::openLinuxRustDesk(QString path) {
+QCoro::Task<bool> RemoteSupportService::openLinuxRustDesk(RemoteSupportHost host, QString path) {
   // Only a program found in the places above is ever started, with no arguments.
-  const RemoteSupportHost& host = RemoteSupportHost::current();
   co_return host.startDetached&& host.startDetached(path, {});
 }
 
-QString RemoteSupportService::linuxSession() {
-  const RemoteSupportHost& host = RemoteSupportHost::current();
+QString RemoteSupportService::linuxSession(const RemoteSupportHost& host) {
   const auto env = [&host](const char* name) {
     return host.environment ? host.environment(QString::fromLatin1(name)).value_or(QString()) : QString();
   };
@@ -296,8 +283,8 @@ QString RemoteSupportService::linuxStartCommand(const QString& path) {
   return path;
 }
 
-QCoro::Task<void> RemoteSupportService::prepareMac(RustDeskConfig config) {
-  const bool apple = RemoteSupportHost::current().cpuArchitecture.startsWith(QLatin1String("arm"));
+QCoro::Task<void> RemoteSupportService::prepareMac(RemoteSupportHost host, RustDeskConfig config) {
+  const bool apple = host.cpuArchitecture.startsWith(QLatin1String("arm"));
   const QString url = apple ? config.macosArm64.url : config.macosX64.url;
   bool opened = false;
   if (isHttps(url)) {

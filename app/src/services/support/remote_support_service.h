@@ -4,11 +4,12 @@
 // manifest, else the installation's), finding and opening it (on a Mac, else
 // the download in the browser; on Linux, else a note on how to install it),
 // the assistance request with its follow-up, and redeeming a support-access
-// code. Static; UI thread only.
+// code. Static; UI thread only. What it asks of the machine goes through the
+// RemoteSupportHost it is given (the provider container's).
 //
 //   RustDeskConfig config = co_await RemoteSupportService::loadConfig();   // never fails
-//   if (auto path = RemoteSupportService::installedPath()) co_await RemoteSupportService::openRustDesk(*path);
-//   else co_await RemoteSupportService::prepare(config);   // SupportException
+//   if (auto path = RemoteSupportService::installedPath(host)) co_await RemoteSupportService::openRustDesk(host, *path);
+//   else co_await RemoteSupportService::prepare(host, config);   // SupportException
 //   RemoteSupportRequest r = co_await RemoteSupportService::sendRequest(chatId, {}, {}, id);   // SupportException
 
 #include <QCoro/QCoroTask>
@@ -71,9 +72,8 @@ struct RemoteSupportHost {
   // Starts `program` on its own with an argument vector (never a shell); false when it could not.
   std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
 
-  static const RemoteSupportHost& current();
-  static void set(RemoteSupportHost host);
-  static void reset();
+  // The machine this program runs on.
+  static RemoteSupportHost system();
 };
 
 class RemoteSupportService {
@@ -102,25 +102,25 @@ public:
   // This desktop's: macInstalledPath or linuxInstalledPath, openMacRustDesk
   // or openLinuxRustDesk; prepare: prepareMac, or on Linux the SupportException
   // kInstallOnLinux (no Linux download is published to send the user to).
-  static std::optional<QString> installedPath();
-  static QCoro::Task<bool> openRustDesk(QString path);
-  static QCoro::Task<void> prepare(RustDeskConfig config);
+  static std::optional<QString> installedPath(const RemoteSupportHost& host);
+  static QCoro::Task<bool> openRustDesk(RemoteSupportHost host, QString path);
+  static QCoro::Task<void> prepare(RemoteSupportHost host, RustDeskConfig config);
 
   // "/Applications/RustDesk.app", else the same inside the user's own home.
-  static std::optional<QString> macInstalledPath();
+  static std::optional<QString> macInstalledPath(const RemoteSupportHost& host);
   static QCoro::Task<bool> openMacRustDesk(QString path);
   // Opens the disk image for this Mac's processor in the browser; SupportException.
-  static QCoro::Task<void> prepareMac(RustDeskConfig config);
+  static QCoro::Task<void> prepareMac(RemoteSupportHost host, RustDeskConfig config);
   // The first runnable RustDesk: "rustdesk" on the PATH, in /usr/bin,
   // /usr/local/bin or /opt/rustdesk; the Flatpak's exported command (system,
   // then the user's); "rustdesk" in ~/.local/bin; an AppImage named "rustdesk…" in ~/Applications,
   // ~/.local/bin, /opt or a folder of /opt (the newest version by name).
-  static std::optional<QString> linuxInstalledPath();
+  static std::optional<QString> linuxInstalledPath(const RemoteSupportHost& host);
   // Starts the program found above, without arguments.
-  static QCoro::Task<bool> openLinuxRustDesk(QString path);
+  static QCoro::Task<bool> openLinuxRustDesk(RemoteSupportHost host, QString path);
   // The Linux session whose screen RustDesk shares: "wayland" or "x11" from
   // XDG_SESSION_TYPE, else from WAYLAND_DISPLAY or DISPLAY; empty when none says.
-  static QString linuxSession();
+  static QString linuxSession(const RemoteSupportHost& host);
   // How the user starts the RustDesk found at `path` again from a terminal:
   // "flatpak run com.rustdesk.RustDesk" for the Flatpak, else the path itself.
   static QString linuxStartCommand(const QString& path);

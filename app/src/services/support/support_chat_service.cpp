@@ -28,7 +28,10 @@ const QString SupportChatService::kNoRequestId = QStringLiteral("No se pudo inic
 namespace {
 
 // Every read-modify-write of the pending-close queue runs under this lock, so a
-// retry and a new queued id cannot overwrite each other.
+// retry and a new queued id cannot overwrite each other. Process-wide on
+// purpose: the queue lies in the installation's one preferences file, which
+// every provider container of the process reads and writes; a lock per
+// container would let two of them overwrite each other's ids.
 AsyncLock& queueLock() {
   static AsyncLock lock;
   return lock;

@@ -88,7 +88,9 @@ public:
   // This installation's newest 100 conversations, newest first.
   static QCoro::Task<std::vector<SupportChat>> myChats();
 
-  // Sends "close" within 10 s; queues the id when that fails (false).
+  // Sends "close" within 10 s; queues the id when that fails (false). The
+  // queue's read-modify-writes take one process-wide lock, as the queue lies
+  // in the installation's one preferences file that every container shares.
   static QCoro::Task<bool> closeOrQueue(QString chatId);
   // Resends each queued close; keeps those that failed for lack of connection.
   // Never fails.

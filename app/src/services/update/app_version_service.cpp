@@ -20,6 +20,9 @@
 
 namespace {
 
+// Process-wide on purpose: what is kept is the running program's version as
+// the host's messenger reports it, and the messenger is the process's
+// (Platform); every provider container of the process runs the same program.
 QMutex& keptMutex() {
   static QMutex mutex;
   return mutex;

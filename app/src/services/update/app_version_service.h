@@ -23,7 +23,9 @@ public:
   static constexpr qint64 kLatestReleaseLimitMs = 8000;
 
   // Computed on the first call and kept for the process (for as long as the
-  // host's messenger is the same one). Never throws.
+  // host's messenger is the same one). Never throws. Kept process-wide, not per
+  // provider container: it mirrors the program that runs and the process's
+  // one messenger, which every container of the process shares.
   static QCoro::Task<AppVersionInfo> current();
   // Negative when `a` is older, 0 when equal, positive when newer; only the
   // first three numeric parts count.

@@ -13,6 +13,7 @@
 #include "state/printing/billing_preview_provider.h"
 #include "state/settings/billing_settings_provider.h"
 #include "state/settings/general_settings_provider.h"
+#include "state/printing/print_output_provider.h"
 
 namespace payroll {
 
@@ -60,6 +61,7 @@ QCoro::Task<MovementSaveOutcome> saveMovement(Ref ref, MovementEntry entry, Prin
 QCoro::Task<void> MovementPrinterHelper::printTicket(QString authorizedBy, PrintContext context, Employee employee,
                                                      QString note, Ref ref, MovementType type, double amount,
                                                      std::optional<double> hours) {
+  context.output = ref.read(printOutputProvider);
   try {
     auto& design = ref.read(billingPreviewProvider);
     auto designLoad = untilLoaded(&design);

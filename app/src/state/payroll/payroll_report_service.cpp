@@ -28,6 +28,7 @@
 #include "services/printing/layout/pdf_renderer.h"
 #include "services/printing/print_hand_off.h"
 #include "state/shell/app_database_provider.h"
+#include "state/printing/print_output_provider.h"
 
 #include <QDir>
 
@@ -133,12 +134,13 @@ QCoro::Task<QString> PayrollReportService::writePdf(PayrollReportData data, bool
 
 QCoro::Task<std::optional<QString>> PayrollReportService::printReport(PayrollReportData data, PrintContext context,
                                                                       bool isReprint, bool rebuilt) {
+  const PrintOutput output = ref_.read(printOutputProvider);
   std::optional<QString> error;
   try {
     auto reading = db().run([](AppDatabase& d) { return ClosingSettingsRepository(d).loadSettings(); });
     ClosingPreviewModel settings = co_await std::move(reading);
     doc::Document document = buildPdf(data, isReprint, rebuilt);
-    if (!context.mounted()) context = PrintContext::none();
+    context = context.mounted() ? context.to(output) : PrintContext::none(output);
     auto printing = PayrollPrinterHelper::printPayroll(context, data, std::move(document), settings);
     const PayrollPrintResult result = co_await std::move(printing);
     if (!result.handedOver()) {

@@ -5,6 +5,7 @@
 #include "services/printing/print_hand_off.h"
 #include "state/printing/billing_preview_provider.h"
 #include "state/register/closing_settings_provider.h"
+#include "state/printing/print_output_provider.h"
 
 #include <nlohmann/json.hpp>
 
@@ -92,6 +93,7 @@ QString PrintDesignEditor::testFileName(bool billing) {
 }
 
 QCoro::Task<PrintOutcome> PrintDesignEditor::testPrint(PrintContext context) {
+  context.output = ref_.read(printOutputProvider);
   const PrintDesign design = preview_.state();
   const bool billing = isBilling_;
   doc::Document document = billing ? generateBillingPreviewPdf(std::get<BillingPreviewModel>(design))

@@ -13,6 +13,7 @@
 #include "state/production/production_calibration_providers.h"
 #include "state/production/production_order_provider.h"
 #include "state/settings/billing_settings_provider.h"
+#include "state/printing/print_output_provider.h"
 
 #include <nlohmann/json.hpp>
 
@@ -307,9 +308,10 @@ BillingSettingsModel billingOrDefaults(Ref ref) {
 
 QCoro::Task<PrintOutcome> printSafely(BillingSettingsModel settings, QList<ProductionPrintItem> items,
                                       std::optional<Recipe> recipe, ProductionMassTypeCalibration massType,
-                                      double recommendedKg) {
+                                      double recommendedKg, PrintOutput output) {
   try {
-    auto printing = ProductionOrderPrinterHelper::printOrder(settings, items, recipe, massType, recommendedKg);
+    auto printing =
+        ProductionOrderPrinterHelper::printOrder(settings, items, recipe, massType, recommendedKg, std::move(output));
     PrintOutcome outcome = co_await std::move(printing);
     co_return outcome;
   } catch (const std::exception& e) {
@@ -338,7 +340,7 @@ QCoro::Task<PrintOutcome> registerProductionOrder(Ref ref, ProductionOrderDraft 
   auto reading = recipeOrNone(ref, draft.massType.id);
   std::optional<Recipe> recipe = co_await std::move(reading);
   auto printing = printSafely(billingOrDefaults(ref), production_entry::printItems(draft.items), recipe, draft.massType,
-                              draft.result.recommendedKg);
+                              draft.result.recommendedKg, ref.read(printOutputProvider));
   PrintOutcome outcome = co_await std::move(printing);
   co_return outcome;
 }
@@ -362,7 +364,8 @@ QCoro::Task<PrintOutcome> reprintProductionOrder(Ref ref, ProductionOrderWithIte
                                  production_entry::decodeBreakdown(row.subProductBreakdownJson),
                                  c ? c->subProductQtyInline : true};
   }
-  auto printing = printSafely(billingOrDefaults(ref), items, recipe, massType, order.order.recommendedKg);
+  auto printing = printSafely(billingOrDefaults(ref), items, recipe, massType, order.order.recommendedKg,
+                              ref.read(printOutputProvider));
   PrintOutcome outcome = co_await std::move(printing);
   co_return outcome;
 }

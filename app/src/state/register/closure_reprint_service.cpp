@@ -16,6 +16,7 @@
 #include "state/shell/data_access_providers.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/settings/settings_access_providers.h"
+#include "state/printing/print_output_provider.h"
 
 #include <QHash>
 #include <algorithm>
@@ -183,6 +184,7 @@ QCoro::Task<std::optional<ClosureReprintJob>> ClosureReprintService::buildReport
 }
 
 QCoro::Task<void> ClosureReprintService::reprint(qint64 closingId, PrintContext context, Ref ref) {
+  context.output = ref.read(printOutputProvider);
   std::optional<QString> failure;
   try {
     QCoro::Task<std::optional<ClosureReprintJob>> build = buildReport(closingId, ref);

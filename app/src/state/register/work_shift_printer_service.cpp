@@ -15,6 +15,7 @@
 #include "state/shell/data_access_providers.h"
 #include "state/register/cash_movement_provider.h"
 #include "state/settings/settings_access_providers.h"
+#include "state/printing/print_output_provider.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ QString WorkShiftPrinterService::fileName(qint64 shiftId) {
 
 QCoro::Task<std::optional<ClosingReport>> WorkShiftPrinterService::printShiftReport(PrintContext context, Ref ref,
                                                                                     qint64 shiftId) {
+  context.output = ref.read(printOutputProvider);
   try {
     auto readShift = ref.read(workShiftRepositoryProvider).run([shiftId](WorkShiftRepository& r) {
       ShiftReportRows rows{r.getShiftById(shiftId), {}};

@@ -12,6 +12,7 @@
 #include "state/settings/billing_settings_provider.h"
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/general_settings_provider.h"
+#include "state/printing/print_output_provider.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -102,6 +103,7 @@ public:
           else
             Console::print(message);
         });
+    context.output = ref_.read(printOutputProvider);
     auto print = BillingPrinterHelper::printInvoice(context, job.currencySymbol, job.invoice, toRecords(job.items),
                                                     toRecords(job.payments), design, settings);
     co_await std::move(print);

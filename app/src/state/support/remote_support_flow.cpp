@@ -22,8 +22,11 @@ QString typeName(const std::exception& error) {
 }
 }  // namespace
 
-RemoteSupportFlow::RemoteSupportFlow(std::optional<QString> chatId, QObject* parent)
-    : QObject(parent), chatId_(std::move(chatId)) {}
+const Provider<RemoteSupportHost> remoteSupportHostProvider("remoteSupportHostProvider",
+                                                            [](Ref&) { return RemoteSupportHost::system(); });
+
+RemoteSupportFlow::RemoteSupportFlow(Ref ref, std::optional<QString> chatId, QObject* parent)
+    : QObject(parent), ref_(std::move(ref)), chatId_(std::move(chatId)) {}
 
 RemoteSupportFlow::~RemoteSupportFlow() { poll_.cancel(); }
 
@@ -83,6 +86,8 @@ void RemoteSupportFlow::preview(RemoteStage stage, RustDeskConfig config, std::o
 
 QCoro::Task<void> RemoteSupportFlow::start() {
   QPointer<RemoteSupportFlow> self(this);
+  // A copy: the flow may go while RustDesk is sought or opened.
+  const RemoteSupportHost host = this->host();
   errorMessage_.reset();
   setStage(RemoteStage::preparing);
   try {
@@ -90,13 +95,13 @@ QCoro::Task<void> RemoteSupportFlow::start() {
     RustDeskConfig config = co_await std::move(loading);
     if (!self || closed_) co_return;
     config_ = config;
-    const std::optional<QString> path = RemoteSupportService::installedPath();
+    const std::optional<QString> path = RemoteSupportService::installedPath(host);
     installedPath_ = path;
     if (path) {
-      QCoro::Task<bool> opening = RemoteSupportService::openRustDesk(*path);
+      QCoro::Task<bool> opening = RemoteSupportService::openRustDesk(host, *path);
       co_await std::move(opening);  // its answer is not looked at
     } else {
-      QCoro::Task<void> preparing = RemoteSupportService::prepare(config);
+      QCoro::Task<void> preparing = RemoteSupportService::prepare(host, config);
       co_await std::move(preparing);
     }
     if (!self || closed_) co_return;

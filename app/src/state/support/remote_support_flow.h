@@ -3,9 +3,10 @@
 // (open it, or send the user to its download or, on Linux, say how to install
 // it), take the RustDesk ID, register the request, poll its status every 3 s
 // for at most 200 s, and leave a contact when nobody took it. Time comes from
-// the time source.
+// the time source. It asks the machine through its container's
+// remoteSupportHostProvider.
 //
-//   RemoteSupportFlow flow(chatId);
+//   RemoteSupportFlow flow(ref, chatId);
 //   connect(&flow, &RemoteSupportFlow::changed, view, &View::refresh);
 //   detach(flow.start(), "RemoteSupportFlow::start");
 
@@ -15,8 +16,13 @@
 #include <QString>
 #include <optional>
 
+#include "base/state/provider_container.h"
 #include "base/time/time_source.h"
 #include "services/support/remote_support_service.h"
+
+// The machine remote assistance finds and starts RustDesk on: the real one
+// (RemoteSupportHost::system()); a test plays a Mac or a Linux desktop here.
+extern const Provider<RemoteSupportHost> remoteSupportHostProvider;
 
 enum class RemoteStage { preparing, manualId, sending, waiting, sent, missed, error };
 
@@ -27,9 +33,11 @@ public:
   static constexpr qint64 kWaitMs = 200'000;
   static constexpr int kMinIdDigits = 6;
 
-  explicit RemoteSupportFlow(std::optional<QString> chatId, QObject* parent = nullptr);
+  RemoteSupportFlow(Ref ref, std::optional<QString> chatId, QObject* parent = nullptr);
   ~RemoteSupportFlow() override;
 
+  // The container's machine, as read now.
+  const RemoteSupportHost& host() const { return ref_.read(remoteSupportHostProvider); }
   RemoteStage stage() const { return stage_; }
   const std::optional<RustDeskConfig>& config() const { return config_; }
   bool installed() const { return installedPath_.has_value(); }
@@ -74,6 +82,7 @@ signals:
 private:
   void setStage(RemoteStage stage);
 
+  Ref ref_;
   std::optional<QString> chatId_;
   RemoteStage stage_ = RemoteStage::preparing;
   std::optional<RustDeskConfig> config_;

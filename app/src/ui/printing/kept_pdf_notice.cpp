@@ -2,7 +2,8 @@
 
 #include "base/async/detach.h"
 #include "base/platform/url_launcher.h"
-#include "services/printing/print_context.h"
+#include "base/state/provider_container.h"
+#include "state/printing/print_output_provider.h"
 #include "ui/shell/snack_bar_host.h"
 
 #include <QFileInfo>
@@ -37,4 +38,4 @@ bool showKeptPdfNotice(const QString& message, const QString& keptFile) {
   return true;
 }
 
-void installKeptPdfNotice() { PrintContext::setKeptPdfNotice(&showKeptPdfNotice); }
+void installKeptPdfNotice(const Ref& ref) { ref.read(printOutputProvider).keptPdfNotice = &showKeptPdfNotice; }

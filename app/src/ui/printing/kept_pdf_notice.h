@@ -3,13 +3,15 @@
 // (which says where the PDF was saved) with "Abrir carpeta", which opens the
 // folder that keeps the PDF in the system's file manager.
 //
-//   installKeptPdfNotice();   // once, with the application's window
+//   installKeptPdfNotice(ref);   // once, with the application's window
 
 #include <QString>
+
+class Ref;
 
 inline constexpr const char16_t* kOpenFolderAction = u"Abrir carpeta";
 
 // On the current snack bar host; false when there is none.
 bool showKeptPdfNotice(const QString& message, const QString& keptFile);
-// Makes it the notice of every print started from a screen.
-void installKeptPdfNotice();
+// Makes it the notice of every print of the container's screens.
+void installKeptPdfNotice(const Ref& ref);

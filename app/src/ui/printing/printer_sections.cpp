@@ -16,6 +16,7 @@
 #include "state/settings/billing_settings_provider.h"
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/general_settings_provider.h"
+#include "state/printing/print_output_provider.h"
 #include "ui/settings/settings_widgets.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_button.h"
@@ -48,8 +49,9 @@ void note(const QString& text, SnackBarRole role, int durationMs, int width) {
   host->show(SnackBar{text, role, durationMs, width});
 }
 
-PrintContext contextOf(QWidget* section) {
+PrintContext contextOf(QWidget* section, const Ref& ref) {
   PrintContext c = PrintContext::of(section, [](const QString& m) { showSnackBar(m, SnackBarRole::red); });
+  c.output = ref.read(printOutputProvider);
   c.showTimedErrorMessage = [](const QString& m, int ms) { showSnackBar(m, SnackBarRole::red, ms); };
   return c;
 }
@@ -563,7 +565,7 @@ QCoro::Task<void> PrinterSection::startScan() {
 }
 
 QCoro::Task<void> PrinterSection::testPrint() {
-  QCoro::Task<void> printing = policy_->testPrint(type_, contextOf(this));
+  QCoro::Task<void> printing = policy_->testPrint(type_, contextOf(this, ref_));
   co_await std::move(printing);
 }
 

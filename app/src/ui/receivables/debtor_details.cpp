@@ -18,6 +18,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/snack_bar_host.h"
 #include "state/receivables/debt_payment.h"
+#include "state/printing/print_output_provider.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QHBoxLayout>
@@ -588,6 +589,7 @@ QCoro::Task<void> DebtorDetailsDialog::loadHistory() {
 
 QCoro::Task<void> DebtorDetailsDialog::reprint(CreditPayment payment) {
   QPointer<DebtorDetailsDialog> self(this);
+  const PrintOutput output = ref_.read(printOutputProvider);
   try {
     const BillingPreviewModel* held = ref_.read(billingPreviewProvider).record();
     const BillingPreviewModel design = held ? *held : BillingPreviewModel::defaults();
@@ -610,7 +612,7 @@ QCoro::Task<void> DebtorDetailsDialog::reprint(CreditPayment payment) {
     in.amountPaid = payment.amount;
     in.previousBalance = invoice->balance + payment.amount;
     auto task = PaymentPrinterHelper::printPayment(
-        PrintContext::of(this, [](const QString& m) { showSnackBar(m, SnackBarRole::red); }), in, design);
+        PrintContext::of(this, [](const QString& m) { showSnackBar(m, SnackBarRole::red); }).to(output), in, design);
     co_await std::move(task);
   } catch (const std::exception& e) {
     Console::print(QStringLiteral("Error al reimprimir abono: ") + QString::fromUtf8(e.what()));

@@ -9,6 +9,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "state/receivables/debt_payment.h"
 #include "state/shell/format_currency.h"
+#include "state/printing/print_output_provider.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/keyboard_floating_field.h"
 
@@ -25,10 +26,11 @@ namespace receivables {
 
 namespace {
 
-QCoro::Task<void> printReceipt(QPointer<QWidget> owner, PaymentReceiptInput input, BillingPreviewModel design) {
+QCoro::Task<void> printReceipt(QPointer<QWidget> owner, PrintOutput output, PaymentReceiptInput input,
+                               BillingPreviewModel design) {
   auto task = PaymentPrinterHelper::printPayment(
-      PrintContext::of(owner, [](const QString& m) { showSnackBar(m, SnackBarRole::red); }), std::move(input),
-      std::move(design));
+      PrintContext::of(owner, [](const QString& m) { showSnackBar(m, SnackBarRole::red); }).to(std::move(output)),
+      std::move(input), std::move(design));
   co_await std::move(task);
 }
 
@@ -206,8 +208,9 @@ QCoro::Task<void> InvoicePaymentDialog::processPayment() {
   // The receipt finishes after the dialog closed: its failure is said over the window.
   QPointer<QWidget> owner(window());
   auto task = processDebtPayment(ref_, invoice_, customerName_, amount_->text(), methodId, methods,
-                                 [owner](PaymentReceiptInput in, BillingPreviewModel design) {
-                                   return printReceipt(owner, std::move(in), std::move(design));
+                                 [owner, output = ref_.read(printOutputProvider)](PaymentReceiptInput in,
+                                                                                  BillingPreviewModel design) {
+                                   return printReceipt(owner, output, std::move(in), std::move(design));
                                  });
   const DebtPaymentOutcome outcome = co_await std::move(task);
   if (!self) co_return;

@@ -19,6 +19,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "state/shell/format_currency.h"
+#include "state/printing/print_output_provider.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/clear_layout.h"
 #include "ui/widgets/icon_badge.h"
@@ -405,10 +406,11 @@ QCoro::Task<void> MovementVoucherQuestion::print() {
   CashMovementModel copy = *movement_;
   if (copy.methodName.isEmpty()) copy.methodName = kCashMethodName;
   AppDatabase* db = &ref_.read(appDatabaseProvider);
+  PrintOutput output = ref_.read(printOutputProvider);
   // Both start now; the question stays at least 1.5 s.
   QCoro::Task<void> pause = TimeSource::current().sleep(kMinimumPrintMs);
   try {
-    auto printing = MovementPrinterHelper::printMovement(*db, copy);
+    auto printing = MovementPrinterHelper::printMovement(*db, copy, std::move(output));
     co_await std::move(printing);
   } catch (...) {
     Console::print(QStringLiteral("⚠️ Error imprimiendo (continuamos): ") + currentExceptionText());

@@ -7,13 +7,18 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/backup/auto_backup_progress_dialog.h"
+#include "state/printing/print_output_provider.h"
 
 namespace {
 
 class UiClosingScreen : public ClosingScreenPort {
 public:
   UiClosingScreen(Ref ref, QWidget* owner)
-      : ref_(ref), owner_(owner), printer_(ClosingScreenPort::headless(PrintContext::of(owner, showRegisterError))) {}
+      : ref_(ref),
+        owner_(owner),
+        printer_(
+            ClosingScreenPort::headless(PrintContext::of(owner, showRegisterError).to(ref.read(printOutputProvider)))) {
+  }
   bool isShown() const override { return !owner_.isNull(); }
   QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel settings) override {
     auto printing = printer_->printClosing(std::move(data), std::move(settings));

@@ -12,6 +12,7 @@
 #include "services/printing/layout/pdf_renderer.h"
 #include "ui/reports/report_panel_widgets.h"
 #include "ui/shell/snack_bar_host.h"
+#include "state/printing/print_output_provider.h"
 
 #include <QDir>
 #include <QPointer>
@@ -35,7 +36,9 @@ QByteArray tablePdf(const ReportPrintRequest& request) {
 // failures and never throws.
 QCoro::Task<void> printTable(QWidget* context, Ref ref, ReportTable table) {
   const ReportPrintRequest request = tableRequest(ref, table);
-  PrintContext print = PrintContext::of(context, [](const QString& m) { showSnackBar(m, SnackBarRole::red); });
+  PrintContext print = PrintContext::of(context, [](const QString& m) {
+                         showSnackBar(m, SnackBarRole::red);
+                       }).to(ref.read(printOutputProvider));
   QCoro::Task<void> printing = ReportPrinterHelper::printReport(print, request);
   co_await std::move(printing);
 }

@@ -12,6 +12,7 @@
 #include "services/printing/layout/pdf_renderer.h"
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/general_settings_provider.h"
+#include "state/printing/print_output_provider.h"
 #include "ui/shell/dialogs.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/spinner.h"
@@ -46,6 +47,7 @@ void showRed(const QString& message) { showSnackBar(message, SnackBarRole::error
 QCoro::Task<void> handlePrint(SalesReportFiltersPanel* panel) {
   QPointer<SalesReportFiltersPanel> self(panel);
   const Ref ref = panel->ref();
+  const PrintOutput output = ref.read(printOutputProvider);
   auto pause = TimeSource::current().sleep(100);
   co_await std::move(pause);
   try {
@@ -54,7 +56,7 @@ QCoro::Task<void> handlePrint(SalesReportFiltersPanel* panel) {
     const CustomReportFilters f = ref.read(customReportFiltersProvider).state();
     const ClosingPreviewModel settings = customReportPrintSettings(currentClosingSettings(ref));
     if (!self) co_return;
-    auto print = CustomReportPrinterHelper::printReport(PrintContext::of(self.data(), showRed), lines,
+    auto print = CustomReportPrinterHelper::printReport(PrintContext::of(self.data(), showRed).to(output), lines,
                                                         dayText(f.toDate), settings, dayText(f.fromDate));
     co_await std::move(print);
   } catch (const std::exception& e) {

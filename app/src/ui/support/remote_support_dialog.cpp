@@ -139,7 +139,7 @@ QProgressBar* busyBar(QWidget* parent) {
 }  // namespace
 
 RemoteSupportDialog::RemoteSupportDialog(Ref ref, std::optional<QString> chatId, QWidget* parent)
-    : QFrame(parent), ref_(std::move(ref)), flow_(new RemoteSupportFlow(std::move(chatId), this)) {
+    : QFrame(parent), ref_(std::move(ref)), flow_(new RemoteSupportFlow(ref_, std::move(chatId), this)) {
   setObjectName(QStringLiteral("remoteSupportDialog"));
   setAccessibleName(QStringLiteral("Asistencia remota"));
   Navigator* root = appNavigatorKey.currentState();
@@ -383,7 +383,7 @@ void RemoteSupportDialog::rebuild() {
   };
   buttonRow_->addStretch(1);
   QPointer<RemoteSupportDialog> self(this);
-  const bool mac = RemoteSupportHost::current().mac;
+  const bool mac = flow_->host().mac;
 
   switch (flow_->stage()) {
     case RemoteStage::preparing:
@@ -418,7 +418,7 @@ void RemoteSupportDialog::rebuild() {
         const QString path = flow_->installedPath().value_or(QStringLiteral("rustdesk"));
         addStep(n++, linuxOpenedStep(path),
                 copyRow(QStringLiteral("Para abrirlo"), RemoteSupportService::linuxStartCommand(path)));
-        addStep(n++, linuxPermissionStep(RemoteSupportService::linuxSession()),
+        addStep(n++, linuxPermissionStep(RemoteSupportService::linuxSession(flow_->host())),
                 notice(AppIcon::lock, kLinuxPermissionNote));
       }
       if (flow_->config() && flow_->config()->hasOwnServer()) {
@@ -502,7 +502,7 @@ void RemoteSupportDialog::rebuild() {
                                "graban ni almacenan información: únicamente permiten que el soporte visualice y opere "
                                "su pantalla durante esta asistencia, y solo con su autorización. Puede revocarlos en "
                                "cualquier momento.")
-          : RemoteSupportService::linuxSession() == u"wayland"
+          : RemoteSupportService::linuxSession(flow_->host()) == u"wayland"
               ? QStringLiteral("Al conectarse el técnico, su escritorio (Wayland) le pedirá además permiso para "
                                "compartir la pantalla: elija su pantalla y seleccione \"Compartir\". Este permiso no "
                                "graba ni almacena información y vale solo para esta asistencia.")

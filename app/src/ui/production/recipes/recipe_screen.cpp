@@ -7,6 +7,7 @@
 #include "services/production/recipe_pdf.h"
 #include "state/production/recipe_provider.h"
 #include "state/settings/billing_settings_provider.h"
+#include "state/printing/print_output_provider.h"
 #include "ui/production/calibration/production_controls.h"
 #include "ui/production/recipes/recipe_form_dialog.h"
 #include "ui/shell/navigator.h"
@@ -35,8 +36,8 @@ BillingSettingsModel billingOrDefault(Ref ref) {
 }
 
 // The screen does not wait for the print; failures are logged by the hand-off.
-QCoro::Task<void> printInBackground(Recipe recipe, BillingSettingsModel settings) {
-  auto printing = RecipePrinterHelper::printRecipe(std::move(recipe), std::move(settings));
+QCoro::Task<void> printInBackground(Recipe recipe, BillingSettingsModel settings, PrintOutput output) {
+  auto printing = RecipePrinterHelper::printRecipe(std::move(recipe), std::move(settings), std::move(output));
   co_await std::move(printing);
 }
 
@@ -321,7 +322,8 @@ void RecipeScreen::refresh() {
 }
 
 void RecipeScreen::printRecipe(const Recipe& recipe) {
-  detach(printInBackground(recipe, billingOrDefault(ref_)), QStringLiteral("recipes print"));
+  detach(printInBackground(recipe, billingOrDefault(ref_), ref_.read(printOutputProvider)),
+         QStringLiteral("recipes print"));
 }
 
 QCoro::Task<void> RecipeScreen::createRecipe() {

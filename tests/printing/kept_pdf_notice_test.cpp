@@ -25,7 +25,7 @@ protected:
     window_.resize(1000, 700);
     host_ = new SnackBarHost(&window_);
     window_.show();
-    installKeptPdfNotice();
+    installKeptPdfNotice(&window_);
   }
   void TearDown() override {
     PrintContext::setKeptPdfNotice(nullptr);

@@ -365,12 +365,12 @@ TEST_F(AccessTest, RolesAreNeverDeletedAndTheRoleFormChecksItsSteps) {
   settle();
   auto* form = shownWidget<RoleModalForm>();
   ASSERT_NE(form, nullptr);
-  SnackBarHost::current()->clear();
+  root_->snackBarHost()->clear();
   form->permissionsButton()->click();
   settle();
   EXPECT_EQ(note(), QStringLiteral("Primero guarda el rol antes de asignar permisos."));
   form->nameField()->setText(QStringLiteral("   "));
-  SnackBarHost::current()->clear();
+  root_->snackBarHost()->clear();
   form->saveButton()->click();
   settle();
   EXPECT_EQ(note(), QStringLiteral("El nombre del rol es obligatorio."));

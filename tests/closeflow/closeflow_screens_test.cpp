@@ -678,7 +678,7 @@ TEST_F(RegisterScreensTest, TheNoteOfTheGlobalCloseShowsBeforeItsWork) {
   signIn(1, QStringLiteral("admin"));
   mount();
   RegisterCloseUi ui(ref(), screen());
-  showSnackBar(QStringLiteral("Turno cerrado correctamente"), SnackBarRole::success, 2000, 400);
+  showSnackBar(screen(), QStringLiteral("Turno cerrado correctamente"), SnackBarRole::success, 2000, 400);
   ui.message(QStringLiteral("Generando reporte global y enviando correo..."), CloseFlowMessage::progress, 2000);
   EXPECT_EQ(snack(), QStringLiteral("Generando reporte global y enviando correo..."));
   ui.message(QString::fromUtf8(RegisterCloseFlow::kDayFinished), CloseFlowMessage::success, 4000);

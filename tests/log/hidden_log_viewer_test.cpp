@@ -140,6 +140,7 @@ TEST_F(HiddenLogViewerTest, ViewerShowsTheLogAndTapsWaitUntilItCloses) {
 TEST_F(HiddenLogViewerTest, CopyPutsTheTextOnTheClipboardWithANotice) {
   LocalLogService::log(QStringLiteral("🤖 [Main] algo"));
   LocalLogDialog dialog(runTask(LocalLogService::readLogs()));
+  dialog.setParent(&window_);  // under the root, as the navigator puts it
   QSignalSpy closed(&dialog, &LocalLogDialog::closeRequested);
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("copyLogsButton")), Qt::LeftButton);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), dialog.text());

@@ -73,7 +73,7 @@ protected:
   }
   QString snack() {
     pump();
-    const SnackBarHost* host = SnackBarHost::current();
+    const SnackBarHost* host = root ? root->snackBarHost() : nullptr;
     return host && host->currentBar() ? host->currentBar()->message : QString();
   }
   // The panel's row of a stored movement; -1 when it is not listed.

@@ -61,6 +61,7 @@ TEST_F(PayrollPeopleTest, TheListFiltersLocksAndSizesItsColumns) {
   employee(QStringLiteral("Ana"), 1000);
   employee(QStringLiteral("Luis"), 1000, false, std::nullopt);
   EmployeesListScreen screen(ref());
+  rooted(screen);
   screen.resize(900, 600);
   screen.show();
   settle();
@@ -91,6 +92,7 @@ TEST_F(PayrollPeopleTest, TheListFiltersLocksAndSizesItsColumns) {
 TEST_F(PayrollPeopleTest, TheSalaryIsTypedAsAGroupedAmount) {
   signIn(QStringLiteral("admin"));
   EmployeeFormSideSheet sheet(ref(), std::nullopt, [] {});
+  rooted(sheet);
   type(sheet.nameField(), QStringLiteral("Marisol"));
   sheet.salaryField()->clear();
   runTask(sheet.saveEmployee());
@@ -108,6 +110,7 @@ TEST_F(PayrollPeopleTest, TheSalaryIsTypedAsAGroupedAmount) {
   EXPECT_EQ(all[0].exitDate, QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
 
   EmployeeFormSideSheet edit(ref(), all[0], [] {});
+  rooted(edit);
   EXPECT_EQ(edit.salaryField()->text(), QStringLiteral("280,000.50"));
   EXPECT_EQ(edit.exitDateText(), QStringLiteral("01/02/2026"));
 }
@@ -136,6 +139,7 @@ TEST_F(PayrollPeopleTest, HireAndExitDatesArePickedOnCreateAndEditAndStored) {
   };
 
   EmployeeFormSideSheet sheet(ref(), std::nullopt, [] {});
+  rooted(sheet);
   type(sheet.nameField(), QStringLiteral("Marisol"));
   EXPECT_EQ(sheet.exitDateText(), QString());
   pick(sheet.entryDateField(), QDate(2025, 3, 5));
@@ -151,6 +155,7 @@ TEST_F(PayrollPeopleTest, HireAndExitDatesArePickedOnCreateAndEditAndStored) {
   EXPECT_TRUE(created.isActive);
 
   EmployeeFormSideSheet edit(ref(), created, [] {});
+  rooted(edit);
   pick(edit.entryDateField(), QDate(2025, 4, 1));
   pick(edit.exitDateField(), QDate(2026, 3, 15));
   ASSERT_TRUE(testing_support::waitUntil([&] { return edit.exitDateText() == QStringLiteral("15/03/2026"); }));
@@ -170,6 +175,7 @@ TEST_F(PayrollPeopleTest, DeactivatingSetsTheExitDateAndDeletingWithMovementsIsB
   }));
   int closed = 0;
   EmployeeFormSideSheet sheet(ref(), ana, [&closed] { ++closed; });
+  rooted(sheet);
   clock_.advance(3600000);
   runTask(sheet.deleteConfirmed());
   EXPECT_EQ(sheet.blockedMessage(),
@@ -191,6 +197,7 @@ TEST_F(PayrollPeopleTest, TheDebtSearchIgnoresCaseAndCountsMatches) {
   auto* navigator = new Navigator(root_.get(), &appNavigatorKey);
   navigator->resize(root_->size());
   EmployeesDebtScreen screen(ref());
+  rooted(screen);
   screen.resize(1200, 800);
   screen.show();
   settle();
@@ -224,6 +231,7 @@ TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {
   const Employee ana = employee(QStringLiteral("Ana"), 300000);
   runTask(ref().read(currentPeriodProvider).whenLoaded());
   EmployeeFinancialModal modal(ref(), ana);
+  rooted(modal);
   settle();
   EXPECT_TRUE(modal.showsPeriodWarning());
   EXPECT_EQ(modal.historyChipText(), QStringLiteral("Periodo Inactivo"));
@@ -279,6 +287,7 @@ TEST_F(PayrollPeopleTest, TheFormChecksAmountsAgainstTheCurrentSalary) {
                                                   [](FutureNotifier<double>&) {});
   settle();
   AddMovementForm form(ref(), ana, MovementType::vale);
+  rooted(form);
   type(form.amountField(), QStringLiteral("5001"));
   EXPECT_EQ(form.amountField()->text(), QStringLiteral("5.001"));
   type(form.reasonField(), QStringLiteral("   "));
@@ -297,6 +306,7 @@ TEST_F(PayrollPeopleTest, AFailedStoreIsSaidAndTheNextSaveStores) {
   sql(QStringLiteral(
       "CREATE TRIGGER no_room BEFORE INSERT ON employee_movements BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
   AddMovementForm form(ref(), ana, MovementType::abono);
+  rooted(form);
   type(form.amountField(), QStringLiteral("1500"));
   type(form.reasonField(), QStringLiteral("Reintegro"));
   type(form.authorizedField(), QStringLiteral("Gerencia"));
@@ -330,6 +340,7 @@ TEST_F(PayrollPeopleTest, PastPeriodsShowOnlyWhatTheCloseReportHolds) {
   };
   for (const Case& c : {Case{ana, true}, Case{luis, false}}) {
     PastPeriodsModal modal(ref(), c.who);
+    rooted(modal);
     ASSERT_TRUE(testing_support::waitUntil([&] { return modal.periodCount() == 1 && !modal.headerText().isEmpty(); }));
     EXPECT_EQ(modal.showsPaidTitle(), c.paid) << c.who.name.toStdString();
     EXPECT_FALSE(modal.footerAmount().contains(QStringLiteral("estimado"))) << modal.footerAmount().toStdString();
@@ -362,6 +373,7 @@ TEST_F(PayrollPeopleTest, PastPeriodsArePaintedAndChosenByTapOrArrowKeys) {
   }
   ref().invalidate(pastEmployeePeriodsProvider(ana.id));
   PastPeriodsModal modal(ref(), ana);
+  rooted(modal);
   modal.resize(1050, 630);
   modal.show();
   PastPeriodListModel* periods = modal.periods();

@@ -109,6 +109,9 @@ protected:
     }
   }
   Ref ref() const { return container_->ref(); }
+  // A screen built on its own still lives under the root, as its route puts it
+  // there: its notes show on the root's host. It stays a window of its own.
+  void rooted(QWidget& w) const { w.setParent(root_.get(), w.windowFlags() | Qt::Window); }
   AppDatabase& db() { return container_->read(appDatabaseProvider); }
   void signIn(const QString& name) {
     runTask(ref().read(authProvider).login(name, QStringLiteral("x")));

@@ -30,6 +30,7 @@ TEST_F(PayrollScreensTest, OptionCardsFollowTheKeys) {
     SCOPED_TRACE(c.user);
     signIn(QString::fromUtf8(c.user));
     EmployeesScreen screen(ref());
+    rooted(screen);
     const auto cards = screen.optionCards();
     ASSERT_EQ(cards.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
@@ -43,12 +44,14 @@ TEST_F(PayrollScreensTest, OptionCardsFollowTheKeys) {
   signIn(QStringLiteral("cajera"));
   runTask(ref().read(authProvider).startSupportSession(60000));
   EmployeesScreen support(ref());
+  rooted(support);
   for (PlanillaOptionCard* card : support.optionCards()) EXPECT_FALSE(card->isLocked());
 }
 
 TEST_F(PayrollScreensTest, ALockedCardOnlySaysSoAndTheLayoutTurnsCompactBelow800) {
   signIn(QStringLiteral("cajera"));
   EmployeesScreen screen(ref());
+  rooted(screen);
   screen.optionCards()[0]->activate();
   screen.optionCards()[0]->activate();
   EXPECT_TRUE(snack().contains(QStringLiteral("Acceso denegado: No tienes permiso.")));
@@ -66,12 +69,14 @@ TEST_F(PayrollScreensTest, ALockedCardOnlySaysSoAndTheLayoutTurnsCompactBelow800
 TEST_F(PayrollScreensTest, OpeningWaitsForTheFirstReadAndNamesThePeriodByItsDay) {
   signIn(QStringLiteral("encargada"));
   PeriodStatusCard card(ref());
+  rooted(card);
   EXPECT_FALSE(card.actionButton()->isEnabled());  // the first read has not ended
   settle();
   EXPECT_TRUE(card.actionButton()->isEnabled());
   EXPECT_EQ(card.titleText(), QStringLiteral("Sin Periodo Activo"));
 
   OpenPeriodDialog dialog(ref());
+  rooted(dialog);
   EXPECT_EQ(dialog.dateText(), QStringLiteral("7/1/2026"));
   driveVoid(dialog.confirm());
   EXPECT_EQ(waited, 1000);
@@ -86,6 +91,7 @@ TEST_F(PayrollScreensTest, OpeningWaitsForTheFirstReadAndNamesThePeriodByItsDay)
 TEST_F(PayrollScreensTest, WithoutTheKeyTheCardOnlyDenies) {
   signIn(QStringLiteral("cajera"));
   PeriodStatusCard card(ref());
+  rooted(card);
   settle();
   card.actionButton()->click();
   EXPECT_TRUE(snack().contains(QStringLiteral("Acceso denegado: No tienes permiso para abrir periodos.")));
@@ -100,6 +106,7 @@ TEST_F(PayrollScreensTest, ACancelledPasswordDropsOnlyThePrint) {
   sql(QStringLiteral("UPDATE general_settings_table SET business_email = 'duena@sol.cr'"));
   const qint64 pid = openPeriod();
   ClosePeriodDialog dialog(ref(), false);
+  rooted(dialog);
   dialog.printBox()->setChecked(true);
   driveVoid(dialog.confirm());  // no navigator here: the password dialog answers "cancelled"
   EXPECT_FALSE(ref().read(currentPeriodProvider).state().has_value());
@@ -138,6 +145,7 @@ TEST_F(PayrollScreensTest, HistoryCardsShowTheirStatusesAndFollowThem) {
   sql(QStringLiteral("UPDATE general_settings_table SET business_email = 'duena@sol.cr'"));
 
   PayrollHistoryScreen screen(ref());
+  rooted(screen);
   settle();
   PayrollPeriodsModel* model = screen.periods();
   ASSERT_EQ(model->rowCount(), 3);
@@ -253,6 +261,7 @@ TEST_F(PayrollScreensTest, YearsOfWeeklyPeriodsAreOnePaintedList) {
                      "1600000000 + ((n * 37) % 260) * 604800 + 604799, 1, n * 1000, "
                      "CASE WHEN n % 10 = 0 THEN '{\"roto\":' ELSE NULL END FROM w"));
   PayrollHistoryScreen screen(ref());
+  rooted(screen);
   screen.resize(1200, 900);
   screen.show();
   PayrollPeriodsModel* model = screen.periods();
@@ -268,6 +277,7 @@ TEST_F(PayrollScreensTest, YearsOfWeeklyPeriodsAreOnePaintedList) {
 TEST_F(PayrollScreensTest, AnEmptyHistorySaysSo) {
   signIn(QStringLiteral("admin"));
   PayrollHistoryScreen screen(ref());
+  rooted(screen);
   EXPECT_EQ(screen.stateText(), QStringLiteral("Cargando…"));  // the first read has not ended
   EXPECT_FALSE(screen.list()->isVisibleTo(&screen));
   settle();

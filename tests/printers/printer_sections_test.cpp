@@ -279,11 +279,11 @@ TEST_F(PrinterSectionsTest, WithoutASunmiServiceEachFamilySaysSoOnceAndPrintsNot
     PrinterSection* section = open(QString::fromLatin1(route));
     ASSERT_NE(section, nullptr);
     ASSERT_EQ(section->connectionType(), QStringLiteral("sunmi"));
-    SnackBarHost::current()->clear();
+    root_->snackBarHost()->clear();
     runVirtual(section->testPrint());  // three attempts, their pauses on the virtual clock
     settle();
     EXPECT_EQ(note(), noSunmi);
-    EXPECT_EQ(SnackBarHost::current()->waiting(), 0);  // one note
+    EXPECT_EQ(root_->snackBarHost()->waiting(), 0);  // one note
     const bool billing = QLatin1String(route) == QLatin1String("/ajustes/facturacion");
     EXPECT_EQ(logText().count(billingLine), 1);  // only billing wrote it
     if (billing) {
@@ -348,7 +348,7 @@ TEST_F(PrinterSectionsTest, ClosingTheSectionDuringAScanEndsTheSubscriptionQuiet
   runVirtual(section->startScan());
   ASSERT_TRUE(section->isScanning());
   ASSERT_TRUE(platform.scanResultsListened());
-  SnackBarHost::current()->clear();
+  root_->snackBarHost()->clear();
   root_.reset();  // the page, and the section with it, closes mid-scan
   settle();
   EXPECT_FALSE(platform.scanResultsListened());

@@ -27,7 +27,7 @@ protected:
     window_.resize(1000, 700);
     host_ = new SnackBarHost(&window_);
     window_.show();
-    installKeptPdfNotice(container_.ref());
+    installKeptPdfNotice(container_.ref(), &window_);
   }
   void TearDown() override { TimeSource::setCurrent(nullptr); }
   // A screen's context as the container's state code hands it to a printer helper.
@@ -106,7 +106,7 @@ TEST_F(KeptPdfNoticeTest, AnotherContainerHasItsOwnNotice) {
   EXPECT_TRUE(context.showError(QStringLiteral("uno"), QStringLiteral("/tmp/x/documento.pdf")));
   EXPECT_EQ(plain, QStringList{QStringLiteral("uno")});
   EXPECT_FALSE(host_->isShowing());
-  installKeptPdfNotice(other.ref());
+  installKeptPdfNotice(other.ref(), &window_);
   EXPECT_TRUE(context.to(other.read(printOutputProvider))
                   .showError(QStringLiteral("dos"), QStringLiteral("/tmp/x/documento.pdf")));
   EXPECT_TRUE(showing(QStringLiteral("dos")));

@@ -46,7 +46,7 @@ protected:
   }
   QString location() const { return root_->router()->currentLocation(); }
   QString note() const {
-    SnackBarHost* host = SnackBarHost::current();
+    SnackBarHost* host = root_ ? root_->snackBarHost() : nullptr;
     return host && host->currentBar() ? host->currentBar()->message : QString();
   }
   SqlValue scalar(const QString& sql) {

@@ -349,7 +349,7 @@ TEST_F(SettingsPageTest, CashHiddenOptionsKeepTheirValuesAndCheckboxesShowNoNote
   ASSERT_NE(section, nullptr);
   settle();
   ASSERT_FALSE(section->hideBlock()->isHidden());
-  SnackBarHost::current()->clear();
+  root_->snackBarHost()->clear();
   section->hideOptions()[1]->click();
   waitFor([&] { return g.record()->hideCashInMovements; });
   settle();
@@ -379,7 +379,7 @@ TEST_F(SettingsPageTest, CashShowsNoNoteAfterThePageIsLeft) {
   page->accordion()->toggle(1);
   auto* extra = page->findChild<CashExtraFeaturesSection*>();
   ASSERT_NE(extra, nullptr);
-  SnackBarHost::current()->clear();
+  root_->snackBarHost()->clear();
   extra->personalExpenseSwitch()->click();
   root_->router()->go(QStringLiteral("/ajustes"));  // before the write ends
   waitFor([&] { return g.record()->personalExpenseEnabled; });

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -262,9 +263,9 @@ protected:
 };
 
 TEST_F(SnackBarTest, MessagesShowOneAfterAnotherForTheirDuration) {
-  EXPECT_EQ(SnackBarHost::current(), host_);
-  showSnackBar(QStringLiteral("Venta #1 guardada correctamente"), SnackBarRole::success, 4000);
-  showSnackBar(QStringLiteral("Error al imprimir"), SnackBarRole::red, 2000);
+  EXPECT_EQ(SnackBarHost::of(&window_), host_);
+  showSnackBar(&window_, QStringLiteral("Venta #1 guardada correctamente"), SnackBarRole::success, 4000);
+  showSnackBar(&window_, QStringLiteral("Error al imprimir"), SnackBarRole::red, 2000);
   ASSERT_TRUE(host_->isShowing());
   EXPECT_EQ(host_->currentBar()->message, "Venta #1 guardada correctamente");
   EXPECT_EQ(host_->waiting(), 1);
@@ -278,6 +279,47 @@ TEST_F(SnackBarTest, MessagesShowOneAfterAnotherForTheirDuration) {
   time_.advance(2000);
   EXPECT_FALSE(host_->isShowing());
   EXPECT_FALSE(host_->isVisible());
+}
+
+// Each root shows on its own host: a widget deep in a page, a dialog window
+// over a root (by parent or by its window's transient parent), and a sink kept
+// by late work all find their root's host; a widget under no root shows nothing.
+TEST_F(SnackBarTest, TwoRootsEachShowOnTheirOwnHost) {
+  QWidget other;
+  other.resize(800, 600);
+  auto* otherHost = new SnackBarHost(&other);
+  other.show();
+  auto* field = new QLineEdit(new QWidget(&window_));
+  auto* dialog = new QWidget(&other, Qt::Dialog);
+  auto* dialogField = new QLineEdit(dialog);
+  dialog->show();
+  QWidget loose;
+  loose.winId();
+  loose.windowHandle()->setTransientParent(window_.windowHandle());
+  QWidget stray;
+
+  showSnackBar(field, QStringLiteral("uno"));
+  showSnackBar(dialogField, QStringLiteral("dos"));
+  showSnackBar(&stray, QStringLiteral("tres"));
+  ASSERT_TRUE(host_->isShowing());
+  ASSERT_TRUE(otherHost->isShowing());
+  EXPECT_EQ(host_->currentBar()->message, "uno");
+  EXPECT_EQ(otherHost->currentBar()->message, "dos");
+  EXPECT_EQ(host_->waiting() + otherHost->waiting(), 0);
+  EXPECT_EQ(SnackBarHost::of(&loose), host_);
+  EXPECT_EQ(SnackBarHost::of(&stray), nullptr);
+
+  auto late = std::make_unique<QWidget>(&other);
+  const std::function<void(const QString&)> sink = snackBarSink(late.get(), SnackBarRole::red);
+  otherHost->clear();
+  sink(QStringLiteral("cuatro"));
+  ASSERT_TRUE(otherHost->isShowing());
+  EXPECT_EQ(otherHost->currentBar()->role, SnackBarRole::red);
+  otherHost->clear();
+  late.reset();
+  sink(QStringLiteral("cinco"));
+  EXPECT_FALSE(otherHost->isShowing());
+  EXPECT_EQ(host_->currentBar()->message, "uno");
 }
 
 TEST_F(SnackBarTest, ColourRolesFollowTheTheme) {

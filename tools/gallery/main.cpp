@@ -175,7 +175,7 @@ QCoro::Task<void> showCalibrationOverlay(Ref ref, bool adjust) {
   co_await std::move(adjusting);
 }
 
-void showOverlay(Ref ref, const QString& kind) {
+void showOverlay(Ref ref, const AppRootView& root, const QString& kind) {
   if (kind == QLatin1String("confirm")) {
     AppDialog::Options o;
     o.title = QStringLiteral("Salir");
@@ -187,9 +187,10 @@ void showOverlay(Ref ref, const QString& kind) {
   } else if (kind == QLatin1String("backup")) {
     detach(showAutoBackupProgressDialog(ref, [] { return pretendBackup(); }), QStringLiteral("gallery overlay"));
   } else if (kind == QLatin1String("snackbar")) {
-    showSnackBar(QStringLiteral("Venta #128 guardada correctamente"), SnackBarRole::success);
+    showSnackBar(&root, QStringLiteral("Venta #128 guardada correctamente"), SnackBarRole::success);
   } else if (kind == QLatin1String("print-kept")) {
     showKeptPdfNotice(
+        &root,
         QStringLiteral("Error impresión: el visor de PDF (xdg-open) terminó con el código 3. El PDF quedó guardado en "
                        "/tmp/tallora-print-Xa81Qe/documento.pdf"),
         QStringLiteral("/tmp/tallora-print-Xa81Qe/documento.pdf"));
@@ -472,7 +473,7 @@ int main(int argc, char** argv) {
     root.resize(parser.value(width).toInt(), parser.value(height).toInt());
     root.show();
     settle(50);
-    showOverlay(container.ref(), parser.value(overlay));
+    showOverlay(container.ref(), root, parser.value(overlay));
     if (parser.isSet(dashboard)) showDashboardOverlay(container.ref(), parser.value(dashboard));
     if (parser.isSet(card)) {
       settle(300);  // the page's settings arrive

@@ -7,7 +7,7 @@
 //
 //   const auto offered = production_entry::filteredProducts(products, items, massType, query);
 //   const PrintOutcome printed = co_await registerProductionOrder(ref, draft);   // a store failure throws
-//   showSnackBar(productionRegistrationMessage(draft.editingOrderId.has_value(), printed.handedOver()), ...);
+//   showSnackBar(dialog, productionRegistrationMessage(draft.editingOrderId.has_value(), printed.handedOver()), ...);
 //
 // Every typed decimal goes through the strict finite parser after "," → ".".
 

@@ -22,9 +22,9 @@ QHBoxLayout* pageHeader(QWidget* page, const QString& title, const QString& back
 // muted with a lock icon.
 void styleRightButton(QPushButton* button, AppIcon icon, bool allowed);
 
-// "Acceso denegado: No tienes permiso." in the error colour, the notes on
-// screen removed first.
-inline void showAccessDenied() { catalogue::showAccessDenied(); }
+// "Acceso denegado: No tienes permiso." in the error colour on the root of
+// `from`, its notes removed first.
+inline void showAccessDenied(const QWidget* from) { catalogue::showAccessDenied(from); }
 
 // A form panel along the right edge over a 20 % black veil; completes when
 // it closes, with what it was closed with.

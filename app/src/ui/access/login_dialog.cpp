@@ -684,11 +684,11 @@ QCoro::Task<void> LoginDialog::runSubmit() {
     if (close.staleFlagCleared) {
       finished = true;
     } else if (close.openShift) {
-      showSnackBar(close.message, SnackBarRole::warning);
+      showSnackBar(this, close.message, SnackBarRole::warning);
       QCoro::Task<bool> closing = port.closeShift(ref, *close.openShift);
       finished = co_await std::move(closing);
     } else {
-      showSnackBar(close.message, SnackBarRole::error);
+      showSnackBar(this, close.message, SnackBarRole::error);
       QCoro::Task<bool> closing = port.finishClosing(ref);
       finished = co_await std::move(closing);
     }
@@ -783,9 +783,13 @@ PopupOptions loginDialogOptions(LoginBackdrop backdrop) {
 }
 
 QCoro::Task<bool> showLoginDialog(Ref ref, LoginBackdrop backdrop) {
-  QCoro::Task<std::optional<bool>> shown = showDialog<bool>(ref, new LoginDialog(ref), loginDialogOptions(backdrop));
+  auto* dialog = new LoginDialog(ref);
+  // Gone at once when there is no root to show it on.
+  const QPointer<LoginDialog> shownDialog(dialog);
+  QCoro::Task<std::optional<bool>> shown = showDialog<bool>(ref, dialog, loginDialogOptions(backdrop));
   // A file the start-up set aside is said once, over the first sign-in.
-  for (const QString& notice : SetAsideFiles::take()) showSnackBar(notice, SnackBarRole::warning, 12000, 720);
+  for (const QString& notice : SetAsideFiles::take())
+    showSnackBar(shownDialog, notice, SnackBarRole::warning, 12000, 720);
   const std::optional<bool> result = co_await std::move(shown);
   co_return result.value_or(false);
 }

@@ -314,7 +314,7 @@ QCoro::Task<void> PermissionModalContent::save() {
   if (!self) co_return;
   saving_ = false;
   closeDialog(this, marks);
-  showSnackBar(kSavedNote, SnackBarRole::success, 3000);
+  showSnackBar(this, kSavedNote, SnackBarRole::success, 3000);
 }
 
 namespace {

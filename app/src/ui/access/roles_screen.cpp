@@ -72,10 +72,11 @@ RoleCard::RoleCard(RoleModel role, bool canEdit, bool canDelete, std::function<v
   delete_->setToolTip(canDelete ? QStringLiteral("Eliminar rol") : QStringLiteral("Sin permiso"));
   delete_->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:10px;background:transparent;}")
                              .arg(t.semantic.hairline.name(QColor::HexArgb)));
-  connect(delete_, &QToolButton::clicked, this, [canDelete, onDenied] {
+  connect(delete_, &QToolButton::clicked, this, [this, canDelete, onDenied] {
     if (!canDelete) return onDenied();
     // Roles are never deleted in this system.
-    showSnackBar(QStringLiteral("Función de eliminar aún no implementada en backend"), SnackBarRole::warning, 3000);
+    showSnackBar(this, QStringLiteral("Función de eliminar aún no implementada en backend"), SnackBarRole::warning,
+                 3000);
   });
   row->addWidget(delete_);
 }
@@ -89,7 +90,7 @@ RolesScreen::RolesScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
       access_ui::pageHeader(this, QStringLiteral("Roles y permisos"), QStringLiteral("/ajustes/usuarios"));
   add_ = new QPushButton(QStringLiteral("Agregar rol"), this);
   connect(add_, &QPushButton::clicked, this, [this] {
-    if (!sessionCan(ref_, "roles.crear")) return access_ui::showAccessDenied();
+    if (!sessionCan(ref_, "roles.crear")) return access_ui::showAccessDenied(this);
     showRoleModal(ref_);
   });
   header->addWidget(add_);
@@ -138,7 +139,7 @@ void RolesScreen::refresh() {
   Ref ref = ref_;
   for (const RoleModel& r : value.value())
     listColumn_->addWidget(new RoleCard(
-        r, canEdit, canDelete, [] { access_ui::showAccessDenied(); },
+        r, canEdit, canDelete, [this] { access_ui::showAccessDenied(this); },
         [ref](RoleModel role) { showRoleModal(ref, true, role); }, list_));
   listColumn_->addStretch();
   body_->showContent();
@@ -179,7 +180,7 @@ QCoro::Task<void> RoleModalForm::save() {
   role.name = name_->text().trimmed();
   role.description = description_->text().trimmed();
   if (role.name.isEmpty()) {
-    showSnackBar(QStringLiteral("El nombre del rol es obligatorio."), SnackBarRole::error, 3000);
+    showSnackBar(this, QStringLiteral("El nombre del rol es obligatorio."), SnackBarRole::error, 3000);
     co_return;
   }
   saving_ = true;
@@ -204,16 +205,19 @@ QCoro::Task<void> RoleModalForm::save() {
 
 QCoro::Task<void> RoleModalForm::assignPermissions() {
   if (!role_ || role_->id == 0) {
-    showSnackBar(QStringLiteral("Primero guarda el rol antes de asignar permisos."), SnackBarRole::error, 3000);
+    showSnackBar(this, QStringLiteral("Primero guarda el rol antes de asignar permisos."), SnackBarRole::error, 3000);
     co_return;
   }
+  // The form may be gone when the permissions are saved; the note still shows.
+  const QPointer<SnackBarHost> host = SnackBarHost::of(this);
   Ref ref = ref_;
   const qint64 roleId = role_->id;
   QCoro::Task<PermissionMarks> reading = readRoleMarks(ref, roleId);
   PermissionMarks marks = co_await std::move(reading);
   QCoro::Task<std::optional<PermissionMarks>> shown = showPermissionModal(ref, roleId, std::move(marks));
   const std::optional<PermissionMarks> saved = co_await std::move(shown);
-  if (saved) showSnackBar(QStringLiteral("Permisos del rol actualizados correctamente"), SnackBarRole::success, 3000);
+  if (saved)
+    showSnackBar(host, QStringLiteral("Permisos del rol actualizados correctamente"), SnackBarRole::success, 3000);
 }
 
 namespace {

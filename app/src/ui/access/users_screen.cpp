@@ -254,7 +254,7 @@ UsersScreen::UsersScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) 
   QHBoxLayout* header = access_ui::pageHeader(this, QStringLiteral("Usuarios"), QStringLiteral("/ajustes"));
   roles_ = new QPushButton(QStringLiteral("Roles y permisos"), this);
   connect(roles_, &QPushButton::clicked, this, [this] {
-    if (!sessionCan(ref_, "roles.gestionar")) return access_ui::showAccessDenied();
+    if (!sessionCan(ref_, "roles.gestionar")) return access_ui::showAccessDenied(this);
     if (Router* router = Router::of(this)) router->go(QStringLiteral("/ajustes/roles"));
   });
   header->addWidget(roles_);
@@ -314,7 +314,7 @@ void UsersScreen::refresh() {
 
 QCoro::Task<void> UsersScreen::addUser() {
   if (!sessionCan(ref_, "usuarios.crear")) {
-    access_ui::showAccessDenied();
+    access_ui::showAccessDenied(this);
     co_return;
   }
   Ref ref = ref_;
@@ -325,7 +325,7 @@ QCoro::Task<void> UsersScreen::addUser() {
 
 QCoro::Task<void> UsersScreen::editUser(QString userName) {
   if (!sessionCan(ref_, "usuarios.editar")) {
-    access_ui::showAccessDenied();
+    access_ui::showAccessDenied(this);
     co_return;
   }
   Ref ref = ref_;
@@ -344,7 +344,7 @@ QCoro::Task<void> UsersScreen::editUser(QString userName) {
 
 QCoro::Task<void> UsersScreen::deleteUser(qint64 userId) {
   if (!sessionCan(ref_, "usuarios.eliminar")) {
-    access_ui::showAccessDenied();
+    access_ui::showAccessDenied(this);
     co_return;
   }
   Ref ref = ref_;
@@ -367,7 +367,7 @@ QCoro::Task<void> UsersScreen::deleteUser(qint64 userId) {
     co_return;
   }
   if (self && self->isVisible())
-    showSnackBar(QStringLiteral("Usuario eliminado correctamente"), SnackBarRole::error, 3000);
+    showSnackBar(this, QStringLiteral("Usuario eliminado correctamente"), SnackBarRole::error, 3000);
 }
 
 // ---------------------------------------------------------------- form
@@ -507,7 +507,7 @@ QCoro::Task<void> UserModalForm::save() {
 
 QCoro::Task<void> UserModalForm::viewPermissions() {
   if (!input_.roleId) {
-    showSnackBar(QStringLiteral("Asigna un rol antes de ver los permisos."), SnackBarRole::warning, 3000);
+    showSnackBar(this, QStringLiteral("Asigna un rol antes de ver los permisos."), SnackBarRole::warning, 3000);
     co_return;
   }
   Ref ref = ref_;

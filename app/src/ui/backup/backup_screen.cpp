@@ -572,9 +572,9 @@ QCoro::Task<void> BackupScreen::handleExport() {
   }
   if (!self || !self->isVisible()) co_return;
   if (failure)
-    showSnackBar(kExportFailed + *failure, SnackBarRole::error, 4000);
+    showSnackBar(this, kExportFailed + *failure, SnackBarRole::error, 4000);
   else if (saved)
-    showSnackBar(kExported, SnackBarRole::success, 4000);
+    showSnackBar(this, kExported, SnackBarRole::success, 4000);
 }
 
 QCoro::Task<void> BackupScreen::handleRestore() {
@@ -602,7 +602,7 @@ QCoro::Task<void> BackupScreen::handleRestore() {
   if (!self) co_return;
   if (progress) closeDialog(progress.data());
   if (failure) {
-    showSnackBar(kRestoreFailed + *failure, SnackBarRole::error, 10000);
+    showSnackBar(this, kRestoreFailed + *failure, SnackBarRole::error, 10000);
     co_return;
   }
   detach(showLocked(new RestoredDialog(ref_.read(exitPortProvider).exit), QStringLiteral("restaurado")),

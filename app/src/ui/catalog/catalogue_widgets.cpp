@@ -227,9 +227,9 @@ ActionButton::ActionButton(const QString& label, AppIcon icon, const QColor& col
   });
 }
 
-void showAccessDenied() {
-  if (SnackBarHost* host = SnackBarHost::current()) host->clear();
-  showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso."), SnackBarRole::error, 2000);
+void showAccessDenied(const QWidget* from) {
+  if (SnackBarHost* host = SnackBarHost::of(from)) host->clear();
+  showSnackBar(from, QStringLiteral("Acceso denegado: No tienes permiso."), SnackBarRole::error, 2000);
 }
 
 }  // namespace catalogue

@@ -126,8 +126,8 @@ private:
   AppIcon icon_;
 };
 
-// Removes the notes on screen and shows "Acceso denegado: No tienes permiso."
-void showAccessDenied();
+// Removes the notes on the root of `from` and shows "Acceso denegado: No tienes permiso."
+void showAccessDenied(const QWidget* from);
 
 // The search field of these pages: a search icon and the hint.
 QLineEdit* searchField(const QString& hint, QWidget* parent);

@@ -128,11 +128,11 @@ void CategoriesList::rebuild() {
   for (const domain::Category& c : list) {
     Ref ref = ref_;
     auto onEdit = [this, c, canEdit] {
-      if (!canEdit) return showAccessDenied();
+      if (!canEdit) return showAccessDenied(this);
       detach(openEdit(c), QStringLiteral("CategoriesList::edit"));
     };
-    auto onDelete = [ref, id = c.id, canDelete] {
-      if (!canDelete) return showAccessDenied();
+    auto onDelete = [this, ref, id = c.id, canDelete] {
+      if (!canDelete) return showAccessDenied(this);
       startDelete(ref, id);
     };
     cards_->addWidget(new CategoryCard(c, onEdit, onDelete, canEdit, canDelete, this));
@@ -144,7 +144,7 @@ void CategoriesList::rebuild() {
       QStringLiteral("Agregar Categoría"), canAdd ? AppIcon::add : AppIcon::lock,
       canAdd ? t.scheme.primary : t.semantic.muted, 56, 18,
       [this, canAdd] {
-        if (!canAdd) return showAccessDenied();
+        if (!canAdd) return showAccessDenied(this);
         detach(showCategoryForm(ref_, onNewCategory_), QStringLiteral("CategoriesList::add"));
       },
       this);
@@ -235,7 +235,7 @@ void CategoryForm::saveCategory() {
 void CategoryForm::deleteCategory() {
   if (onDelete_) onDelete_();
   closeDialog(this);
-  showSnackBar(QStringLiteral("Categoría eliminada"), SnackBarRole::error, 2000);
+  showSnackBar(this, QStringLiteral("Categoría eliminada"), SnackBarRole::error, 2000);
 }
 
 QCoro::Task<void> showCategoryModal(Ref ref, CategorySave onNewCategory) {

@@ -104,19 +104,19 @@ QCoro::Task<void> ProductModalContainer::saveProduct() {
     } else {
       const QString text = failureText(failure);
       LocalLogService::log(QStringLiteral("Error al guardar producto"), text);
-      showSnackBar(QStringLiteral("Error: ") + userErrorText(failure), SnackBarRole::red);
+      showSnackBar(this, QStringLiteral("Error: ") + userErrorText(failure), SnackBarRole::red);
     }
     co_return;
   }
   const QString message =
       producto_ ? QStringLiteral("Producto actualizado correctamente") : QStringLiteral("Producto creado exitosamente");
-  showSnackBar(message, SnackBarRole::success, 2000, 400);
+  showSnackBar(this, message, SnackBarRole::success, 2000, 400);
   closeDialog(this);
 }
 
 void ProductModalContainer::deleteProduct() {
   if (onDelete_) onDelete_();
-  showSnackBar(QStringLiteral("Producto eliminado"), SnackBarRole::error, 2000);
+  showSnackBar(this, QStringLiteral("Producto eliminado"), SnackBarRole::error, 2000);
   closeDialog(this);
 }
 

@@ -55,7 +55,7 @@ QCoro::Task<void> deleteFromForm(Ref ref, qint64 id, QPointer<QWidget> page) {
     auto task = ref.read(productsProvider).deleteProduct(id);
     co_await std::move(task);
   } catch (const ProductInUseException& e) {
-    if (page) ProductsTable::showProductInUseError(e.message());
+    if (page) ProductsTable::showProductInUseError(page, e.message());
   }
 }
 
@@ -164,11 +164,11 @@ void ProductsTable::activate(int row, ProductAction action) {
   if (row < 0 || row >= model_->rowCount()) return;
   const domain::Product p = model_->productAt(row);
   if (action == ProductAction::edit) {
-    if (!sessionCan(ref_, "productos.editar")) return showAccessDenied();
+    if (!sessionCan(ref_, "productos.editar")) return showAccessDenied(this);
     detach(showEditModal(p), QStringLiteral("ProductsTable::showEditModal"));
     return;
   }
-  if (!sessionCan(ref_, "productos.eliminar")) return showAccessDenied();
+  if (!sessionCan(ref_, "productos.eliminar")) return showAccessDenied(this);
   detach(deleteProduct(p), QStringLiteral("ProductsTable::deleteProduct"));
 }
 
@@ -259,15 +259,15 @@ QCoro::Task<void> ProductsTable::deleteProduct(domain::Product product) {
     auto task = ref_.read(productsProvider).deleteProduct(product.id);
     co_await std::move(task);
   } catch (const ProductInUseException& e) {
-    if (self) showProductInUseError(e.message());
+    if (self) showProductInUseError(this, e.message());
     co_return;
   }
-  if (self) showSnackBar(QStringLiteral("Producto eliminado"), SnackBarRole::error, 4000, 300);
+  if (self) showSnackBar(this, QStringLiteral("Producto eliminado"), SnackBarRole::error, 4000, 300);
 }
 
-void ProductsTable::showProductInUseError(const QString& message) {
-  if (SnackBarHost* host = SnackBarHost::current()) host->clear();
-  showSnackBar(message, SnackBarRole::error, 4000, 400);
+void ProductsTable::showProductInUseError(const QWidget* from, const QString& message) {
+  if (SnackBarHost* host = SnackBarHost::of(from)) host->clear();
+  showSnackBar(from, message, SnackBarRole::error, 4000, 400);
 }
 
 ProductsScreen::ProductsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
@@ -292,7 +292,7 @@ ProductsScreen::ProductsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   newProduct_->setCursor(Qt::PointingHandCursor);
   new TourTarget(QStringLiteral("newProduct"), newProduct_);
   connect(newProduct_, &QPushButton::clicked, this, [this] {
-    if (!sessionCan(ref_, "productos.agregar")) return showAccessDenied();
+    if (!sessionCan(ref_, "productos.agregar")) return showAccessDenied(this);
     detach(openNewProduct(), QStringLiteral("ProductsScreen::newProduct"));
   });
   header->addWidget(newProduct_);

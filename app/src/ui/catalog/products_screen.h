@@ -55,7 +55,7 @@ public:
 
   QCoro::Task<void> showEditModal(domain::Product product);
   QCoro::Task<void> deleteProduct(domain::Product product);
-  static void showProductInUseError(const QString& message);
+  static void showProductInUseError(const QWidget* from, const QString& message);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

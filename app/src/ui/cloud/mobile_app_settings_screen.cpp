@@ -170,7 +170,7 @@ QCoro::Task<void> ConnectedDevices::answer(QString deviceId, QString estado) {
   QCoro::Task<bool> storing = setStatus()(token_, deviceId, estado);
   const bool stored = co_await std::move(storing);
   // The row changes with the next poll.
-  if (!stored && self && self->isVisible()) showSnackBar(kAnswerFailed, SnackBarRole::error, 4000);
+  if (!stored && self && self->isVisible()) showSnackBar(this, kAnswerFailed, SnackBarRole::error, 4000);
 }
 
 // ---------------------------------------------------------------- phone picture
@@ -381,7 +381,7 @@ void MobileAppSettingsScreen::copyToClipboard() {
   const QString text = token_->text();
   if (text.isEmpty() || text.contains(QStringLiteral("Pendiente")) || !copy_->isEnabled()) return;
   QGuiApplication::clipboard()->setText(text);
-  showSnackBar(QStringLiteral("ID copiado al portapapeles"), SnackBarRole::info, 2000);
+  showSnackBar(this, QStringLiteral("ID copiado al portapapeles"), SnackBarRole::info, 2000);
 }
 
 void MobileAppSettingsScreen::resizeEvent(QResizeEvent* event) {

@@ -119,7 +119,7 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   new_->setMinimumHeight(44);
   new_->setCursor(Qt::PointingHandCursor);
   connect(new_, &QPushButton::clicked, this, [this] {
-    if (!sessionCan(ref_, "clientes.agregar")) return catalogue::showAccessDenied();
+    if (!sessionCan(ref_, "clientes.agregar")) return catalogue::showAccessDenied(this);
     detach(openNew(), QStringLiteral("CustomerScreen::new"));
   });
   header->addWidget(new_);
@@ -152,10 +152,10 @@ CustomerScreen::CustomerScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
     if (zone == ClickableItemDelegate::kWholeItem) return;
     const CustomerModel c = model_->customerAt(index.row());
     if (zone == CustomerCardDelegate::kEdit) {
-      if (!sessionCan(ref_, "clientes.editar")) return catalogue::showAccessDenied();
+      if (!sessionCan(ref_, "clientes.editar")) return catalogue::showAccessDenied(this);
       detach(openEdit(c), QStringLiteral("CustomerScreen::edit"));
     } else {
-      if (!sessionCan(ref_, "clientes.eliminar")) return catalogue::showAccessDenied();
+      if (!sessionCan(ref_, "clientes.eliminar")) return catalogue::showAccessDenied(this);
       detach(confirmDelete(c), QStringLiteral("CustomerScreen::delete"));
     }
   });

@@ -255,14 +255,14 @@ QCoro::Task<void> DashboardHeader::handleOpenBox() {
   if (!failure.isEmpty()) {
     // The header keeps its state; the cashier reads why.
     LocalLogService::log(QString::fromUtf8(kOpenFailedLog), failure);
-    if (self) showSnackBar(QStringLiteral("Error: ") + shownFailure, SnackBarRole::red);
+    if (self) showSnackBar(this, QStringLiteral("Error: ") + shownFailure, SnackBarRole::red);
     co_return;
   }
   if (!ref.isValid()) co_return;
   ref.invalidate(anyActiveShiftProvider);
   ref.invalidate(currentWorkShiftProvider);
   if (!self) co_return;
-  showSnackBar(openingAnnouncement(*amount), SnackBarRole::success);
+  showSnackBar(this, openingAnnouncement(*amount), SnackBarRole::success);
   goTo(self, QStringLiteral("/ventas"));
 }
 
@@ -305,11 +305,11 @@ QCoro::Task<void> DashboardHeader::confirmAndReloginForShift() {
   }
   if (!failure.isEmpty()) {
     LocalLogService::log(QString::fromUtf8(kShiftFailedLog), failure);
-    if (self) showSnackBar(QStringLiteral("Error: ") + shownFailure, SnackBarRole::red);
+    if (self) showSnackBar(this, QStringLiteral("Error: ") + shownFailure, SnackBarRole::red);
     co_return;
   }
   if (!self) co_return;
-  showSnackBar(QStringLiteral("Turno abierto exitosamente"), SnackBarRole::success);
+  showSnackBar(this, QStringLiteral("Turno abierto exitosamente"), SnackBarRole::success);
   co_await TimeSource::current().sleep(kSalesDelayMs);
   if (self) goTo(self, QStringLiteral("/ventas"));
 }

@@ -75,7 +75,7 @@ QCoro::Task<bool> unlockConfirmAndVoid(Ref ref, QPointer<QWidget> guard, qint64 
   auto voiding = DashboardVoid::run(ref, invoiceId);
   const std::optional<QString> error = co_await std::move(voiding);
   if (error) {
-    if (guard) showSnackBar(*error, SnackBarRole::red);
+    if (guard) showSnackBar(guard, *error, SnackBarRole::red);
     co_return false;
   }
   co_return true;
@@ -161,9 +161,13 @@ QString InvoiceDetailHeader::customerText() const { return customer_->text(); }
 
 QCoro::Task<void> InvoiceDetailHeader::reprint() {
   QPointer<InvoiceDetailHeader> self(this);
-  showSnackBar(QStringLiteral("Reimprimiendo..."), SnackBarRole::info, 1000);
-  auto printing = InvoiceReprintService::reprint(QPointer<QObject>(this), invoiceId_, ref_,
-                                                 [](QString message) { showSnackBar(message, SnackBarRole::red); });
+  showSnackBar(this, QStringLiteral("Reimprimiendo..."), SnackBarRole::info, 1000);
+  // A refusal or failure is said even when the header is gone by then.
+  auto printing =
+      InvoiceReprintService::reprint(QPointer<QObject>(this), invoiceId_, ref_,
+                                     [host = QPointer<SnackBarHost>(SnackBarHost::of(this))](QString message) {
+                                       showSnackBar(host, message, SnackBarRole::red);
+                                     });
   co_await std::move(printing);
 }
 
@@ -433,7 +437,7 @@ QCoro::Task<void> InvoiceActionButtons::onVoidTap() {
   const bool voided = co_await std::move(flow);
   if (!voided || !self) co_return;
   closeDialog(this);
-  showSnackBar(QStringLiteral("Venta anulada correctamente"), SnackBarRole::error);
+  showSnackBar(this, QStringLiteral("Venta anulada correctamente"), SnackBarRole::error);
 }
 
 // ---- panel ------------------------------------------------------------------------------

@@ -506,7 +506,7 @@ QCoro::Task<void> VentasTable::handleVoidTap(InvoiceModel invoice, bool canVoid)
   auto flow =
       unlockConfirmAndVoid(ref_, QPointer<QWidget>(this), invoice.id, canVoid, QStringLiteral("¿Anular venta #"));
   const bool voided = co_await std::move(flow);
-  if (voided && self) showSnackBar(QStringLiteral("Venta anulada correctamente"), SnackBarRole::error);
+  if (voided && self) showSnackBar(this, QStringLiteral("Venta anulada correctamente"), SnackBarRole::error);
 }
 
 #include "moc_ventas_table.cpp"

@@ -79,7 +79,7 @@ void LocalLogDialog::clearAll() {
 
 void LocalLogDialog::copy() {
   QGuiApplication::clipboard()->setText(text());
-  showSnackBar(kCopied, SnackBarRole::neutral, kNoticeMs);
+  showSnackBar(this, kCopied, SnackBarRole::neutral, kNoticeMs);
 }
 
 QCoro::Task<void> showLocalLogDialog(QWidget* context) {

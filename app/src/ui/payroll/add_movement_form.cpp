@@ -223,7 +223,7 @@ QCoro::Task<void> AddMovementForm::save() {
                                reason_->text(),
                                authorized_->text(),
                                hours_ ? hours_->currentData().toDouble() : 1.0};
-  PrintContext context = PrintContext::of(this, [](const QString& m) { showSnackBar(m, SnackBarRole::red, 4000); });
+  PrintContext context = PrintContext::of(this, snackBarSink(this, SnackBarRole::red, 4000));
   auto wait = std::make_shared<QPointer<QWidget>>();
   Ref ref = ref_;
   auto saving = payroll::saveMovement(ref, entry, context, [self, wait] {
@@ -235,7 +235,7 @@ QCoro::Task<void> AddMovementForm::save() {
     options.barrierDismissible = false;
     options.escapeDismissible = false;
     detach(showPopup(nullptr, dialog, options), "AddMovementForm::wait");
-    showSnackBar(QStringLiteral("Imprimiendo ticket..."), SnackBarRole::info, 1000);
+    showSnackBar(self, QStringLiteral("Imprimiendo ticket..."), SnackBarRole::info, 1000);
   });
   std::optional<payroll::MovementSaveOutcome> outcome;
   QString failure;
@@ -250,11 +250,11 @@ QCoro::Task<void> AddMovementForm::save() {
   waiting_ = false;
   if (!outcome) {
     // The store failed: say so and keep what was typed for another try.
-    showSnackBar(QStringLiteral("Error: ") + failure, SnackBarRole::error, 4000);
+    showSnackBar(this, QStringLiteral("Error: ") + failure, SnackBarRole::error, 4000);
     co_return;
   }
   if (outcome == payroll::MovementSaveOutcome::noActivePeriod) {
-    showSnackBar(QString::fromUtf8(payroll::kNoActivePeriodText), SnackBarRole::error, 4000);
+    showSnackBar(this, QString::fromUtf8(payroll::kNoActivePeriodText), SnackBarRole::error, 4000);
     co_return;
   }
   if (outcome == payroll::MovementSaveOutcome::stored) closeDialog(this, true);

@@ -52,8 +52,8 @@ QString spanishDayMonth(const QDateTime& at) {
       .arg(spanishMonthShortName(at.date().month()));
 }
 
-void clearModalBars() {
-  if (SnackBarHost* host = SnackBarHost::current()) host->clear();
+void clearModalBars(const QWidget* from) {
+  if (SnackBarHost* host = SnackBarHost::of(from)) host->clear();
 }
 
 }  // namespace payroll_modal_parts
@@ -356,9 +356,9 @@ EmployeeFinancialModal::EmployeeFinancialModal(Ref ref, Employee employee, QWidg
   earlier->setFixedHeight(32);
   connect(earlier, &QPushButton::clicked, this, [this] {
     if (!ref_.read(authProvider).state().can(QStringLiteral("gastos.verhistorial"))) {
-      payroll_modal_parts::clearModalBars();
-      showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso para ver el historial."), SnackBarRole::error,
-                   2000);
+      payroll_modal_parts::clearModalBars(this);
+      showSnackBar(this, QStringLiteral("Acceso denegado: No tienes permiso para ver el historial."),
+                   SnackBarRole::error, 2000);
       return;
     }
     detach(showDialog<bool>(ref_, new PastPeriodsModal(ref_, employee_)), "EmployeeFinancialModal::past");
@@ -488,14 +488,14 @@ void EmployeeFinancialModal::refresh() {
 
 void EmployeeFinancialModal::onAction(MovementType type, const QString& key, const QString& denied) {
   if (!ref_.read(currentPeriodProvider).state()) {
-    payroll_modal_parts::clearModalBars();
-    showSnackBar(QStringLiteral("⚠️ Debes abrir un periodo de planilla para realizar movimientos."),
+    payroll_modal_parts::clearModalBars(this);
+    showSnackBar(this, QStringLiteral("⚠️ Debes abrir un periodo de planilla para realizar movimientos."),
                  SnackBarRole::warning, 2000);
     return;
   }
   if (!ref_.read(authProvider).state().can(key)) {
-    payroll_modal_parts::clearModalBars();
-    showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso para ") + denied + QStringLiteral("."),
+    payroll_modal_parts::clearModalBars(this);
+    showSnackBar(this, QStringLiteral("Acceso denegado: No tienes permiso para ") + denied + QStringLiteral("."),
                  SnackBarRole::error, 2000);
     return;
   }

@@ -286,7 +286,7 @@ QCoro::Task<void> EmployeeFormSideSheet::saveEmployee() {
   saving_ = false;
   if (onClose_) onClose_();
   if (self)
-    showSnackBar(editing ? QStringLiteral("Colaborador actualizado") : QStringLiteral("Colaborador creado"),
+    showSnackBar(this, editing ? QStringLiteral("Colaborador actualizado") : QStringLiteral("Colaborador creado"),
                  SnackBarRole::success, 4000);
 }
 
@@ -310,7 +310,7 @@ QCoro::Task<void> EmployeeFormSideSheet::deactivateConfirmed() {
   co_await std::move(writing);
   if (!self) co_return;
   if (onClose_) onClose_();
-  if (self) showSnackBar(QStringLiteral("Colaborador inactivado"), SnackBarRole::warning, 4000);
+  if (self) showSnackBar(this, QStringLiteral("Colaborador inactivado"), SnackBarRole::warning, 4000);
 }
 
 QCoro::Task<void> EmployeeFormSideSheet::confirmDelete() {
@@ -340,7 +340,7 @@ QCoro::Task<void> EmployeeFormSideSheet::deleteConfirmed() {
   if (!self) co_return;
   if (failure.isEmpty()) {
     if (onClose_) onClose_();
-    if (self) showSnackBar(QStringLiteral("Colaborador eliminado"), SnackBarRole::error, 4000);
+    if (self) showSnackBar(this, QStringLiteral("Colaborador eliminado"), SnackBarRole::error, 4000);
     co_return;
   }
   Console::print(QStringLiteral("Error al borrar: ") + failure);

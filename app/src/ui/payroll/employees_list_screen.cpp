@@ -183,8 +183,8 @@ void EmployeesListScreen::tapCard(int row) {
 }
 
 void EmployeesListScreen::showAccessDenied() {
-  if (SnackBarHost* host = SnackBarHost::current()) host->clear();
-  if (SnackBarHost* host = SnackBarHost::current())
+  if (SnackBarHost* host = SnackBarHost::of(this)) host->clear();
+  if (SnackBarHost* host = SnackBarHost::of(this))
     host->show(SnackBar{QStringLiteral("Acceso denegado: No tienes permiso para editar colaboradores."),
                         SnackBarRole::error, 2000, 400});
 }

@@ -69,7 +69,7 @@ public:
 
 private:
   void rebuild();
-  static void showAccessDenied();
+  void showAccessDenied();
   Ref ref_;
   QPushButton* filter_;
   QPushButton* new_;

@@ -137,8 +137,8 @@ void PlanillaOptionCard::refresh() {
 
 void PlanillaOptionCard::activate() {
   if (locked_) {
-    if (SnackBarHost* host = SnackBarHost::current()) host->clear();
-    showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso."), SnackBarRole::error, 2000);
+    if (SnackBarHost* host = SnackBarHost::of(this)) host->clear();
+    showSnackBar(this, QStringLiteral("Acceso denegado: No tienes permiso."), SnackBarRole::error, 2000);
     return;
   }
   if (Router* router = Router::of(this)) router->go(option_.route);

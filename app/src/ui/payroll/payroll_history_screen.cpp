@@ -563,8 +563,8 @@ void PayrollHistoryScreen::syncSpinner() {
 }
 
 void PayrollHistoryScreen::showResult(const QString& text, bool isError) {
-  if (SnackBarHost* host = SnackBarHost::current()) host->clear();
-  showSnackBar(text, isError ? SnackBarRole::error : SnackBarRole::success, 4000);
+  if (SnackBarHost* host = SnackBarHost::of(this)) host->clear();
+  showSnackBar(this, text, isError ? SnackBarRole::error : SnackBarRole::success, 4000);
 }
 
 QCoro::Task<void> PayrollHistoryScreen::reprint(qint64 periodId) {
@@ -587,7 +587,7 @@ QCoro::Task<void> PayrollHistoryScreen::reprint(qint64 periodId) {
     auto reading = service.forClosedPeriod(period);
     ClosedPayrollReport report = co_await std::move(reading);
     if (!self) co_return;
-    PrintContext context = PrintContext::of(this, [](const QString& m) { showSnackBar(m, SnackBarRole::red, 4000); });
+    PrintContext context = PrintContext::of(this, snackBarSink(this, SnackBarRole::red, 4000));
     auto printing = service.printReport(report.data, context, true, report.rebuilt);
     error = co_await std::move(printing);
   } catch (...) {

@@ -134,7 +134,7 @@ private:
   void refresh();
   void onZone(const QModelIndex& index, int zone);
   void syncSpinner();
-  static void showResult(const QString& text, bool isError);
+  void showResult(const QString& text, bool isError);
 
   Ref ref_;
   QLabel* state_;

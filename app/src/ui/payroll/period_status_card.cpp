@@ -24,8 +24,8 @@ QString payDayMonthYear(const QDateTime& at) {
   return QStringLiteral("%1/%2/%3").arg(at.date().day()).arg(at.date().month()).arg(at.date().year());
 }
 
-void payClearBars() {
-  if (SnackBarHost* host = SnackBarHost::current()) host->clear();
+void payClearBars(const QWidget* from) {
+  if (SnackBarHost* host = SnackBarHost::of(from)) host->clear();
 }
 
 QLabel* payLabel(const QString& text, int size, bool bold, QWidget* parent) {
@@ -97,8 +97,8 @@ void PeriodStatusCard::refresh() {
 }
 
 void PeriodStatusCard::showAccessDenied(const QString& action) {
-  payroll_card_parts::payClearBars();
-  showSnackBar(QStringLiteral("Acceso denegado: No tienes permiso para ") + action + QStringLiteral("."),
+  payroll_card_parts::payClearBars(this);
+  showSnackBar(this, QStringLiteral("Acceso denegado: No tienes permiso para ") + action + QStringLiteral("."),
                SnackBarRole::error, 2000);
 }
 
@@ -196,11 +196,11 @@ QCoro::Task<void> OpenPeriodDialog::confirm() {
   if (!self) co_return;
   if (failed) {
     setBusy(false);
-    showSnackBar(QStringLiteral("No se pudo abrir el periodo."), SnackBarRole::error, 4000);
+    showSnackBar(this, QStringLiteral("No se pudo abrir el periodo."), SnackBarRole::error, 4000);
     co_return;
   }
   closeDialog(this, true);
-  showSnackBar(QStringLiteral("Periodo abierto correctamente"), SnackBarRole::success, 4000);
+  showSnackBar(this, QStringLiteral("Periodo abierto correctamente"), SnackBarRole::success, 4000);
 }
 
 // ---- close dialog -------------------------------------------------------------
@@ -275,18 +275,19 @@ QCoro::Task<void> ClosePeriodDialog::confirm() {
     if (!accepted) print = false;
   }
   const bool email = email_->isChecked();
-  PrintContext context = PrintContext::of(this, [](const QString& m) { showSnackBar(m, SnackBarRole::red, 4000); });
+  PrintContext context = PrintContext::of(this, snackBarSink(this, SnackBarRole::red, 4000));
   auto closing = ref_.read(currentPeriodProvider).closePeriod(context, print, email);
   const std::optional<PayrollCloseResult> result = co_await std::move(closing);
   if (!self) co_return;
   if (!result) {
     setBusy(false);
-    showSnackBar(QStringLiteral("No se pudo cerrar el periodo. Intenta de nuevo."), SnackBarRole::error, 4000);
+    showSnackBar(this, QStringLiteral("No se pudo cerrar el periodo. Intenta de nuevo."), SnackBarRole::error, 4000);
     co_return;
   }
   closeDialog(this, true);
   const payroll::CloseSummary summary = payroll::closeSummary(*result);
-  showSnackBar(summary.text, summary.hasProblems ? SnackBarRole::warning : SnackBarRole::error, summary.durationMs);
+  showSnackBar(this, summary.text, summary.hasProblems ? SnackBarRole::warning : SnackBarRole::error,
+               summary.durationMs);
 }
 
 #include "moc_period_status_card.cpp"

@@ -22,7 +22,7 @@ public:
   QString lineText() const;
 
   // "Acceso denegado: No tienes permiso para " + action + ".", 2 s.
-  static void showAccessDenied(const QString& action);
+  void showAccessDenied(const QString& action);
 
 private:
   void refresh();

@@ -13,7 +13,7 @@ namespace {
 // Long enough to read a path and reach the button.
 constexpr int kNoticeMs = 10000;
 
-QCoro::Task<void> openFolder(QString folder) {
+QCoro::Task<void> openFolder(QPointer<SnackBarHost> host, QString folder) {
   bool opened = false;
   try {
     QCoro::Task<bool> opening = UrlLauncher().openFile(folder);
@@ -21,21 +21,27 @@ QCoro::Task<void> openFolder(QString folder) {
   } catch (...) {
     opened = false;
   }
-  if (!opened) showSnackBar(QStringLiteral("No se pudo abrir la carpeta ") + folder, SnackBarRole::red, kNoticeMs);
+  if (!opened)
+    showSnackBar(host, QStringLiteral("No se pudo abrir la carpeta ") + folder, SnackBarRole::red, kNoticeMs);
 }
 
 }  // namespace
 
-bool showKeptPdfNotice(const QString& message, const QString& keptFile) {
-  SnackBarHost* host = SnackBarHost::current();
+bool showKeptPdfNotice(const QWidget* root, const QString& message, const QString& keptFile) {
+  SnackBarHost* host = SnackBarHost::of(root);
   if (!host) return false;
   SnackBar bar{message, SnackBarRole::red, kNoticeMs, 0};
   bar.actionLabel = QString::fromUtf16(kOpenFolderAction);
-  bar.action = [folder = QFileInfo(keptFile).absolutePath()] {
-    detach(openFolder(folder), QStringLiteral("KeptPdfNotice::openFolder"));
+  bar.action = [host = QPointer<SnackBarHost>(host), folder = QFileInfo(keptFile).absolutePath()] {
+    detach(openFolder(host, folder), QStringLiteral("KeptPdfNotice::openFolder"));
   };
   host->show(std::move(bar));
   return true;
 }
 
-void installKeptPdfNotice(const Ref& ref) { ref.read(printOutputProvider).keptPdfNotice = &showKeptPdfNotice; }
+void installKeptPdfNotice(const Ref& ref, const QWidget* root) {
+  ref.read(printOutputProvider).keptPdfNotice = [root = QPointer<const QWidget>(root)](const QString& message,
+                                                                                       const QString& keptFile) {
+    return root && showKeptPdfNotice(root, message, keptFile);
+  };
+}

@@ -41,18 +41,20 @@ namespace {
 const QString kNoSunmi = QStringLiteral("⚠️ No se detectó hardware Sunmi en este dispositivo.");
 const QString kSavedText = QString::fromUtf8(kSavedNote);
 
-// Replaces the notes on screen by `text`.
-void note(const QString& text, SnackBarRole role, int durationMs, int width) {
-  SnackBarHost* host = SnackBarHost::current();
+// Replaces the notes on the root of `from` by `text`.
+void note(const QWidget* from, const QString& text, SnackBarRole role, int durationMs, int width) {
+  SnackBarHost* host = SnackBarHost::of(from);
   if (!host) return;
   host->clear();
   host->show(SnackBar{text, role, durationMs, width});
 }
 
 PrintContext contextOf(QWidget* section, const Ref& ref) {
-  PrintContext c = PrintContext::of(section, [](const QString& m) { showSnackBar(m, SnackBarRole::red); });
+  PrintContext c = PrintContext::of(section, snackBarSink(section, SnackBarRole::red));
   c.output = ref.read(printOutputProvider);
-  c.showTimedErrorMessage = [](const QString& m, int ms) { showSnackBar(m, SnackBarRole::red, ms); };
+  c.showTimedErrorMessage = [section = QPointer<QWidget>(section)](const QString& m, int ms) {
+    if (section) showSnackBar(section, m, SnackBarRole::red, ms);
+  };
   return c;
 }
 
@@ -482,9 +484,9 @@ QCoro::Task<void> PrinterSection::store(QCoro::Task<void> write, QString text, i
   }
   if (text.isEmpty()) co_return;
   if (text == kSavedText)
-    showSavedNote(durationMs);
+    showSavedNote(this, durationMs);
   else
-    note(text, successColour ? SnackBarRole::success : SnackBarRole::neutral, durationMs,
+    note(this, text, successColour ? SnackBarRole::success : SnackBarRole::neutral, durationMs,
          policy_->family() == PrinterFamily::cash ? 350 : 0);
 }
 
@@ -561,7 +563,8 @@ QCoro::Task<void> PrinterSection::startScan() {
     }
   });
   const bool supported = co_await std::move(scanning);
-  if (self && !supported) showSnackBar(QStringLiteral("Este dispositivo no soporta Bluetooth"), SnackBarRole::error);
+  if (self && !supported)
+    showSnackBar(this, QStringLiteral("Este dispositivo no soporta Bluetooth"), SnackBarRole::error);
 }
 
 QCoro::Task<void> PrinterSection::testPrint() {

@@ -172,7 +172,7 @@ PrintingDesignSection::PrintingDesignSection(Ref ref, const QString& mode, QWidg
 
   connect(cancel, &QPushButton::clicked, this, [this] { close(); });
   connect(test, &QPushButton::clicked, this, [this] {
-    PrintContext context = PrintContext::of(this, [](const QString& m) { showSnackBar(m, SnackBarRole::error); });
+    PrintContext context = PrintContext::of(this, snackBarSink(this, SnackBarRole::error));
     detach(editor_->testPrint(context), QStringLiteral("PrintingDesignSection::test"));
   });
   connect(save, &QPushButton::clicked, this, [this] {
@@ -180,8 +180,9 @@ PrintingDesignSection::PrintingDesignSection(Ref ref, const QString& mode, QWidg
       QCoro::Task<bool> saving = editor->save();
       const bool ok = co_await std::move(saving);
       if (!self) co_return;
+      SnackBarHost* host = SnackBarHost::of(self);
       self->close();
-      if (ok) showSnackBar(QStringLiteral("Diseño guardado correctamente ✅"), SnackBarRole::success);
+      if (ok) showSnackBar(host, QStringLiteral("Diseño guardado correctamente ✅"), SnackBarRole::success);
     };
     detach(run(QPointer<PrintingDesignSection>(this), editor_.get()), QStringLiteral("PrintingDesignSection::save"));
   });

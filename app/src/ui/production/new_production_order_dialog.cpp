@@ -508,7 +508,8 @@ QCoro::Task<void> NewProductionOrderDialog::selectProduct(domain::Product produc
   const ProductionMassTypeCalibration* type = massType();
   const ProductionCoefficient* found = type ? type->coefficientFor(product.id) : nullptr;
   if (!found || !found->coefficientKg) {
-    showSnackBar(QStringLiteral("Ese producto no tiene coeficiente calibrado para esta masa todavía — configuralo en "
+    showSnackBar(this,
+                 QStringLiteral("Ese producto no tiene coeficiente calibrado para esta masa todavía — configuralo en "
                                 "Calibraciones."),
                  SnackBarRole::neutral, 4000);
     co_return;
@@ -588,7 +589,8 @@ QCoro::Task<void> NewProductionOrderDialog::openCreateProduct() {
   });
   co_await std::move(form);
   if (!self || !*created) co_return;
-  showSnackBar(QStringLiteral("Producto creado — ahora enlazalo en Calibraciones para poder usarlo en producción."),
+  showSnackBar(this,
+               QStringLiteral("Producto creado — ahora enlazalo en Calibraciones para poder usarlo en producción."),
                SnackBarRole::neutral, 4000);
 }
 
@@ -601,6 +603,7 @@ QCoro::Task<void> NewProductionOrderDialog::registerOrder() {
   const std::optional<ProductionCalculationResult> result = calculation();
   if (!c || !type || !result) co_return;
   QPointer<NewProductionOrderDialog> self(this);
+  const QPointer<SnackBarHost> host = SnackBarHost::of(this);
   const Ref ref = ref_;
   ProductionOrderDraft draft;
   if (editing_) draft.editingOrderId = editing_->order.id;
@@ -625,7 +628,7 @@ QCoro::Task<void> NewProductionOrderDialog::registerOrder() {
   }
   // Stored: the outcome is told even when the dialog was dismissed meanwhile.
   if (self) closeDialog(self.data());
-  showSnackBar(productionRegistrationMessage(editing, outcome.handedOver()),
+  showSnackBar(host, productionRegistrationMessage(editing, outcome.handedOver()),
                outcome.handedOver() ? SnackBarRole::neutral : SnackBarRole::error, 4000);
 }
 
@@ -643,7 +646,11 @@ QCoro::Task<void> NewProductionOrderDialog::prefillFromOrder(ProductionOrderWith
   self->items_ = filled.items;
   self->prefilling_ = false;
   self->refresh();
-  if (filled.dropped > 0) showSnackBar(production_entry::droppedMessage(filled.dropped), SnackBarRole::neutral, 4000);
+  // With the calibration already loaded this runs inside the constructor, before
+  // showDialog puts the dialog on the root navigator: the note goes to that root.
+  if (filled.dropped > 0)
+    showSnackBar(self->parentWidget() ? static_cast<const QWidget*>(self.data()) : appNavigatorKey.currentState(),
+                 production_entry::droppedMessage(filled.dropped), SnackBarRole::neutral, 4000);
 }
 
 QCoro::Task<void> showNewProductionOrderDialog(Ref ref, std::optional<ProductionOrderWithItems> editing) {

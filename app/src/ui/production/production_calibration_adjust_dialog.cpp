@@ -339,12 +339,12 @@ QCoro::Task<void> ProductionCalibrationAdjustDialog::save() {
     if (!self) co_return;
     saving_ = false;
     refresh();
-    showSnackBar(QStringLiteral("Error: ") + message, SnackBarRole::red);
+    showSnackBar(this, QStringLiteral("Error: ") + message, SnackBarRole::red);
     co_return;
   }
   if (!self) co_return;
   closeDialog(this, true);
-  showSnackBar(QStringLiteral("Calibración v") + version + QStringLiteral(" aplicada"), SnackBarRole::success);
+  showSnackBar(this, QStringLiteral("Calibración v") + version + QStringLiteral(" aplicada"), SnackBarRole::success);
 }
 
 QPushButton* ProductionCalibrationAdjustDialog::minusButton(int row) const {

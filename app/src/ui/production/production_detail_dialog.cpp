@@ -210,11 +210,13 @@ void ProductionDetailDialog::edit() {
 QCoro::Task<void> ProductionDetailDialog::reprint() {
   if (printing_) co_return;
   QPointer<ProductionDetailDialog> self(this);
+  // A failed reprint is said even when the dialog was closed meanwhile.
+  const QPointer<SnackBarHost> host = SnackBarHost::of(this);
   printing_ = true;
   auto printing = reprintProductionOrder(ref_, order_);
   const PrintOutcome outcome = co_await std::move(printing);
   if (self) self->printing_ = false;
-  if (!outcome.handedOver()) showSnackBar(QString::fromUtf8(kProductionReprintFailed), SnackBarRole::error, 4000);
+  if (!outcome.handedOver()) showSnackBar(host, QString::fromUtf8(kProductionReprintFailed), SnackBarRole::error, 4000);
 }
 
 QCoro::Task<void> ProductionDetailDialog::reviewResult() {

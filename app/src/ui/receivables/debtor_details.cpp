@@ -611,15 +611,16 @@ QCoro::Task<void> DebtorDetailsDialog::reprint(CreditPayment payment) {
     in.remainingBalance = invoice->balance;
     in.amountPaid = payment.amount;
     in.previousBalance = invoice->balance + payment.amount;
-    auto task = PaymentPrinterHelper::printPayment(
-        PrintContext::of(this, [](const QString& m) { showSnackBar(m, SnackBarRole::red); }).to(output), in, design);
+    auto task =
+        PaymentPrinterHelper::printPayment(PrintContext::of(this, snackBarSink(this, SnackBarRole::red)).to(output), in,
+                                           design);
     co_await std::move(task);
   } catch (const std::exception& e) {
     Console::print(QStringLiteral("Error al reimprimir abono: ") + QString::fromUtf8(e.what()));
-    if (self) showSnackBar(QStringLiteral("Error al reimprimir."), SnackBarRole::error);
+    if (self) showSnackBar(this, QStringLiteral("Error al reimprimir."), SnackBarRole::error);
     co_return;
   }
-  if (self) showSnackBar(QStringLiteral("Reimprimiendo comprobante..."), SnackBarRole::info);
+  if (self) showSnackBar(this, QStringLiteral("Reimprimiendo comprobante..."), SnackBarRole::info);
 }
 
 QCoro::Task<void> showDebtorDetails(Ref ref, qint64 customerId, QString name, double amount) {

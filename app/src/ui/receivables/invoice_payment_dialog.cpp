@@ -29,8 +29,8 @@ namespace {
 QCoro::Task<void> printReceipt(QPointer<QWidget> owner, PrintOutput output, PaymentReceiptInput input,
                                BillingPreviewModel design) {
   auto task = PaymentPrinterHelper::printPayment(
-      PrintContext::of(owner, [](const QString& m) { showSnackBar(m, SnackBarRole::red); }).to(std::move(output)),
-      std::move(input), std::move(design));
+      PrintContext::of(owner, snackBarSink(owner, SnackBarRole::red)).to(std::move(output)), std::move(input),
+      std::move(design));
   co_await std::move(task);
 }
 
@@ -218,12 +218,12 @@ QCoro::Task<void> InvoicePaymentDialog::processPayment() {
   switch (outcome.kind) {
     case DebtPaymentOutcome::Kind::recorded:
       closeDialog(this, true);
-      showSnackBar(outcome.message, SnackBarRole::success);
+      showSnackBar(this, outcome.message, SnackBarRole::success);
       co_return;
     case DebtPaymentOutcome::Kind::noMethod:
     case DebtPaymentOutcome::Kind::stale:
     case DebtPaymentOutcome::Kind::failed:
-      showSnackBar(outcome.message, SnackBarRole::error);
+      showSnackBar(this, outcome.message, SnackBarRole::error);
       break;
     case DebtPaymentOutcome::Kind::noRegister:
     case DebtPaymentOutcome::Kind::invalidAmount:

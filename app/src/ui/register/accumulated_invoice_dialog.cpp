@@ -243,13 +243,14 @@ QCoro::Task<void> AccumulatedInvoiceDialog::save() {
       if (!self) co_return;
       saving_ = false;
       cancelEdit();
-      showSnackBar(QStringLiteral("Factura acumulada actualizada."), SnackBarRole::success, 4000);
+      showSnackBar(this, QStringLiteral("Factura acumulada actualizada."), SnackBarRole::success, 4000);
     } else {
       auto adding = addAccumulatedInvoice(ref, closureId_, description, *amount);
       co_await std::move(adding);
       if (!self) co_return;
       closeDialog(this, true);
-      showSnackBar(QStringLiteral("Factura acumulada de ") + amountRead(ref, *amount) + QStringLiteral(" registrada."),
+      showSnackBar(this,
+                   QStringLiteral("Factura acumulada de ") + amountRead(ref, *amount) + QStringLiteral(" registrada."),
                    SnackBarRole::success, 4000);
     }
   } catch (...) {
@@ -300,7 +301,7 @@ QCoro::Task<void> AccumulatedInvoiceDialog::remove(AccumulatedInvoice invoice, b
   co_await std::move(removing);
   if (!self) co_return;
   if (editing_ && editing_->id == invoice.id) cancelEdit();
-  showSnackBar(QStringLiteral("Factura acumulada eliminada."), SnackBarRole::success, 4000);
+  showSnackBar(this, QStringLiteral("Factura acumulada eliminada."), SnackBarRole::success, 4000);
 }
 
 void AccumulatedInvoiceDialog::keyPressEvent(QKeyEvent* event) {

@@ -350,7 +350,7 @@ QCoro::Task<void> AddWithdrawByMethodModal::handleAction() {
     Console::print(QStringLiteral("Error en handleAction: ") + error);
     const QString shown = userErrorTextLogged(QStringLiteral("❌ [Caja] Error al registrar el movimiento"));
     if (self) {
-      showRegisterError(QStringLiteral("Error: ") + shown);
+      showRegisterError(this, QStringLiteral("Error: ") + shown);
       saving_ = false;
       updateState();
     }

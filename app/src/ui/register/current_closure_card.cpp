@@ -332,8 +332,8 @@ void CurrentClosureCard::showBreakdown(const AmountsByMethod* breakdown, bool fa
 void CurrentClosureCard::onCloseBox() {
   const AuthState& auth = ref_.read(authProvider).state();
   if (!auth.can(QStringLiteral("caja.cerrar"))) {
-    if (SnackBarHost* host = SnackBarHost::current()) host->clear();
-    showSnackBar(accessDeniedText(QStringLiteral("cerrar caja")), SnackBarRole::error, 2000);
+    if (SnackBarHost* host = SnackBarHost::of(this)) host->clear();
+    showSnackBar(this, accessDeniedText(QStringLiteral("cerrar caja")), SnackBarRole::error, 2000);
     return;
   }
   const AsyncValue<ClosureSummary>& value = ref_.read(currentClosureProvider).state();
@@ -356,8 +356,8 @@ void CurrentClosureCard::onCloseShift() {
 void CurrentClosureCard::onMoney(bool add) {
   const AuthState& auth = ref_.read(authProvider).state();
   if (!auth.can(add ? QStringLiteral("caja.agregar") : QStringLiteral("caja.retirar"))) {
-    if (SnackBarHost* host = SnackBarHost::current()) host->clear();
-    showSnackBar(accessDeniedText(add ? QStringLiteral("agregar dinero") : QStringLiteral("retirar dinero")),
+    if (SnackBarHost* host = SnackBarHost::of(this)) host->clear();
+    showSnackBar(this, accessDeniedText(add ? QStringLiteral("agregar dinero") : QStringLiteral("retirar dinero")),
                  SnackBarRole::error, 2000);
     return;
   }

@@ -16,9 +16,8 @@ public:
   UiClosingScreen(Ref ref, QWidget* owner)
       : ref_(ref),
         owner_(owner),
-        printer_(
-            ClosingScreenPort::headless(PrintContext::of(owner, showRegisterError).to(ref.read(printOutputProvider)))) {
-  }
+        printer_(ClosingScreenPort::headless(
+            PrintContext::of(owner, registerErrorSink(owner)).to(ref.read(printOutputProvider)))) {}
   bool isShown() const override { return !owner_.isNull(); }
   QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel settings) override {
     auto printing = printer_->printClosing(std::move(data), std::move(settings));
@@ -59,7 +58,7 @@ public:
     co_return closed;
   }
   std::shared_ptr<ClosingScreenPort> screen() override { return screen_; }
-  PrintContext printContext() override { return PrintContext::of(modal_.data(), showRegisterError); }
+  PrintContext printContext() override { return PrintContext::of(modal_.data(), registerErrorSink(modal_.data())); }
 
 private:
   QPointer<Modal> modal_;
@@ -73,7 +72,13 @@ std::shared_ptr<ClosingScreenPort> closingScreenOf(Ref ref, QWidget* owner) {
   return std::make_shared<UiClosingScreen>(ref, owner);
 }
 
-void showRegisterError(const QString& message) { showSnackBar(message, SnackBarRole::error, 4000); }
+void showRegisterError(const QWidget* from, const QString& message) {
+  showSnackBar(from, message, SnackBarRole::error, 4000);
+}
+
+std::function<void(const QString&)> registerErrorSink(const QWidget* from) {
+  return snackBarSink(from, SnackBarRole::error, 4000);
+}
 
 QCoro::Task<bool> showCloseShiftModal(Ref ref, WorkShiftModel shift) {
   auto closing =
@@ -89,7 +94,13 @@ QCoro::Task<bool> showClosureDetailModal(Ref ref, bool isRecovery) {
   co_return answer == true;
 }
 
+RegisterCloseUi::RegisterCloseUi(Ref ref, QWidget* card) : ref_(ref), card_(card), host_(SnackBarHost::of(card)) {}
+
 bool RegisterCloseUi::cardShown() const { return !card_.isNull(); }
+
+SnackBarHost* RegisterCloseUi::host() const {
+  return host_ ? host_.data() : SnackBarHost::of(appNavigatorKey.currentState());
+}
 
 bool RegisterCloseUi::rootShown() const { return appNavigatorKey.currentState() != nullptr; }
 
@@ -136,10 +147,10 @@ void RegisterCloseUi::message(QString text, CloseFlowMessage kind, int durationM
     case CloseFlowMessage::progress:
       // The work it names starts now: it takes the place of older notes
       // instead of waiting behind them until the work is done.
-      if (SnackBarHost* host = SnackBarHost::current()) host->clear();
+      if (SnackBarHost* shown = host()) shown->clear();
       break;
   }
-  showSnackBar(text, role, durationMs);
+  showSnackBar(host(), text, role, durationMs);
 }
 
 std::shared_ptr<ClosingScreenPort> RegisterCloseUi::rootScreen() {

@@ -11,11 +11,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class SnackBarHost;
+
 // The close's screen over a widget: shown while it lives; prints through the
 // closing printer helper; runs the backup under its progress dialog.
 std::shared_ptr<ClosingScreenPort> closingScreenOf(Ref ref, QWidget* owner);
-// The red floating message of the register's screens.
-void showRegisterError(const QString& message);
+// The red floating message of the register's screens, on the root of `from`.
+void showRegisterError(const QWidget* from, const QString& message);
+// The same for a print that reports later: dropped once `from` is gone.
+std::function<void(const QString&)> registerErrorSink(const QWidget* from);
 
 // The close-shift modal and the closing count modal with the close flow
 // behind them; answers true only after a completed close.
@@ -24,8 +30,9 @@ QCoro::Task<bool> showClosureDetailModal(Ref ref, bool isRecovery);
 
 class RegisterCloseUi : public RegisterCloseDialogs {
 public:
-  // `card`: the widget the close started from, if any.
-  RegisterCloseUi(Ref ref, QWidget* card) : ref_(ref), card_(card) {}
+  // `card`: the widget the close started from, if any. Its notes show on the card's root,
+  // even after the card is gone; without a card, on the root navigator's.
+  RegisterCloseUi(Ref ref, QWidget* card);
 
   bool cardShown() const override;
   bool rootShown() const override;
@@ -38,6 +45,9 @@ public:
   std::shared_ptr<ClosingScreenPort> rootScreen() override;
 
 private:
+  SnackBarHost* host() const;
+
   Ref ref_;
   QPointer<QWidget> card_;
+  QPointer<SnackBarHost> host_;
 };

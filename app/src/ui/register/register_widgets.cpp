@@ -299,14 +299,14 @@ void LockableCountModal::finishCountBody(CountBody& b, QWidget* table, QWidget* 
 }
 
 void LockableCountModal::closeFailed(const QString& message) {
-  showRegisterError(message);
+  showRegisterError(this, message);
   processing_ = false;
   refresh();
 }
 
 QCoro::Task<bool> LockableCountModal::finish() {
   QPointer<LockableCountModal> self(this);
-  showSnackBar(closedNote(), SnackBarRole::success, 2000, 400);
+  showSnackBar(this, closedNote(), SnackBarRole::success, 2000, 400);
   co_await TimeSource::current().sleep(800);
   const bool closed = self && closeDialog(self, true);
   if (self) {

@@ -36,9 +36,8 @@ QByteArray tablePdf(const ReportPrintRequest& request) {
 // failures and never throws.
 QCoro::Task<void> printTable(QWidget* context, Ref ref, ReportTable table) {
   const ReportPrintRequest request = tableRequest(ref, table);
-  PrintContext print = PrintContext::of(context, [](const QString& m) {
-                         showSnackBar(m, SnackBarRole::red);
-                       }).to(ref.read(printOutputProvider));
+  PrintContext print =
+      PrintContext::of(context, snackBarSink(context, SnackBarRole::red)).to(ref.read(printOutputProvider));
   QCoro::Task<void> printing = ReportPrinterHelper::printReport(print, request);
   co_await std::move(printing);
 }
@@ -53,10 +52,11 @@ QCoro::Task<void> saveTable(QWidget* context, Ref ref, ReportTable table) {
     options.suggestedName = tableFileName(table);
     QCoro::Task<bool> saving = saveThroughDialog(options, tablePdf(tableRequest(ref, table)).toStdString());
     const bool saved = co_await std::move(saving);
-    if (saved && self) showSnackBar(QStringLiteral("Reporte guardado correctamente."), SnackBarRole::success, 4000);
+    if (saved && self)
+      showSnackBar(self, QStringLiteral("Reporte guardado correctamente."), SnackBarRole::success, 4000);
   } catch (const std::exception&) {
     const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al guardar PDF"));
-    if (self) showSnackBar(QStringLiteral("Error al guardar PDF: ") + shown, SnackBarRole::red);
+    if (self) showSnackBar(self, QStringLiteral("Error al guardar PDF: ") + shown, SnackBarRole::red);
   }
 }
 
@@ -68,7 +68,8 @@ QCoro::Task<void> emailTable(QWidget* context, Ref ref, ReportTable table) {
   const QString recipient = general && general->businessEmail ? *general->businessEmail : QString();
   if (recipient.trimmed().isEmpty()) {
     if (self)
-      showSnackBar(QStringLiteral("No hay un correo registrado en Ajustes > Inventario."), SnackBarRole::warning, 4000);
+      showSnackBar(self, QStringLiteral("No hay un correo registrado en Ajustes > Inventario."), SnackBarRole::warning,
+                   4000);
     co_return;
   }
   try {
@@ -81,10 +82,10 @@ QCoro::Task<void> emailTable(QWidget* context, Ref ref, ReportTable table) {
     if (const ClosingPreviewModel* closing = ref.read(closingSettingsProvider).record()) sender = closing->businessName;
     QCoro::Task<void> send = EmailService::sendCustomReportEmail(path, sender, table.subtitle, recipient);
     co_await std::move(send);
-    if (self) showSnackBar(QStringLiteral("Reporte enviado a ") + recipient, SnackBarRole::success, 4000);
+    if (self) showSnackBar(self, QStringLiteral("Reporte enviado a ") + recipient, SnackBarRole::success, 4000);
   } catch (...) {
     const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al enviar el reporte por correo"));
-    if (self) showSnackBar(QStringLiteral("Error al enviar correo: ") + shown, SnackBarRole::red);
+    if (self) showSnackBar(self, QStringLiteral("Error al enviar correo: ") + shown, SnackBarRole::red);
   }
 }
 
@@ -104,7 +105,7 @@ QCoro::Task<void> runOnRead(ReportTableOutput::Run run, QPointer<QWidget> contex
     rows = co_await std::move(reading);
   } catch (...) {
     const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al leer el reporte"));
-    if (context) showSnackBar(QStringLiteral("No se pudo leer el reporte: ") + shown, SnackBarRole::red);
+    if (context) showSnackBar(context, QStringLiteral("No se pudo leer el reporte: ") + shown, SnackBarRole::red);
     co_return;
   }
   if (!context) co_return;

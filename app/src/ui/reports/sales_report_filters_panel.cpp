@@ -42,7 +42,6 @@ ClosingPreviewModel currentClosingSettings(Ref ref) {
   return record ? *record : ClosingPreviewModel{};
 }
 
-void showRed(const QString& message) { showSnackBar(message, SnackBarRole::error); }
 
 QCoro::Task<void> handlePrint(SalesReportFiltersPanel* panel) {
   QPointer<SalesReportFiltersPanel> self(panel);
@@ -56,13 +55,14 @@ QCoro::Task<void> handlePrint(SalesReportFiltersPanel* panel) {
     const CustomReportFilters f = ref.read(customReportFiltersProvider).state();
     const ClosingPreviewModel settings = customReportPrintSettings(currentClosingSettings(ref));
     if (!self) co_return;
-    auto print = CustomReportPrinterHelper::printReport(PrintContext::of(self.data(), showRed).to(output), lines,
-                                                        dayText(f.toDate), settings, dayText(f.fromDate));
+    auto print = CustomReportPrinterHelper::printReport(
+        PrintContext::of(self.data(), snackBarSink(self.data(), SnackBarRole::error)).to(output), lines,
+        dayText(f.toDate), settings, dayText(f.fromDate));
     co_await std::move(print);
   } catch (const std::exception& e) {
     std::cerr << "❌ Error al imprimir: " << e.what() << std::endl;
     const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al imprimir"));
-    if (self) showRed(QStringLiteral("Error: ") + shown);
+    if (self) showSnackBar(self, QStringLiteral("Error: ") + shown, SnackBarRole::error);
   }
 }
 
@@ -84,10 +84,10 @@ QCoro::Task<void> processAndSendEmail(SalesReportFiltersPanel* panel, QString re
     auto send = EmailService::sendCustomReportEmail(path, settings.businessName, start + QStringLiteral(" - ") + end,
                                                     recipient);
     co_await std::move(send);
-    if (self) showSnackBar(QStringLiteral("Reporte enviado exitosamente"), SnackBarRole::success, 4000);
+    if (self) showSnackBar(self, QStringLiteral("Reporte enviado exitosamente"), SnackBarRole::success, 4000);
   } catch (...) {
     const QString shown = userErrorTextLogged(QStringLiteral("❌ [Reportes] Error al enviar el reporte por correo"));
-    if (self) showRed(QStringLiteral("Error al enviar correo: ") + shown);
+    if (self) showSnackBar(self, QStringLiteral("Error al enviar correo: ") + shown, SnackBarRole::error);
   }
 }
 
@@ -141,7 +141,7 @@ QCoro::Task<void> handleEmailClick(SalesReportFiltersPanel* panel) {
   const GeneralSettingsModel* general = panel->ref().read(generalSettingsProvider).record();
   const QString recipient = general ? general->businessEmail.value_or(QString()).trimmed() : QString();
   if (recipient.isEmpty()) {
-    showSnackBar(QStringLiteral("No hay un correo registrado en Configuración General"), SnackBarRole::warning);
+    showSnackBar(panel, QStringLiteral("No hay un correo registrado en Configuración General"), SnackBarRole::warning);
     co_return;
   }
   auto dialog = showDialog<bool>(panel->ref(), new SendReportDialog(recipient));

@@ -535,7 +535,7 @@ QCoro::Task<void> PaymentCreditPanel::openCustomerSearch() {
   const std::optional<CustomerModel> picked = co_await std::move(shown);
   if (!picked || !self) co_return;
   if (picked->id == 1) {
-    showSnackBar(QStringLiteral("No puede dar crédito al \"Consumidor final\". Elija un cliente específico."),
+    showSnackBar(this, QStringLiteral("No puede dar crédito al \"Consumidor final\". Elija un cliente específico."),
                  SnackBarRole::error);
     co_return;
   }
@@ -781,7 +781,7 @@ void PaymentDialogContent::safeConfirm() {
   if (!ready_) return;
   if (session_->isCreditSelected()) {
     if (!creditCustomer_ || *creditCustomer_ == 1) {
-      showSnackBar(kCreditCustomerRefusal, SnackBarRole::error);
+      showSnackBar(this, kCreditCustomerRefusal, SnackBarRole::error);
       return;
     }
     const std::optional<PaymentChoice> advance = advance_;

@@ -75,10 +75,11 @@ private:
 // The checkout's messages on this page.
 class ScreenMessages : public SalesMessageSink {
 public:
-  explicit ScreenMessages(Ref ref) : ref_(ref) {}
+  // Shown on the root of `screen`, the page that owns this sink.
+  ScreenMessages(Ref ref, QWidget* screen) : ref_(ref), screen_(screen) {}
   // The checkout's refusals: 450 wide at the top of the window.
   void errorBar(const QString& message) override {
-    if (SnackBarHost* host = SnackBarHost::current())
+    if (SnackBarHost* host = SnackBarHost::of(screen_))
       host->show(SnackBar{message, SnackBarRole::error, 4000, kErrorBarWidth, SnackBarPlacement::top});
   }
   static constexpr int kErrorBarWidth = 450;
@@ -92,8 +93,8 @@ public:
     popup.barrierDismissible = false;
     detach(showOk(new AppDialog(options), popup), QStringLiteral("VentasScreen::errorDialog"));
   }
-  void errorSnackBar(const QString& message) override { showSnackBar(message, SnackBarRole::error); }
-  void redSnackBar(const QString& message) override { showSnackBar(message, SnackBarRole::red); }
+  void errorSnackBar(const QString& message) override { showSnackBar(screen_, message, SnackBarRole::error); }
+  void redSnackBar(const QString& message) override { showSnackBar(screen_, message, SnackBarRole::red); }
 
 private:
   static QCoro::Task<void> showOk(AppDialog* dialog, PopupOptions popup) {
@@ -102,6 +103,7 @@ private:
     co_await std::move(shown);
   }
   Ref ref_;
+  QPointer<QWidget> screen_;
 };
 
 }  // namespace
@@ -109,7 +111,7 @@ private:
 VentasScreen::VentasScreen(Ref ref, QWidget* parent)
     : QWidget(parent),
       ref_(ref),
-      sink_(std::make_unique<ScreenMessages>(ref)),
+      sink_(std::make_unique<ScreenMessages>(ref, this)),
       messageSlot_(ref.read(salesMessageSlotProvider)) {
   setObjectName(QStringLiteral("VentasScreen"));
   messageSlot_.install(sink_.get());

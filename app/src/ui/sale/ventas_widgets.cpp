@@ -193,8 +193,8 @@ CartPanel::CartPanel(Ref ref, std::function<void()> onSaleComplete, QWidget* par
       [self, ref]() -> QCoro::Task<std::optional<PaymentDialogResult>> {
         return CheckoutButton::openPaymentDialog(QPointer<QWidget>(self.data()), ref);
       },
-      [](const QString& message, int ms) { showSnackBar(message, SnackBarRole::error, ms); }, std::move(onSaleComplete),
-      this);
+      [self](const QString& message, int ms) { showSnackBar(self, message, SnackBarRole::error, ms); },
+      std::move(onSaleComplete), this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
@@ -990,7 +990,7 @@ bool VentasHeader::eventFilter(QObject* watched, QEvent* event) {
 
 void VentasHeader::resetCustomer() {
   ref_.read(selectedCustomerProvider).set(std::nullopt);
-  showSnackBar(QStringLiteral("Cliente restablecido a Consumidor Final"), SnackBarRole::error, 2000);
+  showSnackBar(this, QStringLiteral("Cliente restablecido a Consumidor Final"), SnackBarRole::error, 2000);
   QPointer<VentasHeader> self(this);
   TimeSource::current().singleShot(kRefocusAfterResetMs, this, [self] {
     if (self && self->restoreFocus_) self->restoreFocus_();

@@ -487,10 +487,10 @@ QCoro::Task<void> AboutScreen::exportLog() {
   if (!self) co_return;
   switch (out.result) {
     case about::PerfLogExport::Result::noLog:
-      showSnackBar(QStringLiteral("Todavía no hay registro de rendimiento."), SnackBarRole::neutral, 4000);
+      showSnackBar(this, QStringLiteral("Todavía no hay registro de rendimiento."), SnackBarRole::neutral, 4000);
       break;
     case about::PerfLogExport::Result::saved:
-      showSnackBar(QStringLiteral("Guardado en Descargas: ") + out.name, SnackBarRole::success, 4000);
+      showSnackBar(this, QStringLiteral("Guardado en Descargas: ") + out.name, SnackBarRole::success, 4000);
       break;
     case about::PerfLogExport::Result::failed: {
       // The log itself, opened where the system opens text files.

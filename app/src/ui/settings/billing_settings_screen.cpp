@@ -63,7 +63,7 @@ QCoro::Task<void> BillingGeneralSection::store(bool on) {
   if (!ok)
     self->switch_->setOn(self->record_.showQuantityDialog);
   else if (settingsShown(self))
-    showSavedNote(1000);
+    showSavedNote(self, 1000);
 }
 
 // ---------------------------------------------------------------- payment methods

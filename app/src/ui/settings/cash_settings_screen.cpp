@@ -222,7 +222,7 @@ QCoro::Task<void> CashGeneralSection::store(QCoro::Task<void> write, bool note) 
   QCoro::Task<bool> saved = awaitSettingsWrite(this, std::move(write));
   const bool ok = co_await std::move(saved);
   if (!self) co_return;
-  if (ok && note && settingsShown(self)) showSavedNote(1000);
+  if (ok && note && settingsShown(self)) showSavedNote(self, 1000);
   if (!ok) self->refresh();
 }
 
@@ -290,7 +290,7 @@ QCoro::Task<void> CashExtraFeaturesSection::store(QCoro::Task<void> write) {
   if (!ok)
     self->refresh();
   else if (settingsShown(self))
-    showSavedNote(2000, false, 0);
+    showSavedNote(self, 2000, false, 0);
 }
 
 // ---------------------------------------------------------------- screen

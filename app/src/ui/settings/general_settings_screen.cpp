@@ -194,7 +194,7 @@ QCoro::Task<void> GeneralSettingsScreen::saveFloating(bool on) {
   const bool ok = co_await std::move(saved);
   if (!self) co_return;
   if (ok && settingsShown(self))
-    showSavedNote(4000, false, 0);
+    showSavedNote(self, 4000, false, 0);
   else if (!ok)
     self->refresh();
 }

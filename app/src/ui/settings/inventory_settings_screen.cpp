@@ -136,7 +136,7 @@ QCoro::Task<void> InventoryGeneralSection::store(QCoro::Task<void> write) {
   if (!ok)
     self->refresh();
   else if (settingsShown(self))
-    showSavedNote(1000);
+    showSavedNote(self, 1000);
 }
 
 InventorySettingsScreen::InventorySettingsScreen(Ref ref, QWidget* parent)

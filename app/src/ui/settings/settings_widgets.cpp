@@ -392,16 +392,16 @@ QLabel* settingsHeading(const QString& text, QWidget* parent) {
 
 // ---------------------------------------------------------------- notes
 
-void showSavedNote(int durationMs, bool successColour, int width) {
-  SnackBarHost* host = SnackBarHost::current();
+void showSavedNote(const QWidget* from, int durationMs, bool successColour, int width) {
+  SnackBarHost* host = SnackBarHost::of(from);
   if (!host) return;
   host->clear();
   host->show(SnackBar{QStringLiteral("✓ ") + QString::fromUtf8(kSavedNote),
                       successColour ? SnackBarRole::success : SnackBarRole::neutral, durationMs, width});
 }
 
-void showSaveFailedNote(const QString& cause) {
-  SnackBarHost* host = SnackBarHost::current();
+void showSaveFailedNote(const QWidget* from, const QString& cause) {
+  SnackBarHost* host = SnackBarHost::of(from);
   if (!host) return;
   host->clear();
   host->show(SnackBar{QString::fromUtf8(kSaveFailedPrefix) + cause, SnackBarRole::red, 4000, 0});
@@ -414,7 +414,7 @@ QCoro::Task<bool> awaitSettingsWrite(QPointer<QWidget> page, QCoro::Task<void> w
   } catch (const SettingsSaveError& e) {
     failure = e.text();
   }
-  if (failure && settingsShown(page)) showSaveFailedNote(*failure);
+  if (failure && settingsShown(page)) showSaveFailedNote(page, *failure);
   co_return !failure;
 }
 

@@ -165,11 +165,11 @@ QLabel* settingsHeading(const QString& text, QWidget* parent);
 // Floating notes of the settings pages.
 inline constexpr const char* kSavedNote = "Cambios guardados automáticamente";
 inline constexpr const char* kSaveFailedPrefix = "No se pudo guardar el cambio: ";
-// Replaces any note on screen by the saved note (success colour, 350 wide
-// unless `width` is 0).
-void showSavedNote(int durationMs, bool successColour = true, int width = 350);
-// Replaces any note on screen by the red failure note with the cause.
-void showSaveFailedNote(const QString& cause);
+// Replaces any note on the root of `from` by the saved note (success colour,
+// 350 wide unless `width` is 0).
+void showSavedNote(const QWidget* from, int durationMs, bool successColour = true, int width = 350);
+// Replaces any note on the root of `from` by the red failure note with the cause.
+void showSaveFailedNote(const QWidget* from, const QString& cause);
 
 // True while `w` is on screen: a page left (hidden, about to go) shows no note.
 inline bool settingsShown(const QWidget* w) { return w && w->isVisible(); }

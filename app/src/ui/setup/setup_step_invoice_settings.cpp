@@ -410,7 +410,7 @@ void SetupStepInvoiceSettings::refreshDevices() {
     rows_.append(row);
     connect(row, &QPushButton::clicked, this, [this, device] {
       form_->link(device);
-      showSnackBar(QStringLiteral("✅ Impresora ") + device.name + QStringLiteral(" seleccionada"),
+      showSnackBar(this, QStringLiteral("✅ Impresora ") + device.name + QStringLiteral(" seleccionada"),
                    SnackBarRole::success);
     });
   }
@@ -446,7 +446,7 @@ QCoro::Task<void> SetupStepInvoiceSettings::startScan() {
   QCoro::Task<bool> scanning = form_->startScan();
   const bool supported = co_await std::move(scanning);
   if (!self) co_return;
-  if (!supported) showSnackBar(SetupPrinterForm::kUnsupported, SnackBarRole::error);
+  if (!supported) showSnackBar(this, SetupPrinterForm::kUnsupported, SnackBarRole::error);
 }
 
 QCoro::Task<void> SetupStepInvoiceSettings::handleNext() {

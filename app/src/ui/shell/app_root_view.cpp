@@ -20,7 +20,7 @@ AppRootView::AppRootView(Ref ref, const QString& initialLocation, QWidget* paren
   navigator_->setObjectName(QStringLiteral("rootNavigator"));
   router_ = new Router(ref_, navigator_, this);
   snackBar_ = new SnackBarHost(this);
-  installKeptPdfNotice(ref_);  // a print whose viewer failed offers the PDF's folder
+  installKeptPdfNotice(ref_, this);  // a print whose viewer failed offers the PDF's folder
 
   // Re-style once the window has settled on a new size, not on every step of a drag.
   rescale_.setSingleShot(true);

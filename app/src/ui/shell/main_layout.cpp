@@ -70,7 +70,7 @@ void MainLayout::onAdminSessionEnded() {
   if (Navigator* root = appNavigatorKey.currentState()) root->popAllPopups();
   Router* router = Router::of(this) ? Router::of(this) : appRouter();
   if (router && router->currentPath() != QLatin1String("/inicio")) router->go(QStringLiteral("/inicio"));
-  if (SnackBarHost* host = SnackBarHost::current()) {
+  if (SnackBarHost* host = SnackBarHost::of(this)) {
     const AuthState& s = ref_.read(authProvider).state();
     const QString text = s.currentUser ? QStringLiteral("Sesión de administrador terminada — de vuelta a ") +
                                              s.currentUser->username + QStringLiteral(".")

@@ -3,16 +3,14 @@
 #include "ui/design/app_theme.h"
 #include "ui/design/design_scale.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-
-namespace {
-QPointer<SnackBarHost> g_current;
-}
+#include <QWindow>
 
 SnackBarHost::SnackBarHost(QWidget* parent)
     : QWidget(parent), label_(new QLabel(this)), actionButton_(new QPushButton(this)) {
@@ -35,15 +33,35 @@ SnackBarHost::SnackBarHost(QWidget* parent)
   });
   QWidget::hide();
   if (parent) parent->installEventFilter(this);
-  g_current = this;
 }
 
-SnackBarHost::~SnackBarHost() {
-  timer_.cancel();
-  if (g_current == this) g_current = nullptr;
+SnackBarHost::~SnackBarHost() { timer_.cancel(); }
+
+namespace {
+
+// The widget whose window a parentless window (a native dialog) was opened over.
+const QWidget* transientOwner(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  const QWindow* owner = handle ? handle->transientParent() : nullptr;
+  if (!owner) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top != window && top->windowHandle() == owner) return top;
+  }
+  return nullptr;
 }
 
-SnackBarHost* SnackBarHost::current() { return g_current; }
+}  // namespace
+
+SnackBarHost* SnackBarHost::of(const QWidget* from) {
+  const QWidget* w = from;
+  while (w) {
+    if (auto* host = qobject_cast<SnackBarHost*>(const_cast<QWidget*>(w))) return host;
+    if (auto* host = w->findChild<SnackBarHost*>(QString(), Qt::FindDirectChildrenOnly)) return host;
+    const QWidget* up = w->parentWidget();
+    w = up ? up : (w->isWindow() ? transientOwner(w) : nullptr);
+  }
+  return nullptr;
+}
 
 void SnackBarHost::show(SnackBar bar) {
   queue_.enqueue(std::move(bar));
@@ -159,8 +177,14 @@ void SnackBarHost::paintEvent(QPaintEvent*) {
 
 void SnackBarHost::mousePressEvent(QMouseEvent*) { hideCurrent(); }
 
-void showSnackBar(const QString& message, SnackBarRole role, int durationMs, int width) {
-  if (SnackBarHost* host = SnackBarHost::current()) host->show(SnackBar{message, role, durationMs, width});
+void showSnackBar(const QWidget* from, const QString& message, SnackBarRole role, int durationMs, int width) {
+  if (SnackBarHost* host = SnackBarHost::of(from)) host->show(SnackBar{message, role, durationMs, width});
+}
+
+std::function<void(const QString&)> snackBarSink(const QWidget* from, SnackBarRole role, int durationMs) {
+  return [from = QPointer<const QWidget>(from), role, durationMs](const QString& message) {
+    if (from) showSnackBar(from, message, role, durationMs);
+  };
 }
 
 #include "moc_snack_bar_host.cpp"

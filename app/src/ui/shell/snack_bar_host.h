@@ -2,9 +2,10 @@
 // Floating messages at the bottom (or the top) of the window, one at a time, each with a
 // colour role and a duration. Messages shown while one is up wait their turn.
 //
-//   showSnackBar(QStringLiteral("Venta #12 guardada correctamente"), SnackBarRole::success, 4000);
+//   showSnackBar(this, QStringLiteral("Venta #12 guardada correctamente"), SnackBarRole::success, 4000);
 //
-// The application root creates the host; it follows its parent's size.
+// The application root creates the host; it follows its parent's size. A widget reaches the
+// host of the root it lives under (SnackBarHost::of), so two roots never show each other's bars.
 
 #include <QPointer>
 #include <QQueue>
@@ -41,7 +42,7 @@ struct SnackBar {
 class SnackBarHost : public QWidget {
   Q_OBJECT
 public:
-  // Lives over `parent` (the application root); registers as the current host.
+  // Lives over `parent` (the application root).
   explicit SnackBarHost(QWidget* parent);
   ~SnackBarHost() override;
 
@@ -63,8 +64,9 @@ public:
   QColor backgroundFor(SnackBarRole role) const;
   QColor foregroundFor(SnackBarRole role) const;
 
-  // The host of the application root, when there is one.
-  static SnackBarHost* current();
+  // The host over the root `from` lives in: the first one found beside `from` or one of its
+  // ancestors, through the windows that own a dialog's window too; null when there is none.
+  static SnackBarHost* of(const QWidget* from);
 
 signals:
   void barShown(const QString& message);
@@ -86,6 +88,9 @@ private:
   TimerHandle timer_;
 };
 
-// On the current host; dropped when there is none (before the root exists).
-void showSnackBar(const QString& message, SnackBarRole role = SnackBarRole::neutral, int durationMs = 4000,
-                  int width = 0);
+// On the host of `from`'s root (SnackBarHost::of); dropped when there is none (no root yet).
+void showSnackBar(const QWidget* from, const QString& message, SnackBarRole role = SnackBarRole::neutral,
+                  int durationMs = 4000, int width = 0);
+// For work that reports later (a print's red message): shows on the host of `from`'s root while
+// `from` lives, and drops the message once it is gone.
+std::function<void(const QString&)> snackBarSink(const QWidget* from, SnackBarRole role, int durationMs = 4000);

@@ -301,9 +301,9 @@ QWidget* RemoteSupportDialog::copyRow(const QString& label, const QString& value
   copy->setFixedSize(30, 30);
   copy->setStyleSheet(
       QStringLiteral("QPushButton{border:none;background:transparent;padding:0;min-width:0;min-height:0;}"));
-  connect(copy, &QPushButton::clicked, row, [label, value] {
+  connect(copy, &QPushButton::clicked, row, [row, label, value] {
     QGuiApplication::clipboard()->setText(value);
-    showSnackBar(label + QStringLiteral(" copiado"), SnackBarRole::neutral, 2000);
+    showSnackBar(row, label + QStringLiteral(" copiado"), SnackBarRole::neutral, 2000);
   });
   h->addWidget(copy);
   return row;

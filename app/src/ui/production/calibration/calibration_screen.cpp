@@ -551,7 +551,7 @@ QCoro::Task<void> CalibrationScreen::saveDraft() {
   rebuildCards();
   syncUnsavedChangesGuard();
   emit draftChanged();
-  showSnackBar(QStringLiteral("Calibración v") + candidate->calibrationVersion + QStringLiteral(" aplicada"));
+  showSnackBar(this, QStringLiteral("Calibración v") + candidate->calibrationVersion + QStringLiteral(" aplicada"));
 }
 
 QCoro::Task<bool> CalibrationScreen::confirmProceedIfUnsaved() {
@@ -596,7 +596,7 @@ void CalibrationScreen::reportFailure(const char* logLine, const QString& techni
   saving_ = false;
   refreshBanner();
   LocalLogService::log(QString::fromUtf8(logLine), technical);
-  showSnackBar(QStringLiteral("Error: ") + shown, SnackBarRole::red);
+  showSnackBar(this, QStringLiteral("Error: ") + shown, SnackBarRole::red);
 }
 
 QCoro::Task<void> CalibrationScreen::showVersionHistory() {
@@ -626,12 +626,12 @@ QCoro::Task<void> CalibrationScreen::importCalibration() {
     picked = co_await std::move(picking);
   } catch (const outside_json::Error& e) {
     // Malformed, too deep, too large, numbers out of range: the reader's own sentence.
-    if (self) showSnackBar(QStringLiteral("El archivo no es un JSON válido: ") + QString::fromUtf8(e.what()));
+    if (self) showSnackBar(this, QStringLiteral("El archivo no es un JSON válido: ") + QString::fromUtf8(e.what()));
     co_return;
   } catch (...) {
     // The file cannot be read: the technical cause goes to the log.
     const QString shown = userErrorTextLogged(QString::fromUtf8(calibration_screen_texts::kImportFailedLog));
-    if (self) showSnackBar(QStringLiteral("El archivo no es un JSON válido: ") + shown);
+    if (self) showSnackBar(this, QStringLiteral("El archivo no es un JSON válido: ") + shown);
     co_return;
   }
   if (!self || !picked) co_return;
@@ -664,8 +664,8 @@ QCoro::Task<void> CalibrationScreen::importCalibration() {
   if (!self) co_return;
   saving_ = false;
   refreshBanner();
-  showSnackBar(QStringLiteral("Calibración v") + calibration.calibrationVersion +
-               QStringLiteral(" importada y aplicada"));
+  showSnackBar(this, QStringLiteral("Calibración v") + calibration.calibrationVersion +
+                         QStringLiteral(" importada y aplicada"));
 }
 
 QCoro::Task<void> CalibrationScreen::exportCalibration() {
@@ -682,7 +682,7 @@ QCoro::Task<void> CalibrationScreen::exportCalibration() {
     co_return;
   }
   if (!self) co_return;
-  showSnackBar(written ? QStringLiteral("Calibración exportada") : QStringLiteral("Exportación cancelada"));
+  showSnackBar(this, written ? QStringLiteral("Calibración exportada") : QStringLiteral("Exportación cancelada"));
 }
 
 QCoro::Task<void> CalibrationScreen::exportHistory() {
@@ -699,7 +699,7 @@ QCoro::Task<void> CalibrationScreen::exportHistory() {
     co_return;
   }
   if (!self) co_return;
-  showSnackBar(written ? QStringLiteral("Historial exportado") : QStringLiteral("Exportación cancelada"));
+  showSnackBar(this, written ? QStringLiteral("Historial exportado") : QStringLiteral("Exportación cancelada"));
 }
 
 #include "moc_calibration_screen.cpp"

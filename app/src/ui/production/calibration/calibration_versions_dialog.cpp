@@ -219,6 +219,7 @@ bool CalibrationVersionsDialog::eventFilter(QObject* watched, QEvent* event) {
 
 QCoro::Task<void> CalibrationVersionsDialog::restore(qint64 rowId, QString version) {
   QPointer<CalibrationVersionsDialog> self(this);
+  const QPointer<SnackBarHost> host = SnackBarHost::of(this);
   const Ref ref = ref_;
   AppDialog::Options o;
   o.title = QStringLiteral("Restaurar versión anterior");
@@ -233,7 +234,7 @@ QCoro::Task<void> CalibrationVersionsDialog::restore(qint64 rowId, QString versi
     co_await std::move(restoring);
   } catch (const std::exception&) {
     const QString shown = userErrorTextLogged(QString::fromUtf8(calibration_screen_texts::kRestoreFailedLog));
-    showSnackBar(QStringLiteral("Error: ") + shown, SnackBarRole::red);
+    showSnackBar(host, QStringLiteral("Error: ") + shown, SnackBarRole::red);
     co_return;
   }
   if (self) closeDialog(this);

@@ -58,7 +58,7 @@ public:
   QCoro::Task<void> change(bool wanted) {
     if (saving_) co_return;
     if (!ref_.read(authProvider).state().can(QStringLiteral("caja.retirar"))) {
-      showSnackBar(QStringLiteral("No tiene permiso para modificar retiros."), SnackBarRole::error, 4000);
+      showSnackBar(this, QStringLiteral("No tiene permiso para modificar retiros."), SnackBarRole::error, 4000);
       co_return;
     }
     QPointer<PersonalExpenseEditor> self(this);
@@ -79,7 +79,8 @@ public:
       co_await std::move(storing);
       entry->personalExpense = wanted;
       if (self)
-        showSnackBar(wanted ? QStringLiteral("Retiro marcado como gasto personal.")
+        showSnackBar(this,
+                     wanted ? QStringLiteral("Retiro marcado como gasto personal.")
                             : QStringLiteral("Retiro ya no está marcado como gasto personal."),
                      SnackBarRole::neutral, 2000);
     } catch (...) {

@@ -308,12 +308,12 @@ QCoro::Task<void> MovementListView::reprintMovement(std::shared_ptr<MovementEntr
     if (!id) throw std::runtime_error("Movimiento no encontrado.");
     auto printing = reprintStoredMovement(ref, *id);
     co_await std::move(printing);
-    if (self) showSnackBar(QStringLiteral("Reimprimiendo movimiento..."), SnackBarRole::success, 2000);
+    if (self) showSnackBar(this, QStringLiteral("Reimprimiendo movimiento..."), SnackBarRole::success, 2000);
   } catch (...) {
     const QString error = currentExceptionText();
     Console::print(QStringLiteral("Error al reimprimir: ") + error);
     const QString shown = userErrorTextLogged(QStringLiteral("❌ [Movimientos] Error al reimprimir"));
-    if (self) showSnackBar(QStringLiteral("Error: ") + shown, SnackBarRole::error);
+    if (self) showSnackBar(this, QStringLiteral("Error: ") + shown, SnackBarRole::error);
   }
 }
 

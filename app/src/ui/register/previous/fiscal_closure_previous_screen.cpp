@@ -162,7 +162,7 @@ QCoro::Task<void> PreviousClosureFilter::applyFilters() {
   auto filtering = ref.read(fiscalClosureProvider).filterClosures(filter);
   co_await std::move(filtering);
   ref.read(closureFilterStateProvider).set(next);
-  if (self) showSnackBar(QStringLiteral("Filtros aplicados"), SnackBarRole::info, 2000);
+  if (self) showSnackBar(this, QStringLiteral("Filtros aplicados"), SnackBarRole::info, 2000);
 }
 
 namespace {
@@ -181,7 +181,7 @@ void PreviousClosureFilter::clearFilters() {
   ref_.read(closureFilterStateProvider).set(ClosureFilterState{});
   refresh();
   detach(reloadAllClosures(ref_), QStringLiteral("PreviousClosureFilter::clear"));
-  showSnackBar(QStringLiteral("Filtros limpiados"), SnackBarRole::info, 2000);
+  showSnackBar(this, QStringLiteral("Filtros limpiados"), SnackBarRole::info, 2000);
 }
 
 // ---- cards

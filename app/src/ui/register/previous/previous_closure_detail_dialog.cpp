@@ -596,12 +596,11 @@ QCoro::Task<void> PreviousClosureDetailDialog::reprint() {
   QPointer<PreviousClosureDetailDialog> self(this);
   const Ref ref = ref_;
   const qint64 id = closure_.id;
-  showSnackBar(QStringLiteral("Reimprimiendo cierre..."), SnackBarRole::info);
+  showSnackBar(this, QStringLiteral("Reimprimiendo cierre..."), SnackBarRole::info);
   auto loading = ref.read(fiscalClosureDetailProvider).loadDetails(id);
   co_await std::move(loading);
   if (rowsOfClosure(ref.read(fiscalClosureDetailProvider).state().details, id).empty()) co_return;
-  PrintContext context =
-      PrintContext::of(self.data(), [](const QString& m) { showSnackBar(m, SnackBarRole::red, 4000); });
+  PrintContext context = PrintContext::of(self.data(), snackBarSink(self.data(), SnackBarRole::red, 4000));
   auto printing = ClosureReprintService::reprint(id, context, ref);
   co_await std::move(printing);
 }

@@ -96,9 +96,11 @@ public:
   BackupFile& operator=(const BackupFile&) = delete;
 
   // Reads the whole file once, handing the rows of each member of "data" named
-  // in `specs` to `sink`. BackupFileError when it is not a well-formed backup
-  // (the first fault in the file's order), std::runtime_error when it cannot
-  // be read.
+  // in `specs` to `sink` on the calling thread (a file larger than
+  // kBufferBytes is parsed on a thread of its own meanwhile). BackupFileError
+  // when it is not a well-formed backup (the first fault in the file's order),
+  // std::runtime_error when it cannot be read; a fault of the sink is thrown
+  // only when the file has none.
   Summary read(const std::vector<TableSpec>& specs, RowSink& sink);
 
 private:

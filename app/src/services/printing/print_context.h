@@ -4,7 +4,7 @@
 // screen (or after it closed) reports on the console and in the local log only.
 // It also carries where the print goes (the container's PrintOutput).
 //
-//   PrintContext ctx = PrintContext::of(this, snackBarSink(this, SnackBarRole::error)).to(ref.read(printOutputProvider));
+//   PrintContext ctx = PrintContext::of(this, snackBarSink(this, SnackBarRole::error));
 //   co_await BillingPrinterHelper::printInvoice(ctx.to(ref.read(printOutputProvider)), symbol, invoice, items,
 //                                               payments, design, settings);
 

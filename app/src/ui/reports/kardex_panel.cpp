@@ -36,13 +36,6 @@ StockMovementFilter daoFilter(const KardexFilters& f) {
   return filter;
 }
 
-// The rows of the report: the whole period, read when a button is pressed.
-QCoro::Task<ReportTable> periodTable(AppDatabase* db, StockMovementFilter filter, QDateTime builtAt) {
-  auto task = readKardexReportTable(db, filter, builtAt);
-  ReportTable table = co_await std::move(task);
-  co_return table;
-}
-
 }  // namespace
 
 KardexPanel::KardexPanel(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref) {
@@ -173,9 +166,10 @@ void KardexPanel::refreshList() {
   AppDatabase* db = &ref_.read(stockMovementsRepositoryProvider).database();
   const QDateTime builtAt = TimeSource::current().localNow();
   setReportTableActionsFrom(actions_, this, ref_,
-                            exportable
-                                ? ReportTableSource([db, filter, builtAt] { return periodTable(db, filter, builtAt); })
-                                : ReportTableSource());
+                            exportable ? ReportTableSource([db, filter, builtAt] {
+                              return readKardexReportTable(db, filter, builtAt);
+                            })
+                                       : ReportTableSource());
 }
 
 #include "moc_kardex_panel.cpp"

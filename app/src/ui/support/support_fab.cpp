@@ -103,24 +103,6 @@ void paintFab(QPainter& p, qreal width, qreal lift, qreal scale, const QColor& f
   support_chat::paintAgentIcon(p, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), Qt::white);
 }
 
-// The button at rest, painted once per size, colour and pixel ratio and shared
-// by every button: its ellipses are the costliest fills of the window's first
-// frame, and at rest they never change.
-const QPixmap& restingFab(QSize size, const QColor& fill, qreal ratio) {
-  static QPixmap art;
-  static QRgb artFill = 0;
-  if (art.isNull() || art.deviceIndependentSize() != QSizeF(size) || art.devicePixelRatio() != ratio ||
-      artFill != fill.rgba()) {
-    art = QPixmap((QSizeF(size) * ratio).toSize());
-    art.setDevicePixelRatio(ratio);
-    art.fill(Qt::transparent);
-    QPainter p(&art);
-    paintFab(p, size.width(), 0, 1, fill);
-    artFill = fill.rgba();
-  }
-  return art;
-}
-
 }  // namespace
 
 void SupportFab::paintEvent(QPaintEvent*) {
@@ -134,7 +116,19 @@ void SupportFab::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QColor fill = AppTheme::current().scheme.primary;
   if (lift_ == 0 && scale_ == 1 && opacity_ == 1) {
-    p.drawPixmap(0, 0, restingFab(size(), fill, devicePixelRatioF()));
+    // At rest the ellipses never change, and they are the costliest fills of
+    // the window's first frame: they are painted once and copied.
+    const qreal ratio = devicePixelRatioF();
+    if (resting_.isNull() || resting_.deviceIndependentSize() != QSizeF(size()) ||
+        resting_.devicePixelRatio() != ratio || restingFill_ != fill.rgba()) {
+      resting_ = QPixmap((QSizeF(size()) * ratio).toSize());
+      resting_.setDevicePixelRatio(ratio);
+      resting_.fill(Qt::transparent);
+      QPainter art(&resting_);
+      paintFab(art, width(), 0, 1, fill);
+      restingFill_ = fill.rgba();
+    }
+    p.drawPixmap(0, 0, resting_);
     return;
   }
   // Moving or fading: drawn afresh each frame.

@@ -5,6 +5,7 @@
 //
 //   auto* fab = new SupportFab(ref, page);   // the page places it
 
+#include <QPixmap>
 #include <QPushButton>
 
 #include "base/state/provider_container.h"
@@ -39,6 +40,8 @@ private:
   qreal lift_ = 0;
   qreal scale_ = 1;
   qreal opacity_ = 1;
+  QPixmap resting_;  // the button at rest, painted once per size, colour and pixel ratio
+  QRgb restingFill_ = 0;
   bool aside_ = false;
   bool greeted_ = false;
   ProviderSubscription sub_;

@@ -14,8 +14,10 @@
 // invoices by default, as screens_bench makes it). "cold" is the first start-up
 // of a process (fonts, styles and code not yet loaded), "warm" the ones after
 // it in the same process: each process is a child of this one, so every cold
-// figure is a real first start. The update check and the version report are
-// answered at once (they go to the network, which is not the program's time).
+// figure is a real first start. Last, "floor": a bare Qt program (startup_floor)
+// from exec to its first paint, what any program pays before its own code runs.
+// The update check and the version report are answered at once (they go to
+// the network, which is not the program's time).
 //
 //   QT_QPA_PLATFORM=offscreen startup_bench [--processes N] [--warm N] [--size PxI] [--shops DIR]
 //       [--benchmark_out=FILE]
@@ -41,12 +43,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -88,10 +93,23 @@ private:
   const QElapsedTimer* clock_;
 };
 
+// Runs the event loop, sleeping between events as the program's own loop does
+// (a loop that spins takes the processor from the start-up's threads), until
+// `done` answers true or `ms` have passed.
+template <typename Done>
+void runLoopUntil(int ms, Done done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  poll.start(1);
+  if (!done()) loop.exec();
+}
+
 void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  runLoopUntil(ms, [] { return false; });
 }
 
 QCoro::Task<std::optional<AvailableUpdate>> noUpdate() { co_return std::nullopt; }
@@ -130,7 +148,7 @@ Figures startOnce(const QString& documents, const QString& support) {
   auto startup = std::make_unique<AppStartup>(std::move(options));
   clock.start();
   startup->start();
-  while (watch.figures.card < 0 && clock.elapsed() < 30'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  runLoopUntil(30'000, [&watch] { return watch.figures.card >= 0; });
   qApp->removeEventFilter(&watch);
   if (watch.figures.card < 0) std::fprintf(stderr, "startup_bench: no sign-in within 30 s\n");
   // What the start-up left running ends before its objects go.
@@ -184,6 +202,11 @@ int runChild(const QString& data, int warm, const QString& outFile) {
                   .toUtf8());
   }
   return 0;
+}
+
+// The clock the floor program prints (steady_clock is the system's monotonic clock).
+double monotonicMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double median(std::vector<double> v) {
@@ -280,6 +303,24 @@ int main(int argc, char** argv) {
                                                {"own_min_ms", *std::min_element(own.begin(), own.end())},
                                                {"own_max_ms", *std::max_element(own.begin(), own.end())}});
     }
+  }
+  // The floor: a bare Qt program started the same way, exec → its first paint.
+  const QString floorProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("startup_floor"));
+  std::vector<double> floor;
+  for (int p = 0; p < processes && QFile::exists(floorProgram); ++p) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double started = monotonicMs();
+    child.start(floorProgram, {});
+    if (!child.waitForFinished(60'000) || child.exitCode() != 0) break;
+    bool ok = false;
+    const double painted = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    if (ok) floor.push_back(painted - started);
+  }
+  if (!floor.empty()) {
+    std::printf("floor: a bare Qt window, exec to its first paint: %.1f ms (median of %zu processes)\n", median(floor),
+                floor.size());
+    out.add(QStringLiteral("floor/cold"), {{"runs", double(floor.size())}, {"first_paint_ms", median(floor)}});
   }
   return out.write("startup_bench") && !failed ? 0 : 1;
 }

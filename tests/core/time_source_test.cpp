@@ -7,8 +7,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 #include "support/async_test.h"
+#include "support/event_loop.h"
 #include "support/scoped_clock.h"
 #include "support/scoped_console_sink.h"
 
@@ -188,6 +190,29 @@ TEST(SystemTimeSource, SleepsAndTimersUseTheEventLoop) {
   EXPECT_GE(time.monotonicMs() - before, 5);
   EXPECT_GE(ticks, 1);
   EXPECT_LE(qAbs(time.now().secsTo(QDateTime::currentDateTimeUtc())), 1);
+}
+
+// The start-up's pauses and the dialogs' delays are waits of a few hundred
+// milliseconds; none may end before its time, whatever the phase of the clock
+// it starts at (a timer aligned to the clock could end one 5 % early).
+TEST(SystemTimeSource, AWaitNeverEndsBeforeItsTime) {
+  TimeSource& time = TimeSource::system();
+  constexpr int kWaits = 12;
+  constexpr qint64 kWaitMs = 500;
+  std::vector<qint64> tookNs;
+  std::vector<TimerHandle> handles;
+  for (int i = 0; i < kWaits; ++i) {
+    // Each starts at another phase of the clock, over one whole wait.
+    handles.push_back(time.singleShot(i * 43, nullptr, [&time, &tookNs, &handles] {
+      auto started = std::make_shared<QElapsedTimer>();
+      started->start();
+      handles.push_back(
+          time.singleShot(kWaitMs, nullptr, [&tookNs, started] { tookNs.push_back(started->nsecsElapsed()); }));
+    }));
+  }
+  ASSERT_TRUE(testing_support::waitUntil([&] { return int(tookNs.size()) == kWaits; }, 20000));
+  for (const qint64 ns : tookNs)
+    EXPECT_GE(ns, kWaitMs * 1'000'000 - 1'000'000) << "a wait ended after " << ns / 1e6 << " ms";
 }
 
 }  // namespace

@@ -94,8 +94,10 @@ void SystemTimeSource::schedule(qint64 ms, bool repeat, const std::shared_ptr<Ti
                                 std::function<void()> fire) {
   auto* timer = new QTimer();
   timer->setSingleShot(!repeat);
-  // Long waits (sync passes, session limits) must not drift by the 5 % a coarse timer allows.
-  timer->setTimerType(ms >= 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
+  // A coarse timer may fire 5 % early or late, aligned to the clock: a
+  // 500 ms pause could end after 475 ms. Waits end at their time; only short
+  // repeating ticks may be aligned, and long ones (sync passes) must not drift.
+  timer->setTimerType(!repeat || ms >= 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
   const int interval = ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(ms);
   QPointer<QTimer> pointer(timer);
   control->stop = [pointer]() {

@@ -100,6 +100,21 @@ QCoro::Task<InvoicePrintResult> BillingPrinterHelper::printInvoice(PrintContext 
   co_return result;
 }
 
+void BillingPrinterHelper::loadDocumentFonts() {
+  InvoiceModel empty;
+  empty.id = 0;
+  empty.date = TimeSource::current().localNow();
+  empty.tax = 0.0;
+  empty.customerName = QString();
+  empty.userName = QString();
+  BillingPdfInput input;
+  input.invoice = empty;
+  // Laying it out loads and measures the document fonts once.
+  const doc::LaidOutDocument laid =
+      doc::layoutDocument(generateBillingPreviewPdf(BillingPreviewModel::defaults(), input));
+  Q_UNUSED(laid);
+}
+
 QCoro::Task<void> BillingPrinterHelper::warmUp() {
   Console::print(QStringLiteral("🔥 [PrinterWarmUp] Despertando sistema de impresión..."));
   std::optional<QString> failure;
@@ -107,18 +122,7 @@ QCoro::Task<void> BillingPrinterHelper::warmUp() {
     const QList<SystemPrinter> printers = co_await PrinterList().listPrinters();
     Q_UNUSED(printers);
     Console::print(QStringLiteral("✅ [PrinterWarmUp] Drivers despiertos."));
-    InvoiceModel empty;
-    empty.id = 0;
-    empty.date = TimeSource::current().localNow();
-    empty.tax = 0.0;
-    empty.customerName = QString();
-    empty.userName = QString();
-    BillingPdfInput input;
-    input.invoice = empty;
-    // Laying it out loads and measures the document fonts once.
-    const doc::LaidOutDocument laid =
-        doc::layoutDocument(generateBillingPreviewPdf(BillingPreviewModel::defaults(), input));
-    Q_UNUSED(laid);
+    loadDocumentFonts();
     Console::print(QStringLiteral("✅ [PrinterWarmUp] Fuentes PDF cargadas."));
   } catch (...) {
     failure = currentExceptionText();

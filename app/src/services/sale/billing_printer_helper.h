@@ -41,6 +41,9 @@ public:
   // Asks for the printer list and lays out an empty invoice once, so the first
   // sale's print does not pay for it. Never fails.
   static QCoro::Task<void> warmUp();
+  // The warm-up's second half on its own: lays out an empty receipt, which
+  // loads and measures the document fonts. Throws what the layout throws.
+  static void loadDocumentFonts();
 };
 
 // The printer name handed to the PDF path: none for "Ninguna" and "Sunmi".

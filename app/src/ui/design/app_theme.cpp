@@ -1,5 +1,6 @@
 #include "ui/design/app_theme.h"
 
+#include "base/text/bundled_font.h"
 #include "ui/design/design_scale.h"
 #include "base/state/provider_container.h"
 #include "state/settings/general_settings_provider.h"
@@ -45,7 +46,7 @@ const QString& fontFamily() {
                            ":/assets/fonts/LiberationSans-Italic.ttf", ":/assets/fonts/LiberationSans-BoldItalic.ttf"};
     QString name;
     for (const char* f : files) {
-      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+      const int id = addBundledFont(QString::fromLatin1(f));
       if (id >= 0 && name.isEmpty()) {
         const auto families = QFontDatabase::applicationFontFamilies(id);
         if (!families.isEmpty()) name = families.first();

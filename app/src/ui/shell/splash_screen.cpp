@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -104,6 +105,13 @@ SplashPort SplashPort::production() {
     return UpdateDialog::showIfAvailable(ref, std::move(u));
   };
   p.warmUpPrinter = [](Ref) { return BillingPrinterHelper::warmUp(); };
+  p.prepareWarmUp = [] {
+    // Only what loads from disk; a failure shows again in the warm-up itself.
+    try {
+      BillingPrinterHelper::loadDocumentFonts();
+    } catch (...) {
+    }
+  };
   p.reportVersion = [](QString id) { return AppVersionService::reportToServer(id); };
   p.openSupportChat = [](Ref ref) {
     detach(ref.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open"));
@@ -168,10 +176,9 @@ SplashScreen::SplashScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_(ref
   auto* link = new ClickableLabel(card);
   helpLink_ = link;
   helpLink_->setObjectName(QStringLiteral("splashHelp"));
+  // Its rich text is set when it is shown: laying out the first rich text of
+  // the process is costly, and the link is not on the first frames.
   helpLink_->setTextFormat(Qt::RichText);
-  helpLink_->setText(QStringLiteral("<span style='color:%1'>¿Problemas para iniciar? </span>"
-                                    "<span style='color:%2; font-weight:600'>Solicitar asistencia</span>")
-                         .arg(withAlpha(text, 0.55).name(QColor::HexArgb), AppTheme::current().scheme.primary.name()));
   helpLink_->setStyleSheet(QStringLiteral("font-size: 11px; background: transparent;"));
   helpLink_->setCursor(Qt::PointingHandCursor);
   helpLink_->setVisible(false);
@@ -203,6 +210,10 @@ SplashScreen::~SplashScreen() { helpTimer_.cancel(); }
 
 void SplashScreen::showHelp() {
   help_ = true;
+  helpLink_->setText(
+      QStringLiteral("<span style='color:%1'>¿Problemas para iniciar? </span>"
+                     "<span style='color:%2; font-weight:600'>Solicitar asistencia</span>")
+          .arg(withAlpha(cardText(), 0.55).name(QColor::HexArgb), AppTheme::current().scheme.primary.name()));
   helpLink_->setVisible(true);
 }
 
@@ -317,6 +328,12 @@ QCoro::Task<void> SplashScreen::openHelp() {
 }
 
 void SplashScreen::paintEvent(QPaintEvent*) {
+  if (!warmUpPrepared_) {
+    // After this first frame is out, while the first pause leaves the interface idle.
+    warmUpPrepared_ = true;
+    if (SplashPort port = ref_.read(splashPortProvider); port.prepareWarmUp)
+      QTimer::singleShot(0, this, std::move(port.prepareWarmUp));
+  }
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), AppTheme::current().scheme.surface);

@@ -1,5 +1,7 @@
 #include "services/printing/layout/document_fonts.h"
 
+#include "base/text/bundled_font.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QtDebug>
@@ -47,7 +49,7 @@ bool registerDocumentFonts() {
   static const bool ok = [] {
     bool all = true;
     for (const char* file : kFontFiles) {
-      if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
+      if (addBundledFont(QString::fromLatin1(file)) < 0) {
         qWarning().noquote() << "⚠️ [Print] No se pudo cargar la fuente" << file;
         all = false;
       }

@@ -19,6 +19,7 @@
 #include "services/cloud/rest_auth_session.h"
 #include "services/log/local_log_service.h"
 #include "services/support/support_chat_service.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "state/support/support_chat_provider.h"
 #include "support/async_test.h"
 #include "support/event_loop.h"
@@ -68,7 +69,10 @@ protected:
     server.start();
     session.configure({server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"),
                        dir.filePath(QString::fromLatin1(RestAuthSession::kFileName)), &network, &clock});
-    FirestoreRestClient::configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock, session});
+    firestore.configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock, session});
+    // The container's chat service is the one the tests call.
+    overrides.push_back(cloudClientsProvider.overrideWith([cloud = chatService.cloud()](Ref&) { return cloud; }));
+    overrides.push_back(supportChatServiceProvider.overrideWith([service = chatService](Ref&) { return service; }));
     CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
         server.functionsBaseUrl(), [auth = session] { return auth.getIdToken(); }, &network));
     InstallationId::set(QStringLiteral("inst-1"));
@@ -78,7 +82,7 @@ protected:
     CallableFunctionClient::setShared(nullptr);
     InstallationId::clear();
     session.reset();
-    FirestoreRestClient::reset();
+    firestore.reset();
     server.stop();
     testing_support::drainEvents();
     LocalLogService::stop();
@@ -137,6 +141,8 @@ protected:
   QNetworkAccessManager network;
   fake_cloud::FakeCloudServer server;
   RestAuthSession session;
+  FirestoreRestClient firestore;  // the fake store's, under `session`
+  SupportChatService chatService{CloudClients{session, firestore}};
   fake_cloud::FakeIdentityService* identity = nullptr;
   fake_cloud::FakeDocumentStore* store = nullptr;
   fake_cloud::FakeSupportChat* support = nullptr;

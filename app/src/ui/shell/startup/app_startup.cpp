@@ -216,7 +216,7 @@ AppStartup::~AppStartup() {
   if (sharedFunctionsSet_) CallableFunctionClient::setShared(nullptr);
   // A late answer to this start-up's identity requests is dropped.
   cloud_.auth.reset();
-  if (cloudClientsSet_) FirestoreRestClient::reset();
+  cloud_.store.reset();
   // Last, so everything above could still log.
   if (perfLogStarted_) PerfLogService::stop();
   if (localLogStarted_) LocalLogService::stop();
@@ -232,9 +232,8 @@ void AppStartup::configureCloudClients(const InstallConfig& config, const QStrin
   // only read the identity reach it there); without an endpoint of its own
   // every request of the store fails as unconfigured.
   if (config.documentStoreEndpoint || cloud_.auth.isConfigured()) {
-    FirestoreRestClient::configure(
+    cloud_.store.configure(
         {config.documentStoreEndpoint.value_or(QString()), *config.projectId, nullptr, time_, cloud_.auth});
-    cloudClientsSet_ = true;
   }
 }
 
@@ -580,7 +579,10 @@ void AppStartup::firstUploadPass() {
 
 void AppStartup::recurringUploadPass() {
   if (syncManager_) detach(syncManager_->processPendingSales(), QStringLiteral("SyncManager::processPendingSales"));
-  detach(SupportChatService::retryPendingCloses(), QStringLiteral("SupportChatService::retryPendingCloses"));
+  if (container_) {
+    detach(container_->ref().read(supportChatServiceProvider).retryPendingCloses(),
+           QStringLiteral("SupportChatService::retryPendingCloses"));
+  }
 }
 
 void AppStartup::installTerminateHandler() {

@@ -134,7 +134,6 @@ private:
   bool sharedFunctionsSet_ = false;  // the process's callable-function client came from this start-up
   bool localLogStarted_ = false;     // the logs this start-up started, stopped with it
   bool perfLogStarted_ = false;
-  bool cloudClientsSet_ = false;  // the document store points where this start-up said
   TimerHandle firstUpload_;
   TimerHandle recurringUpload_;
 };

@@ -124,7 +124,7 @@ Figures startOnce(const QString& documents, const QString& support) {
   options.overrides.push_back(splashPortProvider.overrideWith([](Ref&) {
     SplashPort port = SplashPort::production();
     port.findUpdate = [] { return noUpdate(); };
-    port.reportVersion = [](QString id) { return noReport(std::move(id)); };
+    port.reportVersion = [](Ref, QString id) { return noReport(std::move(id)); };
     return port;
   }));
   auto startup = std::make_unique<AppStartup>(std::move(options));

@@ -90,7 +90,7 @@ public:
   // A signed-up identity, as after a first start.
   void signedUp() { testing_support::runTask(session.init()); }
   // The fixture's cloud clients, for a container to use.
-  CloudClients clients() const { return CloudClients{session, firestore}; }
+  CloudClients clients() const { return CloudClients{session, firestore, functions}; }
 
   VirtualTimeSource clock;
   testing_support::TempDir dir;
@@ -100,6 +100,7 @@ public:
   fake_cloud::FakeDocumentStore* store = nullptr;
   RestAuthSession session;
   FirestoreRestClient firestore;  // the fake store's, under `session`
+  CallableFunctions functions;    // none until a test points them at the server
 };
 
 }  // namespace cloud_test

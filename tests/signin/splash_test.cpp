@@ -24,7 +24,7 @@ protected:
     splashPort.findUpdate = []() -> QCoro::Task<std::optional<AvailableUpdate>> {
       return []() -> QCoro::Task<std::optional<AvailableUpdate>> { co_return std::nullopt; }();
     };
-    splashPort.reportVersion = [this](QString id) -> QCoro::Task<void> {
+    splashPort.reportVersion = [this](Ref, QString id) -> QCoro::Task<void> {
       reported << id;
       return []() -> QCoro::Task<void> { co_return; }();
     };

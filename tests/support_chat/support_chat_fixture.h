@@ -73,13 +73,13 @@ protected:
     // The container's chat service is the one the tests call.
     overrides.push_back(cloudClientsProvider.overrideWith([cloud = chatService.cloud()](Ref&) { return cloud; }));
     overrides.push_back(supportChatServiceProvider.overrideWith([service = chatService](Ref&) { return service; }));
-    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
+    functions.set(std::make_shared<CallableFunctionClient>(
         server.functionsBaseUrl(), [auth = session] { return auth.getIdToken(); }, &network));
     InstallationId::set(QStringLiteral("inst-1"));
   }
   ~SupportChatFixture() override {
     container.reset();
-    CallableFunctionClient::setShared(nullptr);
+    functions.set(nullptr);
     InstallationId::clear();
     session.reset();
     firestore.reset();
@@ -142,7 +142,8 @@ protected:
   fake_cloud::FakeCloudServer server;
   RestAuthSession session;
   FirestoreRestClient firestore;  // the fake store's, under `session`
-  SupportChatService chatService{CloudClients{session, firestore}};
+  CallableFunctions functions;    // the support service's, under `session`
+  SupportChatService chatService{CloudClients{session, firestore, functions}};
   fake_cloud::FakeIdentityService* identity = nullptr;
   fake_cloud::FakeDocumentStore* store = nullptr;
   fake_cloud::FakeSupportChat* support = nullptr;

@@ -325,11 +325,12 @@ TEST_F(SupportChatServiceTest, AccessCodesGiveClampedSessionLengths) {
                                    {{{"minutes", 90.7}}, 90},    {{{"minutes", nullptr}}, 60}};
   for (const Case& c : cases) {
     support->accessCodes["123456"] = c.answer;
-    EXPECT_EQ(runTask(RemoteSupportService::redeemAccessCode(" 123456 ")), c.minutes) << c.answer.dump();
+    EXPECT_EQ(runTask(RemoteSupportService::redeemAccessCode(functions, " 123456 ")), c.minutes) << c.answer.dump();
   }
   EXPECT_EQ(server.lastRequest()->body.contains("\"code\":\"123456\""), true);
-  EXPECT_EQ(supportFailure(RemoteSupportService::redeemAccessCode("000000")),
+  EXPECT_EQ(supportFailure(RemoteSupportService::redeemAccessCode(functions, "000000")),
             QString::fromUtf8(fake_cloud::FakeSupportChat::kCodeRefused));
   server.setFault("/redeemSupportAccessCode", Fault::drop());
-  EXPECT_EQ(supportFailure(RemoteSupportService::redeemAccessCode("123456")), RemoteSupportService::kCodeNotVerified);
+  EXPECT_EQ(supportFailure(RemoteSupportService::redeemAccessCode(functions, "123456")),
+            RemoteSupportService::kCodeNotVerified);
 }

@@ -75,7 +75,7 @@ protected:
   // The fixture's own platform: the version is read anew from it.
   void SetUp() override {
     ASSERT_TRUE(server.start());
-    client_.emplace(server);
+    client_.emplace(server, functions);
     server.function("reportAppInfo", [this](const ordered_json& data, const HttpRequest&) {
       reports.push_back(data);
       return HttpResponse::callableResult(answer);
@@ -85,14 +85,15 @@ protected:
 
   testing_support::TestEngine platform;
   FakeCloudServer server;
+  CallableFunctions functions;
   std::optional<fake_cloud::ScopedSharedClient> client_;
   std::vector<ordered_json> reports;
   ordered_json answer = {{"ok", true}};
 };
 
 TEST_F(VersionReportTest, ReportsOncePerKeyAndAgainForANewInstallation) {
-  runTask(AppVersionService::reportToServer("inst-1"));
-  runTask(AppVersionService::reportToServer("inst-1"));
+  runTask(AppVersionService::reportToServer(functions, "inst-1"));
+  runTask(AppVersionService::reportToServer(functions, "inst-1"));
   ASSERT_EQ(reports.size(), 1u);
   const AppVersionInfo info = runTask(AppVersionService::current());
   EXPECT_EQ(reports[0].dump(), ordered_json({{"clientId", "inst-1"},
@@ -101,17 +102,17 @@ TEST_F(VersionReportTest, ReportsOncePerKeyAndAgainForANewInstallation) {
                                              {"installSource", "web"},
                                              {"platform", AppVersionService::kPlatform}})
                                    .dump());
-  runTask(AppVersionService::reportToServer("inst-2"));
+  runTask(AppVersionService::reportToServer(functions, "inst-2"));
   EXPECT_EQ(reports.size(), 2u);
 }
 
 TEST_F(VersionReportTest, AnAnswerWithoutABooleanOkStoresNothing) {
   for (const ordered_json& reply : {ordered_json::object(), ordered_json{{"ok", "true"}}}) {
     answer = reply;
-    runTask(AppVersionService::reportToServer("inst-1"));
+    runTask(AppVersionService::reportToServer(functions, "inst-1"));
   }
   answer = {{"ok", true}};
-  runTask(AppVersionService::reportToServer("inst-1"));
+  runTask(AppVersionService::reportToServer(functions, "inst-1"));
   EXPECT_EQ(reports.size(), 3u) << "each start reports again until one is acknowledged";
 }
 
@@ -138,7 +139,7 @@ TEST_F(VersionReportTest, WithoutPackageInformationTheVersionIsADashAndNothingIs
   platform.answerError(engine::channels::kPackageInfo, "getAll", "unavailable", "sin datos");
   const AppVersionInfo info = runTask(AppVersionService::current());
   EXPECT_EQ(info.shortLabel(), QStringLiteral("v—"));
-  runTask(AppVersionService::reportToServer("inst-1"));
+  runTask(AppVersionService::reportToServer(functions, "inst-1"));
   EXPECT_TRUE(reports.empty());
   ProviderContainer container;
   EXPECT_FALSE(container.read(bundledReleaseNotesProvider).isEmpty());

@@ -201,7 +201,7 @@ QCoro::Task<bool> writeReport(FirestoreRestClient store, QString path, qint64 cl
   co_return true;
 }
 
-QCoro::Task<void> notifyClosed(RestAuthSession auth, QString businessId, qint64 closureId,
+QCoro::Task<void> notifyClosed(CloudClients cloud, QString businessId, qint64 closureId,
                                std::optional<QDateTime> closedAt) {
   TimeSource& clock = TimeSource::current();
   const QDateTime reference = closedAt.value_or(clock.localNow());
@@ -214,12 +214,12 @@ QCoro::Task<void> notifyClosed(RestAuthSession auth, QString businessId, qint64 
     }
     QString error;
     try {
-      const std::shared_ptr<const CallableFunctionClient> client = CallableFunctionClient::shared();
+      const std::shared_ptr<const CallableFunctionClient> client = cloud.functions.client();
       auto call = client->call(QStringLiteral("notifyClosureClosed"), data, kNoticeTimeout);
       co_await std::move(call);
       co_return;
     } catch (...) {
-      error = auth.redact(currentExceptionText());
+      error = cloud.auth.redact(currentExceptionText());
     }
     LocalLogService::log(QStringLiteral("⚠️ No se pudo avisar el cierre #%1 a la app móvil").arg(closureId),
                          error);
@@ -326,7 +326,7 @@ QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 clos
   send.write = [closureId, report](FirestoreRestClient store, QString path) {
     return writeReport(store, path, closureId, report);
   };
-  send.sent = [auth = d->session.clients().auth, businessId, closureId, id, report] {
+  send.sent = [cloud = d->session.clients(), businessId, closureId, id, report] {
     LocalLogService::log(QStringLiteral("☁️ Reporte del cierre #") + id +
                          QStringLiteral(" enviado a la app móvil."));
     const auto closed = report.is_object() ? report.find("closedAt") : report.end();
@@ -334,7 +334,7 @@ QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 clos
     if (report.is_object() && closed != report.end())
       closedText = closed->is_string() ? QString::fromStdString(closed->get<std::string>())
                                        : QString::fromStdString(closed->dump());
-    detach(notifyClosed(auth, businessId, closureId, parseLocal(closedText)),
+    detach(notifyClosed(cloud, businessId, closureId, parseLocal(closedText)),
            QStringLiteral("CloudRegisterSync::notifyClosureClosed"));
   };
   send.failedLog = QStringLiteral("⚠️ Reporte del cierre #") + id + QStringLiteral(" quedó pendiente de envío");
@@ -433,5 +433,5 @@ QCoro::Task<void> CloudRegisterSync::retryPendingCashMovements() const { return 
 
 QCoro::Task<void> CloudRegisterSync::notifyClosureClosed(QString businessId, qint64 closureId,
                                                          std::optional<QDateTime> closedAt) const {
-  return notifyClosed(d_->session.clients().auth, std::move(businessId), closureId, std::move(closedAt));
+  return notifyClosed(d_->session.clients(), std::move(businessId), closureId, std::move(closedAt));
 }

@@ -140,7 +140,8 @@ SupportChatService::SupportChatService(CloudClients cloud) : cloud_(std::move(cl
 
 QString SupportChatService::chatPath(const QString& chatId) { return chatsCollection() + QLatin1Char('/') + chatId; }
 
-QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json data, qint64 limitMs, QString otherFailure,
+QCoro::Task<ordered_json> callSupportFunction(CallableFunctions functions, QString function, ordered_json data,
+                                              qint64 limitMs, QString otherFailure,
                                               std::optional<QString> timeoutText) {
   const QString noAnswer = timeoutText.value_or(SupportChatService::kNoAnswer);
   ordered_json payload = ordered_json::object();
@@ -149,7 +150,7 @@ QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json dat
   if (data.is_object()) {
     for (auto it = data.begin(); it != data.end(); ++it) payload[it.key()] = it.value();
   }
-  std::shared_ptr<const CallableFunctionClient> client = CallableFunctionClient::shared();
+  std::shared_ptr<const CallableFunctionClient> client = functions.client();
   try {
     QCoro::Task<ordered_json> call = client->call(function, std::move(payload), std::chrono::milliseconds(limitMs));
     // The client's own limit runs on the wall clock; this one on the app's clock.
@@ -169,7 +170,7 @@ QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json dat
 }
 
 QCoro::Task<ordered_json> SupportChatService::callFunction(QString function, ordered_json data) const {
-  return callSupportFunction(std::move(function), std::move(data), kCallLimitMs, kNoConnection);
+  return callSupportFunction(cloud_.functions, std::move(function), std::move(data), kCallLimitMs, kNoConnection);
 }
 
 namespace {

@@ -49,7 +49,8 @@ using SupportMessagesStream = PollStream<std::vector<SupportChatMessage>>;
 // Calls a support function with "clientId" first and every failure turned into
 // a SupportException: the service's text, the no-answer text after `limitMs`
 // (on the app's clock; `timeoutText` in its place when given), else `otherFailure`.
-QCoro::Task<nlohmann::ordered_json> callSupportFunction(QString function, nlohmann::ordered_json data, qint64 limitMs,
+QCoro::Task<nlohmann::ordered_json> callSupportFunction(CallableFunctions functions, QString function,
+                                                        nlohmann::ordered_json data, qint64 limitMs,
                                                         QString otherFailure,
                                                         std::optional<QString> timeoutText = std::nullopt);
 

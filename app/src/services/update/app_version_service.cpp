@@ -135,7 +135,7 @@ QString AppVersionService::reportKey(const QString& installationId, const AppVer
          info.platform;
 }
 
-QCoro::Task<void> AppVersionService::reportToServer(QString installationId) {
+QCoro::Task<void> AppVersionService::reportToServer(CallableFunctions functions, QString installationId) {
   const AppVersionInfo info = co_await current();
   if (info.appVersion == QStringLiteral("—")) co_return;
   const QString key = reportKey(installationId, info);
@@ -149,7 +149,7 @@ QCoro::Task<void> AppVersionService::reportToServer(QString installationId) {
     data["appBuild"] = info.appBuild.toStdString();
     data["installSource"] = info.installSource.toStdString();
     data["platform"] = info.platform.toStdString();
-    const auto client = CallableFunctionClient::shared();
+    const auto client = functions.client();
     const nlohmann::ordered_json result = co_await client->call(QStringLiteral("reportAppInfo"), std::move(data));
     const auto ok = result.find("ok");
     if (ok != result.end() && ok->is_boolean() && ok->get<bool>())

@@ -2,6 +2,7 @@
 // Which version of the program runs, how versions compare, the once-per-key
 // version report to the cloud, and the release notes bundled as an asset.
 
+#include "services/cloud/callable_function_client.h"
 #include "services/update/app_version_info.h"
 
 #include <QCoro/QCoroTask>
@@ -31,7 +32,7 @@ public:
   // first three numeric parts count.
   static int compare(const QString& a, const QString& b);
   // Reports this installation once per distinct key. Never throws.
-  static QCoro::Task<void> reportToServer(QString installationId);
+  static QCoro::Task<void> reportToServer(CallableFunctions functions, QString installationId);
   // The newest release published for this platform, read anew from the
   // update manifest. Never throws: failures are logged and answer none.
   static QCoro::Task<std::optional<LatestRelease>> latestPublished();

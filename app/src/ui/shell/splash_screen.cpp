@@ -1,4 +1,5 @@
 #include "ui/shell/splash_screen.h"
+#include "state/cloud/cloud_sync_providers.h"
 
 #include "ui/shell/app_router.h"
 #include "base/async/detach.h"
@@ -104,7 +105,9 @@ SplashPort SplashPort::production() {
     return UpdateDialog::showIfAvailable(ref, std::move(u));
   };
   p.warmUpPrinter = [](Ref) { return BillingPrinterHelper::warmUp(); };
-  p.reportVersion = [](QString id) { return AppVersionService::reportToServer(id); };
+  p.reportVersion = [](Ref ref, QString id) {
+    return AppVersionService::reportToServer(ref.read(cloudClientsProvider).functions, id);
+  };
   p.openSupportChat = [](Ref ref) {
     detach(ref.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open"));
   };
@@ -269,7 +272,7 @@ QCoro::Task<void> SplashScreen::runSteps() {
     }
   }
   InstallationId::set(id);
-  detach(port.reportVersion(id), QStringLiteral("AppVersionService::reportToServer"));
+  detach(port.reportVersion(ref_, id), QStringLiteral("AppVersionService::reportToServer"));
   QCoro::Task<std::optional<AvailableUpdate>> updateCheck = port.findUpdate();
 
   co_await untilLoaded(&ref.read(closingSettingsProvider));

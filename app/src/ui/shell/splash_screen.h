@@ -27,7 +27,7 @@ struct SplashPort {
   std::function<QCoro::Task<std::optional<AvailableUpdate>>()> findUpdate;
   std::function<QCoro::Task<void>(Ref, std::optional<AvailableUpdate>)> showUpdate;
   std::function<QCoro::Task<void>(Ref)> warmUpPrinter;
-  std::function<QCoro::Task<void>(QString installationId)> reportVersion;
+  std::function<QCoro::Task<void>(Ref, QString installationId)> reportVersion;
   std::function<void(Ref)> openSupportChat;
   std::function<QString()> newInstallationId;  // a UUIDv4 from a secure random source
 

@@ -213,7 +213,7 @@ AppStartup::~AppStartup() {
     previousMessageHandler = nullptr;
   }
   setUnhandledErrorSink({});
-  if (sharedFunctionsSet_) CallableFunctionClient::setShared(nullptr);
+  cloud_.functions.set(nullptr);
   // A late answer to this start-up's identity requests is dropped.
   cloud_.auth.reset();
   cloud_.store.reset();
@@ -325,9 +325,8 @@ QCoro::Task<void> AppStartup::body() {
   }
   // Report e-mails and the version report go through the project's callable functions.
   if (config.functionsBaseUrl) {
-    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
-        *config.functionsBaseUrl, [auth = cloud_.auth] { return auth.getIdToken(); }));
-    sharedFunctionsSet_ = true;
+    cloud_.functions.set(std::make_shared<CallableFunctionClient>(*config.functionsBaseUrl,
+                                                                  [auth = cloud_.auth] { return auth.getIdToken(); }));
   }
   if (config.hasCloud()) {
     co_await CloudCore(messenger).initializeApp(CloudOptions::fromInstallConfig(config));

@@ -131,8 +131,7 @@ private:
   QPointer<QWidget> crashPage_;    // a StartupCrashPage
   QPointer<QWidget> problemPage_;  // a StartupProblemPage
   bool renderingHookInstalled_ = false;
-  bool sharedFunctionsSet_ = false;  // the process's callable-function client came from this start-up
-  bool localLogStarted_ = false;     // the logs this start-up started, stopped with it
+  bool localLogStarted_ = false;  // the logs this start-up started, stopped with it
   bool perfLogStarted_ = false;
   TimerHandle firstUpload_;
   TimerHandle recurringUpload_;

@@ -27,16 +27,6 @@ const QString SupportChatService::kNoRequestId = QStringLiteral("No se pudo inic
 
 namespace {
 
-// Every read-modify-write of the pending-close queue runs under this lock, so a
-// retry and a new queued id cannot overwrite each other. Process-wide on
-// purpose: the queue lies in the installation's one preferences file, which
-// every provider container of the process reads and writes; a lock per
-// container would let two of them overwrite each other's ids.
-AsyncLock& queueLock() {
-  static AsyncLock lock;
-  return lock;
-}
-
 QString chatsCollection() { return QStringLiteral("support_chats"); }
 
 QString chatJsonText(const ordered_json& value) {
@@ -136,7 +126,8 @@ bool SupportChatStream::isActive() const { return documents_->isActive(); }
 
 // ---- calls ----------------------------------------------------------------------
 
-SupportChatService::SupportChatService(CloudClients cloud) : cloud_(std::move(cloud)) {}
+SupportChatService::SupportChatService(CloudClients cloud)
+    : cloud_(std::move(cloud)), queueLock_(std::make_shared<AsyncLock>()) {}
 
 QString SupportChatService::chatPath(const QString& chatId) { return chatsCollection() + QLatin1Char('/') + chatId; }
 
@@ -318,7 +309,9 @@ QCoro::Task<void> SupportChatService::setPendingCloses(QStringList ids) {
 
 namespace {
 
-QCoro::Task<bool> closeOrQueueOn(SupportChatService chats, QString chatId) {
+// Every read-modify-write of the pending-close queue runs under `queueLock`, so
+// a retry and a new queued id cannot overwrite each other.
+QCoro::Task<bool> closeOrQueueOn(SupportChatService chats, std::shared_ptr<AsyncLock> queueLock, QString chatId) {
   try {
     QCoro::Task<void> closing = closeWithin(chats, chatId);
     co_await std::move(closing);
@@ -326,8 +319,8 @@ QCoro::Task<bool> closeOrQueueOn(SupportChatService chats, QString chatId) {
   } catch (...) {
   }
   {
-    co_await queueLock().acquire();
-    AsyncLock::Guard guard(queueLock());
+    co_await queueLock->acquire();
+    AsyncLock::Guard guard(*queueLock);
     QCoro::Task<QStringList> reading = SupportChatService::pendingCloses();
     QStringList ids = co_await std::move(reading);
     if (!ids.contains(chatId)) {
@@ -340,11 +333,11 @@ QCoro::Task<bool> closeOrQueueOn(SupportChatService chats, QString chatId) {
   co_return false;
 }
 
-QCoro::Task<void> retryPendingClosesOn(SupportChatService chats) {
+QCoro::Task<void> retryPendingClosesOn(SupportChatService chats, std::shared_ptr<AsyncLock> queueLock) {
   QStringList queued;
   {
-    co_await queueLock().acquire();
-    AsyncLock::Guard guard(queueLock());
+    co_await queueLock->acquire();
+    AsyncLock::Guard guard(*queueLock);
     QCoro::Task<QStringList> reading = SupportChatService::pendingCloses();
     queued = co_await std::move(reading);
   }
@@ -360,8 +353,8 @@ QCoro::Task<void> retryPendingClosesOn(SupportChatService chats) {
     } catch (...) {
     }
   }
-  co_await queueLock().acquire();
-  AsyncLock::Guard guard(queueLock());
+  co_await queueLock->acquire();
+  AsyncLock::Guard guard(*queueLock);
   QCoro::Task<QStringList> reading = SupportChatService::pendingCloses();
   QStringList fresh = co_await std::move(reading);
   for (const QString& id : settled) fresh.removeAll(id);
@@ -372,10 +365,10 @@ QCoro::Task<void> retryPendingClosesOn(SupportChatService chats) {
 }  // namespace
 
 QCoro::Task<bool> SupportChatService::closeOrQueue(QString chatId) const {
-  return closeOrQueueOn(*this, std::move(chatId));
+  return closeOrQueueOn(*this, queueLock_, std::move(chatId));
 }
 
 QCoro::Task<void> SupportChatService::retryPendingCloses() const {
   noteServiceCall(QStringLiteral("SupportChatService::retryPendingCloses"));
-  return retryPendingClosesOn(*this);
+  return retryPendingClosesOn(*this, queueLock_);
 }

@@ -25,6 +25,8 @@
 #include "services/cloud/firestore_rest_client.h"
 #include "services/support/support_chat.h"
 
+class AsyncLock;
+
 // A conversation document, polled: none when it does not exist; a document
 // that cannot be read reaches `onError` (once per content).
 class SupportChatStream {
@@ -97,8 +99,7 @@ public:
   QCoro::Task<std::vector<SupportChat>> myChats() const;
 
   // Sends "close" within 10 s; queues the id when that fails (false). The
-  // queue's read-modify-writes take one process-wide lock, as the queue lies
-  // in the installation's one preferences file that every container shares.
+  // queue's read-modify-writes take this service's lock (copies share it).
   QCoro::Task<bool> closeOrQueue(QString chatId) const;
   // Resends each queued close; keeps those that failed for lack of connection.
   // Never fails.
@@ -113,4 +114,5 @@ public:
 
 private:
   CloudClients cloud_;
+  std::shared_ptr<AsyncLock> queueLock_;
 };

@@ -257,7 +257,8 @@ TEST_F(RemoteSupportServiceTest, WithoutRustDeskTheBrowserGetsTheImageForThisPro
 
 TEST_F(RemoteSupportServiceTest, RequestsSendTheDigitsAndNeedAnId) {
   const RemoteSupportRequest r =
-      runTask(RemoteSupportService::sendRequest(functions, QStringLiteral("chat-9"), {}, {}, " 123 456  789 "));
+      runTask(RemoteSupportService::sendRequest(functions, KeptAppVersion(), QStringLiteral("chat-9"), {}, {},
+                                                " 123 456  789 "));
   EXPECT_EQ(r.id, QStringLiteral("req-1"));
   EXPECT_EQ(r.number, 1);
   const ordered_json& payload = support->remoteRequests().back();
@@ -274,7 +275,8 @@ TEST_F(RemoteSupportServiceTest, RequestsSendTheDigitsAndNeedAnId) {
 #endif
 
   support->omitRemoteRequestId = true;
-  EXPECT_EQ(supportFailure(RemoteSupportService::sendRequest(functions, std::nullopt, {}, {}, "111222")),
+  EXPECT_EQ(supportFailure(
+                RemoteSupportService::sendRequest(functions, KeptAppVersion(), std::nullopt, {}, {}, "111222")),
             RemoteSupportService::kNotRegistered);
   EXPECT_TRUE(logText().contains(QStringLiteral("Solicitud enviada (ID 111222)")));
   EXPECT_TRUE(support->remoteRequests().back()["requestId"].is_null());
@@ -289,7 +291,9 @@ TEST_F(RemoteSupportServiceTest, FailureTextsPerOperation) {
   };
   const std::vector<Op> ops = {
       {"sendRequest", "/requestSupport",
-       [this] { return asVoid(RemoteSupportService::sendRequest(functions, std::nullopt, {}, {}, "123456")); },
+       [this] {
+         return asVoid(RemoteSupportService::sendRequest(functions, KeptAppVersion(), std::nullopt, {}, {}, "123456"));
+       },
        SupportChatService::kNoAnswer, RemoteSupportService::kRequestNotSent},
       {"updateContact", "/updateSupportContact",
        [this] { return RemoteSupportService::updateContact(functions, "req-1", "8888"); },

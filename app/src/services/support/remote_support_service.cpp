@@ -298,11 +298,11 @@ QCoro::Task<void> RemoteSupportService::prepareMac(RemoteSupportHost host, RustD
   if (!opened) throw SupportException(kBrowserNotOpened);
 }
 
-QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(CallableFunctions functions,
+QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(CallableFunctions functions, KeptAppVersion kept,
                                                                     std::optional<QString> chatRequestId,
                                                                     QString contact, QString message,
                                                                     QString rustDeskId) {
-  QCoro::Task<AppVersionInfo> reading = AppVersionService::current();
+  QCoro::Task<AppVersionInfo> reading = AppVersionService::current(kept);
   const AppVersionInfo version = co_await std::move(reading);
   QString digits = rustDeskId;
   digits.remove(QRegularExpression(QStringLiteral("\\s")));

@@ -10,7 +10,7 @@
 //   RustDeskConfig config = co_await RemoteSupportService::loadConfig();   // never fails
 //   if (auto path = RemoteSupportService::installedPath(host)) co_await RemoteSupportService::openRustDesk(host, *path);
 //   else co_await RemoteSupportService::prepare(host, config);   // SupportException
-//   RemoteSupportRequest r = co_await RemoteSupportService::sendRequest(cloud.functions, chatId, {}, {}, id);   // SupportException
+//   RemoteSupportRequest r = co_await RemoteSupportService::sendRequest(cloud.functions, kept, chatId, {}, {}, id);   // SupportException
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "services/cloud/callable_function_client.h"
+#include "services/update/app_version_service.h"
 
 struct InstallConfig;
 
@@ -127,7 +128,7 @@ public:
   // "flatpak run com.rustdesk.RustDesk" for the Flatpak, else the path itself.
   static QString linuxStartCommand(const QString& path);
   // The calls go through `functions`, the app root's callable functions.
-  static QCoro::Task<RemoteSupportRequest> sendRequest(CallableFunctions functions,
+  static QCoro::Task<RemoteSupportRequest> sendRequest(CallableFunctions functions, KeptAppVersion kept,
                                                        std::optional<QString> chatRequestId, QString contact,
                                                        QString message, QString rustDeskId);
   // None on any failure.

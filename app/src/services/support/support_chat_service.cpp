@@ -126,8 +126,8 @@ bool SupportChatStream::isActive() const { return documents_->isActive(); }
 
 // ---- calls ----------------------------------------------------------------------
 
-SupportChatService::SupportChatService(CloudClients cloud)
-    : cloud_(std::move(cloud)), queueLock_(std::make_shared<AsyncLock>()) {}
+SupportChatService::SupportChatService(CloudClients cloud, KeptAppVersion version)
+    : cloud_(std::move(cloud)), version_(std::move(version)), queueLock_(std::make_shared<AsyncLock>()) {}
 
 QString SupportChatService::chatPath(const QString& chatId) { return chatsCollection() + QLatin1Char('/') + chatId; }
 
@@ -179,8 +179,8 @@ QCoro::Task<void> SupportChatService::sendAction(QString chatId, QString action,
 }
 
 namespace {
-QCoro::Task<QString> startChat(SupportChatService chats, QString name, QString problem) {
-  QCoro::Task<AppVersionInfo> reading = AppVersionService::current();
+QCoro::Task<QString> startChat(SupportChatService chats, KeptAppVersion kept, QString name, QString problem) {
+  QCoro::Task<AppVersionInfo> reading = AppVersionService::current(kept);
   const AppVersionInfo version = co_await std::move(reading);
   ordered_json data = ordered_json::object();
   data["name"] = name.trimmed().toStdString();
@@ -199,7 +199,7 @@ QCoro::Task<QString> startChat(SupportChatService chats, QString name, QString p
 }  // namespace
 
 QCoro::Task<QString> SupportChatService::start(QString name, QString problem) const {
-  return startChat(*this, std::move(name), std::move(problem));
+  return startChat(*this, version_, std::move(name), std::move(problem));
 }
 
 QCoro::Task<void> SupportChatService::send(QString chatId, QString text) const {

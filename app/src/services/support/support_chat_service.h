@@ -24,6 +24,7 @@
 #include "services/cloud/cloud_clients.h"
 #include "services/cloud/firestore_rest_client.h"
 #include "services/support/support_chat.h"
+#include "services/update/app_version_service.h"
 
 class AsyncLock;
 
@@ -69,8 +70,9 @@ public:
   static const QString kNoConnection;  // "No se pudo completar. …"
   static const QString kNoRequestId;   // "No se pudo iniciar la conversación."
 
-  // Over unconfigured clients every call and stream fails.
-  explicit SupportChatService(CloudClients cloud = {});
+  // Over unconfigured clients every call and stream fails. `version`: where
+  // the running version, sent with a new conversation, is kept.
+  explicit SupportChatService(CloudClients cloud = {}, KeptAppVersion version = {});
   const CloudClients& cloud() const { return cloud_; }
 
   // The new chat id; SupportException.
@@ -114,5 +116,6 @@ public:
 
 private:
   CloudClients cloud_;
+  KeptAppVersion version_;
   std::shared_ptr<AsyncLock> queueLock_;
 };

@@ -1,4 +1,5 @@
 #include "state/support/remote_support_flow.h"
+#include "state/update/app_version_providers.h"
 #include "state/cloud/cloud_sync_providers.h"
 
 #include <QPointer>
@@ -128,7 +129,8 @@ QCoro::Task<void> RemoteSupportFlow::send(QString typedId) {
   setStage(RemoteStage::sending);
   try {
     QCoro::Task<RemoteSupportRequest> sending =
-        RemoteSupportService::sendRequest(ref_.read(cloudClientsProvider).functions, chatId_, QString(), QString(), id);
+        RemoteSupportService::sendRequest(ref_.read(cloudClientsProvider).functions, ref_.read(keptAppVersionProvider),
+                                          chatId_, QString(), QString(), id);
     const RemoteSupportRequest request = co_await std::move(sending);
     if (!self || closed_) co_return;
     requestId_ = request.id;

@@ -1,4 +1,5 @@
 #include "state/support/support_chat_provider.h"
+#include "state/update/app_version_providers.h"
 
 #include <QPointer>
 
@@ -233,7 +234,7 @@ SupportChatMessagesNotifier::~SupportChatMessagesNotifier() {
 }
 
 const Provider<SupportChatService> supportChatServiceProvider("supportChatServiceProvider", [](Ref& ref) {
-  return SupportChatService(ref.read(cloudClientsProvider));
+  return SupportChatService(ref.read(cloudClientsProvider), ref.read(keptAppVersionProvider));
 });
 const Provider<SupportChatController> supportChatProvider("supportChatProvider", [](Ref& ref) {
   return std::make_unique<SupportChatController>(ref.read(alertSoundProvider), ref.read(supportChatServiceProvider));

@@ -100,13 +100,14 @@ const QString SplashScreen::kStartFailed = QStringLiteral("❌ [Splash] No se pu
 
 SplashPort SplashPort::production() {
   SplashPort p;
-  p.findUpdate = [] { return AppUpdateService::find(); };
+  p.findUpdate = [](Ref ref) { return AppUpdateService::find(ref.read(keptAppVersionProvider)); };
   p.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) {
     return UpdateDialog::showIfAvailable(ref, std::move(u));
   };
   p.warmUpPrinter = [](Ref) { return BillingPrinterHelper::warmUp(); };
   p.reportVersion = [](Ref ref, QString id) {
-    return AppVersionService::reportToServer(ref.read(cloudClientsProvider).functions, id);
+    return AppVersionService::reportToServer(ref.read(cloudClientsProvider).functions, ref.read(keptAppVersionProvider),
+                                             id);
   };
   p.openSupportChat = [](Ref ref) {
     detach(ref.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open"));
@@ -273,7 +274,7 @@ QCoro::Task<void> SplashScreen::runSteps() {
   }
   InstallationId::set(id);
   detach(port.reportVersion(ref_, id), QStringLiteral("AppVersionService::reportToServer"));
-  QCoro::Task<std::optional<AvailableUpdate>> updateCheck = port.findUpdate();
+  QCoro::Task<std::optional<AvailableUpdate>> updateCheck = port.findUpdate(ref_);
 
   co_await untilLoaded(&ref.read(closingSettingsProvider));
   if (!self) co_return;

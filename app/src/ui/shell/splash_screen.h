@@ -24,7 +24,7 @@
 class QLabel;
 
 struct SplashPort {
-  std::function<QCoro::Task<std::optional<AvailableUpdate>>()> findUpdate;
+  std::function<QCoro::Task<std::optional<AvailableUpdate>>(Ref)> findUpdate;
   std::function<QCoro::Task<void>(Ref, std::optional<AvailableUpdate>)> showUpdate;
   std::function<QCoro::Task<void>(Ref)> warmUpPrinter;
   std::function<QCoro::Task<void>(Ref, QString installationId)> reportVersion;

@@ -141,8 +141,8 @@ Figures startOnce(const QString& documents, const QString& support) {
   options.messenger = &messenger.appSide();
   options.overrides.push_back(splashPortProvider.overrideWith([](Ref&) {
     SplashPort port = SplashPort::production();
-    port.findUpdate = [] { return noUpdate(); };
-    port.reportVersion = [](QString id) { return noReport(std::move(id)); };
+    port.findUpdate = [](Ref) { return noUpdate(); };
+    port.reportVersion = [](Ref, QString id) { return noReport(std::move(id)); };
     return port;
   }));
   auto startup = std::make_unique<AppStartup>(std::move(options));

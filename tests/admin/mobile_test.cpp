@@ -223,7 +223,7 @@ protected:
     advance(MobileDeviceAccessService::kPollInterval.count());
   }
   MobileAppSettingsScreen* page(const std::optional<QString>& token, int width = 1700) {
-    ConnectedDevices::watchAll() = [](QString) {
+    ConnectedDevices::watchAll() = [](const FirestoreRestClient&, QString) {
       return std::make_shared<MobileDeviceStream>(
           []() -> QCoro::Task<std::vector<MobileDevice>> { co_return std::vector<MobileDevice>{}; },
           MobileDeviceAccessService::kPollInterval, &TimeSource::current());

@@ -67,11 +67,11 @@ public:
     store = &server.addService<fake_cloud::FakeDocumentStore>();
     server.start();
     configureSession();
-    FirestoreRestClient::configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock, session});
+    firestore.configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock, session});
   }
   ~CloudFixture() {
     session.reset();
-    FirestoreRestClient::reset();
+    firestore.reset();
     server.stop();
     testing_support::drainEvents();
     LocalLogService::stop();
@@ -90,7 +90,7 @@ public:
   // A signed-up identity, as after a first start.
   void signedUp() { testing_support::runTask(session.init()); }
   // The fixture's cloud clients, for a container to use.
-  CloudClients clients() const { return CloudClients{session}; }
+  CloudClients clients() const { return CloudClients{session, firestore, functions}; }
 
   VirtualTimeSource clock;
   testing_support::TempDir dir;
@@ -99,6 +99,8 @@ public:
   fake_cloud::FakeIdentityService* identity = nullptr;
   fake_cloud::FakeDocumentStore* store = nullptr;
   RestAuthSession session;
+  FirestoreRestClient firestore;  // the fake store's, under `session`
+  CallableFunctions functions;    // none until a test points them at the server
 };
 
 }  // namespace cloud_test

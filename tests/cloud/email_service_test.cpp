@@ -6,6 +6,7 @@
 #include "services/cloud/callable_function_client.h"
 #include "services/cloud/http_transport.h"
 #include "services/email/email_service.h"
+#include "services/cloud/cloud_clients.h"
 #include "support/async_test.h"
 #include "support/fake_cloud/fake_cloud_server.h"
 #include "support/fake_cloud/scoped_shared_client.h"
@@ -29,7 +30,7 @@ class EmailServiceTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(server.start());
-    client_.emplace(server);
+    client_.emplace(server, functions);
     previousSink_ = Console::setSink([this](const QString& line) { console.push_back(line); });
     InstallationId::set(QStringLiteral("inst-42"));
     server.function("sendReportEmail", [this](const ordered_json& data, const HttpRequest&) {
@@ -52,6 +53,7 @@ protected:
   }
 
   FakeCloudServer server;
+  CallableFunctions functions;
   std::optional<fake_cloud::ScopedSharedClient> client_;
   testing_support::TempDir tmp;
   std::vector<ordered_json> sent;
@@ -61,9 +63,9 @@ protected:
 
 TEST_F(EmailServiceTest, EachKindSendsItsOwnParametersInTheFixedOrder) {
   const QString path = pdf("%PDF-1");
-  runTask(EmailService::sendEmailWithAttachment(path, 7, "Panadería Sol", "  duena@sol.cr ", "closed"));
-  runTask(EmailService::sendPayrollEmail(path, "Panadería Sol", 3, "rrhh@sol.cr"));
-  runTask(EmailService::sendCustomReportEmail(path, "Panadería Sol", "Diciembre 2026", "a@b.cr"));
+  runTask(EmailService::sendEmailWithAttachment(functions, path, 7, "Panadería Sol", "  duena@sol.cr ", "closed"));
+  runTask(EmailService::sendPayrollEmail(functions, path, "Panadería Sol", 3, "rrhh@sol.cr"));
+  runTask(EmailService::sendCustomReportEmail(functions, path, "Panadería Sol", "Diciembre 2026", "a@b.cr"));
   ASSERT_EQ(sent.size(), 3u);
 
   const ordered_json closure = sent[0];
@@ -86,7 +88,7 @@ TEST_F(EmailServiceTest, EachKindSendsItsOwnParametersInTheFixedOrder) {
 TEST_F(EmailServiceTest, AMissingFileFailsBeforeAnythingIsSent) {
   const QString missing = tmp.filePath("no_existe.pdf");
   try {
-    runTask(EmailService::sendPayrollEmail(missing, "X", 1, "a@b.cr"));
+    runTask(EmailService::sendPayrollEmail(functions, missing, "X", 1, "a@b.cr"));
     FAIL() << "no failure";
   } catch (const FileSystemException& e) {
     EXPECT_EQ(e.message(), QStringLiteral("No se encontró el PDF del reporte"));
@@ -98,7 +100,7 @@ TEST_F(EmailServiceTest, AMissingFileFailsBeforeAnythingIsSent) {
 
 TEST_F(EmailServiceTest, AnEmptyFileAndAnUnsetInstallationIdAreSentAsTheyAre) {
   InstallationId::clear();
-  runTask(EmailService::sendCustomReportEmail(pdf({}, "vacio.pdf"), "X", "Hoy", "a@b.cr"));
+  runTask(EmailService::sendCustomReportEmail(functions, pdf({}, "vacio.pdf"), "X", "Hoy", "a@b.cr"));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_FALSE(sent[0].contains("clientId"));
   EXPECT_EQ(sent[0]["pdfBase64"], "");
@@ -106,7 +108,8 @@ TEST_F(EmailServiceTest, AnEmptyFileAndAnUnsetInstallationIdAreSentAsTheyAre) {
 
 TEST_F(EmailServiceTest, AFailedCallIsPrintedAndPassedOn) {
   server.setFunctionError("sendReportEmail", "internal", "SMTP caído");
-  EXPECT_THROW(runTask(EmailService::sendPayrollEmail(pdf("x"), "X", 1, "a@b.cr")), CallableFunctionException);
+  EXPECT_THROW(runTask(EmailService::sendPayrollEmail(functions, pdf("x"), "X", 1, "a@b.cr")),
+               CallableFunctionException);
   ASSERT_EQ(console.size(), 1u);
   EXPECT_EQ(console[0], QStringLiteral("❌ Error enviando correo (payroll): internal - SMTP caído"));
 }
@@ -114,16 +117,29 @@ TEST_F(EmailServiceTest, AFailedCallIsPrintedAndPassedOn) {
 TEST_F(EmailServiceTest, AFunctionThatDoesNotAnswerInTimeFailsWithATimeOut) {
   EmailService::setTimeout(std::chrono::milliseconds(150));
   server.setFault("/sendReportEmail", fake_cloud::Fault::delay(2000));
-  EXPECT_THROW(runTask(EmailService::sendPayrollEmail(pdf("x"), "X", 1, "a@b.cr")), HttpTimeoutError);
+  EXPECT_THROW(runTask(EmailService::sendPayrollEmail(functions, pdf("x"), "X", 1, "a@b.cr")), HttpTimeoutError);
   EmailService::setTimeout(EmailService::kTimeout);
   ASSERT_EQ(console.size(), 1u);
   EXPECT_TRUE(console[0].startsWith(QStringLiteral("❌ Error enviando correo (payroll): ")));
 }
 
 TEST_F(EmailServiceTest, WithoutACloudConfigurationTheCallFailsWithoutARequest) {
-  CallableFunctionClient::setShared(nullptr);
-  EXPECT_ANY_THROW(runTask(EmailService::sendPayrollEmail(pdf("x"), "X", 1, "a@b.cr")));
+  client_.reset();
+  EXPECT_ANY_THROW(runTask(EmailService::sendPayrollEmail(functions, pdf("x"), "X", 1, "a@b.cr")));
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(EmailServiceTest, EachAppRootSendsThroughItsOwnFunctions) {
+  // One root's functions point at the server; another's have none, so its
+  // mail fails as unconfigured and reaches nobody.
+  client_.reset();
+  const CloudClients pointed;
+  const CloudClients other;
+  fake_cloud::ScopedSharedClient client(server, pointed.functions);
+  runTask(EmailService::sendPayrollEmail(pointed.functions, pdf("x"), "X", 1, "a@b.cr"));
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_ANY_THROW(runTask(EmailService::sendPayrollEmail(other.functions, pdf("x"), "X", 1, "a@b.cr")));
+  EXPECT_EQ(sent.size(), 1u);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 class FakeDocumentStoreTest : public ::testing::Test, public CloudFixture {
 protected:
-  void commit(std::vector<RestWrite> writes) { runTask(FirestoreRestClient::commit(std::move(writes), 5s)); }
+  void commit(std::vector<RestWrite> writes) { runTask(firestore.commit(std::move(writes), 5s)); }
   ordered_json field(const char* path, const char* field) const {
     return store->field(QString::fromLatin1(path), QString::fromLatin1(field));
   }
@@ -99,7 +99,7 @@ TEST_F(FakeDocumentStoreTest, ACommitIsAllOrNothing) {
   }
   // The right update time passes.
   RestWrite current{"n/existe", CloudMap{{"a", 1}}, true};
-  current.updateTime = runTask(FirestoreRestClient::getDocument("n/existe"))->updateTime;
+  current.updateTime = runTask(firestore.getDocument("n/existe"))->updateTime;
   commit({current});
   EXPECT_EQ(field("n/existe", "a"), ordered_json::parse(R"({"integerValue":"1"})"));
 }

@@ -16,15 +16,15 @@ namespace {
 
 class FirestoreCodecTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FirestoreRestClient::configure({QStringLiteral("http://127.0.0.1:1"), QStringLiteral("talloracloud")});
-  }
-  void TearDown() override { FirestoreRestClient::reset(); }
+  void SetUp() override { client.configure({QStringLiteral("http://127.0.0.1:1"), QStringLiteral("talloracloud")}); }
+  QString invalidArgument(const RestWrite& write) const;
+
+  FirestoreRestClient client;
 };
 
-QString invalidArgument(const RestWrite& write) {
+QString FirestoreCodecTest::invalidArgument(const RestWrite& write) const {
   try {
-    FirestoreRestClient::encodeWrite(write);
+    client.encodeWrite(write);
   } catch (const std::invalid_argument& error) {
     return QString::fromUtf8(error.what());
   }
@@ -113,7 +113,7 @@ TEST_F(FirestoreCodecTest, MergeWritesMaskLeavesAndSendTransformsApart) {
   RestWrite pending{
       QStringLiteral("negocios/b1"),
       CloudMap{{"envioPendiente", CloudMap{{"cantidad", 3}, {"actualizado", RestValue::serverTimestamp}}}}, true};
-  EXPECT_EQ(FirestoreRestClient::encodeWrite(pending).dump(),
+  EXPECT_EQ(client.encodeWrite(pending).dump(),
             R"({"update":{"name":"projects/talloracloud/databases/(default)/documents/negocios/b1",)"
             R"("fields":{"envioPendiente":{"mapValue":{"fields":{"cantidad":{"integerValue":"3"}}}}}},)"
             R"("updateMask":{"fieldPaths":["envioPendiente.cantidad"]},)"
@@ -122,7 +122,7 @@ TEST_F(FirestoreCodecTest, MergeWritesMaskLeavesAndSendTransformsApart) {
   RestWrite onlyTransforms{
       QStringLiteral("a/b"),
       CloudMap{{"total", RestValue::increment(2.5)}, {"cierre", CloudMap{{"n", RestValue::increment(1)}}}}, true};
-  EXPECT_EQ(FirestoreRestClient::encodeWrite(onlyTransforms).dump(),
+  EXPECT_EQ(client.encodeWrite(onlyTransforms).dump(),
             R"({"update":{"name":"projects/talloracloud/databases/(default)/documents/a/b","fields":{}},)"
             R"("updateMask":{"fieldPaths":[]},"updateTransforms":[)"
             R"({"fieldPath":"total","increment":{"doubleValue":2.5}},)"
@@ -135,7 +135,7 @@ TEST_F(FirestoreCodecTest, MergeWritesMaskLeavesAndSendTransformsApart) {
                              {"1x", CloudMap{{"c`d\\", true}}},
                              {"plain_1", 2}},
                     true};
-  const ordered_json encoded = FirestoreRestClient::encodeWrite(accents);
+  const ordered_json encoded = client.encodeWrite(accents);
   EXPECT_EQ(encoded["updateTransforms"][0]["fieldPath"], "`pagos_tarjeta_de_crédito`");
   EXPECT_EQ(encoded["updateMask"]["fieldPaths"], ordered_json({"`a b`", R"(`1x`.`c\`d\\`)", "plain_1"}));
   EXPECT_TRUE(encoded["update"]["fields"].contains("a b"));
@@ -164,7 +164,7 @@ TEST_F(FirestoreCodecTest, PreconditionsAndPlainWrites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ordered_json encoded = FirestoreRestClient::encodeWrite(c.write);
+    const ordered_json encoded = client.encodeWrite(c.write);
     EXPECT_EQ(encoded.contains("updateMask") ? encoded["updateMask"].dump() : "", c.mask);
     EXPECT_EQ(encoded.contains("currentDocument") ? encoded["currentDocument"].dump() : "", c.current);
   }

@@ -50,47 +50,45 @@ TEST_F(FirestoreRestClientTest, WritesAndReadsBackUnderTheBearerToken) {
                       {"anulada", false},
                       {"items", CloudList{CloudMap{{"prod", "Pan"}, {"cant", 2}}}},
                       {"nada", nullptr}};
-  runTask(FirestoreRestClient::set(QStringLiteral("negocios/b1/historial_ventas/v 1"), data));
+  runTask(firestore.set(QStringLiteral("negocios/b1/historial_ventas/v 1"), data));
   const HttpRequest commit = *server.lastRequest();
   EXPECT_EQ(commit.path, docs() + ":commit");
   EXPECT_EQ(commit.header("Authorization"), "Bearer " + identity->lastIdToken().toUtf8());
   EXPECT_EQ(commit.header("Content-Type"), "application/json");
 
-  const std::optional<CloudMap> read =
-      runTask(FirestoreRestClient::get(QStringLiteral("negocios/b1/historial_ventas/v 1")));
+  const std::optional<CloudMap> read = runTask(firestore.get(QStringLiteral("negocios/b1/historial_ventas/v 1")));
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(*read, data);
   EXPECT_TRUE(server.lastRequest()->rawPath.endsWith("/negocios/b1/historial_ventas/v%201"));
-  const std::optional<RestDoc> doc =
-      runTask(FirestoreRestClient::getDocument(QStringLiteral("negocios/b1/historial_ventas/v 1")));
+  const std::optional<RestDoc> doc = runTask(firestore.getDocument(QStringLiteral("negocios/b1/historial_ventas/v 1")));
   ASSERT_TRUE(doc.has_value());
   EXPECT_EQ(doc->id, QStringLiteral("v 1"));
   EXPECT_EQ(doc->updateTime, store->document(QStringLiteral("negocios/b1/historial_ventas/v 1"))->updateTime);
 }
 
 TEST_F(FirestoreRestClientTest, AMissingDocumentIsNoneEvenWithAnHtmlPage) {
-  EXPECT_EQ(runTask(FirestoreRestClient::get(QStringLiteral("negocios/nadie"))), std::nullopt);
+  EXPECT_EQ(runTask(firestore.get(QStringLiteral("negocios/nadie"))), std::nullopt);
   server.setPrefixFault(docs() + "/negocios/html", Fault::status(HttpResponse::html("<html>Not Found</html>", 404)));
-  EXPECT_EQ(runTask(FirestoreRestClient::get(QStringLiteral("negocios/html"))), std::nullopt);
+  EXPECT_EQ(runTask(firestore.get(QStringLiteral("negocios/html"))), std::nullopt);
   server.setPrefixFault(docs() + "/negocios/vacio", Fault::status(404, ""));
-  EXPECT_EQ(runTask(CloudDocs::get(QStringLiteral("negocios/vacio"))), std::nullopt);
+  EXPECT_EQ(runTask(firestore.get(QStringLiteral("negocios/vacio"))), std::nullopt);
   // Any other status still decodes first: an HTML 500 fails on its body.
   server.setPrefixFault(docs() + "/negocios/roto", Fault::status(HttpResponse::html("<html>Error</html>", 500)));
-  EXPECT_THROW(runTask(FirestoreRestClient::get(QStringLiteral("negocios/roto"))), std::runtime_error);
+  EXPECT_THROW(runTask(firestore.get(QStringLiteral("negocios/roto"))), std::runtime_error);
 }
 
 TEST_F(FirestoreRestClientTest, ErrorAnswersBecomeExceptions) {
   // A must-exist update of a missing document.
-  FirestoreRestException missing = failure(CloudDocs::update(QStringLiteral("negocios/nadie"), CloudMap{{"a", 1}}));
+  FirestoreRestException missing = failure(firestore.update(QStringLiteral("negocios/nadie"), CloudMap{{"a", 1}}));
   EXPECT_EQ(missing.code(), 404);
   EXPECT_TRUE(missing.isNotFound());
   EXPECT_EQ(missing.toString(), QStringLiteral("Firestore REST 404 NOT_FOUND: No document to update: ") +
-                                    FirestoreRestClient::documentName(QStringLiteral("negocios/nadie")));
+                                    firestore.documentName(QStringLiteral("negocios/nadie")));
 
   RestWrite create{QStringLiteral("negocios/b1"), CloudMap{{"a", 1}}};
   create.mustNotExist = true;
-  runTask(FirestoreRestClient::commit({create}, 5s));
-  EXPECT_TRUE(failure(FirestoreRestClient::commit({create}, 5s)).isPreconditionFailed());
+  runTask(firestore.commit({create}, 5s));
+  EXPECT_TRUE(failure(firestore.commit({create}, 5s)).isPreconditionFailed());
 
   struct Case {
     const char* name;
@@ -110,7 +108,7 @@ TEST_F(FirestoreRestClientTest, ErrorAnswersBecomeExceptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.setFault(docs() + ":commit", Fault::status(c.answer).times(1));
-    const FirestoreRestException error = failure(FirestoreRestClient::set(QStringLiteral("a/b"), CloudMap{{"x", 1}}));
+    const FirestoreRestException error = failure(firestore.set(QStringLiteral("a/b"), CloudMap{{"x", 1}}));
     EXPECT_EQ(error.code(), c.code);
     EXPECT_EQ(error.status(), QString::fromLatin1(c.status));
     EXPECT_EQ(error.message(), QString::fromLatin1(c.message));
@@ -119,8 +117,7 @@ TEST_F(FirestoreRestClientTest, ErrorAnswersBecomeExceptions) {
 
 TEST_F(FirestoreRestClientTest, ATransformNestedWithoutMergeSendsNothing) {
   server.clearLog();
-  EXPECT_THROW(runTask(FirestoreRestClient::set(QStringLiteral("a/b"),
-                                                CloudMap{{"a", CloudMap{{"b", RestValue::increment(1)}}}})),
+  EXPECT_THROW(runTask(firestore.set(QStringLiteral("a/b"), CloudMap{{"a", CloudMap{{"b", RestValue::increment(1)}}}})),
                std::invalid_argument);
   EXPECT_TRUE(server.requests().empty());
 }
@@ -133,10 +130,9 @@ TEST_F(FirestoreRestClientTest, QueriesFilterOrderAndLimit) {
   }
   store->put(QStringLiteral("negocios/b2/dispositivos/d9"), {{"estado", {{"stringValue", "pendiente"}}}});
 
-  const auto one =
-      runTask(FirestoreRestClient::query(QStringLiteral("negocios/b1/dispositivos"),
-                                         {{QStringLiteral("estado"), QStringLiteral("EQUAL"), "pendiente"}},
-                                         QStringLiteral("n"), true));
+  const auto one = runTask(firestore.query(QStringLiteral("negocios/b1/dispositivos"),
+                                           {{QStringLiteral("estado"), QStringLiteral("EQUAL"), "pendiente"}},
+                                           QStringLiteral("n"), true));
   ASSERT_EQ(one.size(), 2u);
   EXPECT_EQ(one[0].id, QStringLiteral("d3"));
   EXPECT_EQ(one[1].id, QStringLiteral("d1"));
@@ -149,18 +145,18 @@ TEST_F(FirestoreRestClientTest, QueriesFilterOrderAndLimit) {
   EXPECT_EQ(query["orderBy"].dump(), R"([{"field":{"fieldPath":"n"},"direction":"DESCENDING"}])");
   EXPECT_FALSE(query.contains("limit"));
 
-  const auto two = runTask(
-      FirestoreRestClient::query(QStringLiteral("negocios/b1/dispositivos"),
-                                 {{QStringLiteral("n"), QStringLiteral("GREATER_THAN_OR_EQUAL"), 2},
-                                  {QStringLiteral("estado"), QStringLiteral("IN"), CloudList{"aprobado", "otro"}}},
-                                 QStringLiteral("n"), false, 1));
+  const auto two =
+      runTask(firestore.query(QStringLiteral("negocios/b1/dispositivos"),
+                              {{QStringLiteral("n"), QStringLiteral("GREATER_THAN_OR_EQUAL"), 2},
+                               {QStringLiteral("estado"), QStringLiteral("IN"), CloudList{"aprobado", "otro"}}},
+                              QStringLiteral("n"), false, 1));
   ASSERT_EQ(two.size(), 1u);
   EXPECT_EQ(two[0].id, QStringLiteral("d2"));
   EXPECT_EQ((*server.lastRequest()->json)["structuredQuery"]["where"]["compositeFilter"]["op"], "AND");
   EXPECT_EQ((*server.lastRequest()->json)["structuredQuery"]["limit"], 1);
 
   // A top-level collection has the documents root as its parent.
-  EXPECT_EQ(runTask(FirestoreRestClient::query(QStringLiteral("vacia"))).size(), 0u);
+  EXPECT_EQ(runTask(firestore.query(QStringLiteral("vacia"))).size(), 0u);
   EXPECT_EQ(server.lastRequest()->path, docs() + ":runQuery");
 }
 
@@ -170,7 +166,7 @@ TEST_F(FirestoreRestClientTest, ListsEveryPageAndTestsExistence) {
                ordered_json::object());
   }
   server.clearLog();
-  const std::vector<RestDoc> all = runTask(FirestoreRestClient::list(QStringLiteral("negocios/b1/historial_ventas")));
+  const std::vector<RestDoc> all = runTask(firestore.list(QStringLiteral("negocios/b1/historial_ventas")));
   ASSERT_EQ(all.size(), 650u);
   EXPECT_EQ(all.front().id, QStringLiteral("0000"));
   EXPECT_EQ(all.back().id, QStringLiteral("0649"));
@@ -178,14 +174,14 @@ TEST_F(FirestoreRestClientTest, ListsEveryPageAndTestsExistence) {
   EXPECT_EQ(server.requests()[0].queryValue("pageSize"), "300");
   EXPECT_FALSE(server.requests()[0].hasQuery("pageToken"));
   EXPECT_EQ(server.requests()[2].queryValue("pageToken"), "600");
-  EXPECT_TRUE(runTask(FirestoreRestClient::list(QStringLiteral("negocios/b1/nada"))).empty());
+  EXPECT_TRUE(runTask(firestore.list(QStringLiteral("negocios/b1/nada"))).empty());
 
   server.clearLog();
-  EXPECT_TRUE(runTask(CloudDocs::existingIds(QStringLiteral("negocios/b1/historial_ventas"), {})).isEmpty());
-  EXPECT_TRUE(runTask(FirestoreRestClient::existingIds(QStringLiteral("x"), {})).isEmpty());
+  EXPECT_TRUE(runTask(firestore.existingIds(QStringLiteral("negocios/b1/historial_ventas"), {})).isEmpty());
+  EXPECT_TRUE(runTask(firestore.existingIds(QStringLiteral("x"), {})).isEmpty());
   EXPECT_TRUE(server.requests().empty()) << "no ids, no request";
-  const QSet<QString> found = runTask(CloudDocs::existingIds(QStringLiteral("negocios/b1/historial_ventas"),
-                                                             {QStringLiteral("0001"), QStringLiteral("9999")}));
+  const QSet<QString> found = runTask(firestore.existingIds(QStringLiteral("negocios/b1/historial_ventas"),
+                                                            {QStringLiteral("0001"), QStringLiteral("9999")}));
   EXPECT_EQ(found, QSet<QString>{QStringLiteral("0001")});
   EXPECT_EQ(server.lastRequest()->path, docs() + ":batchGet");
 }
@@ -193,7 +189,7 @@ TEST_F(FirestoreRestClientTest, ListsEveryPageAndTestsExistence) {
 TEST_F(FirestoreRestClientTest, PollKeepsGoingThroughFailuresAndWatchEmitsOnlyChanges) {
   int calls = 0;
   std::vector<int> seen;
-  auto stream = FirestoreRestClient::poll<int>([&calls] { return countingLoad(&calls); }, 1000ms);
+  auto stream = firestore.poll<int>([&calls] { return countingLoad(&calls); }, 1000ms);
   QObject context;
   stream->listen(&context, [&seen](const int& n) {
     if (n == 3) throw std::runtime_error("no se pudo emitir");
@@ -210,7 +206,7 @@ TEST_F(FirestoreRestClientTest, PollKeepsGoingThroughFailuresAndWatchEmitsOnlyCh
   // stream's pause exactly when no request is in flight.
   const QString path = QStringLiteral("negocios/b1/dispositivos/d1");
   std::vector<std::optional<CloudMap>> emitted;
-  auto watch = CloudDocs::watch(path, 20s);
+  auto watch = firestore.watch(path, 20s);
   auto idle = [this] { return waitUntil([this] { return clock.msUntilNextTimer() == 20'000; }); };
   auto nextPoll = [&] {
     clock.advance(20'000);

@@ -200,7 +200,7 @@ TEST_F(RestAuthSessionTest, AnOfflineStartGivesUpAfterFifteenSecondsAndRequestsG
   EXPECT_TRUE(logText().contains(RestAuthSession::kSignUpFailed));
 
   EXPECT_EQ(token(), std::nullopt);
-  EXPECT_EQ(runTask(FirestoreRestClient::get(QStringLiteral("negocios/b1"))), std::nullopt);
+  EXPECT_EQ(runTask(firestore.get(QStringLiteral("negocios/b1"))), std::nullopt);
   ASSERT_NE(server.lastRequest(), nullptr);
   EXPECT_FALSE(server.lastRequest()->hasHeader("Authorization"));
 

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   }
   const QString mode = QString::fromUtf8(argv[1]);
   const QString path = QString::fromUtf8(argv[3]);
-  FirestoreRestClient::configure({QString::fromUtf8(argv[2]), QStringLiteral("talloracloud")});
+  FirestoreRestClient store;
+  store.configure({QString::fromUtf8(argv[2]), QStringLiteral("talloracloud")});
   try {
     if (mode == QLatin1String("write")) {
       const CloudMap sample{
@@ -36,11 +37,11 @@ int main(int argc, char** argv) {
           {"nulo", nullptr},
           {"activo", true},
       };
-      testing_support::runTask(FirestoreRestClient::set(path, sample));
+      testing_support::runTask(store.set(path, sample));
       return 0;
     }
     if (mode == QLatin1String("read")) {
-      const std::optional<CloudMap> fields = testing_support::runTask(FirestoreRestClient::get(path));
+      const std::optional<CloudMap> fields = testing_support::runTask(store.get(path));
       const std::string text =
           fields ? FirestoreRestClient::encodeValue(*fields)["mapValue"]["fields"].dump() : std::string("null");
       std::printf("%s\n", text.c_str());

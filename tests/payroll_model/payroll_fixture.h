@@ -24,6 +24,7 @@
 #include "state/payroll/payroll_report_service.h"
 #include "state/printing/print_output_provider.h"
 #include "support/fake_cloud/fake_cloud_server.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "support/fake_cloud/scoped_shared_client.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,6 @@ protected:
     // The mail goes over a real socket: its delays run on the wall clock, like
     // the transport's time limit, while the test drives its own clock ahead.
     server.setTimeSource(&TimeSource::system());
-    cloud_.emplace(server);
     InstallationId::set(QStringLiteral("inst-7"));
     server.function("sendReportEmail", [this](const json& data, const fake_cloud::HttpRequest&) {
       mails.push_back(data);
@@ -58,6 +58,7 @@ protected:
           return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(QStringLiteral("482913")));
         })});
     container_->read(printOutputProvider).viewer = viewer;
+    cloud_.emplace(server, container_->read(cloudClientsProvider).functions);
     settle();
   }
   void TearDown() override {

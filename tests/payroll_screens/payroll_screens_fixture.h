@@ -18,6 +18,7 @@
 #include "state/printing/print_output_provider.h"
 #include "ui/shell/snack_bar_host.h"
 #include "support/fake_cloud/fake_cloud_server.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "support/fake_cloud/scoped_shared_client.h"
 
 #include <QCheckBox>
@@ -59,7 +60,6 @@ protected:
     // The mail goes over a real socket: its delays run on the wall clock, like
     // the transport's time limit, while the test drives its own clock ahead.
     server.setTimeSource(&TimeSource::system());
-    cloud_.emplace(server);
     InstallationId::set(QStringLiteral("inst-7"));
     server.function("sendReportEmail", [](const json&, const fake_cloud::HttpRequest&) {
       return fake_cloud::HttpResponse::callableResult({{"ok", true}});
@@ -81,6 +81,7 @@ protected:
           return fake;
         })});
     container_->read(printOutputProvider).viewer = viewer;
+    cloud_.emplace(server, container_->read(cloudClientsProvider).functions);
     root_ = std::make_unique<QWidget>();
     root_->resize(1440, 900);
     snacks_ = new SnackBarHost(root_.get());

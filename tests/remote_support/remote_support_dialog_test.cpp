@@ -206,15 +206,14 @@ TEST_F(RemoteSupportDialogTest, ARefusedAcceptShowsItsMessageAndOpensNoDialog) {
 
 TEST_F(RemoteSupportDialogTest, AScriptedRequestAcceptedAndCarriedToSent) {
   signedUp();
-  const QString id = runTask(SupportChatService::start("Marta", "No imprime"));
+  const QString id = runTask(chatService.start("Marta", "No imprime"));
   support->take(id, "Ana");
   support->requestRemote(id);
   runTask(controller().open());
   controller().attach(id);
   ASSERT_TRUE(waitFor([&] { return controller().state().chat && controller().state().chat->id == id; }));
-  const std::vector<RestDoc> messages =
-      runTask(FirestoreRestClient::query(QStringLiteral("support_chats/") + id + QStringLiteral("/messages"), {},
-                                         QStringLiteral("at")));
+  const std::vector<RestDoc> messages = runTask(
+      firestore.query(QStringLiteral("support_chats/") + id + QStringLiteral("/messages"), {}, QStringLiteral("at")));
   SupportChatMessage request = SupportChatMessage::fromData(messages.back().id, messages.back().fields);
   ASSERT_EQ(request.type, QStringLiteral("remote_request"));
 

@@ -257,7 +257,8 @@ TEST_F(RemoteSupportServiceTest, WithoutRustDeskTheBrowserGetsTheImageForThisPro
 
 TEST_F(RemoteSupportServiceTest, RequestsSendTheDigitsAndNeedAnId) {
   const RemoteSupportRequest r =
-      runTask(RemoteSupportService::sendRequest(QStringLiteral("chat-9"), {}, {}, " 123 456  789 "));
+      runTask(RemoteSupportService::sendRequest(functions, KeptAppVersion(), QStringLiteral("chat-9"), {}, {},
+                                                " 123 456  789 "));
   EXPECT_EQ(r.id, QStringLiteral("req-1"));
   EXPECT_EQ(r.number, 1);
   const ordered_json& payload = support->remoteRequests().back();
@@ -274,7 +275,8 @@ TEST_F(RemoteSupportServiceTest, RequestsSendTheDigitsAndNeedAnId) {
 #endif
 
   support->omitRemoteRequestId = true;
-  EXPECT_EQ(supportFailure(RemoteSupportService::sendRequest(std::nullopt, {}, {}, "111222")),
+  EXPECT_EQ(supportFailure(
+                RemoteSupportService::sendRequest(functions, KeptAppVersion(), std::nullopt, {}, {}, "111222")),
             RemoteSupportService::kNotRegistered);
   EXPECT_TRUE(logText().contains(QStringLiteral("Solicitud enviada (ID 111222)")));
   EXPECT_TRUE(support->remoteRequests().back()["requestId"].is_null());
@@ -289,13 +291,16 @@ TEST_F(RemoteSupportServiceTest, FailureTextsPerOperation) {
   };
   const std::vector<Op> ops = {
       {"sendRequest", "/requestSupport",
-       [] { return asVoid(RemoteSupportService::sendRequest(std::nullopt, {}, {}, "123456")); },
+       [this] {
+         return asVoid(RemoteSupportService::sendRequest(functions, KeptAppVersion(), std::nullopt, {}, {}, "123456"));
+       },
        SupportChatService::kNoAnswer, RemoteSupportService::kRequestNotSent},
-      {"updateContact", "/updateSupportContact", [] { return RemoteSupportService::updateContact("req-1", "8888"); },
+      {"updateContact", "/updateSupportContact",
+       [this] { return RemoteSupportService::updateContact(functions, "req-1", "8888"); },
        RemoteSupportService::kContactNotSent, RemoteSupportService::kContactNotSent},
       {"redeemAccessCode", "/redeemSupportAccessCode",
-       [] { return asVoid(RemoteSupportService::redeemAccessCode("123456")); }, SupportChatService::kNoAnswer,
-       RemoteSupportService::kCodeNotVerified},
+       [this] { return asVoid(RemoteSupportService::redeemAccessCode(functions, "123456")); },
+       SupportChatService::kNoAnswer, RemoteSupportService::kCodeNotVerified},
   };
   for (const Op& op : ops) {
     SCOPED_TRACE(op.name);
@@ -322,16 +327,16 @@ TEST_F(RemoteSupportServiceTest, FailureTextsPerOperation) {
 
 TEST_F(RemoteSupportServiceTest, StatusNeverFails) {
   support->statuses = {{{"status", "accepted"}, {"hasContact", true}}, {{"hasContact", "yes"}}, {{"status", 3}}};
-  auto s = runTask(RemoteSupportService::getStatus("req-1"));
+  auto s = runTask(RemoteSupportService::getStatus(functions, "req-1"));
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(s->status, QStringLiteral("accepted"));
   EXPECT_TRUE(s->hasContact);
-  s = runTask(RemoteSupportService::getStatus("req-1"));
+  s = runTask(RemoteSupportService::getStatus(functions, "req-1"));
   EXPECT_EQ(s->status, QStringLiteral("pending"));
   EXPECT_FALSE(s->hasContact);
-  EXPECT_EQ(runTask(RemoteSupportService::getStatus("req-1")), std::nullopt);
+  EXPECT_EQ(runTask(RemoteSupportService::getStatus(functions, "req-1")), std::nullopt);
   server.setFault("/getSupportRequestStatus", Fault::drop());
-  EXPECT_EQ(runTask(RemoteSupportService::getStatus("req-1")), std::nullopt);
+  EXPECT_EQ(runTask(RemoteSupportService::getStatus(functions, "req-1")), std::nullopt);
 }
 
 TEST(RemoteSupportRulesTest, IdsAndCaseLines) {

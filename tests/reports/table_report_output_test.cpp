@@ -19,6 +19,7 @@
 #include "printing/recording_viewer_launcher.h"
 #include "support/event_loop.h"
 #include "support/fake_cloud/fake_cloud_server.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "support/fake_cloud/scoped_shared_client.h"
 #include "support/scoped_clock.h"
 #include "support/test_engine.h"
@@ -38,7 +39,7 @@ class TableReportOutputTest : public ReportsTest {
 protected:
   void SetUp() override {
     ASSERT_TRUE(server.start());
-    client_.emplace(server);
+    client_.emplace(server, ref().read(cloudClientsProvider).functions);
     InstallationId::set(QStringLiteral("inst-7"));
     server.function("sendReportEmail", [this](const nlohmann::ordered_json& data, const fake_cloud::HttpRequest&) {
       sent.push_back(data);

@@ -449,7 +449,8 @@ TEST_F(StartupTest, ReportEmailsLeaveForTheConfiguredFunctionsEndpoint) {
     f.write(QByteArray(R"({"endpoints": {"functions": ")") + server.functionsBaseUrl().toUtf8() + R"("}})");
   }
   start();
-  EXPECT_EQ(CallableFunctionClient::shared()->functionsBaseUrl(), server.functionsBaseUrl());
+  const CallableFunctions functions = startup->cloudClients().functions;
+  EXPECT_EQ(functions.client()->functionsBaseUrl(), server.functionsBaseUrl());
 
   testing_support::TempDir tmp;
   const QString pdf = tmp.filePath(QStringLiteral("planilla_3.pdf"));
@@ -458,13 +459,13 @@ TEST_F(StartupTest, ReportEmailsLeaveForTheConfiguredFunctionsEndpoint) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("%PDF-1.4 planilla");
   }
-  testing_support::runTask(EmailService::sendPayrollEmail(pdf, QStringLiteral("Panadería La Espiga"), 3,
+  testing_support::runTask(EmailService::sendPayrollEmail(functions, pdf, QStringLiteral("Panadería La Espiga"), 3,
                                                           QStringLiteral("duena@example.com")));
   EXPECT_EQ(sent, 1);
 
   // The client belongs to this start-up: once it is gone, nothing points at the server.
   endStartup();
-  EXPECT_NE(CallableFunctionClient::shared()->functionsBaseUrl(), server.functionsBaseUrl());
+  EXPECT_NE(functions.client()->functionsBaseUrl(), server.functionsBaseUrl());
 }
 
 TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {

@@ -21,10 +21,10 @@ namespace {
 class SplashTest : public ShellTest {
 protected:
   void SetUp() override {
-    splashPort.findUpdate = []() -> QCoro::Task<std::optional<AvailableUpdate>> {
+    splashPort.findUpdate = [](Ref) -> QCoro::Task<std::optional<AvailableUpdate>> {
       return []() -> QCoro::Task<std::optional<AvailableUpdate>> { co_return std::nullopt; }();
     };
-    splashPort.reportVersion = [this](QString id) -> QCoro::Task<void> {
+    splashPort.reportVersion = [this](Ref, QString id) -> QCoro::Task<void> {
       reported << id;
       return []() -> QCoro::Task<void> { co_return; }();
     };
@@ -73,7 +73,7 @@ protected:
 TEST_F(SplashTest, PassesItsStatusTextsInOrderAndCutsAStalledUpdateCheckAtFiveSeconds) {
   loadSettings();
   SplashPort stalled = splashPort;
-  stalled.findUpdate = [this]() -> QCoro::Task<std::optional<AvailableUpdate>> {
+  stalled.findUpdate = [this](Ref) -> QCoro::Task<std::optional<AvailableUpdate>> {
     return [](Gate* g) -> QCoro::Task<std::optional<AvailableUpdate>> {
       co_await g->wait();
       co_return std::nullopt;
@@ -194,7 +194,7 @@ TEST_F(SplashTest, APrinterWarmUpFailureIsPrintedAndTheSequenceGoesOn) {
       co_return;
     }();
   };
-  failing.findUpdate = []() -> QCoro::Task<std::optional<AvailableUpdate>> {
+  failing.findUpdate = [](Ref) -> QCoro::Task<std::optional<AvailableUpdate>> {
     return []() -> QCoro::Task<std::optional<AvailableUpdate>> { co_return std::nullopt; }();
   };
   splashPort = failing;

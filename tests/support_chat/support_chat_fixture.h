@@ -19,6 +19,7 @@
 #include "services/cloud/rest_auth_session.h"
 #include "services/log/local_log_service.h"
 #include "services/support/support_chat_service.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "state/support/support_chat_provider.h"
 #include "support/async_test.h"
 #include "support/event_loop.h"
@@ -68,17 +69,20 @@ protected:
     server.start();
     session.configure({server.baseUrl(), server.baseUrl(), QStringLiteral("clave-web-123"),
                        dir.filePath(QString::fromLatin1(RestAuthSession::kFileName)), &network, &clock});
-    FirestoreRestClient::configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock, session});
-    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
+    firestore.configure({server.baseUrl(), QStringLiteral("talloracloud"), &network, &clock, session});
+    // The container's chat service is the one the tests call.
+    overrides.push_back(cloudClientsProvider.overrideWith([cloud = chatService.cloud()](Ref&) { return cloud; }));
+    overrides.push_back(supportChatServiceProvider.overrideWith([service = chatService](Ref&) { return service; }));
+    functions.set(std::make_shared<CallableFunctionClient>(
         server.functionsBaseUrl(), [auth = session] { return auth.getIdToken(); }, &network));
     InstallationId::set(QStringLiteral("inst-1"));
   }
   ~SupportChatFixture() override {
     container.reset();
-    CallableFunctionClient::setShared(nullptr);
+    functions.set(nullptr);
     InstallationId::clear();
     session.reset();
-    FirestoreRestClient::reset();
+    firestore.reset();
     server.stop();
     testing_support::drainEvents();
     LocalLogService::stop();
@@ -137,6 +141,9 @@ protected:
   QNetworkAccessManager network;
   fake_cloud::FakeCloudServer server;
   RestAuthSession session;
+  FirestoreRestClient firestore;  // the fake store's, under `session`
+  CallableFunctions functions;    // the support service's, under `session`
+  SupportChatService chatService{CloudClients{session, firestore, functions}};
   fake_cloud::FakeIdentityService* identity = nullptr;
   fake_cloud::FakeDocumentStore* store = nullptr;
   fake_cloud::FakeSupportChat* support = nullptr;

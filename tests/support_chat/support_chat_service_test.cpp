@@ -98,7 +98,7 @@ TEST_F(SupportChatRecordsTest, WithStatusKeepsOrStampsTheClosingTime) {
 
 TEST_F(SupportChatServiceTest, StartsAConversationWithTheInstallationFirst) {
   signedUp();
-  const QString id = runTask(SupportChatService::start("  Marta ", " La impresora no imprime  "));
+  const QString id = runTask(chatService.start("  Marta ", " La impresora no imprime  "));
   EXPECT_EQ(id, support->lastChatId());
   const ordered_json& payload = support->starts().back();
   ASSERT_GE(payload.size(), 5u);
@@ -113,13 +113,13 @@ TEST_F(SupportChatServiceTest, StartsAConversationWithTheInstallationFirst) {
 
   // Before start-up has read the identifier the key goes as null.
   InstallationId::clear();
-  runTask(SupportChatService::typing(id));
+  runTask(chatService.typing(id));
   EXPECT_TRUE(support->actions().back()["clientId"].is_null());
 }
 
 TEST_F(SupportChatServiceTest, AnAnswerWithoutRequestIdFailsWithoutALogLine) {
   support->omitRequestId = true;
-  EXPECT_EQ(supportFailure(SupportChatService::start("Marta", "Sin papel")), SupportChatService::kNoRequestId);
+  EXPECT_EQ(supportFailure(chatService.start("Marta", "Sin papel")), SupportChatService::kNoRequestId);
   EXPECT_FALSE(logText().contains(QStringLiteral("Conversación iniciada")));
 }
 
@@ -143,7 +143,7 @@ TEST_F(SupportChatServiceTest, EveryCallFailureBecomesOneSentence) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.setFault(actionsPath(), c.fault);
-    auto sending = startTask(SupportChatService::send("c1", "hola"));
+    auto sending = startTask(chatService.send("c1", "hola"));
     if (c.advanceMs) {
       // The answer never comes: with the request out, one step to just before
       // the call's time limit, then past it.
@@ -167,9 +167,9 @@ TEST_F(SupportChatServiceTest, EveryCallFailureBecomesOneSentence) {
 
 TEST_F(SupportChatServiceTest, ActionsSendTheirOwnKeys) {
   support->putChat("c1", {{"status", "active"}});
-  runTask(SupportChatService::send("c1", "  hola  "));
-  runTask(SupportChatService::rate("c1", 4));
-  runTask(SupportChatService::leaveContact("c1", "8888-0000"));
+  runTask(chatService.send("c1", "  hola  "));
+  runTask(chatService.rate("c1", 4));
+  runTask(chatService.leaveContact("c1", "8888-0000"));
   const auto& a = support->actions();
   ASSERT_EQ(a.size(), 3u);
   EXPECT_EQ(a[0], (ordered_json{{"clientId", "inst-1"}, {"requestId", "c1"}, {"action", "send"}, {"text", "hola"}}));
@@ -183,19 +183,19 @@ TEST_F(SupportChatServiceTest, ActionsSendTheirOwnKeys) {
 
 TEST_F(SupportChatServiceTest, CloseOrQueueQueuesOnceAndLogs) {
   support->putChat("c1", {{"status", "active"}});
-  EXPECT_TRUE(runTask(SupportChatService::closeOrQueue("c1")));
+  EXPECT_TRUE(runTask(chatService.closeOrQueue("c1")));
   EXPECT_EQ(support->chatField("c1", "status"), "closed");
   EXPECT_TRUE(queue().isEmpty());
 
   server.setFault(actionsPath(), Fault::drop());
-  EXPECT_FALSE(runTask(SupportChatService::closeOrQueue("A")));
-  EXPECT_FALSE(runTask(SupportChatService::closeOrQueue("A")));
+  EXPECT_FALSE(runTask(chatService.closeOrQueue("A")));
+  EXPECT_FALSE(runTask(chatService.closeOrQueue("A")));
   EXPECT_EQ(queue(), QStringList{"A"});
   EXPECT_TRUE(logText().contains(QStringLiteral("💬 [Chat soporte] Cierre pendiente de enviar (A)")));
 
   // A close that hangs is given up after 10 s and queued.
   server.setFault(actionsPath(), Fault::delay(60000));
-  auto closing = startTask(SupportChatService::closeOrQueue("B"));
+  auto closing = startTask(chatService.closeOrQueue("B"));
   advance(9500);
   EXPECT_FALSE(closing->done);
   advance(1000);
@@ -210,14 +210,14 @@ TEST_F(SupportChatServiceTest, RetryKeepsOnlyClosesThatLackedAConnection) {
   server.addFault(actionsPath(), Fault::drop().times(1));  // A: no connection
   server.addFault(actionsPath(),
                   Fault::status(HttpResponse::callableError("not-found", "La conversación no existe.")).times(1));
-  runTask(SupportChatService::retryPendingCloses());
+  runTask(chatService.retryPendingCloses());
   EXPECT_EQ(queue(), QStringList{"A"});
   EXPECT_EQ(support->chatField("C", "status"), "closed");
 
   // An empty queue sends nothing and writes nothing.
   setQueue({});
   server.clearLog();
-  runTask(SupportChatService::retryPendingCloses());
+  runTask(chatService.retryPendingCloses());
   EXPECT_EQ(server.requestCount(actionsPath()), 0);
 }
 
@@ -226,9 +226,9 @@ TEST_F(SupportChatServiceTest, AQueuedCloseIsNotLostToARetryRunningMeanwhile) {
   setQueue({"A"});
   server.addFault(actionsPath(), Fault::delay(5000).times(1));  // A's close, slow but delivered
   server.addFault(actionsPath(), Fault::drop().times(1));       // B's close, no connection
-  auto retry = startTask(SupportChatService::retryPendingCloses());
+  auto retry = startTask(chatService.retryPendingCloses());
   ASSERT_TRUE(waitFor([&] { return server.requestCount(actionsPath()) == 1; }));
-  EXPECT_FALSE(runTask(SupportChatService::closeOrQueue("B")));
+  EXPECT_FALSE(runTask(chatService.closeOrQueue("B")));
   EXPECT_EQ(queue(), (QStringList{"A", "B"}));
   advance(5000);
   ASSERT_TRUE(waitFor([&] { return retry->done; }));
@@ -241,7 +241,7 @@ TEST_F(SupportChatServiceTest, MessagesStreamTheNewest300OldestFirst) {
   for (int i = 0; i < 350; ++i) support->addMessage("c1", i % 2 ? "admin" : "client", "text", QString::number(i));
   std::vector<std::vector<SupportChatMessage>> lists;
   QObject context;
-  auto stream = SupportChatService::watchMessages("c1");
+  auto stream = chatService.watchMessages("c1");
   stream->listen(&context, [&](const std::vector<SupportChatMessage>& l) { lists.push_back(l); });
   ASSERT_TRUE(waitFor([&] { return lists.size() == 1; }));
   ASSERT_EQ(lists[0].size(), 300u);
@@ -274,7 +274,7 @@ TEST_F(SupportChatServiceTest, AnEmptyConversationEmitsOneEmptyList) {
   int emissions = 0;
   std::size_t lastSize = 99;
   QObject context;
-  auto stream = SupportChatService::watchMessages("c1");
+  auto stream = chatService.watchMessages("c1");
   stream->listen(&context, [&](const std::vector<SupportChatMessage>& l) {
     ++emissions;
     lastSize = l.size();
@@ -286,16 +286,16 @@ TEST_F(SupportChatServiceTest, AnEmptyConversationEmitsOneEmptyList) {
 }
 
 TEST_F(SupportChatServiceTest, FindingConversationsNeedsTheIdentity) {
-  EXPECT_EQ(runTask(SupportChatService::findOpen()), std::nullopt);
-  EXPECT_TRUE(runTask(SupportChatService::myChats()).empty());
+  EXPECT_EQ(runTask(chatService.findOpen()), std::nullopt);
+  EXPECT_TRUE(runTask(chatService.myChats()).empty());
   EXPECT_TRUE(server.requests().empty());
 
   signedUp();
   support->putChat("otro", {{"status", "waiting"}, {"deviceUid", "uid-otro"}});
   support->putChat("viejo", {{"status", "closed"}, {"deviceUid", uid()}});
-  EXPECT_EQ(runTask(SupportChatService::findOpen()), std::nullopt);
+  EXPECT_EQ(runTask(chatService.findOpen()), std::nullopt);
   support->putChat("vivo", {{"status", "active"}, {"deviceUid", uid()}});
-  const std::optional<SupportChat> open = runTask(SupportChatService::findOpen());
+  const std::optional<SupportChat> open = runTask(chatService.findOpen());
   ASSERT_TRUE(open.has_value());
   EXPECT_EQ(open->id, QStringLiteral("vivo"));
 }
@@ -308,7 +308,7 @@ TEST_F(SupportChatServiceTest, MyChatsListsTheNewestHundredNewestFirst) {
                      {{"status", "closed"}, {"deviceUid", uid()}, {"createdAt", stampAt(1700000000 - i * 60)}});
   }
   support->putChat("sin-fecha", {{"status", "closed"}, {"deviceUid", uid()}});
-  const std::vector<SupportChat> chats = runTask(SupportChatService::myChats());
+  const std::vector<SupportChat> chats = runTask(chatService.myChats());
   ASSERT_EQ(chats.size(), 100u);
   EXPECT_EQ(chats.front().id, QStringLiteral("c000"));
   EXPECT_EQ(chats.back().id, QStringLiteral("c099"));
@@ -325,11 +325,12 @@ TEST_F(SupportChatServiceTest, AccessCodesGiveClampedSessionLengths) {
                                    {{{"minutes", 90.7}}, 90},    {{{"minutes", nullptr}}, 60}};
   for (const Case& c : cases) {
     support->accessCodes["123456"] = c.answer;
-    EXPECT_EQ(runTask(RemoteSupportService::redeemAccessCode(" 123456 ")), c.minutes) << c.answer.dump();
+    EXPECT_EQ(runTask(RemoteSupportService::redeemAccessCode(functions, " 123456 ")), c.minutes) << c.answer.dump();
   }
   EXPECT_EQ(server.lastRequest()->body.contains("\"code\":\"123456\""), true);
-  EXPECT_EQ(supportFailure(RemoteSupportService::redeemAccessCode("000000")),
+  EXPECT_EQ(supportFailure(RemoteSupportService::redeemAccessCode(functions, "000000")),
             QString::fromUtf8(fake_cloud::FakeSupportChat::kCodeRefused));
   server.setFault("/redeemSupportAccessCode", Fault::drop());
-  EXPECT_EQ(supportFailure(RemoteSupportService::redeemAccessCode("123456")), RemoteSupportService::kCodeNotVerified);
+  EXPECT_EQ(supportFailure(RemoteSupportService::redeemAccessCode(functions, "123456")),
+            RemoteSupportService::kCodeNotVerified);
 }

@@ -68,7 +68,7 @@ protected:
 
   Ref ref() {
     if (!container) {
-      std::vector<ProviderOverride> o;
+      std::vector<ProviderOverride> o = overrides;  // the fixture's cloud
       o.push_back(authBackendProvider.overrideWith([this](Ref&) { return std::make_unique<Forward>(&backend); }));
       container = std::make_unique<ProviderContainer>(std::move(o));
     }

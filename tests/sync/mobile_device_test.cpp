@@ -60,8 +60,8 @@ TEST_F(MobileDeviceTest, WatchAllListsNewestFirstAndPendingFilters) {
   QObject context;
   std::vector<QString> all;
   std::vector<QString> pending;
-  auto allStream = MobileDeviceAccessService::watchAll(QStringLiteral("b1"));
-  auto pendingStream = MobileDeviceAccessService::watchPending(QStringLiteral("b1"));
+  auto allStream = MobileDeviceAccessService::watchAll(firestore, QStringLiteral("b1"));
+  auto pendingStream = MobileDeviceAccessService::watchPending(firestore, QStringLiteral("b1"));
   allStream->listen(&context, [&all](const std::vector<MobileDevice>& devices) {
     for (const auto& d : devices) all.push_back(d.id);
   });
@@ -79,14 +79,14 @@ TEST_F(MobileDeviceTest, WatchAllListsNewestFirstAndPendingFilters) {
 TEST_F(MobileDeviceTest, AnswersRetryAndADeletedDeviceCountsAsAnswered) {
   signedUp();
   store->put("negocios/b1/dispositivos/d1", {{"estado", {{"stringValue", "pendiente"}}}});
-  EXPECT_TRUE(runTask(MobileDeviceAccessService::setStatus("b1", "d1", "aprobado")));
+  EXPECT_TRUE(runTask(MobileDeviceAccessService::setStatus(firestore, "b1", "d1", "aprobado")));
   EXPECT_EQ(store->field("negocios/b1/dispositivos/d1", "estado")["stringValue"], "aprobado");
   EXPECT_TRUE(store->field("negocios/b1/dispositivos/d1", "respondidoEn").contains("timestampValue"));
-  EXPECT_TRUE(runTask(MobileDeviceAccessService::setStatus("b1", "borrado", "aprobado")));
+  EXPECT_TRUE(runTask(MobileDeviceAccessService::setStatus(firestore, "b1", "borrado", "aprobado")));
 
   // Network down: three attempts, waits of 2, 4 and 6 seconds, then false.
   server.setPrefixFault(store->basePath(), Fault::drop());
-  auto answer = cloud_test::start(MobileDeviceAccessService::setStatus("b1", "d1", "rechazado"));
+  auto answer = cloud_test::start(MobileDeviceAccessService::setStatus(firestore, "b1", "d1", "rechazado"));
   for (const qint64 wait : {2000, 4000, 6000}) {
     ASSERT_TRUE(waitUntil([&] { return clock.msUntilNextTimer() == wait; })) << wait;
     EXPECT_FALSE(answer->done);
@@ -98,10 +98,10 @@ TEST_F(MobileDeviceTest, AnswersRetryAndADeletedDeviceCountsAsAnswered) {
 }
 
 TEST_F(MobileDeviceTest, TheApprovalSwitchNeedsAnIdentity) {
-  runTask(MobileDeviceAccessService::enableApproval("b1"));
+  runTask(MobileDeviceAccessService::enableApproval(firestore, "b1"));
   EXPECT_TRUE(server.requests().empty());
   signedUp();
-  runTask(MobileDeviceAccessService::enableApproval("b1"));
+  runTask(MobileDeviceAccessService::enableApproval(firestore, "b1"));
   EXPECT_EQ(store->field("negocios/b1", "aprobacionDispositivos"), ordered_json::parse(R"({"booleanValue":true})"));
   EXPECT_EQ(store->field("negocios/b1", "ownerUid")["stringValue"], "uid-1");
 }

@@ -30,7 +30,9 @@ constexpr const char* kBusiness = "negocio1";
 class SyncTest : public SalesTest, public cloud_test::CloudFixture {
 protected:
   // The container's cloud clients are the fixture's, pointed at the fake cloud.
-  SyncTest() : SalesTest({cloudClientsProvider.overrideWith([this](Ref&) { return clients(); })}), functions_(server) {
+  SyncTest()
+      : SalesTest({cloudClientsProvider.overrideWith([this](Ref&) { return clients(); })}),
+        functions_(server, functions) {
     server.function("notifyClosureClosed", [this](const ordered_json& data, const fake_cloud::HttpRequest&) {
       notices.push_back(data);
       return fake_cloud::HttpResponse::callableResult({{"ok", true}});

@@ -94,6 +94,25 @@ TEST_F(SyncTest, EachContainerHoldsItsOwnCloudIdentity) {
   EXPECT_EQ(identity->signUpCount(), 2);
 }
 
+TEST_F(SyncTest, EachContainerWritesThroughItsOwnDocumentStore) {
+  // Another container's store is unconfigured and stays so while this one's
+  // writes; pointing it at another project leaves this one where it was.
+  signedUp();
+  ProviderContainer other;
+  FirestoreRestClient otherStore = other.ref().read(cloudClientsProvider).store;
+  EXPECT_FALSE(otherStore.isConfigured());
+  EXPECT_ANY_THROW(runTask(otherStore.set(QStringLiteral("negocios/otro"), CloudMap{{"a", 1}})));
+  EXPECT_FALSE(store->contains(QStringLiteral("negocios/otro")));
+  runTask(ref().read(cloudSessionProvider).claimBusiness(QStringLiteral("negocio9"), *session.uid()));
+  EXPECT_TRUE(store->contains(QStringLiteral("negocios/negocio9")));
+
+  otherStore.configure({server.baseUrl(), QStringLiteral("otro-proyecto"), &network, &clock, session});
+  EXPECT_EQ(other.ref().read(cloudSessionProvider).clients().store.documentName(QStringLiteral("n/x")),
+            QStringLiteral("projects/otro-proyecto/databases/(default)/documents/n/x"));
+  EXPECT_EQ(ref().read(cloudSessionProvider).clients().store.documentName(QStringLiteral("n/x")),
+            QStringLiteral("projects/talloracloud/databases/(default)/documents/n/x"));
+}
+
 TEST_F(SyncTest, WithoutIdentityTheSaleWaitsAndAPassSignsUpAndSendsIt) {
   session.reset();
   configureSession();  // an offline start: nothing held

@@ -658,7 +658,7 @@ TEST_F(TlsDownloadTest, TheSystemRootsRefuseTheTestAuthorityAndTheBundledOnesAcc
 
   // The update check reads an HTTPS host the same way.
   writeConfig(ordered_json{{"updateHost", server.httpsBaseUrl().toStdString()}});
-  EXPECT_TRUE(runTask(AppUpdateService::find(roots)).has_value());
+  EXPECT_TRUE(runTask(AppUpdateService::find({}, roots)).has_value());
 }
 
 TEST(BundledRoots, TheAssetIsAStandardRootBundle) {

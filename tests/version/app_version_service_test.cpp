@@ -75,7 +75,7 @@ protected:
   // The fixture's own platform: the version is read anew from it.
   void SetUp() override {
     ASSERT_TRUE(server.start());
-    client_.emplace(server);
+    client_.emplace(server, functions);
     server.function("reportAppInfo", [this](const ordered_json& data, const HttpRequest&) {
       reports.push_back(data);
       return HttpResponse::callableResult(answer);
@@ -85,33 +85,35 @@ protected:
 
   testing_support::TestEngine platform;
   FakeCloudServer server;
+  CallableFunctions functions;
+  KeptAppVersion kept;
   std::optional<fake_cloud::ScopedSharedClient> client_;
   std::vector<ordered_json> reports;
   ordered_json answer = {{"ok", true}};
 };
 
 TEST_F(VersionReportTest, ReportsOncePerKeyAndAgainForANewInstallation) {
-  runTask(AppVersionService::reportToServer("inst-1"));
-  runTask(AppVersionService::reportToServer("inst-1"));
+  runTask(AppVersionService::reportToServer(functions, kept, "inst-1"));
+  runTask(AppVersionService::reportToServer(functions, kept, "inst-1"));
   ASSERT_EQ(reports.size(), 1u);
-  const AppVersionInfo info = runTask(AppVersionService::current());
+  const AppVersionInfo info = runTask(AppVersionService::current(kept));
   EXPECT_EQ(reports[0].dump(), ordered_json({{"clientId", "inst-1"},
                                              {"appVersion", info.appVersion.toStdString()},
                                              {"appBuild", info.appBuild.toStdString()},
                                              {"installSource", "web"},
                                              {"platform", AppVersionService::kPlatform}})
                                    .dump());
-  runTask(AppVersionService::reportToServer("inst-2"));
+  runTask(AppVersionService::reportToServer(functions, kept, "inst-2"));
   EXPECT_EQ(reports.size(), 2u);
 }
 
 TEST_F(VersionReportTest, AnAnswerWithoutABooleanOkStoresNothing) {
   for (const ordered_json& reply : {ordered_json::object(), ordered_json{{"ok", "true"}}}) {
     answer = reply;
-    runTask(AppVersionService::reportToServer("inst-1"));
+    runTask(AppVersionService::reportToServer(functions, kept, "inst-1"));
   }
   answer = {{"ok", true}};
-  runTask(AppVersionService::reportToServer("inst-1"));
+  runTask(AppVersionService::reportToServer(functions, kept, "inst-1"));
   EXPECT_EQ(reports.size(), 3u) << "each start reports again until one is acknowledged";
 }
 
@@ -125,20 +127,41 @@ TEST_F(VersionReportTest, TheVersionIsKeptUntilTheHostIsConnectedAnew) {
     platform.answer(engine::channels::kPackageInfo, "getAll", QCborValue(info));
   };
   answerVersion("2.1.0");
-  EXPECT_EQ(runTask(AppVersionService::current()).appVersion, QStringLiteral("2.1.0"));
+  EXPECT_EQ(runTask(AppVersionService::current(kept)).appVersion, QStringLiteral("2.1.0"));
   answerVersion("3.0.0");
-  EXPECT_EQ(runTask(AppVersionService::current()).appVersion, QStringLiteral("2.1.0"));
+  EXPECT_EQ(runTask(AppVersionService::current(kept)).appVersion, QStringLiteral("2.1.0"));
   const auto asked = platform.calls(engine::channels::kPackageInfo, "getAll").size();
   EXPECT_EQ(asked, 1);
   Platform::setMessenger(platform.messenger());
-  EXPECT_EQ(runTask(AppVersionService::current()).appVersion, QStringLiteral("3.0.0"));
+  EXPECT_EQ(runTask(AppVersionService::current(kept)).appVersion, QStringLiteral("3.0.0"));
+}
+
+TEST_F(VersionReportTest, EachContainerKeepsTheVersionItRead) {
+  auto answerVersion = [this](const char* version) {
+    QCborMap info;
+    info.insert(QStringLiteral("appName"), QStringLiteral("Tallora POS"));
+    info.insert(QStringLiteral("packageName"), QStringLiteral("com.tallora.pos"));
+    info.insert(QStringLiteral("version"), QString::fromLatin1(version));
+    info.insert(QStringLiteral("buildNumber"), QStringLiteral("7"));
+    platform.answer(engine::channels::kPackageInfo, "getAll", QCborValue(info));
+  };
+  ProviderContainer first;
+  ProviderContainer second;
+  answerVersion("2.1.0");
+  EXPECT_EQ(runTask(AppVersionService::current(first.read(keptAppVersionProvider))).appVersion,
+            QStringLiteral("2.1.0"));
+  answerVersion("3.0.0");
+  EXPECT_EQ(runTask(AppVersionService::current(second.read(keptAppVersionProvider))).appVersion,
+            QStringLiteral("3.0.0"));
+  EXPECT_EQ(runTask(AppVersionService::current(first.read(keptAppVersionProvider))).appVersion,
+            QStringLiteral("2.1.0"));
 }
 
 TEST_F(VersionReportTest, WithoutPackageInformationTheVersionIsADashAndNothingIsReported) {
   platform.answerError(engine::channels::kPackageInfo, "getAll", "unavailable", "sin datos");
-  const AppVersionInfo info = runTask(AppVersionService::current());
+  const AppVersionInfo info = runTask(AppVersionService::current(kept));
   EXPECT_EQ(info.shortLabel(), QStringLiteral("v—"));
-  runTask(AppVersionService::reportToServer("inst-1"));
+  runTask(AppVersionService::reportToServer(functions, kept, "inst-1"));
   EXPECT_TRUE(reports.empty());
   ProviderContainer container;
   EXPECT_FALSE(container.read(bundledReleaseNotesProvider).isEmpty());

@@ -26,7 +26,7 @@ QCoro::Task<void> openRolePermissions(Ref ref, qint64 roleId, bool readOnly) {
 }
 
 // Three phones in the three states worth seeing.
-std::shared_ptr<MobileDeviceStream> samplePhones(QString) {
+std::shared_ptr<MobileDeviceStream> samplePhones(const FirestoreRestClient&, QString) {
   auto phone = [](const char* id, const char* name, const char* platform, const char* estado) {
     MobileDevice d;
     d.id = QString::fromLatin1(id);

@@ -1,6 +1,6 @@
 #pragma once
-// Points the process's callable-function client at a fake server for the
-// life of a test, and takes it away again afterwards.
+// Points a set of callable functions (a container's or a fixture's) at a fake
+// server for the life of a test, and takes the client away again afterwards.
 
 #include "services/cloud/callable_function_client.h"
 #include "support/fake_cloud/fake_cloud_server.h"
@@ -11,16 +11,20 @@ namespace fake_cloud {
 
 class ScopedSharedClient {
 public:
-  explicit ScopedSharedClient(const FakeCloudServer& server) {
-    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
-        server.functionsBaseUrl(), CallableFunctionClient::IdTokenProvider{}, &network_));
+  explicit ScopedSharedClient(const FakeCloudServer& server, CallableFunctions functions = {})
+      : functions_(std::move(functions)) {
+    functions_.set(std::make_shared<CallableFunctionClient>(server.functionsBaseUrl(),
+                                                            CallableFunctionClient::IdTokenProvider{}, &network_));
   }
-  ~ScopedSharedClient() { CallableFunctionClient::setShared(nullptr); }
+  ~ScopedSharedClient() { functions_.set(nullptr); }
   ScopedSharedClient(const ScopedSharedClient&) = delete;
   ScopedSharedClient& operator=(const ScopedSharedClient&) = delete;
 
+  const CallableFunctions& functions() const { return functions_; }
+
 private:
   QNetworkAccessManager network_;
+  CallableFunctions functions_;
 };
 
 }  // namespace fake_cloud

@@ -109,30 +109,12 @@ QCoro::Task<ordered_json> CallableFunctionClient::call(QString name, ordered_jso
   return callFunction(state_, std::move(name), std::move(data), timeout);
 }
 
-namespace {
+CallableFunctions::CallableFunctions() : slot_(std::make_shared<std::shared_ptr<const CallableFunctionClient>>()) {}
 
-std::mutex& sharedMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+void CallableFunctions::set(std::shared_ptr<const CallableFunctionClient> client) { *slot_ = std::move(client); }
 
-std::shared_ptr<const CallableFunctionClient>& sharedClient() {
-  static std::shared_ptr<const CallableFunctionClient> client;
-  return client;
-}
-
-}  // namespace
-
-std::shared_ptr<const CallableFunctionClient> CallableFunctionClient::shared() {
-  {
-    std::lock_guard lock(sharedMutex());
-    if (sharedClient()) return sharedClient();
-  }
-  // Not kept: a static network manager would outlive the application object.
+std::shared_ptr<const CallableFunctionClient> CallableFunctions::client() const {
+  if (*slot_) return *slot_;
+  // Not kept: its network manager would outlive whoever asked.
   return std::make_shared<const CallableFunctionClient>(QString());
-}
-
-void CallableFunctionClient::setShared(std::shared_ptr<const CallableFunctionClient> client) {
-  std::lock_guard lock(sharedMutex());
-  sharedClient() = std::move(client);
 }

@@ -57,14 +57,23 @@ public:
   QCoro::Task<nlohmann::ordered_json> call(QString name, nlohmann::ordered_json data,
                                            std::chrono::milliseconds timeout = kDefaultTimeout) const;
 
-  // The process's client, built by start-up from the installation configuration.
-  // Without one, `shared()` answers a client whose calls fail with status
-  // "unavailable", so callers need no special case for an installation without cloud.
-  static std::shared_ptr<const CallableFunctionClient> shared();
-  static void setShared(std::shared_ptr<const CallableFunctionClient> client);
-
   struct State;
 
 private:
   std::shared_ptr<State> state_;
+};
+
+// The callable functions of one app root (in its CloudClients): the client the
+// start-up builds from the installation configuration, or none. Without one,
+// client() answers a client whose calls fail with status "unavailable", so
+// callers need no special case for an installation without cloud. Copies share
+// the client set. UI thread only.
+class CallableFunctions {
+public:
+  CallableFunctions();
+  void set(std::shared_ptr<const CallableFunctionClient> client);
+  std::shared_ptr<const CallableFunctionClient> client() const;
+
+private:
+  std::shared_ptr<std::shared_ptr<const CallableFunctionClient>> slot_;
 };

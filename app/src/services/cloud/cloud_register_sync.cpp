@@ -88,7 +88,7 @@ struct RegisterSend {
   std::optional<ordered_json> entry;
   // The write under the closing document's path; answers whether the entry
   // leaves the queue.
-  std::function<QCoro::Task<bool>(QString path)> write;
+  std::function<QCoro::Task<bool>(FirestoreRestClient store, QString path)> write;
   std::function<void()> sent;  // once it left the queue
   QString failedLog;           // logged with the error; the entry stays queued
 };
@@ -109,7 +109,7 @@ QCoro::Task<void> queuedSend(RegisterState d, RegisterSend send) {
     auto pathLookup = d->session.lookUpClosurePath(send.businessId, send.closureId);
     const std::optional<QString> path = co_await std::move(pathLookup);
     if (path) {
-      auto write = send.write(*path);
+      auto write = send.write(d->session.clients().store, *path);
       const bool done = co_await std::move(write);
       if (done && queued) {
         auto remove = d->queues.remove(send.queue, send.id);
@@ -124,25 +124,25 @@ QCoro::Task<void> queuedSend(RegisterState d, RegisterSend send) {
   release();
 }
 
-QCoro::Task<bool> writeOpening(QString path, qint64 closureId, double openingAmount) {
+QCoro::Task<bool> writeOpening(FirestoreRestClient store, QString path, qint64 closureId, double openingAmount) {
   // The zero increments create the totals without touching sales mirrored earlier.
-  auto write = CloudDocs::set(path,
-                              CloudMap{{"idCierre", QString::number(closureId)},
-                                       {"abierto", true},
-                                       {"cerrado", false},
-                                       {"montoApertura", openingAmount},
-                                       {"fechaApertura", RestValue::serverTimestamp},
-                                       {"ultimaActualizacion", RestValue::serverTimestamp},
-                                       {"totalVenta", RestValue::increment(0)},
-                                       {"cantidadFacturas", RestValue::increment(0)}},
-                              true);
+  auto write = store.set(path,
+                         CloudMap{{"idCierre", QString::number(closureId)},
+                                  {"abierto", true},
+                                  {"cerrado", false},
+                                  {"montoApertura", openingAmount},
+                                  {"fechaApertura", RestValue::serverTimestamp},
+                                  {"ultimaActualizacion", RestValue::serverTimestamp},
+                                  {"totalVenta", RestValue::increment(0)},
+                                  {"cantidadFacturas", RestValue::increment(0)}},
+                         true);
   co_await std::move(write);
   co_return true;
 }
 
-QCoro::Task<bool> writeMovement(QString path, qint64 closureId, qint64 movementId, std::optional<QString> description,
-                                QString methodName, bool personalExpense, double amount, QString type, QString userName,
-                                QString atText) {
+QCoro::Task<bool> writeMovement(FirestoreRestClient store, QString path, qint64 closureId, qint64 movementId,
+                                std::optional<QString> description, QString methodName, bool personalExpense,
+                                double amount, QString type, QString userName, QString atText) {
   const QString lowered = type.toLower();
   const bool deposit = lowered.contains(QLatin1String("add")) || lowered.contains(QLatin1String("ingreso"));
   const double magnitude = std::abs(amount);
@@ -164,7 +164,7 @@ QCoro::Task<bool> writeMovement(QString path, qint64 closureId, qint64 movementI
                          {"ultimaActualizacion", RestValue::serverTimestamp}},
                 true)};
   try {
-    auto commit = CloudDocs::commit(std::move(writes), kMovementTimeout);
+    auto commit = store.commit(std::move(writes), kMovementTimeout);
     co_await std::move(commit);
   } catch (const FirestoreRestException& storeError) {
     // Already there: the earlier commit counted it (all or nothing).
@@ -173,11 +173,11 @@ QCoro::Task<bool> writeMovement(QString path, qint64 closureId, qint64 movementI
   co_return true;
 }
 
-QCoro::Task<bool> writeFlag(QString path, qint64 movementId, bool value) {
+QCoro::Task<bool> writeFlag(FirestoreRestClient store, QString path, qint64 movementId, bool value) {
   bool drop = true;
   try {
-    auto update = CloudDocs::update(path + QStringLiteral("/movimientos/") + QString::number(movementId),
-                                    CloudMap{{"gastoPersonal", value}}, kWriteTimeout);
+    auto update = store.update(path + QStringLiteral("/movimientos/") + QString::number(movementId),
+                               CloudMap{{"gastoPersonal", value}}, kWriteTimeout);
     co_await std::move(update);
   } catch (const FirestoreRestException& storeError) {
     // Missing: the movement is not in the cloud (yet); its own send
@@ -187,21 +187,21 @@ QCoro::Task<bool> writeFlag(QString path, qint64 movementId, bool value) {
   co_return drop;
 }
 
-QCoro::Task<bool> writeReport(QString path, qint64 closureId, ordered_json report) {
+QCoro::Task<bool> writeReport(FirestoreRestClient store, QString path, qint64 closureId, ordered_json report) {
   // Under merge the report is written field by field.
-  auto write = CloudDocs::set(path,
-                              CloudMap{{"idCierre", QString::number(closureId)},
-                                       {"abierto", false},
-                                       {"cerrado", true},
-                                       {"fechaCierre", RestValue::serverTimestamp},
-                                       {"ultimaActualizacion", RestValue::serverTimestamp},
-                                       {"reporte", CloudValue::fromJson(report)}},
-                              true);
+  auto write = store.set(path,
+                         CloudMap{{"idCierre", QString::number(closureId)},
+                                  {"abierto", false},
+                                  {"cerrado", true},
+                                  {"fechaCierre", RestValue::serverTimestamp},
+                                  {"ultimaActualizacion", RestValue::serverTimestamp},
+                                  {"reporte", CloudValue::fromJson(report)}},
+                         true);
   co_await std::move(write);
   co_return true;
 }
 
-QCoro::Task<void> notifyClosed(RestAuthSession auth, QString businessId, qint64 closureId,
+QCoro::Task<void> notifyClosed(CloudClients cloud, QString businessId, qint64 closureId,
                                std::optional<QDateTime> closedAt) {
   TimeSource& clock = TimeSource::current();
   const QDateTime reference = closedAt.value_or(clock.localNow());
@@ -214,12 +214,12 @@ QCoro::Task<void> notifyClosed(RestAuthSession auth, QString businessId, qint64 
     }
     QString error;
     try {
-      const std::shared_ptr<const CallableFunctionClient> client = CallableFunctionClient::shared();
+      const std::shared_ptr<const CallableFunctionClient> client = cloud.functions.client();
       auto call = client->call(QStringLiteral("notifyClosureClosed"), data, kNoticeTimeout);
       co_await std::move(call);
       co_return;
     } catch (...) {
-      error = auth.redact(currentExceptionText());
+      error = cloud.auth.redact(currentExceptionText());
     }
     LocalLogService::log(QStringLiteral("⚠️ No se pudo avisar el cierre #%1 a la app móvil").arg(closureId),
                          error);
@@ -231,7 +231,9 @@ QCoro::Task<void> closureOpened(RegisterState d, QString businessId, qint64 clos
   RegisterSend send;
   send.businessId = businessId;
   send.closureId = closureId;
-  send.write = [closureId, openingAmount](QString path) { return writeOpening(path, closureId, openingAmount); };
+  send.write = [closureId, openingAmount](FirestoreRestClient store, QString path) {
+    return writeOpening(store, path, closureId, openingAmount);
+  };
   send.sent = [id] {
     LocalLogService::log(QStringLiteral("☁️ Apertura de caja #") + id + QStringLiteral(" enviada a la app móvil."));
   };
@@ -263,9 +265,9 @@ QCoro::Task<void> cashMovement(RegisterState d, QString businessId, qint64 closu
                             {"user", textOrNull(user)},
                             {"at", atText.toStdString()},
                             {"personalExpense", personalExpense}};
-  send.write = [=](QString path) {
-    return writeMovement(path, closureId, movementId, description, methodName, personalExpense, amount, type, userName,
-                         atText);
+  send.write = [=](FirestoreRestClient store, QString path) {
+    return writeMovement(store, path, closureId, movementId, description, methodName, personalExpense, amount, type,
+                         userName, atText);
   };
   send.failedLog = QStringLiteral("⚠️ Movimiento de caja #") + id + QStringLiteral(" quedó pendiente de envío");
   auto task = queuedSend(d, std::move(send));
@@ -282,7 +284,9 @@ QCoro::Task<void> sendFlag(RegisterState d, QString businessId, qint64 closureId
   send.queue = cloud_queue::kExpenseFlags;
   send.id = id;
   send.entry = std::move(entry);
-  send.write = [movementId, value](QString path) { return writeFlag(path, movementId, value); };
+  send.write = [movementId, value](FirestoreRestClient store, QString path) {
+    return writeFlag(store, path, movementId, value);
+  };
   send.failedLog =
       QStringLiteral("⚠️ Marca de gasto personal del retiro #") + id + QStringLiteral(" quedó pendiente");
   auto task = queuedSend(d, std::move(send));
@@ -319,8 +323,10 @@ QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 clos
   send.queue = cloud_queue::kClosureReports;
   send.id = id;
   if (!businessId.isEmpty()) send.entry = ordered_json{{"businessId", businessId.toStdString()}, {"report", report}};
-  send.write = [closureId, report](QString path) { return writeReport(path, closureId, report); };
-  send.sent = [auth = d->session.clients().auth, businessId, closureId, id, report] {
+  send.write = [closureId, report](FirestoreRestClient store, QString path) {
+    return writeReport(store, path, closureId, report);
+  };
+  send.sent = [cloud = d->session.clients(), businessId, closureId, id, report] {
     LocalLogService::log(QStringLiteral("☁️ Reporte del cierre #") + id +
                          QStringLiteral(" enviado a la app móvil."));
     const auto closed = report.is_object() ? report.find("closedAt") : report.end();
@@ -328,7 +334,7 @@ QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 clos
     if (report.is_object() && closed != report.end())
       closedText = closed->is_string() ? QString::fromStdString(closed->get<std::string>())
                                        : QString::fromStdString(closed->dump());
-    detach(notifyClosed(auth, businessId, closureId, parseLocal(closedText)),
+    detach(notifyClosed(cloud, businessId, closureId, parseLocal(closedText)),
            QStringLiteral("CloudRegisterSync::notifyClosureClosed"));
   };
   send.failedLog = QStringLiteral("⚠️ Reporte del cierre #") + id + QStringLiteral(" quedó pendiente de envío");
@@ -427,5 +433,5 @@ QCoro::Task<void> CloudRegisterSync::retryPendingCashMovements() const { return 
 
 QCoro::Task<void> CloudRegisterSync::notifyClosureClosed(QString businessId, qint64 closureId,
                                                          std::optional<QDateTime> closedAt) const {
-  return notifyClosed(d_->session.clients().auth, std::move(businessId), closureId, std::move(closedAt));
+  return notifyClosed(d_->session.clients(), std::move(businessId), closureId, std::move(closedAt));
 }

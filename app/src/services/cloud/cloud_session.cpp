@@ -8,11 +8,12 @@ namespace {
 
 QString businessPath(const QString& businessId) { return QStringLiteral("negocios/") + businessId; }
 
-QCoro::Task<void> claim(std::shared_ptr<std::map<QString, QString>> claimed, QString businessId, QString uid) {
+QCoro::Task<void> claim(FirestoreRestClient store, std::shared_ptr<std::map<QString, QString>> claimed,
+                        QString businessId, QString uid) {
   auto found = claimed->find(businessId);
   if (found != claimed->end() && found->second == uid) co_return;
   LocalLogService::log(QStringLiteral("☁️ [Internal] Reclamando negocio (") + businessId + QStringLiteral(")..."));
-  auto write = FirestoreRestClient::set(businessPath(businessId), CloudMap{{"ownerUid", uid}}, true);
+  auto write = store.set(businessPath(businessId), CloudMap{{"ownerUid", uid}}, true);
   co_await std::move(write);
   (*claimed)[businessId] = uid;
 }
@@ -21,7 +22,7 @@ QCoro::Task<std::optional<QString>> closurePath(CloudClients clients, std::optio
                                                 qint64 closureId) {
   const std::optional<QString> uid = clients.auth.uid();
   if (!businessId || businessId->trimmed().isEmpty() || !uid) co_return std::nullopt;
-  auto write = FirestoreRestClient::set(businessPath(*businessId), CloudMap{{"ownerUid", *uid}}, true);
+  auto write = clients.store.set(businessPath(*businessId), CloudMap{{"ownerUid", *uid}}, true);
   co_await std::move(write);
   co_return businessPath(*businessId) + QStringLiteral("/ventas_por_cierre/cierre_%1").arg(closureId);
 }
@@ -30,7 +31,7 @@ QCoro::Task<void> pendingCount(CloudClients clients, QString businessId, int cou
   const std::optional<QString> uid = clients.auth.uid();
   if (!uid) co_return;
   try {
-    auto write = FirestoreRestClient::set(
+    auto write = clients.store.set(
         businessPath(businessId),
         CloudMap{{"ownerUid", *uid},
                  {"envioPendiente", CloudMap{{"cantidad", count}, {"actualizado", RestValue::serverTimestamp}}}},
@@ -46,7 +47,7 @@ QCoro::Task<void> pendingCount(CloudClients clients, QString businessId, int cou
 CloudSession::CloudSession(CloudClients clients) : clients_(std::move(clients)), claimed_(std::make_shared<Claims>()) {}
 
 QCoro::Task<void> CloudSession::claimBusiness(QString businessId, QString uid) const {
-  return claim(claimed_, std::move(businessId), std::move(uid));
+  return claim(clients_.store, claimed_, std::move(businessId), std::move(uid));
 }
 
 QCoro::Task<std::optional<QString>> CloudSession::lookUpClosurePath(std::optional<QString> businessId,

@@ -159,7 +159,7 @@ QCoro::Task<void> commitSale(SyncState d, QString businessId, QString userName, 
                  saleDocument(invoiceId, RestValue::serverTimestamp, hour, total, userName, items, payments));
   sale.mustNotExist = true;
   std::vector<RestWrite> writes{RestWrite(closingPath(businessId, key), std::move(closing), true), std::move(sale)};
-  auto commit = FirestoreRestClient::commit(std::move(writes), kSyncWriteTimeout);
+  auto commit = d->session.clients().store.commit(std::move(writes), kSyncWriteTimeout);
   co_await std::move(commit);
 }
 
@@ -222,7 +222,7 @@ QCoro::Task<bool> reverseSale(SyncState d, QString businessId, QString closureId
   const QString key = CloudSyncService::closingKey(closureId);
   const QString salePath = salesCollection(businessId, key) + QLatin1Char('/') + QString::number(invoiceId);
   for (int round = 1; round <= kReversalRounds; ++round) {
-    auto read = FirestoreRestClient::getDocument(salePath);
+    auto read = d->session.clients().store.getDocument(salePath);
     const std::optional<RestDoc> doc = co_await std::move(read);
     if (!doc) {
       if (d->live.contains(invoiceId)) {
@@ -265,7 +265,7 @@ QCoro::Task<bool> reverseSale(SyncState d, QString businessId, QString closureId
     std::vector<RestWrite> writes{RestWrite(closingPath(businessId, key), std::move(closing), true), std::move(mark)};
     bool changedMeanwhile = false;
     try {
-      auto commit = FirestoreRestClient::commit(std::move(writes), kSyncWriteTimeout);
+      auto commit = d->session.clients().store.commit(std::move(writes), kSyncWriteTimeout);
       co_await std::move(commit);
     } catch (const FirestoreRestException& error) {
       if (!error.isPreconditionFailed()) throw;
@@ -390,12 +390,12 @@ QCoro::Task<QList<qint64>> sendBatch(SyncState d, QString businessId, std::vecto
     // A sale document written between the existence test and the commit
     // fails the commit's precondition: test again and rebuild, once.
     for (int round = 1;; ++round) {
-      auto lookup = CloudDocs::existingIds(salesCollection(businessId, group.key), ids);
+      auto lookup = d->session.clients().store.existingIds(salesCollection(businessId, group.key), ids);
       const QSet<QString> existing = co_await std::move(lookup);
       std::vector<RestWrite> writes = groupWrites(businessId, group, existing, &newCount);
       bool raced = false;
       try {
-        auto commit = FirestoreRestClient::commit(std::move(writes), kBatchTimeout);
+        auto commit = d->session.clients().store.commit(std::move(writes), kBatchTimeout);
         co_await std::move(commit);
       } catch (const FirestoreRestException& error) {
         if (!error.isPreconditionFailed() || round == 2) throw;

@@ -18,18 +18,11 @@ QString FirestoreRestException::toString() const {
   return QStringLiteral("Firestore REST %1 %2: %3").arg(code_).arg(status_, message_);
 }
 
+struct FirestoreRestClient::State {
+  std::optional<FirestoreConfig> config;
+};
+
 namespace {
-
-std::optional<FirestoreConfig>& config() {
-  static std::optional<FirestoreConfig> c;
-  return c;
-}
-
-QString endpoint() {
-  QString url = config() ? config()->endpoint : QString();
-  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
-  return url;
-}
 
 QString lastSegment(const QString& name) { return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -60,11 +53,12 @@ QString segmentsText(const QStringList& segments) {
   return QLatin1Char('[') + segments.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<ordered_json> body,
-                                   std::chrono::milliseconds timeout, bool notFoundIsNone) {
+QCoro::Task<ordered_json> exchange(FirestoreRestClient client, QByteArray method, QUrl url,
+                                   std::optional<ordered_json> body, std::chrono::milliseconds timeout,
+                                   bool notFoundIsNone) {
   // Held across the request: without a configured manager the identity's is used.
-  const RestAuthSession auth = FirestoreRestClient::auth();
-  auto headers = FirestoreRestClient::requestHeaders();
+  const RestAuthSession auth = client.auth();
+  auto headers = client.requestHeaders();
   HttpRequestData request;
   request.method = method;
   request.url = std::move(url);
@@ -72,8 +66,7 @@ QCoro::Task<ordered_json> exchange(QByteArray method, QUrl url, std::optional<or
   if (body) request.body = QByteArray::fromStdString(body->dump());
   request.maxAnswerBytes = FirestoreRestClient::kMaxAnswerBytes;
   request.expectJson = true;
-  QNetworkAccessManager* network = config() && config()->network ? config()->network : auth.network();
-  auto send = sendHttpRequest(network, std::move(request), timeout, FirestoreRestClient::timeSource());
+  auto send = sendHttpRequest(client.network(), std::move(request), timeout, client.timeSource());
   const HttpResponseData response = co_await std::move(send);
   // A missing document is an answer, whatever the body (an HTML page included).
   if (notFoundIsNone && response.status == 404) co_return ordered_json(ordered_json::value_t::discarded);
@@ -92,24 +85,40 @@ RestDoc docOf(const ordered_json& document) {
 
 }  // namespace
 
-void FirestoreRestClient::configure(FirestoreConfig c) { config() = std::move(c); }
-void FirestoreRestClient::reset() { config().reset(); }
-bool FirestoreRestClient::isConfigured() { return config().has_value(); }
+FirestoreRestClient::FirestoreRestClient() : state_(std::make_shared<State>()) {}
 
-TimeSource* FirestoreRestClient::timeSource() {
-  return config() && config()->time ? config()->time : &TimeSource::current();
+void FirestoreRestClient::configure(FirestoreConfig c) { state_->config = std::move(c); }
+void FirestoreRestClient::reset() { state_->config.reset(); }
+bool FirestoreRestClient::isConfigured() const { return state_->config.has_value(); }
+
+TimeSource* FirestoreRestClient::timeSource() const {
+  const auto& config = state_->config;
+  return config && config->time ? config->time : &TimeSource::current();
 }
 
-RestAuthSession FirestoreRestClient::auth() { return config() ? config()->auth : RestAuthSession(); }
+RestAuthSession FirestoreRestClient::auth() const { return state_->config ? state_->config->auth : RestAuthSession(); }
 
-QString FirestoreRestClient::documentsRoot() {
-  return QStringLiteral("projects/") + (config() ? config()->projectId : QString()) +
+QNetworkAccessManager* FirestoreRestClient::network() const {
+  const auto& config = state_->config;
+  return config && config->network ? config->network : auth().network();
+}
+
+QString FirestoreRestClient::endpoint() const {
+  QString url = state_->config ? state_->config->endpoint : QString();
+  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+  return url;
+}
+
+QString FirestoreRestClient::documentsRoot() const {
+  return QStringLiteral("projects/") + (state_->config ? state_->config->projectId : QString()) +
          QStringLiteral("/databases/(default)/documents");
 }
 
-QString FirestoreRestClient::documentName(const QString& path) { return documentsRoot() + QLatin1Char('/') + path; }
+QString FirestoreRestClient::documentName(const QString& path) const {
+  return documentsRoot() + QLatin1Char('/') + path;
+}
 
-QString FirestoreRestClient::baseUrl() { return endpoint() + QStringLiteral("/v1/") + documentsRoot(); }
+QString FirestoreRestClient::baseUrl() const { return endpoint() + QStringLiteral("/v1/") + documentsRoot(); }
 
 // --- values -------------------------------------------------------------------
 
@@ -227,7 +236,7 @@ void FirestoreRestClient::splitFields(const CloudMap& data, bool merge, const QS
   }
 }
 
-ordered_json FirestoreRestClient::encodeWrite(const RestWrite& write) {
+ordered_json FirestoreRestClient::encodeWrite(const RestWrite& write) const {
   ordered_json fields = ordered_json::object();
   ordered_json transforms = ordered_json::array();
   QStringList mask;
@@ -280,20 +289,27 @@ ordered_json FirestoreRestClient::check(const HttpResponseData& response) {
   throw FirestoreRestException(response.status, status, message);
 }
 
-QCoro::Task<HttpHeaderList> FirestoreRestClient::requestHeaders() {
+namespace {
+QCoro::Task<HttpHeaderList> headersOf(RestAuthSession auth) {
   HttpHeaderList headers;
   headers.emplaceBack("Content-Type", "application/json");
-  auto ask = auth().getIdToken();
+  auto ask = auth.getIdToken();
   const std::optional<QString> token = co_await std::move(ask);
   if (token && !token->isEmpty()) headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
   co_return headers;
 }
+}  // namespace
+
+QCoro::Task<HttpHeaderList> FirestoreRestClient::requestHeaders() const { return headersOf(auth()); }
 
 // --- operations ---------------------------------------------------------------
+// Each operation runs on a copy of the client, so it may outlive the caller's.
 
-QCoro::Task<std::optional<RestDoc>> FirestoreRestClient::getDocument(QString path) {
-  auto request =
-      exchange("GET", urlOf(baseUrl() + QLatin1Char('/') + encodePath(path)), std::nullopt, kGetTimeout, true);
+namespace {
+
+QCoro::Task<std::optional<RestDoc>> getDocumentOn(FirestoreRestClient client, QString path) {
+  auto request = exchange(client, "GET", urlOf(client.baseUrl() + QLatin1Char('/') + encodePath(path)), std::nullopt,
+                          FirestoreRestClient::kGetTimeout, true);
   const ordered_json answer = co_await std::move(request);
   if (answer.is_discarded()) co_return std::nullopt;
   RestDoc doc = docOf(answer);
@@ -301,39 +317,27 @@ QCoro::Task<std::optional<RestDoc>> FirestoreRestClient::getDocument(QString pat
   co_return doc;
 }
 
-QCoro::Task<std::optional<CloudMap>> FirestoreRestClient::get(QString path) {
-  auto request = getDocument(std::move(path));
+QCoro::Task<std::optional<CloudMap>> getOn(FirestoreRestClient client, QString path) {
+  auto request = getDocumentOn(client, std::move(path));
   std::optional<RestDoc> doc = co_await std::move(request);
   if (!doc) co_return std::nullopt;
   co_return std::move(doc->fields);
 }
 
-QCoro::Task<void> FirestoreRestClient::set(QString path, CloudMap data, bool merge) {
-  std::vector<RestWrite> writes{RestWrite{std::move(path), std::move(data), merge}};
-  auto request = commit(std::move(writes), kGetTimeout);
-  co_await std::move(request);
-}
-
-QCoro::Task<void> FirestoreRestClient::update(QString path, CloudMap data, std::chrono::milliseconds timeout) {
-  RestWrite write{std::move(path), std::move(data)};
-  write.mustExist = true;
-  std::vector<RestWrite> writes{std::move(write)};
-  auto request = commit(std::move(writes), timeout);
-  co_await std::move(request);
-}
-
-QCoro::Task<void> FirestoreRestClient::commit(std::vector<RestWrite> writes, std::chrono::milliseconds timeout) {
+QCoro::Task<void> commitOn(FirestoreRestClient client, std::vector<RestWrite> writes,
+                           std::chrono::milliseconds timeout) {
   // Encoded first: a write that cannot be sent fails before any request.
   ordered_json encoded = ordered_json::array();
-  for (const RestWrite& write : writes) encoded.push_back(encodeWrite(write));
+  for (const RestWrite& write : writes) encoded.push_back(client.encodeWrite(write));
   ordered_json body = {{"writes", std::move(encoded)}};
-  auto request = exchange("POST", urlOf(baseUrl() + QStringLiteral(":commit")), std::move(body), timeout, false);
+  auto request =
+      exchange(client, "POST", urlOf(client.baseUrl() + QStringLiteral(":commit")), std::move(body), timeout, false);
   co_await std::move(request);
 }
 
-QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::query(QString collectionPath, std::vector<RestFilter> where,
-                                                             std::optional<QString> orderBy, bool descending,
-                                                             std::optional<int> limit) {
+QCoro::Task<std::vector<RestDoc>> queryOn(FirestoreRestClient client, QString collectionPath,
+                                          std::vector<RestFilter> where, std::optional<QString> orderBy,
+                                          bool descending, std::optional<int> limit) {
   const qsizetype slash = collectionPath.lastIndexOf(QLatin1Char('/'));
   const QString parentPath = slash >= 0 ? collectionPath.left(slash) : QString();
   const QString collectionId = slash >= 0 ? collectionPath.mid(slash + 1) : collectionPath;
@@ -345,7 +349,7 @@ QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::query(QString collectionP
     filters.push_back({{"fieldFilter",
                         {{"field", {{"fieldPath", filter.fieldPath.toStdString()}}},
                          {"op", filter.op.toStdString()},
-                         {"value", encodeValue(filter.value)}}}});
+                         {"value", FirestoreRestClient::encodeValue(filter.value)}}}});
   }
   if (filters.size() == 1) {
     structured["where"] = filters.front();
@@ -360,9 +364,10 @@ QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::query(QString collectionP
   ordered_json body = {{"structuredQuery", std::move(structured)}};
 
   const QString parentUrl =
-      documentsRoot() + (parentPath.isEmpty() ? QString() : QLatin1Char('/') + encodePath(parentPath));
-  auto request = exchange("POST", urlOf(endpoint() + QStringLiteral("/v1/") + parentUrl + QStringLiteral(":runQuery")),
-                          std::move(body), kQueryTimeout, false);
+      client.documentsRoot() + (parentPath.isEmpty() ? QString() : QLatin1Char('/') + encodePath(parentPath));
+  auto request = exchange(client, "POST",
+                          urlOf(client.endpoint() + QStringLiteral("/v1/") + parentUrl + QStringLiteral(":runQuery")),
+                          std::move(body), FirestoreRestClient::kQueryTimeout, false);
   const ordered_json answer = co_await std::move(request);
   std::vector<RestDoc> docs;
   if (answer.is_array()) {
@@ -373,15 +378,15 @@ QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::query(QString collectionP
   co_return docs;
 }
 
-QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::list(QString collectionPath) {
+QCoro::Task<std::vector<RestDoc>> listOn(FirestoreRestClient client, QString collectionPath) {
   std::vector<RestDoc> docs;
   QString pageToken;
-  const QString collectionUrl = baseUrl() + QLatin1Char('/') + encodePath(collectionPath);
+  const QString collectionUrl = client.baseUrl() + QLatin1Char('/') + encodePath(collectionPath);
   for (;;) {
-    QString url = collectionUrl + QStringLiteral("?pageSize=%1").arg(kPageSize);
+    QString url = collectionUrl + QStringLiteral("?pageSize=%1").arg(FirestoreRestClient::kPageSize);
     if (!pageToken.isEmpty())
       url += QStringLiteral("&pageToken=") + QString::fromLatin1(QUrl::toPercentEncoding(pageToken));
-    auto request = exchange("GET", urlOf(url), std::nullopt, kQueryTimeout, false);
+    auto request = exchange(client, "GET", urlOf(url), std::nullopt, FirestoreRestClient::kQueryTimeout, false);
     const ordered_json answer = co_await std::move(request);
     const ordered_json& documents = jsonMember(answer, "documents");
     if (documents.is_array()) {
@@ -393,14 +398,16 @@ QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::list(QString collectionPa
   co_return docs;
 }
 
-QCoro::Task<QSet<QString>> FirestoreRestClient::existingIds(QString collectionPath, QStringList ids) {
+QCoro::Task<QSet<QString>> existingIdsOn(FirestoreRestClient client, QString collectionPath, QStringList ids) {
   QSet<QString> found;
   if (ids.isEmpty()) co_return found;
   ordered_json names = ordered_json::array();
-  for (const QString& id : ids) names.push_back(documentName(collectionPath + QLatin1Char('/') + id).toStdString());
+  for (const QString& id : ids) {
+    names.push_back(client.documentName(collectionPath + QLatin1Char('/') + id).toStdString());
+  }
   ordered_json body = {{"documents", std::move(names)}};
-  auto request =
-      exchange("POST", urlOf(baseUrl() + QStringLiteral(":batchGet")), std::move(body), kQueryTimeout, false);
+  auto request = exchange(client, "POST", urlOf(client.baseUrl() + QStringLiteral(":batchGet")), std::move(body),
+                          FirestoreRestClient::kQueryTimeout, false);
   const ordered_json answer = co_await std::move(request);
   if (answer.is_array()) {
     for (const auto& element : answer) {
@@ -411,15 +418,45 @@ QCoro::Task<QSet<QString>> FirestoreRestClient::existingIds(QString collectionPa
   co_return found;
 }
 
-namespace {
-QCoro::Task<std::optional<CloudMap>> loadDocument(QString path) {
-  auto request = FirestoreRestClient::get(std::move(path));
-  std::optional<CloudMap> fields = co_await std::move(request);
-  co_return fields;
-}
 }  // namespace
 
-std::shared_ptr<DocumentStream> FirestoreRestClient::watch(QString path, std::chrono::milliseconds interval) {
+QCoro::Task<std::optional<RestDoc>> FirestoreRestClient::getDocument(QString path) const {
+  return getDocumentOn(*this, std::move(path));
+}
+
+QCoro::Task<std::optional<CloudMap>> FirestoreRestClient::get(QString path) const {
+  return getOn(*this, std::move(path));
+}
+
+QCoro::Task<void> FirestoreRestClient::set(QString path, CloudMap data, bool merge) const {
+  return commitOn(*this, {RestWrite{std::move(path), std::move(data), merge}}, kGetTimeout);
+}
+
+QCoro::Task<void> FirestoreRestClient::update(QString path, CloudMap data, std::chrono::milliseconds timeout) const {
+  RestWrite write{std::move(path), std::move(data)};
+  write.mustExist = true;
+  return commitOn(*this, {std::move(write)}, timeout);
+}
+
+QCoro::Task<void> FirestoreRestClient::commit(std::vector<RestWrite> writes, std::chrono::milliseconds timeout) const {
+  return commitOn(*this, std::move(writes), timeout);
+}
+
+QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::query(QString collectionPath, std::vector<RestFilter> where,
+                                                             std::optional<QString> orderBy, bool descending,
+                                                             std::optional<int> limit) const {
+  return queryOn(*this, std::move(collectionPath), std::move(where), std::move(orderBy), descending, limit);
+}
+
+QCoro::Task<std::vector<RestDoc>> FirestoreRestClient::list(QString collectionPath) const {
+  return listOn(*this, std::move(collectionPath));
+}
+
+QCoro::Task<QSet<QString>> FirestoreRestClient::existingIds(QString collectionPath, QStringList ids) const {
+  return existingIdsOn(*this, std::move(collectionPath), std::move(ids));
+}
+
+std::shared_ptr<DocumentStream> FirestoreRestClient::watch(QString path, std::chrono::milliseconds interval) const {
   auto previous = std::make_shared<std::optional<QString>>();
   auto changed = [previous](const std::optional<CloudMap>& fields) {
     const QString text = fields ? CloudValue(*fields).toText() : QStringLiteral("null");
@@ -427,13 +464,6 @@ std::shared_ptr<DocumentStream> FirestoreRestClient::watch(QString path, std::ch
     *previous = text;
     return true;
   };
-  return std::make_shared<DocumentStream>([path] { return loadDocument(path); }, interval, timeSource(),
-                                          std::move(changed));
-}
-
-QCoro::Task<QSet<QString>> CloudDocs::existingIds(QString collectionPath, QStringList ids) {
-  if (ids.isEmpty()) co_return QSet<QString>{};
-  auto request = FirestoreRestClient::existingIds(std::move(collectionPath), std::move(ids));
-  QSet<QString> found = co_await std::move(request);
-  co_return found;
+  return std::make_shared<DocumentStream>([client = *this, path] { return getOn(client, path); }, interval,
+                                          timeSource(), std::move(changed));
 }

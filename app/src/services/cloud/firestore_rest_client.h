@@ -3,10 +3,10 @@
 // encoding, commits with masks, preconditions and transforms, structured
 // queries, paged listing, existence tests and polling streams in place of
 // live listeners. Every request carries the anonymous identity's bearer token
-// when there is one. Process-wide, UI thread only.
+// when there is one. One per app root (in its CloudClients); UI thread only.
 //
-//   co_await FirestoreRestClient::commit({RestWrite{"negocios/b1", data, /*merge*/ true}}, 15s);
-//   auto devices = FirestoreRestClient::watch("negocios/b1/dispositivos/d1", 15s);
+//   co_await store.commit({RestWrite{"negocios/b1", data, /*merge*/ true}}, 15s);
+//   auto devices = store.watch("negocios/b1/dispositivos/d1", 15s);
 //   devices->listen(this, [](const std::optional<CloudMap>& fields) { … });
 
 #include <QCoro/QCoroTask>
@@ -171,40 +171,45 @@ public:
   // The largest answer read (a page of kPageSize documents fits many times over).
   static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
 
-  // Where the store is; forgets nothing else (the client holds no state).
-  static void configure(FirestoreConfig config);
-  static void reset();
-  static bool isConfigured();
+  FirestoreRestClient();  // unconfigured: every request fails
+  struct State;
+
+  // Where the store is; forgets nothing else (the client holds no documents).
+  // Copies share the configuration; a request reads it when it starts.
+  void configure(FirestoreConfig config);
+  void reset();
+  bool isConfigured() const;
 
   // "projects/<id>/databases/(default)/documents"
-  static QString documentsRoot();
+  QString documentsRoot() const;
   // documentsRoot() + "/" + path, unencoded (inside request bodies).
-  static QString documentName(const QString& path);
+  QString documentName(const QString& path) const;
   // REST host + "/v1/" + documentsRoot()
-  static QString baseUrl();
+  QString baseUrl() const;
 
+  // Each request keeps a copy of the client, so it may outlive this one.
   // Decoded fields, or none when the store answers 404.
-  static QCoro::Task<std::optional<CloudMap>> get(QString path);
+  QCoro::Task<std::optional<CloudMap>> get(QString path) const;
   // The same with the document's update time (for a later updateTime precondition).
-  static QCoro::Task<std::optional<RestDoc>> getDocument(QString path);
-  static QCoro::Task<void> set(QString path, CloudMap data, bool merge = false);
-  static QCoro::Task<void> update(QString path, CloudMap data, std::chrono::milliseconds timeout);
+  QCoro::Task<std::optional<RestDoc>> getDocument(QString path) const;
+  QCoro::Task<void> set(QString path, CloudMap data, bool merge = false) const;
+  QCoro::Task<void> update(QString path, CloudMap data, std::chrono::milliseconds timeout = kGetTimeout) const;
   // All or nothing.
-  static QCoro::Task<void> commit(std::vector<RestWrite> writes, std::chrono::milliseconds timeout);
-  static QCoro::Task<std::vector<RestDoc>> query(QString collectionPath, std::vector<RestFilter> where = {},
-                                                 std::optional<QString> orderBy = std::nullopt, bool descending = false,
-                                                 std::optional<int> limit = std::nullopt);
+  QCoro::Task<void> commit(std::vector<RestWrite> writes, std::chrono::milliseconds timeout) const;
+  QCoro::Task<std::vector<RestDoc>> query(QString collectionPath, std::vector<RestFilter> where = {},
+                                          std::optional<QString> orderBy = std::nullopt, bool descending = false,
+                                          std::optional<int> limit = std::nullopt) const;
   // Every document of every page.
-  static QCoro::Task<std::vector<RestDoc>> list(QString collectionPath);
+  QCoro::Task<std::vector<RestDoc>> list(QString collectionPath) const;
   // The ids among `ids` whose documents exist; no ids, no request.
-  static QCoro::Task<QSet<QString>> existingIds(QString collectionPath, QStringList ids);
+  QCoro::Task<QSet<QString>> existingIds(QString collectionPath, QStringList ids) const;
 
   // Polls get(path), emitting only when the value's text differs from the
   // previous emission (a missing document once, as none).
-  static std::shared_ptr<DocumentStream> watch(QString path, std::chrono::milliseconds interval);
+  std::shared_ptr<DocumentStream> watch(QString path, std::chrono::milliseconds interval) const;
   template <class T>
-  static std::shared_ptr<PollStream<T>> poll(std::function<QCoro::Task<T>()> loader,
-                                             std::chrono::milliseconds interval) {
+  std::shared_ptr<PollStream<T>> poll(std::function<QCoro::Task<T>()> loader,
+                                      std::chrono::milliseconds interval) const {
     return std::make_shared<PollStream<T>>(std::move(loader), interval, timeSource());
   }
 
@@ -215,34 +220,21 @@ public:
   static CloudMap decodeFields(const nlohmann::ordered_json& fields);
 
   // Steps, reachable for the tests.
-  static nlohmann::ordered_json encodeWrite(const RestWrite& write);
+  nlohmann::ordered_json encodeWrite(const RestWrite& write) const;
   static void splitFields(const CloudMap& data, bool merge, const QStringList& parents, nlohmann::ordered_json& fields,
                           nlohmann::ordered_json& transforms, QStringList& mask);
   static QString joinFieldPath(const QStringList& segments);
   static nlohmann::ordered_json check(const HttpResponseData& response);
-  static QCoro::Task<HttpHeaderList> requestHeaders();
+  QCoro::Task<HttpHeaderList> requestHeaders() const;
 
-  static TimeSource* timeSource();
+  TimeSource* timeSource() const;
   // The identity the configuration names (an empty one without configuration).
-  static RestAuthSession auth();
-};
+  RestAuthSession auth() const;
+  // The configured network manager, else the identity's.
+  QNetworkAccessManager* network() const;
+  // The REST host without a trailing "/".
+  QString endpoint() const;
 
-// The operations the mirroring uses, forwarded to the client.
-class CloudDocs {
-public:
-  static QCoro::Task<void> set(QString path, CloudMap data, bool merge = false) {
-    return FirestoreRestClient::set(std::move(path), std::move(data), merge);
-  }
-  static QCoro::Task<std::optional<CloudMap>> get(QString path) { return FirestoreRestClient::get(std::move(path)); }
-  static QCoro::Task<void> update(QString path, CloudMap data,
-                                  std::chrono::milliseconds timeout = FirestoreRestClient::kGetTimeout) {
-    return FirestoreRestClient::update(std::move(path), std::move(data), timeout);
-  }
-  static QCoro::Task<void> commit(std::vector<RestWrite> writes, std::chrono::milliseconds timeout) {
-    return FirestoreRestClient::commit(std::move(writes), timeout);
-  }
-  static QCoro::Task<QSet<QString>> existingIds(QString collectionPath, QStringList ids);
-  static std::shared_ptr<DocumentStream> watch(QString path, std::chrono::milliseconds interval) {
-    return FirestoreRestClient::watch(std::move(path), interval);
-  }
+private:
+  std::shared_ptr<State> state_;
 };

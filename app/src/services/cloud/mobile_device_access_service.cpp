@@ -22,16 +22,15 @@ std::optional<QString> textOf(const CloudMap& data, const char* key) {
 }
 
 QCoro::Task<std::vector<MobileDevice>> loadDevices(
-    QString businessId, std::function<std::vector<MobileDevice>(std::vector<MobileDevice>)> shape) {
-  auto listing = FirestoreRestClient::list(QStringLiteral("negocios/") + businessId + QStringLiteral("/dispositivos"));
+    FirestoreRestClient store, QString businessId,
+    std::function<std::vector<MobileDevice>(std::vector<MobileDevice>)> shape) {
+  auto listing = store.list(QStringLiteral("negocios/") + businessId + QStringLiteral("/dispositivos"));
   const std::vector<RestDoc> docs = co_await std::move(listing);
   std::vector<MobileDevice> devices;
   devices.reserve(docs.size());
   for (const RestDoc& doc : docs) devices.push_back(MobileDevice::fromData(doc.id, doc.fields));
   co_return shape(std::move(devices));
 }
-
-TimeSource& deviceClock() { return *FirestoreRestClient::timeSource(); }
 
 }  // namespace
 
@@ -53,13 +52,15 @@ MobileDevice MobileDevice::fromData(QString id, const CloudMap& data) {
 }
 
 std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watch(
-    QString businessId, std::function<std::vector<MobileDevice>(std::vector<MobileDevice>)> shape) {
-  return FirestoreRestClient::poll<std::vector<MobileDevice>>(
-      [businessId, shape] { return loadDevices(businessId, shape); }, kPollInterval);
+    const FirestoreRestClient& store, QString businessId,
+    std::function<std::vector<MobileDevice>(std::vector<MobileDevice>)> shape) {
+  return store.poll<std::vector<MobileDevice>>(
+      [store, businessId, shape] { return loadDevices(store, businessId, shape); }, kPollInterval);
 }
 
-std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watchAll(QString businessId) {
-  return watch(std::move(businessId), [](std::vector<MobileDevice> devices) {
+std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watchAll(const FirestoreRestClient& store,
+                                                                        QString businessId) {
+  return watch(store, std::move(businessId), [](std::vector<MobileDevice> devices) {
     std::stable_sort(devices.begin(), devices.end(), [](const MobileDevice& a, const MobileDevice& b) {
       if (!a.solicitadoEn || !b.solicitadoEn) return a.solicitadoEn.has_value() && !b.solicitadoEn.has_value();
       return *a.solicitadoEn > *b.solicitadoEn;
@@ -68,21 +69,22 @@ std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watchAll(QString 
   });
 }
 
-std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watchPending(QString businessId) {
-  return watch(std::move(businessId), [](std::vector<MobileDevice> devices) {
+std::shared_ptr<MobileDeviceStream> MobileDeviceAccessService::watchPending(const FirestoreRestClient& store,
+                                                                            QString businessId) {
+  return watch(store, std::move(businessId), [](std::vector<MobileDevice> devices) {
     std::erase_if(devices, [](const MobileDevice& d) { return d.estado != QLatin1String("pendiente"); });
     return devices;
   });
 }
 
-QCoro::Task<bool> MobileDeviceAccessService::setStatus(QString businessId, QString deviceId, QString estado) {
+QCoro::Task<bool> MobileDeviceAccessService::setStatus(FirestoreRestClient store, QString businessId, QString deviceId,
+                                                       QString estado) {
   const QString path = QStringLiteral("negocios/") + businessId + QStringLiteral("/dispositivos/") + deviceId;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     QString error;
     try {
-      auto update =
-          FirestoreRestClient::update(path, CloudMap{{"estado", estado}, {"respondidoEn", RestValue::serverTimestamp}},
-                                      FirestoreRestClient::kGetTimeout);
+      auto update = store.update(path, CloudMap{{"estado", estado}, {"respondidoEn", RestValue::serverTimestamp}},
+                                 FirestoreRestClient::kGetTimeout);
       co_await std::move(update);
       LocalLogService::log(kAnswered + deviceId + QStringLiteral(" → ") + estado);
       co_return true;
@@ -93,28 +95,28 @@ QCoro::Task<bool> MobileDeviceAccessService::setStatus(QString businessId, QStri
     } catch (...) {
       error = currentExceptionText();
     }
-    LocalLogService::log(kAnswerFailed + deviceId, FirestoreRestClient::auth().redact(error));
-    auto pause = deviceClock().sleep(kStatusRetryStepMs * attempt);
+    LocalLogService::log(kAnswerFailed + deviceId, store.auth().redact(error));
+    auto pause = store.timeSource()->sleep(kStatusRetryStepMs * attempt);
     co_await std::move(pause);
   }
   co_return false;
 }
 
-QCoro::Task<void> MobileDeviceAccessService::enableApproval(QString businessId) {
-  const std::optional<QString> uid = FirestoreRestClient::auth().uid();
+QCoro::Task<void> MobileDeviceAccessService::enableApproval(FirestoreRestClient store, QString businessId) {
+  const std::optional<QString> uid = store.auth().uid();
   if (!uid) co_return;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     QString error;
     try {
-      auto write = FirestoreRestClient::set(QStringLiteral("negocios/") + businessId,
-                                            CloudMap{{"ownerUid", *uid}, {"aprobacionDispositivos", true}}, true);
+      auto write = store.set(QStringLiteral("negocios/") + businessId,
+                             CloudMap{{"ownerUid", *uid}, {"aprobacionDispositivos", true}}, true);
       co_await std::move(write);
       co_return;
     } catch (...) {
       error = currentExceptionText();
     }
-    LocalLogService::log(kApprovalFailed, FirestoreRestClient::auth().redact(error));
-    auto pause = deviceClock().sleep(kApprovalRetryWaitMs);
+    LocalLogService::log(kApprovalFailed, store.auth().redact(error));
+    auto pause = store.timeSource()->sleep(kApprovalRetryWaitMs);
     co_await std::move(pause);
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The phones that asked for access to the business's mirrored data (device
 // documents under negocios/<business>/dispositivos) and the owner's answers.
-// Static, UI thread only. Streams poll the collection every 15 seconds, one
+// Static over the document store it is given, UI thread only. Streams poll the collection every 15 seconds, one
 // polling per listener, and never report errors.
 
 #include <QCoro/QCoroTask>
@@ -39,15 +39,16 @@ public:
   static const QString kApprovalFailed;  // "⚠️ No se pudo activar la aprobación de celulares"
 
   // Every device, newest request first (no request time: last).
-  static std::shared_ptr<MobileDeviceStream> watchAll(QString businessId);
+  static std::shared_ptr<MobileDeviceStream> watchAll(const FirestoreRestClient& store, QString businessId);
   // The devices still "pendiente", in the store's order.
-  static std::shared_ptr<MobileDeviceStream> watchPending(QString businessId);
+  static std::shared_ptr<MobileDeviceStream> watchPending(const FirestoreRestClient& store, QString businessId);
   // True when stored or when the device document no longer exists; false
   // after three failed attempts.
-  static QCoro::Task<bool> setStatus(QString businessId, QString deviceId, QString estado);
+  static QCoro::Task<bool> setStatus(FirestoreRestClient store, QString businessId, QString deviceId, QString estado);
   // Marks the business as requiring device approval. Never fails.
-  static QCoro::Task<void> enableApproval(QString businessId);
+  static QCoro::Task<void> enableApproval(FirestoreRestClient store, QString businessId);
 
   static std::shared_ptr<MobileDeviceStream> watch(
-      QString businessId, std::function<std::vector<MobileDevice>(std::vector<MobileDevice>)> shape);
+      const FirestoreRestClient& store, QString businessId,
+      std::function<std::vector<MobileDevice>(std::vector<MobileDevice>)> shape);
 };

@@ -225,10 +225,10 @@ QCoro::Task<void> runPass(ManagerState d) {
     QSet<QString> inCloud;
     if (d->session.clients().auth.uid()) {
       for (const auto& [closure, ids] : idsByClosing) {
-        auto lookup =
-            CloudDocs::existingIds(QStringLiteral("negocios/") + businessId + QStringLiteral("/ventas_por_cierre/") +
-                                       CloudSyncService::closingKey(closure) + QStringLiteral("/historial_ventas"),
-                                   ids);
+        auto lookup = d->session.clients().store.existingIds(
+            QStringLiteral("negocios/") + businessId + QStringLiteral("/ventas_por_cierre/") +
+                CloudSyncService::closingKey(closure) + QStringLiteral("/historial_ventas"),
+            ids);
         inCloud += co_await std::move(lookup);
         if (d->ended) co_return;
       }

@@ -27,34 +27,35 @@ std::chrono::milliseconds EmailService::timeout() { return std::chrono::millisec
 
 void EmailService::setTimeout(std::chrono::milliseconds limit) { timeoutMs.store(limit.count()); }
 
-QCoro::Task<void> EmailService::sendEmailWithAttachment(QString pdfPath, int closingNumber, QString fromName,
-                                                        QString recipient, QString status) {
+QCoro::Task<void> EmailService::sendEmailWithAttachment(CallableFunctions functions, QString pdfPath, int closingNumber,
+                                                        QString fromName, QString recipient, QString status) {
   ordered_json params = ordered_json::object();
   params["closingNumber"] = closingNumber;
   params["status"] = utf8(status);
   const QString fileName = QFileInfo(pdfPath).fileName();
   if (!fileName.isEmpty()) params["fileName"] = utf8(fileName);
-  co_await send(std::move(pdfPath), std::move(fromName), QStringLiteral("closure"), std::move(params),
-                std::move(recipient));
+  co_await send(std::move(functions), std::move(pdfPath), std::move(fromName), QStringLiteral("closure"),
+                std::move(params), std::move(recipient));
 }
 
-QCoro::Task<void> EmailService::sendPayrollEmail(QString pdfPath, QString fromName, int periodId, QString recipient) {
+QCoro::Task<void> EmailService::sendPayrollEmail(CallableFunctions functions, QString pdfPath, QString fromName,
+                                                 int periodId, QString recipient) {
   ordered_json params = ordered_json::object();
   params["periodId"] = periodId;
-  co_await send(std::move(pdfPath), std::move(fromName), QStringLiteral("payroll"), std::move(params),
-                std::move(recipient));
+  co_await send(std::move(functions), std::move(pdfPath), std::move(fromName), QStringLiteral("payroll"),
+                std::move(params), std::move(recipient));
 }
 
-QCoro::Task<void> EmailService::sendCustomReportEmail(QString pdfPath, QString fromName, QString period,
-                                                      QString recipient) {
+QCoro::Task<void> EmailService::sendCustomReportEmail(CallableFunctions functions, QString pdfPath, QString fromName,
+                                                      QString period, QString recipient) {
   ordered_json params = ordered_json::object();
   params["period"] = utf8(period);
-  co_await send(std::move(pdfPath), std::move(fromName), QStringLiteral("sales"), std::move(params),
-                std::move(recipient));
+  co_await send(std::move(functions), std::move(pdfPath), std::move(fromName), QStringLiteral("sales"),
+                std::move(params), std::move(recipient));
 }
 
-QCoro::Task<void> EmailService::send(QString pdfPath, QString fromName, QString kind, ordered_json params,
-                                     QString recipient) {
+QCoro::Task<void> EmailService::send(CallableFunctions functions, QString pdfPath, QString fromName, QString kind,
+                                     ordered_json params, QString recipient) {
   QFile file(pdfPath);
   if (!file.exists() || !file.open(QIODevice::ReadOnly))
     throw FileSystemException(QStringLiteral("No se encontró el PDF del reporte"), pdfPath);
@@ -69,7 +70,7 @@ QCoro::Task<void> EmailService::send(QString pdfPath, QString fromName, QString 
   data["params"] = std::move(params);
   data["pdfBase64"] = encoded.toStdString();
 
-  const auto client = CallableFunctionClient::shared();
+  const auto client = functions.client();
   std::exception_ptr failure;
   try {
     co_await client->call(QString::fromLatin1(kFunctionName), std::move(data), timeout());

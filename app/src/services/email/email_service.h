@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+
+#include "services/cloud/callable_function_client.h"
 #include <chrono>
 #include <nlohmann/json_fwd.hpp>
 
@@ -17,17 +19,20 @@ public:
   static void setTimeout(std::chrono::milliseconds limit);
 
   // The register closing report (kind "closure").
-  static QCoro::Task<void> sendEmailWithAttachment(QString pdfPath, int closingNumber, QString fromName,
-                                                   QString recipient, QString status);
+  // Each goes through `functions`, the app root's callable functions.
+  static QCoro::Task<void> sendEmailWithAttachment(CallableFunctions functions, QString pdfPath, int closingNumber,
+                                                   QString fromName, QString recipient, QString status);
   // The report of a payroll period (kind "payroll").
-  static QCoro::Task<void> sendPayrollEmail(QString pdfPath, QString fromName, int periodId, QString recipient);
+  static QCoro::Task<void> sendPayrollEmail(CallableFunctions functions, QString pdfPath, QString fromName,
+                                            int periodId, QString recipient);
   // A report of the reports centre (kind "sales").
-  static QCoro::Task<void> sendCustomReportEmail(QString pdfPath, QString fromName, QString period, QString recipient);
+  static QCoro::Task<void> sendCustomReportEmail(CallableFunctions functions, QString pdfPath, QString fromName,
+                                                 QString period, QString recipient);
 
   // Shared by the three: reads the file (FileSystemException "No se encontró el
   // PDF del reporte" when it is missing or unreadable, before anything is sent),
   // calls the function and prints the outcome to the console. Failures of the
   // call reach the caller unchanged.
-  static QCoro::Task<void> send(QString pdfPath, QString fromName, QString kind, nlohmann::ordered_json params,
-                                QString recipient);
+  static QCoro::Task<void> send(CallableFunctions functions, QString pdfPath, QString fromName, QString kind,
+                                nlohmann::ordered_json params, QString recipient);
 };

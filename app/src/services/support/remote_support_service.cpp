@@ -298,10 +298,11 @@ QCoro::Task<void> RemoteSupportService::prepareMac(RemoteSupportHost host, RustD
   if (!opened) throw SupportException(kBrowserNotOpened);
 }
 
-QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(std::optional<QString> chatRequestId,
+QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(CallableFunctions functions, KeptAppVersion kept,
+                                                                    std::optional<QString> chatRequestId,
                                                                     QString contact, QString message,
                                                                     QString rustDeskId) {
-  QCoro::Task<AppVersionInfo> reading = AppVersionService::current();
+  QCoro::Task<AppVersionInfo> reading = AppVersionService::current(kept);
   const AppVersionInfo version = co_await std::move(reading);
   QString digits = rustDeskId;
   digits.remove(QRegularExpression(QStringLiteral("\\s")));
@@ -313,7 +314,7 @@ QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(std::optiona
       version.platform.isEmpty() ? std::string(AppVersionService::kPlatform) : version.platform.toStdString();
   data["appVersion"] = version.appVersion.toStdString();
   data["requestId"] = chatRequestId ? ordered_json(chatRequestId->toStdString()) : ordered_json(nullptr);
-  QCoro::Task<ordered_json> call = callSupportFunction(QStringLiteral("requestSupport"), std::move(data),
+  QCoro::Task<ordered_json> call = callSupportFunction(functions, QStringLiteral("requestSupport"), std::move(data),
                                                        SupportChatService::kCallLimitMs, kRequestNotSent);
   const ordered_json result = co_await std::move(call);
   LocalLogService::log(QStringLiteral("🆘 [Asistencia] Solicitud enviada (ID ") + rustDeskId + QLatin1Char(')'));
@@ -330,10 +331,11 @@ QCoro::Task<RemoteSupportRequest> RemoteSupportService::sendRequest(std::optiona
   co_return r;
 }
 
-QCoro::Task<std::optional<RemoteSupportStatus>> RemoteSupportService::getStatus(QString requestId) {
+QCoro::Task<std::optional<RemoteSupportStatus>> RemoteSupportService::getStatus(CallableFunctions functions,
+                                                                                QString requestId) {
   try {
     QCoro::Task<ordered_json> call =
-        callSupportFunction(QStringLiteral("getSupportRequestStatus"),
+        callSupportFunction(functions, QStringLiteral("getSupportRequestStatus"),
                             ordered_json{{"requestId", requestId.toStdString()}}, kStatusLimitMs, kRequestNotSent);
     const ordered_json result = co_await std::move(call);
     RemoteSupportStatus s;
@@ -353,16 +355,16 @@ QCoro::Task<std::optional<RemoteSupportStatus>> RemoteSupportService::getStatus(
   }
 }
 
-QCoro::Task<void> RemoteSupportService::updateContact(QString requestId, QString contact) {
+QCoro::Task<void> RemoteSupportService::updateContact(CallableFunctions functions, QString requestId, QString contact) {
   QCoro::Task<ordered_json> call =
-      callSupportFunction(QStringLiteral("updateSupportContact"),
+      callSupportFunction(functions, QStringLiteral("updateSupportContact"),
                           ordered_json{{"requestId", requestId.toStdString()}, {"contact", contact.toStdString()}},
                           SupportChatService::kCallLimitMs, kContactNotSent, kContactNotSent);
   co_await std::move(call);
 }
 
-QCoro::Task<qint64> RemoteSupportService::redeemAccessCode(QString code) {
-  QCoro::Task<ordered_json> call = callSupportFunction(QStringLiteral("redeemSupportAccessCode"),
+QCoro::Task<qint64> RemoteSupportService::redeemAccessCode(CallableFunctions functions, QString code) {
+  QCoro::Task<ordered_json> call = callSupportFunction(functions, QStringLiteral("redeemSupportAccessCode"),
                                                        ordered_json{{"code", code.trimmed().toStdString()}},
                                                        SupportChatService::kCallLimitMs, kCodeNotVerified);
   const ordered_json result = co_await std::move(call);

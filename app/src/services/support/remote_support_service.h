@@ -10,7 +10,7 @@
 //   RustDeskConfig config = co_await RemoteSupportService::loadConfig();   // never fails
 //   if (auto path = RemoteSupportService::installedPath(host)) co_await RemoteSupportService::openRustDesk(host, *path);
 //   else co_await RemoteSupportService::prepare(host, config);   // SupportException
-//   RemoteSupportRequest r = co_await RemoteSupportService::sendRequest(chatId, {}, {}, id);   // SupportException
+//   RemoteSupportRequest r = co_await RemoteSupportService::sendRequest(cloud.functions, kept, chatId, {}, {}, id);   // SupportException
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -18,6 +18,9 @@
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+
+#include "services/cloud/callable_function_client.h"
+#include "services/update/app_version_service.h"
 
 struct InstallConfig;
 
@@ -124,11 +127,13 @@ public:
   // How the user starts the RustDesk found at `path` again from a terminal:
   // "flatpak run com.rustdesk.RustDesk" for the Flatpak, else the path itself.
   static QString linuxStartCommand(const QString& path);
-  static QCoro::Task<RemoteSupportRequest> sendRequest(std::optional<QString> chatRequestId, QString contact,
+  // The calls go through `functions`, the app root's callable functions.
+  static QCoro::Task<RemoteSupportRequest> sendRequest(CallableFunctions functions, KeptAppVersion kept,
+                                                       std::optional<QString> chatRequestId, QString contact,
                                                        QString message, QString rustDeskId);
   // None on any failure.
-  static QCoro::Task<std::optional<RemoteSupportStatus>> getStatus(QString requestId);
-  static QCoro::Task<void> updateContact(QString requestId, QString contact);
+  static QCoro::Task<std::optional<RemoteSupportStatus>> getStatus(CallableFunctions functions, QString requestId);
+  static QCoro::Task<void> updateContact(CallableFunctions functions, QString requestId, QString contact);
   // Minutes granted for `code` (60 when the answer has none), clamped to 1..1440.
-  static QCoro::Task<qint64> redeemAccessCode(QString code);
+  static QCoro::Task<qint64> redeemAccessCode(CallableFunctions functions, QString code);
 };

@@ -27,16 +27,6 @@ const QString SupportChatService::kNoRequestId = QStringLiteral("No se pudo inic
 
 namespace {
 
-// Every read-modify-write of the pending-close queue runs under this lock, so a
-// retry and a new queued id cannot overwrite each other. Process-wide on
-// purpose: the queue lies in the installation's one preferences file, which
-// every provider container of the process reads and writes; a lock per
-// container would let two of them overwrite each other's ids.
-AsyncLock& queueLock() {
-  static AsyncLock lock;
-  return lock;
-}
-
 QString chatsCollection() { return QStringLiteral("support_chats"); }
 
 QString chatJsonText(const ordered_json& value) {
@@ -47,9 +37,8 @@ QString chatJsonText(const ordered_json& value) {
 bool keepQueued(const QString& message) { return message.toLower().contains(QStringLiteral("conexión")); }
 
 // "close" within the queue's 10 s limit; a timeout is a SupportException with the no-answer text.
-QCoro::Task<void> closeWithin(QString chatId) {
-  QCoro::Task<bool> sending =
-      withinVoid(SupportChatService::close(chatId), SupportChatService::kCloseLimitMs, TimeSource::current());
+QCoro::Task<void> closeWithin(SupportChatService chats, QString chatId) {
+  QCoro::Task<bool> sending = withinVoid(chats.close(chatId), SupportChatService::kCloseLimitMs, TimeSource::current());
   const bool done = co_await std::move(sending);
   if (!done) throw SupportException(SupportChatService::kNoAnswer);
 }
@@ -62,17 +51,17 @@ struct MessagesPass {
   bool changed = false;
 };
 
-QCoro::Task<std::vector<SupportChatMessage>> pollMessages(std::shared_ptr<MessagesPass> pass) {
+QCoro::Task<std::vector<SupportChatMessage>> pollMessages(FirestoreRestClient store,
+                                                          std::shared_ptr<MessagesPass> pass) {
   std::vector<RestDoc> docs;
   if (!pass->newest) {
-    auto query = FirestoreRestClient::query(pass->collection, {}, QStringLiteral("at"), true,
-                                            SupportChatService::kMessageWindow);
+    auto query = store.query(pass->collection, {}, QStringLiteral("at"), true, SupportChatService::kMessageWindow);
     docs = co_await std::move(query);
     std::reverse(docs.begin(), docs.end());
   } else {
-    auto query = FirestoreRestClient::query(
-        pass->collection, {RestFilter{QStringLiteral("at"), QStringLiteral("GREATER_THAN_OR_EQUAL"), *pass->newest}},
-        QStringLiteral("at"), false, std::nullopt);
+    auto query = store.query(pass->collection,
+                             {RestFilter{QStringLiteral("at"), QStringLiteral("GREATER_THAN_OR_EQUAL"), *pass->newest}},
+                             QStringLiteral("at"), false, std::nullopt);
     docs = co_await std::move(query);
   }
   bool changed = pass->firstEmission;
@@ -106,10 +95,10 @@ QCoro::Task<std::vector<SupportChatMessage>> pollMessages(std::shared_ptr<Messag
 
 // ---- chat stream ----------------------------------------------------------------
 
-SupportChatStream::SupportChatStream(QString chatId)
+SupportChatStream::SupportChatStream(const FirestoreRestClient& store, QString chatId)
     : chatId_(std::move(chatId)),
-      documents_(FirestoreRestClient::watch(SupportChatService::chatPath(chatId_),
-                                            std::chrono::milliseconds(SupportChatService::kPollMs))) {}
+      documents_(
+          store.watch(SupportChatService::chatPath(chatId_), std::chrono::milliseconds(SupportChatService::kPollMs))) {}
 
 SupportChatStream::~SupportChatStream() { cancel(); }
 
@@ -137,9 +126,13 @@ bool SupportChatStream::isActive() const { return documents_->isActive(); }
 
 // ---- calls ----------------------------------------------------------------------
 
+SupportChatService::SupportChatService(CloudClients cloud, KeptAppVersion version)
+    : cloud_(std::move(cloud)), version_(std::move(version)), queueLock_(std::make_shared<AsyncLock>()) {}
+
 QString SupportChatService::chatPath(const QString& chatId) { return chatsCollection() + QLatin1Char('/') + chatId; }
 
-QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json data, qint64 limitMs, QString otherFailure,
+QCoro::Task<ordered_json> callSupportFunction(CallableFunctions functions, QString function, ordered_json data,
+                                              qint64 limitMs, QString otherFailure,
                                               std::optional<QString> timeoutText) {
   const QString noAnswer = timeoutText.value_or(SupportChatService::kNoAnswer);
   ordered_json payload = ordered_json::object();
@@ -148,7 +141,7 @@ QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json dat
   if (data.is_object()) {
     for (auto it = data.begin(); it != data.end(); ++it) payload[it.key()] = it.value();
   }
-  std::shared_ptr<const CallableFunctionClient> client = CallableFunctionClient::shared();
+  std::shared_ptr<const CallableFunctionClient> client = functions.client();
   try {
     QCoro::Task<ordered_json> call = client->call(function, std::move(payload), std::chrono::milliseconds(limitMs));
     // The client's own limit runs on the wall clock; this one on the app's clock.
@@ -167,23 +160,27 @@ QCoro::Task<ordered_json> callSupportFunction(QString function, ordered_json dat
   }
 }
 
-QCoro::Task<ordered_json> SupportChatService::callFunction(QString function, ordered_json data) {
-  return callSupportFunction(std::move(function), std::move(data), kCallLimitMs, kNoConnection);
+QCoro::Task<ordered_json> SupportChatService::callFunction(QString function, ordered_json data) const {
+  return callSupportFunction(cloud_.functions, std::move(function), std::move(data), kCallLimitMs, kNoConnection);
 }
 
-QCoro::Task<void> SupportChatService::sendAction(QString chatId, QString action, ordered_json extra) {
+namespace {
+QCoro::Task<void> withoutResult(QCoro::Task<ordered_json> call) { co_await std::move(call); }
+}  // namespace
+
+QCoro::Task<void> SupportChatService::sendAction(QString chatId, QString action, ordered_json extra) const {
   ordered_json data = ordered_json::object();
   data["requestId"] = chatId.toStdString();
   data["action"] = action.toStdString();
   if (extra.is_object()) {
     for (auto it = extra.begin(); it != extra.end(); ++it) data[it.key()] = it.value();
   }
-  QCoro::Task<ordered_json> call = callFunction(QStringLiteral("supportChatClient"), std::move(data));
-  co_await std::move(call);
+  return withoutResult(callFunction(QStringLiteral("supportChatClient"), std::move(data)));
 }
 
-QCoro::Task<QString> SupportChatService::start(QString name, QString problem) {
-  QCoro::Task<AppVersionInfo> reading = AppVersionService::current();
+namespace {
+QCoro::Task<QString> startChat(SupportChatService chats, KeptAppVersion kept, QString name, QString problem) {
+  QCoro::Task<AppVersionInfo> reading = AppVersionService::current(kept);
   const AppVersionInfo version = co_await std::move(reading);
   ordered_json data = ordered_json::object();
   data["name"] = name.trimmed().toStdString();
@@ -191,77 +188,84 @@ QCoro::Task<QString> SupportChatService::start(QString name, QString problem) {
   data["platform"] =
       version.platform.isEmpty() ? std::string(AppVersionService::kPlatform) : version.platform.toStdString();
   data["appVersion"] = version.appVersion.toStdString();
-  QCoro::Task<ordered_json> call = callFunction(QStringLiteral("startSupportChat"), std::move(data));
+  QCoro::Task<ordered_json> call = chats.callFunction(QStringLiteral("startSupportChat"), std::move(data));
   const ordered_json result = co_await std::move(call);
   auto found = result.find("requestId");
   const QString id = found != result.end() ? chatJsonText(*found) : QString();
-  if (id.isEmpty()) throw SupportException(kNoRequestId);
+  if (id.isEmpty()) throw SupportException(SupportChatService::kNoRequestId);
   LocalLogService::log(QStringLiteral("💬 [Chat soporte] Conversación iniciada (") + id + QLatin1Char(')'));
   co_return id;
 }
+}  // namespace
 
-QCoro::Task<void> SupportChatService::send(QString chatId, QString text) {
+QCoro::Task<QString> SupportChatService::start(QString name, QString problem) const {
+  return startChat(*this, version_, std::move(name), std::move(problem));
+}
+
+QCoro::Task<void> SupportChatService::send(QString chatId, QString text) const {
   return sendAction(std::move(chatId), QStringLiteral("send"), ordered_json{{"text", text.trimmed().toStdString()}});
 }
-QCoro::Task<void> SupportChatService::typing(QString chatId) {
+QCoro::Task<void> SupportChatService::typing(QString chatId) const {
   return sendAction(std::move(chatId), QStringLiteral("typing"), ordered_json::object());
 }
-QCoro::Task<void> SupportChatService::markRead(QString chatId) {
+QCoro::Task<void> SupportChatService::markRead(QString chatId) const {
   return sendAction(std::move(chatId), QStringLiteral("read"), ordered_json::object());
 }
-QCoro::Task<void> SupportChatService::close(QString chatId) {
+QCoro::Task<void> SupportChatService::close(QString chatId) const {
   return sendAction(std::move(chatId), QStringLiteral("close"), ordered_json::object());
 }
-QCoro::Task<void> SupportChatService::expire(QString chatId) {
+QCoro::Task<void> SupportChatService::expire(QString chatId) const {
   return sendAction(std::move(chatId), QStringLiteral("expire"), ordered_json::object());
 }
-QCoro::Task<void> SupportChatService::acceptRemote(QString chatId) {
+QCoro::Task<void> SupportChatService::acceptRemote(QString chatId) const {
   return sendAction(std::move(chatId), QStringLiteral("remote_accept"), ordered_json::object());
 }
-QCoro::Task<void> SupportChatService::rejectRemote(QString chatId) {
+QCoro::Task<void> SupportChatService::rejectRemote(QString chatId) const {
   return sendAction(std::move(chatId), QStringLiteral("remote_reject"), ordered_json::object());
 }
-QCoro::Task<void> SupportChatService::leaveContact(QString chatId, QString contact) {
+QCoro::Task<void> SupportChatService::leaveContact(QString chatId, QString contact) const {
   return sendAction(std::move(chatId), QStringLiteral("contact"), ordered_json{{"contact", contact.toStdString()}});
 }
-QCoro::Task<void> SupportChatService::rate(QString chatId, int rating) {
+QCoro::Task<void> SupportChatService::rate(QString chatId, int rating) const {
   return sendAction(std::move(chatId), QStringLiteral("rate"), ordered_json{{"rating", rating}, {"comment", ""}});
 }
 
 // ---- streams and queries ----------------------------------------------------------
 
-std::shared_ptr<SupportChatStream> SupportChatService::watchChat(QString chatId) {
-  return std::make_shared<SupportChatStream>(std::move(chatId));
+std::shared_ptr<SupportChatStream> SupportChatService::watchChat(QString chatId) const {
+  return std::make_shared<SupportChatStream>(cloud_.store, std::move(chatId));
 }
 
-std::shared_ptr<SupportMessagesStream> SupportChatService::watchMessages(QString chatId) {
+std::shared_ptr<SupportMessagesStream> SupportChatService::watchMessages(QString chatId) const {
   auto pass = std::make_shared<MessagesPass>();
   pass->collection = chatPath(chatId) + QStringLiteral("/messages");
-  return std::make_shared<SupportMessagesStream>(
-      [pass]() { return pollMessages(pass); }, std::chrono::milliseconds(kPollMs), FirestoreRestClient::timeSource(),
-      [pass](const std::vector<SupportChatMessage>&) { return std::exchange(pass->changed, false); });
+  return std::make_shared<SupportMessagesStream>([store = cloud_.store, pass]() { return pollMessages(store, pass); },
+                                                 std::chrono::milliseconds(kPollMs), cloud_.store.timeSource(),
+                                                 [pass](const std::vector<SupportChatMessage>&) {
+                                                   return std::exchange(pass->changed, false);
+                                                 });
 }
 
-QCoro::Task<std::optional<SupportChat>> SupportChatService::findOpen() {
-  const std::optional<QString> uid = FirestoreRestClient::auth().uid();
+namespace {
+
+QCoro::Task<std::optional<SupportChat>> findOpenChat(FirestoreRestClient store) {
+  const std::optional<QString> uid = store.auth().uid();
   if (!uid) co_return std::nullopt;
-  auto query = FirestoreRestClient::query(chatsCollection(),
-                                          {RestFilter{QStringLiteral("deviceUid"), QStringLiteral("EQUAL"), *uid},
-                                           RestFilter{QStringLiteral("status"), QStringLiteral("IN"),
-                                                      CloudList{"waiting", "active"}}},
-                                          std::nullopt, false, 1);
+  auto query = store.query(chatsCollection(),
+                           {RestFilter{QStringLiteral("deviceUid"), QStringLiteral("EQUAL"), *uid},
+                            RestFilter{QStringLiteral("status"), QStringLiteral("IN"), CloudList{"waiting", "active"}}},
+                           std::nullopt, false, 1);
   const std::vector<RestDoc> docs = co_await std::move(query);
   if (docs.empty()) co_return std::nullopt;
   co_return SupportChat::fromData(docs.front().id, docs.front().fields);
 }
 
-QCoro::Task<std::vector<SupportChat>> SupportChatService::myChats() {
-  const std::optional<QString> uid = FirestoreRestClient::auth().uid();
+QCoro::Task<std::vector<SupportChat>> chatsOf(FirestoreRestClient store) {
+  const std::optional<QString> uid = store.auth().uid();
   if (!uid) co_return std::vector<SupportChat>{};
   // Ordered by the store too, so the 100 that come back are the newest ones.
-  auto query = FirestoreRestClient::query(chatsCollection(),
-                                          {RestFilter{QStringLiteral("deviceUid"), QStringLiteral("EQUAL"), *uid}},
-                                          QStringLiteral("createdAt"), true, kMyChatsLimit);
+  auto query = store.query(chatsCollection(), {RestFilter{QStringLiteral("deviceUid"), QStringLiteral("EQUAL"), *uid}},
+                           QStringLiteral("createdAt"), true, SupportChatService::kMyChatsLimit);
   const std::vector<RestDoc> docs = co_await std::move(query);
   std::vector<SupportChat> chats;
   chats.reserve(docs.size());
@@ -272,6 +276,12 @@ QCoro::Task<std::vector<SupportChat>> SupportChatService::myChats() {
   });
   co_return chats;
 }
+
+}  // namespace
+
+QCoro::Task<std::optional<SupportChat>> SupportChatService::findOpen() const { return findOpenChat(cloud_.store); }
+
+QCoro::Task<std::vector<SupportChat>> SupportChatService::myChats() const { return chatsOf(cloud_.store); }
 
 // ---- pending closes ------------------------------------------------------------------
 
@@ -297,21 +307,25 @@ QCoro::Task<void> SupportChatService::setPendingCloses(QStringList ids) {
   }
 }
 
-QCoro::Task<bool> SupportChatService::closeOrQueue(QString chatId) {
+namespace {
+
+// Every read-modify-write of the pending-close queue runs under `queueLock`, so
+// a retry and a new queued id cannot overwrite each other.
+QCoro::Task<bool> closeOrQueueOn(SupportChatService chats, std::shared_ptr<AsyncLock> queueLock, QString chatId) {
   try {
-    QCoro::Task<void> closing = closeWithin(chatId);
+    QCoro::Task<void> closing = closeWithin(chats, chatId);
     co_await std::move(closing);
     co_return true;
   } catch (...) {
   }
   {
-    co_await queueLock().acquire();
-    AsyncLock::Guard guard(queueLock());
-    QCoro::Task<QStringList> reading = pendingCloses();
+    co_await queueLock->acquire();
+    AsyncLock::Guard guard(*queueLock);
+    QCoro::Task<QStringList> reading = SupportChatService::pendingCloses();
     QStringList ids = co_await std::move(reading);
     if (!ids.contains(chatId)) {
       ids.append(chatId);
-      QCoro::Task<void> writing = setPendingCloses(ids);
+      QCoro::Task<void> writing = SupportChatService::setPendingCloses(ids);
       co_await std::move(writing);
     }
   }
@@ -319,20 +333,19 @@ QCoro::Task<bool> SupportChatService::closeOrQueue(QString chatId) {
   co_return false;
 }
 
-QCoro::Task<void> SupportChatService::retryPendingCloses() {
-  noteServiceCall(QStringLiteral("SupportChatService::retryPendingCloses"));
+QCoro::Task<void> retryPendingClosesOn(SupportChatService chats, std::shared_ptr<AsyncLock> queueLock) {
   QStringList queued;
   {
-    co_await queueLock().acquire();
-    AsyncLock::Guard guard(queueLock());
-    QCoro::Task<QStringList> reading = pendingCloses();
+    co_await queueLock->acquire();
+    AsyncLock::Guard guard(*queueLock);
+    QCoro::Task<QStringList> reading = SupportChatService::pendingCloses();
     queued = co_await std::move(reading);
   }
   if (queued.isEmpty()) co_return;
   QStringList settled;  // delivered, or refused by the service
   for (const QString& id : queued) {
     try {
-      QCoro::Task<void> closing = closeWithin(id);
+      QCoro::Task<void> closing = closeWithin(chats, id);
       co_await std::move(closing);
       settled.append(id);
     } catch (const SupportException& error) {
@@ -340,11 +353,22 @@ QCoro::Task<void> SupportChatService::retryPendingCloses() {
     } catch (...) {
     }
   }
-  co_await queueLock().acquire();
-  AsyncLock::Guard guard(queueLock());
-  QCoro::Task<QStringList> reading = pendingCloses();
+  co_await queueLock->acquire();
+  AsyncLock::Guard guard(*queueLock);
+  QCoro::Task<QStringList> reading = SupportChatService::pendingCloses();
   QStringList fresh = co_await std::move(reading);
   for (const QString& id : settled) fresh.removeAll(id);
-  QCoro::Task<void> writing = setPendingCloses(fresh);
+  QCoro::Task<void> writing = SupportChatService::setPendingCloses(fresh);
   co_await std::move(writing);
+}
+
+}  // namespace
+
+QCoro::Task<bool> SupportChatService::closeOrQueue(QString chatId) const {
+  return closeOrQueueOn(*this, queueLock_, std::move(chatId));
+}
+
+QCoro::Task<void> SupportChatService::retryPendingCloses() const {
+  noteServiceCall(QStringLiteral("SupportChatService::retryPendingCloses"));
+  return retryPendingClosesOn(*this, queueLock_);
 }

@@ -43,8 +43,8 @@ int skipCount(const QVariantMap& values, const QString& version) {
 }
 
 // Reads what find offers from the manifest; none when nothing newer is published.
-QCoro::Task<std::optional<AvailableUpdate>> lookUp(QString rootsPath) {
-  const AppVersionInfo running = co_await AppVersionService::current();
+QCoro::Task<std::optional<AvailableUpdate>> lookUp(KeptAppVersion kept, QString rootsPath) {
+  const AppVersionInfo running = co_await AppVersionService::current(kept);
   const QString host = co_await update_manifest::updateHost();
   const QUrl url = update_manifest::manifestUrl(host, TimeSource::current().nowMsSinceEpoch());
   QCoro::Task<HttpResponseData> reading = VerifiedDownload::get(url, AppUpdateService::kManifestLimitMs, rootsPath);
@@ -83,10 +83,10 @@ bool AppUpdateService::startDetached(const QString& program, const QStringList& 
   return QProcess::startDetached(program, arguments);
 }
 
-QCoro::Task<std::optional<AvailableUpdate>> AppUpdateService::find(QString rootsPath) {
+QCoro::Task<std::optional<AvailableUpdate>> AppUpdateService::find(KeptAppVersion kept, QString rootsPath) {
   std::optional<AvailableUpdate> found;
   try {
-    QCoro::Task<std::optional<AvailableUpdate>> task = lookUp(std::move(rootsPath));
+    QCoro::Task<std::optional<AvailableUpdate>> task = lookUp(std::move(kept), std::move(rootsPath));
     found = co_await std::move(task);
   } catch (...) {
     LocalLogService::log(kCheckFailed, currentExceptionText());

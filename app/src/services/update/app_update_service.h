@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "services/update/verified_download.h"
+#include "services/update/app_version_service.h"
 
 // How an update is installed.
 enum class UpdateChannel {
@@ -69,7 +70,9 @@ public:
   // The newer version published for this installation, or none. Never throws:
   // failures are logged once and count as no update. `rootsPath`: the extra
   // roots of the download's TLS retry.
-  static QCoro::Task<std::optional<AvailableUpdate>> find(QString rootsPath = VerifiedDownload::bundledRootsPath());
+  // The running version is read through `kept` (a fresh one reads it anew).
+  static QCoro::Task<std::optional<AvailableUpdate>> find(KeptAppVersion kept = {},
+                                                          QString rootsPath = VerifiedDownload::bundledRootsPath());
 
   // The postponement record. Preference failures are logged; they read as
   // nothing recorded.

@@ -20,25 +20,6 @@
 
 namespace {
 
-// Process-wide on purpose: what is kept is the running program's version as
-// the host's messenger reports it, and the messenger is the process's
-// (Platform); every provider container of the process runs the same program.
-QMutex& keptMutex() {
-  static QMutex mutex;
-  return mutex;
-}
-
-// The version as read from the host, with the messenger generation it was read through.
-struct KeptVersion {
-  quint64 generation = 0;
-  AppVersionInfo info;
-};
-
-std::optional<KeptVersion>& kept() {
-  static std::optional<KeptVersion> version;
-  return version;
-}
-
 
 int versionPart(const QStringList& parts, int index) {
   if (index >= parts.size()) return 0;
@@ -91,13 +72,22 @@ ReleaseNote ReleaseNote::fromJson(const nlohmann::json& object) {
   return note;
 }
 
-QCoro::Task<AppVersionInfo> AppVersionService::current() {
+// The version as read from the host, with the messenger generation it was read through.
+struct KeptAppVersion::State {
+  QMutex mutex;
+  quint64 generation = 0;
+  std::optional<AppVersionInfo> info;
+};
+
+KeptAppVersion::KeptAppVersion() : state_(std::make_shared<State>()) {}
+
+QCoro::Task<AppVersionInfo> AppVersionService::current(KeptAppVersion kept) {
   const quint64 generation = Platform::messengerGeneration();
   std::optional<AppVersionInfo> known;
   {
-    QMutexLocker lock(&keptMutex());
+    QMutexLocker lock(&kept.state().mutex);
     // A copy: co_return moves from what it is given.
-    if (kept() && kept()->generation == generation) known = kept()->info;
+    if (kept.state().info && kept.state().generation == generation) known = kept.state().info;
   }
   if (known) co_return *known;
   QString version;
@@ -113,8 +103,9 @@ QCoro::Task<AppVersionInfo> AppVersionService::current() {
   AppVersionInfo info{version.isEmpty() ? QStringLiteral("—") : version, build, InstallSourceService::detect(),
                       QString::fromLatin1(kPlatform)};
   {
-    QMutexLocker lock(&keptMutex());
-    kept() = KeptVersion{generation, info};
+    QMutexLocker lock(&kept.state().mutex);
+    kept.state().generation = generation;
+    kept.state().info = info;
   }
   co_return info;
 }
@@ -135,8 +126,9 @@ QString AppVersionService::reportKey(const QString& installationId, const AppVer
          info.platform;
 }
 
-QCoro::Task<void> AppVersionService::reportToServer(QString installationId) {
-  const AppVersionInfo info = co_await current();
+QCoro::Task<void> AppVersionService::reportToServer(CallableFunctions functions, KeptAppVersion kept,
+                                                    QString installationId) {
+  const AppVersionInfo info = co_await current(kept);
   if (info.appVersion == QStringLiteral("—")) co_return;
   const QString key = reportKey(installationId, info);
   std::exception_ptr failure;
@@ -149,7 +141,7 @@ QCoro::Task<void> AppVersionService::reportToServer(QString installationId) {
     data["appBuild"] = info.appBuild.toStdString();
     data["installSource"] = info.installSource.toStdString();
     data["platform"] = info.platform.toStdString();
-    const auto client = CallableFunctionClient::shared();
+    const auto client = functions.client();
     const nlohmann::ordered_json result = co_await client->call(QStringLiteral("reportAppInfo"), std::move(data));
     const auto ok = result.find("ok");
     if (ok != result.end() && ok->is_boolean() && ok->get<bool>())
@@ -162,10 +154,10 @@ QCoro::Task<void> AppVersionService::reportToServer(QString installationId) {
                          exceptionText(failure));
 }
 
-QCoro::Task<std::optional<LatestRelease>> AppVersionService::latestPublished() {
+QCoro::Task<std::optional<LatestRelease>> AppVersionService::latestPublished(KeptAppVersion kept) {
   std::optional<LatestRelease> latest;
   try {
-    const AppVersionInfo info = co_await current();
+    const AppVersionInfo info = co_await current(kept);
     const QString host = co_await update_manifest::updateHost();
     const QUrl url = update_manifest::manifestUrl(host, TimeSource::current().nowMsSinceEpoch());
     QCoro::Task<HttpResponseData> reading = VerifiedDownload::get(url, kLatestReleaseLimitMs);

@@ -2,12 +2,28 @@
 // Which version of the program runs, how versions compare, the once-per-key
 // version report to the cloud, and the release notes bundled as an asset.
 
+#include "services/cloud/callable_function_client.h"
 #include "services/update/app_version_info.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
+
+// The running program's version once read from the host, kept for as long as
+// the host's messenger is the same one. One per app root (keptAppVersionProvider;
+// the start-up's own until its container takes it over); copies share what
+// was read.
+class KeptAppVersion {
+public:
+  KeptAppVersion();
+  struct State;
+  State& state() const { return *state_; }
+
+private:
+  std::shared_ptr<State> state_;
+};
 
 class AppVersionService {
 public:
@@ -22,19 +38,18 @@ public:
 #endif
   static constexpr qint64 kLatestReleaseLimitMs = 8000;
 
-  // Computed on the first call and kept for the process (for as long as the
-  // host's messenger is the same one). Never throws. Kept process-wide, not per
-  // provider container: it mirrors the program that runs and the process's
-  // one messenger, which every container of the process shares.
-  static QCoro::Task<AppVersionInfo> current();
+  // Computed on the first call and kept in `kept` (for as long as the host's
+  // messenger is the same one). Never throws.
+  static QCoro::Task<AppVersionInfo> current(KeptAppVersion kept);
   // Negative when `a` is older, 0 when equal, positive when newer; only the
   // first three numeric parts count.
   static int compare(const QString& a, const QString& b);
   // Reports this installation once per distinct key. Never throws.
-  static QCoro::Task<void> reportToServer(QString installationId);
+  static QCoro::Task<void> reportToServer(CallableFunctions functions, KeptAppVersion kept, QString installationId);
   // The newest release published for this platform, read anew from the
   // update manifest. Never throws: failures are logged and answer none.
-  static QCoro::Task<std::optional<LatestRelease>> latestPublished();
+  // The running version is read through `kept` (a fresh one reads it anew).
+  static QCoro::Task<std::optional<LatestRelease>> latestPublished(KeptAppVersion kept = {});
   // The entries of "assets/release_notes.json" in order; empty on any failure.
   static QList<ReleaseNote> bundledReleaseNotes();
 

@@ -4,6 +4,7 @@
 #include "base/platform/preferences.h"
 #include "base/time/time_source.h"
 #include "services/log/local_log_service.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "state/settings/general_settings_provider.h"
 
 #include <QPointer>
@@ -42,8 +43,8 @@ QCoro::Task<void> record(QString businessId, QString deviceId, QString estado) {
   co_await std::move(writing);
 }
 
-QCoro::Task<bool> answer(QString businessId, QString deviceId, QString estado) {
-  QCoro::Task<bool> storing = MobileDeviceAccessService::setStatus(businessId, deviceId, estado);
+QCoro::Task<bool> answer(FirestoreRestClient store, QString businessId, QString deviceId, QString estado) {
+  QCoro::Task<bool> storing = MobileDeviceAccessService::setStatus(std::move(store), businessId, deviceId, estado);
   const bool stored = co_await std::move(storing);
   if (stored) {
     QCoro::Task<void> recording = record(businessId, deviceId, estado);
@@ -57,16 +58,22 @@ QCoro::Task<bool> answer(QString businessId, QString deviceId, QString estado) {
 const QString DeviceRequestController::kWatchFailed =
     QStringLiteral("⚠️ No se pudieron leer las solicitudes de celulares");
 
-DeviceRequestController::Cloud DeviceRequestController::Cloud::service() {
+DeviceRequestController::Cloud DeviceRequestController::Cloud::service(FirestoreRestClient store) {
   Cloud c;
-  c.watchPending = [](QString id) { return MobileDeviceAccessService::watchPending(id); };
-  c.setStatus = [](QString b, QString d, QString e) { return MobileDeviceAccessService::setStatus(b, d, e); };
-  c.enableApproval = [](QString id) { return MobileDeviceAccessService::enableApproval(id); };
+  c.watchPending = [store](QString id) { return MobileDeviceAccessService::watchPending(store, id); };
+  c.setStatus = [store](QString b, QString d, QString e) {
+    return MobileDeviceAccessService::setStatus(store, b, d, e);
+  };
+  c.enableApproval = [store](QString id) { return MobileDeviceAccessService::enableApproval(store, id); };
   return c;
 }
 
-DeviceRequestController::DeviceRequestController(Ref ref, Prompter prompter, Cloud cloud, QObject* parent)
-    : QObject(parent), ref_(ref), prompter_(std::move(prompter)), cloud_(std::move(cloud)) {
+DeviceRequestController::DeviceRequestController(Ref ref, Prompter prompter, std::optional<Cloud> cloud,
+                                                 QObject* parent)
+    : QObject(parent),
+      ref_(ref),
+      prompter_(std::move(prompter)),
+      cloud_(cloud ? std::move(*cloud) : Cloud::service(ref.read(cloudClientsProvider).store)) {
   settings_ = ref_.listen<GeneralSettingsNotifier>(
       generalSettingsProvider, [this](GeneralSettingsNotifier& n) { watch(mobileBusinessId(n.record())); }, true);
 }

@@ -34,7 +34,7 @@ QCoro::Task<QStringList> load(QString businessId);
 // A stored "aprobado" adds the phone; "rechazado" or "revocado" removes it.
 QCoro::Task<void> record(QString businessId, QString deviceId, QString estado);
 // setStatus through the device service, then `record` when it was stored.
-QCoro::Task<bool> answer(QString businessId, QString deviceId, QString estado);
+QCoro::Task<bool> answer(FirestoreRestClient store, QString businessId, QString deviceId, QString estado);
 }  // namespace device_approvals
 
 class DeviceRequestController : public QObject {
@@ -55,10 +55,13 @@ public:
     std::function<std::shared_ptr<MobileDeviceStream>(QString)> watchPending;
     std::function<QCoro::Task<bool>(QString, QString, QString)> setStatus;
     std::function<QCoro::Task<void>(QString)> enableApproval;
-    static Cloud service();
+    // The device service over `store`.
+    static Cloud service(FirestoreRestClient store);
   };
 
-  DeviceRequestController(Ref ref, Prompter prompter, Cloud cloud = Cloud::service(), QObject* parent = nullptr);
+  // Without `cloud`, the device service over the container's document store.
+  DeviceRequestController(Ref ref, Prompter prompter, std::optional<Cloud> cloud = std::nullopt,
+                          QObject* parent = nullptr);
   ~DeviceRequestController() override;
 
   // Schedules a look for a phone to ask about, after the current frame.

@@ -1,4 +1,5 @@
 #include "state/payroll/payroll_report_service.h"
+#include "state/cloud/cloud_sync_providers.h"
 
 #include "base/config/not_configured_error.h"
 
@@ -173,7 +174,8 @@ QCoro::Task<std::optional<QString>> PayrollReportService::sendEmail(PayrollRepor
     } else {
       auto writing = writePdf(data, isReprint, rebuilt);
       const QString path = co_await std::move(writing);
-      auto sending = EmailService::sendPayrollEmail(path, data.businessName, int(data.periodId), recipient);
+      auto sending = EmailService::sendPayrollEmail(ref_.read(cloudClientsProvider).functions, path, data.businessName,
+                                                    int(data.periodId), recipient);
       co_await std::move(sending);
     }
   } catch (const CallableFunctionException& e) {

@@ -1,4 +1,5 @@
 #include "state/register/fiscal_closure_service.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "base/io/file_bytes.h"
 
 #include "base/async/detach.h"
@@ -149,6 +150,7 @@ struct FiscalClosureService::Closed {
   QString recipient;
   std::optional<ClosingPreviewModel> settings;  // none when it could not be read
   AppDatabase* db = nullptr;
+  CallableFunctions functions;  // the container's, for the e-mail
 };
 
 QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint64 closingId, Ref ref,
@@ -184,7 +186,8 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint6
                     g.shiftsEnabled,
                     g.recipient,
                     std::nullopt,
-                    &ref.read(appDatabaseProvider)};
+                    &ref.read(appDatabaseProvider),
+                    ref.read(cloudClientsProvider).functions};
   } catch (...) {
     Console::print(QStringLiteral("❌ Error en saveFiscalClosureDetails: ") + currentExceptionText());
     throw;
@@ -342,8 +345,8 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::emailReport(Closed closed, Clo
     outcome.emailPdfPath = path;
     const QString sender =
         closed.settings->businessName.isEmpty() ? QStringLiteral("Tallora POS") : closed.settings->businessName;
-    detach(EmailService::sendEmailWithAttachment(path, int(closed.closingId), sender, closed.recipient,
-                                                 outcome.figures.balanceStatus),
+    detach(EmailService::sendEmailWithAttachment(closed.functions, path, int(closed.closingId), sender,
+                                                 closed.recipient, outcome.figures.balanceStatus),
            QStringLiteral("EmailService::sendEmailWithAttachment"));
   } catch (...) {
     const QString error = currentExceptionText();

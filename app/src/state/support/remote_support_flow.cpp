@@ -1,4 +1,6 @@
 #include "state/support/remote_support_flow.h"
+#include "state/update/app_version_providers.h"
+#include "state/cloud/cloud_sync_providers.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -126,7 +128,9 @@ QCoro::Task<void> RemoteSupportFlow::send(QString typedId) {
   sentId_ = id;
   setStage(RemoteStage::sending);
   try {
-    QCoro::Task<RemoteSupportRequest> sending = RemoteSupportService::sendRequest(chatId_, QString(), QString(), id);
+    QCoro::Task<RemoteSupportRequest> sending =
+        RemoteSupportService::sendRequest(ref_.read(cloudClientsProvider).functions, ref_.read(keptAppVersionProvider),
+                                          chatId_, QString(), QString(), id);
     const RemoteSupportRequest request = co_await std::move(sending);
     if (!self || closed_) co_return;
     requestId_ = request.id;
@@ -149,7 +153,8 @@ QCoro::Task<void> RemoteSupportFlow::send(QString typedId) {
 QCoro::Task<void> RemoteSupportFlow::poll() {
   if (!requestId_ || closed_ || stage_ != RemoteStage::waiting) co_return;
   QPointer<RemoteSupportFlow> self(this);
-  QCoro::Task<std::optional<RemoteSupportStatus>> asking = RemoteSupportService::getStatus(*requestId_);
+  QCoro::Task<std::optional<RemoteSupportStatus>> asking =
+      RemoteSupportService::getStatus(ref_.read(cloudClientsProvider).functions, *requestId_);
   const std::optional<RemoteSupportStatus> status = co_await std::move(asking);
   if (!self || closed_ || stage_ != RemoteStage::waiting) co_return;
   if (status && status->hasContact) hasContact_ = true;
@@ -177,7 +182,8 @@ QCoro::Task<void> RemoteSupportFlow::saveFollowUpContact(QString contact) {
   savingError_.reset();
   emit changed();
   try {
-    QCoro::Task<void> saving = RemoteSupportService::updateContact(*requestId_, trimmed);
+    QCoro::Task<void> saving =
+        RemoteSupportService::updateContact(ref_.read(cloudClientsProvider).functions, *requestId_, trimmed);
     co_await std::move(saving);
     if (self) self->contactSaved_ = true;
   } catch (const SupportException& error) {

@@ -1,10 +1,12 @@
 #include "state/support/support_chat_provider.h"
+#include "state/update/app_version_providers.h"
 
 #include <QPointer>
 
 #include "base/async/detach.h"
 #include "base/state/provider_container.h"
 #include "services/support/support_chat_service.h"
+#include "state/cloud/cloud_sync_providers.h"
 
 SupportChatUiState SupportChatUiState::copyWith(const Changes& c) const {
   SupportChatUiState s = *this;
@@ -26,8 +28,8 @@ SupportChatUiState SupportChatUiState::copyWith(const Changes& c) const {
 
 const Provider<AlertSound> alertSoundProvider("alertSoundProvider", [](Ref&) { return AlertSound{}; });
 
-SupportChatController::SupportChatController(AlertSound sound)
-    : Notifier(SupportChatUiState{}), sound_(std::move(sound)) {}
+SupportChatController::SupportChatController(AlertSound sound, SupportChatService chats)
+    : Notifier(SupportChatUiState{}), sound_(std::move(sound)), chats_(std::move(chats)) {}
 
 SupportChatController::~SupportChatController() { dispose(); }
 
@@ -53,13 +55,13 @@ QCoro::Task<void> quietly(QCoro::Task<void> action) {
   }
 }
 
-QCoro::Task<void> firstSearch(QPointer<SupportChatController> self) {
+QCoro::Task<void> firstSearch(QPointer<SupportChatController> self, SupportChatService chats) {
   std::optional<SupportChat> found;
   QStringList queued;
   try {
-    QCoro::Task<void> retry = SupportChatService::retryPendingCloses();
+    QCoro::Task<void> retry = chats.retryPendingCloses();
     co_await std::move(retry);
-    QCoro::Task<std::optional<SupportChat>> finding = SupportChatService::findOpen();
+    QCoro::Task<std::optional<SupportChat>> finding = chats.findOpen();
     found = co_await std::move(finding);
     QCoro::Task<QStringList> reading = SupportChatService::pendingCloses();
     queued = co_await std::move(reading);
@@ -77,7 +79,7 @@ QCoro::Task<void> SupportChatController::open() {
   if (!state().chatId && !firstOpenDone_) {
     firstOpenDone_ = true;
     change({.loading = true});
-    QCoro::Task<void> search = firstSearch(self);
+    QCoro::Task<void> search = firstSearch(self, chats_);
     co_await std::move(search);
     if (!self) co_return;
     change({.loading = false});
@@ -88,7 +90,7 @@ QCoro::Task<void> SupportChatController::open() {
 void SupportChatController::attach(QString chatId) {
   cancelFollowing();
   change({.view = ChatView::current, .chatId = chatId});
-  subscription_ = SupportChatService::watchChat(chatId);
+  subscription_ = chats_.watchChat(chatId);
   QPointer<SupportChatController> self(this);
   subscription_->listen(this, [self](const std::optional<SupportChat>& chat) {
     if (self) self->onChat(chat);
@@ -124,8 +126,8 @@ void SupportChatController::onChat(const std::optional<SupportChat>& next) {
     TimeSource& clock = TimeSource::current();
     const qint64 due = next->expiresAt->toMSecsSinceEpoch() + kExpireGraceMs - clock.nowMsSinceEpoch();
     const QString id = next->id;
-    expiryTimer_ = clock.singleShot(std::max<qint64>(0, due), this, [id] {
-      detach(quietly(SupportChatService::expire(id)), QStringLiteral("SupportChatService::expire"));
+    expiryTimer_ = clock.singleShot(std::max<qint64>(0, due), this, [chats = chats_, id] {
+      detach(quietly(chats.expire(id)), QStringLiteral("SupportChatService::expire"));
     });
   }
 }
@@ -136,7 +138,7 @@ QCoro::Task<void> SupportChatController::markReadIfNeeded() {
   markingRead_ = true;
   QPointer<SupportChatController> self(this);
   try {
-    QCoro::Task<void> marking = SupportChatService::markRead(s.chat->id);
+    QCoro::Task<void> marking = chats_.markRead(s.chat->id);
     co_await std::move(marking);
   } catch (...) {
   }
@@ -181,7 +183,7 @@ QCoro::Task<void> SupportChatController::endConversation() {
   const std::optional<SupportChat> chat = state().chat;
   if (!id) co_return;
   QPointer<SupportChatController> self(this);
-  QCoro::Task<bool> closing = SupportChatService::closeOrQueue(*id);
+  QCoro::Task<bool> closing = chats_.closeOrQueue(*id);
   const bool delivered = co_await std::move(closing);
   if (!self || self->state().chatId != id) co_return;
   if (!delivered || !chat) {
@@ -198,13 +200,13 @@ void SupportChatController::notifyTyping() {
   const qint64 now = TimeSource::current().monotonicMs();
   if (lastTypingNoticeMs_ && now - *lastTypingNoticeMs_ < kTypingNoticeMs) return;
   lastTypingNoticeMs_ = now;
-  detach(quietly(SupportChatService::typing(*s.chatId)), QStringLiteral("SupportChatService::typing"));
+  detach(quietly(chats_.typing(*s.chatId)), QStringLiteral("SupportChatService::typing"));
 }
 
 // ---- document and message holders ----------------------------------------------
 
-SupportChatDocNotifier::SupportChatDocNotifier(QString chatId)
-    : Notifier(AsyncValue<std::optional<SupportChat>>::loading()), stream_(SupportChatService::watchChat(chatId)) {
+SupportChatDocNotifier::SupportChatDocNotifier(const SupportChatService& chats, QString chatId)
+    : Notifier(AsyncValue<std::optional<SupportChat>>::loading()), stream_(chats.watchChat(chatId)) {
   QPointer<SupportChatDocNotifier> self(this);
   stream_->listen(
       this,
@@ -217,9 +219,8 @@ SupportChatDocNotifier::SupportChatDocNotifier(QString chatId)
 }
 SupportChatDocNotifier::~SupportChatDocNotifier() { stream_->cancel(); }
 
-SupportChatMessagesNotifier::SupportChatMessagesNotifier(QString chatId)
-    : Notifier(AsyncValue<std::vector<SupportChatMessage>>::loading()),
-      stream_(SupportChatService::watchMessages(chatId)) {
+SupportChatMessagesNotifier::SupportChatMessagesNotifier(const SupportChatService& chats, QString chatId)
+    : Notifier(AsyncValue<std::vector<SupportChatMessage>>::loading()), stream_(chats.watchMessages(chatId)) {
   QPointer<SupportChatMessagesNotifier> self(this);
   stream_->listen(this, [self](const std::vector<SupportChatMessage>& list) {
     if (self) self->setState(AsyncValue<std::vector<SupportChatMessage>>::data(list));
@@ -232,13 +233,19 @@ SupportChatMessagesNotifier::~SupportChatMessagesNotifier() {
   if (stream_) stream_->cancel();
 }
 
+const Provider<SupportChatService> supportChatServiceProvider("supportChatServiceProvider", [](Ref& ref) {
+  return SupportChatService(ref.read(cloudClientsProvider), ref.read(keptAppVersionProvider));
+});
 const Provider<SupportChatController> supportChatProvider("supportChatProvider", [](Ref& ref) {
-  return std::make_unique<SupportChatController>(ref.read(alertSoundProvider));
+  return std::make_unique<SupportChatController>(ref.read(alertSoundProvider), ref.read(supportChatServiceProvider));
 });
 const AutoDisposeProviderFamily<SupportChatDocNotifier, QString> supportChatDocProvider(
-    "supportChatDocProvider", [](Ref&, const QString& id) { return std::make_unique<SupportChatDocNotifier>(id); });
+    "supportChatDocProvider", [](Ref& ref, const QString& id) {
+      return std::make_unique<SupportChatDocNotifier>(ref.read(supportChatServiceProvider), id);
+    });
 const AutoDisposeProviderFamily<SupportChatMessagesNotifier, QString> supportChatMessagesProvider(
-    "supportChatMessagesProvider",
-    [](Ref&, const QString& id) { return std::make_unique<SupportChatMessagesNotifier>(id); });
+    "supportChatMessagesProvider", [](Ref& ref, const QString& id) {
+      return std::make_unique<SupportChatMessagesNotifier>(ref.read(supportChatServiceProvider), id);
+    });
 
 #include "moc_support_chat_provider.cpp"

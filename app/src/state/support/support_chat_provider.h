@@ -64,7 +64,7 @@ public:
   static constexpr qint64 kTypingNoticeMs = 3000;
   static constexpr qint64 kExpireGraceMs = 2000;
 
-  explicit SupportChatController(AlertSound sound);
+  SupportChatController(AlertSound sound, SupportChatService chats);
   ~SupportChatController() override;
 
   QCoro::Task<void> open();
@@ -93,6 +93,7 @@ private:
   void change(const SupportChatUiState::Changes& c) { setState(state().copyWith(c)); }
 
   AlertSound sound_;
+  SupportChatService chats_;
   std::shared_ptr<SupportChatStream> subscription_;
   TimerHandle expiryTimer_;
   TimerHandle typingTimer_;
@@ -105,7 +106,7 @@ private:
 class SupportChatDocNotifier : public Notifier<AsyncValue<std::optional<SupportChat>>> {
   Q_OBJECT
 public:
-  explicit SupportChatDocNotifier(QString chatId);
+  SupportChatDocNotifier(const SupportChatService& chats, QString chatId);
   ~SupportChatDocNotifier() override;
 
 private:
@@ -116,7 +117,7 @@ private:
 class SupportChatMessagesNotifier : public Notifier<AsyncValue<std::vector<SupportChatMessage>>> {
   Q_OBJECT
 public:
-  explicit SupportChatMessagesNotifier(QString chatId);
+  SupportChatMessagesNotifier(const SupportChatService& chats, QString chatId);
   // A fixed list, polled from nowhere (renders of the window).
   explicit SupportChatMessagesNotifier(std::vector<SupportChatMessage> fixed);
   ~SupportChatMessagesNotifier() override;
@@ -125,6 +126,8 @@ private:
   std::shared_ptr<SupportMessagesStream> stream_;
 };
 
+// This container's support chat service, over its cloud clients.
+extern const Provider<SupportChatService> supportChatServiceProvider;
 extern const Provider<SupportChatController> supportChatProvider;
 extern const AutoDisposeProviderFamily<SupportChatDocNotifier, QString> supportChatDocProvider;
 extern const AutoDisposeProviderFamily<SupportChatMessagesNotifier, QString> supportChatMessagesProvider;

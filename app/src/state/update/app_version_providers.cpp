@@ -2,8 +2,10 @@
 
 #include "services/update/app_version_service.h"
 
-const Provider<FutureNotifier<AppVersionInfo>> appVersionInfoProvider("appVersionInfoProvider", [](Ref&) {
-  return std::make_unique<FutureNotifier<AppVersionInfo>>(AppVersionService::current());
+const Provider<KeptAppVersion> keptAppVersionProvider("keptAppVersionProvider", [](Ref&) { return KeptAppVersion(); });
+
+const Provider<FutureNotifier<AppVersionInfo>> appVersionInfoProvider("appVersionInfoProvider", [](Ref& ref) {
+  return std::make_unique<FutureNotifier<AppVersionInfo>>(AppVersionService::current(ref.read(keptAppVersionProvider)));
 });
 
 const Provider<QList<ReleaseNote>> bundledReleaseNotesProvider("bundledReleaseNotesProvider", [](Ref&) {
@@ -11,6 +13,7 @@ const Provider<QList<ReleaseNote>> bundledReleaseNotesProvider("bundledReleaseNo
 });
 
 const AutoDisposeProvider<FutureNotifier<std::optional<LatestRelease>>> latestPublishedReleaseProvider(
-    "latestPublishedReleaseProvider", [](Ref&) {
-      return std::make_unique<FutureNotifier<std::optional<LatestRelease>>>(AppVersionService::latestPublished());
+    "latestPublishedReleaseProvider", [](Ref& ref) {
+      return std::make_unique<FutureNotifier<std::optional<LatestRelease>>>(
+          AppVersionService::latestPublished(ref.read(keptAppVersionProvider)));
     });

@@ -5,10 +5,13 @@
 #include "base/state/async_notifiers.h"
 #include "base/state/provider.h"
 #include "services/update/app_version_info.h"
+#include "services/update/app_version_service.h"
 
 #include <QList>
 #include <optional>
 
+// Where this container keeps the running version once read.
+extern const Provider<KeptAppVersion> keptAppVersionProvider;
 extern const Provider<FutureNotifier<AppVersionInfo>> appVersionInfoProvider;
 extern const Provider<QList<ReleaseNote>> bundledReleaseNotesProvider;
 // Dropped when no screen listens, so each visit of the about screen asks again;

@@ -3,6 +3,7 @@
 #include "ui/shell/app_router.h"
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "state/cloud/device_requests.h"
 #include "state/settings/general_settings_provider.h"
 #include "ui/settings/settings_widgets.h"
@@ -115,16 +116,21 @@ QPushButton* DeviceRow::action(const QString& text) const {
 }
 
 ConnectedDevices::WatchAll& ConnectedDevices::watchAll() {
-  static WatchAll fn = [](QString token) { return MobileDeviceAccessService::watchAll(token); };
+  static WatchAll fn = [](const FirestoreRestClient& store, QString token) {
+    return MobileDeviceAccessService::watchAll(store, token);
+  };
   return fn;
 }
 
 ConnectedDevices::SetStatus& ConnectedDevices::setStatus() {
-  static SetStatus fn = [](QString b, QString d, QString e) { return device_approvals::answer(b, d, e); };
+  static SetStatus fn = [](FirestoreRestClient store, QString b, QString d, QString e) {
+    return device_approvals::answer(store, b, d, e);
+  };
   return fn;
 }
 
-ConnectedDevices::ConnectedDevices(QString token, QWidget* parent) : QFrame(parent), token_(std::move(token)) {
+ConnectedDevices::ConnectedDevices(FirestoreRestClient store, QString token, QWidget* parent)
+    : QFrame(parent), store_(std::move(store)), token_(std::move(token)) {
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("ConnectedDevices"));
   setStyleSheet(QStringLiteral("#ConnectedDevices{background:%1;border:1px solid %2;border-radius:14px;}")
@@ -137,7 +143,7 @@ ConnectedDevices::ConnectedDevices(QString token, QWidget* parent) : QFrame(pare
   list_ = new QVBoxLayout;
   list_->addWidget(new Spinner(18, 2, t.scheme.primary, this), 0, Qt::AlignLeft);
   column->addLayout(list_);
-  stream_ = watchAll()(token_);
+  stream_ = watchAll()(store_, token_);
   if (stream_) stream_->listen(this, [this](const std::vector<MobileDevice>& devices) { show(devices); });
 }
 
@@ -167,7 +173,7 @@ void ConnectedDevices::show(const std::vector<MobileDevice>& devices) {
 
 QCoro::Task<void> ConnectedDevices::answer(QString deviceId, QString estado) {
   QPointer<ConnectedDevices> self(this);
-  QCoro::Task<bool> storing = setStatus()(token_, deviceId, estado);
+  QCoro::Task<bool> storing = setStatus()(store_, token_, deviceId, estado);
   const bool stored = co_await std::move(storing);
   // The row changes with the next poll.
   if (!stored && self && self->isVisible()) showSnackBar(this, kAnswerFailed, SnackBarRole::error, 4000);
@@ -373,7 +379,7 @@ void MobileAppSettingsScreen::refresh() {
   if (token == devicesToken_) return;
   devicesToken_ = token;
   if (devices_) devices_->deleteLater();
-  devices_ = hasToken ? new ConnectedDevices(token, devicesHolder_) : nullptr;
+  devices_ = hasToken ? new ConnectedDevices(ref_.read(cloudClientsProvider).store, token, devicesHolder_) : nullptr;
   if (devices_) devicesColumn_->addWidget(devices_);
 }
 

@@ -38,13 +38,14 @@ private:
 class ConnectedDevices : public QFrame {
   Q_OBJECT
 public:
-  using WatchAll = std::function<std::shared_ptr<MobileDeviceStream>(QString)>;
-  using SetStatus = std::function<QCoro::Task<bool>(QString, QString, QString)>;
+  using WatchAll = std::function<std::shared_ptr<MobileDeviceStream>(const FirestoreRestClient&, QString)>;
+  using SetStatus = std::function<QCoro::Task<bool>(FirestoreRestClient, QString, QString, QString)>;
   // The device service unless a test put its own.
   static WatchAll& watchAll();
   static SetStatus& setStatus();
 
-  explicit ConnectedDevices(QString token, QWidget* parent = nullptr);
+  // `store`: the document store of the app root the screen belongs to.
+  ConnectedDevices(FirestoreRestClient store, QString token, QWidget* parent = nullptr);
   ~ConnectedDevices() override;
   QList<DeviceRow*> rows() const;
 
@@ -52,6 +53,7 @@ private:
   void show(const std::vector<MobileDevice>& devices);
   QCoro::Task<void> answer(QString deviceId, QString estado);
 
+  FirestoreRestClient store_;
   QString token_;
   QVBoxLayout* list_;
   std::shared_ptr<MobileDeviceStream> stream_;

@@ -41,8 +41,8 @@ DeviceRequestDialog::DeviceRequestDialog(const MobileDevice& device, QWidget* pa
   setObjectName(QStringLiteral("DeviceRequestDialog"));
 }
 
-MobileDeviceRequestLayer::MobileDeviceRequestLayer(Ref ref, Router* router, DeviceRequestController::Cloud cloud,
-                                                   QWidget* parent)
+MobileDeviceRequestLayer::MobileDeviceRequestLayer(Ref ref, Router* router,
+                                                   std::optional<DeviceRequestController::Cloud> cloud, QWidget* parent)
     : QWidget(parent), router_(router) {
   setObjectName(QStringLiteral("MobileDeviceRequestLayer"));
   // Draws nothing and lets every click through.

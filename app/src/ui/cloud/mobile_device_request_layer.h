@@ -33,8 +33,7 @@ private:
 class MobileDeviceRequestLayer : public QWidget {
   Q_OBJECT
 public:
-  MobileDeviceRequestLayer(Ref ref, Router* router,
-                           DeviceRequestController::Cloud cloud = DeviceRequestController::Cloud::service(),
+  MobileDeviceRequestLayer(Ref ref, Router* router, std::optional<DeviceRequestController::Cloud> cloud = std::nullopt,
                            QWidget* parent = nullptr);
   // Adds the layer to the root, above the layers already there.
   static MobileDeviceRequestLayer* install(Ref ref, AppRootView* root);

@@ -1,4 +1,5 @@
 #include "ui/reports/report_table_actions.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "base/io/file_bytes.h"
 
 #include "services/log/user_error_text.h"
@@ -80,7 +81,8 @@ QCoro::Task<void> emailTable(QWidget* context, Ref ref, ReportTable table) {
     writeFileBytes(path, pdf);
     QString sender;
     if (const ClosingPreviewModel* closing = ref.read(closingSettingsProvider).record()) sender = closing->businessName;
-    QCoro::Task<void> send = EmailService::sendCustomReportEmail(path, sender, table.subtitle, recipient);
+    QCoro::Task<void> send = EmailService::sendCustomReportEmail(ref.read(cloudClientsProvider).functions, path, sender,
+                                                                 table.subtitle, recipient);
     co_await std::move(send);
     if (self) showSnackBar(self, QStringLiteral("Reporte enviado a ") + recipient, SnackBarRole::success, 4000);
   } catch (...) {

@@ -1,4 +1,5 @@
 #include "ui/reports/sales_report_filters_panel.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "base/io/file_bytes.h"
 
 #include "services/log/user_error_text.h"
@@ -81,8 +82,9 @@ QCoro::Task<void> processAndSendEmail(SalesReportFiltersPanel* panel, QString re
     auto folder = PathProvider().getTemporaryDirectory();
     const QString path = QDir(co_await std::move(folder)).filePath(QStringLiteral("reporte_ventas_temp.pdf"));
     writeFileBytes(path, pdf);
-    auto send = EmailService::sendCustomReportEmail(path, settings.businessName, start + QStringLiteral(" - ") + end,
-                                                    recipient);
+    auto send =
+        EmailService::sendCustomReportEmail(ref.read(cloudClientsProvider).functions, path, settings.businessName,
+                                            start + QStringLiteral(" - ") + end, recipient);
     co_await std::move(send);
     if (self) showSnackBar(self, QStringLiteral("Reporte enviado exitosamente"), SnackBarRole::success, 4000);
   } catch (...) {

@@ -1,4 +1,5 @@
 #include "ui/shell/splash_screen.h"
+#include "state/cloud/cloud_sync_providers.h"
 
 #include "ui/shell/app_router.h"
 #include "base/async/detach.h"
@@ -100,7 +101,7 @@ const QString SplashScreen::kStartFailed = QStringLiteral("❌ [Splash] No se pu
 
 SplashPort SplashPort::production() {
   SplashPort p;
-  p.findUpdate = [] { return AppUpdateService::find(); };
+  p.findUpdate = [](Ref ref) { return AppUpdateService::find(ref.read(keptAppVersionProvider)); };
   p.showUpdate = [](Ref ref, std::optional<AvailableUpdate> u) {
     return UpdateDialog::showIfAvailable(ref, std::move(u));
   };
@@ -112,7 +113,10 @@ SplashPort SplashPort::production() {
     } catch (...) {
     }
   };
-  p.reportVersion = [](QString id) { return AppVersionService::reportToServer(id); };
+  p.reportVersion = [](Ref ref, QString id) {
+    return AppVersionService::reportToServer(ref.read(cloudClientsProvider).functions, ref.read(keptAppVersionProvider),
+                                             id);
+  };
   p.openSupportChat = [](Ref ref) {
     detach(ref.read(supportChatProvider).open(), QStringLiteral("SupportChatController::open"));
   };
@@ -280,8 +284,8 @@ QCoro::Task<void> SplashScreen::runSteps() {
     }
   }
   InstallationId::set(id);
-  detach(port.reportVersion(id), QStringLiteral("AppVersionService::reportToServer"));
-  QCoro::Task<std::optional<AvailableUpdate>> updateCheck = port.findUpdate();
+  detach(port.reportVersion(ref_, id), QStringLiteral("AppVersionService::reportToServer"));
+  QCoro::Task<std::optional<AvailableUpdate>> updateCheck = port.findUpdate(ref_);
 
   co_await untilLoaded(&ref.read(closingSettingsProvider));
   if (!self) co_return;

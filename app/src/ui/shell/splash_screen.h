@@ -24,13 +24,13 @@
 class QLabel;
 
 struct SplashPort {
-  std::function<QCoro::Task<std::optional<AvailableUpdate>>()> findUpdate;
+  std::function<QCoro::Task<std::optional<AvailableUpdate>>(Ref)> findUpdate;
   std::function<QCoro::Task<void>(Ref, std::optional<AvailableUpdate>)> showUpdate;
   std::function<QCoro::Task<void>(Ref)> warmUpPrinter;
   // Loads what the warm-up needs from disk while the first pause leaves the
   // interface idle, so that the warm-up step itself is short; may be empty.
   std::function<void()> prepareWarmUp;
-  std::function<QCoro::Task<void>(QString installationId)> reportVersion;
+  std::function<QCoro::Task<void>(Ref, QString installationId)> reportVersion;
   std::function<void(Ref)> openSupportChat;
   std::function<QString()> newInstallationId;  // a UUIDv4 from a secure random source
 

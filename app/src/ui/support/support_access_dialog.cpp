@@ -1,4 +1,5 @@
 #include "ui/support/support_access_dialog.h"
+#include "state/cloud/cloud_sync_providers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -173,7 +174,8 @@ QCoro::Task<void> SupportAccessDialog::submit() {
   setError({});
   qint64 minutes = 0;
   try {
-    QCoro::Task<qint64> redeeming = RemoteSupportService::redeemAccessCode(code);
+    QCoro::Task<qint64> redeeming =
+        RemoteSupportService::redeemAccessCode(ref.read(cloudClientsProvider).functions, code);
     minutes = co_await std::move(redeeming);
   } catch (const SupportException& error) {
     if (self) {

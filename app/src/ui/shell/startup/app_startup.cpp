@@ -1,4 +1,5 @@
 #include "ui/shell/startup/app_startup.h"
+#include "state/update/app_version_providers.h"
 
 #include "ui/shell/app_router.h"
 #include "base/async/detach.h"
@@ -130,11 +131,11 @@ QString currentRoutePath() {
 
 // `claim` tells the start-up the log is its own to stop; false when the
 // start-up is gone meanwhile, and then nothing starts.
-QCoro::Task<void> startPerfLog(QPointer<QWidget> paintSource, engine::BinaryMessenger* messenger,
+QCoro::Task<void> startPerfLog(QPointer<QWidget> paintSource, engine::BinaryMessenger* messenger, KeptAppVersion kept,
                                std::function<bool()> claim) {
   QString version;
   try {
-    const QString label = co_await startupVersionLabel();
+    const QString label = co_await startupVersionLabel(kept);
     version = label;
   } catch (...) {
     version.clear();  // the session header then shows no version
@@ -164,9 +165,9 @@ QCoro::Task<void> firstUploadChain(QPointer<AppStartup> startup) {
 
 void readGeneralSettingsAtStartup(Ref ref) { ref.read(generalSettingsProvider); }
 
-QCoro::Task<QString> startupVersionLabel() {
+QCoro::Task<QString> startupVersionLabel(KeptAppVersion kept) {
   // The version service reads the package through the platform's messenger, set at step 1.
-  QCoro::Task<AppVersionInfo> reading = AppVersionService::current();
+  QCoro::Task<AppVersionInfo> reading = AppVersionService::current(std::move(kept));
   const AppVersionInfo info = co_await std::move(reading);
   // Unknown version: the session header shows none.
   QString label = info.appVersion.isEmpty() ? QString() : info.fullLabel();
@@ -213,10 +214,10 @@ AppStartup::~AppStartup() {
     previousMessageHandler = nullptr;
   }
   setUnhandledErrorSink({});
-  if (sharedFunctionsSet_) CallableFunctionClient::setShared(nullptr);
+  cloud_.functions.set(nullptr);
   // A late answer to this start-up's identity requests is dropped.
   cloud_.auth.reset();
-  if (cloudClientsSet_) FirestoreRestClient::reset();
+  cloud_.store.reset();
   // Last, so everything above could still log.
   if (perfLogStarted_) PerfLogService::stop();
   if (localLogStarted_) LocalLogService::stop();
@@ -232,9 +233,8 @@ void AppStartup::configureCloudClients(const InstallConfig& config, const QStrin
   // only read the identity reach it there); without an endpoint of its own
   // every request of the store fails as unconfigured.
   if (config.documentStoreEndpoint || cloud_.auth.isConfigured()) {
-    FirestoreRestClient::configure(
+    cloud_.store.configure(
         {config.documentStoreEndpoint.value_or(QString()), *config.projectId, nullptr, time_, cloud_.auth});
-    cloudClientsSet_ = true;
   }
 }
 
@@ -326,9 +326,8 @@ QCoro::Task<void> AppStartup::body() {
   }
   // Report e-mails and the version report go through the project's callable functions.
   if (config.functionsBaseUrl) {
-    CallableFunctionClient::setShared(std::make_shared<CallableFunctionClient>(
-        *config.functionsBaseUrl, [auth = cloud_.auth] { return auth.getIdToken(); }));
-    sharedFunctionsSet_ = true;
+    cloud_.functions.set(std::make_shared<CallableFunctionClient>(*config.functionsBaseUrl,
+                                                                  [auth = cloud_.auth] { return auth.getIdToken(); }));
   }
   if (config.hasCloud()) {
     co_await CloudCore(messenger).initializeApp(CloudOptions::fromInstallConfig(config));
@@ -381,6 +380,7 @@ QCoro::Task<void> AppStartup::body() {
       alertSoundProvider.overrideWith([](Ref&) { return AlertSound{[] { QApplication::beep(); }}; }));
   // The cloud clients configured above (their identity may be signing up) become the container's.
   options_.overrides.push_back(cloudClientsProvider.overrideWith([cloud = cloud_](Ref&) { return cloud; }));
+  options_.overrides.push_back(keptAppVersionProvider.overrideWith([version = version_](Ref&) { return version; }));
   container_ = std::make_unique<ProviderContainer>(std::move(options_.overrides));
 
   step(11, "ajustes generales");
@@ -440,7 +440,7 @@ QCoro::Task<void> AppStartup::body() {
     self->perfLogStarted_ = true;
     return true;
   };
-  detach(startPerfLog(paintSource, messenger, std::move(claim)), QStringLiteral("PerfLogService::start"));
+  detach(startPerfLog(paintSource, messenger, version_, std::move(claim)), QStringLiteral("PerfLogService::start"));
 }
 
 void AppStartup::installRenderingHook() {
@@ -580,7 +580,10 @@ void AppStartup::firstUploadPass() {
 
 void AppStartup::recurringUploadPass() {
   if (syncManager_) detach(syncManager_->processPendingSales(), QStringLiteral("SyncManager::processPendingSales"));
-  detach(SupportChatService::retryPendingCloses(), QStringLiteral("SupportChatService::retryPendingCloses"));
+  if (container_) {
+    detach(container_->ref().read(supportChatServiceProvider).retryPendingCloses(),
+           QStringLiteral("SupportChatService::retryPendingCloses"));
+  }
 }
 
 void AppStartup::installTerminateHandler() {

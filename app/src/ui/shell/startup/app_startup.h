@@ -23,6 +23,7 @@
 // of the interface, before any sign-in, and nothing is written to it.
 
 #include "base/state/provider_container.h"
+#include "services/update/app_version_service.h"
 #include "base/time/time_source.h"
 #include "services/cloud/cloud_clients.h"
 #include "ui/shell/startup/startup_problem_page.h"
@@ -125,16 +126,15 @@ private:
   // Configured before the container exists (the identity is asked for first),
   // then handed to it as its cloudClientsProvider.
   CloudClients cloud_;
+  KeptAppVersion version_;  // the running version once read, the container's too
   std::unique_ptr<ProviderContainer> container_;
   std::unique_ptr<SyncManager> syncManager_;
   QPointer<QWidget> root_;         // an AppRootView
   QPointer<QWidget> crashPage_;    // a StartupCrashPage
   QPointer<QWidget> problemPage_;  // a StartupProblemPage
   bool renderingHookInstalled_ = false;
-  bool sharedFunctionsSet_ = false;  // the process's callable-function client came from this start-up
-  bool localLogStarted_ = false;     // the logs this start-up started, stopped with it
+  bool localLogStarted_ = false;  // the logs this start-up started, stopped with it
   bool perfLogStarted_ = false;
-  bool cloudClientsSet_ = false;  // the document store points where this start-up said
   TimerHandle firstUpload_;
   TimerHandle recurringUpload_;
 };
@@ -144,7 +144,7 @@ private:
 void readGeneralSettingsAtStartup(Ref ref);
 
 // The version label the performance log is started with ("Versión 1.0.0 (compilación 1)").
-QCoro::Task<QString> startupVersionLabel();
+QCoro::Task<QString> startupVersionLabel(KeptAppVersion kept);
 
 // The page for a failure to open the database that the user can act on
 // (newer version, damaged file, in use); none for other failures.

@@ -310,7 +310,7 @@ QCoro::Task<void> ConversationView::send() {
   rebuild();
   std::exception_ptr other;
   try {
-    QCoro::Task<void> sending = SupportChatService::send(chatId_, text);
+    QCoro::Task<void> sending = ref_.read(supportChatServiceProvider).send(chatId_, text);
     co_await std::move(sending);
   } catch (const SupportException& error) {
     if (self) {
@@ -420,7 +420,7 @@ QCoro::Task<void> IntroForm::startChat() {
   setError({});
   QString id;
   try {
-    QCoro::Task<QString> starting = SupportChatService::start(name, problem);
+    QCoro::Task<QString> starting = ref.read(supportChatServiceProvider).start(name, problem);
     id = co_await std::move(starting);
   } catch (const SupportException& error) {
     if (self) {
@@ -482,7 +482,7 @@ QCoro::Task<void> HistoryView::load() {
   QPointer<HistoryView> self(this);
   std::optional<std::vector<SupportChat>> chats;
   try {
-    QCoro::Task<std::vector<SupportChat>> reading = SupportChatService::myChats();
+    QCoro::Task<std::vector<SupportChat>> reading = ref_.read(supportChatServiceProvider).myChats();
     chats = co_await std::move(reading);
   } catch (...) {
   }
@@ -571,7 +571,8 @@ void HistoryView::show(const std::vector<SupportChat>& chats) {
 
 // ---- missed and closed cards ----------------------------------------------------------------
 
-MissedCard::MissedCard(Ref, QString chatId, QWidget* parent) : QFrame(parent), chatId_(std::move(chatId)) {
+MissedCard::MissedCard(Ref ref, QString chatId, QWidget* parent)
+    : QFrame(parent), chats_(ref.read(supportChatServiceProvider)), chatId_(std::move(chatId)) {
   setObjectName(QStringLiteral("missedCard"));
   const AppTheme& t = AppTheme::current();
   setStyleSheet(QStringLiteral("#missedCard{border-top:1px solid %1;}").arg(cssColor(t.semantic.hairline)));
@@ -628,7 +629,7 @@ QCoro::Task<void> MissedCard::submit() {
   QString failure;
   std::exception_ptr other;
   try {
-    QCoro::Task<void> leaving = SupportChatService::leaveContact(chatId_, contact);
+    QCoro::Task<void> leaving = chats_.leaveContact(chatId_, contact);
     co_await std::move(leaving);
   } catch (const SupportException& error) {
     failure = error.message();
@@ -732,7 +733,7 @@ QCoro::Task<void> ClosedCard::rate(int stars) {
   refresh();
   bool ok = false;
   try {
-    QCoro::Task<void> rating = SupportChatService::rate(chat_.id, stars);
+    QCoro::Task<void> rating = ref_.read(supportChatServiceProvider).rate(chat_.id, stars);
     co_await std::move(rating);
     ok = true;
   } catch (...) {

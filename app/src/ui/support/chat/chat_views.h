@@ -11,6 +11,7 @@
 
 #include "base/state/provider_container.h"
 #include "services/support/support_chat.h"
+#include "services/support/support_chat_service.h"
 
 class QLabel;
 class QLineEdit;
@@ -135,6 +136,7 @@ public:
   QCoro::Task<void> submit();
 
 private:
+  SupportChatService chats_;
   QString chatId_;
   QLineEdit* contact_;
   QLabel* error_;

@@ -194,12 +194,12 @@ QCoro::Task<void> RemoteRequestCard::answer(bool accept) {
   QString failure;
   try {
     if (accept) {
-      QCoro::Task<void> accepting = SupportChatService::acceptRemote(id);
+      QCoro::Task<void> accepting = ref.read(supportChatServiceProvider).acceptRemote(id);
       co_await std::move(accepting);
       QCoro::Task<void> launching = launchRemoteFor(ref, id);
       co_await std::move(launching);
     } else {
-      QCoro::Task<void> rejecting = SupportChatService::rejectRemote(id);
+      QCoro::Task<void> rejecting = ref.read(supportChatServiceProvider).rejectRemote(id);
       co_await std::move(rejecting);
     }
   } catch (const SupportException& error) {

@@ -28,7 +28,7 @@ using namespace production_samples;
 class CalibrationDialogsTest : public ProductionDataTest {
 protected:
   CalibrationDialogsTest() {
-    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light, DesignScale());
     window_.resize(1440, 900);
     navigator_ = new Navigator(&window_, &appNavigatorKey);
     navigator_->resize(window_.size());

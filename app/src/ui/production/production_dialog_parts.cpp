@@ -27,11 +27,15 @@ void ProductionDialogSurface::paintEvent(QPaintEvent*) {
 }
 
 void applyLabelStyle(QLabel* label, const LabelStyle& style) {
-  label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; font-style: %4;")
-                           .arg(style.color.name(QColor::HexArgb))
-                           .arg(DesignScale::spi(style.size))
-                           .arg(style.weight)
-                           .arg(style.italic ? QStringLiteral("italic") : QStringLiteral("normal")));
+  // The dialogs build their labels before they join the root: the size follows
+  // the root's scale once shown there.
+  applyAtDesignScale(label, [label, style](const DesignScale& scale) {
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; font-style: %4;")
+                             .arg(style.color.name(QColor::HexArgb))
+                             .arg(scale.spi(style.size))
+                             .arg(style.weight)
+                             .arg(style.italic ? QStringLiteral("italic") : QStringLiteral("normal")));
+  });
 }
 
 QLabel* styledLabel(const QString& text, const LabelStyle& style, QWidget* parent) {

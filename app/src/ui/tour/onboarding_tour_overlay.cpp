@@ -143,8 +143,8 @@ private:
 // The round badge in front of a bullet: a check for the welcome list, else its number.
 class TourBulletBadge : public QWidget {
 public:
-  TourBulletBadge(std::optional<int> number, QWidget* parent) : QWidget(parent), number_(number) {
-    const int side = DesignScale::of(this).ri(28);
+  // `side` in pixels: the card's scale, as the badge is built before its list joins the card.
+  TourBulletBadge(std::optional<int> number, int side, QWidget* parent) : QWidget(parent), number_(number) {
     setFixedSize(side, side);
   }
 
@@ -502,7 +502,8 @@ private:
         auto* row = new QHBoxLayout;
         row->setSpacing(scale.wi(12));
         const bool check = view.step == TourStep::welcome;
-        row->addWidget(new TourBulletBadge(check ? std::nullopt : std::optional<int>(i + 1), inner), 0, Qt::AlignTop);
+        row->addWidget(new TourBulletBadge(check ? std::nullopt : std::optional<int>(i + 1), scale.ri(28), inner), 0,
+                       Qt::AlignTop);
         auto* bullet = textLabel(c.bullets[i], "bodyLarge", inner);
         bullet->setObjectName(QStringLiteral("tourBullet"));
         row->addWidget(bullet, 1);

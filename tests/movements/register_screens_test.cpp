@@ -411,12 +411,12 @@ TEST_F(RegisterScreensTest, ATurnOfThemeWhileTheShiftsLoadLeavesThemPaintedInThe
   dialog->selectTab(1);  // the shifts start loading on the worker
   // The theme applied before is freed while the load waits.
   const AppThemeBundle themes = buildAppThemeBundle(std::nullopt, std::nullopt);
-  applyAppTheme(themes.dark);
+  applyAppTheme(themes.dark, DesignScale());
   ASSERT_TRUE(waitUntil([&] {
     pump(1);
     return !dialog->shiftTexts().isEmpty();
   }));
-  applyAppTheme(themes.light);
+  applyAppTheme(themes.light, DesignScale());
 }
 
 TEST_F(RegisterScreensTest, TheDetailsTabsStayWholeOnceTheShiftsAreChosen) {

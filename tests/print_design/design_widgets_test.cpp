@@ -158,7 +158,7 @@ protected:
 // The app's style sheet gives every widget its body size and text colour; the
 // section's title and the previews keep their own.
 TEST_F(DesignSectionTest, TitleAndPreviewsKeepTheirSizesAndColoursUnderTheAppTheme) {
-  applyAppTheme(AppTheme::current());
+  applyAppTheme(AppTheme::current(), DesignScale());
   struct Unthemed {
     ~Unthemed() { qApp->setStyleSheet(QString()); }
   } unthemed;

@@ -6,7 +6,7 @@
 #include <QDir>
 
 ProductionPageTest::ProductionPageTest() {
-  applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+  applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light, DesignScale());
   window_.resize(1440, 900);
   navigator_ = new Navigator(&window_, &appNavigatorKey);
   navigator_->resize(window_.size());

@@ -11,6 +11,7 @@
 #include "services/log/local_log_service.h"
 #include "state/catalog/products_provider.h"
 #include "state/production/production_calibration_providers.h"
+#include "ui/production/calibration/production_controls.h"
 #include "ui/production/calibration_diff_dialog.h"
 #include "ui/production/production_calibration_adjust_dialog.h"
 #include "ui/shell/navigator.h"
@@ -18,6 +19,7 @@
 #include "ui/widgets/app_button.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,7 +30,7 @@ using namespace production_samples;
 class CalibrationDialogsTest : public ProductionDataTest {
 protected:
   CalibrationDialogsTest() {
-    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light, DesignScale());
     window_.resize(1440, 900);
     navigator_ = new Navigator(&window_, &appNavigatorKey);
     navigator_->resize(window_.size());
@@ -212,6 +214,22 @@ TEST_F(CalibrationDialogsTest, AFailedSaveIsReportedAndTheDialogStaysUsable) {
   QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
   EXPECT_FALSE(testing_support::runTask(std::move(task)));
   EXPECT_EQ(count(QStringLiteral("production_calibrations"), QStringLiteral("is_active = 1 AND version = '1.0.0'")), 1);
+}
+
+TEST(ScaledLabelTest, ALabelBuiltApartTakesItsRootsSizeAndKeepsWhatWasAddedToItsStyle) {
+  // A dialog builds its captions before it joins the root; under a root of
+  // half the design size the caption's size follows, its letter spacing stays.
+  struct HalfSizeRoot : QWidget, DesignScaleOwner {
+    DesignScale scale{QSize(720, 450)};
+    const DesignScale& designScale() const override { return scale; }
+  } root;
+  QLabel* caption = sectionCaption(QStringLiteral("PRODUCTOS"), nullptr);
+  EXPECT_TRUE(caption->styleSheet().contains(QStringLiteral("font-size: 12px;")))
+      << caption->styleSheet().toStdString();
+  caption->setParent(&root);
+  EXPECT_TRUE(caption->styleSheet().contains(QStringLiteral("font-size: 6px;"))) << caption->styleSheet().toStdString();
+  EXPECT_TRUE(caption->styleSheet().contains(QStringLiteral("letter-spacing: 0.5px;")))
+      << caption->styleSheet().toStdString();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 class ProductionUiTest : public ProductionDataTest {
 protected:
   ProductionUiTest() {
-    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+    applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light, DesignScale());
     ref().read(printOutputProvider).viewer = viewer;
     window_.resize(1440, 900);
     navigator_ = new Navigator(&window_, &appNavigatorKey);

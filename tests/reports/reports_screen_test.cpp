@@ -112,8 +112,7 @@ TEST_F(ReportsScreenTest, TheReportTilesShowTheirIconAndBothLinesWhole) {
     DesignWindow() { set(QSize(1366, 768)); }
     ~DesignWindow() { set(QSize(DesignScale::designWidth, DesignScale::designHeight)); }
     static void set(QSize size) {
-      DesignScale::setWindowSize(size);
-      applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+      applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light, DesignScale(size));
     }
   } window;
   for (const int width : {1366, 880}) {  // beside the report, and in the drawer

@@ -136,15 +136,17 @@ TEST_F(WizardTest, TheFrameGoesForwardOnlyAndNothingButTheLastPageClosesIt) {
 TEST_F(WizardTest, TheBusinessPageShowsItsLastFieldWithoutScrollingOnSmallWindows) {
   // Put back for the later tests even when an assertion ends this one early.
   struct DesignWindow {
+    Ref ref;
     ~DesignWindow() { set(QSize(DesignScale::designWidth, DesignScale::designHeight)); }
-    static void set(QSize size) {
-      DesignScale::setWindowSize(size);
-      applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light);
+    void set(QSize size) {
+      DesignScale& scale = ref.read(designScaleProvider);
+      scale.setWindowSize(size);
+      applyAppTheme(buildAppThemeBundle(std::nullopt, std::nullopt).light, scale);
     }
-  } restore;
+  } restore{ref()};
   for (const QSize window : {QSize(1366, 768), QSize(1024, 700)}) {
     // The card scales with the window; the themed fields and labels keep their height.
-    DesignWindow::set(window);
+    restore.set(window);
     root->resize(window);
     root->show();
     open();

@@ -9,6 +9,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/router_error_page.h"
 #include "ui/design/design_scale.h"
+#include "ui/widgets/app_button.h"
 #include "support/event_loop.h"
 
 #include <QApplication>
@@ -203,26 +204,47 @@ TEST(AppRootViewTest, AMaximisedWindowIsRestyledAtOnceAndADragOnceItSettles) {
   // The start-up maximises the window just before the dashboard is built:
   // restyled only after the drag's pause, the dashboard was built and drawn
   // at the splash's scale and then restyled whole while the sign-in waited.
-  const QSize saved = DesignScale::windowSize();
   {
     ProviderContainer container;
     AppRootView root(container.ref(), Router::initialLocation);
+    const DesignScale& scale = container.read(designScaleProvider);
     root.resize(640, 400);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-    ASSERT_TRUE(testing_support::waitUntil([&] { return DesignScale::windowSize() == QSize(640, 400); }));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return scale.windowSize() == QSize(640, 400); }));
     root.setWindowState(Qt::WindowMaximized);
     ASSERT_TRUE(testing_support::waitUntil([&] { return root.size() != QSize(640, 400); }));
     // One turn of the loop, far less than the pause a drag waits for.
     QCoreApplication::processEvents();
-    EXPECT_EQ(DesignScale::windowSize(), root.size());
+    EXPECT_EQ(scale.windowSize(), root.size());
     // Back to normal, then a drag's step: the scale waits until it settles.
     root.setWindowState(Qt::WindowNoState);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return DesignScale::windowSize() == root.size(); }));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return scale.windowSize() == root.size(); }));
     root.resize(root.width() - 40, root.height());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return DesignScale::windowSize() == root.size(); }));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return scale.windowSize() == root.size(); }));
   }
-  DesignScale::setWindowSize(saved);
+}
+
+TEST(AppRootViewTest, TwoRootsOfDifferentSizesEachLayOutAgainstTheirOwnScale) {
+  ProviderContainer first, second;
+  AppRootView small(first.ref(), Router::initialLocation);
+  AppRootView large(second.ref(), Router::initialLocation);
+  small.resize(720, 450);
+  large.resize(2160, 1350);
+  auto* smallButton = new AppButton(QStringLiteral("Cobrar"), AppButtonVariant::primary, &small);
+  auto* largeButton = new AppButton(QStringLiteral("Cobrar"), AppButtonVariant::primary, &large);
+  small.show();
+  large.show();
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return first.read(designScaleProvider).windowSize() == QSize(720, 450) &&
+           second.read(designScaleProvider).windowSize() == QSize(2160, 1350);
+  }));
+  EXPECT_EQ(&DesignScale::of(smallButton), &first.read(designScaleProvider));
+  EXPECT_EQ(&DesignScale::of(largeButton), &second.read(designScaleProvider));
+  EXPECT_DOUBLE_EQ(DesignScale::of(smallButton).w(100), 50);
+  EXPECT_DOUBLE_EQ(DesignScale::of(largeButton).w(100), 150);
+  // Each root restyles the application in turn; each button keeps its own root's height.
+  ASSERT_TRUE(testing_support::waitUntil([&] { return smallButton->height() == 26 && largeButton->height() == 78; }));
 }
 
 TEST(PostLoginActionTest, StartsAtNoneAndKeepsWhatIsSet) {

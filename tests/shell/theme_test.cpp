@@ -101,12 +101,12 @@ TEST(ThemeCatalogueTest, SemanticColoursInterpolate) {
 
 TEST(ThemeCatalogueTest, AppliedThemeIsWhatWidgetsRead) {
   const AppTheme dark = buildAppTheme(AppThemeStyle::byId("purpura_cielo"), Brightness::dark);
-  applyAppTheme(dark);
+  applyAppTheme(dark, DesignScale());
   EXPECT_EQ(AppTheme::current().styleId, "purpura_cielo");
   EXPECT_EQ(semanticColors(), AppSemanticColors::dark());
   EXPECT_EQ(argb(QApplication::palette().color(QPalette::Window)), 0xFF121620u);
   EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QPushButton[variant=\"primary\"]")));
-  applyAppTheme(buildAppTheme(AppThemeStyle::byId("purpura_clasico"), Brightness::light));
+  applyAppTheme(buildAppTheme(AppThemeStyle::byId("purpura_clasico"), Brightness::light), DesignScale());
   EXPECT_EQ(semanticColors(), AppSemanticColors::light());
 }
 
@@ -114,7 +114,7 @@ TEST(ThemeCatalogueTest, TheSameLookAppliedAgainLeavesEveryWidgetAlone) {
   // Restyling the application reaches every widget of the window: a resize
   // whose rounded figures are the same, or the same look again, must not.
   const AppTheme light = buildAppTheme(AppThemeStyle::byId("purpura_clasico"), Brightness::light);
-  applyAppTheme(light);
+  applyAppTheme(light, DesignScale());
   QWidget window;
   auto* label = new QLabel(QStringLiteral("Ventas"), &window);
   window.show();
@@ -136,25 +136,25 @@ TEST(ThemeCatalogueTest, TheSameLookAppliedAgainLeavesEveryWidgetAlone) {
     }
   } restyles;
   label->installEventFilter(&restyles);
-  applyAppTheme(light);
+  applyAppTheme(light, DesignScale());
   EXPECT_EQ(restyles.count, 0);
-  applyAppTheme(buildAppTheme(AppThemeStyle::byId("purpura_cielo"), Brightness::dark));
+  applyAppTheme(buildAppTheme(AppThemeStyle::byId("purpura_cielo"), Brightness::dark), DesignScale());
   EXPECT_GT(restyles.count, 0);
   EXPECT_EQ(argb(QApplication::palette().color(QPalette::Window)), 0xFF121620u);
-  applyAppTheme(light);
+  applyAppTheme(light, DesignScale());
   EXPECT_EQ(AppTheme::current().styleId, "purpura_clasico");
 }
 
 TEST(DesignScaleTest, WidthsHeightsFontsAndRadiiScaleFromTheDesignSize) {
-  const QSize saved = DesignScale::windowSize();
-  EXPECT_TRUE(DesignScale::setWindowSize(QSize(2880, 1350)));
-  EXPECT_DOUBLE_EQ(DesignScale::w(100), 200);
-  EXPECT_DOUBLE_EQ(DesignScale::h(100), 150);
-  EXPECT_DOUBLE_EQ(DesignScale::sp(15), 30);
-  EXPECT_DOUBLE_EQ(DesignScale::r(16), 24);  // the smaller factor
-  EXPECT_FALSE(DesignScale::setWindowSize(QSize(2880, 1350)));
-  EXPECT_FALSE(DesignScale::setWindowSize(QSize(0, 10)));
-  DesignScale::setWindowSize(saved);
+  DesignScale scale;
+  EXPECT_DOUBLE_EQ(scale.w(100), 100);  // the design size until told otherwise
+  EXPECT_TRUE(scale.setWindowSize(QSize(2880, 1350)));
+  EXPECT_DOUBLE_EQ(scale.w(100), 200);
+  EXPECT_DOUBLE_EQ(scale.h(100), 150);
+  EXPECT_DOUBLE_EQ(scale.sp(15), 30);
+  EXPECT_DOUBLE_EQ(scale.r(16), 24);  // the smaller factor
+  EXPECT_FALSE(scale.setWindowSize(QSize(2880, 1350)));
+  EXPECT_FALSE(scale.setWindowSize(QSize(0, 10)));
 }
 
 }  // namespace

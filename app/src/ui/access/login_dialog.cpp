@@ -450,7 +450,7 @@ LoginDialog::~LoginDialog() {
 }
 
 QSize LoginDialog::sizeHint() const {
-  const int windowWidth = DesignScale::windowSize().width();
+  const int windowWidth = ref_.read(designScaleProvider).windowSize().width();
   return QSize(std::clamp(int(windowWidth * 0.66), 700, 950), 600);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
+#include "ui/design/design_scale.h"
 #include "base/time/time_source.h"
 #include "ui/shell/dialogs.h"
 #include "ui/widgets/app_icons.h"
@@ -20,7 +21,7 @@ QLabel* centredText(const QString& text, int size, int weight, QWidget* parent) 
   auto* label = new QLabel(text, parent);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  QFont font = AppTheme::current().text.bodyMedium.font();
+  QFont font = AppTheme::current().text.bodyMedium.font(DesignScale::of(parent));  // its size is set below
   font.setPixelSize(size);
   font.setWeight(QFont::Weight(weight));
   label->setFont(font);

@@ -65,19 +65,19 @@ QFont baseFont() {
   return f;
 }
 
-QString textRule(const QString& selector, const AppTextStyle& s) {
+QString textRule(const QString& selector, const AppTextStyle& s, const DesignScale& scale) {
   return QStringLiteral("%1 { font-size: %2px; font-weight: %3; color: %4; }\n")
       .arg(selector)
-      .arg(DesignScale::spi(s.size))
+      .arg(scale.spi(s.size))
       .arg(s.weight)
       .arg(rgba(s.color));
 }
 
 }  // namespace
 
-QFont AppTextStyle::font() const {
+QFont AppTextStyle::font(const DesignScale& scale) const {
   QFont f = baseFont();
-  f.setPixelSize(DesignScale::spi(size));
+  f.setPixelSize(scale.spi(size));
   f.setWeight(QFont::Weight(weight));
   return f;
 }
@@ -169,19 +169,19 @@ QPalette AppTheme::palette() const {
   return p;
 }
 
-QString AppTheme::styleSheet() const {
+QString AppTheme::styleSheet(const DesignScale& scale) const {
   const auto& s = scheme;
   const auto& e = semantic;
   const bool dark = isDark();
   const QColor T = s.onSurface;
-  auto px = [](qreal v) { return QString::number(DesignScale::ri(v)) + QStringLiteral("px"); };
-  auto hpx = [](qreal v) { return QString::number(DesignScale::hi(v)) + QStringLiteral("px"); };
-  auto wpx = [](qreal v) { return QString::number(DesignScale::wi(v)) + QStringLiteral("px"); };
+  auto px = [&scale](qreal v) { return QString::number(scale.ri(v)) + QStringLiteral("px"); };
+  auto hpx = [&scale](qreal v) { return QString::number(scale.hi(v)) + QStringLiteral("px"); };
+  auto wpx = [&scale](qreal v) { return QString::number(scale.wi(v)) + QStringLiteral("px"); };
   QColor hairlineStrong = e.hairline;  // outlined buttons: the hairline at alpha 180
   hairlineStrong.setAlpha(180);
 
   QString css;
-  css += QStringLiteral("QWidget { color: %1; font-size: %2px; }\n").arg(rgba(T)).arg(DesignScale::spi(15));
+  css += QStringLiteral("QWidget { color: %1; font-size: %2px; }\n").arg(rgba(T)).arg(scale.spi(15));
   css += QStringLiteral("QToolTip { background: %1; color: %2; border: none; border-radius: %3; padding: 6px 8px; }\n")
              .arg(rgba(s.inverseSurface), rgba(s.onInverseSurface), px(AppRadius::brSm));
 
@@ -190,8 +190,8 @@ QString AppTheme::styleSheet() const {
                          "headlineSmall", "titleLarge",    "titleMedium",  "titleSmall",    "bodyLarge",
                          "bodyMedium",    "bodySmall",     "labelLarge",   "labelMedium",   "labelSmall"};
   for (const char* role : roles) {
-    css +=
-        textRule(QStringLiteral("QLabel[textRole=\"%1\"]").arg(QLatin1String(role)), text.byRole(QLatin1String(role)));
+    css += textRule(QStringLiteral("QLabel[textRole=\"%1\"]").arg(QLatin1String(role)),
+                    text.byRole(QLatin1String(role)), scale);
   }
   css += QStringLiteral("QLabel[tone=\"muted\"] { color: %1; }\n").arg(rgba(e.muted));
   css += QStringLiteral("QLabel[tone=\"primary\"] { color: %1; }\n").arg(rgba(s.primary));
@@ -200,7 +200,7 @@ QString AppTheme::styleSheet() const {
 
   // Buttons: plain push buttons take the outlined look; AppButton picks a variant.
   const QString labelFont = QStringLiteral("font-size: %1px; font-weight: %2;")
-                                .arg(DesignScale::spi(text.labelLarge.size))
+                                .arg(scale.spi(text.labelLarge.size))
                                 .arg(text.labelLarge.weight);
   css += QStringLiteral(
              "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4; min-height: %5; "
@@ -274,7 +274,7 @@ QString AppTheme::styleSheet() const {
              "QLabel[chip=\"true\"] { background: %1; border: 1px solid %2; border-radius: %3; padding: 4px 10px; "
              "font-size: %4px; font-weight: %5; color: %6; }\n")
              .arg(rgba(e.surfaceRaised), rgba(e.hairline), px(AppRadius::brSm))
-             .arg(DesignScale::spi(text.labelMedium.size))
+             .arg(scale.spi(text.labelMedium.size))
              .arg(text.labelMedium.weight)
              .arg(rgba(text.labelMedium.color));
   css +=
@@ -341,20 +341,20 @@ const Provider<AppThemeBundle> appThemeProvider("appThemeProvider", [](Ref& ref)
   return buildAppThemeBundle(m->themeStyleId, m->themeMode);
 });
 
-void applyAppTheme(const AppTheme& theme) {
+void applyAppTheme(const AppTheme& theme, const DesignScale& scale) {
   platformPalette();
   appliedSlot() = std::make_unique<AppTheme>(theme);
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return;
   QFont font = baseFont();
-  font.setPixelSize(DesignScale::spi(theme.text.bodyMedium.size));
+  font.setPixelSize(scale.spi(theme.text.bodyMedium.size));
   // Each of these restyles every widget of the window even when nothing
   // changes: a new size whose rounded figures are the same, or the same look
   // again, costs nothing.
   if (QApplication::font() != font) QApplication::setFont(font);
   const QPalette palette = theme.palette();
   if (QApplication::palette() != palette) QApplication::setPalette(palette);
-  const QString sheet = theme.styleSheet();
+  const QString sheet = theme.styleSheet(scale);
   if (app->styleSheet() != sheet) app->setStyleSheet(sheet);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/design/app_color_scheme.h"
 #include "ui/design/app_semantic_colors.h"
 #include "ui/design/app_theme_style.h"
+#include "ui/design/design_scale.h"
 #include "base/state/provider.h"
 
 #include <QColor>
@@ -29,8 +30,8 @@ struct AppTextStyle {
   qreal height = 1.4;
   QColor color;
 
-  // The font at the current design scale.
-  QFont font() const;
+  // The font at `scale`.
+  QFont font(const DesignScale& scale) const;
 };
 
 struct AppTypography {
@@ -77,8 +78,8 @@ struct AppTheme {
   QColor onSurfaceAt(qreal opacity) const;
 
   QPalette palette() const;
-  // The style sheet of the components, with sizes at the current design scale.
-  QString styleSheet() const;
+  // The style sheet of the components, with sizes at `scale`.
+  QString styleSheet(const DesignScale& scale) const;
 
   // The theme last applied with applyAppTheme (the light "purpura_clasico" theme
   // before that).
@@ -106,7 +107,9 @@ AppThemeBundle buildAppThemeBundle(const std::optional<QString>& styleId, const 
 // The bundle the application root applies; rebuilt when the appearance settings change.
 extern const Provider<AppThemeBundle> appThemeProvider;
 
-// Palette, font and style sheet of `theme` on the whole application.
-void applyAppTheme(const AppTheme& theme);
+// Palette, font and style sheet of `theme` on the whole application, sized at
+// `scale` (the one of the root that applies them). Like Qt's own style they are
+// process-wide: the last root to apply them sets them for every window.
+void applyAppTheme(const AppTheme& theme, const DesignScale& scale);
 // Whether the system prefers a dark look (for the "system" mode).
 bool systemPrefersDark();

@@ -1,25 +1,94 @@
 #include "ui/design/design_scale.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
-namespace {
-QSize g_window(DesignScale::designWidth, DesignScale::designHeight);
-}
+qreal DesignScale::radiusFactor() const { return std::min(widthFactor(), heightFactor()); }
 
-qreal DesignScale::widthFactor() { return qreal(g_window.width()) / designWidth; }
-qreal DesignScale::heightFactor() { return qreal(g_window.height()) / designHeight; }
-qreal DesignScale::radiusFactor() { return std::min(widthFactor(), heightFactor()); }
-
-int DesignScale::wi(qreal v) { return int(std::lround(w(v))); }
-int DesignScale::hi(qreal v) { return int(std::lround(h(v))); }
-int DesignScale::spi(qreal v) { return std::max(1, int(std::lround(sp(v)))); }
-int DesignScale::ri(qreal v) { return int(std::lround(r(v))); }
+int DesignScale::wi(qreal v) const { return int(std::lround(w(v))); }
+int DesignScale::hi(qreal v) const { return int(std::lround(h(v))); }
+int DesignScale::spi(qreal v) const { return std::max(1, int(std::lround(sp(v)))); }
+int DesignScale::ri(qreal v) const { return int(std::lround(r(v))); }
 
 bool DesignScale::setWindowSize(QSize size) {
-  if (size.width() <= 0 || size.height() <= 0 || size == g_window) return false;
-  g_window = size;
+  if (size.width() <= 0 || size.height() <= 0 || size == window_) return false;
+  window_ = size;
   return true;
 }
 
-QSize DesignScale::windowSize() { return g_window; }
+namespace {
+
+// The widget whose window a parentless window (a native dialog) was opened over.
+const QWidget* transientOwner(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  const QWindow* owner = handle ? handle->transientParent() : nullptr;
+  if (!owner) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top != window && top->windowHandle() == owner) return top;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const DesignScale& DesignScale::of(const QWidget* from) {
+  static const DesignScale design;  // a constant: the design size
+  const QWidget* w = from;
+  while (w) {
+    if (const auto* owner = dynamic_cast<const DesignScaleOwner*>(w)) return owner->designScale();
+    const QWidget* up = w->parentWidget();
+    w = up ? up : (w->isWindow() ? transientOwner(w) : nullptr);
+  }
+  return design;
+}
+
+namespace {
+
+class ScaledFigures : public QObject {
+public:
+  ScaledFigures(QWidget* widget, std::function<void(const DesignScale&)> apply)
+      : QObject(widget), widget_(widget), apply_(std::move(apply)) {
+    widget->installEventFilter(this);
+    run();
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) {
+      if (DesignScale::of(widget_).windowSize() != applied_) run();
+    }
+    return false;
+  }
+
+private:
+  void run() {
+    const DesignScale& scale = DesignScale::of(widget_);
+    applied_ = scale.windowSize();
+    apply_(scale);
+  }
+
+  QWidget* widget_;
+  std::function<void(const DesignScale&)> apply_;
+  QSize applied_;
+};
+
+}  // namespace
+
+void applyAtDesignScale(QWidget* widget, std::function<void(const DesignScale&)> apply) {
+  if (!widget) return;
+  for (QObject* child : widget->children()) {
+    if (auto* earlier = dynamic_cast<ScaledFigures*>(child)) {
+      widget->removeEventFilter(earlier);
+      delete earlier;
+      break;
+    }
+  }
+  new ScaledFigures(widget, std::move(apply));
+}
+
+const Provider<DesignScale> designScaleProvider("designScaleProvider",
+                                                [](Ref&) { return std::make_unique<DesignScale>(); });

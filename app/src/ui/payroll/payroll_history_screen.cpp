@@ -249,12 +249,17 @@ QFont px(const QFont& base, int pixels, bool bold) {
 
 struct CardFonts {
   QFont title, body, total, chip, note, button;
+  int buttonHeight = 0;
 };
 
-CardFonts cardFonts(const QFont& base) {
-  return {px(base, 16, true),  base,
-          px(base, 18, true),  px(base, 12, true),
-          px(base, 12, false), AppTheme::current().text.labelLarge.font()};
+// With the buttons' height, at the scale of the list's root.
+CardFonts cardFonts(const QStyleOptionViewItem& option) {
+  const QFont& base = option.font;
+  const DesignScale& scale = DesignScale::of(option.widget);
+  return {px(base, 16, true),        base,
+          px(base, 18, true),        px(base, 12, true),
+          px(base, 12, false),       AppTheme::current().text.labelLarge.font(scale),
+          std::max(34, scale.hi(52))};
 }
 
 // Where everything of one card goes, for painting, hit-testing and its height.
@@ -268,8 +273,6 @@ struct CardGeometry {
   QRect reprint, email;
   int bottom = 0;
 };
-
-int buttonHeight() { return std::max(34, DesignScale::hi(52)); }
 
 CardGeometry cardGeometry(const QRect& card, const CardFonts& f, const QModelIndex& index) {
   CardGeometry g;
@@ -313,7 +316,7 @@ CardGeometry cardGeometry(const QRect& card, const CardFonts& f, const QModelInd
   y += 1 + kGap;
 
   // The buttons at the right: the icon (or the busy arc) and the label.
-  const int h = buttonHeight();
+  const int h = f.buttonHeight;
   const int emailWidth =
       18 + 8 + button.horizontalAdvance(index.data(PayrollPeriodsModel::EmailButtonRole).toString()) + 2 * 16;
   const int reprintWidth = 18 + 8 + button.horizontalAdvance(QStringLiteral("Reimprimir")) + 2 * 20;
@@ -396,7 +399,7 @@ int cardWidth(const QStyleOptionViewItem& option) {
 }  // namespace
 
 QList<ItemZone> PayrollPeriodDelegate::zones(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const CardGeometry g = cardGeometry(cardIn(option), cardFonts(option.font), index);
+  const CardGeometry g = cardGeometry(cardIn(option), cardFonts(option), index);
   QList<ItemZone> out{{kReprint, g.reprint, QString()}, {kEmail, g.email, QString()}};
   const QString detail = index.data(PayrollPeriodsModel::EmailChipDetailRole).toString();
   if (!detail.isEmpty()) out.append({kEmailChip, g.emailChip, detail});
@@ -405,13 +408,13 @@ QList<ItemZone> PayrollPeriodDelegate::zones(const QStyleOptionViewItem& option,
 
 QSize PayrollPeriodDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const int width = cardWidth(option);
-  const CardGeometry g = cardGeometry(QRect(0, 0, width, 0), cardFonts(option.font), index);
+  const CardGeometry g = cardGeometry(QRect(0, 0, width, 0), cardFonts(option), index);
   return QSize(width, g.bottom + 1);
 }
 
 void PayrollPeriodDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const AppTheme& t = AppTheme::current();
-  const CardFonts f = cardFonts(option.font);
+  const CardFonts f = cardFonts(option);
   const CardGeometry g = cardGeometry(cardIn(option), f, index);
   const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
   p->save();
@@ -465,7 +468,7 @@ void PayrollPeriodDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     outlined = {alpha(ink, 0.06), alpha(ink, 0.10), alpha(ink, 0.38), alpha(ink, 0.38)};
     filled = {alpha(ink, 0.12), Qt::transparent, alpha(ink, 0.38), alpha(ink, 0.38)};
   }
-  drawButton(p, g.reprint, outlined, DesignScale::r(10), AppIcon::print, reprinting, angle_,
+  drawButton(p, g.reprint, outlined, DesignScale::of(option.widget).r(10), AppIcon::print, reprinting, angle_,
              QStringLiteral("Reimprimir"), f.button);
   drawButton(p, g.email, filled, 8, AppIcon::mail, sending, angle_,
              index.data(PayrollPeriodsModel::EmailButtonRole).toString(), f.button);

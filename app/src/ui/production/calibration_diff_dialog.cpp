@@ -65,9 +65,12 @@ CalibrationDiffDialog::CalibrationDiffDialog(const QString& currentVersion, cons
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(body_);
   // Wrapped lines are as tall as the dialog's width makes them; past the cap, the list scrolls.
-  const int bodyHeight =
-      lines->hasHeightForWidth() ? lines->totalHeightForWidth(kContentWidth) : body_->sizeHint().height();
-  scroll->setFixedHeight(std::min(bodyHeight, DesignScale::hi(520)));
+  // Measured again once shown under the root, whose scale sizes the lines too.
+  applyAtDesignScale(scroll, [scroll, lines, body = body_](const DesignScale& scale) {
+    const int bodyHeight =
+        lines->hasHeightForWidth() ? lines->totalHeightForWidth(kContentWidth) : body->sizeHint().height();
+    scroll->setFixedHeight(std::min(bodyHeight, scale.hi(520)));
+  });
   column->addWidget(scroll);
   column->addSpacing(20);
 

@@ -295,7 +295,7 @@ void ProductionCalibrationAdjustDialog::refresh() {
   rowsScroll_->setVisible(anyRow);
   if (anyRow) {
     const int wanted = rowsLayout_->sizeHint().height();
-    const int screenHeight = DesignScale::windowSize().isValid() ? DesignScale::windowSize().height() : 900;
+    const int screenHeight = ref_.read(designScaleProvider).windowSize().height();
     rowsScroll_->setFixedHeight(std::min(wanted, int(screenHeight * 0.4)));
   }
 

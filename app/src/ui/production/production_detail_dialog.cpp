@@ -67,7 +67,7 @@ ProductionDetailDialog::ProductionDetailDialog(Ref ref, ProductionOrderWithItems
   column->addSpacing(10);
 
   auto* scroll = productionScrollArea(this);
-  auto* body = new QWidget;
+  auto* body = new QWidget(this);  // under the dialog from the start: its labels take the root's scale
   auto* bodyColumn = new QVBoxLayout(body);
   bodyColumn->setContentsMargins(0, 0, 6, 0);
   bodyColumn->setSpacing(8);

@@ -14,6 +14,7 @@
 #include "base/state/provider_container.h"
 #include "domain/production/production_order_with_items.h"
 #include "state/production/production_order_entry.h"
+#include "ui/design/design_scale.h"
 #include "ui/production/production_dialog_parts.h"
 
 #include <QCoro/QCoroTask>
@@ -31,9 +32,11 @@ QCoro::Task<void> showProductionDetailDialog(Ref ref, ProductionOrderWithItems o
 QCoro::Task<std::optional<ProductionCloseResult>> showProductionCloseDialog(Ref ref, double calculatedKg,
                                                                             double recommendedKg);
 
-class ProductionDetailDialog : public ProductionDialogSurface {
+class ProductionDetailDialog : public ProductionDialogSurface, public DesignScaleOwner {
   Q_OBJECT
 public:
+  // Built before it joins the root: its container's scale, for what it builds.
+  const DesignScale& designScale() const override { return ref_.read(designScaleProvider); }
   ProductionDetailDialog(Ref ref, ProductionOrderWithItems order, QWidget* parent = nullptr);
 
   const ProductionOrderWithItems& order() const { return order_; }

@@ -27,11 +27,25 @@ void ProductionDialogSurface::paintEvent(QPaintEvent*) {
 }
 
 void applyLabelStyle(QLabel* label, const LabelStyle& style) {
-  label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; font-style: %4;")
-                           .arg(style.color.name(QColor::HexArgb))
-                           .arg(DesignScale::spi(style.size))
-                           .arg(style.weight)
-                           .arg(style.italic ? QStringLiteral("italic") : QStringLiteral("normal")));
+  // The dialogs build their labels before they join the root: the size follows
+  // the root's scale once shown there. What a caller added after the style
+  // (a letter spacing) stays; a sheet it replaced whole is its own.
+  applyAtDesignScale(label, [label, style, applied = QString()](const DesignScale& scale) mutable {
+    const QString sheet = QStringLiteral("color: %1; font-size: %2px; font-weight: %3; font-style: %4;")
+                              .arg(style.color.name(QColor::HexArgb))
+                              .arg(scale.spi(style.size))
+                              .arg(style.weight)
+                              .arg(style.italic ? QStringLiteral("italic") : QStringLiteral("normal"));
+    const QString current = label->styleSheet();
+    if (applied.isNull()) {
+      label->setStyleSheet(sheet);
+    } else if (current.startsWith(applied)) {
+      label->setStyleSheet(sheet + current.mid(applied.size()));
+    } else {
+      return;
+    }
+    applied = sheet;
+  });
 }
 
 QLabel* styledLabel(const QString& text, const LabelStyle& style, QWidget* parent) {

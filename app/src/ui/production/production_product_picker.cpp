@@ -143,16 +143,22 @@ constexpr int kNameWidth = 280;  // a product name is cut there
 constexpr int kIconSide = 18;
 constexpr int kCreateLines = 4;
 
-QFont pickerFont(const QFont& base, qreal size, int weight) {
+QFont pickerFont(const DesignScale& scale, const QFont& base, qreal size, int weight) {
   QFont f = base;
-  f.setPixelSize(DesignScale::spi(size));
+  f.setPixelSize(scale.spi(size));
   f.setWeight(QFont::Weight(weight));
   return f;
 }
 
-QFont nameFont(const QFont& base) { return pickerFont(base, 14, 600); }
-QFont idFont(const QFont& base) { return pickerFont(base, 13, 400); }
-QFont createFont(const QFont& base) { return pickerFont(base, 13, 600); }
+QFont nameFont(const QStyleOptionViewItem& option) {
+  return pickerFont(DesignScale::of(option.widget), option.font, 14, 600);
+}
+QFont idFont(const QStyleOptionViewItem& option) {
+  return pickerFont(DesignScale::of(option.widget), option.font, 13, 400);
+}
+QFont createFont(const QStyleOptionViewItem& option) {
+  return pickerFont(DesignScale::of(option.widget), option.font, 13, 600);
+}
 
 int createTextWidth(int rowWidth) { return std::max(1, rowWidth - kRightInset - 2 * kPadX - kIconSide - 6); }
 
@@ -163,13 +169,13 @@ QSize ProductPickerRowDelegate::sizeHint(const QStyleOptionViewItem& option, con
   const int width = view ? view->viewport()->width() : kPickerWidth;
   int content;
   if (index.data(ProductPickerModel::CreateRole).toBool()) {
-    const QFontMetrics m(createFont(option.font));
+    const QFontMetrics m(createFont(option));
     const int lines = int(painted::elidedLines(m, index.data(ProductPickerModel::NameRole).toString(),
                                                createTextWidth(width), kCreateLines)
                               .size());
     content = std::max(kIconSide, std::max(1, lines) * m.lineSpacing());
   } else {
-    content = std::max(QFontMetrics(nameFont(option.font)).height(), QFontMetrics(idFont(option.font)).height());
+    content = std::max(QFontMetrics(nameFont(option)).height(), QFontMetrics(idFont(option)).height());
   }
   return {width, content + 2 * kPadY + kRowGap};
 }
@@ -189,7 +195,7 @@ void ProductPickerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
     painted::drawCard(p, card, 10, tint, t.scheme.error, focused ? 2 : 1);
     const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
     const QString text = index.data(ProductPickerModel::NameRole).toString();
-    p->setFont(createFont(option.font));
+    p->setFont(createFont(option));
     const QFontMetrics m(p->font());
     const int lines =
         std::max(1, int(painted::elidedLines(m, text, createTextWidth(option.rect.width()), kCreateLines).size()));
@@ -203,12 +209,12 @@ void ProductPickerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
   } else {
     painted::drawCard(p, card, 10, t.scheme.surface, focused ? t.scheme.primary : t.semantic.hairline, focused ? 2 : 1);
     const QString id = index.data(ProductPickerModel::IdTextRole).toString();
-    p->setFont(idFont(option.font));
+    p->setFont(idFont(option));
     const int idWidth = QFontMetrics(p->font()).horizontalAdvance(id);
     const QRect idRect(inner.right() - idWidth + 1, inner.top(), idWidth, inner.height());
     p->setPen(t.semantic.muted);
     p->drawText(idRect, Qt::AlignRight | Qt::AlignVCenter, id);
-    p->setFont(nameFont(option.font));
+    p->setFont(nameFont(option));
     const int room = std::max(0, std::min(kNameWidth, idRect.left() - 8 - inner.left()));
     const QString name =
         QFontMetrics(p->font()).elidedText(index.data(ProductPickerModel::NameRole).toString(), Qt::ElideRight, room);

@@ -243,8 +243,8 @@ QSize SelectCustomerDialog::sizeHint() const {
   // 220 design units left and right, 100 above and below.
   const Navigator* nav = Navigator::rootOf(this);
   const QSize window = nav ? nav->size() : QSize(DesignScale::designWidth, DesignScale::designHeight);
-  return QSize(std::max(320, window.width() - 2 * DesignScale::wi(220)),
-               std::max(300, window.height() - 2 * DesignScale::hi(100)));
+  const DesignScale& scale = DesignScale::of(this);
+  return QSize(std::max(320, window.width() - 2 * scale.wi(220)), std::max(300, window.height() - 2 * scale.hi(100)));
 }
 
 void SelectCustomerDialog::showEvent(QShowEvent* event) {

@@ -36,11 +36,13 @@ void addEyeButton(QLineEdit* field) {
 
 SetupStepAdminPassword::SetupStepAdminPassword(Ref ref, std::function<void()> next, QWidget* parent)
     : QWidget(parent), ref_(ref), next_(std::move(next)) {
+  const DesignScale& scale = ref_.read(designScaleProvider);
   setObjectName(QStringLiteral("setupStepAdminPassword"));
   const AppTheme& t = AppTheme::current();
-  QVBoxLayout* column = setupPageColumn(this);
+  QVBoxLayout* column = setupPageColumn(this, scale);
   addSetupHeading(column, QStringLiteral("Seguridad del administrador"),
-                  QStringLiteral("Actualmente el usuario administrador utiliza la contraseña por defecto:"), this, 8);
+                  QStringLiteral("Actualmente el usuario administrador utiliza la contraseña por defecto:"), this,
+                  scale, 8);
   chip_ = new QLabel(this);
   chip_->setObjectName(QStringLiteral("setupInitialPassword"));
   chip_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -52,26 +54,27 @@ SetupStepAdminPassword::SetupStepAdminPassword(Ref ref, std::function<void()> ne
           .arg(t.scheme.primary.green())
           .arg(t.scheme.primary.blue())
           .arg(t.scheme.primary.name())
-          .arg(DesignScale::ri(8))
-          .arg(DesignScale::hi(6))
-          .arg(DesignScale::wi(14))
-          .arg(DesignScale::spi(18)));
+          .arg(scale.ri(8))
+          .arg(scale.hi(6))
+          .arg(scale.wi(14))
+          .arg(scale.spi(18)));
   chip_->hide();
   column->addWidget(chip_, 0, Qt::AlignLeft);
-  column->addSpacing(DesignScale::hi(18));
-  error_ = new SetupNote(SetupNote::Kind::error, this);
+  column->addSpacing(scale.hi(18));
+  error_ = new SetupNote(SetupNote::Kind::error, scale, this);
   column->addWidget(error_);
-  column->addSpacing(DesignScale::hi(12));
-  password_ = addSetupField(column, QStringLiteral("Nueva contraseña"), QStringLiteral("Mínimo 6 caracteres"), this);
+  column->addSpacing(scale.hi(12));
+  password_ =
+      addSetupField(column, QStringLiteral("Nueva contraseña"), QStringLiteral("Mínimo 6 caracteres"), this, scale);
   password_->setObjectName(QStringLiteral("setupNewPassword"));
   addEyeButton(password_);
-  confirmation_ = addSetupField(column, QStringLiteral("Confirmar contraseña"), QString(), this);
+  confirmation_ = addSetupField(column, QStringLiteral("Confirmar contraseña"), QString(), this, scale);
   confirmation_->setObjectName(QStringLiteral("setupConfirmPassword"));
   addEyeButton(confirmation_);
   column->addStretch(1);
 
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(DesignScale::wi(12));
+  buttons->setSpacing(scale.wi(12));
   skip_ = new AppButton(QStringLiteral("Saltar este paso"), AppButtonVariant::tertiary, this);
   skip_->setObjectName(QStringLiteral("setupSkipPassword"));
   buttons->addWidget(skip_);
@@ -79,7 +82,7 @@ SetupStepAdminPassword::SetupStepAdminPassword(Ref ref, std::function<void()> ne
   save_ = new SetupButton(QStringLiteral("Guardar y continuar"), this);
   save_->setObjectName(QStringLiteral("setupSavePassword"));
   save_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  save_->setMinimumWidth(DesignScale::wi(220));
+  save_->setMinimumWidth(scale.wi(220));
   buttons->addWidget(save_);
   column->addLayout(buttons);
 

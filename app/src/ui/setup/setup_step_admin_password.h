@@ -4,6 +4,7 @@
 // (each field with its own eye button), and stores it, or lets the user skip.
 
 #include "base/state/provider_container.h"
+#include "ui/design/design_scale.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -15,9 +16,11 @@ class QPushButton;
 class SetupButton;
 class SetupNote;
 
-class SetupStepAdminPassword : public QWidget {
+class SetupStepAdminPassword : public QWidget, public DesignScaleOwner {
   Q_OBJECT
 public:
+  // Built before it joins the root: its container's scale, for what it builds.
+  const DesignScale& designScale() const override { return ref_.read(designScaleProvider); }
   SetupStepAdminPassword(Ref ref, std::function<void()> next, QWidget* parent = nullptr);
 
   QLineEdit* newPasswordField() const { return password_; }

@@ -16,23 +16,24 @@
 
 SetupStepBusiness::SetupStepBusiness(Ref ref, std::function<void()> next, QWidget* parent)
     : QWidget(parent), ref_(ref), next_(std::move(next)) {
+  const DesignScale& scale = ref_.read(designScaleProvider);
   setObjectName(QStringLiteral("setupStepBusiness"));
-  QVBoxLayout* column = setupPageColumn(this);
+  QVBoxLayout* column = setupPageColumn(this, scale);
   addSetupHeading(column, QStringLiteral("Configura tu negocio"),
-                  QStringLiteral("Estos datos se mostrarán en facturas y reportes."), this);
-  error_ = new SetupNote(SetupNote::Kind::error, this);
+                  QStringLiteral("Estos datos se mostrarán en facturas y reportes."), this, scale);
+  error_ = new SetupNote(SetupNote::Kind::error, scale, this);
   column->addWidget(error_);
-  column->addSpacing(DesignScale::hi(12));
-  QVBoxLayout* body = addSetupFormArea(column, this);
+  column->addSpacing(scale.hi(12));
+  QVBoxLayout* body = addSetupFormArea(column, this, scale);
   QWidget* form = body->parentWidget();
-  name_ = addSetupField(body, QStringLiteral("Nombre del negocio"), QString(), form);
-  phone_ = addSetupField(body, QStringLiteral("Teléfono (opcional)"), QString(), form);
-  address_ = addSetupField(body, QStringLiteral("Dirección (opcional)"), QString(), form);
+  name_ = addSetupField(body, QStringLiteral("Nombre del negocio"), QString(), form, scale);
+  phone_ = addSetupField(body, QStringLiteral("Teléfono (opcional)"), QString(), form, scale);
+  address_ = addSetupField(body, QStringLiteral("Dirección (opcional)"), QString(), form, scale);
   auto* emailHeading = new QLabel(QStringLiteral("Correo del negocio"), form);
   emailHeading->setProperty("textRole", "titleSmall");
   body->addWidget(emailHeading);
-  body->addSpacing(DesignScale::hi(8));
-  email_ = addSetupField(body, QStringLiteral("Correo electrónico"), QString(), form);
+  body->addSpacing(scale.hi(8));
+  email_ = addSetupField(body, QStringLiteral("Correo electrónico"), QString(), form, scale);
   body->addStretch(1);
   continue_ = new SetupButton(QStringLiteral("Continuar"), this);
   continue_->setObjectName(QStringLiteral("setupBusinessContinue"));

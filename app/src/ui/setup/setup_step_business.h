@@ -4,6 +4,7 @@
 // invoice and closing print designs and the general settings, then advances.
 
 #include "base/state/provider_container.h"
+#include "ui/design/design_scale.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -13,9 +14,11 @@ class QLineEdit;
 class SetupButton;
 class SetupNote;
 
-class SetupStepBusiness : public QWidget {
+class SetupStepBusiness : public QWidget, public DesignScaleOwner {
   Q_OBJECT
 public:
+  // Built before it joins the root: its container's scale, for what it builds.
+  const DesignScale& designScale() const override { return ref_.read(designScaleProvider); }
   SetupStepBusiness(Ref ref, std::function<void()> next, QWidget* parent = nullptr);
 
   QLineEdit* nameField() const { return name_; }

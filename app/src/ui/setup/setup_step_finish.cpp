@@ -13,22 +13,23 @@
 
 SetupStepFinish::SetupStepFinish(Ref ref, std::function<void()> close, QWidget* parent)
     : QWidget(parent), ref_(ref), close_(std::move(close)) {
+  const DesignScale& scale = ref_.read(designScaleProvider);
   setObjectName(QStringLiteral("setupStepFinish"));
   const AppTheme& t = AppTheme::current();
-  QVBoxLayout* column = setupPageColumn(this);
+  QVBoxLayout* column = setupPageColumn(this, scale);
   column->addStretch(1);
   auto* mark = new QLabel(this);
-  const int size = DesignScale::wi(96);
+  const int size = scale.wi(96);
   mark->setPixmap(appIconPixmap(AppIcon::checkCircle, t.semantic.success, size, devicePixelRatioF()));
   mark->setAlignment(Qt::AlignCenter);
   column->addWidget(mark);
-  column->addSpacing(DesignScale::hi(20));
+  column->addSpacing(scale.hi(20));
   auto* title = new QLabel(QStringLiteral("¡Listo para comenzar!"), this);
   title->setProperty("textRole", "headlineSmall");
   title->setStyleSheet(QStringLiteral("font-weight: 700;"));
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
-  column->addSpacing(DesignScale::hi(10));
+  column->addSpacing(scale.hi(10));
   auto* lines = new QLabel(QStringLiteral("Guardamos tu configuración inicial.\n"
                                           "Podrás cambiar cualquier detalle más adelante desde el menú de ajustes."),
                            this);

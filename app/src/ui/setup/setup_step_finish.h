@@ -3,6 +3,7 @@
 // first setup completed and closes the wizard.
 
 #include "base/state/provider_container.h"
+#include "ui/design/design_scale.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -10,9 +11,11 @@
 
 class SetupButton;
 
-class SetupStepFinish : public QWidget {
+class SetupStepFinish : public QWidget, public DesignScaleOwner {
   Q_OBJECT
 public:
+  // Built before it joins the root: its container's scale, for what it builds.
+  const DesignScale& designScale() const override { return ref_.read(designScaleProvider); }
   // `close` removes the wizard.
   SetupStepFinish(Ref ref, std::function<void()> close, QWidget* parent = nullptr);
 

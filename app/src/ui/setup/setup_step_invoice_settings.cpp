@@ -50,7 +50,8 @@ public:
   explicit SetupSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(DesignScale::wi(46), DesignScale::wi(26));
+    const DesignScale& scale = DesignScale::of(this);  // the step's: it builds under it
+    setFixedSize(scale.wi(46), scale.wi(26));
   }
 
 protected:
@@ -74,7 +75,8 @@ protected:
 class DropDown : public QComboBox {
 public:
   explicit DropDown(QWidget* parent) : QComboBox(parent) {
-    setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: %1px; }").arg(DesignScale::wi(36)));
+    setStyleSheet(
+        QStringLiteral("QComboBox::drop-down { border: none; width: %1px; }").arg(DesignScale::of(this).wi(36)));
   }
 
 protected:
@@ -82,8 +84,9 @@ protected:
     QComboBox::paintEvent(event);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = DesignScale::w(5);
-    const QPointF c(width() - DesignScale::w(20), height() / 2.0);
+    const DesignScale& scale = DesignScale::of(this);
+    const qreal s = scale.w(5);
+    const QPointF c(width() - scale.w(20), height() / 2.0);
     QPen pen(AppTheme::current().semantic.muted, 1.8);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -112,6 +115,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 // under it, and an arrow.
 QPushButton* deviceRow(const SetupBleDevice& device, QWidget* parent) {
   const AppTheme& t = AppTheme::current();
+  const DesignScale& scale = DesignScale::of(parent);
   auto* row = new QPushButton(parent);
   row->setObjectName(QStringLiteral("setupDeviceRow"));
   row->setCursor(Qt::PointingHandCursor);
@@ -121,11 +125,11 @@ QPushButton* deviceRow(const SetupBleDevice& device, QWidget* parent) {
                      " border-radius: 0; text-align: left; padding: 0; min-height: %2px; }"
                      " #setupDeviceRow:hover { background: %3; }")
           .arg(t.semantic.hairline.name(QColor::HexArgb))
-          .arg(DesignScale::hi(52))
+          .arg(scale.hi(52))
           .arg(t.semantic.subtleFill.name(QColor::HexArgb)));
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(DesignScale::wi(8), DesignScale::hi(6), DesignScale::wi(8), DesignScale::hi(6));
-  line->setSpacing(DesignScale::wi(12));
+  line->setContentsMargins(scale.wi(8), scale.hi(6), scale.wi(8), scale.hi(6));
+  line->setSpacing(scale.wi(12));
   auto* icon = new QLabel(row);
   icon->setPixmap(appIconPixmap(AppIcon::print, t.scheme.primary, 20, row->devicePixelRatioF()));
   line->addWidget(icon);
@@ -154,21 +158,22 @@ SetupStepInvoiceSettings::SetupStepInvoiceSettings(Ref ref, std::function<void()
   setObjectName(QStringLiteral("setupStepInvoiceSettings"));
   form_ = new SetupPrinterForm(ref_, std::move(save), this);
   const AppTheme& t = AppTheme::current();
-  QVBoxLayout* column = setupPageColumn(this);
+  const DesignScale& scale = designScale();
+  QVBoxLayout* column = setupPageColumn(this, scale);
   addSetupHeading(column, QStringLiteral("Configuración de impresión"),
-                  QStringLiteral("Ajusta cómo se imprimirán tus facturas."), this);
-  error_ = new SetupNote(SetupNote::Kind::error, this);
+                  QStringLiteral("Ajusta cómo se imprimirán tus facturas."), this, scale);
+  error_ = new SetupNote(SetupNote::Kind::error, designScale(), this);
   column->addWidget(error_);
-  column->addSpacing(DesignScale::hi(12));
+  column->addSpacing(scale.hi(12));
 
   // The form scrolls between the heading and "Continuar", which stays in view.
-  QVBoxLayout* body = addSetupFormArea(column, this);
+  QVBoxLayout* body = addSetupFormArea(column, this, scale);
   QWidget* form = body->parentWidget();
 
   // Automatic printing.
   auto* autoRow = new QHBoxLayout;
   auto* autoTexts = new QVBoxLayout;
-  autoTexts->setSpacing(DesignScale::hi(2));
+  autoTexts->setSpacing(scale.hi(2));
   auto* autoTitle = new QLabel(QStringLiteral("Imprimir automáticamente después de cada venta"), form);
   autoTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
   autoTitle->setWordWrap(true);
@@ -183,13 +188,13 @@ SetupStepInvoiceSettings::SetupStepInvoiceSettings(Ref ref, std::function<void()
   autoPrint_->setAccessibleName(autoTitle->text());
   autoRow->addWidget(autoPrint_, 0, Qt::AlignVCenter);
   body->addLayout(autoRow);
-  body->addSpacing(DesignScale::hi(18));
+  body->addSpacing(scale.hi(18));
 
   // Paper size.
   body->addWidget(sectionLabel(QStringLiteral("Tamaño de papel"), form));
-  body->addSpacing(DesignScale::hi(8));
+  body->addSpacing(scale.hi(8));
   auto* paperRow = new QHBoxLayout;
-  paperRow->setSpacing(DesignScale::wi(10));
+  paperRow->setSpacing(scale.wi(10));
   for (const QString& label : SetupPrinterForm::kPaperSizes) {
     auto* choice = new QPushButton(label, form);
     choice->setCheckable(true);
@@ -199,22 +204,22 @@ SetupStepInvoiceSettings::SetupStepInvoiceSettings(Ref ref, std::function<void()
         QStringLiteral("#setupPaper { min-height: %4px; max-height: %4px; }"
                        " #setupPaper:checked { background: %1; color: %2; border: 1.5px solid %3; }")
             .arg(t.scheme.primaryContainer.name(), t.scheme.onPrimaryContainer.name(), t.scheme.primary.name())
-            .arg(DesignScale::hi(42)));
+            .arg(scale.hi(42)));
     paperRow->addWidget(choice, 1);
     papers_.append(choice);
     connect(choice, &QPushButton::clicked, this, [this, label] { form_->choosePaper(label); });
   }
   body->addLayout(paperRow);
-  body->addSpacing(DesignScale::hi(18));
+  body->addSpacing(scale.hi(18));
 
   // Connection type and its section.
   body->addWidget(sectionLabel(QStringLiteral("Tipo de Conexión"), form));
-  body->addSpacing(DesignScale::hi(8));
+  body->addSpacing(scale.hi(8));
   connection_ = new DropDown(form);
   connection_->setObjectName(QStringLiteral("setupConnection"));
   for (const ConnectionEntry& e : kConnections) connection_->addItem(QString::fromUtf8(e.label), e.type);
   body->addWidget(connection_);
-  body->addSpacing(DesignScale::hi(14));
+  body->addSpacing(scale.hi(14));
   sections_ = new QStackedWidget(form);
   sections_->addWidget(buildBluetoothSection());
   sections_->addWidget(buildSystemSection());
@@ -247,16 +252,16 @@ QWidget* SetupStepInvoiceSettings::buildBluetoothSection() {
   auto* section = new QWidget(this);
   auto* column = new QVBoxLayout(section);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(DesignScale::hi(10));
+  column->setSpacing(designScale().hi(10));
   auto* status = new QFrame(section);
   status->setObjectName(QStringLiteral("setupLinkStatus"));
   status->setStyleSheet(
       QStringLiteral("#setupLinkStatus { background: %1; border: 1px solid %2; border-radius: %3px; }")
           .arg(t.semantic.subtleFill.name(QColor::HexArgb), t.semantic.hairline.name(QColor::HexArgb))
-          .arg(DesignScale::ri(10)));
+          .arg(designScale().ri(10)));
   auto* statusRow = new QHBoxLayout(status);
-  statusRow->setContentsMargins(DesignScale::wi(14), DesignScale::hi(10), DesignScale::wi(14), DesignScale::hi(10));
-  statusRow->setSpacing(DesignScale::wi(10));
+  statusRow->setContentsMargins(designScale().wi(14), designScale().hi(10), designScale().wi(14), designScale().hi(10));
+  statusRow->setSpacing(designScale().wi(10));
   auto* statusIcon = new QLabel(status);
   statusIcon->setPixmap(appIconPixmap(AppIcon::bluetooth, t.scheme.primary, 22, devicePixelRatioF()));
   statusRow->addWidget(statusIcon, 0, Qt::AlignVCenter);
@@ -272,7 +277,7 @@ QWidget* SetupStepInvoiceSettings::buildBluetoothSection() {
   scan_->setCursor(Qt::PointingHandCursor);
   scan_->setIconSize(QSize(20, 20));
   auto* scanLayer = new QHBoxLayout(scan_);
-  scanLayer->setContentsMargins(DesignScale::wi(16), 0, 0, 0);
+  scanLayer->setContentsMargins(designScale().wi(16), 0, 0, 0);
   scanSpinner_ = new Spinner(16, 2, t.scheme.primary, scan_);
   scanSpinner_->hide();
   scanLayer->addWidget(scanSpinner_, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -296,10 +301,10 @@ QWidget* SetupStepInvoiceSettings::buildSystemSection() {
   auto* section = new QWidget(this);
   auto* column = new QVBoxLayout(section);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(DesignScale::hi(8));
+  column->setSpacing(designScale().hi(8));
   printersLoading_ = new Spinner(28, 3, AppTheme::current().scheme.primary, section);
   column->addWidget(printersLoading_, 0, Qt::AlignHCenter);
-  systemWarning_ = new SetupNote(SetupNote::Kind::warning, section);
+  systemWarning_ = new SetupNote(SetupNote::Kind::warning, designScale(), section);
   column->addWidget(systemWarning_);
   system_ = new DropDown(section);
   system_->setObjectName(QStringLiteral("setupSystemPrinter"));
@@ -311,7 +316,7 @@ QWidget* SetupStepInvoiceSettings::buildSystemSection() {
 }
 
 QWidget* SetupStepInvoiceSettings::buildSunmiSection() {
-  sunmi_ = new SetupNote(SetupNote::Kind::info, this);
+  sunmi_ = new SetupNote(SetupNote::Kind::info, designScale(), this);
   sunmi_->setText(QStringLiteral(
                       "Al utilizar una máquina Sunmi, el sistema imprimirá directamente usando el motor interno "
                       "nativo. No se requiere vinculación."),

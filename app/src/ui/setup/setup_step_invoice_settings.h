@@ -6,6 +6,7 @@
 // The rules live in SetupPrinterForm; this screen shows them.
 
 #include "base/state/provider_container.h"
+#include "ui/design/design_scale.h"
 #include "state/setup/setup_printer_form.h"
 
 #include <QCoro/QCoroTask>
@@ -23,9 +24,11 @@ class SetupButton;
 class SetupNote;
 class Spinner;
 
-class SetupStepInvoiceSettings : public QWidget {
+class SetupStepInvoiceSettings : public QWidget, public DesignScaleOwner {
   Q_OBJECT
 public:
+  // Built before it joins the root: its container's scale, for what it builds.
+  const DesignScale& designScale() const override { return ref_.read(designScaleProvider); }
   static const QString kDevicesHeading;  // "Dispositivos cercanos (Toca para vincular):"
   static constexpr int kFadeMs = 300;
 

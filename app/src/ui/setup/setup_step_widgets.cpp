@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-QVBoxLayout* setupPageColumn(QWidget* page) {
+QVBoxLayout* setupPageColumn(QWidget* page, const DesignScale& scale) {
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(DesignScale::wi(44), DesignScale::hi(28), DesignScale::wi(44), DesignScale::hi(28));
+  column->setContentsMargins(scale.wi(44), scale.hi(28), scale.wi(44), scale.hi(28));
   column->setSpacing(0);
   return column;
 }
@@ -46,7 +46,7 @@ protected:
 
 }  // namespace
 
-QVBoxLayout* addSetupFormArea(QVBoxLayout* column, QWidget* page) {
+QVBoxLayout* addSetupFormArea(QVBoxLayout* column, QWidget* page, const DesignScale& scale) {
   auto* area = new FormScrollArea(page);
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
@@ -55,12 +55,12 @@ QVBoxLayout* addSetupFormArea(QVBoxLayout* column, QWidget* page) {
   area->viewport()->setAutoFillBackground(false);
   auto* form = new QWidget(area);
   auto* body = new QVBoxLayout(form);
-  body->setContentsMargins(0, 0, DesignScale::wi(8), 0);
+  body->setContentsMargins(0, 0, scale.wi(8), 0);
   body->setSpacing(0);
   area->setWidget(form);
   form->setAutoFillBackground(false);  // setWidget turned it on
   column->addWidget(area, 1);
-  column->addSpacing(DesignScale::hi(16));
+  column->addSpacing(scale.hi(16));
   return body;
 }
 
@@ -84,36 +84,38 @@ void focusSetupField(QLineEdit* field) {
   }
 }
 
-void addSetupHeading(QVBoxLayout* column, const QString& title, const QString& lead, QWidget* parent, int spaceAfter) {
+void addSetupHeading(QVBoxLayout* column, const QString& title, const QString& lead, QWidget* parent,
+                     const DesignScale& scale, int spaceAfter) {
   auto* heading = new QLabel(title, parent);
   heading->setObjectName(QStringLiteral("setupTitle"));
   heading->setProperty("textRole", "headlineSmall");
   heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
   heading->setWordWrap(true);
   column->addWidget(heading);
-  column->addSpacing(DesignScale::hi(4));
+  column->addSpacing(scale.hi(4));
   auto* line = new QLabel(lead, parent);
   line->setProperty("textRole", "bodyMedium");
   line->setProperty("tone", "muted");
   line->setWordWrap(true);
   column->addWidget(line);
-  column->addSpacing(DesignScale::hi(spaceAfter));
+  column->addSpacing(scale.hi(spaceAfter));
 }
 
-QLineEdit* addSetupField(QVBoxLayout* column, const QString& label, const QString& hint, QWidget* parent) {
+QLineEdit* addSetupField(QVBoxLayout* column, const QString& label, const QString& hint, QWidget* parent,
+                         const DesignScale& scale) {
   auto* caption = new QLabel(label, parent);
   caption->setProperty("textRole", "labelLarge");
   column->addWidget(caption);
-  column->addSpacing(DesignScale::hi(6));
+  column->addSpacing(scale.hi(6));
   auto* field = new QLineEdit(parent);
   field->setPlaceholderText(hint);
   field->setAccessibleName(label);
   column->addWidget(field);
-  column->addSpacing(DesignScale::hi(10));
+  column->addSpacing(scale.hi(10));
   return field;
 }
 
-SetupNote::SetupNote(Kind kind, QWidget* parent) : QFrame(parent) {
+SetupNote::SetupNote(Kind kind, const DesignScale& scale, QWidget* parent) : QFrame(parent) {
   const AppTheme& t = AppTheme::current();
   const QColor color = kind == Kind::error     ? t.scheme.error
                        : kind == Kind::warning ? t.semantic.warning
@@ -125,16 +127,16 @@ SetupNote::SetupNote(Kind kind, QWidget* parent) : QFrame(parent) {
                     .arg(color.red())
                     .arg(color.green())
                     .arg(color.blue())
-                    .arg(DesignScale::ri(10)));
+                    .arg(scale.ri(10)));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(DesignScale::wi(14), DesignScale::hi(10), DesignScale::wi(14), DesignScale::hi(10));
-  row->setSpacing(DesignScale::wi(10));
+  row->setContentsMargins(scale.wi(14), scale.hi(10), scale.wi(14), scale.hi(10));
+  row->setSpacing(scale.wi(10));
   icon_ = new QLabel(this);
   icon_->setPixmap(appIconPixmap(icon, color, 20, devicePixelRatioF()));
   icon_->setAlignment(Qt::AlignTop);
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(DesignScale::hi(2));
+  texts->setSpacing(scale.hi(2));
   title_ = new QLabel(this);
   title_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color.name()));
   title_->setWordWrap(true);

@@ -3,6 +3,7 @@
 // (error, warning, information), labelled fields and the main button with its
 // progress indicator.
 
+#include "ui/design/design_scale.h"
 #include "ui/widgets/app_button.h"
 
 #include <QFrame>
@@ -13,13 +14,16 @@ class QLineEdit;
 class QVBoxLayout;
 class Spinner;
 
+// The pages are built before the wizard joins the root: each takes its
+// container's scale (designScaleProvider) and hands it to these.
+
 // The page's layout: one column inside the page's margins.
-QVBoxLayout* setupPageColumn(QWidget* page);
+QVBoxLayout* setupPageColumn(QWidget* page, const DesignScale& scale);
 
 // The part of a page between its heading and its main button, added to
 // `column`: it takes the height left and scrolls when its fields need more,
 // so the button stays in view. Returns the part's own column.
-QVBoxLayout* addSetupFormArea(QVBoxLayout* column, QWidget* page);
+QVBoxLayout* addSetupFormArea(QVBoxLayout* column, QWidget* page, const DesignScale& scale);
 
 // The height `page` needs to show its form area whole, without scrolling.
 int setupPageNaturalHeight(const QWidget* page);
@@ -29,17 +33,18 @@ void focusSetupField(QLineEdit* field);
 
 // The page's title and the line under it, added to `column`.
 void addSetupHeading(QVBoxLayout* column, const QString& title, const QString& lead, QWidget* parent,
-                     int spaceAfter = 16);
+                     const DesignScale& scale, int spaceAfter = 16);
 
 // A label above a field, added to `column`; returns the field.
-QLineEdit* addSetupField(QVBoxLayout* column, const QString& label, const QString& hint, QWidget* parent);
+QLineEdit* addSetupField(QVBoxLayout* column, const QString& label, const QString& hint, QWidget* parent,
+                         const DesignScale& scale);
 
 // A box with an icon and a text in the colour of its kind; hidden while its text is empty.
 class SetupNote : public QFrame {
   Q_OBJECT
 public:
   enum class Kind { error, warning, info };
-  SetupNote(Kind kind, QWidget* parent);
+  SetupNote(Kind kind, const DesignScale& scale, QWidget* parent);
   // With a title, the title is bold above the text.
   void setText(const QString& text, const QString& title = {});
   QString text() const;

@@ -84,9 +84,10 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
+    const DesignScale& scale = DesignScale::of(this);
     // Rounded on the left only: the card's corners.
     QPainterPath clip;
-    const qreal radius = DesignScale::r(kCardRadius);
+    const qreal radius = scale.r(kCardRadius);
     clip.addRoundedRect(r, radius, radius);
     clip.addRect(r.adjusted(r.width() / 2, 0, 0, 0));
     clip.setFillRule(Qt::WindingFill);
@@ -97,7 +98,7 @@ protected:
     p.fillPath(clip, g);
 
     const qreal dpr = devicePixelRatioF();
-    const int iconSize = DesignScale::wi(64);
+    const int iconSize = scale.wi(64);
     const qreal ring = iconSize * 1.7;
     const QPointF centre(r.center().x(), r.height() * 0.40);
     p.setPen(Qt::NoPen);
@@ -106,28 +107,27 @@ protected:
     p.drawPixmap(QPointF(centre.x() - iconSize / 2.0, centre.y() - iconSize / 2.0), pageIcon(page_, iconSize, dpr));
 
     QFont f = font();
-    f.setPixelSize(DesignScale::spi(24));
+    f.setPixelSize(scale.spi(24));
     f.setWeight(QFont::Bold);
     p.setFont(f);
     p.setPen(Qt::white);
-    const QRectF titleBox(DesignScale::w(20), centre.y() + ring / 2 + DesignScale::h(20),
-                          r.width() - DesignScale::w(40), DesignScale::h(70));
+    const QRectF titleBox(scale.w(20), centre.y() + ring / 2 + scale.h(20), r.width() - scale.w(40), scale.h(70));
     p.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, SetupWizardDialog::pageTitle(page_));
 
     // Dots: the one of the current page grows while the left one shrinks.
     const qreal progress = dots_.state() == QAbstractAnimation::Running ? dots_.currentValue().toReal() : 1.0;
-    const qreal gap = DesignScale::w(8);
-    const qreal height = DesignScale::w(kDotNarrow);
+    const qreal gap = scale.w(8);
+    const qreal height = scale.w(kDotNarrow);
     std::array<qreal, SetupWizardDialog::kPageCount> widths{};
     qreal total = gap * (widths.size() - 1);
     for (int i = 0; i < int(widths.size()); ++i) {
       const qreal target = i == page_ ? kDotWide : kDotNarrow;
       const qreal start = i == from_ ? kDotWide : kDotNarrow;
-      widths[i] = DesignScale::w(start + (target - start) * progress);
+      widths[i] = scale.w(start + (target - start) * progress);
       total += widths[i];
     }
     qreal x = r.center().x() - total / 2;
-    const qreal y = titleBox.bottom() + DesignScale::h(16);
+    const qreal y = titleBox.bottom() + scale.h(16);
     for (int i = 0; i < int(widths.size()); ++i) {
       const qreal opacity = i == page_ ? 0.38 + 0.62 * progress : (i == from_ ? 1.0 - 0.62 * progress : 0.38);
       p.setBrush(QColor(255, 255, 255, int(255 * opacity)));
@@ -161,7 +161,7 @@ SetupWizardDialog::SetupWizardDialog(Ref ref, QWidget* parent) : QWidget(parent)
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   panel_ = new SetupWizardPanel(this);
-  panel_->setFixedWidth(DesignScale::wi(kPanelWidth));
+  panel_->setFixedWidth(designScale().wi(kPanelWidth));
   row->addWidget(panel_);
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);
@@ -179,7 +179,7 @@ QSize SetupWizardDialog::sizeHint() const {
   // short window scales the card down, not the fields); the route keeps it
   // inside the window, where the form area scrolls as a last resort.
   const int natural = step_ ? setupPageNaturalHeight(step_) : 0;
-  return QSize(DesignScale::wi(kWidth), std::max(DesignScale::hi(kHeight), natural));
+  return QSize(designScale().wi(kWidth), std::max(designScale().hi(kHeight), natural));
 }
 
 void SetupWizardDialog::showPage(int page) {
@@ -246,7 +246,7 @@ void SetupWizardDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath card;
-  const qreal radius = DesignScale::r(kCardRadius);
+  const qreal radius = designScale().r(kCardRadius);
   card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   p.fillPath(card, t.scheme.surface);
   p.setPen(QPen(t.semantic.hairline, 1));

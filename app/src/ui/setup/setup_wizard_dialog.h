@@ -10,6 +10,7 @@
 //   openSetupWizard(ref);   // shown above every page, not awaited
 
 #include "base/state/provider_container.h"
+#include "ui/design/design_scale.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -18,9 +19,11 @@ struct PopupOptions;
 class QScrollArea;
 class SetupWizardPanel;
 
-class SetupWizardDialog : public QWidget {
+class SetupWizardDialog : public QWidget, public DesignScaleOwner {
   Q_OBJECT
 public:
+  // Built before it joins the root: its container's scale, for what it builds.
+  const DesignScale& designScale() const override { return ref_.read(designScaleProvider); }
   static constexpr int kWidth = 900;
   static constexpr int kHeight = 540;
   static constexpr int kPanelWidth = 280;

@@ -2,7 +2,6 @@
 
 #include "ui/shell/app_router.h"
 #include "ui/design/app_theme.h"
-#include "ui/design/design_scale.h"
 #include "ui/design/system_appearance.h"
 #include "ui/printing/kept_pdf_notice.h"
 #include "ui/shell/navigator.h"
@@ -11,7 +10,7 @@
 #include <QResizeEvent>
 
 AppRootView::AppRootView(Ref ref, const QString& initialLocation, QWidget* parent)
-    : QWidget(parent), ref_(std::move(ref)) {
+    : QWidget(parent), ref_(std::move(ref)), scale_(ref_.read(designScaleProvider)) {
   setObjectName(QStringLiteral("appRoot"));
   applyTheme();
   themeSubscription_ = ref_.listen<AppThemeBundle>(appThemeProvider, [this](AppThemeBundle&) { applyTheme(false); });
@@ -26,7 +25,7 @@ AppRootView::AppRootView(Ref ref, const QString& initialLocation, QWidget* paren
   rescale_.setSingleShot(true);
   rescale_.setInterval(120);
   connect(&rescale_, &QTimer::timeout, this, [this] {
-    if (DesignScale::setWindowSize(size())) applyTheme();
+    if (scale_.setWindowSize(size())) applyTheme();
   });
 
   router_->go(initialLocation);
@@ -46,7 +45,7 @@ void AppRootView::applyTheme(bool always) {
   const QString key = theme.styleId + (theme.isDark() ? QStringLiteral("/dark") : QStringLiteral("/light"));
   if (!always && key == appliedKey_) return;
   appliedKey_ = key;
-  applyAppTheme(theme);
+  applyAppTheme(theme, scale_);
 }
 
 void AppRootView::addLayer(QWidget* layer) {

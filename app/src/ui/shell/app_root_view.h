@@ -1,11 +1,13 @@
 #pragma once
 // The interface root: the theme from appThemeProvider applied to the
-// application, the design scale following the window size, the root navigator
+// application, its container's design scale (designScaleProvider) following
+// the window size and read by the widgets under it (DesignScale::of), the root navigator
 // (appNavigatorKey) driven by the router, the snack-bar host, and the layers
 // that later parts stack over the navigator (support chat, device prompts,
 // onboarding tour), each added above the previous one.
 
 #include "base/state/provider_container.h"
+#include "ui/design/design_scale.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -15,7 +17,7 @@ class Navigator;
 class Router;
 class SnackBarHost;
 
-class AppRootView : public QWidget {
+class AppRootView : public QWidget, public DesignScaleOwner {
   Q_OBJECT
 public:
   // Opens `initialLocation` ("/splash" in the app).
@@ -25,6 +27,7 @@ public:
   Navigator* navigator() const { return navigator_; }
   Router* router() const { return router_; }
   SnackBarHost* snackBarHost() const { return snackBar_; }
+  const DesignScale& designScale() const override { return scale_; }
 
   // A full-size layer above the navigator and the layers added before it. The
   // layer lets clicks through where it shows nothing (a mask, or sized content).
@@ -37,6 +40,7 @@ private:
   void applyTheme(bool always = true);
 
   Ref ref_;
+  DesignScale& scale_;
   QString appliedKey_;
   Navigator* navigator_;
   Router* router_;

@@ -77,7 +77,7 @@ void SnackBarHost::showNext() {
   }
   showing_ = queue_.dequeue();
   const QColor fg = foregroundFor(showing_->role);
-  QFont font = AppTheme::current().text.bodyMedium.font();
+  QFont font = AppTheme::current().text.bodyMedium.font(DesignScale::of(this));
   font.setWeight(QFont::Medium);
   label_->setFont(font);
   label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(fg.name(QColor::HexArgb)));
@@ -151,9 +151,10 @@ QColor SnackBarHost::foregroundFor(SnackBarRole role) const {
 void SnackBarHost::place() {
   QWidget* host = parentWidget();
   if (!host || !showing_) return;
-  const int margin = DesignScale::wi(24);
+  const DesignScale& scale = DesignScale::of(this);
+  const int margin = scale.wi(24);
   const int maxWidth = host->width() - 2 * margin;
-  int width = showing_->width > 0 ? DesignScale::wi(showing_->width) : std::min(maxWidth, DesignScale::wi(720));
+  int width = showing_->width > 0 ? scale.wi(showing_->width) : std::min(maxWidth, scale.wi(720));
   width = std::max(120, std::min(width, maxWidth));
   layout()->activate();
   const int height = std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());

@@ -143,8 +143,9 @@ private:
 // The round badge in front of a bullet: a check for the welcome list, else its number.
 class TourBulletBadge : public QWidget {
 public:
-  TourBulletBadge(std::optional<int> number, QWidget* parent) : QWidget(parent), number_(number) {
-    setFixedSize(DesignScale::ri(28), DesignScale::ri(28));
+  // `side` in pixels: the card's scale, as the badge is built before its list joins the card.
+  TourBulletBadge(std::optional<int> number, int side, QWidget* parent) : QWidget(parent), number_(number) {
+    setFixedSize(side, side);
   }
 
 protected:
@@ -161,7 +162,7 @@ protected:
                    appIconPixmap(AppIcon::check, t.scheme.primary, s, devicePixelRatioF()));
       return;
     }
-    QFont f = t.text.labelLarge.font();
+    QFont f = t.text.labelLarge.font(DesignScale::of(this));
     f.setWeight(QFont::Bold);
     p.setFont(f);
     p.setPen(t.scheme.primary);
@@ -211,9 +212,10 @@ public:
 
 protected:
   void paintEvent(QPaintEvent*) override {
+    const DesignScale& scale = DesignScale::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal radius = DesignScale::r(AppRadius::brSheet);
+    const qreal radius = scale.r(AppRadius::brSheet);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 0, width() + 2 * radius, height()), radius, radius);
     p.setClipRect(rect());
@@ -223,14 +225,14 @@ protected:
     g.setColorAt(1, colours[1]);
     p.fillPath(shape, g);
 
-    const int iconSize = DesignScale::ri(76);
-    QFont titleFont = AppTheme::current().text.headlineSmall.font();
+    const int iconSize = scale.ri(76);
+    QFont titleFont = AppTheme::current().text.headlineSmall.font(scale);
     titleFont.setWeight(QFont::Bold);
-    const int side = DesignScale::wi(24);
+    const int side = scale.wi(24);
     const QRect titleBox = QFontMetrics(titleFont).boundingRect(QRect(0, 0, width() - 2 * side, 1000),
                                                                 Qt::AlignHCenter | Qt::TextWordWrap, title_);
-    const int dotH = DesignScale::ri(10);
-    const int gap1 = DesignScale::hi(22), gap2 = DesignScale::hi(26);
+    const int dotH = scale.ri(10);
+    const int gap1 = scale.hi(22), gap2 = scale.hi(26);
     const int total = iconSize + gap1 + titleBox.height() + gap2 + dotH;
     int y = (height() - total) / 2;
 
@@ -248,7 +250,7 @@ protected:
     y += titleBox.height() + gap2;
 
     // Seven dots; the current one wider, those up to it white.
-    const qreal small = DesignScale::r(10), wide = DesignScale::r(16), spacing = DesignScale::r(6);
+    const qreal small = scale.r(10), wide = scale.r(16), spacing = scale.r(6);
     std::array<qreal, kTourStepCount> widths{};
     qreal total_w = 0;
     for (int i = 0; i < kTourStepCount; ++i) {
@@ -352,7 +354,7 @@ public:
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     side_ = new TourSidePanel(this);
-    side_->setFixedWidth(DesignScale::wi(tour_geometry::kSidePanelWidthDu));
+    side_->setFixedWidth(DesignScale::of(this).wi(tour_geometry::kSidePanelWidthDu));
     row->addWidget(side_);
     main_ = new QWidget(this);
     mainLayout_ = new QVBoxLayout(main_);
@@ -406,7 +408,7 @@ protected:
     const AppTheme& t = AppTheme::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal radius = DesignScale::r(AppRadius::brSheet);
+    const qreal radius = DesignScale::of(this).r(AppRadius::brSheet);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), radius, radius);
     p.fillPath(path, t.semantic.surfaceRaised);
@@ -423,13 +425,14 @@ private:
   }
 
   void applyMargins(int slide) {
-    mainLayout_->setContentsMargins(DesignScale::wi(40) + slide, DesignScale::hi(40), DesignScale::wi(40) - slide,
-                                    DesignScale::hi(32));
+    const DesignScale& scale = DesignScale::of(this);
+    mainLayout_->setContentsMargins(scale.wi(40) + slide, scale.hi(40), scale.wi(40) - slide, scale.hi(32));
   }
 
   void placeExit() {
+    const DesignScale& scale = DesignScale::of(this);
     exit_->adjustSize();
-    exit_->move(width() - exit_->width() - DesignScale::wi(16), DesignScale::hi(16));
+    exit_->move(width() - exit_->width() - scale.wi(16), scale.hi(16));
     exit_->raise();
   }
 
@@ -453,12 +456,13 @@ private:
   }
 
   QWidget* buildContent(const TourView& view) {
+    const DesignScale& scale = DesignScale::of(this);
     const TourStepContent& c = view.content;
     const AppTheme& t = AppTheme::current();
     auto* body = new QWidget(main_);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(DesignScale::hi(16));
+    column->setSpacing(scale.hi(16));
 
     auto* scroll = new QScrollArea(body);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -467,43 +471,44 @@ private:
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* inner = new QWidget;
     auto* text = new QVBoxLayout(inner);
-    text->setContentsMargins(0, 0, DesignScale::wi(12), 0);
+    text->setContentsMargins(0, 0, scale.wi(12), 0);
     text->setSpacing(0);
     // Room for the exit button in the card's corner.
-    text->addSpacing(DesignScale::hi(20));
+    text->addSpacing(scale.hi(20));
     if (tourStepNumber(view.step) > 0) {
       auto* number = textLabel(stepOfFive(view.step), "labelLarge", inner, true);
       number->setProperty("tone", "primary");
       number->setObjectName(QStringLiteral("tourStepNumber"));
       text->addWidget(number);
-      text->addSpacing(DesignScale::hi(8));
+      text->addSpacing(scale.hi(8));
     }
     auto* title = textLabel(c.title, "headlineSmall", inner, true);
     title->setObjectName(QStringLiteral("tourTitle"));
     text->addWidget(title);
-    text->addSpacing(DesignScale::hi(12));
+    text->addSpacing(scale.hi(12));
     auto* bodyText = textLabel(c.body, "bodyLarge", inner);
     bodyText->setObjectName(QStringLiteral("tourBody"));
     bodyText->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.onSurfaceVariant.name()));
     text->addWidget(bodyText);
     if (!c.bullets.isEmpty()) {
-      text->addSpacing(DesignScale::hi(22));
+      text->addSpacing(scale.hi(22));
       if (view.step != TourStep::welcome) {
         auto* heading = textLabel(c.bulletsHeading, "titleSmall", inner, true);
         heading->setObjectName(QStringLiteral("tourBulletsHeading"));
         text->addWidget(heading);
-        text->addSpacing(DesignScale::hi(12));
+        text->addSpacing(scale.hi(12));
       }
       for (int i = 0; i < c.bullets.size(); ++i) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(DesignScale::wi(12));
+        row->setSpacing(scale.wi(12));
         const bool check = view.step == TourStep::welcome;
-        row->addWidget(new TourBulletBadge(check ? std::nullopt : std::optional<int>(i + 1), inner), 0, Qt::AlignTop);
+        row->addWidget(new TourBulletBadge(check ? std::nullopt : std::optional<int>(i + 1), scale.ri(28), inner), 0,
+                       Qt::AlignTop);
         auto* bullet = textLabel(c.bullets[i], "bodyLarge", inner);
         bullet->setObjectName(QStringLiteral("tourBullet"));
         row->addWidget(bullet, 1);
         text->addLayout(row);
-        text->addSpacing(DesignScale::hi(10));
+        text->addSpacing(scale.hi(10));
       }
     }
     text->addStretch(1);
@@ -514,7 +519,7 @@ private:
     actions->addStretch(1);
     auto* primary = new AppButton(c.primaryLabel, AppButtonVariant::primary, body);
     primary->setObjectName(QStringLiteral("tourPrimary"));
-    primary->setMinimumWidth(DesignScale::wi(180));
+    primary->setMinimumWidth(scale.wi(180));
     if (view.step == TourStep::done && !view.paymentTip) {
       const QColor s = t.semantic.success;
       primary->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; }"
@@ -532,9 +537,10 @@ private:
     const AppTheme& t = AppTheme::current();
     auto* body = new QWidget(main_);
     auto* column = new QVBoxLayout(body);
-    column->setSpacing(DesignScale::hi(14));
+    column->setSpacing(DesignScale::of(this).hi(14));
     column->addStretch(1);
-    auto* check = new TourPopIcon(AppIcon::checkCircle, t.semantic.success, DesignScale::ri(96), 0.3, 700, body);
+    auto* check =
+        new TourPopIcon(AppIcon::checkCircle, t.semantic.success, DesignScale::of(this).ri(96), 0.3, 700, body);
     check->pop();
     column->addWidget(check, 0, Qt::AlignHCenter);
     auto* title = textLabel(QStringLiteral("¡Muy bien!"), "headlineMedium", body, true);
@@ -553,13 +559,14 @@ private:
   }
 
   QWidget* buildSkipQuestion() {
+    const DesignScale& scale = DesignScale::of(this);
     const AppTheme& t = AppTheme::current();
     auto* body = new QWidget(main_);
     auto* column = new QVBoxLayout(body);
-    column->setSpacing(DesignScale::hi(14));
+    column->setSpacing(scale.hi(14));
     column->addStretch(1);
     auto* icon = new QLabel(body);
-    icon->setPixmap(appIconPixmap(AppIcon::help, t.semantic.warning, DesignScale::ri(64), devicePixelRatioF()));
+    icon->setPixmap(appIconPixmap(AppIcon::help, t.semantic.warning, scale.ri(64), devicePixelRatioF()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = textLabel(QStringLiteral("¿Saltar el tutorial?"), "headlineSmall", body, true);
     title->setObjectName(QStringLiteral("tourTitle"));
@@ -571,9 +578,9 @@ private:
     line->setProperty("tone", "muted");
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
-    column->addSpacing(DesignScale::hi(12));
+    column->addSpacing(scale.hi(12));
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(DesignScale::wi(12));
+    buttons->setSpacing(scale.wi(12));
     buttons->addStretch(1);
     auto* keep = new AppButton(QStringLiteral("Seguir con el tutorial"), AppButtonVariant::secondary, body);
     keep->setObjectName(QStringLiteral("tourSkipCancel"));
@@ -667,7 +674,7 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-    const qreal radius = DesignScale::r(AppRadius::brCard);
+    const qreal radius = DesignScale::of(this).r(AppRadius::brCard);
     paintShadow(p, card, radius, 8);
     p.setPen(QPen(t.semantic.hairline, 1));
     p.setBrush(t.semantic.surfaceRaised);
@@ -715,7 +722,7 @@ public:
     dims_ = dims;
     hint_ = hint;
     dialog_ = dialog;
-    bubbleTextHeight_ = QFontMetrics(hintFont())
+    bubbleTextHeight_ = QFontMetrics(hintFont(DesignScale::of(this)))
                             .boundingRect(QRect(0, 0, int(tour_geometry::kPointerWidth) - 2 * kPadX, 2000),
                                           Qt::AlignHCenter | Qt::TextWordWrap, hint_)
                             .height();
@@ -762,8 +769,8 @@ private:
   };
   static constexpr int kPadX = 16, kPadY = 12, kArrow = 36, kGap = 4;
 
-  static QFont hintFont() {
-    QFont font = AppTheme::current().text.labelLarge.font();
+  static QFont hintFont(const DesignScale& scale) {
+    QFont font = AppTheme::current().text.labelLarge.font(scale);
     font.setWeight(QFont::Bold);
     return font;
   }
@@ -825,7 +832,7 @@ private:
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(parts.bubble, 14, 14);
-    p.setFont(hintFont());
+    p.setFont(hintFont(DesignScale::of(this)));
     p.setPen(Qt::white);
     p.drawText(parts.bubble.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter | Qt::TextWordWrap, hint_);
   }
@@ -1029,8 +1036,8 @@ QRect OnboardingTourOverlay::toLocal(const QRect& windowRect) const {
 
 void OnboardingTourOverlay::relayout() {
   if (card_) {
-    const QSizeF size =
-        tour_geometry::cardSize(QSizeF(this->size()), DesignScale::widthFactor(), DesignScale::heightFactor());
+    const DesignScale& scale = DesignScale::of(this);
+    const QSizeF size = tour_geometry::cardSize(QSizeF(this->size()), scale.widthFactor(), scale.heightFactor());
     const QSize card(qMax(0, qRound(size.width())), qMax(0, qRound(size.height())));
     card_->setCardSize(card);
     card_->move((width() - card.width()) / 2, (height() - card.height()) / 2);

@@ -38,23 +38,30 @@ void AppButton::setOnPressed(std::function<void()> action) {
 }
 
 void AppButton::applyMetrics() {
+  const DesignScale& scale = DesignScale::of(this);
   setIconSize(QSize(20, 20));
   if (variant_ != AppButtonVariant::tertiary) {
-    setFixedHeight(DesignScale::hi(52));
+    setFixedHeight(scale.hi(52));
   } else {
-    setMinimumHeight(DesignScale::hi(48));
+    setMinimumHeight(scale.hi(48));
   }
 }
 
 QSize AppButton::sizeHint() const {
   QSize hint = QPushButton::sizeHint();
-  if (variant_ != AppButtonVariant::tertiary) hint.setHeight(DesignScale::hi(52));
+  if (variant_ != AppButtonVariant::tertiary) hint.setHeight(DesignScale::of(this).hi(52));
   return hint;
 }
 
 void AppButton::changeEvent(QEvent* event) {
   QPushButton::changeEvent(event);
-  if (event->type() == QEvent::StyleChange) applyMetrics();
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange) applyMetrics();
+}
+
+void AppButton::showEvent(QShowEvent* event) {
+  // Built before its page joined the root, it took the design size then.
+  applyMetrics();
+  QPushButton::showEvent(event);
 }
 
 #include "moc_app_button.cpp"

@@ -1,6 +1,8 @@
 #pragma once
 // The common button: primary (raised, primary colour), secondary (outlined on
-// the surface) or tertiary (text only). Primary and secondary are 52 high.
+// the surface) or tertiary (text only). Primary and secondary are 52 high, at
+// the design scale of the root the button lives under (taken again when it
+// moves under one, is shown or restyled).
 //
 //   auto* pay = new AppButton(QStringLiteral("Cobrar"), AppButtonVariant::primary, this);
 //   pay->setOnPressed([this] { openPayment(); });   // no action: disabled
@@ -25,6 +27,7 @@ public:
 
 protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void applyMetrics();

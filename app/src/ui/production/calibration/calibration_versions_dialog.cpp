@@ -52,9 +52,9 @@ private:
 constexpr int kRestoreZone = 1;
 constexpr int kVersionPadX = 4, kVersionPadY = 6, kVersionGap = 2, kVersionLead = 22, kVersionRight = 6;
 
-QFont versionFont(const QFont& base, qreal size, int weight) {
+QFont versionFont(const DesignScale& scale, const QFont& base, qreal size, int weight) {
   QFont f = base;
-  f.setPixelSize(DesignScale::spi(size));
+  f.setPixelSize(scale.spi(size));
   f.setWeight(QFont::Weight(weight));
   return f;
 }
@@ -63,8 +63,8 @@ class VersionRowDelegate : public ClickableItemDelegate {
 public:
   using ClickableItemDelegate::ClickableItemDelegate;
 
-  static QRect restoreRect(const QRect& row, const QFont& base) {
-    const QFontMetrics m(versionFont(base, 14, 600));
+  static QRect restoreRect(const QRect& row, const QFont& base, const DesignScale& scale) {
+    const QFontMetrics m(versionFont(scale, base, 14, 600));
     const QRect body = row.adjusted(kVersionPadX, 0, -kVersionPadX - kVersionRight, -kVersionGap);
     const int width = m.horizontalAdvance(QStringLiteral("Restaurar")) + 16, height = m.height() + 8;
     return {body.right() - width + 1, body.top() + (body.height() - height) / 2, width, height};
@@ -72,13 +72,13 @@ public:
 
   QList<ItemZone> zones(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (!versions(index) || !versions(index)->at(index.row()).texts.restorable) return {};
-    return {{kRestoreZone, restoreRect(option.rect, option.font), QString()}};
+    return {{kRestoreZone, restoreRect(option.rect, option.font, DesignScale::of(option.widget)), QString()}};
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-    const int lines = QFontMetrics(versionFont(option.font, 14, 600)).height() + 1 +
-                      QFontMetrics(versionFont(option.font, 12, 400)).height();
+    const int lines = QFontMetrics(versionFont(DesignScale::of(option.widget), option.font, 14, 600)).height() + 1 +
+                      QFontMetrics(versionFont(DesignScale::of(option.widget), option.font, 12, 400)).height();
     return {view ? view->viewport()->width() : 420, std::max(kVersionLead, lines) + 2 * kVersionPadY + kVersionGap};
   }
 
@@ -95,13 +95,13 @@ public:
       p->drawPixmap(lead, appIconPixmap(AppIcon::checkCircle, t.semantic.success, kVersionLead,
                                         p->device() ? p->device()->devicePixelRatioF() : 1.0));
     } else {
-      p->setFont(versionFont(option.font, 20, 400));
+      p->setFont(versionFont(DesignScale::of(option.widget), option.font, 20, 400));
       p->setPen(t.semantic.muted);
       p->drawText(lead.adjusted(-4, -4, 4, 4), Qt::AlignCenter, QStringLiteral("○"));
     }
     int right = body.right();
     if (e.texts.restorable) {
-      const QRect button = restoreRect(option.rect, option.font);
+      const QRect button = restoreRect(option.rect, option.font, DesignScale::of(option.widget));
       const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
       if ((option.state & QStyle::State_HasFocus) && view && holdsKeyFocus(view)) {
         p->setRenderHint(QPainter::Antialiasing);
@@ -109,12 +109,13 @@ public:
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(button).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
       }
-      p->setFont(versionFont(option.font, 14, 600));
+      p->setFont(versionFont(DesignScale::of(option.widget), option.font, 14, 600));
       p->setPen(t.scheme.primary);
       p->drawText(button, Qt::AlignCenter, QStringLiteral("Restaurar"));
       right = button.left() - 10;
     }
-    const QFont title = versionFont(option.font, 14, 600), subtitle = versionFont(option.font, 12, 400);
+    const QFont title = versionFont(DesignScale::of(option.widget), option.font, 14, 600),
+                subtitle = versionFont(DesignScale::of(option.widget), option.font, 12, 400);
     const int titleHeight = QFontMetrics(title).height(), subtitleHeight = QFontMetrics(subtitle).height();
     const int left = lead.right() + 11;
     const int width = std::max(0, right - left + 1);
@@ -200,7 +201,7 @@ CalibrationVersionsDialog::CalibrationVersionsDialog(Ref ref, std::vector<Produc
 QRect CalibrationVersionsDialog::restoreRect(int row) const {
   if (row < 0 || row >= texts_.size() || !texts_[row].restorable) return {};
   const QRect item = list_->visualRect(list_->model()->index(row, 0));
-  return item.isValid() ? VersionRowDelegate::restoreRect(item, list_->font()) : QRect();
+  return item.isValid() ? VersionRowDelegate::restoreRect(item, list_->font(), DesignScale::of(list_)) : QRect();
 }
 
 bool CalibrationVersionsDialog::eventFilter(QObject* watched, QEvent* event) {

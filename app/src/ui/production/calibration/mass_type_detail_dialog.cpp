@@ -146,9 +146,9 @@ private:
 
 constexpr int kTileGap = 10, kTileRowGap = 8, kTilePadX = 12, kTilePadY = 10, kTileIcon = 20, kRightRoom = 6;
 
-QFont tileFont(const QFont& base, qreal size, int weight) {
+QFont tileFont(const DesignScale& scale, const QFont& base, qreal size, int weight) {
   QFont f = base;
-  f.setPixelSize(DesignScale::spi(size));
+  f.setPixelSize(scale.spi(size));
   f.setWeight(QFont::Weight(weight));
   return f;
 }
@@ -176,13 +176,15 @@ public:
     if (!model) return {width, 1};
     switch (model->line(index.row()).kind) {
       case DetailLine::empty:
-        return {width, QFontMetrics(tileFont(option.font, 14, 400)).height() + kTileRowGap};
+        return {width,
+                QFontMetrics(tileFont(DesignScale::of(option.widget), option.font, 14, 400)).height() + kTileRowGap};
       case DetailLine::heading:
-        return {width, 6 + QFontMetrics(tileFont(option.font, 12, 700)).height() + kTileRowGap + 2};
+        return {width, 6 + QFontMetrics(tileFont(DesignScale::of(option.widget), option.font, 12, 700)).height() +
+                           kTileRowGap + 2};
       case DetailLine::tiles:
         break;
     }
-    return {width, tileHeight(option.font) + kTileRowGap};
+    return {width, tileHeight(option.font, DesignScale::of(option.widget)) + kTileRowGap};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -192,7 +194,7 @@ public:
     const DetailLine& l = model->line(index.row());
     p->save();
     if (l.kind == DetailLine::empty) {
-      p->setFont(tileFont(option.font, 14, 400));
+      p->setFont(tileFont(DesignScale::of(option.widget), option.font, 14, 400));
       p->setPen(t.semantic.muted);
       p->drawText(option.rect.adjusted(0, 0, -kRightRoom, -kTileRowGap), Qt::AlignLeft | Qt::AlignTop,
                   QStringLiteral("Sin productos configurados todavía."));
@@ -201,7 +203,7 @@ public:
       const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
       p->drawPixmap(QRect(body.left(), body.center().y() - 8, 16, 16),
                     appIconPixmap(AppIcon::warning, t.scheme.error, 16, dpr));
-      QFont caption = tileFont(option.font, 12, 700);
+      QFont caption = tileFont(DesignScale::of(option.widget), option.font, 12, 700);
       caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
       p->setFont(caption);
       p->setPen(t.scheme.error);
@@ -229,9 +231,9 @@ private:
     return dynamic_cast<const MassTypeDetailModel*>(index.model());
   }
 
-  static int tileHeight(const QFont& base) {
-    const int words =
-        QFontMetrics(tileFont(base, 14, 700)).height() + 2 + QFontMetrics(tileFont(base, 12, 400)).height();
+  static int tileHeight(const QFont& base, const DesignScale& scale) {
+    const int words = QFontMetrics(tileFont(scale, base, 14, 700)).height() + 2 +
+                      QFontMetrics(tileFont(scale, base, 12, 400)).height();
     return std::max(words, kTileIcon + 4) + 2 * kTilePadY;
   }
 
@@ -248,7 +250,7 @@ private:
     const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
     const QRect glyph(inner.left(), inner.center().y() - kTileIcon / 2, kTileIcon, kTileIcon);
     if (look.pending) {
-      p->setFont(tileFont(option.font, 18, 800));
+      p->setFont(tileFont(DesignScale::of(option.widget), option.font, 18, 800));
       p->setPen(t.scheme.error);
       p->drawText(glyph.adjusted(-2, -4, 2, 4), Qt::AlignCenter, QStringLiteral("?"));
     } else {
@@ -259,7 +261,7 @@ private:
     p->drawPixmap(chevron, appIconPixmap(AppIcon::chevronRight, t.semantic.muted, 18, dpr));
     right = chevron.left() - kTileGap;
     if (look.status) {
-      p->setFont(tileFont(option.font, 11, 600));
+      p->setFont(tileFont(DesignScale::of(option.widget), option.font, 11, 600));
       QColor chip = look.status->color;
       chip.setAlphaF(0.12);
       const QRect pill =
@@ -269,7 +271,8 @@ private:
     }
     const int left = glyph.right() + kTileGap + 1;
     const int width = std::max(0, right - left + 1);
-    const QFont name = tileFont(option.font, 14, 700), detail = tileFont(option.font, 12, look.pending ? 600 : 400);
+    const QFont name = tileFont(DesignScale::of(option.widget), option.font, 14, 700),
+                detail = tileFont(DesignScale::of(option.widget), option.font, 12, look.pending ? 600 : 400);
     const int nameHeight = QFontMetrics(name).height(), detailHeight = QFontMetrics(detail).height();
     int y = inner.top() + (inner.height() - (nameHeight + 2 + detailHeight)) / 2;
     p->setFont(name);

@@ -110,10 +110,10 @@ struct RowMetrics {
   QFont title, detail, tag, when, amount;
 };
 
-RowMetrics rowFonts(const QFont& base) {
+RowMetrics rowFonts(const QFont& base, const DesignScale& scale) {
   const AppTheme& t = AppTheme::current();
-  RowMetrics m{t.text.titleSmall.font(), base, t.text.labelSmall.font(), t.text.bodySmall.font(),
-               t.text.titleMedium.font()};
+  RowMetrics m{t.text.titleSmall.font(scale), base, t.text.labelSmall.font(scale), t.text.bodySmall.font(scale),
+               t.text.titleMedium.font(scale)};
   m.title.setBold(true);
   m.tag.setWeight(QFont::Black);
   m.amount.setBold(true);
@@ -136,12 +136,12 @@ int rowHeight(const MovementRowText& r, const RowMetrics& f) {
 
 }  // namespace
 
-int MovementRowDelegate::heightOf(MovementRowShape shape, const QFont& base) const {
+int MovementRowDelegate::heightOf(MovementRowShape shape, const QFont& base, const DesignScale& designScale) const {
   // A day of sales is thousands of rows, each measured at every layout: the
   // four heights are measured once per font.
-  const int scale = DesignScale::spi(1000);  // the theme's text sizes follow it
+  const int scale = designScale.spi(1000);  // the theme's text sizes follow it
   if (!heights_ || heights_->base != base || heights_->scale != scale) {
-    const RowMetrics f = rowFonts(base);
+    const RowMetrics f = rowFonts(base, designScale);
     heights_ = Heights{base,
                        scale,
                        {rowHeight({false, false}, f), rowHeight({false, true}, f), rowHeight({true, false}, f),
@@ -154,7 +154,8 @@ QSize MovementRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
   auto* model = qobject_cast<const MovementListModel*>(index.model());
   if (!model) return QStyledItemDelegate::sizeHint(option, index);
   const int width = option.widget ? option.widget->width() : 300;
-  return QSize(std::max(1, width - 24), heightOf(model->rowShape(index.row()), option.font));
+  return QSize(std::max(1, width - 24),
+               heightOf(model->rowShape(index.row()), option.font, DesignScale::of(option.widget)));
 }
 
 void MovementRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -162,7 +163,7 @@ void MovementRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   if (!model) return;
   const AppTheme& t = AppTheme::current();
   const MovementRowText r = model->rowText(index.row());
-  const RowMetrics f = rowFonts(option.font);
+  const RowMetrics f = rowFonts(option.font, DesignScale::of(option.widget));
   const QRect row = option.rect;
   p->save();
   p->setRenderHint(QPainter::Antialiasing);

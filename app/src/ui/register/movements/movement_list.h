@@ -62,6 +62,8 @@ private:
   QString symbol_;
 };
 
+class DesignScale;
+
 class MovementRowDelegate : public ClickableItemDelegate {
   Q_OBJECT
 public:
@@ -70,7 +72,7 @@ public:
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-  int heightOf(MovementRowShape shape, const QFont& base) const;
+  int heightOf(MovementRowShape shape, const QFont& base, const DesignScale& scale) const;
 
   struct Heights {
     QFont base;

@@ -2,6 +2,7 @@
 
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
+#include "ui/design/design_scale.h"
 #include "base/format/date_format.h"
 #include "base/time/time_source.h"
 #include "state/access/auth_provider.h"
@@ -227,8 +228,9 @@ QList<ItemZone> PreviousClosureDelegate::zones(const QStyleOptionViewItem& optio
 
 QSize PreviousClosureDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   const AppTheme& t = AppTheme::current();
+  const DesignScale& scale = DesignScale::of(option.widget);
   const int text =
-      QFontMetrics(t.text.titleMedium.font()).height() + 6 + QFontMetrics(t.text.bodySmall.font()).height();
+      QFontMetrics(t.text.titleMedium.font(scale)).height() + 6 + QFontMetrics(t.text.bodySmall.font(scale)).height();
   const int width = option.widget ? option.widget->width() : 400;
   return QSize(std::max(1, width - 4), std::max(text, 40) + 2 * kCardPadY + kCardGap);
 }
@@ -253,10 +255,11 @@ void PreviousClosureDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   p->drawPixmap(badge.adjusted(9, 9, -9, -9), appIconPixmap(icon, color, 22, dpr));
 
   const QRect inner = card.adjusted(kCardPadX, kCardPadY, -kCardPadX - 40 - 12, -kCardPadY);
-  QFont title = t.text.titleMedium.font();
+  const DesignScale& scale = DesignScale::of(option.widget);
+  QFont title = t.text.titleMedium.font(scale);
   title.setBold(true);
-  const QFont small = t.text.labelSmall.font();
-  const QFont body = t.text.bodySmall.font();
+  const QFont small = t.text.labelSmall.font(scale);
+  const QFont body = t.text.bodySmall.font(scale);
   const int titleHeight = QFontMetrics(title).height();
   const int lines = titleHeight + 6 + QFontMetrics(body).height();
   const int top = inner.top() + (inner.height() - lines) / 2;

@@ -2,6 +2,7 @@
 
 #include "base/async/detach.h"
 #include "ui/design/app_theme.h"
+#include "ui/design/design_scale.h"
 #include "base/format/date_format.h"
 #include "state/register/cash_movement_provider.h"
 #include "state/register/previous_closure_detail.h"
@@ -116,7 +117,7 @@ public:
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* model = static_cast<const MovementLineModel*>(index.model());
-    const Fonts f = fonts();
+    const Fonts f = fonts(DesignScale::of(option.widget));
     const MovementLine& line = model->lineAt(index.row());
     int h = QFontMetrics(f.title).height();
     if (!line.description.isEmpty()) {
@@ -131,7 +132,7 @@ public:
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* model = static_cast<const MovementLineModel*>(index.model());
     const AppTheme& t = AppTheme::current();
-    const Fonts f = fonts();
+    const Fonts f = fonts(DesignScale::of(option.widget));
     const MovementLine& line = model->lineAt(index.row());
     const QColor color = line.deposit ? t.semantic.success : t.scheme.error;
     const QRect row = option.rect;
@@ -167,9 +168,9 @@ private:
   struct Fonts {
     QFont title, detail;
   };
-  static Fonts fonts() {
+  static Fonts fonts(const DesignScale& scale) {
     const AppTheme& t = AppTheme::current();
-    Fonts f{t.text.bodyMedium.font(), t.text.bodySmall.font()};
+    Fonts f{t.text.bodyMedium.font(scale), t.text.bodySmall.font(scale)};
     f.title.setBold(true);
     return f;
   }

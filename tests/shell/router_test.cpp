@@ -247,6 +247,20 @@ TEST(AppRootViewTest, TwoRootsOfDifferentSizesEachLayOutAgainstTheirOwnScale) {
   ASSERT_TRUE(testing_support::waitUntil([&] { return smallButton->height() == 26 && largeButton->height() == 78; }));
 }
 
+// A dialog measures its content in its constructor, before it joins the root:
+// what it builds there takes the figures of the root the user works in, as
+// it did when the scale was one for the whole program.
+TEST(AppRootViewTest, AWidgetBuiltBeforeItJoinsARootTakesTheShownRootsScale) {
+  ProviderContainer container;
+  AppRootView root(container.ref(), Router::initialLocation);
+  root.resize(2160, 1350);
+  root.show();
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return container.read(designScaleProvider).windowSize() == QSize(2160, 1350); }));
+  QWidget body;  // not yet in any root
+  EXPECT_DOUBLE_EQ(DesignScale::of(&body).w(100), 150);
+}
+
 TEST(PostLoginActionTest, StartsAtNoneAndKeepsWhatIsSet) {
   ProviderContainer container;
   auto& holder = container.read(postLoginActionProvider);

@@ -33,6 +33,35 @@ const QWidget* transientOwner(const QWidget* window) {
   return nullptr;
 }
 
+// The first owner in `window`'s tree, nearest levels first (a root sits a few
+// levels below its window).
+const DesignScaleOwner* ownerWithin(const QWidget* window) {
+  QList<const QWidget*> level{window};
+  for (int depth = 0; depth < 6 && !level.isEmpty(); ++depth) {
+    QList<const QWidget*> next;
+    for (const QWidget* w : level) {
+      if (const auto* owner = dynamic_cast<const DesignScaleOwner*>(w)) return owner;
+      for (const QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) next.append(child);
+    }
+    level = std::move(next);
+  }
+  return nullptr;
+}
+
+// For a widget built before it joins any root (a dialog's content measured in
+// its constructor): the root of the window the user works in, else of the
+// first window that holds one.
+const DesignScaleOwner* rootInUse() {
+  if (const QWidget* active = QApplication::activeWindow()) {
+    if (const DesignScaleOwner* owner = ownerWithin(active)) return owner;
+  }
+  for (const QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (const DesignScaleOwner* owner = ownerWithin(top)) return owner;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const DesignScale& DesignScale::of(const QWidget* from) {
@@ -43,6 +72,7 @@ const DesignScale& DesignScale::of(const QWidget* from) {
     const QWidget* up = w->parentWidget();
     w = up ? up : (w->isWindow() ? transientOwner(w) : nullptr);
   }
+  if (const DesignScaleOwner* root = rootInUse()) return root->designScale();
   return design;
 }
 

@@ -46,8 +46,10 @@ public:
   QSize windowSize() const { return window_; }
 
   // The scale of the root `from` lives under: the first owner among `from` and
-  // its ancestors, through the windows that own a parentless window too; the
-  // design size when there is none.
+  // its ancestors, through the windows that own a parentless window too. A
+  // widget under no root yet (built before it is shown) takes the root of the
+  // active window, else of the first shown window that holds one; the design
+  // size when there is none.
   static const DesignScale& of(const QWidget* from);
 
 private:

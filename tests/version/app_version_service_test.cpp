@@ -82,6 +82,15 @@ protected:
     });
   }
   void TearDown() override { client_.reset(); }
+  // The host answers that this version runs.
+  void answerVersion(const char* version) {
+    QCborMap info;
+    info.insert(QStringLiteral("appName"), QStringLiteral("Tallora POS"));
+    info.insert(QStringLiteral("packageName"), QStringLiteral("com.tallora.pos"));
+    info.insert(QStringLiteral("version"), QString::fromLatin1(version));
+    info.insert(QStringLiteral("buildNumber"), QStringLiteral("7"));
+    platform.answer(engine::channels::kPackageInfo, "getAll", QCborValue(info));
+  }
 
   testing_support::TestEngine platform;
   FakeCloudServer server;
@@ -118,14 +127,6 @@ TEST_F(VersionReportTest, AnAnswerWithoutABooleanOkStoresNothing) {
 }
 
 TEST_F(VersionReportTest, TheVersionIsKeptUntilTheHostIsConnectedAnew) {
-  auto answerVersion = [this](const char* version) {
-    QCborMap info;
-    info.insert(QStringLiteral("appName"), QStringLiteral("Tallora POS"));
-    info.insert(QStringLiteral("packageName"), QStringLiteral("com.tallora.pos"));
-    info.insert(QStringLiteral("version"), QString::fromLatin1(version));
-    info.insert(QStringLiteral("buildNumber"), QStringLiteral("7"));
-    platform.answer(engine::channels::kPackageInfo, "getAll", QCborValue(info));
-  };
   answerVersion("2.1.0");
   EXPECT_EQ(runTask(AppVersionService::current(kept)).appVersion, QStringLiteral("2.1.0"));
   answerVersion("3.0.0");
@@ -137,14 +138,6 @@ TEST_F(VersionReportTest, TheVersionIsKeptUntilTheHostIsConnectedAnew) {
 }
 
 TEST_F(VersionReportTest, EachContainerKeepsTheVersionItRead) {
-  auto answerVersion = [this](const char* version) {
-    QCborMap info;
-    info.insert(QStringLiteral("appName"), QStringLiteral("Tallora POS"));
-    info.insert(QStringLiteral("packageName"), QStringLiteral("com.tallora.pos"));
-    info.insert(QStringLiteral("version"), QString::fromLatin1(version));
-    info.insert(QStringLiteral("buildNumber"), QStringLiteral("7"));
-    platform.answer(engine::channels::kPackageInfo, "getAll", QCborValue(info));
-  };
   ProviderContainer first;
   ProviderContainer second;
   answerVersion("2.1.0");

@@ -20,9 +20,6 @@ bool DesignScale::setWindowSize(QSize size) {
   return true;
 }
 
-namespace {
-
-// The widget whose window a parentless window (a native dialog) was opened over.
 const QWidget* transientOwner(const QWidget* window) {
   const QWindow* handle = window->windowHandle();
   const QWindow* owner = handle ? handle->transientParent() : nullptr;
@@ -32,6 +29,8 @@ const QWidget* transientOwner(const QWidget* window) {
   }
   return nullptr;
 }
+
+namespace {
 
 // The first owner in `window`'s tree, nearest levels first (a root sits a few
 // levels below its window).

@@ -56,6 +56,10 @@ private:
   QSize window_{designWidth, designHeight};
 };
 
+// The widget whose window a parentless window (a native dialog) was opened
+// over; none for a window opened over nothing.
+const QWidget* transientOwner(const QWidget* window);
+
 // A widget that answers the scale its subtree lays out against derives from
 // this too; DesignScale::of finds it. The application root does, and so does a
 // page or dialog built before it joins the root, answering its container's

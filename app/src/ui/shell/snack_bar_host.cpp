@@ -37,21 +37,6 @@ SnackBarHost::SnackBarHost(QWidget* parent)
 
 SnackBarHost::~SnackBarHost() { timer_.cancel(); }
 
-namespace {
-
-// The widget whose window a parentless window (a native dialog) was opened over.
-const QWidget* transientOwner(const QWidget* window) {
-  const QWindow* handle = window->windowHandle();
-  const QWindow* owner = handle ? handle->transientParent() : nullptr;
-  if (!owner) return nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top != window && top->windowHandle() == owner) return top;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 SnackBarHost* SnackBarHost::of(const QWidget* from) {
   const QWidget* w = from;
   while (w) {

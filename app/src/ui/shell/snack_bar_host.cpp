@@ -3,14 +3,12 @@
 #include "ui/design/app_theme.h"
 #include "ui/design/design_scale.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QWindow>
 
 SnackBarHost::SnackBarHost(QWidget* parent)
     : QWidget(parent), label_(new QLabel(this)), actionButton_(new QPushButton(this)) {

@@ -39,12 +39,12 @@ int main(int argc, char* argv[]) {
   // Before the application library loads: a second copy never opens the database.
   SingleInstance single(host::documentsDirectory());
   if (!single.claim()) {
-    const bool forward = single.askFirstToShow();
+    const SingleInstance::FirstCopy first = single.askFirstToShow();
     std::fprintf(stderr, "Tallora: ya está abierto en esta carpeta de datos%s\n",
-                 forward ? "; se mostró su ventana" : "");
+                 first == SingleInstance::FirstCopy::Shown ? "; se mostró su ventana" : ", pero no responde");
     bool ok = false;
     const int noticeMs = qEnvironmentVariableIntValue("TALLORA_NOTICE_MS", &ok);
-    showAlreadyOpenNotice(ok ? noticeMs : kAlreadyOpenNoticeMs);
+    showAlreadyOpenNotice(first, ok ? noticeMs : kAlreadyOpenNoticeMs);
     return 0;
   }
   AppDelegate delegate(&application);

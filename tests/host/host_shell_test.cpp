@@ -16,6 +16,10 @@
 #include <QProcess>
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <memory>
+#include <vector>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -218,6 +222,143 @@ TEST(HostShell, ASecondStartOnTheSameDataFolderSaysSoAndLeavesTheFirstRunning) {
                                        QStringLiteral("TALLORA_PROBE_CLOSE=1")});
   EXPECT_EQ(again.exitCode, 0) << again.stderrText.toStdString();
   EXPECT_FALSE(again.stderrText.contains(QStringLiteral("ya está abierto"))) << again.stderrText.toStdString();
+}
+
+// A copy of Tallora with the probe library that stays open; stopped and
+// ended (killed when the test ends early) with the test.
+class OpenProbe {
+public:
+  OpenProbe(const TempDir& dir, const QString& out) : out_(out) {
+    prepareTallora(process_, dir, QStringLiteral(PROBE_APP_LIBRARY), {QStringLiteral("TALLORA_PROBE_OUT=") + out});
+  }
+  ~OpenProbe() {
+    if (process_.state() == QProcess::NotRunning) return;
+    ::kill(pid_t(process_.processId()), SIGCONT);
+    process_.kill();
+    process_.waitForFinished();
+  }
+  void start() { process_.start(QStringLiteral(TALLORA_EXECUTABLE), {}); }
+  // Waits until its library ran (it wrote its probe file) or it ended; real
+  // time, bounded.
+  bool waitUntilLoaded() {
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(out_) && waited.elapsed() < 60'000) {
+      if (process_.state() == QProcess::NotRunning || process_.waitForFinished(20)) break;
+    }
+    return QFile::exists(out_);
+  }
+  QProcess& process() { return process_; }
+  const QString& out() const { return out_; }
+
+private:
+  QString out_;
+  QProcess process_;
+};
+
+TEST(HostShell, ALockFileThatNoRunningCopyHoldsNeverKeepsTheProgramShut) {
+  struct Case {
+    const char* name;
+    QByteArray content;
+    int mode;
+    bool otherOwner;
+  };
+  const Case cases[] = {
+      {"empty", "", 0644, false},
+      {"garbled", QByteArray("\xff\xfe\x00garbage\n\x01", 13), 0644, false},
+      {"another machine's", "4242\nTallora\nCAJA-2\n", 0644, false},
+      {"a live process's pid", QByteArray::number(qint64(::getpid())) + "\nTallora\n", 0644, false},
+      {"made read-only", "1\n", 0444, false},
+      {"another user's", "1\n", 0600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const QString lock = dir.write(QStringLiteral("documents/.tallora.lock"), c.content);
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), mode_t(c.mode)), 0);
+    if (c.otherOwner && ::getuid() == 0) {
+      ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 65534, 65534), 0);
+    }
+    const QString out = dir.filePath(QStringLiteral("probe.txt"));
+    const TalloraRun run =
+        runTallora(dir, QStringLiteral(PROBE_APP_LIBRARY),
+                   {QStringLiteral("TALLORA_PROBE_OUT=") + out, QStringLiteral("TALLORA_PROBE_CLOSE=1")});
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    EXPECT_FALSE(run.stderrText.contains(QStringLiteral("ya está abierto"))) << run.stderrText.toStdString();
+    EXPECT_TRUE(QFile::exists(out)) << run.stderrText.toStdString();
+  }
+
+  // A copy killed outright leaves its lock file; the next start runs.
+  TempDir dir;
+  {
+    OpenProbe killed(dir, dir.filePath(QStringLiteral("first.txt")));
+    killed.start();
+    ASSERT_TRUE(killed.waitUntilLoaded()) << killed.process().readAllStandardError().toStdString();
+  }
+  ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("documents/.tallora.lock"))));
+  const QString out = dir.filePath(QStringLiteral("probe.txt"));
+  const TalloraRun run =
+      runTallora(dir, QStringLiteral(PROBE_APP_LIBRARY),
+                 {QStringLiteral("TALLORA_PROBE_OUT=") + out, QStringLiteral("TALLORA_PROBE_CLOSE=1")});
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+  EXPECT_TRUE(QFile::exists(out)) << run.stderrText.toStdString();
+}
+
+TEST(HostShell, TwoStartsAtOnceOnOneFolderRunExactlyOne) {
+  // Pairs started together; in some the data folder does not exist yet (the
+  // lock is then held beside the system's temporary files only).
+  constexpr int kPairs = 6;
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  std::vector<std::unique_ptr<OpenProbe>> copies;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    dirs.push_back(std::make_unique<TempDir>());
+    if (pair % 2 == 0) dirs.back()->mkdir(QStringLiteral("documents"));
+    for (int side = 0; side < 2; ++side)
+      copies.push_back(std::make_unique<OpenProbe>(*dirs.back(), dirs.back()->filePath(QString::number(side))));
+  }
+  for (auto& copy : copies) copy->start();
+  for (int pair = 0; pair < kPairs; ++pair) {
+    SCOPED_TRACE(pair);
+    OpenProbe& a = *copies[size_t(2 * pair)];
+    OpenProbe& b = *copies[size_t(2 * pair + 1)];
+    // The one that loses ends by itself without loading the library; the
+    // other loads it and runs on.
+    ASSERT_TRUE(a.process().waitForStarted() && b.process().waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (a.process().state() != QProcess::NotRunning && b.process().state() != QProcess::NotRunning &&
+           waited.elapsed() < 60'000) {
+      a.process().waitForFinished(20);
+      b.process().waitForFinished(20);
+    }
+    OpenProbe& loser = a.process().state() == QProcess::NotRunning ? a : b;
+    OpenProbe& winner = &loser == &a ? b : a;
+    ASSERT_EQ(loser.process().state(), QProcess::NotRunning);
+    const QString said = QString::fromLocal8Bit(loser.process().readAllStandardError());
+    EXPECT_EQ(loser.process().exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("ya está abierto en esta carpeta de datos"))) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(loser.out()));
+    EXPECT_TRUE(winner.waitUntilLoaded()) << winner.process().readAllStandardError().toStdString();
+    EXPECT_EQ(winner.process().state(), QProcess::Running);
+  }
+}
+
+TEST(HostShell, ASecondStartSaysThatAStoppedFirstCopyDoesNotAnswer) {
+  TempDir dir;
+  OpenProbe first(dir, dir.filePath(QStringLiteral("first.txt")));
+  first.start();
+  ASSERT_TRUE(first.waitUntilLoaded()) << first.process().readAllStandardError().toStdString();
+  ASSERT_EQ(::kill(pid_t(first.process().processId()), SIGSTOP), 0);
+
+  const QString out = dir.filePath(QStringLiteral("second.txt"));
+  const TalloraRun second =
+      runTallora(dir, QStringLiteral(PROBE_APP_LIBRARY),
+                 {QStringLiteral("TALLORA_PROBE_OUT=") + out, QStringLiteral("TALLORA_NOTICE_MS=1")});
+  EXPECT_EQ(second.exitCode, 0) << second.stderrText.toStdString();
+  EXPECT_TRUE(second.stderrText.contains(QStringLiteral("ya está abierto en esta carpeta de datos, pero no responde")))
+      << second.stderrText.toStdString();
+  EXPECT_FALSE(second.stderrText.contains(QStringLiteral("se mostró su ventana")));
+  EXPECT_FALSE(QFile::exists(out));
 }
 
 TEST(HostShell, AMissingApplicationLibraryEndsWithAClearMessage) {

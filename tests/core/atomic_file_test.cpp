@@ -2,9 +2,11 @@
 #include "base/io/file_bytes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -99,6 +101,57 @@ TEST(AtomicFile, AMissingFolderOrAFolderInTheWayIsSaidInSpanish) {
     }
   }
   EXPECT_EQ(namesIn(dir.path()), QStringList{});
+}
+
+TEST(AtomicFile, OnlyTheLeftoversOfKilledWritesAreRemoved) {
+  TempDir dir;
+  const QString folder = dir.mkdir("backups");
+  // What killed writes left (no writer holds them any more).
+  const QStringList leftovers{"auto_backup_20261218_1000.json.tmp-1z141z3", ".secret.tmp-0", "ticket 12.pdf.tmp-a9"};
+  for (const QString& name : leftovers) dir.write("backups/" + name, "parcial");
+  // Not the writer's names, or not files: never touched.
+  const QStringList others{"notas.tmp-ABC", "x.json.tmp-12345678", "x.json.tmp-",
+                           ".tmp-abc",      "datos.tmp",           "x.json.tmp-ab.txt"};
+  for (const QString& name : others) dir.write("backups/" + name, "ajeno");
+  dir.mkdir("backups/carpeta.json.tmp-1");
+  const QString outside = dir.write("fuera.json", "ajeno");
+  ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                      QFile::encodeName(folder + "/enlace.json.tmp-2").constData()),
+            0);
+  // A write still going on (this process or another: the lock is the same).
+  AtomicFile live(folder + "/en_curso.json");
+  live.write("vivo");
+  const QStringList before = namesIn(folder);
+
+  const std::vector<LeftoverTempFile> removed = removeLeftoverTempFiles(folder);
+  QStringList removedNames;
+  for (const LeftoverTempFile& file : removed) {
+    removedNames << QFileInfo(file.path).fileName();
+    EXPECT_EQ(file.size, 7);
+    EXPECT_EQ(QFileInfo(file.path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+  }
+  removedNames.sort();
+  QStringList expected = leftovers;
+  expected.sort();
+  EXPECT_EQ(removedNames, expected);
+  QStringList kept = before;
+  for (const QString& name : leftovers) kept.removeAll(name);
+  EXPECT_EQ(namesIn(folder), kept);
+  EXPECT_TRUE(QFileInfo(folder + "/carpeta.json.tmp-1").isDir());
+  EXPECT_EQ(readFileBytes(outside), "ajeno");
+
+  live.commit();
+  EXPECT_EQ(readFileBytes(folder + "/en_curso.json"), "vivo");
+  EXPECT_TRUE(removeLeftoverTempFiles(folder).empty());
+  EXPECT_TRUE(removeLeftoverTempFiles(dir.filePath("no_existe")).empty());
+
+  // Only the leftovers of the targets named.
+  dir.write("backups/backup_1.json.tmp-a", "x");
+  dir.write("backups/otro.json.tmp-a", "x");
+  const std::vector<LeftoverTempFile> backups = removeLeftoverTempFiles(folder, "backup_.*\\.json");
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(QFileInfo(backups.front().path).fileName(), "backup_1.json.tmp-a");
+  EXPECT_TRUE(QFileInfo::exists(folder + "/otro.json.tmp-a"));
 }
 
 // A real small disk, where the machine lets the test mount one.

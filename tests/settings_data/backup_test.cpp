@@ -239,6 +239,8 @@ TEST_F(BackupTest, StreamedExportIsThePreviousTextAndRestoresRowForRow) {
   }
   EXPECT_EQ(tmp.read(QStringLiteral("auto_backup_20260305_1407.json")), "anterior");
 
+  // What an export killed midway left beside it goes with the next export.
+  tmp.write(QStringLiteral("auto_backup_20260301_0900.json.tmp-k3x9a"), "parcial");
   EXPECT_EQ(await(backup.exportToFolder(tmp.path())), path);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -3,6 +3,8 @@
 #include "base/async/detach.h"
 #include "base/time/virtual_time_source.h"
 #include "ui/shell/app_router.h"
+#include "base/io/atomic_file.h"
+#include "services/backup/leftover_temp_files.h"
 #include "services/cloud/callable_function_client.h"
 #include "services/cloud/rest_auth_session.h"
 #include "testsupport/cloud/service_call_log.h"
@@ -617,6 +619,38 @@ TEST_F(StartupTest, TheLogsItStartedStopWithItAndALogOpenedBeforeStaysOpen) {
   EXPECT_FALSE(PerfLogService::isStarted());
   EXPECT_TRUE(LocalLogService::isStarted());
   EXPECT_FALSE(LocalLogService::filePath().isEmpty());
+}
+
+TEST_F(StartupTest, WhatKilledWritesLeftInTheProgramsFoldersGoesAndTheLogSaysSo) {
+  const auto make = [](const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QByteArray(1000, 'x')) == 1000;
+  };
+  const QStringList leftovers{platform.documentsDir() + QStringLiteral("/auto_backup_20261218_1000.json.tmp-k3x9a"),
+                              platform.supportDir() + QStringLiteral("/install_config.json.tmp-0")};
+  // Folders other programs share, and another folder; a file that only looks alike.
+  testing_support::TempDir elsewhere;
+  const QStringList kept{platform.tempDir() + QStringLiteral("/ticket.pdf.tmp-zz1"),
+                         platform.downloadsDir() + QStringLiteral("/reporte.pdf.tmp-b"),
+                         elsewhere.filePath(QStringLiteral("auto_backup.json.tmp-1")),
+                         platform.documentsDir() + QStringLiteral("/notas.tmp-ABC")};
+  for (const QString& path : leftovers + kept) ASSERT_TRUE(make(path)) << path.toStdString();
+  // Another copy's write going on in its own folder: held, so it stays.
+  AtomicFile live(platform.documentsDir() + QStringLiteral("/respaldo_en_curso.json"));
+  live.write("vivo");
+
+  start();
+  ASSERT_TRUE(waitUntil([&] { return log().count(kLeftoverTempFileRemoved) == leftovers.size(); }))
+      << log().toStdString();
+  for (const QString& path : leftovers) {
+    EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(log().contains(kLeftoverTempFileRemoved + path + QStringLiteral(" (1000 bytes)")))
+        << log().toStdString();
+  }
+  for (const QString& path : kept) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+  live.commit();
+  EXPECT_TRUE(QFileInfo::exists(platform.documentsDir() + QStringLiteral("/respaldo_en_curso.json")));
 }
 
 TEST_F(StartupTest, TheAlertSoundIsTheSystemBeepUnlessTheOptionsGiveOne) {

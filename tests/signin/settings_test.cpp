@@ -6,6 +6,7 @@
 #include "data/backup/auto_backup_settings_repository.h"
 #include "store/backup/auto_backup_settings_table.h"
 #include "services/backup/auto_backup_service.h"
+#include "services/backup/leftover_temp_files.h"
 #include "state/settings/billing_settings_provider.h"
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/general_settings_provider.h"
@@ -148,4 +149,24 @@ TEST_F(SettingsTest, AutoBackupWritesTheFileStoresTheTimeAndReportsFailures) {
   EXPECT_TRUE(failed.isFailed());
   EXPECT_TRUE(logText().contains(AutoBackupService::kFailedPrefix + QStringLiteral("onExit)")));
   EXPECT_EQ(scalar(QStringLiteral("SELECT last_run_at FROM auto_backup_settings_table")).toInteger(), before);
+}
+
+TEST_F(SettingsTest, WhatAKilledAutomaticBackupLeftInItsFolderGoesAtStartAndIsLogged) {
+  openLog();
+  const QString folder = platform.root() + QStringLiteral("/respaldos");
+  QDir().mkpath(folder);
+  const QString older = folder + QStringLiteral("/auto_backup_20260114_1800.json");
+  const QString left = folder + QStringLiteral("/auto_backup_20260115_0900.json.tmp-q8w2");
+  for (const QString& path : {older, left}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '{'));
+  }
+  // Switched off since: the folder still holds what the program wrote there.
+  setAutoBackup(false, false, false, folder);
+  testing_support::runTask(AutoBackupService::removeLeftovers(&database()));
+  EXPECT_FALSE(QFile::exists(left));
+  EXPECT_TRUE(QFile::exists(older));
+  EXPECT_TRUE(logText().contains(kLeftoverTempFileRemoved + left + QStringLiteral(" (4096 bytes)")))
+      << logText().toStdString();
 }

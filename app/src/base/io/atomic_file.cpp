@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,22 @@ qint64 allowedBeforeFault(qint64 wanted) {
 }
 
 QString folderOf(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absolutePath()); }
+
+const QString kTempMark = QStringLiteral(".tmp-");
+
+// A 32-bit random number in base 36.
+QString tempSuffix() { return kTempMark + QString::number(QRandomGenerator::global()->generate(), 36); }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Still the file at `path`: a clean-up may have taken it between its
+// creation and its lock.
+bool stillAt(int fd, const QString& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+         sameFile(opened, named);
+}
 
 }  // namespace
 
@@ -71,13 +89,29 @@ AtomicFile::AtomicFile(QString path, Access access) : path_(std::move(path)) {
     if (S_ISDIR(existing.st_mode)) failWith(EISDIR);
     mode = existing.st_mode & 07777;
   }
+  int error = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = path_ + QStringLiteral(".tmp-") + QString::number(QRandomGenerator::global()->generate(), 36);
+    temp_ = path_ + tempSuffix();
     fd_ = ::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ >= 0 || errno != EEXIST) break;
+    if (fd_ < 0) {
+      error = errno;
+      if (error == EEXIST) continue;
+      break;
+    }
+    // Held until the rename: a clean-up leaves a held file alone. A file
+    // system without these locks writes unheld (and a clean-up, unable to
+    // lock, leaves its files alone too). Held by someone else, or gone, it is
+    // a clean-up's, caught between the creation and the lock: another name.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      if (stillAt(fd_, temp_)) break;
+    } else if (errno != EWOULDBLOCK) {
+      break;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    error = EEXIST;
   }
   if (fd_ < 0) {
-    const int error = errno;
     temp_.clear();
     failWith(error);
   }
@@ -110,10 +144,11 @@ void AtomicFile::commit() {
   if (done_ || fd_ < 0) throw FileWriteError(path_, QStringLiteral("El archivo ya se cerró."));
   // Without fsync the rename may reach the disk before the bytes do.
   if (::fsync(fd_) != 0) failWith(errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) failWith(errno);
+  // Renamed while still held, so that no clean-up takes it in between. After
+  // the sync, closing cannot lose the bytes.
   if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(path_).constData()) != 0) failWith(errno);
+  ::close(fd_);
+  fd_ = -1;
   done_ = true;
   // The rename itself lives in the folder; sync it so a power cut keeps it.
   const int dir = ::open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
@@ -135,6 +170,35 @@ void AtomicFile::abort() noexcept {
 void AtomicFile::failWith(int error) {
   abort();
   throw FileWriteError(path_, fileWriteReason(error, folderOf(path_)));
+}
+
+bool isAtomicTempFileName(const QString& fileName) {
+  static const QRegularExpression pattern(QStringLiteral("^.+\\.tmp-[0-9a-z]{1,7}$"));
+  return pattern.match(fileName).hasMatch();
+}
+
+std::vector<LeftoverTempFile> removeLeftoverTempFiles(const QString& folder, const QString& targets) {
+  std::vector<LeftoverTempFile> removed;
+  if (folder.isEmpty()) return removed;
+  const QRegularExpression target(QRegularExpression::anchoredPattern(targets));
+  const QDir dir(folder);
+  const QStringList names = dir.entryList({QStringLiteral("*") + kTempMark + QStringLiteral("*")},
+                                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  for (const QString& name : names) {
+    if (!isAtomicTempFileName(name)) continue;
+    if (!targets.isEmpty() && !target.match(name.left(name.lastIndexOf(kTempMark))).hasMatch()) continue;
+    const QString path = dir.absoluteFilePath(name);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Locked here, a live writer (this process or another) would still hold it.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillAt(fd, path) &&
+        ::unlink(QFile::encodeName(path).constData()) == 0) {
+      removed.push_back({path, qint64(st.st_size)});
+    }
+    ::close(fd);
+  }
+  return removed;
 }
 
 ScopedFileWriteFault::ScopedFileWriteFault(qint64 bytes, int error) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <vector>
 
 class FileWriteError : public std::runtime_error {
 public:
@@ -54,6 +55,21 @@ private:
   int fd_ = -1;
   bool done_ = false;
 };
+
+// The temporary file of a write is `<target>.tmp-<random>`, held by its writer
+// with the system's file lock while it writes. A write killed midway (a
+// stopped process, a power cut) leaves it behind; these are its traces.
+struct LeftoverTempFile {
+  QString path;
+  qint64 size = 0;
+};
+// True for a name that AtomicFile gives its temporary files.
+bool isAtomicTempFileName(const QString& fileName);
+// Removes from `folder` (not below it) the temporary files of writes that no
+// live writer holds, whichever process made them, and answers them; with a
+// `targets` pattern, only those of a target name it matches whole. Never
+// throws; a file it cannot lock or remove is left alone.
+std::vector<LeftoverTempFile> removeLeftoverTempFiles(const QString& folder, const QString& targets = {});
 
 // Test seam: while it lives, writes through AtomicFile fail with `error`
 // (ENOSPC for a full disk) once `bytes` bytes have been written in total.

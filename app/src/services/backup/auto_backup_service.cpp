@@ -6,6 +6,7 @@
 #include "data/backup/auto_backup_settings_repository.h"
 #include "store/backup/auto_backup_settings_table.h"
 #include "services/backup/backup_service.h"
+#include "services/backup/leftover_temp_files.h"
 #include "services/log/local_log_service.h"
 
 namespace {
@@ -78,4 +79,18 @@ QCoro::Task<BackupOutcome> AutoBackupService::runIfDue(AppDatabase* db, AutoBack
     LocalLogService::log(kFailedPrefix + autoBackupTriggerName(trigger) + QStringLiteral(")"), error);
     co_return BackupOutcome::failed(error);
   }
+}
+
+QCoro::Task<void> AutoBackupService::removeLeftovers(AppDatabase* db) {
+  QString folder;
+  try {
+    QCoro::Task<AutoBackupSettingsTableData> reading = readSettings(db);
+    const AutoBackupSettingsTableData row = co_await std::move(reading);
+    if (row.folderPath) folder = row.folderPath->trimmed();
+  } catch (...) {
+    co_return;
+  }
+  if (folder.isEmpty()) co_return;
+  QCoro::Task<std::vector<LeftoverTempFile>> removing = removeLeftoverTempFilesIn({folder}, kBackupFileNames);
+  co_await std::move(removing);
 }

@@ -33,4 +33,8 @@ public:
   // Writes the backup when due and stores the time of the run. Never throws:
   // a failure is logged and reported as the outcome.
   static QCoro::Task<BackupOutcome> runIfDue(AppDatabase* db, AutoBackupTrigger trigger);
+  // At start: what a backup killed midway left in the chosen folder goes (and
+  // is logged); only backups', the folder may hold other files. Never throws;
+  // without a folder, or when the settings cannot be read, it does nothing.
+  static QCoro::Task<void> removeLeftovers(AppDatabase* db);
 };

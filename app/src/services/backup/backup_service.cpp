@@ -7,8 +7,10 @@
 #include "base/time/time_source.h"
 #include "store/engine/app_database.h"
 #include "data/backup/backup_repository.h"
+#include "services/backup/leftover_temp_files.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -39,6 +41,12 @@ QCoro::Task<nlohmann::ordered_json> BackupService::buildBackupJson() {
 
 QCoro::Task<void> BackupService::writeBackupFile(QString path) {
   const std::int64_t now = clock_();
+  // A backup killed midway (the program ended during the automatic one) left
+  // hundreds of megabytes beside the older backups; they go first. Only
+  // backups': the folder may be anybody's.
+  QCoro::Task<std::vector<LeftoverTempFile>> cleaning =
+      removeLeftoverTempFilesIn({QFileInfo(path).absolutePath()}, kBackupFileNames);
+  co_await std::move(cleaning);
   // Read, turned into text and written on the worker, a table at a time:
   // none of it on the UI thread and never the whole file in memory. The file
   // replaces one of the same name only once all of it is on disk.

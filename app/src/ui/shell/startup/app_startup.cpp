@@ -11,6 +11,8 @@
 #include "base/platform/platform.h"
 #include "base/platform/window_manager.h"
 #include "base/time/time_source.h"
+#include "services/backup/auto_backup_service.h"
+#include "services/backup/leftover_temp_files.h"
 #include "services/cloud/callable_function_client.h"
 #include "services/cloud/firestore_rest_client.h"
 #include "services/cloud/rest_auth_session.h"
@@ -122,6 +124,23 @@ QCoro::Task<void> openLocalLog(engine::BinaryMessenger* messenger) {
     version.clear();  // written as "v?"
   }
   co_await LocalLogService::init(documents, version, build);
+}
+
+// The folders that hold only the program's files (one running copy per data
+// folder): what a write killed midway left in them goes, and the log says so.
+// Not the temporary and downloads folders, which other programs share.
+QCoro::Task<void> removeStartupLeftovers(engine::BinaryMessenger* messenger) {
+  const PathProvider paths(messenger);
+  QStringList folders;
+  try {
+    QCoro::Task<QString> documents = paths.getApplicationDocumentsDirectory();
+    folders << co_await std::move(documents);
+    QCoro::Task<QString> support = paths.getApplicationSupportDirectory();
+    folders << co_await std::move(support);
+  } catch (...) {
+  }
+  QCoro::Task<std::vector<LeftoverTempFile>> removing = removeLeftoverTempFilesIn(folders);
+  co_await std::move(removing);
 }
 
 QString currentRoutePath() {
@@ -290,6 +309,7 @@ QCoro::Task<void> AppStartup::body() {
     co_return;
   }
   localLogStarted_ = opens;
+  detach(removeStartupLeftovers(messenger), QStringLiteral("removeStartupLeftovers"));
   // Work that nobody awaits reports here from now on.
   setUnhandledErrorSink([self](const QString& where, const QString& error) {
     if (self) {
@@ -425,6 +445,11 @@ QCoro::Task<void> AppStartup::body() {
     }
     co_return;
   }
+
+  // The automatic backups' folder is the program's too; known once the file opened.
+  QCoro::Task<void> cleaning = AutoBackupService::removeLeftovers(&db);
+  co_await std::move(cleaning);
+  if (!self) co_return;
 
   step(13, "primera subida programada");
   firstUpload_ = time_->singleShot(kFirstUploadDelayMs, this, [this] { firstUploadPass(); });

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
 using testing_support::runTask;
 
 namespace {
@@ -300,6 +304,37 @@ TEST_F(LocalLogTest, WithoutADocumentsFolderTheLogStaysOff) {
   EXPECT_EQ(runTask(LocalLogService::readLogs()), QStringLiteral("El archivo de logs está vacío o no existe."));
   runTask(LocalLogService::clearLogs());
   EXPECT_TRUE(QDir(dir_.path()).isEmpty());
+}
+
+TEST_F(LocalLogTest, OnAReadOnlyDiskItsFailuresAreSaidInItsOwnSpanish) {
+  const QString disk = dir_.filePath(QStringLiteral("disco"));
+  ASSERT_TRUE(QDir().mkpath(disk));
+  const QByteArray diskName = QFile::encodeName(disk);
+  if (::mount("tmpfs", diskName.constData(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a disk here";
+  {
+    QFile old(disk + QLatin1Char('/') + LocalLogService::fileName());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write((entry(90, QStringLiteral("viejo")) + entry(1, QStringLiteral("reciente"))).toUtf8());
+  }
+  ASSERT_EQ(::mount(nullptr, diskName.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+  testing::internal::CaptureStderr();
+  runTask(LocalLogService::init(disk, QStringLiteral("1.4.0"), QStringLiteral("27")));
+  LocalLogService::log(QStringLiteral("uno"));
+  runTask(LocalLogService::clearLogs());
+  const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+  LocalLogService::stop();
+  ::umount(diskName.constData());
+
+  const QString reason =
+      QStringLiteral("No hay permiso para escribir en ") + disk + QStringLiteral(": el disco es de solo lectura.");
+  EXPECT_TRUE(said.contains(QStringLiteral("No se pudo recortar el log: ") + reason)) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("No se pudo escribir en el log: ") + reason)) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("Error al limpiar logs: ") + reason)) << said.toStdString();
+  // The system's own words come only as a detail after the Spanish.
+  const QString system = QString::fromLocal8Bit(std::strerror(EROFS));
+  EXPECT_EQ(said.count(system), said.count(QStringLiteral("(detalle del sistema: ") + system + u')'))
+      << said.toStdString();
 }
 
 QCoro::Task<void> failLater() {

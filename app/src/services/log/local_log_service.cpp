@@ -1,6 +1,7 @@
 #include "services/log/local_log_service.h"
 
 #include "base/async/detach.h"
+#include "base/io/atomic_file.h"
 #include "base/time/time_source.h"
 
 #include <QCoreApplication>
@@ -8,13 +9,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QSysInfo>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,48 +106,71 @@ qsizetype lastEntryStart(const QString& t) {
 
 QString dateAt(const QString& t, qsizetype entryStart) { return t.mid(entryStart + 1, 10); }
 
+const QString kWriteFailed = QStringLiteral("❌ No se pudo escribir en el log: ");
+
+// The log's own Spanish, with the system's words only as a detail.
+QString systemDetail(const QString& text) { return QStringLiteral(" (detalle del sistema: ") + text + u')'; }
+
+QString writeFailure(int error, const QString& path) {
+  return fileWriteReason(error, QDir::toNativeSeparators(QFileInfo(path).absolutePath())) +
+         systemDetail(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString readFailure(const QString& path, const QFile& file) {
+  return QStringLiteral("no se pudo leer ") + QDir::toNativeSeparators(path) + systemDetail(file.errorString());
+}
+
 // Runs on the file thread. Returns an error text, empty on success.
 QString trimFile(const QString& path, const QString& cutoffDate) {
   QFile file(path);
   if (!file.exists()) return {};
-  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+  if (!file.open(QIODevice::ReadOnly)) return readFailure(path, file);
   const QString original = QString::fromUtf8(file.readAll());
-  if (file.error() != QFileDevice::NoError) return file.errorString();
+  if (file.error() != QFileDevice::NoError) return readFailure(path, file);
   file.close();
 
   const QString trimmed = LocalLogService::trimText(original, cutoffDate);
   if (trimmed.size() == original.size()) return {};
 
   // Written aside and renamed over the log, so a failure leaves it as it was.
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return out.errorString();
-  const QByteArray bytes = trimmed.toUtf8();
-  if (out.write(bytes) != bytes.size()) {
-    const QString error = out.errorString();
-    out.cancelWriting();
-    return error;
+  try {
+    AtomicFile out(path);
+    out.write(trimmed.toUtf8());
+    out.commit();
+  } catch (const FileWriteError& e) {
+    return e.reason();
   }
-  if (!out.commit()) return out.errorString();
   return {};
 }
 
 QString clearFile(const QString& path) {
-  QFile file(path);
-  if (!file.exists()) return {};
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return file.errorString();
+  if (!QFileInfo::exists(path)) return {};
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return writeFailure(errno, path);
+  ::close(fd);
   return {};
 }
 
 void appendToFile(const QString& path, const QString& text) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    console(QStringLiteral("❌ No se pudo escribir en el log: ") + file.errorString());
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    console(kWriteFailed + writeFailure(errno, path));
     return;
   }
   const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    console(QStringLiteral("❌ No se pudo escribir en el log: ") + file.errorString());
+  const char* data = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      console(kWriteFailed + writeFailure(n < 0 ? errno : ENOSPC, path));
+      break;
+    }
+    data += n;
+    left -= n;
   }
+  ::close(fd);
 }
 
 // Writes what waited, once no job holds the file.
@@ -352,15 +380,14 @@ QCoro::Task<QString> LocalLogService::readLogs() {
   if (path.isEmpty() || !QFileInfo::exists(path)) co_return kNotFound;
 
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) co_return QStringLiteral("Error al leer los logs: ") + file.errorString();
+  const QString readError = QStringLiteral("Error al leer los logs: ");
+  if (!file.open(QIODevice::ReadOnly)) co_return readError + readFailure(path, file);
   const qint64 size = file.size();
   if (size <= kViewerTailBytes) co_return sanitize(QString::fromUtf8(file.readAll()));
 
-  if (!file.seek(size - kViewerTailBytes)) co_return QStringLiteral("Error al leer los logs: ") + file.errorString();
+  if (!file.seek(size - kViewerTailBytes)) co_return readError + readFailure(path, file);
   const QByteArray tail = file.read(kViewerTailBytes);
-  if (tail.isEmpty() && file.error() != QFileDevice::NoError) {
-    co_return QStringLiteral("Error al leer los logs: ") + file.errorString();
-  }
+  if (tail.isEmpty() && file.error() != QFileDevice::NoError) co_return readError + readFailure(path, file);
   QString text = QString::fromUtf8(tail);
   const qsizetype start = firstEntryStart(text);
   if (start > 0) text = text.mid(start);

@@ -1,28 +1,46 @@
-// The application's start-up, in process and offscreen, as the host runs it:
-// the host's window and native services, AppStartup on the host's view, the
-// splash, the dashboard and the sign-in over it. Measured from start() to
+// The application's cold start, timed from exec on a display, beside a bare Qt
+// window started the same way in the same run.
+//
+// Each start-up is a child process (this program with --child) that does what
+// the host's main() does: the QApplication, the host's window, its native
+// services, then AppStartup on the host's view at the next turn of the loop;
+// the splash, the dashboard and the sign-in over it. The bench reads the
+// monotonic clock just before it starts the child; the child reports the
+// clock at each first paint, so every figure counts from exec:
 //   splash_ms   the splash's first paint
 //   home_ms     the dashboard's first paint
 //   signin_ms   the sign-in's first frame (its route's first paint: the popup
 //               enters from nothing, so its card shows one frame later)
 //   card_ms     the sign-in card's first paint
 //   own_ms      signin_ms less the fixed waits on the way (the splash's two
-//               pauses and the dashboard's delay before the sign-in, 1.15 s):
-//               what the program itself takes
+//               pauses and the dashboard's delay before the sign-in, 1.15 s)
+//   cpu_ms      the child's main-thread processor time up to the sign-in's
+//               first frame
+// The child links the application where the real program loads libApp.so at
+// its first turn of the loop: the same code, mapped at exec instead.
+//
+// The floor (startup_floor): a bare Qt widgets program, a window of the host's
+// size with one label, from exec to its label's first paint. It leaves out
+// everything that is the program's: the application's code and its loading,
+// the native services, the data, the fonts and styles of the theme, the splash,
+// the dashboard, the sign-in and the fixed waits. It runs before each start-up
+// of the program, alternately, so both see the same load:
+//   floor_ms    its first paint from exec (median)
+//   share_ms    own_ms less the floor_ms of the run just before it (median of
+//               those pairs): what the program takes beyond any Qt window
 // Two data folders: a fresh one (the first start of an installation: the
 // database is created) and a generated shop (10,000 products and 100,000
-// invoices by default, as screens_bench makes it). "cold" is the first start-up
-// of a process (fonts, styles and code not yet loaded), "warm" the ones after
-// it in the same process: each process is a child of this one, so every cold
-// figure is a real first start. Last, "floor": a bare Qt program (startup_floor)
-// from exec to its first paint, what any program pays before its own code runs.
-// The update check and the version report are answered at once (they go to
-// the network, which is not the program's time).
+// invoices by default, as screens_bench makes it). The update check and the
+// version report are answered at once (they go to the network, which is not
+// the program's time).
 //
-//   QT_QPA_PLATFORM=offscreen startup_bench [--processes N] [--warm N] [--size PxI] [--shops DIR]
-//       [--benchmark_out=FILE]
+// The display: DISPLAY when set, else an Xvfb of its own (1920 × 1080) for the
+// run. Without either a measurement is skipped; the smoke run (ctest's
+// bench-smoke) then runs the children offscreen, whose figures are from exec
+// but with no display server to draw on.
+//
+//   startup_bench [--processes N] [--size PxI] [--shops DIR] [--benchmark_out=FILE]
 
-#include "base/async/detach.h"
 #include "data/schema/app_database_migrations.h"
 #include "store/engine/app_database.h"
 #include "testsupport/seeds/big_shop_seed.h"
@@ -41,18 +59,21 @@
 #include "support/drive_task.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -60,20 +81,31 @@ namespace {
 
 constexpr int kFixedWaitsMs = 2 * SplashScreen::kPauseMs + HomeScreen::kSignInDelayMs;
 
+// The system's monotonic clock (steady_clock), the same in every process.
+double monotonicMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct Figures {
-  double splash = -1, home = -1, signin = -1, card = -1;
-  double own() const { return signin - kFixedWaitsMs; }
+  double start = -1, splash = -1, home = -1, signin = -1, card = -1, cpu = -1;
 };
 
-// Notes the first paint of each milestone.
+// Notes the monotonic clock at the first paint of each milestone; ends `loop`
+// at the card's.
 class PaintWatch : public QObject {
 public:
-  explicit PaintWatch(const QElapsedTimer* clock) : clock_(clock) {}
+  explicit PaintWatch(QEventLoop* loop) : loop_(loop) {}
   Figures figures;
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Paint) return false;
-    const double now = double(clock_->nsecsElapsed()) / 1e6;
+    const double now = monotonicMs();
     auto note = [now](double& at) {
       if (at < 0) at = now;
     };
@@ -82,43 +114,39 @@ public:
     } else if (qobject_cast<HomeScreen*>(watched)) {
       note(figures.home);
     } else if (auto* route = qobject_cast<PopupRoute*>(watched)) {
-      if (route->name() == QLatin1String("login")) note(figures.signin);
-    } else if (qobject_cast<LoginDialog*>(watched)) {
+      if (route->name() == QLatin1String("login") && figures.signin < 0) {
+        note(figures.signin);
+        figures.cpu = threadCpuMs();
+      }
+    } else if (qobject_cast<LoginDialog*>(watched) && figures.card < 0) {
       note(figures.card);
+      loop_->quit();
     }
     return false;
   }
 
 private:
-  const QElapsedTimer* clock_;
+  QEventLoop* loop_;
 };
 
-// Runs the event loop, sleeping between events as the program's own loop does
-// (a loop that spins takes the processor from the start-up's threads), until
-// `done` answers true or `ms` have passed.
-template <typename Done>
-void runLoopUntil(int ms, Done done) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  poll.start(1);
-  if (!done()) loop.exec();
-}
-
+// Runs the event loop for `ms`.
 void settle(int ms) {
-  runLoopUntil(ms, [] { return false; });
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 QCoro::Task<std::optional<AvailableUpdate>> noUpdate() { co_return std::nullopt; }
 QCoro::Task<void> noReport(QString) { co_return; }
 
-// One start-up on `documents` (the data folder) up to the sign-in's card.
-Figures startOnce(const QString& documents, const QString& support) {
+// The child: one cold start-up on `documents`, up to the sign-in's card; one
+// line in `outFile` ("start splash home signin card cpu").
+int runChild(const QString& documents, const QString& support, const QString& outFile) {
   qputenv("TALLORA_DOCUMENTS_DIR", documents.toLocal8Bit());
   qputenv("TALLORA_SUPPORT_DIR", support.toLocal8Bit());
+  QEventLoop loop;
+  PaintWatch watch(&loop);
+  qApp->installEventFilter(&watch);
   // The host's window, view and services, as its main() makes them.
   auto window = std::make_unique<QMainWindow>();
   auto* view = new QWidget;
@@ -129,13 +157,7 @@ Figures startOnce(const QString& documents, const QString& support) {
   window->setGeometry(240, 160, 800, 600);
   engine::EngineMessenger messenger;
   engine::PluginRegistry registry(&messenger.hostSide(), view);
-  RegisterGeneratedPlugins(&registry);
-  window->show();
-  settle(50);
 
-  QElapsedTimer clock;
-  PaintWatch watch(&clock);
-  qApp->installEventFilter(&watch);
   StartupOptions options;
   options.view = view;
   options.messenger = &messenger.appSide();
@@ -146,18 +168,38 @@ Figures startOnce(const QString& documents, const QString& support) {
     return port;
   }));
   auto startup = std::make_unique<AppStartup>(std::move(options));
-  clock.start();
-  startup->start();
-  runLoopUntil(30'000, [&watch] { return watch.figures.card >= 0; });
+  // The host's view loads the application at the loop's first turn, asked
+  // for before the services register.
+  QTimer::singleShot(0, startup.get(), [&startup, &watch] {
+    watch.figures.start = monotonicMs();
+    startup->start();
+  });
+  RegisterGeneratedPlugins(&registry);
+  window->show();
+  // No polling while it runs: the watch ends the loop.
+  QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+  loop.exec();
   qApp->removeEventFilter(&watch);
-  if (watch.figures.card < 0) std::fprintf(stderr, "startup_bench: no sign-in within 30 s\n");
+  const Figures f = watch.figures;
+  if (f.card < 0) std::fprintf(stderr, "startup_bench: no sign-in within 120 s\n");
   // What the start-up left running ends before its objects go.
   settle(bench_support::sized(300, 100));
   startup.reset();
   settle(20);
   window.reset();
   registry.clearRegistrars();
-  return watch.figures;
+
+  QFile out(outFile);
+  if (f.card < 0 || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+  out.write(QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                .arg(f.start, 0, 'f', 3)
+                .arg(f.splash, 0, 'f', 3)
+                .arg(f.home, 0, 'f', 3)
+                .arg(f.signin, 0, 'f', 3)
+                .arg(f.card, 0, 'f', 3)
+                .arg(f.cpu, 0, 'f', 3)
+                .toUtf8());
+  return 0;
 }
 
 QString prepareShop(int products, int invoices, const QString& shopsDir, const QString& temp) {
@@ -181,32 +223,64 @@ QString prepareShop(int products, int invoices, const QString& shopsDir, const Q
   return dir;
 }
 
-// The child: one cold start-up and `warm` more, one line each in `outFile`
-// ("cold|warm splash home signin card").
-int runChild(const QString& data, int warm, const QString& outFile) {
-  QTemporaryDir temp;
-  QFile out(outFile);
-  if (!temp.isValid() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-  for (int round = 0; round <= warm; ++round) {
-    // "fresh": a new data folder each time; else the shop's, kept.
-    const QString documents =
-        data == QLatin1String("fresh") ? QDir(temp.path()).filePath(QStringLiteral("data%1").arg(round)) : data;
-    const Figures f = startOnce(documents, QDir(temp.path()).filePath(QStringLiteral("support%1").arg(round)));
-    if (f.card < 0) return 1;
-    out.write(QStringLiteral("%1 %2 %3 %4 %5\n")
-                  .arg(round == 0 ? QStringLiteral("cold") : QStringLiteral("warm"))
-                  .arg(f.splash)
-                  .arg(f.home)
-                  .arg(f.signin)
-                  .arg(f.card)
-                  .toUtf8());
+// The display the children draw on: DISPLAY, or an Xvfb started for the run
+// (ended with it). Empty when there is neither.
+class ChildDisplay {
+public:
+  ~ChildDisplay() {
+    if (xvfb_.state() == QProcess::NotRunning) return;
+    xvfb_.terminate();
+    if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
+    xvfb_.waitForFinished(5000);
   }
-  return 0;
-}
 
-// The clock the floor program prints (steady_clock is the system's monotonic clock).
-double monotonicMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  QString open() {
+    const QString given = qEnvironmentVariable("DISPLAY");
+    if (!given.isEmpty()) return given;
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (program.isEmpty()) return {};
+    // -displayfd: Xvfb takes a free display number and writes it once it
+    // accepts connections.
+    xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
+    xvfb_.start(program,
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                 QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray said;
+    const QDeadlineTimer deadline(20'000);
+    while (!said.contains('\n') && xvfb_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+      xvfb_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+      said += xvfb_.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = said.trimmed().toInt(&ok);
+    if (!ok) {
+      std::fprintf(stderr, "startup_bench: Xvfb did not start: %s\n", xvfb_.readAllStandardError().constData());
+      return {};
+    }
+    started_ = true;
+    return QStringLiteral(":%1").arg(number);
+  }
+
+  bool started() const { return started_; }
+
+private:
+  QProcess xvfb_;
+  bool started_ = false;
+};
+
+// Runs `program` with `args` in `env`; the monotonic clock just before it was
+// started, or a negative value when it failed.
+double runTimed(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                QByteArray* output = nullptr) {
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  if (!output) child.setStandardOutputFile(QProcess::nullDevice());  // the program's own log lines
+  const double started = monotonicMs();
+  child.start(program, args);
+  if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return -1;
+  if (output) *output = child.readAllStandardOutput();
+  return started;
 }
 
 double median(std::vector<double> v) {
@@ -215,6 +289,19 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+QString loadAverage() {
+  QFile file(QStringLiteral("/proc/loadavg"));
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// One program start-up and the floor's run before it.
+struct Pair {
+  Figures program;  // from exec
+  double floor = -1, floorCpu = -1;
+  double own() const { return program.signin - kFixedWaitsMs; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,17 +309,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   bench_support::BenchOut out(args);
-  if (args.size() == 4 && args[0] == QLatin1String("--child")) return runChild(args[1], args[2].toInt(), args[3]);
+  if (args.size() == 4 && args[0] == QLatin1String("--child")) return runChild(args[1], args[2], args[3]);
 
-  int processes = bench_support::sized(5, 1);
-  int warm = bench_support::sized(3, 1);
+  int processes = bench_support::sized(9, 1);
   QString size = bench_support::sized(QStringLiteral("10000x100000"), QStringLiteral("40x200"));
   QString shopsDir;
   for (int i = 0; i + 1 < args.size(); i += 2) {
     if (args[i] == QLatin1String("--processes"))
       processes = std::max(1, args[i + 1].toInt());
-    else if (args[i] == QLatin1String("--warm"))
-      warm = std::max(0, args[i + 1].toInt());
     else if (args[i] == QLatin1String("--size"))
       size = args[i + 1];
     else if (args[i] == QLatin1String("--shops"))
@@ -242,85 +326,118 @@ int main(int argc, char** argv) {
   }
   const QStringList sizes = size.split(QLatin1Char('x'));
   if (args.size() % 2 || sizes.size() != 2) {
-    std::fprintf(stderr, "usage: startup_bench [--processes N] [--warm N] [--size PxI] [--shops DIR]\n");
+    std::fprintf(stderr, "usage: startup_bench [--processes N] [--size PxI] [--shops DIR]\n");
     return 2;
   }
+
+  ChildDisplay display;
+  const QString displayName = display.open();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QString where;
+  if (!displayName.isEmpty()) {
+    env.insert(QStringLiteral("DISPLAY"), displayName);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    where = QStringLiteral("display %1%2").arg(displayName, display.started() ? QStringLiteral(" (Xvfb)") : QString());
+  } else if (bench_support::smoke()) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    where = QStringLiteral("offscreen (no DISPLAY and no Xvfb: not the figure on a display)");
+  } else {
+    std::printf("startup_bench: skipped: no DISPLAY and no Xvfb to start (install the package xvfb)\n");
+    return 0;
+  }
+  const QString floorProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("startup_floor"));
+  if (!QFile::exists(floorProgram)) {
+    std::fprintf(stderr, "startup_bench: %s is missing\n", qPrintable(floorProgram));
+    return 1;
+  }
+
   QTemporaryDir temp;
   const QString shop = prepareShop(sizes[0].toInt(), sizes[1].toInt(), shopsDir, temp.path());
+  const QString loadBefore = loadAverage();
+  std::printf("cold start from exec to the sign-in's first frame, on %s; %d processes of each, alternating with the "
+              "floor; fixed waits %d ms\n",
+              qPrintable(where), processes, kFixedWaitsMs);
+  std::fflush(stdout);
 
-  std::printf("start-up to the sign-in, %d processes, 1 cold + %d warm start-ups each; fixed waits %d ms\n", processes,
-              warm, kFixedWaitsMs);
-  std::printf("%-6s %-5s %10s %10s %10s %10s %10s %10s\n", "data", "run", "splash_ms", "home_ms", "signin_ms",
-              "card_ms", "own_ms", "own_spread");
+  const QStringList labels{QStringLiteral("fresh"), QStringLiteral("shop")};
+  std::vector<Pair> pairs[2];
   bool failed = false;
-  for (const QString& data : {QStringLiteral("fresh"), shop}) {
-    const QString label = data == QLatin1String("fresh") ? QStringLiteral("fresh") : QStringLiteral("shop");
-    std::vector<Figures> cold, warmRuns;
-    for (int p = 0; p < processes; ++p) {
-      const QString file = QDir(temp.path()).filePath(QStringLiteral("child.txt"));
-      QProcess child;
-      child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      child.setStandardOutputFile(QProcess::nullDevice());  // the program's own log lines
-      child.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--child"), data, QString::number(warm), file});
-      if (!child.waitForFinished(300'000) || child.exitCode() != 0) {
-        std::fprintf(stderr, "startup_bench: a start-up on %s failed\n", qPrintable(label));
+  int serial = 0;
+  for (int p = 0; p < processes && !failed; ++p) {
+    for (int d = 0; d < 2 && !failed; ++d) {
+      Pair pair;
+      QByteArray said;
+      const double floorStarted = runTimed(floorProgram, {}, env, &said);
+      const QList<QByteArray> floorWords = said.trimmed().split(' ');
+      if (floorStarted < 0 || floorWords.size() != 2) {
+        std::fprintf(stderr, "startup_bench: the floor program failed\n");
         failed = true;
         break;
       }
+      pair.floor = floorWords[0].toDouble() - floorStarted;
+      pair.floorCpu = floorWords[1].toDouble();
+
+      // "fresh": a new data folder each time; else the shop's, kept.
+      ++serial;
+      const QString documents = d == 0 ? QDir(temp.path()).filePath(QStringLiteral("data%1").arg(serial)) : shop;
+      const QString support = QDir(temp.path()).filePath(QStringLiteral("support%1").arg(serial));
+      const QString file = QDir(temp.path()).filePath(QStringLiteral("child.txt"));
+      QFile::remove(file);
+      const double started =
+          runTimed(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), documents, support, file}, env);
       QFile lines(file);
-      if (!lines.open(QIODevice::ReadOnly)) continue;
-      for (const QByteArray& line : lines.readAll().split('\n')) {
-        const QList<QByteArray> w = line.split(' ');
-        if (w.size() != 5) continue;
-        const Figures f{w[1].toDouble(), w[2].toDouble(), w[3].toDouble(), w[4].toDouble()};
-        (w[0] == "cold" ? cold : warmRuns).push_back(f);
+      QList<QByteArray> w;
+      if (started >= 0 && lines.open(QIODevice::ReadOnly)) w = lines.readAll().trimmed().split(' ');
+      if (w.size() != 6) {
+        std::fprintf(stderr, "startup_bench: a start-up on %s failed\n", qPrintable(labels[d]));
+        failed = true;
+        break;
       }
-    }
-    for (const auto& [run, runs] :
-         {std::pair{QStringLiteral("cold"), &cold}, std::pair{QStringLiteral("warm"), &warmRuns}}) {
-      if (runs->empty()) continue;
-      auto pick = [runs](double (*of)(const Figures&)) {
-        std::vector<double> v;
-        for (const Figures& f : *runs) v.push_back(of(f));
-        return v;
-      };
-      const std::vector<double> own = pick([](const Figures& f) { return f.own(); });
-      const double spread = *std::max_element(own.begin(), own.end()) - *std::min_element(own.begin(), own.end());
-      const double splash = median(pick([](const Figures& f) { return f.splash; }));
-      const double home = median(pick([](const Figures& f) { return f.home; }));
-      const double signin = median(pick([](const Figures& f) { return f.signin; }));
-      const double card = median(pick([](const Figures& f) { return f.card; }));
-      std::printf("%-6s %-5s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", qPrintable(label), qPrintable(run), splash,
-                  home, signin, card, median(own), spread);
-      std::fflush(stdout);
-      out.add(label + QLatin1Char('/') + run, {{"runs", double(runs->size())},
-                                               {"splash_ms", splash},
-                                               {"home_ms", home},
-                                               {"signin_ms", signin},
-                                               {"card_ms", card},
-                                               {"own_ms", median(own)},
-                                               {"own_min_ms", *std::min_element(own.begin(), own.end())},
-                                               {"own_max_ms", *std::max_element(own.begin(), own.end())}});
+      auto at = [&](int i) { return w[i].toDouble() - started; };
+      pair.program = Figures{at(0), at(1), at(2), at(3), at(4), w[5].toDouble()};
+      pairs[d].push_back(pair);
     }
   }
-  // The floor: a bare Qt program started the same way, exec → its first paint.
-  const QString floorProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("startup_floor"));
-  std::vector<double> floor;
-  for (int p = 0; p < processes && QFile::exists(floorProgram); ++p) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const double started = monotonicMs();
-    child.start(floorProgram, {});
-    if (!child.waitForFinished(60'000) || child.exitCode() != 0) break;
-    bool ok = false;
-    const double painted = child.readAllStandardOutput().trimmed().toDouble(&ok);
-    if (ok) floor.push_back(painted - started);
+
+  std::printf("%-6s %4s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "data", "runs", "start_ms", "splash_ms",
+              "home_ms", "signin_ms", "card_ms", "own_ms", "floor_ms", "share_ms", "spread", "cpu_ms", "floor_cpu");
+  for (int d = 0; d < 2; ++d) {
+    const std::vector<Pair>& runs = pairs[d];
+    if (runs.empty()) continue;
+    auto pick = [&runs](auto of) {
+      std::vector<double> v;
+      for (const Pair& r : runs) v.push_back(of(r));
+      return v;
+    };
+    const std::vector<double> shares = pick([](const Pair& r) { return r.own() - r.floor; });
+    const double spread =
+        *std::max_element(shares.begin(), shares.end()) - *std::min_element(shares.begin(), shares.end());
+    const double start = median(pick([](const Pair& r) { return r.program.start; }));
+    const double splash = median(pick([](const Pair& r) { return r.program.splash; }));
+    const double home = median(pick([](const Pair& r) { return r.program.home; }));
+    const double signin = median(pick([](const Pair& r) { return r.program.signin; }));
+    const double card = median(pick([](const Pair& r) { return r.program.card; }));
+    const double own = median(pick([](const Pair& r) { return r.own(); }));
+    const double floor = median(pick([](const Pair& r) { return r.floor; }));
+    const double share = median(shares);
+    const double cpu = median(pick([](const Pair& r) { return r.program.cpu; }));
+    const double floorCpu = median(pick([](const Pair& r) { return r.floorCpu; }));
+    std::printf("%-6s %4zu %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", qPrintable(labels[d]),
+                runs.size(), start, splash, home, signin, card, own, floor, share, spread, cpu, floorCpu);
+    out.add(labels[d] + QStringLiteral("/cold"), {{"runs", double(runs.size())},
+                                                  {"start_ms", start},
+                                                  {"splash_ms", splash},
+                                                  {"home_ms", home},
+                                                  {"signin_ms", signin},
+                                                  {"card_ms", card},
+                                                  {"own_ms", own},
+                                                  {"floor_ms", floor},
+                                                  {"share_ms", share},
+                                                  {"share_min_ms", *std::min_element(shares.begin(), shares.end())},
+                                                  {"share_max_ms", *std::max_element(shares.begin(), shares.end())},
+                                                  {"cpu_ms", cpu},
+                                                  {"floor_cpu_ms", floorCpu}});
   }
-  if (!floor.empty()) {
-    std::printf("floor: a bare Qt window, exec to its first paint: %.1f ms (median of %zu processes)\n", median(floor),
-                floor.size());
-    out.add(QStringLiteral("floor/cold"), {{"runs", double(floor.size())}, {"first_paint_ms", median(floor)}});
-  }
+  std::printf("load average: %s before, %s after\n", qPrintable(loadBefore), qPrintable(loadAverage()));
   return out.write("startup_bench") && !failed ? 0 : 1;
 }

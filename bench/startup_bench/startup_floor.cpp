@@ -1,7 +1,8 @@
 // The floor under any cold start on this machine: a bare Qt widgets program
 // (no Tallora code, no data) from exec to the first paint of one line of
-// text in its window. Prints the monotonic clock at that paint, in ms, and
-// ends; startup_bench runs it and subtracts the time it was started at.
+// text in a window of the host's size. Prints the monotonic clock at that
+// paint and its main thread's processor time until then, in ms, and ends;
+// startup_bench runs it and subtracts the time it was started at.
 
 #include <QApplication>
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -19,7 +21,10 @@ public:
     if (event->type() == QEvent::Paint && !seen_) {
       seen_ = true;
       const auto now = std::chrono::steady_clock::now().time_since_epoch();
-      std::printf("%.3f\n", std::chrono::duration<double, std::milli>(now).count());
+      timespec cpu{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+      std::printf("%.3f %.3f\n", std::chrono::duration<double, std::milli>(now).count(),
+                  double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
       std::fflush(stdout);
       QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }

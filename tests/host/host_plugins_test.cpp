@@ -321,6 +321,21 @@ TEST_F(HostPluginsTest, ScreensPrintersAndUrlChecks) {
   EXPECT_FALSE(runTask(UrlLauncher().launchUrl(QUrl(QStringLiteral("no es una url")))));
 }
 
+// The listing runs off the interface's thread and the first one starts with
+// the services: requests made together (the first takes that early listing)
+// each get an answer of their own.
+TEST_F(HostPluginsTest, PrinterListingsMadeTogetherEachAnswer) {
+  testing_support::pumpEvents();  // the services' first turn of the loop
+  QCoro::Task<QList<SystemPrinter>> first = PrinterList().listPrinters();
+  QCoro::Task<QList<SystemPrinter>> second = PrinterList().listPrinters();
+  QCoro::Task<QList<SystemPrinter>> third = PrinterList().listPrinters();
+  const QList<SystemPrinter> a = runTask(std::move(first));
+  const QList<SystemPrinter> b = runTask(std::move(second));
+  const QList<SystemPrinter> c = runTask(std::move(third));
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_EQ(b.size(), c.size());
+}
+
 QFileDialog* openDialog() {
   for (int i = 0; i < 20; ++i) {
     testing_support::pumpEvents(1);

@@ -30,10 +30,11 @@ QString folderOf(const QString& path) { return QDir::toNativeSeparators(QFileInf
 
 }  // namespace
 
-FileWriteError::FileWriteError(QString path, QString reason)
+FileWriteError::FileWriteError(QString path, QString reason, int error)
     : std::runtime_error((QStringLiteral("No se pudo escribir ") + path + QStringLiteral(": ") + reason).toStdString()),
       path_(std::move(path)),
-      reason_(std::move(reason)) {}
+      reason_(std::move(reason)),
+      error_(error) {}
 
 QString fileWriteReason(int error, const QString& folder) {
   switch (error) {
@@ -134,7 +135,7 @@ void AtomicFile::abort() noexcept {
 
 void AtomicFile::failWith(int error) {
   abort();
-  throw FileWriteError(path_, fileWriteReason(error, folderOf(path_)));
+  throw FileWriteError(path_, fileWriteReason(error, folderOf(path_)), error);
 }
 
 ScopedFileWriteFault::ScopedFileWriteFault(qint64 bytes, int error) {

@@ -150,28 +150,48 @@ TEST(HttpTransport, AnAnswerOverTheCallsLimitIsRefusedWhileItArrivesWithMemoryBo
 TEST(HttpTransport, ASuccessfulAnswerThatIsNotJsonIsRefusedWhereJsonIsExpected) {
   FakeCloudServer server;
   ASSERT_TRUE(server.start());
-  server.route(QStringLiteral("/page"), [](const fake_cloud::HttpRequest&) {
-    return fake_cloud::HttpResponse::text(R"({"ok": 1})", 200, "text/html; charset=utf-8");
-  });
+  const QByteArray body = R"({"ok": 1})";
+  // Content-Type of a 200 answer, empty for none at all; whether it is read as JSON.
+  const std::vector<std::pair<QByteArray, bool>> cases = {
+      {"text/html; charset=utf-8", false},
+      {"", false},
+      {"text/plain", false},
+      {"json", false},
+      {"application/json", true},
+      {"Application/JSON; charset=utf-8", true},
+      {"application/problem+json", true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const QByteArray type = cases[i].first;
+    server.route(QStringLiteral("/case%1").arg(i), [type, body](const fake_cloud::HttpRequest&) {
+      fake_cloud::HttpResponse response;
+      response.body = body;
+      if (!type.isEmpty()) response.headers.append({"Content-Type", type});
+      return response;
+    });
+  }
   server.route(QStringLiteral("/gone"),
                [](const fake_cloud::HttpRequest&) { return fake_cloud::HttpResponse::html("<html>no</html>", 404); });
-  server.serveJson(QStringLiteral("/json"), {{"ok", 1}});
   QNetworkAccessManager network;
-  const auto send = [&](const char* path) {
+  const auto send = [&](const QString& path) {
     HttpRequestData request;
     request.url = QUrl(server.baseUrl() + path);
     request.expectJson = true;
     return runTask(sendHttpRequest(&network, request, 10s));
   };
-  try {
-    send("/page");
-    ADD_FAILURE() << "an HTML answer was read";
-  } catch (const HttpAnswerRefusedError& e) {
-    EXPECT_EQ(e.reason(), HttpAnswerRefusedError::kNotJson);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [type, json] = cases[i];
+    SCOPED_TRACE(type.isEmpty() ? "(no Content-Type)" : type.constData());
+    try {
+      EXPECT_EQ(send(QStringLiteral("/case%1").arg(i)).body, body);
+      EXPECT_TRUE(json) << "read as JSON";
+    } catch (const HttpAnswerRefusedError& e) {
+      EXPECT_FALSE(json) << "refused";
+      EXPECT_EQ(e.reason(), HttpAnswerRefusedError::kNotJson);
+    }
   }
-  // An error status keeps its page (its status is the answer); JSON passes.
-  EXPECT_EQ(send("/gone").status, 404);
-  EXPECT_EQ(send("/json").body, R"({"ok":1})");
+  // An error status keeps its page (its status is the answer).
+  EXPECT_EQ(send(QStringLiteral("/gone")).status, 404);
 }
 
 }  // namespace

@@ -567,7 +567,7 @@ TEST_F(DownloadTest, AFolderThatCannotBeCreatedIsReportedAsNotSaved) {
 TEST_F(DownloadTest, RetryAfterAMismatchDownloadsAgainFromZeroAndOpensTheImage) {
   const QByteArray installer = installerBytes();
   const AvailableUpdate u = offer(QStringLiteral("2.0.0"), installer);
-  server.serveDownload(QString::fromLatin1(kInstallerPath), installerBytes(300'001));
+  server.serveDownload(QString::fromLatin1(kInstallerPath), QByteArray(installer.size(), 'x'));
   UpdateDialogController dialog(u, true, 2, false);
   runTask(dialog.startUpdate());
   EXPECT_EQ(dialog.stage(), UpdateStage::error);

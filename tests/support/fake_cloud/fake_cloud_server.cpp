@@ -50,6 +50,13 @@ Fault Fault::applyThenDrop() {
   return fault;
 }
 
+Fault Fault::endlessHeaders(int lineEveryMs) {
+  Fault fault;
+  fault.kind = Kind::EndlessHeaders;
+  fault.lineEveryMs = lineEveryMs;
+  return fault;
+}
+
 namespace {
 
 template <class Entry>
@@ -177,6 +184,7 @@ void FakeCloudServer::serveGeneratedDownload(const QString& path, qint64 size,
   body.declareLength = options.declareLength;
   body.stallAfter = options.stallAfter;
   body.dropAfter = options.dropAfter;
+  body.dripEveryMs = options.dripEveryMs;
   route(path, [body](const HttpRequest&) { return HttpResponse::stream(body); });
 }
 
@@ -298,6 +306,11 @@ void FakeCloudServer::onRequest(QTcpSocket* socket, const HttpRequest& request) 
         if (target) dropConnection(target);
       });
       break;
+    case Fault::Kind::EndlessHeaders:
+      later(fault->delayMs, [this, target, every = fault->lineEveryMs] {
+        if (target) sendEndlessHeaders(target, every);
+      });
+      break;
   }
 }
 
@@ -401,6 +414,16 @@ void FakeCloudServer::streamBody(QTcpSocket* socket, std::shared_ptr<const Strea
   const bool stalls = body->stallAfter >= 0 && body->stallAfter < body->size &&
                       (body->dropAfter < 0 || body->stallAfter <= body->dropAfter);
   auto sent = std::make_shared<qint64>(0);
+  if (body->dripEveryMs > 0) {
+    auto timer = std::make_shared<TimerHandle>();
+    *timer = TimeSource::current().repeating(body->dripEveryMs, socket, [socket, body, sent, end, stalls, timer] {
+      if (*sent < end) socket->write(body->bytesAt((*sent)++, 1));
+      if (*sent < end || stalls) return;
+      timer->cancel();
+      socket->disconnectFromHost();
+    });
+    return;
+  }
   auto link = std::make_shared<QMetaObject::Connection>();
   auto pump = [socket, body, sent, end, stalls, link] {
     while (*sent < end && socket->bytesToWrite() < kQueuedBytes) {
@@ -413,6 +436,29 @@ void FakeCloudServer::streamBody(QTcpSocket* socket, std::shared_ptr<const Strea
     socket->disconnectFromHost();  // the end of the body, or a break mid-body: queued bytes go first
   };
   *link = QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+  pump();
+}
+
+void FakeCloudServer::sendEndlessHeaders(QTcpSocket* socket, int lineEveryMs) {
+  socket->write("HTTP/1.1 200 OK\r\n");
+  auto lines = std::make_shared<qint64>(0);
+  const auto line = [lines] {
+    return "X-Relleno-" + QByteArray::number((*lines)++) + ": " + QByteArray(48, 'a') + "\r\n";
+  };
+  if (lineEveryMs > 0) {
+    TimeSource& clock = time_ ? *time_ : TimeSource::current();
+    clock.repeating(lineEveryMs, socket, [socket, line] { socket->write(line()); });
+    return;
+  }
+  // As fast as the client takes them, with little queued at a time.
+  const auto pump = [socket, line] {
+    while (socket->bytesToWrite() < kQueuedBytes) {
+      QByteArray burst;
+      while (burst.size() < kPieceBytes) burst += line();
+      socket->write(burst);
+    }
+  };
+  QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
   pump();
 }
 

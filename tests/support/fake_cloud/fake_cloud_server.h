@@ -36,22 +36,25 @@ namespace fake_cloud {
 // (TimeSource::current() unless set): real time unless a test set a virtual clock.
 struct Fault {
   enum class Kind {
-    Delay,          // wait, then run the handler and answer
-    Status,         // wait, then answer `response` without running the handler
-    Drop,           // wait, then close the connection without running the handler
-    ApplyThenDrop,  // run the handler at once, wait, then close without answering
+    Delay,           // wait, then run the handler and answer
+    Status,          // wait, then answer `response` without running the handler
+    Drop,            // wait, then close the connection without running the handler
+    ApplyThenDrop,   // run the handler at once, wait, then close without answering
+    EndlessHeaders,  // wait, then a status line and header lines that never end (see `lineEveryMs`)
   };
 
   Kind kind = Kind::Delay;
   int delayMs = 0;
   HttpResponse response;
-  int remaining = -1;  // requests it still hits; -1 = until cleared
+  int remaining = -1;   // requests it still hits; -1 = until cleared
+  int lineEveryMs = 0;  // EndlessHeaders: one line per interval; 0: as fast as the client reads
 
   static Fault delay(int ms);
   static Fault status(int httpStatus, QByteArray body = {}, QByteArray contentType = "application/json");
   static Fault status(HttpResponse response);
   static Fault drop();
   static Fault applyThenDrop();
+  static Fault endlessHeaders(int lineEveryMs = 0);
 
   Fault& after(int ms) {
     delayMs = ms;
@@ -68,6 +71,7 @@ struct DownloadOptions {
   bool declareLength = true;
   qint64 stallAfter = -1;
   qint64 dropAfter = -1;
+  int dripEveryMs = 0;  // > 0: one byte per interval, on TimeSource::current()
 };
 
 class FakeCloudServer {
@@ -173,6 +177,7 @@ private:
   void later(int ms, std::function<void()> action);
   static void answer(QTcpSocket* socket, const HttpResponse& response);
   static void streamBody(QTcpSocket* socket, std::shared_ptr<const StreamedBody> body);
+  void sendEndlessHeaders(QTcpSocket* socket, int lineEveryMs);
   static void dropConnection(QTcpSocket* socket);
 
   std::unique_ptr<QTcpServer> server_;

@@ -43,6 +43,7 @@ struct StreamedBody {
   bool declareLength = true;  // without Content-Length the body ends with the connection
   qint64 stallAfter = -1;     // stop sending after this many bytes; the connection stays open
   qint64 dropAfter = -1;      // close the connection after this many bytes
+  int dripEveryMs = 0;        // > 0: one byte per interval, on TimeSource::current()
 };
 
 struct HttpResponse {

@@ -48,10 +48,11 @@ bool stillAt(int fd, const QString& path) {
 
 }  // namespace
 
-FileWriteError::FileWriteError(QString path, QString reason)
+FileWriteError::FileWriteError(QString path, QString reason, int error)
     : std::runtime_error((QStringLiteral("No se pudo escribir ") + path + QStringLiteral(": ") + reason).toStdString()),
       path_(std::move(path)),
-      reason_(std::move(reason)) {}
+      reason_(std::move(reason)),
+      error_(error) {}
 
 QString fileWriteReason(int error, const QString& folder) {
   switch (error) {
@@ -169,7 +170,7 @@ void AtomicFile::abort() noexcept {
 
 void AtomicFile::failWith(int error) {
   abort();
-  throw FileWriteError(path_, fileWriteReason(error, folderOf(path_)));
+  throw FileWriteError(path_, fileWriteReason(error, folderOf(path_)), error);
 }
 
 bool isAtomicTempFileName(const QString& fileName) {

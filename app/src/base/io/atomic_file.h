@@ -16,14 +16,16 @@
 
 class FileWriteError : public std::runtime_error {
 public:
-  // what(): "No se pudo escribir <path>: <reason>"
-  FileWriteError(QString path, QString reason);
+  // what(): "No se pudo escribir <path>: <reason>"; `error` is the errno value, 0 when none.
+  FileWriteError(QString path, QString reason, int error = 0);
   const QString& path() const { return path_; }
   const QString& reason() const { return reason_; }
+  int error() const { return error_; }
 
 private:
   QString path_;
   QString reason_;
+  int error_ = 0;
 };
 
 // The Spanish reason for a failed write of a file in `folder` (errno value).

@@ -74,8 +74,8 @@ QCoro::Task<ordered_json> callFunction(std::shared_ptr<CallableFunctionClient::S
   const HttpResponseData response = co_await sendHttpRequest(state->network, std::move(request), timeout);
   const QString statusText = QString::number(response.status);
 
-  // A successful answer that says it is not JSON is not read as JSON.
-  const bool refused = response.status >= 200 && response.status < 300 && response.declaresNonJson();
+  // A successful answer that does not say it is JSON (no Content-Type included) is not read as JSON.
+  const bool refused = response.status >= 200 && response.status < 300 && !response.declaresJson();
   ordered_json answer = refused ? ordered_json(ordered_json::value_t::discarded)
                                 : outside_json::parseOrDiscarded(outside_json::view(response.body));
   if (answer.is_discarded() || !answer.is_object()) {

@@ -19,10 +19,11 @@ QByteArray HttpResponseData::header(const QByteArray& name) const {
   return {};
 }
 
-bool HttpResponseData::declaresNonJson() const {
+bool HttpResponseData::declaresJson() const {
   const QByteArray type = header("Content-Type").trimmed().toLower();
-  const QByteArray mediaType = type.left(type.indexOf(';')).trimmed();
-  return !type.isEmpty() && mediaType != "application/json" && !mediaType.endsWith("+json");
+  const qsizetype parameters = type.indexOf(';');
+  const QByteArray mediaType = (parameters < 0 ? type : type.left(parameters)).trimmed();
+  return mediaType == "application/json" || (mediaType.endsWith("+json") && mediaType.contains('/'));
 }
 
 HttpTimeoutError::HttpTimeoutError(std::chrono::milliseconds limit)
@@ -185,7 +186,7 @@ QCoro::Task<HttpResponseData> sendHttpRequest(QNetworkAccessManager* network, Ht
                                  QStringLiteral("más de %1 bytes de %2").arg(cap).arg(request.url.host()));
   if (*timedOut) throw HttpTimeoutError(timeout);
   HttpResponseData response = takeHttpResponse(raw, std::move(reading->body));
-  if (request.expectJson && response.status >= 200 && response.status < 300 && response.declaresNonJson())
+  if (request.expectJson && response.status >= 200 && response.status < 300 && !response.declaresJson())
     throw HttpAnswerRefusedError(HttpAnswerRefusedError::kNotJson,
                                  QStringLiteral("Content-Type ") +
                                      QString::fromLatin1(response.header("Content-Type")));

@@ -26,7 +26,8 @@ struct HttpRequestData {
   // The answer's body is read up to this size; a longer one is cut off
   // unbuffered and refused (HttpAnswerRefusedError).
   qint64 maxAnswerBytes = 1024 * 1024;
-  // A successful answer whose declared content type is not JSON is refused.
+  // A successful answer that does not declare JSON as its content type
+  // (another type, or none) is refused.
   bool expectJson = false;
 };
 
@@ -38,8 +39,8 @@ struct HttpResponseData {
 
   // Case-insensitive; empty when absent.
   QByteArray header(const QByteArray& name) const;
-  // A Content-Type is given and it is not JSON ("application/json", "…+json").
-  bool declaresNonJson() const;
+  // The Content-Type says JSON ("application/json", "…+json"); a missing one does not.
+  bool declaresJson() const;
 };
 
 // The time limit passed before the answer was complete; the request was aborted.

@@ -1,17 +1,16 @@
 #include "services/update/verified_download.h"
 
 #include "base/config/install_config.h"
+#include "base/io/atomic_file.h"
 #include "base/platform/platform.h"
 #include "base/time/time_source.h"
+#include "services/update/http_fetch.h"
 
 #include <QHostAddress>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <cerrno>
@@ -33,6 +32,13 @@ const QString VerifiedDownload::kNotSecure =
 const QString VerifiedDownload::kBodyTooLarge =
     QStringLiteral("La respuesta del servidor de actualizaciones es demasiado grande (más de 1 MB).");
 
+const QString VerifiedDownload::kLargerThanAnnounced = QStringLiteral(
+    "El servidor envió un archivo más grande de lo anunciado y se detuvo la descarga. Intente más tarde.");
+const QString VerifiedDownload::kDiskFull =
+    QStringLiteral("No se pudo guardar la descarga: el disco está lleno. Libere espacio e intente de nuevo.");
+const QString VerifiedDownload::kBadAnswer =
+    QStringLiteral("El servidor de descargas respondió algo que no es válido. Intente más tarde.");
+
 QString VerifiedDownload::serverAnswered(int status) { return QStringLiteral("El servidor respondió %1.").arg(status); }
 
 QString VerifiedDownload::interrupted(const QString& detail) {
@@ -49,32 +55,21 @@ namespace {
 
 const QString kBundledRootsAsset = QStringLiteral(":/assets/certs/cacert.pem");
 
-// Unread bytes the access manager may hold before it stops reading the
-// socket: the download's memory stays flat whatever the file's size.
-constexpr qint64 kReadBufferBytes = 1 << 20;
 constexpr qint64 kChunkBytes = 256 * 1024;
+// A redirect chain longer than this is refused.
+constexpr int kMaxRedirects = 5;
 
-// Replies and access managers are deleted on the next turn of the event loop:
-// a coroutine may finish inside one of their signals.
-struct LaterDeleter {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
-
-// One HTTP client: its own access manager, closed with it, and for the
+// One HTTP client: each exchange on its own connection, and for the
 // extended client the TLS configuration with the extra roots.
 class Client {
 public:
-  explicit Client(std::optional<QSslConfiguration> tls = std::nullopt)
-      : network_(new QNetworkAccessManager), tls_(std::move(tls)) {}
+  explicit Client(std::optional<QSslConfiguration> tls = std::nullopt) : tls_(std::move(tls)) {}
 
-  std::unique_ptr<QNetworkReply, LaterDeleter> get(const QUrl& url) const {
-    QNetworkRequest request(url);
-    if (tls_) request.setSslConfiguration(*tls_);
-    return std::unique_ptr<QNetworkReply, LaterDeleter>(network_->get(request));
+  std::unique_ptr<HttpFetch> get(const QUrl& url, std::function<void()> news) const {
+    return std::make_unique<HttpFetch>(url, tls_, std::move(news));
   }
 
 private:
-  std::unique_ptr<QNetworkAccessManager, LaterDeleter> network_;
   std::optional<QSslConfiguration> tls_;
 };
 
@@ -92,16 +87,12 @@ std::optional<QSslConfiguration> extendedTls(const QString& rootsPath) {
   return tls;
 }
 
-// Suspends a coroutine until its reply has news (headers, data, the end) or
-// a time limit of the current TimeSource passes. The coroutine is resumed
-// from the event loop, never inside one of the reply's own signals.
+// Suspends a coroutine until its exchange has news (headers, data, the end)
+// or a time limit of the current TimeSource passes. The coroutine is resumed
+// from the event loop, never inside one of the socket's own signals.
 class ReplyWatch : public QObject {
 public:
-  ReplyWatch(QNetworkReply* reply, TimeSource& time) : time_(time) {
-    connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::wake);
-    connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::wake);
-    connect(reply, &QNetworkReply::finished, this, &ReplyWatch::wake);
-  }
+  explicit ReplyWatch(TimeSource& time) : time_(time) {}
   ~ReplyWatch() override { timer_.cancel(); }
 
   struct Awaiter {
@@ -117,14 +108,6 @@ public:
     return Awaiter{this, ms};
   }
 
-private:
-  void suspend(std::coroutine_handle<> handle, qint64 ms) {
-    waiter_ = handle;
-    timer_ = time_.singleShot(std::max<qint64>(ms, 0), this, [this] {
-      timedOut_ = true;
-      wake();
-    });
-  }
   void wake() {
     if (!waiter_ || wakePending_) return;
     wakePending_ = true;
@@ -138,6 +121,15 @@ private:
         Qt::QueuedConnection);
   }
 
+private:
+  void suspend(std::coroutine_handle<> handle, qint64 ms) {
+    waiter_ = handle;
+    timer_ = time_.singleShot(std::max<qint64>(ms, 0), this, [this] {
+      timedOut_ = true;
+      wake();
+    });
+  }
+
   TimeSource& time_;
   TimerHandle timer_;
   std::coroutine_handle<> waiter_;
@@ -145,38 +137,47 @@ private:
   bool wakePending_ = false;
 };
 
-bool headersArrived(const QNetworkReply* reply) {
-  return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-}
-
 void requireUsableUrl(const QUrl& url) {
-  if (!url.isValid() || url.isRelative())
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty())
     throw HttpTransportError(QNetworkReply::ProtocolUnknownError, QStringLiteral("dirección inválida"));
 }
 
-// A failure of the reply itself, turned into what the download reports.
-[[noreturn]] void throwDownloadFailure(const QNetworkReply* reply) {
-  switch (reply->error()) {
-    case QNetworkReply::SslHandshakeFailedError:
-      throw TlsHandshakeError(reply->errorString());
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-      throw DownloadException(VerifiedDownload::kTimedOut);
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
+// Where a redirect answer points, when it is one; the next address must be as
+// safe as the first (https, or the loopback http the first one was).
+std::optional<QUrl> redirectTarget(const HttpFetch& fetch, const QUrl& from) {
+  const int status = fetch.status();
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
+  const QByteArray location = fetch.header("Location");
+  if (location.isEmpty()) return std::nullopt;
+  const QUrl next = from.resolved(QUrl::fromEncoded(location));
+  const bool safe = next.scheme() == QLatin1String("https") ||
+                    (next.scheme() == QLatin1String("http") && from.scheme() == QLatin1String("http") &&
+                     VerifiedDownload::isLoopback(next));
+  if (!next.isValid() || !safe)
+    throw HttpTransportError(QNetworkReply::InsecureRedirectError, QStringLiteral("redirección no segura"));
+  return next;
+}
+
+// A failed exchange, as get() reports it.
+[[noreturn]] void throwTransportFailure(const HttpFetch& fetch) {
+  if (fetch.failure() == HttpFetch::Failure::Tls) throw TlsHandshakeError(fetch.failureDetail());
+  throw HttpTransportError(fetch.networkError(), fetch.failureDetail());
+}
+
+// A failed exchange, turned into what the download reports.
+[[noreturn]] void throwDownloadFailure(const HttpFetch& fetch) {
+  switch (fetch.failure()) {
+    case HttpFetch::Failure::Tls:
+      throw TlsHandshakeError(fetch.failureDetail());
+    case HttpFetch::Failure::Unreachable:
       throw DownloadException(VerifiedDownload::kOffline);
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::ProxyConnectionClosedError:
-      throw DownloadException(VerifiedDownload::interrupted(reply->errorString()));
-    default:
-      throw HttpTransportError(reply->error(), reply->errorString());
+    case HttpFetch::Failure::BadAnswer:
+      throw DownloadException(VerifiedDownload::kBadAnswer);
+    case HttpFetch::Failure::Closed:
+    case HttpFetch::Failure::None:
+      break;
   }
+  throw DownloadException(VerifiedDownload::interrupted(fetch.failureDetail()));
 }
 
 QString osError(int code, const QString& fallback) {
@@ -184,8 +185,25 @@ QString osError(int code, const QString& fallback) {
   return text.isEmpty() ? fallback : text;
 }
 
-[[noreturn]] void refuseLargeBody(QNetworkReply* raw) {
-  raw->abort();
+// A write that failed, as the user reads it.
+QString saveFailure(const FileWriteError& error) {
+  switch (error.error()) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+      return VerifiedDownload::kDiskFull;
+    default:
+      break;
+  }
+  QString reason = error.reason();
+  if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+  return VerifiedDownload::cannotSave(reason);
+}
+
+[[noreturn]] void refuseLargeBody(HttpFetch& fetch) {
+  fetch.abort();
   throw HttpTransportError(QNetworkReply::UnknownContentError, VerifiedDownload::kBodyTooLarge);
 }
 
@@ -193,40 +211,53 @@ QCoro::Task<HttpResponseData> getOnce(const Client* client, QUrl url, qint64 lim
   requireUsableUrl(url);
   TimeSource& time = TimeSource::current();
   const qint64 deadline = time.monotonicMs() + limitMs;
-  const auto reply = client->get(url);
-  QNetworkReply* raw = reply.get();
-  // The body is taken out as it arrives and counted: a huge answer is refused
-  // at the cap, with no more than the cap (and the manager's bounded read
-  // buffer) ever in memory.
-  raw->setReadBufferSize(kChunkBytes);
-  QByteArray body;
-  const auto drain = [&]() {
-    while (raw->bytesAvailable() > 0) {
-      body += raw->read(kChunkBytes);
-      if (body.size() > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(raw);
+  ReplyWatch watch(time);
+  for (int hop = 0;; ++hop) {
+    const std::unique_ptr<HttpFetch> fetch = client->get(url, [&watch] { watch.wake(); });
+    // The body is taken out as it arrives and counted: a huge answer is
+    // refused at the cap, with no more than the cap ever in memory.
+    QByteArray body;
+    bool redirected = false;
+    while (!fetch->isFinished() || fetch->bytesAvailable() > 0) {
+      if (fetch->headersArrived()) {
+        if (hop < kMaxRedirects) {
+          if (const std::optional<QUrl> next = redirectTarget(*fetch, url)) {
+            url = *next;
+            redirected = true;
+            break;
+          }
+        }
+        const std::optional<qint64> declared = fetch->contentLength();
+        if (declared && *declared > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(*fetch);
+        while (fetch->bytesAvailable() > 0) {
+          body += fetch->read(kChunkBytes);
+          if (body.size() > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(*fetch);
+        }
+      }
+      if (fetch->isFinished()) continue;
+      const qint64 left = deadline - time.monotonicMs();
+      bool late = left <= 0;
+      if (!late) late = co_await watch.next(left);
+      if (late && !fetch->isFinished()) {
+        fetch->abort();
+        throw HttpTimeoutError(std::chrono::milliseconds(limitMs));
+      }
     }
-  };
-  ReplyWatch watch(raw, time);
-  while (!raw->isFinished()) {
-    const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
-    if (declared.isValid() && declared.toLongLong() > VerifiedDownload::kMaxBodyBytes) refuseLargeBody(raw);
-    drain();
-    const qint64 left = deadline - time.monotonicMs();
-    bool late = left <= 0;
-    if (!late) late = co_await watch.next(left);
-    if (late && !raw->isFinished()) {
-      raw->abort();
-      throw HttpTimeoutError(std::chrono::milliseconds(limitMs));
-    }
+    if (redirected) continue;
+    if (fetch->failure() != HttpFetch::Failure::None) throwTransportFailure(*fetch);
+    HttpResponseData response;
+    response.status = fetch->status();
+    response.reason = fetch->reason();
+    response.headers = fetch->headers();
+    response.body = std::move(body);
+    co_return response;
   }
-  if (raw->error() == QNetworkReply::SslHandshakeFailedError) throw TlsHandshakeError(raw->errorString());
-  drain();
-  HttpResponseData response = takeHttpResponse(raw, std::move(body));
-  co_return response;
 }
 
 // One download attempt with `client`: a fresh target, the headers within
-// 30 s, then each chunk within 60 s of the last, written and hashed at once.
+// 30 s, then the body no longer than announced and never slower than the
+// floor, written and hashed as it arrives beside the target, which is made
+// only once the digest matches. Whatever fails, nothing is left behind.
 QCoro::Task<QString> attempt(const Client* client, QString file, std::optional<qint64> expectedSize,
                              VerifiedDownload::Progress progress, QString expectedSha256, QUrl url) {
   requireUsableUrl(url);
@@ -242,69 +273,95 @@ QCoro::Task<QString> attempt(const Client* client, QString file, std::optional<q
   }
 
   TimeSource& time = TimeSource::current();
-  const auto reply = client->get(url);
-  QNetworkReply* raw = reply.get();
-  raw->setReadBufferSize(kReadBufferBytes);
-  ReplyWatch watch(raw, time);
-  while (!headersArrived(raw) && !raw->isFinished()) {
-    const bool late = co_await watch.next(VerifiedDownload::kHeadersLimitMs);
-    if (late && !headersArrived(raw) && !raw->isFinished()) {
-      raw->abort();
-      throw DownloadException(VerifiedDownload::kTimedOut);
+  ReplyWatch watch(time);
+  std::unique_ptr<HttpFetch> fetch;
+  for (int hop = 0;; ++hop) {
+    fetch = client->get(url, [&watch] { watch.wake(); });
+    const qint64 deadline = time.monotonicMs() + VerifiedDownload::kHeadersLimitMs;
+    while (!fetch->headersArrived() && !fetch->isFinished()) {
+      const bool late = co_await watch.next(deadline - time.monotonicMs());
+      if (late && !fetch->headersArrived() && !fetch->isFinished()) {
+        fetch->abort();
+        throw DownloadException(VerifiedDownload::kTimedOut);
+      }
     }
+    if (!fetch->headersArrived()) throwDownloadFailure(*fetch);
+    if (hop >= kMaxRedirects) break;
+    std::optional<QUrl> next;
+    try {
+      next = redirectTarget(*fetch, url);
+    } catch (const HttpTransportError&) {
+      throw DownloadException(VerifiedDownload::kNotSecure);
+    }
+    if (!next) break;
+    url = *next;
   }
-  if (!headersArrived(raw)) throwDownloadFailure(raw);
-  const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const int status = fetch->status();
   if (status != 200) {
-    raw->abort();
+    fetch->abort();
     throw DownloadException(VerifiedDownload::serverAnswered(status));
   }
-  const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
-  const std::optional<qint64> total = declared.isValid() ? std::optional<qint64>(declared.toLongLong()) : expectedSize;
-
-  QFile out(file);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    raw->abort();
-    throw DownloadException(VerifiedDownload::cannotSave(out.errorString()));
+  // What the manifest announced bounds the body; a server that declares more
+  // is refused before a byte is written.
+  const std::optional<qint64> declared = fetch->contentLength();
+  const std::optional<qint64> limit = expectedSize ? expectedSize : declared;
+  if (declared && limit && *declared > *limit) {
+    fetch->abort();
+    throw DownloadException(VerifiedDownload::kLargerThanAnnounced);
   }
-  QCryptographicHash digest(QCryptographicHash::Sha256);
-  qint64 received = 0;
-  for (;;) {
-    while (raw->bytesAvailable() > 0) {
-      const QByteArray chunk = raw->read(kChunkBytes);
-      if (chunk.isEmpty()) break;
-      if (out.write(chunk) != chunk.size()) {
-        raw->abort();
-        throw DownloadException(VerifiedDownload::cannotSave(out.errorString()));
+  const std::optional<qint64> total = declared ? declared : expectedSize;
+
+  try {
+    AtomicFile out(file);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    qint64 received = 0;
+    // A stall: less than kStallBytes within kChunkLimitMs. A body that drips
+    // resets no limit with each byte.
+    qint64 markMs = time.monotonicMs();
+    qint64 markBytes = 0;
+    for (;;) {
+      while (fetch->bytesAvailable() > 0) {
+        const QByteArray chunk = fetch->read(kChunkBytes);
+        if (limit && received + chunk.size() > *limit) {
+          fetch->abort();
+          throw DownloadException(VerifiedDownload::kLargerThanAnnounced);
+        }
+        out.write(chunk);
+        digest.addData(chunk);
+        received += chunk.size();
+        if (progress) progress(received, total);
       }
-      digest.addData(chunk);
-      received += chunk.size();
-      if (progress) progress(received, total);
+      if (fetch->isFinished()) {
+        if (fetch->bytesAvailable() > 0) continue;
+        break;
+      }
+      if (received - markBytes >= VerifiedDownload::kStallBytes) {
+        markMs = time.monotonicMs();
+        markBytes = received;
+      }
+      const qint64 left = markMs + VerifiedDownload::kChunkLimitMs - time.monotonicMs();
+      bool late = left <= 0;
+      if (!late) late = co_await watch.next(left);
+      if (late && fetch->bytesAvailable() == 0 && !fetch->isFinished() &&
+          received - markBytes < VerifiedDownload::kStallBytes) {
+        fetch->abort();
+        throw DownloadException(VerifiedDownload::kTimedOut);
+      }
     }
-    if (raw->isFinished()) {
-      if (raw->bytesAvailable() > 0) continue;
-      break;
-    }
-    const bool late = co_await watch.next(VerifiedDownload::kChunkLimitMs);
-    if (late && raw->bytesAvailable() == 0 && !raw->isFinished()) {
-      raw->abort();
-      throw DownloadException(VerifiedDownload::kTimedOut);
-    }
-  }
-  if (raw->error() != QNetworkReply::NoError) throwDownloadFailure(raw);  // the partial file stays
-  // A connection closed early can still end without an error from the
-  // transport; a declared length that was not reached is the same cut.
-  if (declared.isValid() && received < declared.toLongLong())
-    throw DownloadException(VerifiedDownload::interrupted(
-        QStringLiteral("se recibieron %1 de %2 bytes").arg(received).arg(declared.toLongLong())));
-  if (!out.flush()) throw DownloadException(VerifiedDownload::cannotSave(out.errorString()));
-  out.close();
+    if (fetch->failure() != HttpFetch::Failure::None) throwDownloadFailure(*fetch);
+    // A connection closed early can still end the body; a declared length
+    // that was not reached is the same cut.
+    if (declared && received < *declared)
+      throw DownloadException(
+          VerifiedDownload::interrupted(QStringLiteral("se recibieron %1 de %2 bytes").arg(received).arg(*declared)));
 
-  const bool digestMatches = QString::fromLatin1(digest.result().toHex()) == expectedSha256;
-  const bool sizeMatches = !expectedSize || *expectedSize == received;
-  if (!digestMatches || !sizeMatches) {
-    QFile::remove(file);
-    throw DownloadException(VerifiedDownload::kNotValid);
+    const bool digestMatches = QString::fromLatin1(digest.result().toHex()) == expectedSha256;
+    const bool sizeMatches = !expectedSize || *expectedSize == received;
+    if (!digestMatches || !sizeMatches) throw DownloadException(VerifiedDownload::kNotValid);
+    out.commit();
+  } catch (const FileWriteError& error) {
+    fetch->abort();
+    throw DownloadException(saveFailure(error));
   }
   co_return file;
 }

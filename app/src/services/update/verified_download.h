@@ -1,7 +1,9 @@
 #pragma once
 // The program's HTTPS download service: a GET with a limit on the whole
 // exchange, and a file download that writes and hashes each chunk as it
-// arrives (neither the file nor the digest input is ever held whole). Both
+// arrives (neither the file nor the digest input is ever held whole). Every
+// answer is bounded while it arrives: its headers (HttpFetch), its body (the
+// cap of get(), the announced size of a download) and its pace. Both
 // retry once, after a failed TLS handshake, with a client that trusts the
 // system's roots plus every certificate of the bundled "assets/certs/cacert.pem"
 // (machines whose root store lacks the host's issuer).
@@ -45,7 +47,10 @@ public:
   using Progress = std::function<void(qint64 received, std::optional<qint64> total)>;
 
   static constexpr qint64 kHeadersLimitMs = 30'000;  // from the request to the response headers
-  static constexpr qint64 kChunkLimitMs = 60'000;    // between two chunks of the body
+  static constexpr qint64 kChunkLimitMs = 60'000;    // for each kStallBytes of the body
+  // A download slower than this per kChunkLimitMs has stalled (a drip of a
+  // byte now and then included).
+  static constexpr qint64 kStallBytes = 64 * 1024;
   // A manifest is a few KB: get() refuses a longer answer while reading it.
   static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
 
@@ -56,6 +61,9 @@ public:
   static const QString kNotValid;                     // digest missing or wrong, size wrong
   static const QString kNotSecure;                    // the address is not https
   static const QString kBodyTooLarge;                 // get(): the answer passed kMaxBodyBytes
+  static const QString kLargerThanAnnounced;          // the body passed the expected or declared size
+  static const QString kDiskFull;                     // the disk filled up while writing
+  static const QString kBadAnswer;                    // headers over the cap, or not HTTP
   static QString serverAnswered(int status);          // "El servidor respondió 404."
   static QString interrupted(const QString& detail);  // the connection closed mid-body
   static QString cannotSave(const QString& detail);   // the file or its folder failed
@@ -72,8 +80,10 @@ public:
   // progress after each chunk, and answers `file` once the SHA-256 of the
   // bytes equals `expectedSha256` (64 hexadecimal digits, any case) and, when
   // `expectedSize` is given, the byte count equals it. Without such a digest
-  // nothing is requested, nor for an address isAllowed() refuses. A wrong
-  // digest or size deletes the file. Throws
+  // nothing is requested, nor for an address isAllowed() refuses. The bytes
+  // go to a temporary file beside `file`, renamed to it only when they match:
+  // after any failure neither is left. A body longer than `expectedSize` (or
+  // than its declared length) is refused as it arrives. Throws
   // DownloadException with one of the messages above; other failures pass on.
   // `rootsPath` as for get().
   static QCoro::Task<QString> download(QString file, std::optional<qint64> expectedSize, Progress progress,

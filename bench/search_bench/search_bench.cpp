@@ -87,6 +87,7 @@ template <class Filter>
 void typeAndErase(benchmark::State& state, Filter filter) {
   const QStringList words{QStringLiteral("queso"), QStringLiteral("75012"), QStringLiteral("integ"),
                           QStringLiteral("12345"), QStringLiteral("PAN D")};
+  fixture();  // the catalogue and its keys are built before any key is timed
   std::vector<qint64> wall, cpu;
   qsizetype found = 0;
   QElapsedTimer clock;

@@ -2,13 +2,19 @@
 // as the sales and products screens start it: ProductsNotifier reads every
 // product on the database worker and builds its search keys there.
 //
-//   Cold   a new connection (SQLite's page cache empty), the first load of it;
-//          also the memory the held catalogue costs (held_mb: heap in use
-//          while the list is held; bytes_per_product; rss_mb: the process's
-//          growth, which also keeps what the load freed).
+//   Cold   the first load after a start: a new connection (SQLite's page
+//          cache empty), the shop's file out of the OS's cache and the freed
+//          heap handed back, so the pages come from the disk; the shop's
+//          opening is done before and not timed. Also the memory the held
+//          catalogue costs (held_mb: heap in use while the list is held;
+//          bytes_per_product; rss_mb: the process's growth, which also keeps
+//          what the load freed).
 //   Warm   the same notifier loading again.
 //   RawFloor  the same statement stepped in raw SQLite, each column read in
-//          place and nothing kept: what no load can go under.
+//          place and nothing kept, under the same conditions as the load it
+//          bounds (Cold: the same new connection, file out of the OS's cache
+//          and heap handed back): what no load can go under. It leaves out
+//          the records, their texts and the search keys.
 //
 // Wall time in the line, the process's CPU time in cpu_ms (on a busy machine
 // the wall time also counts the other programs' turns).
@@ -26,13 +32,16 @@
 #include "support/qt_bench_main.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
 #include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +93,22 @@ std::unique_ptr<AppDatabase> openShop() {
   return db;
 }
 
+// The shop's files out of the OS's page cache (written out first: only clean
+// pages are dropped), and the heap's free memory handed back, as after a
+// restart of the machine and the program.
+void makeCold() {
+  for (const char* suffix : {"", "-wal"}) {
+    const QByteArray path =
+        QFile::encodeName(QDir(shop().dir.path()).filePath(QString::fromLatin1(AppDatabase::kFileName))) + suffix;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  malloc_trim(0);
+}
+
 void waitLoaded(const ProductsNotifier& products) {
   while (products.state().size() != kProducts) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -93,19 +118,19 @@ void BM_CatalogueLoadCold(benchmark::State& state) {
   double wall = 0, cpu = 0, held = 0, rss = 0;
   for (auto _ : state) {
     auto db = openShop();
+    makeCold();
     const double heap0 = heapMb(), rss0 = rssMb(), cpu0 = cpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     auto products = std::make_unique<ProductsNotifier>(DataAccess<ProductRepository>(*db));
     waitLoaded(*products);
-    wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(ms / 1e3);
+    wall += ms;
     cpu += cpuMs() - cpu0;
     held += heapMb() - heap0;
     rss += rssMb() - rss0;
-    state.PauseTiming();
     products.reset();
     db.reset();
-    malloc_trim(0);
-    state.ResumeTiming();
   }
   const auto n = double(state.iterations());
   state.counters["load_ms"] = wall / n;
@@ -114,7 +139,7 @@ void BM_CatalogueLoadCold(benchmark::State& state) {
   state.counters["bytes_per_product"] = held / n * 1024 * 1024 / kProducts;
   state.counters["rss_mb"] = rss / n;
 }
-BENCHMARK(BM_CatalogueLoadCold)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueLoadCold)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_CatalogueLoadWarm(benchmark::State& state) {
   auto db = openShop();
@@ -154,20 +179,22 @@ void rawFloor(benchmark::State& state, bool cold) {
   double cpu = 0;
   for (auto _ : state) {
     if (cold) {
-      state.PauseTiming();
+      db.reset();
       db = openShop();
-      state.ResumeTiming();
+      makeCold();
     }
     const double cpu0 = cpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(drive(db->run([](AppDatabase& d) { return rawRead(d.connectionHandle()); })));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     cpu += cpuMs() - cpu0;
   }
   state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 void BM_CatalogueRawFloorCold(benchmark::State& state) { rawFloor(state, true); }
 void BM_CatalogueRawFloorWarm(benchmark::State& state) { rawFloor(state, false); }
-BENCHMARK(BM_CatalogueRawFloorCold)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CatalogueRawFloorWarm)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueRawFloorCold)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_CatalogueRawFloorWarm)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -2,9 +2,15 @@
 // ProductsDao into models (the left join on categories included), one unit of
 // work per iteration from the UI thread. Reported as rows per second.
 // RawBaseline reads the same rows with the same statement into the same
-// products straight through sqlite3_step, in one unit of work: the floor the
-// DAO path is measured against (dao_vs_raw in the DAO's line: its time over the
-// raw time, 1.0 = no overhead).
+// products straight through sqlite3_step, in one unit of work, the cheapest
+// honest way (the list sized first, each category's name made once and
+// shared, as the DAO does): the floor the DAO path is measured against. It
+// leaves out what the DAO adds around the statement: the database layer's
+// statement cache and row cursor, the worker-thread check, the count read by
+// its own statement.
+// DaoVsRaw runs both in each iteration, in turn first (after one untimed load
+// of each, so neither runs cold), five times: dao_vs_raw is the DAO's time
+// over the floor's, 1.0 = no overhead; read the median.
 
 #include "store/engine/app_database.h"
 #include "data/catalog/products_dao.h"
@@ -18,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
@@ -65,12 +72,17 @@ std::optional<QString> text(sqlite3_stmt* st, int i) {
   return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
 }
 
-std::vector<domain::Product> rawProducts(sqlite3* h) {
+QList<domain::Product> rawProducts(sqlite3* h) {
+  sqlite3_stmt* count = nullptr;
+  sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM products", -1, &count, nullptr);
+  QList<domain::Product> out;
+  if (sqlite3_step(count) == SQLITE_ROW) out.reserve(qsizetype(sqlite3_column_int64(count, 0)));
+  sqlite3_finalize(count);
+  QHash<qint64, QString> categoryNames;
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(h, bench_support::kCatalogueSelect, -1, &st, nullptr);
-  std::vector<domain::Product> out;
   while (sqlite3_step(st) == SQLITE_ROW) {
-    domain::Product p;
+    domain::Product& p = out.emplace_back();
     p.id = sqlite3_column_int64(st, 0);
     p.name = *text(st, 1);
     p.description = text(st, 2);
@@ -82,14 +94,14 @@ std::vector<domain::Product> rawProducts(sqlite3* h) {
     if (sqlite3_column_type(st, 8) != SQLITE_NULL) p.tax = sqlite3_column_double(st, 8);
     p.isActive = sqlite3_column_int64(st, 9) != 0;
     p.isFavorite = sqlite3_column_int64(st, 10) != 0;
-    p.categoryName = text(st, 11);
-    out.push_back(std::move(p));
+    if (sqlite3_column_type(st, 11) == SQLITE_NULL || !p.categoryId) continue;
+    auto it = categoryNames.constFind(*p.categoryId);
+    if (it == categoryNames.constEnd()) it = categoryNames.insert(*p.categoryId, *text(st, 11));
+    p.categoryName = *it;
   }
   sqlite3_finalize(st);
   return out;
 }
-
-double gRawSeconds = 0;  // per load, from RawBaseline (run first)
 
 double seconds(const std::function<void()>& fn) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -97,36 +109,61 @@ double seconds(const std::function<void()>& fn) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+size_t rawLoad(AppDatabase& db) {
+  return drive(db.run([](AppDatabase& d) { return size_t(rawProducts(d.connectionHandle()).size()); }));
+}
+size_t daoLoad(AppDatabase& db) {
+  return drive(db.run([](AppDatabase& d) { return size_t(d.member<ProductsDao>().getAllProducts().size()); }));
+}
+
+void rowsPerSecond(benchmark::State& state) {
+  state.counters["rows_per_s"] =
+      benchmark::Counter(double(state.iterations()) * kProducts, benchmark::Counter::kIsRate);
+}
+
 void BM_RawBaseline(benchmark::State& state) {
   AppDatabase& db = *gCatalogue->db;
   size_t rows = 0;
-  double total = 0;
-  for (auto _ : state)
-    total +=
-        seconds([&] { rows = drive(db.run([](AppDatabase& d) { return rawProducts(d.connectionHandle()).size(); })); });
+  for (auto _ : state) rows = rawLoad(db);
   if (rows != size_t(kProducts)) state.SkipWithError("wrong row count");
-  gRawSeconds = total / double(state.iterations());
-  state.counters["rows_per_s"] =
-      benchmark::Counter(double(state.iterations()) * kProducts, benchmark::Counter::kIsRate);
+  rowsPerSecond(state);
 }
 BENCHMARK(BM_RawBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadProductsWithCategories(benchmark::State& state) {
   AppDatabase& db = *gCatalogue->db;
   size_t rows = 0;
-  double total = 0;
-  for (auto _ : state) {
-    total += seconds(
-        [&] { rows = drive(db.run([](AppDatabase& d) { return d.member<ProductsDao>().getAllProducts().size(); })); });
-    benchmark::DoNotOptimize(rows);
-  }
-  if (gRawSeconds > 0) state.counters["dao_vs_raw"] = total / double(state.iterations()) / gRawSeconds;
+  for (auto _ : state) rows = daoLoad(db);
   if (rows != size_t(kProducts)) state.SkipWithError("wrong row count");
   state.SetItemsProcessed(int64_t(state.iterations()) * kProducts);
-  state.counters["rows_per_s"] =
-      benchmark::Counter(double(state.iterations()) * kProducts, benchmark::Counter::kIsRate);
+  rowsPerSecond(state);
 }
 BENCHMARK(BM_LoadProductsWithCategories)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DaoVsRaw(benchmark::State& state) {
+  AppDatabase& db = *gCatalogue->db;
+  rawLoad(db);
+  daoLoad(db);
+  double dao = 0, raw = 0;
+  size_t rows = 0, rawRows = 0;
+  bool daoFirst = false;
+  for (auto _ : state) {
+    if (daoFirst) dao += seconds([&] { rows = daoLoad(db); });
+    raw += seconds([&] { rawRows = rawLoad(db); });
+    if (!daoFirst) dao += seconds([&] { rows = daoLoad(db); });
+    daoFirst = !daoFirst;
+  }
+  if (rows != size_t(kProducts) || rawRows != rows) state.SkipWithError("wrong row count");
+  const double loads = double(state.iterations()) * kProducts;
+  state.counters["dao_rows_per_s"] = loads / dao;
+  state.counters["raw_rows_per_s"] = loads / raw;
+  state.counters["dao_vs_raw"] = dao / raw;
+}
+BENCHMARK(BM_DaoVsRaw)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(bench_support::repetitions())
+    ->DisplayAggregatesOnly();
 
 }  // namespace
 

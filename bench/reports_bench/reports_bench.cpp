@@ -2,7 +2,8 @@
 // register days with 100,000 invoices over a catalogue of 10,000 or 100,000
 // products, popular products selling more. Each query runs as a unit of work on
 // the database worker, as the reports centre runs it. Aim: each under 250 ms
-// at 10,000 products.
+// at 10,000 products; the kardex's list with its print rows under 250 ms at
+// 100,000.
 //
 //   reports_bench                                   both catalogues
 //   reports_bench --benchmark_filter=/10000/      10,000 products only
@@ -28,10 +29,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <sqlite3.h>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,17 +103,31 @@ double cpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One unit run first and not timed (the statement's pages and the heap as a
+// shop in use has them), then a fixed number of timed ones: the line's time is
+// their mean, median_ms and cpu_ms their medians, so neither a cold first run
+// nor one preemption on a busy machine decides the figure.
 template <class Unit>
 void runUnits(benchmark::State& state, Unit unit) {
   AppDatabase& db = *shop(int(state.range(0))).db;
-  double cpu = 0;
+  benchmark::DoNotOptimize(drive(db.run(unit)));
+  std::vector<double> wall, cpu;
   for (auto _ : state) {
     const double before = cpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
     auto result = drive(db.run(unit));
-    cpu += cpuMs() - before;
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(cpuMs() - before);
     benchmark::DoNotOptimize(result);
   }
-  state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["median_ms"] = median(wall);
+  state.counters["cpu_ms"] = median(cpu);
 }
 
 template <class F>
@@ -160,11 +178,18 @@ void BM_KardexYear(benchmark::State& state) {
   const StockMovementFilter f = period(kYearStart, kYearEnd);
   runUnits(state, [f](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(f).size(); });
 }
-// …and the rows of texts made from it, as the button makes them.
+// …and the list with the rows of texts made from it, as the button hands
+// them to the document: each row made when it is read, its texts handed on
+// and dropped. What the document itself does with them (measuring, holding
+// its cells, painting) is left out.
 void BM_KardexYearReportRows(benchmark::State& state) {
   const StockMovementFilter f = period(kYearStart, kYearEnd);
   runUnits(state, [f](AppDatabase& d) {
-    return kardexReportTable(d.member<StockMovementsDao>().getMovements(f), kYearEnd).rows.size();
+    const ReportTable table = kardexReportTable(d.member<StockMovementsDao>().getMovements(f), kYearEnd);
+    qint64 characters = 0;
+    for (const QStringList& row : table.rows)
+      for (const QString& cell : row) characters += cell.size();
+    return characters;
   });
 }
 void BM_KardexMonth(benchmark::State& state) {
@@ -172,11 +197,12 @@ void BM_KardexMonth(benchmark::State& state) {
   runUnits(state, [f](AppDatabase& d) { return d.member<StockMovementsDao>().getMovements(f).size(); });
 }
 
-#define YEAR_REPORT(name)                     \
-  BENCHMARK(name)                             \
-      ->Arg(bench_support::sized(10000, 30))  \
-      ->Arg(bench_support::sized(100000, 60)) \
-      ->Unit(benchmark::kMillisecond)         \
+#define YEAR_REPORT(name)                      \
+  BENCHMARK(name)                              \
+      ->Arg(bench_support::sized(10000, 30))   \
+      ->Arg(bench_support::sized(100000, 60))  \
+      ->Iterations(bench_support::sized(7, 1)) \
+      ->Unit(benchmark::kMillisecond)          \
       ->UseRealTime()
 YEAR_REPORT(BM_TopSellingProducts);
 YEAR_REPORT(BM_ProfitReport);

@@ -6,9 +6,12 @@
 // with an "s" unit by the library) is the time of one keystroke in ms.
 // "Full" copies every matching product (the list search() answers),
 // "FilterPositions" only finds them, "Rows" stops at the eight rows the
-// drop-down shows (what a keystroke on the screen runs). worst_ms is the
-// slowest single keystroke seen; the main thread's whole time per key on a
-// screen (the search plus the list it redraws) is screens_bench's.
+// drop-down shows (what a keystroke on the screen runs). Per key also the
+// thread's CPU time (cpu_ms_per_key: what the search itself costs, which other
+// programs' turns on a busy machine do not stretch), and the 99th percentile
+// of the keys' wall time (p99_ms) and CPU time (p99_cpu_ms, worst_cpu_ms): one
+// preempted key does not decide them. The main thread's whole time per key on
+// a screen (the search plus the list it redraws) is screens_bench's.
 
 #include "state/catalog/products_provider.h"
 
@@ -20,7 +23,9 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <algorithm>
+#include <ctime>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -62,18 +67,36 @@ SearchFixture& fixture() {
 
 // Types each word one key at a time and erases it again; `filter` answers
 // how many products one text matches.
+qint64 threadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The value below which 99 % of the samples fall, in ms.
+double p99Ms(std::vector<qint64> ns) {
+  if (ns.empty()) return 0;
+  const size_t at = std::min(ns.size() - 1, size_t(double(ns.size()) * 0.99));
+  std::nth_element(ns.begin(), ns.begin() + qsizetype(at), ns.end());
+  return double(ns[at]) / 1e6;
+}
+
+// Types each word one key at a time and erases it again; `filter` answers
+// how many products one text matches.
 template <class Filter>
 void typeAndErase(benchmark::State& state, Filter filter) {
   const QStringList words{QStringLiteral("queso"), QStringLiteral("75012"), QStringLiteral("integ"),
                           QStringLiteral("12345"), QStringLiteral("PAN D")};
-  qint64 keystrokes = 0, worst = 0;
+  fixture();  // the catalogue and its keys are built before any key is timed
+  std::vector<qint64> wall, cpu;
   qsizetype found = 0;
   QElapsedTimer clock;
   auto key = [&](const QString& text) {
+    const qint64 cpu0 = threadCpuNs();
     clock.start();
     found += filter(text);
-    worst = std::max(worst, clock.nsecsElapsed());
-    ++keystrokes;
+    wall.push_back(clock.nsecsElapsed());
+    cpu.push_back(threadCpuNs() - cpu0);
   };
   for (auto _ : state) {
     for (const QString& word : words) {
@@ -82,9 +105,15 @@ void typeAndErase(benchmark::State& state, Filter filter) {
     }
   }
   benchmark::DoNotOptimize(found);
-  state.counters["worst_ms"] = double(worst) / 1e6;
+  const double keystrokes = double(wall.size());
+  qint64 cpuTotal = 0;
+  for (const qint64 c : cpu) cpuTotal += c;
+  state.counters["cpu_ms_per_key"] = keystrokes > 0 ? double(cpuTotal) / 1e6 / keystrokes : 0;
+  state.counters["worst_cpu_ms"] = cpu.empty() ? 0 : double(*std::max_element(cpu.begin(), cpu.end())) / 1e6;
+  state.counters["p99_ms"] = p99Ms(wall);
+  state.counters["p99_cpu_ms"] = p99Ms(cpu);
   state.counters["ms_per_keystroke"] =
-      benchmark::Counter(double(keystrokes) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(keystrokes * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_SearchFull(benchmark::State& state) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,33 @@ TEST(TableReportLayoutTest, RowsFlowOverPagesWithTheColumnTitlesOnTheFirstOnly) 
   EXPECT_NE(d.pages[0].findText("Stock resultante"), nullptr);
   EXPECT_EQ(d.pages[1].findText("Stock resultante"), nullptr);
   EXPECT_NE(d.pages[1].findText("Pan 40"), nullptr);
+}
+
+// Rows made as the document reads them (the kardex's) lay out exactly as the
+// same rows held, on A4 (the columns measured and the cells filled in one
+// reading, a wide name far down widening its column) and on the roll, and
+// each row is made once.
+TEST(TableReportLayoutTest, MadeRowsLayOutAsHeldRowsEachMadeOnce) {
+  for (const std::optional<QString>& paper : {std::optional<QString>(), std::optional<QString>("80mm")}) {
+    SCOPED_TRACE(paper.value_or("A4").toStdString());
+    ReportPrintRequest held = tableRequest(0, paper);
+    QList<QStringList> rows;
+    for (int i = 0; i < 45; ++i)
+      rows << QStringList{"05/03/2026 10:00", QStringLiteral("Pan %1").arg(i + 1), "Venta", "-3", QString::number(i)};
+    rows[37][1] = QStringLiteral("Queque de zanahoria con nueces y pasas, porción familiar");
+    rows[40].removeLast();  // a short row
+    held.rows = rows;
+    ReportPrintRequest made = held;
+    auto reads = std::make_shared<std::vector<int>>(rows.size(), 0);
+    made.rows = TableRows::made(size_t(rows.size()), [rows, reads](size_t at) {
+      ++(*reads)[at];
+      return rows[qsizetype(at)];
+    });
+    const doc::LaidOutDocument fromHeld = laidTable(held);
+    ASSERT_GE(fromHeld.pages.size(), paper ? 1u : 2u);
+    EXPECT_EQ(laidTable(made).dump(), fromHeld.dump());
+    EXPECT_EQ(*reads, std::vector<int>(rows.size(), 1));
+  }
 }
 
 TEST(TableReportLayoutTest, TicketPrintsOneLinePerTitleAndCell) {

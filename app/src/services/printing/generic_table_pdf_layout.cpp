@@ -27,7 +27,7 @@ doc::Block GenericTablePdfLayout::buildSectionTitle(const QString& title) {
   return doc::Column{face(title, 14), doc::Rule().thickness(1.5).color(pdfPurple)}.spacing(4);
 }
 
-doc::Table GenericTablePdfLayout::buildA4Table(const QStringList& columnTitles, const QList<QStringList>& rows) {
+doc::Table GenericTablePdfLayout::buildA4Table(const QStringList& columnTitles, const TableRows& rows) {
   // Each column's weight is its widest text, bounded so that one long name
   // cannot squeeze the others to nothing.
   std::vector<double> widths(columnTitles.size(), 0);
@@ -35,26 +35,27 @@ doc::Table GenericTablePdfLayout::buildA4Table(const QStringList& columnTitles, 
     if (i < qsizetype(widths.size())) widths[i] = std::max(widths[i], doc::intrinsicWidth(face(s, 10)));
   };
   for (qsizetype i = 0; i < columnTitles.size(); ++i) widen(i, columnTitles[i]);
-  for (const QStringList& row : rows)
+  doc::Table table;
+  table.rows.reserve(rows.size());
+  // Made rows are made here, once: measured and handed to their cells.
+  for (const QStringList& row : rows) {
     for (qsizetype i = 0; i < row.size(); ++i) widen(i, row[i]);
-  std::vector<doc::TableColumn> columns;
+    std::vector<doc::TableCell> cells;
+    cells.reserve(size_t(columnTitles.size()));
+    for (qsizetype i = 0; i < columnTitles.size(); ++i) cells.emplace_back(i < row.size() ? row[i] : QString());
+    table.row(std::move(cells));
+  }
   for (const double w : widths)
-    columns.push_back(doc::TableColumn::weighted(std::clamp(w + 2 * kCellPad, 24.0, 220.0)));
-  doc::Table table(columns);
+    table.columns.push_back(doc::TableColumn::weighted(std::clamp(w + 2 * kCellPad, 24.0, 220.0)));
   std::vector<doc::TableCell> header;
   for (const QString& t : columnTitles) header.emplace_back(t);
   table.header(header).headerStyle(faceStyle(10)).style(faceStyle(10)).headerFill(pdfGreyHeader);
-  for (const QStringList& row : rows) {
-    std::vector<doc::TableCell> cells;
-    for (qsizetype i = 0; i < columnTitles.size(); ++i) cells.emplace_back(i < row.size() ? row[i] : QString());
-    table.row(cells);
-  }
   return table.grid(pdfGreyBorder, 0.5).padding(kCellPad).repeatHeader(false);
 }
 
 std::vector<doc::Block> GenericTablePdfLayout::buildA4(const QString& address, const QString& businessName,
                                                        const QString& phone, const QStringList& columnTitles,
-                                                       const QList<QStringList>& rows, const QString& subtitle,
+                                                       const TableRows& rows, const QString& subtitle,
                                                        const QString& title) {
   doc::Column left{face(businessName, 22)};
   if (!address.isEmpty()) left.add(doc::Spacer(4)).add(face(address, 11, pdfGreyText));
@@ -96,7 +97,7 @@ doc::Block GenericTablePdfLayout::buildTicketRow(const QStringList& columnTitles
 }
 
 std::vector<doc::Block> GenericTablePdfLayout::buildTicket(const QString& businessName, const QStringList& columnTitles,
-                                                           const QList<QStringList>& rows, const QString& subtitle,
+                                                           const TableRows& rows, const QString& subtitle,
                                                            const QString& title) {
   std::vector<doc::Block> out;
   out.push_back(face(businessName, 12).center());

@@ -7,6 +7,7 @@
 //   d.add(GenericTablePdfLayout::buildA4(address, name, phone, titles, rows, subtitle, title));
 
 #include "services/printing/layout/blocks.h"
+#include "services/printing/table_rows.h"
 
 #include <QList>
 #include <QStringList>
@@ -25,17 +26,17 @@ public:
   // table as a top-level block, so its rows flow over the pages; an empty
   // address or phone leaves its line out.
   static std::vector<doc::Block> buildA4(const QString& address, const QString& businessName, const QString& phone,
-                                         const QStringList& columnTitles, const QList<QStringList>& rows,
+                                         const QStringList& columnTitles, const TableRows& rows,
                                          const QString& subtitle, const QString& title);
   // Centred heading, one block of "title: cell" lines per row, and
   // "--- Fin del Reporte (n) ---".
   static std::vector<doc::Block> buildTicket(const QString& businessName, const QStringList& columnTitles,
-                                             const QList<QStringList>& rows, const QString& subtitle,
-                                             const QString& title);
+                                             const TableRows& rows, const QString& subtitle, const QString& title);
 
   static doc::Block buildSectionTitle(const QString& title);
   // Column titles once, on the first page only; widths follow the contents.
-  static doc::Table buildA4Table(const QStringList& columnTitles, const QList<QStringList>& rows);
+  // Each row is read once.
+  static doc::Table buildA4Table(const QStringList& columnTitles, const TableRows& rows);
   // Lines only where both a column title and a cell exist.
   static doc::Block buildTicketRow(const QStringList& columnTitles, const QStringList& row);
 };

@@ -9,6 +9,7 @@
 
 #include "services/printing/layout/document.h"
 #include "services/printing/print_context.h"
+#include "services/printing/table_rows.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -17,7 +18,7 @@
 
 struct ReportPrintRequest {
   QStringList headings;
-  QList<QStringList> rows;
+  TableRows rows;  // made as the document lays them out, when they are made rows
   QString title;
   QString subtitle;
   QString businessName;              // "Mi Negocio" when blank

@@ -3,7 +3,7 @@
 #include "state/register/closing_settings_provider.h"
 #include "state/settings/general_settings_provider.h"
 
-ReportPrintRequest reportPrintRequest(const Ref& ref, QStringList headings, QList<QStringList> rows, QString title,
+ReportPrintRequest reportPrintRequest(const Ref& ref, QStringList headings, TableRows rows, QString title,
                                       QString subtitle) {
   ReportPrintRequest request;
   request.headings = std::move(headings);

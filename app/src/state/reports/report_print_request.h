@@ -6,5 +6,5 @@
 #include "base/state/provider_container.h"
 #include "services/reports/report_printer_helper.h"
 
-ReportPrintRequest reportPrintRequest(const Ref& ref, QStringList headings, QList<QStringList> rows, QString title,
+ReportPrintRequest reportPrintRequest(const Ref& ref, QStringList headings, TableRows rows, QString title,
                                       QString subtitle);

@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -51,55 +53,84 @@ private:
   QString text_;
 };
 
-// The same text for the rows of a kardex list, placed by each row's second
-// and offset from UTC with no QDateTime; the rows of one local minute share it.
-class KardexMinuteText {
+// The texts of a kardex list's rows, made from the list each time a row is
+// read (the document reads each row once). Nothing is cached while reading,
+// so rows can be read from any thread; the labels and the small counts, which
+// a year of rows repeats, are made once up front and shared.
+class KardexRowTexts {
 public:
-  QString operator()(const StockMovementList& list, const StockMovementList::Row& row) {
-    // Seconds this far out are no shop's: Qt says what they read as.
-    constexpr qint64 kFar = qint64(1) << 50;
-    if (row.time == StockMovementList::TimeForm::none || row.seconds < -kFar || row.seconds > kFar)
-      return list.createdAt(row).toString(kMinuteFormat);
-    const qint64 local = row.seconds + row.offset;
-    const qint64 minute = floorDiv(local, 60);
-    if (minute == minute_ && !text_.isNull()) return text_;
-    minute_ = minute;
-    const qint64 day = floorDiv(local, 86400);
-    const int secondOfDay = int(local - day * 86400);
-    int year = 0, month = 0, dayOfMonth = 0;
-    QDate::fromJulianDay(kEpochJulianDay + day).getDate(&year, &month, &dayOfMonth);
-    text_ = year < 1000 || year > 9999 ? list.createdAt(row).toString(kMinuteFormat)
-                                       : minuteText(year, month, dayOfMonth, secondOfDay / 3600, secondOfDay / 60 % 60);
-    return text_;
+  explicit KardexRowTexts(StockMovementList list) : list_(std::move(list)) {
+    for (StockMovementType k : {StockMovementType::sale, StockMovementType::purchase, StockMovementType::adjustmentIn,
+                                StockMovementType::adjustmentOut, StockMovementType::saleReversal})
+      labels_[int(k)] = StockMovementTypeX::label(k);
+    added_.reserve(kShared);
+    taken_.reserve(kShared);
+    stock_.reserve(kShared);
+    for (qint64 v = 0; v < kShared; ++v) {
+      added_.push_back(countText(u'+', v));
+      taken_.push_back(countText(u'-', v));
+      stock_.push_back(countText(0, v));
+    }
+  }
+
+  size_t size() const { return list_.size(); }
+
+  QStringList operator()(size_t at) const {
+    const StockMovementList::Row& r = list_.row(at);
+    const bool inbound = StockMovementTypeX::isInbound(r.type);
+    QStringList row;
+    row.reserve(5);
+    row.append(minute(r));
+    row.append(list_.productName(r).value_or(QString()));
+    row.append(unsigned(r.type) < 5 ? labels_[int(r.type)] : StockMovementTypeX::label(r.type));
+    row.append(count(inbound ? added_ : taken_, inbound ? u'+' : u'-', r.quantity));
+    row.append(count(stock_, 0, r.newStock));
+    return row;
   }
 
 private:
+  static constexpr qint64 kShared = 1024;
   static constexpr qint64 kEpochJulianDay = 2440588;  // 1970-01-01
 
   static qint64 floorDiv(qint64 a, qint64 b) { return a / b - (a % b < 0 ? 1 : 0); }
 
-  qint64 minute_ = 0;
-  QString text_;
-};
-
-// The texts of the counts in kardex rows ("+3", "-1", "12"): a year of rows
-// repeats a few hundred values, each made once and shared.
-class KardexCountTexts {
-public:
-  explicit KardexCountTexts(QLatin1String prefix) : prefix_(prefix) {}
-
-  QString operator()(qint64 value) {
-    if (value < 0 || value >= kShared) return prefix_ + QString::number(value);
-    if (size_t(value) >= texts_.size()) texts_.resize(size_t(value) + 1);
-    QString& text = texts_[size_t(value)];
-    if (text.isNull()) text = prefix_ + QString::number(value);
-    return text;
+  // The sign (none when 0) and the value's digits: "+3", "-1", "12", "+-2".
+  static QString countText(char16_t sign, qint64 value) {
+    if (value < 0) return (sign ? QString(QChar(sign)) : QString()) + QString::number(value);
+    char16_t buffer[21];
+    qsizetype at = qsizetype(std::size(buffer));
+    quint64 v = quint64(value);
+    do {
+      buffer[--at] = char16_t(u'0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    if (sign) buffer[--at] = sign;
+    return QString(reinterpret_cast<const QChar*>(buffer + at), qsizetype(std::size(buffer)) - at);
   }
 
-private:
-  static constexpr qint64 kShared = 1 << 16;
-  QLatin1String prefix_;
-  std::vector<QString> texts_;
+  static QString count(const std::vector<QString>& shared, char16_t sign, qint64 value) {
+    return value >= 0 && value < kShared ? shared[size_t(value)] : countText(sign, value);
+  }
+
+  // The row's local minute, placed by its second and offset from UTC with no
+  // QDateTime.
+  QString minute(const StockMovementList::Row& row) const {
+    // Seconds this far out are no shop's: Qt says what they read as.
+    constexpr qint64 kFar = qint64(1) << 50;
+    if (row.time == StockMovementList::TimeForm::none || row.seconds < -kFar || row.seconds > kFar)
+      return list_.createdAt(row).toString(kMinuteFormat);
+    const qint64 local = row.seconds + row.offset;
+    const qint64 day = floorDiv(local, 86400);
+    const int secondOfDay = int(local - day * 86400);
+    int year = 0, month = 0, dayOfMonth = 0;
+    QDate::fromJulianDay(kEpochJulianDay + day).getDate(&year, &month, &dayOfMonth);
+    return year < 1000 || year > 9999 ? list_.createdAt(row).toString(kMinuteFormat)
+                                      : minuteText(year, month, dayOfMonth, secondOfDay / 3600, secondOfDay / 60 % 60);
+  }
+
+  StockMovementList list_;
+  QString labels_[5];
+  std::vector<QString> added_, taken_, stock_;
 };
 
 }  // namespace
@@ -118,12 +149,15 @@ ReportTable stockReportTable(const std::vector<InventoryStockItemModel>& items, 
                 {QStringLiteral("Producto"), QStringLiteral("Categoría"), QStringLiteral("Stock"),
                  QStringLiteral("Costo"), QStringLiteral("Valor"), QStringLiteral("Estado")},
                 {}};
+  QList<QStringList> rows;
+  rows.reserve(qsizetype(items.size()));
   for (const auto& i : items) {
     const double cost = i.cost.value_or(0.0);
-    t.rows.push_back({i.productName, i.categoryName.value_or(QStringLiteral("—")), QString::number(i.stock),
-                      reportRowAmount(cost), reportRowAmount(cost * double(i.stock)),
-                      i.isLowStock ? QStringLiteral("Bajo stock") : QStringLiteral("OK")});
+    rows.append(QStringList{i.productName, i.categoryName.value_or(QStringLiteral("—")), QString::number(i.stock),
+                            reportRowAmount(cost), reportRowAmount(cost * double(i.stock)),
+                            i.isLowStock ? QStringLiteral("Bajo stock") : QStringLiteral("OK")});
   }
+  t.rows = std::move(rows);
   return t;
 }
 
@@ -133,10 +167,13 @@ ReportTable profitReportTable(const std::vector<ProfitReportItemModel>& items, c
                 {QStringLiteral("Producto"), QStringLiteral("Unidades"), QStringLiteral("Ingresos"),
                  QStringLiteral("Costo"), QStringLiteral("Utilidad"), QStringLiteral("Margen")},
                 {}};
+  QList<QStringList> rows;
+  rows.reserve(qsizetype(items.size()));
   for (const auto& i : items)
-    t.rows.push_back({i.productName, QString::number(i.quantitySold), reportRowAmount(i.revenue),
-                      reportRowAmount(i.cost), reportRowAmount(i.revenue - i.cost),
-                      reportMarginText(i.marginPercent())});
+    rows.append(QStringList{i.productName, QString::number(i.quantitySold), reportRowAmount(i.revenue),
+                            reportRowAmount(i.cost), reportRowAmount(i.revenue - i.cost),
+                            reportMarginText(i.marginPercent())});
+  t.rows = std::move(rows);
   return t;
 }
 
@@ -146,10 +183,13 @@ ReportTable topSellingReportTable(const std::vector<TopSellingProductModel>& ite
                 {QStringLiteral("#"), QStringLiteral("Producto"), QStringLiteral("Cantidad"),
                  QStringLiteral("Ingresos")},
                 {}};
+  QList<QStringList> rows;
+  rows.reserve(qsizetype(items.size()));
   int position = 0;
   for (const auto& i : items)
-    t.rows.push_back(
-        {QString::number(++position), i.productName, QString::number(i.quantitySold), reportRowAmount(i.totalSold)});
+    rows.append(QStringList{QString::number(++position), i.productName, QString::number(i.quantitySold),
+                            reportRowAmount(i.totalSold)});
+  t.rows = std::move(rows);
   return t;
 }
 
@@ -164,10 +204,12 @@ ReportTable productSalesReportTable(const std::vector<ProductSaleDetailModel>& l
                  QStringLiteral("Cantidad"), QStringLiteral("Precio"), QStringLiteral("Total")},
                 {}};
   MinuteText when;
-  t.rows.reserve(lines.size());
+  QList<QStringList> rows;
+  rows.reserve(qsizetype(lines.size()));
   for (const auto& l : lines)
-    t.rows.push_back({when(l.date), l.productName, QStringLiteral("#") + QString::number(l.invoiceId),
-                      QString::number(l.quantity), reportRowAmount(l.price), reportRowAmount(l.total)});
+    rows.append(QStringList{when(l.date), l.productName, QStringLiteral("#") + QString::number(l.invoiceId),
+                            QString::number(l.quantity), reportRowAmount(l.price), reportRowAmount(l.total)});
+  t.rows = std::move(rows);
   return t;
 }
 
@@ -176,30 +218,15 @@ QString kardexQuantityText(const StockMovementModel& m) {
          QString::number(m.quantity);
 }
 
-ReportTable kardexReportTable(const StockMovementList& lines, const QDateTime& at) {
+ReportTable kardexReportTable(StockMovementList lines, const QDateTime& at) {
   ReportTable t{QStringLiteral("Kardex de Inventario"),
                 reportGeneratedSubtitle(at),
                 {QStringLiteral("Fecha"), QStringLiteral("Producto"), QStringLiteral("Tipo"),
                  QStringLiteral("Cantidad"), QStringLiteral("Stock resultante")},
                 {}};
-  // The five labels made once, shared by every row.
-  QString labels[5];
-  for (StockMovementType k : {StockMovementType::sale, StockMovementType::purchase, StockMovementType::adjustmentIn,
-                              StockMovementType::adjustmentOut, StockMovementType::saleReversal})
-    labels[int(k)] = StockMovementTypeX::label(k);
-  KardexMinuteText when;
-  KardexCountTexts added(QLatin1String("+")), taken(QLatin1String("-")), stock(QLatin1String(""));
-  t.rows.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const StockMovementList::Row& r = lines.row(i);
-    QStringList& row = t.rows.emplace_back();
-    row.reserve(5);
-    row.append(when(lines, r));
-    row.append(lines.productName(r).value_or(QString()));
-    row.append(unsigned(r.type) < 5 ? labels[int(r.type)] : StockMovementTypeX::label(r.type));
-    row.append(StockMovementTypeX::isInbound(r.type) ? added(r.quantity) : taken(r.quantity));
-    row.append(stock(r.newStock));
-  }
+  auto texts = std::make_shared<const KardexRowTexts>(std::move(lines));
+  const size_t count = texts->size();
+  t.rows = TableRows::made(count, [texts](size_t at) { return (*texts)(at); });
   return t;
 }
 

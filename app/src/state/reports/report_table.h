@@ -1,7 +1,8 @@
 #pragma once
 // What a report panel hands to the table report output: a title, a subtitle,
 // the column titles and rows of texts. Rows are built from the figures the
-// panel shows, at the moment a button is pressed.
+// panel shows, at the moment a button is pressed; the kardex's are made one at
+// a time as the document takes them.
 
 #include "domain/reports/inventory_stock_item_model.h"
 #include "domain/reports/product_sale_detail_model.h"
@@ -9,6 +10,7 @@
 #include "domain/inventory/stock_movement_list.h"
 #include "domain/inventory/stock_movement_model.h"
 #include "domain/reports/top_selling_product_model.h"
+#include "services/printing/table_rows.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -18,7 +20,7 @@ struct ReportTable {
   QString title;
   QString subtitle;
   QStringList columns;
-  std::vector<QStringList> rows;
+  TableRows rows;
 };
 
 // Amounts in exported rows: two decimals, a point, no grouping, no symbol.
@@ -37,5 +39,6 @@ ReportTable productSalesReportTable(const std::vector<ProductSaleDetailModel>& l
                                     const QDateTime& at);
 // "-3" for a sale of 3, "+10" for a purchase of 10.
 QString kardexQuantityText(const StockMovementModel& m);
-ReportTable kardexReportTable(const StockMovementList& lines, const QDateTime& at);
+// Holds the list and makes each row's texts when it is read.
+ReportTable kardexReportTable(StockMovementList lines, const QDateTime& at);
 ReportTable kardexReportTable(const std::vector<StockMovementModel>& lines, const QDateTime& at);

@@ -22,8 +22,7 @@
 namespace {
 
 ReportPrintRequest tableRequest(const Ref& ref, const ReportTable& table) {
-  return reportPrintRequest(ref, table.columns, QList<QStringList>(table.rows.begin(), table.rows.end()), table.title,
-                            table.subtitle);
+  return reportPrintRequest(ref, table.columns, table.rows, table.title, table.subtitle);
 }
 
 // The report's file name, safe for the temporary folder and the save dialog.

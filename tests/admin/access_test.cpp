@@ -3,6 +3,7 @@
 // signing in with the rights of the role given.
 
 #include "settings/settings_pages_fixture.h"
+#include "support/startup_window.h"
 
 #include "base/async/detach.h"
 #include "data/access/user_repository.h"
@@ -416,6 +417,27 @@ TEST_F(AccessTest, AUserMadeHereSignsInWithTheRightsOfItsRole) {
   EXPECT_EQ(auth.currentUser->username, QStringLiteral("rosa"));
   EXPECT_TRUE(auth.can(QStringLiteral("ventas.crear")));
   EXPECT_FALSE(auth.can(QStringLiteral("usuarios.crear")));
+}
+
+}  // namespace
+
+namespace {
+
+// "Agregar usuario" in a window after the start-up's calls: the first key
+// typed is in the user name.
+TEST_F(AccessTest, AddingAUserStartsTypingInTheName) {
+  useRealSignIn();
+  runVirtual(ref().read(authProvider).login(QStringLiteral("admin"), kAdminPassword));
+  AppRootView& root = show(QStringLiteral("/ajustes/usuarios"));
+  testing_support::replayStartupWindowCalls(&root);
+  auto* page = find<UsersScreen>(QStringLiteral("UsersScreen"));
+  ASSERT_NE(page, nullptr);
+  page->addButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return shownWidget<UserModalForm>() != nullptr; }));
+  auto* form = shownWidget<UserModalForm>();
+  testing_support::drainEvents();
+  testing_support::typeInto(&root, QStringLiteral("rosa"));
+  EXPECT_EQ(form->nameField()->text(), QStringLiteral("rosa"));
 }
 
 }  // namespace

@@ -172,7 +172,11 @@ TEST_F(CloseFlowBranches, OwnShiftFirstThenTheAutomaticClose) {
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] areShiftsEnabled=true activeShift=%1").arg(own)));
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] proceed=true")));
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] shiftClosed=true context.mounted=true")));
-  EXPECT_TRUE(log.contains(QStringLiteral(" -> llamando RegisterCloseFlow::performAutomaticGlobalClose")));
+  // The log's own words, names included, as people search for them.
+  EXPECT_TRUE(log.contains(QStringLiteral(
+      "🔒 [CerrarCaja] tras invalidar, context.mounted=true, stableContext=true -> llamando _performAutomaticGlobalClose")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("🔒 [CerrarCaja] _performAutomaticGlobalClose INICIO closureId=%1").arg(ids.closing)));
   EXPECT_TRUE(log.contains(QStringLiteral("🔒 [CerrarCaja] saveFiscalClosureDetails completado OK")));
 }
 
@@ -272,8 +276,7 @@ TEST_F(CloseFlowBranches, AFailingServiceIsShownTheFlagClearedAndNothingInvalida
   EXPECT_EQ(flagStates, (QList<bool>{true, false}));
   EXPECT_EQ(&ref().read(fiscalClosureProvider), closures);
   EXPECT_EQ(status(QStringLiteral("fiscal_closures"), ids.closing), QStringLiteral("open"));
-  EXPECT_TRUE(
-      logText().contains(QStringLiteral("🔒 [CerrarCaja] ❌ ERROR en RegisterCloseFlow::performAutomaticGlobalClose: ")));
+  EXPECT_TRUE(logText().contains(QStringLiteral("🔒 [CerrarCaja] ❌ ERROR en _performAutomaticGlobalClose: ")));
 }
 
 TEST_F(CloseFlowBranches, TheShiftButtonClosesOnlyTheShift) {

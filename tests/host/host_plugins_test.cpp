@@ -21,6 +21,8 @@
 #include <QBluetoothLocalDevice>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include <sys/stat.h>
 
 #include "support/async_test.h"
+#include "support/event_loop.h"
 #include "support/temp_dir.h"
 #include "support/test_engine.h"
 
@@ -356,6 +359,17 @@ TEST_F(HostPluginsTest, DialogsAnswerTheChosenPathOrNullWhenCancelled) {
   QFileDialog* dialog = openDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("JSON (*.json)")});
+  // The size, kind and date columns show their headers and texts whole.
+  auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(testing_support::waitUntil([&] {
+    if (!list->model() || list->model()->rowCount(list->rootIndex()) == 0) return false;
+    for (int column = 1; column < list->header()->count(); ++column)
+      if (list->header()->sectionSize(column) <
+          std::max(list->header()->sectionSizeHint(column), list->sizeHintForColumn(column)))
+        return false;
+    return true;
+  }));
   // Type the name as a user would; the dialog's file list fills in asynchronously.
   auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(name, nullptr);

@@ -15,6 +15,9 @@
 #include "ui/widgets/card_grid_view.h"
 #include "ui/widgets/date_picker_dialog.h"
 #include "support/event_loop.h"
+#include "support/startup_window.h"
+#include "base/async/detach.h"
+#include "ui/shell/dialogs.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -22,7 +25,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <engine/channels.h>
 #include <engine/method_channel.h>
@@ -88,31 +93,174 @@ TEST_F(PayrollPeopleTest, TheListFiltersLocksAndSizesItsColumns) {
     EXPECT_EQ(EmployeesListScreen::columnsFor(width), columns) << width;
 }
 
-// The salary reads as every other amount: "280,000.00".
-TEST_F(PayrollPeopleTest, TheSalaryIsTypedAsAGroupedAmount) {
+// A salary is whole colones typed with or without thousands separators; any
+// other text is refused with the field's message and nothing is stored.
+TEST_F(PayrollPeopleTest, TheSalaryIsReadAsWholeColonesOrRefused) {
   signIn(QStringLiteral("admin"));
-  EmployeeFormSideSheet sheet(ref(), std::nullopt, [] {});
-  rooted(sheet);
-  type(sheet.nameField(), QStringLiteral("Marisol"));
-  sheet.salaryField()->clear();
-  runTask(sheet.saveEmployee());
-  EXPECT_EQ(sheet.salaryError(), QStringLiteral("Requerido"));
-  EXPECT_TRUE(ref().read(employeesProvider).state().empty());
-
-  type(sheet.salaryField(), QStringLiteral("280000.5"));
-  EXPECT_EQ(sheet.salaryField()->text(), QStringLiteral("280,000.5"));
-  sheet.setExitDate(QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
-  runTask(sheet.saveEmployee());
-  const auto& all = ref().read(employeesProvider).state();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].baseSalary, 280000.5);
-  EXPECT_TRUE(all[0].isActive);
-  EXPECT_EQ(all[0].exitDate, QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
-
-  EmployeeFormSideSheet edit(ref(), all[0], [] {});
+  const QString unreadable = QString::fromUtf8(payroll::kUnreadableAmountText);
+  const struct {
+    const char* typed;
+    const char* shown;  // once the typing left the field
+    QString error;
+    std::optional<double> stored;
+  } cases[] = {
+      {"350.000", "350,000", QString(), 350000.0}, {"350,000", "350,000", QString(), 350000.0},
+      {"350000", "350,000", QString(), 350000.0},  {"350.5", "350.5", unreadable, std::nullopt},
+      {"abc", "abc", unreadable, std::nullopt},    {"", "", QStringLiteral("Requerido"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    bool closed = false;
+    EmployeeFormSideSheet sheet(ref(), std::nullopt, [&closed] { closed = true; });
+    rooted(sheet);
+    type(sheet.nameField(), QStringLiteral("Marisol ") + QString::fromUtf8(c.typed));
+    sheet.salaryField()->clear();
+    type(sheet.salaryField(), QString::fromUtf8(c.typed));
+    QTest::keyClick(sheet.salaryField(), Qt::Key_Return);
+    EXPECT_EQ(sheet.salaryField()->text(), QString::fromUtf8(c.shown));
+    runTask(sheet.saveEmployee());
+    settle();
+    EXPECT_EQ(sheet.salaryError(), c.error);
+    EXPECT_EQ(closed, c.stored.has_value());
+    std::optional<double> stored;
+    for (const Employee& e : ref().read(employeesProvider).state())
+      if (e.name == QStringLiteral("Marisol ") + QString::fromUtf8(c.typed)) stored = e.baseSalary;
+    EXPECT_EQ(stored, c.stored);
+  }
+  // An employee's salary reads back as it shows, and is stored unchanged.
+  const Employee ana = employee(QStringLiteral("Ana"), 350000);
+  bool closed = false;
+  EmployeeFormSideSheet edit(ref(), ana, [&closed] { closed = true; });
   rooted(edit);
-  EXPECT_EQ(edit.salaryField()->text(), QStringLiteral("280,000.50"));
-  EXPECT_EQ(edit.exitDateText(), QStringLiteral("01/02/2026"));
+  EXPECT_EQ(edit.salaryField()->text(), QStringLiteral("350,000"));
+  runTask(edit.saveEmployee());
+  settle();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(stored(ana.id).baseSalary, 350000.0);
+}
+
+// What a movement's amount field holds is read the same way: "50.000" is
+// fifty thousand, "50.5" is refused and nothing is stored.
+TEST_F(PayrollPeopleTest, AMovementAmountIsReadAsWholeColonesOrRefused) {
+  signIn(QStringLiteral("admin"));
+  const Employee ana = employee(QStringLiteral("Ana"), 300000);
+  openPeriod();
+  auto amounts = [this] {
+    QList<double> out;
+    for (const auto& row : runTask(db().run(
+             [](AppDatabase& d) { return d.customSelect(QStringLiteral("SELECT amount FROM employee_movements")); })))
+      out << row.at(0).toReal();
+    return out;
+  };
+  QList<double> expected;
+  const struct {
+    const char* typed;
+    QString error;
+    std::optional<double> stored;
+  } cases[] = {{"50.5", QString::fromUtf8(payroll::kUnreadableAmountText), std::nullopt},
+               {"5O", QString::fromUtf8(payroll::kUnreadableAmountText), std::nullopt},
+               {"50.000", QString(), 50000.0},
+               {"1,500", QString(), 1500.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    AddMovementForm form(ref(), ana, MovementType::abono);
+    rooted(form);
+    type(form.amountField(), QString::fromUtf8(c.typed));
+    type(form.reasonField(), QStringLiteral("Reintegro"));
+    type(form.authorizedField(), QStringLiteral("Gerencia"));
+    driveVoid(form.save());
+    EXPECT_EQ(form.amountError(), c.error);
+    if (c.stored) expected << *c.stored;
+    EXPECT_EQ(amounts(), expected);
+  }
+}
+
+// "Nuevo Colaborador", "Nuevo Vale" and "Registrar Abono" opened in a window
+// after the start-up's calls: the first key typed is in the first field.
+TEST_F(PayrollPeopleTest, TypingStartsInEachFormsFirstField) {
+  addUser(5, QStringLiteral("rrhh"),
+          {QStringLiteral("empleados.crear"), QStringLiteral("gastos.registrarvale"),
+           QStringLiteral("gastos.registrabono")});
+  signIn(QStringLiteral("rrhh"));
+  const Employee ana = employee(QStringLiteral("Ana"), 300000);
+  openPeriod();
+  EmployeesListScreen screen(ref(), root_.get());
+  screen.setGeometry(root_->rect());
+  auto* navigator = new Navigator(root_.get(), &appNavigatorKey);
+  navigator->setGeometry(root_->rect());
+  testing_support::replayStartupWindowCalls(root_.get());
+  auto top = [navigator]() -> QWidget* {
+    auto* route = qobject_cast<PopupRoute*>(navigator->topRoute());
+    return route && route->isVisible() ? route->content() : nullptr;
+  };
+
+  screen.newButton()->click();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return qobject_cast<EmployeeFormSideSheet*>(top()) != nullptr; }));
+  auto* sheet = qobject_cast<EmployeeFormSideSheet*>(top());
+  testing_support::drainEvents();
+  testing_support::typeInto(root_.get(), QStringLiteral("Marisol"));
+  EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Marisol"));
+  closeDialog(sheet);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return navigator->popupCount() == 0; }));
+
+  detach(showDialog<bool>(ref(), new EmployeeFinancialModal(ref(), ana)), "test::financialModal");
+  ASSERT_TRUE(testing_support::waitUntil([&] { return qobject_cast<EmployeeFinancialModal*>(top()) != nullptr; }));
+  auto* modal = qobject_cast<EmployeeFinancialModal*>(top());
+  settle();
+  for (const auto& [action, type] : {std::pair{0, MovementType::vale}, std::pair{1, MovementType::abono}}) {
+    SCOPED_TRACE(AddMovementForm::titleFor(type).toStdString());
+    modal->actions()[size_t(action)]->tap();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return qobject_cast<AddMovementForm*>(top()) != nullptr; }));
+    auto* form = qobject_cast<AddMovementForm*>(top());
+    testing_support::drainEvents();
+    testing_support::typeInto(root_.get(), QStringLiteral("5000"));
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("5000"));
+    testing_support::typeInto(root_.get(), Qt::Key_Escape);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return top() == modal; }));
+  }
+  closeDialog(modal);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return navigator->popupCount() == 0; }));
+}
+
+QCoro::Task<void> pickAndForget(QDate initial) {
+  auto picking = pickDate(initial, QDate(2020, 1, 1), QDate(2030, 1, 1));
+  co_await std::move(picking);
+}
+
+// The date picker speaks Spanish also inside a window made while the default
+// locale was still English, as the host's window is: a widget takes the locale
+// of the window it joins.
+TEST_F(PayrollPeopleTest, TheDatePickerSpeaksSpanishInAWindowMadeInEnglish) {
+  struct RestoreDefault {
+    QLocale saved;
+    ~RestoreDefault() { QLocale::setDefault(saved); }
+  } restore;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QWidget window;
+  window.resize(1024, 700);
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::CostaRica));
+  auto* navigator = new Navigator(&window, &appNavigatorKey);
+  navigator->setGeometry(window.rect());
+  window.show();
+  detach(pickAndForget(QDate(2026, 12, 18)), "test::pickDate");
+  DatePickerDialog* picker = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* route = qobject_cast<PopupRoute*>(navigator->topRoute());
+    picker = route ? qobject_cast<DatePickerDialog*>(route->content()) : nullptr;
+    return picker && picker->isVisible();
+  }));
+  auto* month = picker->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+  ASSERT_NE(month, nullptr);
+  EXPECT_EQ(month->text(), QStringLiteral("diciembre"));
+  auto* days = picker->calendar()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+  ASSERT_NE(days, nullptr);
+  QStringList header;
+  for (int column = 0; column < 7; ++column) header << days->model()->index(0, column).data().toString();
+  EXPECT_EQ(header,
+            (QStringList{QStringLiteral("lun"), QStringLiteral("mar"), QStringLiteral("mié"), QStringLiteral("jue"),
+                         QStringLiteral("vie"), QStringLiteral("sáb"), QStringLiteral("dom")}));
+  picker->cancelButton()->click();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return navigator->popupCount() == 0; }));
 }
 
 TEST_F(PayrollPeopleTest, HireAndExitDatesArePickedOnCreateAndEditAndStored) {
@@ -262,6 +410,11 @@ TEST_F(PayrollPeopleTest, TheModalFollowsThePeriodAndTheSalary) {
   EXPECT_EQ(modal.salaryChipText(), QStringLiteral("Saldo en negativo"));  // pagoNomina counts 0
   EXPECT_FALSE(modal.showsPeriodWarning());
   EXPECT_EQ(modal.historyChipText(), QStringLiteral("Activo desde 07 ene"));
+  // Dates in Spanish, in the list and in a movement's detail.
+  EXPECT_EQ(modal.movements()->index(0).data(payroll::MovementsModel::WhenRole).toString(),
+            QStringLiteral("07 ene • 09:00"));
+  EXPECT_EQ(payroll::MovementsModel::detailWhen(QDateTime(QDate(2026, 12, 18), QTime(15, 5))),
+            QStringLiteral("viernes 18 diciembre, 2026 • 3:05 p. m."));
   ASSERT_EQ(modal.movements()->rowCount(), 6);
   EXPECT_EQ(modal.listStateText(), QString());
   EXPECT_TRUE(modal.movementList()->viewport()->findChildren<QWidget*>().isEmpty());
@@ -289,14 +442,17 @@ TEST_F(PayrollPeopleTest, TheFormChecksAmountsAgainstTheCurrentSalary) {
   AddMovementForm form(ref(), ana, MovementType::vale);
   rooted(form);
   type(form.amountField(), QStringLiteral("5001"));
-  EXPECT_EQ(form.amountField()->text(), QStringLiteral("5.001"));
+  EXPECT_EQ(form.amountField()->text(), QStringLiteral("5001"));
   type(form.reasonField(), QStringLiteral("   "));
   runTask(form.save());
   EXPECT_EQ(form.amountError(), QStringLiteral("Excede el saldo disponible"));
   EXPECT_EQ(form.reasonError(), QStringLiteral("El detalle es obligatorio"));
   EXPECT_EQ(form.authorizedError(), QStringLiteral("Autorización requerida"));
+  // A 13th digit is no amount: refused, not cut to twelve.
+  form.amountField()->clear();
   type(form.amountField(), QStringLiteral("1234567890123"));
-  EXPECT_EQ(form.amountField()->text().count(QRegularExpression(QStringLiteral("\\d"))), 12);
+  runTask(form.save());
+  EXPECT_EQ(form.amountError(), QString::fromUtf8(payroll::kUnreadableAmountText));
 }
 
 TEST_F(PayrollPeopleTest, AFailedStoreIsSaidAndTheNextSaveStores) {
@@ -313,7 +469,7 @@ TEST_F(PayrollPeopleTest, AFailedStoreIsSaidAndTheNextSaveStores) {
   driveVoid(form.save());
   EXPECT_TRUE(snack().startsWith(QStringLiteral("Error: "))) << snack().toStdString();
   EXPECT_TRUE(snack().contains(QStringLiteral("disco lleno"))) << snack().toStdString();
-  EXPECT_EQ(form.amountField()->text(), QStringLiteral("1.500"));  // the form keeps what was typed
+  EXPECT_EQ(form.amountField()->text(), QStringLiteral("1500"));  // the form keeps what was typed
 
   sql(QStringLiteral("DROP TRIGGER no_room"));
   driveVoid(form.save());

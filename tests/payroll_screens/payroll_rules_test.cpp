@@ -3,6 +3,7 @@
 #include "services/payroll/employee_voucher_pdf.h"
 #include "services/printing/layout/document_layout.h"
 #include "services/printing/layout/laid_out_document.h"
+#include "base/format/payroll_amount.h"
 #include "state/payroll/payroll_form_rules.h"
 
 #include <gtest/gtest.h>
@@ -61,52 +62,53 @@ TEST(PayrollRulesTest, OvertimeIsRoundedToFives) {
   EXPECT_EQ(overtimeHoursLabel(QStringLiteral("tiempo extra libre")), std::nullopt);
 }
 
-TEST(PayrollRulesTest, AmountsAreWholeGroupedDigits) {
-  struct Case {
-    const char* typed;
-    std::optional<QString> shown;
-  };
-  const Case cases[] = {
-      {"1500", QStringLiteral("1.500")},
-      {"1.500", QStringLiteral("1.500")},
-      {"280,000", QStringLiteral("280.000")},
-      {"12a-3", QStringLiteral("123")},
-      {"", QStringLiteral("")},
-      {"0007", QStringLiteral("7")},
-      {"999999999999", QStringLiteral("999.999.999.999")},
-      {"1234567890123", std::nullopt},  // a 13th digit is refused
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    EXPECT_EQ(groupDigits(QString::fromUtf8(c.typed)), c.shown);
-  }
-  EXPECT_EQ(digitsValue(QStringLiteral("1.500")), 1500);
-  EXPECT_EQ(digitsValue(QStringLiteral("")), std::nullopt);
-
-  // The salary's amount: comma groups, a point with at most two decimals.
+// A payroll amount is whole colones; a point or a comma only between groups of
+// three digits, never read a thousand times too small nor cut.
+TEST(PayrollRulesTest, PayrollAmountsReadOneWayOrNotAtAll) {
   const struct {
     const char* typed;
-    std::optional<QString> shown;
-    std::optional<double> value;
-  } amounts[] = {
-      {"300000", QStringLiteral("300,000"), 300000.0},
-      {"300,000.00", QStringLiteral("300,000.00"), 300000.0},
-      {"1234.5", QStringLiteral("1,234.5"), 1234.5},
-      {"12.", QStringLiteral("12."), 12.0},
-      {".5", QStringLiteral("0.5"), 0.5},
-      {"0007", QStringLiteral("7"), 7.0},
-      {"1.2.3", QStringLiteral("1.23"), 1.23},
-      {"1.234", std::nullopt, std::nullopt},  // a third decimal is refused
-      {"1234567890123", std::nullopt, std::nullopt},
-      {"", QStringLiteral(""), std::nullopt},
+    std::optional<std::int64_t> value;
+  } cases[] = {
+      {"350.000", 350000},
+      {"350,000", 350000},
+      {"350000", 350000},
+      {" 1.500.000 ", 1500000},
+      {"1,500,000", 1500000},
+      {"0", 0},
+      {"007", 7},
+      {"999999999999", 999999999999},
+      {"350.5", std::nullopt},  // a decimal, not a thousands group
+      {"350.00", std::nullopt},
+      {"350.0000", std::nullopt},
+      {"3500.000", std::nullopt},   // a first group of four
+      {"1,000.000", std::nullopt},  // two kinds of separator
+      {".500", std::nullopt},
+      {"500.", std::nullopt},
+      {"1..000", std::nullopt},
+      {"-5", std::nullopt},
+      {"abc", std::nullopt},
+      {"12a", std::nullopt},
+      {"", std::nullopt},
+      {"1234567890123", std::nullopt},  // a 13th digit
+      {"１２", std::nullopt},           // only ASCII digits
   };
-  for (const auto& a : amounts) {
-    SCOPED_TRACE(a.typed);
-    EXPECT_EQ(groupAmount(QString::fromUtf8(a.typed)), a.shown);
-    if (a.shown) {
-      EXPECT_EQ(amountValue(*a.shown), a.value);
-    }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(readPayrollAmount(QString::fromUtf8(c.typed)), c.value);
   }
+  for (const auto& [value, text] : {std::pair<std::int64_t, const char*>{0, "0"},
+                                    {999, "999"},
+                                    {1000, "1,000"},
+                                    {350000, "350,000"},
+                                    {1500000, "1,500,000"},
+                                    {-2500, "-2,500"}})
+    EXPECT_EQ(payrollAmountText(value), QString::fromUtf8(text)) << value;
+  // What leaves the field: grouped when it reads, else as typed (with its message).
+  EXPECT_EQ(regroupedAmount(QStringLiteral("350.000")), QStringLiteral("350,000"));
+  EXPECT_EQ(regroupedAmount(QStringLiteral("350.5")), QStringLiteral("350.5"));
+  EXPECT_EQ(salaryError(QStringLiteral("350.000")), std::nullopt);
+  EXPECT_EQ(salaryError(QStringLiteral(" ")), QStringLiteral("Requerido"));
+  EXPECT_EQ(salaryError(QStringLiteral("350.5")), QString::fromUtf8(kUnreadableAmountText));
 }
 
 TEST(PayrollRulesTest, AmountChecksAgainstTheCurrentSalary) {
@@ -119,6 +121,9 @@ TEST(PayrollRulesTest, AmountChecksAgainstTheCurrentSalary) {
   const QString exceeds = QStringLiteral("Excede el saldo disponible");
   const Case cases[] = {
       {MovementType::vale, "", 1000, QStringLiteral("Requerido")},
+      {MovementType::abono, "50.5", 1000, QString::fromUtf8(kUnreadableAmountText)},
+      {MovementType::abono, "abc", 1000, QString::fromUtf8(kUnreadableAmountText)},
+      {MovementType::vale, "250,000", 250000, std::nullopt},
       {MovementType::vale, "250.000", 250000, std::nullopt},
       {MovementType::vale, "250.001", 250000, exceeds},
       {MovementType::deduccion, "1", -10, exceeds},

@@ -288,6 +288,7 @@ TEST_F(PrinterSectionsTest, WithoutASunmiServiceEachFamilySaysSoOnceAndPrintsNot
     EXPECT_EQ(logText().count(billingLine), 1);  // only billing wrote it
     if (billing) {
       EXPECT_EQ(logText().count(QStringLiteral("🚨 [Sunmi] Imposible conectar tras 3 intentos.")), 1);
+      EXPECT_EQ(logText().count(QStringLiteral("🚀 Iniciando _testPrint con tipo: sunmi")), 1);  // the log's own words
     }
   }
   EXPECT_TRUE(viewer->calls.empty());

@@ -412,3 +412,18 @@ TEST_F(ProductsScreenTest, CategoriesPanelAddsAndTheFormRefusesABlankName) {
 }
 
 }  // namespace
+
+namespace {
+
+// At 1366×768 the header's buttons keep the common button height (44 there),
+// not the height of their text.
+TEST_F(ProductsScreenTest, HeaderButtonsKeepTheirHeightOnASmallerWindow) {
+  mount(kAll);
+  root->resize(1366, 768);
+  testing_support::drainEvents();
+  ASSERT_TRUE(waitUntil([&] { return screen()->newProductButton()->height() == 44; }));
+  EXPECT_EQ(screen()->categoriesButton()->height(), 44);
+  EXPECT_GT(screen()->newProductButton()->height(), screen()->newProductButton()->fontMetrics().height() + 8);
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "ui/widgets/card_grid_view.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
+#include "support/startup_window.h"
 #include "support/test_engine.h"
 
 #include <QComboBox>
@@ -299,6 +300,29 @@ TEST_F(ReceivablesScreenTest, ACardShowsItsItemsWhenExpandedAndTheRowsBelowMoveD
   ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 301; }));
   EXPECT_TRUE(model->isExpanded(1));
   EXPECT_FALSE(model->isExpanded(0));
+}
+
+}  // namespace
+
+namespace {
+
+// "Registrar Abono" in a window after the start-up's calls: the first key
+// typed is in the amount.
+TEST_F(ReceivablesScreenTest, APaymentStartsTypingInTheAmount) {
+  creditSale(2, 1500.5, 1500.5);
+  mount();
+  testing_support::replayStartupWindowCalls(root.get());
+  QTest::mouseClick(screen()->grid()->viewport(), Qt::LeftButton, {},
+                    screen()->grid()->visualRect(screen()->model()->index(0)).center());
+  DebtorDetailsDialog* details = openedDetails();
+  ASSERT_TRUE(details);
+  ASSERT_TRUE(waitUntil([&] { return details->pendingModel()->rowCount() == 1; }));
+  clickZone(details->pendingView(), 0, ExpandableInvoiceCardDelegate::kPay);
+  ASSERT_TRUE(waitUntil([&] { return popup<InvoicePaymentDialog>() && popup<InvoicePaymentDialog>()->isVisible(); }));
+  InvoicePaymentDialog* dialog = popup<InvoicePaymentDialog>();
+  testing_support::drainEvents();
+  testing_support::typeInto(root.get(), QStringLiteral("1000"));
+  EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("1000"));
 }
 
 }  // namespace

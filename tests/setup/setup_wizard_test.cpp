@@ -164,6 +164,17 @@ TEST_F(WizardTest, TheBusinessPageShowsItsLastFieldWithoutScrollingOnSmallWindow
     const QRect field = fieldRect();
     EXPECT_TRUE(area->viewport()->rect().contains(field))
         << window.height() << ": " << field.bottom() << " below " << area->viewport()->height();
+    // The e-mail's refusal shows above the form and keeps the whole form in sight.
+    page->nameField()->setText(QStringLiteral("Panadería Sol"));
+    page->emailField()->setText(QStringLiteral("sol@pan"));
+    page->continueButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->errorText() == SetupBusinessForm::kEmailInvalid; }));
+    const auto shown = [&](QLineEdit* edit) {
+      return area->viewport()->rect().contains(QRect(edit->mapTo(area->viewport(), QPoint()), edit->size()));
+    };
+    waitUntil([&] { return shown(page->nameField()) && shown(page->emailField()); });
+    EXPECT_TRUE(shown(page->nameField())) << window.height() << ": the name scrolled out of sight";
+    EXPECT_TRUE(shown(page->emailField())) << window.height();
     root->popAllPopups();
     drain();
   }

@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +66,19 @@ public:
   }
 };
 
+// The detail list's size, kind and date columns as wide as their texts and
+// headers ("Última modificación", "34.5 KiB"), the name taking the rest: the
+// toolkit's default widths cut the Spanish words.
+void fitDetailColumns(QFileDialog* dialog) {
+  auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!list) return;
+  QHeaderView* header = list->header();
+  header->setStretchLastSection(false);
+  header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("Nombre")) + 24);
+  for (int column = 0; column < header->count(); ++column)
+    header->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+}
+
 void openDialog(QWidget* parent, const engine::MethodCall& call, const engine::MethodResult& result) {
   auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -103,6 +120,10 @@ void openDialog(QWidget* parent, const engine::MethodCall& call, const engine::M
     *answered = true;
     result.success(method == QLatin1String("openFiles") ? QCborValue(QCborArray()) : QCborValue(QCborValue::Null));
   });
+  fitDetailColumns(dialog);
+  // Room for the name beside the other three columns.
+  if (const QWidget* over = dialog->parentWidget())
+    dialog->resize(std::max(480, std::min(900, over->width() - 40)), std::max(360, std::min(560, over->height() - 40)));
   dialog->open();
 }
 

@@ -30,6 +30,10 @@ QString spanishDayShortName(int dayOfWeek) {
   return dayOfWeek >= 1 && dayOfWeek <= 7 ? QString::fromUtf16(kDaysShort[dayOfWeek - 1]) : QString();
 }
 
+QString spanishDayPeriod(const QTime& time) {
+  return time.hour() < 12 ? QStringLiteral("a. m.") : QStringLiteral("p. m.");
+}
+
 QString capitalizeFirst(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty()) return t;

@@ -17,11 +17,14 @@
 
 class QDate;
 class QDateTime;
+class QTime;
 
 QString spanishMonthName(int month);         // 1..12: "enero".."diciembre"; "" otherwise
 QString spanishMonthShortName(int month);    // "ene".."dic"
 QString spanishDayName(int dayOfWeek);       // Qt numbering, 1 = Monday: "lunes".."domingo"
 QString spanishDayShortName(int dayOfWeek);  // "lun".."dom"
+// The Spanish day-period marker of a time: "a. m." before noon, "p. m." from noon.
+QString spanishDayPeriod(const QTime& time);
 // Trimmed, first character in upper case: "jueves" -> "Jueves", "  frutas " -> "Frutas", blanks -> "".
 // (Also how production names products and sub-products.)
 QString capitalizeFirst(const QString& text);

@@ -1,6 +1,6 @@
 #include "state/payroll/payroll_form_rules.h"
 
-#include "base/format/decimal_parser.h"
+#include "base/format/payroll_amount.h"
 #include "domain/payroll/payroll_money.h"
 
 #include <QRegularExpression>
@@ -44,62 +44,21 @@ QString overtimeNote(double hours, const QString& reason) {
          reason;
 }
 
-std::optional<QString> groupDigits(const QString& text, int maxDigits) {
-  QString digits;
-  for (QChar c : text)
-    if (c >= u'0' && c <= u'9') digits += c;
-  if (digits.size() > maxDigits) return std::nullopt;
-  while (digits.size() > 1 && digits.front() == u'0') digits.remove(0, 1);
-  QString out;
-  for (int i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += u'.';
-    out += digits[i];
-  }
-  return out;
+QString regroupedAmount(const QString& text) {
+  const std::optional<std::int64_t> value = readPayrollAmount(text);
+  return value ? payrollAmountText(*value) : text;
 }
 
-std::optional<qint64> digitsValue(const QString& text) {
-  QString digits;
-  for (QChar c : text)
-    if (c >= u'0' && c <= u'9') digits += c;
-  if (digits.isEmpty() || digits.size() > 18) return std::nullopt;
-  return digits.toLongLong();
-}
-
-std::optional<QString> groupAmount(const QString& text, int maxDigits) {
-  QString whole;
-  QString decimals;
-  bool point = false;
-  for (QChar c : text) {
-    if (c == u'.' && !point) {
-      point = true;
-    } else if (c >= u'0' && c <= u'9') {
-      (point ? decimals : whole) += c;
-    }
-  }
-  if (whole.size() > maxDigits || decimals.size() > 2) return std::nullopt;
-  while (whole.size() > 1 && whole.front() == u'0') whole.remove(0, 1);
-  if (whole.isEmpty() && point) whole = QStringLiteral("0");
-  QString out;
-  for (int i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) out += u',';
-    out += whole[i];
-  }
-  if (point) out += u'.' + decimals;
-  return out;
-}
-
-std::optional<double> amountValue(const QString& text) {
-  QString plain = text;
-  plain.remove(u',');
-  if (plain.endsWith(u'.')) plain.chop(1);  // a point typed before its decimals
-  if (plain.trimmed().isEmpty()) return std::nullopt;
-  return parseDecimal(plain);
+std::optional<QString> salaryError(const QString& text) {
+  if (text.trimmed().isEmpty()) return QString::fromUtf8(kRequiredText);
+  if (!readPayrollAmount(text)) return QString::fromUtf8(kUnreadableAmountText);
+  return std::nullopt;
 }
 
 std::optional<QString> amountError(MovementType type, const QString& amountText, double currentSalary) {
-  const std::optional<qint64> value = digitsValue(amountText);
-  if (!value) return QStringLiteral("Requerido");
+  if (amountText.trimmed().isEmpty()) return QString::fromUtf8(kRequiredText);
+  const std::optional<std::int64_t> value = readPayrollAmount(amountText);
+  if (!value) return QString::fromUtf8(kUnreadableAmountText);
   if ((type == MovementType::vale || type == MovementType::deduccion) && *value * 100 > toCents(currentSalary))
     return QStringLiteral("Excede el saldo disponible");
   return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 // The rules of the payroll screens that need no widget: the close summary,
-// the overtime amount, the grouped digit entry of amounts and salaries, the
+// the overtime amount, the reading of typed amounts and salaries, the
 // amount checks of a movement, the salary card's state and the movement
 // labels. Money decisions are made in integer cents.
 
@@ -31,20 +31,16 @@ QString hourChoiceText(double hours);
 // "Tiempo extra: 2.5 horas (x 1.5). Inventario" (hours with one decimal: "3.0").
 QString overtimeNote(double hours, const QString& reason);
 
-// Whole amounts typed with "." grouping: the digits of the text (at most
-// `maxDigits`; a text with more digits is refused: none), leading zeros kept
-// off, regrouped ("1500" → "1.500"). Empty for no digits.
-inline constexpr int kMaxAmountDigits = 12;
-std::optional<QString> groupDigits(const QString& text, int maxDigits = kMaxAmountDigits);
-// The digits of a grouped text as a number; none when there are none.
-std::optional<qint64> digitsValue(const QString& text);
-// An amount typed as every other amount shows ("300,000.00"): the digits of
-// the text with its first point and at most two decimals (more digits, or a
-// third decimal, are refused: none), leading zeros kept off, the whole part
-// regrouped with commas ("300000.5" → "300,000.5"). Empty for no digits.
-std::optional<QString> groupAmount(const QString& text, int maxDigits = kMaxAmountDigits);
-// The value of such a text ("300,000.50" → 300000.5); none without digits.
-std::optional<double> amountValue(const QString& text);
+// Every payroll amount typed (a salary, a vale, an abono) is whole colones
+// read by readPayrollAmount: "350.000", "350,000" and "350000" are 350000;
+// anything else is refused with the field's message, never cut.
+inline const char* const kRequiredText = "Requerido";
+inline const char* const kUnreadableAmountText = "Monto inválido: escriba colones enteros (350,000)";
+// The amount as the program shows it ("350,000") when it reads; else the
+// text as typed, so what cannot be read stays in sight with its message.
+QString regroupedAmount(const QString& text);
+// The salary field's check: empty is required, unreadable is refused.
+std::optional<QString> salaryError(const QString& text);
 
 // The amount checks of the movement form, in order; none when it passes.
 // vale and deduccion may not exceed the current salary (compared in cents).

@@ -3,6 +3,7 @@
 #include "base/async/detach.h"
 #include "base/console/console.h"
 #include "base/format/app_currencies.h"
+#include "base/format/payroll_amount.h"
 #include "base/time/time_source.h"
 #include "services/payroll/employee_voucher_pdf.h"
 #include "services/printing/print_hand_off.h"
@@ -19,7 +20,7 @@ namespace payroll {
 
 double entryAmount(const MovementEntry& e) {
   if (e.type == MovementType::bono) return overtimeAmount(e.employee.baseSalary, e.hours);
-  return double(digitsValue(e.amountText).value_or(0));
+  return double(readPayrollAmount(e.amountText).value_or(0));  // unreadable: nothing is stored
 }
 
 QString entryNote(const MovementEntry& e) {

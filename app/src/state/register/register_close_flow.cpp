@@ -18,6 +18,8 @@ const char* const RegisterCloseFlow::kDayFinished = "¡Día finalizado! Caja cer
 
 namespace {
 
+// The close's log lines are fixed texts that people search the log for; they
+// keep their words (and the names in them) whatever the code is called.
 const QString kLog = QStringLiteral("🔒 [CerrarCaja] ");
 
 void closeLog(const QString& line) { LocalLogService::log(kLog + line); }
@@ -63,10 +65,10 @@ QCoro::Task<void> RegisterCloseFlow::handleGlobalClose(Ref ref, std::shared_ptr<
     ref.invalidate(anyActiveShiftProvider);
     closeLog(QStringLiteral("tras invalidar, context.mounted=") + boolText(dialogs->cardShown()) +
              QStringLiteral(", stableContext=") + boolText(dialogs->rootShown()) +
-             QStringLiteral(" -> llamando RegisterCloseFlow::performAutomaticGlobalClose"));
+             QStringLiteral(" -> llamando _performAutomaticGlobalClose"));
     if (!dialogs->rootShown()) {
       closeLog(QStringLiteral(
-          "⚠️ SE SALTÓ RegisterCloseFlow::performAutomaticGlobalClose: ni siquiera el contexto raíz estaba disponible."));
+          "⚠️ SE SALTÓ _performAutomaticGlobalClose: ni siquiera el contexto raíz estaba disponible."));
       co_return;
     }
     auto automatic = performAutomaticGlobalClose(ref, dialogs, closureId);
@@ -125,8 +127,7 @@ QCoro::Task<int> RegisterCloseFlow::closeOpenShifts(Ref ref, std::shared_ptr<Reg
 
 QCoro::Task<void> RegisterCloseFlow::performAutomaticGlobalClose(Ref ref, std::shared_ptr<RegisterCloseDialogs> dialogs,
                                                                  qint64 closureId) {
-  closeLog(QStringLiteral("RegisterCloseFlow::performAutomaticGlobalClose INICIO closureId=") +
-           QString::number(closureId));
+  closeLog(QStringLiteral("_performAutomaticGlobalClose INICIO closureId=") + QString::number(closureId));
   ref.read(isGlobalClosingInProgressProvider).set(true);
   try {
     dialogs->message(QStringLiteral("Generando reporte global y enviando correo..."), CloseFlowMessage::progress, 2000);
@@ -142,8 +143,8 @@ QCoro::Task<void> RegisterCloseFlow::performAutomaticGlobalClose(Ref ref, std::s
     if (dialogs->rootShown()) dialogs->message(QString::fromUtf8(kDayFinished), CloseFlowMessage::success, 4000);
   } catch (...) {
     const QString error = currentExceptionText();
-    LocalLogService::log(kLog + QStringLiteral("❌ ERROR en RegisterCloseFlow::performAutomaticGlobalClose: ") + error,
-                         error, currentStackTrace());
+    LocalLogService::log(kLog + QStringLiteral("❌ ERROR en _performAutomaticGlobalClose: ") + error, error,
+                         currentStackTrace());
     if (dialogs->rootShown())
       dialogs->message(QString::fromUtf8(kGlobalCloseFailed) + error, CloseFlowMessage::error, 4000);
   }

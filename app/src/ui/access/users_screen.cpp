@@ -384,6 +384,9 @@ UserModalForm::UserModalForm(Ref ref, bool isEdit, QString userName, QWidget* pa
   using Field = catalogue::ProductTextField;
   name_ = new Field(ref, {.label = QStringLiteral("Nombre de usuario"), .text = {}}, this);
   body()->addWidget(name_);
+  // Typing starts in the user name.
+  setTakesFocus(true);
+  setInitialFocus(name_->edit());
   nameError_ = access_ui::errorLabel(this, QStringLiteral("userNameError"));
   body()->addWidget(nameError_);
   password_ = new Field(

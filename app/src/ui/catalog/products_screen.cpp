@@ -11,6 +11,7 @@
 #include "ui/catalog/products_list.h"
 #include "ui/shell/snack_bar_host.h"
 #include "state/shell/format_currency.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_dialog.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/tour/tour_target.h"
@@ -280,16 +281,13 @@ ProductsScreen::ProductsScreen(Ref ref, QWidget* parent) : QWidget(parent), ref_
   title->setProperty("textRole", "headlineMedium");
   header->addWidget(title);
   header->addStretch();
-  categories_ = new QPushButton(QStringLiteral("Categorías"), this);
-  categories_->setProperty("variant", "secondary");
-  categories_->setMinimumHeight(44);
-  categories_->setCursor(Qt::PointingHandCursor);
+  // Common buttons: their height is the design scale's, which the variants'
+  // style sheet (no minimum height of its own) would otherwise squash to the text.
+  categories_ = new AppButton(QStringLiteral("Categorías"), AppButtonVariant::secondary, this);
   connect(categories_, &QPushButton::clicked, this,
           [this] { detach(openCategories(), QStringLiteral("ProductsScreen::categories")); });
   header->addWidget(categories_);
-  newProduct_ = new QPushButton(QStringLiteral("Nuevo Producto"), this);
-  newProduct_->setMinimumHeight(44);
-  newProduct_->setCursor(Qt::PointingHandCursor);
+  newProduct_ = new AppButton(QStringLiteral("Nuevo Producto"), AppButtonVariant::primary, this);
   new TourTarget(QStringLiteral("newProduct"), newProduct_);
   connect(newProduct_, &QPushButton::clicked, this, [this] {
     if (!sessionCan(ref_, "productos.agregar")) return showAccessDenied(this);

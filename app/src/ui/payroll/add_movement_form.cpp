@@ -9,6 +9,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -131,14 +132,9 @@ AddMovementForm::AddMovementForm(Ref ref, Employee employee, MovementType type, 
   } else {
     amount_ = new QLineEdit(this);
     amount_->setPlaceholderText(QStringLiteral("₡ 0"));
-    // Digits only, regrouped with "." as they are typed; a 13th digit is refused.
-    connect(amount_, &QLineEdit::textEdited, this, [this](const QString& text) {
-      const std::optional<QString> grouped = payroll::groupDigits(text);
-      const QString next = grouped ? *grouped : amount_->property("lastGood").toString();
-      amount_->setText(next);
-      amount_->setProperty("lastGood", next);
-      amount_->setCursorPosition(int(next.size()));
-    });
+    // Read as whole colones when saved; shown grouped once the typing leaves it.
+    connect(amount_, &QLineEdit::editingFinished, this,
+            [this] { amount_->setText(payroll::regroupedAmount(amount_->text())); });
     col->addWidget(amount_);
   }
   amountError_ = errorLine(this);
@@ -176,7 +172,7 @@ AddMovementForm::AddMovementForm(Ref ref, Employee employee, MovementType type, 
   col->addLayout(buttons);
   connect(cancel_, &QPushButton::clicked, this, [this] { closeDialog(this); });
   connect(save_, &QPushButton::clicked, this, [this] { detach(save(), "AddMovementForm::save"); });
-  if (amount_) amount_->setFocus();
+  if (amount_) startTypingIn(this, amount_);
 }
 
 QString AddMovementForm::amountError() const { return amountError_->text(); }

@@ -18,7 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -109,6 +108,12 @@ void ActionButton::mouseReleaseEvent(QMouseEvent* event) {
   QFrame::mouseReleaseEvent(event);
 }
 
+QString MovementsModel::listWhen(const QDateTime& at) { return formatDateTime(at, u"dd MMM • HH:mm"); }
+
+QString MovementsModel::detailWhen(const QDateTime& at) {
+  return formatDateTime(at, u"EEEE d MMMM, yyyy • h:mm ") + spanishDayPeriod(at.time());
+}
+
 QString MovementsModel::listAmount(Ref ref, const EmployeeMovement& m) {
   if (m.type == MovementType::bono)
     if (const auto hours = overtimeHoursLabel(m.note)) return *hours;
@@ -132,9 +137,7 @@ QVariant MovementsModel::data(const QModelIndex& index, int role) const {
     case NoteRole:
       return m.note.value_or(QString());
     case WhenRole:
-      // "dd MMM • HH:mm" with English month abbreviations.
-      return QLocale(QLocale::English, QLocale::UnitedStates)
-          .toString(m.transactionDate, QStringLiteral("dd MMM • HH:mm"));
+      return listWhen(m.transactionDate);  // Spanish, as every date shown
     case AmountRole:
       return listAmount(ref_, m);
     case AmountColorRole:
@@ -232,12 +235,7 @@ public:
     amount->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: bold;"));
     col->addWidget(label);
     col->addWidget(amount);
-    col->addWidget(new QLabel(QStringLiteral("Fecha y Hora\n") + spanishDayName(m.transactionDate.date().dayOfWeek()) +
-                                  QStringLiteral(" ") + QString::number(m.transactionDate.date().day()) +
-                                  QStringLiteral(" ") + spanishMonthName(m.transactionDate.date().month()) +
-                                  QStringLiteral(", ") + QString::number(m.transactionDate.date().year()) +
-                                  QStringLiteral(" • ") + m.transactionDate.toString(QStringLiteral("h:mm ap")),
-                              this));
+    col->addWidget(new QLabel(QStringLiteral("Fecha y Hora\n") + MovementsModel::detailWhen(m.transactionDate), this));
     if (m.authorizedBy && !m.authorizedBy->isEmpty())
       col->addWidget(new QLabel(QStringLiteral("Autorizado Por\n") + *m.authorizedBy, this));
     const bool hasNote = m.note && !m.note->isEmpty();

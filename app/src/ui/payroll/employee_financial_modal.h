@@ -64,6 +64,10 @@ public:
 
   // "- ₡5,000.00", "+ ₡1,000.00", or "2.5 Hrs" for an overtime note naming its hours.
   static QString listAmount(Ref ref, const EmployeeMovement& movement);
+  // "18 dic • 03:05"
+  static QString listWhen(const QDateTime& at);
+  // "viernes 18 diciembre, 2026 • 3:05 a. m."
+  static QString detailWhen(const QDateTime& at);
 
 private:
   Ref ref_;

@@ -1,6 +1,8 @@
 #include "ui/payroll/employee_form_side_sheet.h"
 
 #include "base/format/number_format.h"
+#include "base/format/date_format.h"
+#include "base/format/payroll_amount.h"
 #include "base/async/detach.h"
 #include "base/console/console.h"
 #include "ui/design/app_theme.h"
@@ -12,6 +14,7 @@
 #include "ui/shell/snack_bar_host.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/date_picker_dialog.h"
+#include "ui/widgets/key_focus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,7 +104,14 @@ public:
 
 }  // namespace payroll_sheet_parts
 
-QString EmployeeFormSideSheet::formatDate(const QDateTime& at) { return at.toString(QStringLiteral("dd/MM/yyyy")); }
+// A stored salary in whole colones reads back as typed; one stored with
+// céntimos (before salaries were whole) keeps them in sight rather than losing them.
+QString EmployeeFormSideSheet::salaryShown(double salary) {
+  if (salary == std::floor(salary) && std::abs(salary) < 1e12) return payrollAmountText(std::int64_t(salary));
+  return formatMoney(salary);
+}
+
+QString EmployeeFormSideSheet::formatDate(const QDateTime& at) { return formatDateTime(at, u"dd/MM/yyyy"); }
 
 QString EmployeeFormSideSheet::deleteRefusalText(const QString& error) {
   if (error.contains(QStringLiteral("787")) || error.contains(QStringLiteral("FOREIGN KEY")))
@@ -151,16 +161,12 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
   f->addWidget(sheetHeading(QStringLiteral("Información Laboral"), form));
   position_ = sheetField(f, QStringLiteral("Cargo (Puesto)"),
                          editing ? employee_->position.value_or(QString()) : QString(), form);
-  // Written as every other amount ("300,000.00"), grouped as typed.
-  const QString salaryText = editing ? formatMoney(employee_->baseSalary) : QStringLiteral("0");
+  // Whole colones, shown as the program prints amounts ("350,000"); what is
+  // typed is read when saved, and regrouped once the typing leaves the field.
+  const QString salaryText = editing ? salaryShown(employee_->baseSalary) : QStringLiteral("0");
   salary_ = sheetField(f, QStringLiteral("Salario Base (₡)"), salaryText, form);
-  salary_->setProperty("lastGood", salaryText);
-  connect(salary_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    const std::optional<QString> grouped = payroll::groupAmount(text);
-    const QString next = grouped ? *grouped : salary_->property("lastGood").toString();
-    salary_->setText(next);
-    salary_->setProperty("lastGood", next);
-  });
+  connect(salary_, &QLineEdit::editingFinished, this,
+          [this] { salary_->setText(payroll::regroupedAmount(salary_->text())); });
   salaryError_ = sheetError(f, form);
   auto* dates = new QHBoxLayout;
   auto* entryColumn = new QVBoxLayout;
@@ -209,6 +215,7 @@ EmployeeFormSideSheet::EmployeeFormSideSheet(Ref ref, std::optional<Employee> em
   footer->addWidget(cancel);
   footer->addWidget(save, 1);
   col->addLayout(footer);
+  startTypingIn(this, name_);
 }
 
 QString EmployeeFormSideSheet::entryDateText() const { return entry_->text(); }
@@ -243,8 +250,9 @@ bool EmployeeFormSideSheet::validate() {
   const bool nameOk = !name_->text().isEmpty();
   nameError_->setText(nameOk ? QString() : QStringLiteral("Requerido"));
   nameError_->setVisible(!nameOk);
-  const bool salaryOk = payroll::amountValue(salary_->text()).has_value();
-  salaryError_->setText(salaryOk ? QString() : QStringLiteral("Requerido"));
+  const std::optional<QString> salaryError = payroll::salaryError(salary_->text());
+  const bool salaryOk = !salaryError;
+  salaryError_->setText(salaryError.value_or(QString()));
   salaryError_->setVisible(!salaryOk);
   return nameOk && salaryOk;
 }
@@ -260,7 +268,7 @@ QCoro::Task<void> EmployeeFormSideSheet::saveEmployee() {
   c.phone = optionalText(phone_->text());
   c.email = optionalText(email_->text());
   c.position = optionalText(position_->text());
-  c.baseSalary = payroll::amountValue(salary_->text()).value_or(0);
+  c.baseSalary = double(readPayrollAmount(salary_->text()).value_or(0));
   c.entryDate = entryDate_;
   c.exitDate = exitDate_ ? Value<QDateTime>(*exitDate_) : Value<QDateTime>::null();
   const bool editing = employee_.has_value();

@@ -49,6 +49,8 @@ public:
   QCoro::Task<void> deleteConfirmed();
   QString blockedMessage() const { return blocked_; }
 
+  // "350,000" for a salary of whole colones.
+  static QString salaryShown(double salary);
   // "05/03/2024"
   static QString formatDate(const QDateTime& at);
   // The message of a refused deletion.

@@ -98,7 +98,7 @@ private:
       ref.read(billingPreviewProvider).adoptPrinter(held->autoPrint, held->paperSize, held->printerName);
   }
   static QCoro::Task<void> billingTest(QString type, PrintContext context, QString printer) {
-    LocalLogService::log(QStringLiteral("🚀 Iniciando BillingPolicy::billingTest con tipo: ") + type);
+    LocalLogService::log(QStringLiteral("🚀 Iniciando _testPrint con tipo: ") + type);
     if (type == kPrinterSunmi) {
       std::optional<QString> failure;
       try {
@@ -117,7 +117,7 @@ private:
       } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
       }
-      if (failure) LocalLogService::log(QStringLiteral("❌ Error en BillingPolicy::billingTest Sunmi: ") + *failure);
+      if (failure) LocalLogService::log(QStringLiteral("❌ Error en _testPrint Sunmi: ") + *failure);
       co_return;
     }
     std::optional<QString> failure;

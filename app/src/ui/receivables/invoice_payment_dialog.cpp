@@ -11,6 +11,7 @@
 #include "state/shell/format_currency.h"
 #include "state/printing/print_output_provider.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/key_focus.h"
 #include "ui/widgets/keyboard_floating_field.h"
 
 #include <QComboBox>
@@ -148,6 +149,7 @@ InvoicePaymentDialog::InvoicePaymentDialog(Ref ref, InvoiceModel invoice, QStrin
   closures_ = ref_.listen<FiscalClosureNotifier>(fiscalClosureProvider, [this](FiscalClosureNotifier&) { refresh(); });
   methods_ = ref_.listen<PaymentMethodNotifier>(paymentMethodProvider, [this](PaymentMethodNotifier&) { refresh(); });
   refresh();
+  startTypingIn(this, amount_);
 }
 
 bool InvoicePaymentDialog::registerOpen() const {

@@ -205,11 +205,21 @@ void SetupWizardDialog::showPage(int page) {
   QWidget* old = scroll_->takeWidget();
   scroll_->setWidget(step);
   step->setAutoFillBackground(false);
+  step->installEventFilter(this);
   step_ = step;
   updateGeometry();
   if (old) old->deleteLater();
   // The keyboard goes on in the new page's first field.
   if (isVisible()) focusFirstField();
+}
+
+bool SetupWizardDialog::eventFilter(QObject* watched, QEvent* event) {
+  // A page that grows (an error shown above its form) stays inside the scroll
+  // area, which keeps the news to itself: ask the popup for this dialog's new
+  // height, which it gives while the window has room, instead of scrolling the
+  // page's first fields out of sight.
+  if (watched == step_ && event->type() == QEvent::LayoutRequest && layout()) layout()->invalidate();
+  return QWidget::eventFilter(watched, event);
 }
 
 void SetupWizardDialog::focusFirstField() {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QLocale datePickerLocale() { return QLocale(QLocale::Spanish, QLocale::CostaRica); }
+
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QFrame(parent) {
   const AppTheme& t = AppTheme::current();
   setObjectName(QStringLiteral("datePicker"));
@@ -20,6 +22,10 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
   calendar_ = new QCalendarWidget(this);
   calendar_->setObjectName(QStringLiteral("calendar"));
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  // Its own locale, not the one it would inherit: a widget takes its parent's
+  // locale when it joins it, and the host's window was made before the
+  // program set the Spanish default, so an inherited locale is English.
+  calendar_->setLocale(datePickerLocale());
   calendar_->setMinimumDate(first);
   calendar_->setMaximumDate(last);
   calendar_->setSelectedDate(initial);

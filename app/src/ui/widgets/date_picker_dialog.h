@@ -1,5 +1,5 @@
 #pragma once
-// The app's date picker: a calendar bounded to [first, last] on `initial`,
+// The app's one date picker (every date the user picks is picked here): a calendar bounded to [first, last] on `initial`,
 // in the app's colours; "Aceptar" or a double click picks the date,
 // "Cancelar", the veil or Escape leave it unpicked.
 //
@@ -9,10 +9,14 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QFrame>
+#include <QLocale>
 #include <optional>
 
 class QCalendarWidget;
 class QPushButton;
+
+// Spanish month and day names whatever locale the window around it has.
+QLocale datePickerLocale();
 
 class DatePickerDialog : public QFrame {
   Q_OBJECT

@@ -15,3 +15,11 @@ QWidget* keyReceiverIn(const QWidget* w);
 bool holdsKeyFocus(const QWidget* w);
 // True when that widget is `w` or inside it.
 bool keyFocusWithin(const QWidget* w);
+
+// A form whose first job is typing starts with `field` focused: when `form`
+// is first shown (a popup gives the first button of its chain the focus as it
+// opens, the close button of a form's header), `field` takes it on the next
+// turn, unless the user already moved it inside the form.
+//
+//   startTypingIn(this, amount_);   // in the form's constructor
+void startTypingIn(QWidget* form, QWidget* field);

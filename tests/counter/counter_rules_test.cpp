@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using testing_support::runTask;
 
 namespace {
@@ -82,6 +84,23 @@ TEST_F(KeyBufferTest, KeepsAmountCharactersAndArrowsAndPassesTheRestOn) {
   EXPECT_EQ(moves, 2);
   EXPECT_EQ(typed, QStringLiteral("12.5"));
   EXPECT_FALSE(buffer.isActive());
+}
+
+// A comma stays only where it separates thousands, as the amounts are printed.
+TEST_F(KeyBufferTest, ACommaThatStartsNoThousandsGroupComesOutAsThePoint) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12,5", "12.5"},       {"3,50", "3.50"},     {"1,000", "1,000"}, {"10,000", "10,000"}, {"1,000.50", "1,000.50"},
+      {"1,000,5", "1,000.5"}, {"1,0005", "1.0005"}, {"5,", "5."},       {",5", ".5"},         {"12.5", "12.5"},
+  };
+  for (const auto& [typed, taken] : cases) {
+    buffer.start();
+    for (const char c : std::string(typed)) {
+      const QString text(QChar::fromLatin1(c));
+      const int key = c == ',' ? int(Qt::Key_Comma) : c == '.' ? int(Qt::Key_Period) : Qt::Key_0 + (c - '0');
+      ASSERT_TRUE(buffer.handle(counterKey(key, text))) << typed;
+    }
+    EXPECT_EQ(buffer.take().second, QString::fromLatin1(taken)) << typed;
+  }
 }
 
 TEST_F(KeyBufferTest, DropsWhatIsNotTakenAfterThreeSecondsAndRestartsClean) {

@@ -4,13 +4,16 @@
 #include "ui/shell/app_router.h"
 #include "base/time/virtual_time_source.h"
 #include "domain/customers/customer_model.h"
+#include "domain/settings/billing_settings_model.h"
 #include "data/sale/payment_method_repository.h"
 #include "store/catalog/products_table.h"
+#include "store/sale/customers_table.h"
 #include "state/catalog/products_provider.h"
 #include "state/sale/cart_provider.h"
 #include "state/sale/sale_key_buffer.h"
 #include "state/sale/ventas_rules.h"
 #include "state/settings/billing_settings_provider.h"
+#include "ui/sale/payment_dialog.h"
 #include "ui/sale/quantity_dialog.h"
 #include "ui/sale/ventas_screen.h"
 #include "ui/sale/ventas_widgets.h"
@@ -533,256 +536,285 @@ TEST_F(CounterScreenTest, AClickOnTheCustomersNameOpensThePicker) {
 
 namespace {
 
-struct HandOverCase {
-  const char* name;
-  QList<int> keys;  // Qt::Key_Down / Key_Up, or 0 for the next character of `chars`
-  const char* chars;
-  const char* field;     // the amount field once the dialog has the keys
-  int method;            // 0-based among the visible methods
-  double received = -1;  // stored by Enter; -1: a part payment of what the field shows
-  double change = 0;
-  QList<int> gaps = {0, 5, 10, 20, 30};  // ms after F2 of the first key; -1: in F2's own turn
+// One sale rung up with the keyboard: the choice, the field, its status line
+// and the parts the dialog held just before Enter, then what the database
+// holds for the sale ("method amount received change" per payment and, on
+// credit, "balance x"); nothing when no sale was stored.
+struct SaleOutcome {
+  QString method;
+  QString field;
+  QString status;
+  QStringList held;
+  QStringList stored;
+  bool operator==(const SaleOutcome&) const = default;
 };
 
-}  // namespace
-
-// Keys right after F2 at a cashier's speed, 10 ms apart: each one is queued on
-// the event loop at its virtual moment, behind whatever the dialog queued
-// before it (0 ms: in the turn that makes the first choice), or, for a burst
-// already waiting when F2 is handled, in F2's own turn. Whatever the timing,
-// the field shows what was typed and the payment stored is what it shows.
-TEST_F(CounterScreenTest, KeysRightAfterF2EndInTheAmountFieldAndTheStoredPayment) {
-  breadMilkAndThreeMethods();
-  VentasClockGuard clock;
-  mount();
-  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
-  const QList<domain::Product> products = ref().read(productsProvider).state();
-
-  const HandOverCase cases[] = {
-      {"digits", {0, 0, 0, 0, 0}, "10000", "10000", 0, 10000, 6400},
-      {"point", {0, 0, 0, 0, 0, 0}, "4000.5", "4000.5", 0, 4000.5, 400.5},
-      {"arrow then digits", {Qt::Key_Down, 0, 0, 0, 0}, "3600", "3600", 1, 3600, 0},
-      {"arrows, digits and a comma before the dialog",
-       {Qt::Key_Down, Qt::Key_Down, 0, 0, 0, 0},
-       "12,5",
-       "12.5",
-       2,
-       -1,
-       0,
-       {-1}},
-      {"a burst of digits before the dialog", {0, 0, 0, 0, 0}, "10000", "10000", 0, 10000, 6400, {-1}},
-  };
-  auto sendToFocus = [this](int key, const QString& text) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(focused(), &down);
-  };
-  auto queueToFocus = [sendToFocus](int key, const QString& text) {
-    QMetaObject::invokeMethod(
-        qApp, [=] { sendToFocus(key, text); }, Qt::QueuedConnection);
-  };
-  // One virtual millisecond: due timers fire, then what is queued runs.
-  auto tick = [&](int ms) {
-    for (int i = 0; i < ms; ++i) {
-      clock.time.advance(1);
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-  };
-  for (const HandOverCase& c : cases) {
-    for (int gap : c.gaps) {
-      const QString label = QStringLiteral("%1 after %2 ms").arg(QString::fromUtf8(c.name)).arg(gap);
-      ref().read(cartProvider).clearCart();
-      ref().read(cartProvider).addProductMultiple(products[0], 2);
-      ref().read(cartProvider).addProduct(products[1]);
-      ASSERT_TRUE(waitUntil([&] { return field()->hasFocus(); })) << label.toStdString();
-      press(field(), Qt::Key_F2);
-      const QString chars = QString::fromUtf8(c.chars);
-      int next = 0;
-      for (int i = 0; i < c.keys.size(); ++i) {
-        const QString text = c.keys[i] ? QString() : QString(chars[next++]);
-        const int key = c.keys[i]                     ? c.keys[i]
-                        : text == QStringLiteral(",") ? int(Qt::Key_Comma)
-                        : text == QStringLiteral(".") ? int(Qt::Key_Period)
-                                                      : Qt::Key_0 + text.toInt();
-        const int at = gap + 10 * i;
-        if (gap < 0)
-          sendToFocus(key, text);
-        else if (at == 0)
-          queueToFocus(key, text);
-        else
-          clock.time.singleShot(at, nullptr, [=] { queueToFocus(key, text); });
-      }
-      tick(std::max(gap, 0) + 10 * int(c.keys.size()) + 1);
-      PaymentDialogContainer* payment = nullptr;
-      ASSERT_TRUE(waitUntil([&] {
-        payment = popup<PaymentDialogContainer>();
-        return payment && payment->content() && !payment->content()->handingOver();
-      })) << label.toStdString();
-      testing_support::drainEvents();
-      QLineEdit* amount = payment->content()->amountField();
-      EXPECT_EQ(amount->text(), QString::fromUtf8(c.field)) << label.toStdString();
-      const QList<PaymentMethodModel> visible = payment->session()->visibleMethods();
-      EXPECT_EQ(payment->session()->selectedMethodId(), visible[c.method].id) << label.toStdString();
-      clock.time.advance(PaymentDialogContent::kReadyMs);
-      const qint64 invoices = count(QStringLiteral("invoices"));
-      sendToFocus(Qt::Key_Return, QString());
-      if (c.received < 0) {
-        // A part payment of what the field shows; the dialog stays.
-        ASSERT_EQ(payment->session()->payments().size(), 1) << label.toStdString();
-        EXPECT_DOUBLE_EQ(payment->session()->payments().first().amount, amount->text().toDouble())
-            << label.toStdString();
-        sendToFocus(Qt::Key_Escape, QString());
-        ASSERT_TRUE(waitUntil([&] {
-          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-          return popup<PaymentDialogContainer>() == nullptr;
-        })) << label.toStdString();
-        EXPECT_EQ(count(QStringLiteral("invoices")), invoices);
-        continue;
-      }
-      ASSERT_TRUE(payment->session()->isProcessing()) << label.toStdString();
-      for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs})
-        clock.time.advance(stage);
-      ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("invoices")) == invoices + 1; })) << label.toStdString();
-      EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT received_amount FROM payments ORDER BY id DESC LIMIT 1")),
-                       c.received)
-          << label.toStdString();
-      EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT change_given FROM payments ORDER BY id DESC LIMIT 1")), c.change)
-          << label.toStdString();
-      EXPECT_EQ(qint64(real(QStringLiteral("SELECT method_id FROM payments ORDER BY id DESC LIMIT 1"))),
-                visible[c.method].id)
-          << label.toStdString();
-      // The sale completes and the search field takes the focus back.
-      ASSERT_TRUE(waitUntil([&] {
-        if (clock.time.pendingTimers() > 0) clock.time.advanceToNext();
-        return ref().read(cartProvider).state().isEmpty() && popup<PaymentDialogContainer>() == nullptr &&
-               logText().count(QStringLiteral("Callback 'onSaleComplete'")) == int(count(QStringLiteral("invoices")));
-      })) << label.toStdString();
-    }
-  }
-  root.reset();
+void PrintTo(const SaleOutcome& o, std::ostream* os) {
+  *os << "{" << o.method.toStdString() << " | " << o.field.toStdString() << " | " << o.status.toStdString() << " | "
+      << o.held.join(u';').toStdString() << " | " << o.stored.join(u';').toStdString() << "}";
 }
 
-// Keys right after F2 sent to the window after the start-up's calls, as the
-// platform sends them, in a burst 0 to 60 ms after F2: they end as the same
-// keys typed 200 ms apart once the dialog is up, the amount field's comma as
-// its point, each arrow after what was typed before it. The same field, the
-// same method and the same stored payments.
-TEST_F(CounterScreenTest, KeysInABurstAfterF2EndAsTheSameKeysTypedSlowly) {
-  breadMilkAndThreeMethods();
-  VentasClockGuard clock;
-  mount();
-  testing_support::replayStartupWindowCalls(root.get());
-  ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
-  const QList<domain::Product> products = ref().read(productsProvider).state();
-  QWidget* window = root.get();
+// A ₡5 chewing gum and a ₡2,950 cake; cash with change, card and SINPE
+// without; credit sales on, with Ana, a registered customer, for credit sales.
+// The keys go to the shown window after the start-up's window calls.
+class CounterKeysTest : public CounterScreenTest {
+protected:
+  static constexpr qint64 kAna = 7;
 
-  struct Outcome {
-    QString field;
-    std::optional<qint64> method;
-    QStringList stored;  // method, amount, received, change of each stored payment
-    bool operator==(const Outcome&) const = default;
-  };
-  const auto key = [window](QChar c) {
+  void SetUp() override {
+    product(1, QStringLiteral("Chicle"), 5, 1000);
+    product(2, QStringLiteral("Queque"), 2950, 1000);
+    run([](AppDatabase& d) {
+      d.customStatement(QStringLiteral("DELETE FROM payment_methods"));
+      for (const PaymentMethodModel& m : {PaymentMethodModel{0, QStringLiteral("Efectivo"), true, true},
+                                          PaymentMethodModel{0, QStringLiteral("Tarjeta"), true, false},
+                                          PaymentMethodModel{0, QStringLiteral("SINPE"), true, false}})
+        d.member<PaymentMethodRepository>().addPaymentMethod(m);
+      return 0;
+    });
+    run([c = ana](AppDatabase& d) { return d.insert(c.toCompanion()); });
+    openRegister();
+    mount();
+    testing_support::replayStartupWindowCalls(root.get());
+    ASSERT_TRUE(waitUntil([&] { return ref().read(billingSettingsProvider).record() != nullptr; }));
+    BillingSettingsModel on = *ref().read(billingSettingsProvider).record();
+    on.enableCreditSales = true;
+    runTask(ref().read(billingSettingsProvider).saveSettings(on));
+    window = root.get();
+  }
+  void TearDown() override { root.reset(); }
+
+  // The keys of a text: 'v' is arrow down, the rest typed as characters.
+  void key(QChar c) {
     if (c == u'v')
       testing_support::typeInto(window, Qt::Key_Down);
     else
       QTest::keyClick(window->windowHandle(), c.toLatin1());
-  };
-  const auto dialogUp = [this] {
-    auto* payment = popup<PaymentDialogContainer>();
-    return payment && payment->content() && !payment->content()->handingOver();
-  };
-  // One sale: F2, the keys (a burst `gap` ms after F2, or -1: slowly), then
-  // Enter until the sale is stored.
-  const auto sell = [&](const QString& keys, int gap) -> Outcome {
-    const std::string label = keys.toStdString() + " after " + std::to_string(gap) + " ms";
+  }
+  void enter() {
+    testing_support::typeInto(window, Qt::Key_Return);
+    testing_support::drainEvents();
+  }
+  PaymentDialogContainer* dialog() const { return popup<PaymentDialogContainer>(); }
+  bool dialogUp() const {
+    PaymentDialogContainer* d = dialog();
+    return d && d->content() && !d->content()->handingOver();
+  }
+
+  // F2 on a cart of one `productId` (on Ana's account when `credit`), then
+  // `keys` sent `firstMs` after F2 and `apartMs` apart on the clock, the
+  // window's events handled between them; then Enter. A part Enter adds is
+  // completed on the next method when `completeParts`, else the dialog is
+  // cancelled; a text that reads no amount leaves the dialog open to Esc.
+  SaleOutcome sell(qint64 productId, bool credit, const QString& keys, int firstMs, int apartMs,
+                   bool completeParts = true) {
+    const std::string label = keys.toStdString() + " from " + std::to_string(firstMs) + " ms, " +
+                              std::to_string(apartMs) + " ms apart" + (credit ? " on credit" : "");
+    SCOPED_TRACE(label);
     ref().read(cartProvider).clearCart();
-    ref().read(cartProvider).addProductMultiple(products[0], 2);
-    ref().read(cartProvider).addProduct(products[1]);
+    for (const domain::Product& p : ref().read(productsProvider).state())
+      if (p.id == productId) ref().read(cartProvider).addProduct(p);
+    if (credit) ref().read(selectedCustomerProvider).set(ana);
     EXPECT_TRUE(waitUntil([&] {
       if (clock.time.pendingTimers() > 0) clock.time.advanceToNext();
-      return holdsKeyFocus(field());
-    })) << label;
-    testing_support::typeInto(window, Qt::Key_F2);
-    if (gap < 0) {
-      EXPECT_TRUE(waitUntil(dialogUp)) << label;
-      testing_support::drainEvents();
-      for (const QChar c : keys) {
-        clock.time.advance(200);
-        testing_support::drainEvents();
-        key(c);
-      }
-    } else {
-      for (int i = 0; i < keys.size(); ++i) {
-        const QChar c = keys[i];
-        const auto queued = [key, c] {
-          QMetaObject::invokeMethod(
-              qApp, [key, c] { key(c); }, Qt::QueuedConnection);
-        };
-        if (gap + i == 0)
-          queued();
-        else
-          clock.time.singleShot(gap + i, nullptr, queued);
-      }
-      for (int ms = 0; ms <= gap + int(keys.size()); ++ms) {
-        clock.time.advance(1);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-      }
-      EXPECT_TRUE(waitUntil(dialogUp)) << label;
-    }
-    testing_support::drainEvents();
-    PaymentDialogContainer* payment = popup<PaymentDialogContainer>();
-    if (!payment) return {};
-    Outcome out{payment->content()->amountField()->text(), payment->session()->selectedMethodId(), {}};
-    clock.time.advance(PaymentDialogContent::kReadyMs);
+      return holdsKeyFocus(field()) && !dialog();
+    }));
     const qint64 invoices = count(QStringLiteral("invoices"));
-    // A part payment keeps the dialog open: the rest goes to the next method.
-    for (int i = 0; i < 3 && !payment->session()->isProcessing(); ++i) {
-      testing_support::typeInto(window, Qt::Key_Return);
+    testing_support::typeInto(window, Qt::Key_F2);
+    int now = 0;
+    for (int i = 0; i < keys.size(); ++i) {
+      const int at = firstMs + i * apartMs;
+      clock.time.advance(at - now);
+      now = at;
       testing_support::drainEvents();
-      if (payment->session()->isProcessing()) break;
-      testing_support::typeInto(window, Qt::Key_Down);
-      testing_support::drainEvents();
+      key(keys[i]);
     }
-    EXPECT_TRUE(payment->session()->isProcessing()) << label << " " << payment->session()->payments().size();
+    clock.time.advance(PaymentDialogContent::kReadyMs);
+    EXPECT_TRUE(waitUntil([&] { return dialogUp(); }));
+    testing_support::drainEvents();
+    PaymentDialogContainer* payment = dialog();
+    if (!payment) return {};
+    PaymentSession* session = payment->session();
+    const PaymentInput* input =
+        session->isCreditSelected() ? payment->content()->creditPanel()->input() : payment->content()->input();
+    SaleOutcome out{session->selectedMethodName(), input->field()->text(), input->status()->text(), {}, {}};
+    for (const PaymentEntry& e : session->payments())
+      out.held << QStringLiteral("%1 %2").arg(e.methodName).arg(e.amount, 0, 'f', 2);
+    const qsizetype parts = session->payments().size();
+    enter();
+    if (!session->isProcessing() && session->payments().size() > parts && completeParts) {
+      key(u'v');
+      testing_support::drainEvents();
+      enter();
+    }
+    if (!session->isProcessing()) {
+      testing_support::typeInto(window, Qt::Key_Escape);
+      EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !dialog();
+      }));
+      EXPECT_EQ(count(QStringLiteral("invoices")), invoices);
+      return out;
+    }
     for (int stage : {PaymentSession::kProcessingMs, PaymentSession::kSuccessMs, PaymentSession::kFadeMs})
       clock.time.advance(stage);
     EXPECT_TRUE(waitUntil([&] {
       if (clock.time.pendingTimers() > 0) clock.time.advanceToNext();
       return count(QStringLiteral("invoices")) == invoices + 1 && ref().read(cartProvider).state().isEmpty() &&
-             popup<PaymentDialogContainer>() == nullptr &&
+             !dialog() &&
              logText().count(QStringLiteral("Callback 'onSaleComplete'")) == int(count(QStringLiteral("invoices")));
-    })) << label;
+    }));
     out.stored = run([](AppDatabase& d) {
       QStringList rows;
       for (const QueryRow& r :
-           d.customSelect(QStringLiteral("SELECT method_id, amount, received_amount, change_given FROM payments "
-                                         "WHERE invoice_id = (SELECT MAX(id) FROM invoices) ORDER BY id")))
+           d.customSelect(QStringLiteral("SELECT m.name, p.amount, p.received_amount, p.change_given FROM payments p "
+                                         "JOIN payment_methods m ON m.id = p.method_id "
+                                         "WHERE p.invoice_id = (SELECT MAX(id) FROM invoices) ORDER BY p.id")))
         rows << QStringLiteral("%1 %2 %3 %4")
-                    .arg(r.at(0).toInteger())
+                    .arg(r.at(0).toText())
                     .arg(r.at(1).toReal(), 0, 'f', 2)
                     .arg(r.at(2).toReal(), 0, 'f', 2)
                     .arg(r.at(3).toReal(), 0, 'f', 2);
+      for (const QueryRow& r : d.customSelect(
+               QStringLiteral("SELECT balance FROM invoices WHERE id = (SELECT MAX(id) FROM invoices) AND is_credit")))
+        rows << QStringLiteral("balance %1").arg(r.at(0).toReal(), 0, 'f', 2);
       return rows;
     });
     return out;
-  };
-
-  for (const char* typed : {"12,5", "12,5v", "10000", "3,50vv"}) {
-    const QString keys = QString::fromLatin1(typed);
-    const Outcome slowly = sell(keys, -1);
-    ASSERT_FALSE(slowly.stored.isEmpty()) << typed;
-    for (int gap : {0, 5, 10, 20, 30, 60})
-      EXPECT_EQ(sell(keys, gap), slowly) << typed << " after " << gap << " ms: " << slowly.field.toStdString() << " / "
-                                         << slowly.stored.join(u';').toStdString();
   }
-  // The comma is the amount's point, and an arrow keeps the part typed before it.
-  const Outcome comma = sell(QStringLiteral("12,5"), -1);
-  EXPECT_EQ(comma.field, QStringLiteral("12.5"));
-  const Outcome part = sell(QStringLiteral("12,5v"), -1);
-  EXPECT_EQ(part.field, QStringLiteral("3587.50"));
-  ASSERT_EQ(part.stored.size(), 2);
-  EXPECT_TRUE(part.stored[0].endsWith(QStringLiteral(" 12.50 12.50 0.00"))) << part.stored[0].toStdString();
-  root.reset();
+
+  VentasClockGuard clock;
+  QWidget* window = nullptr;
+  const CustomerModel ana{kAna,
+                          QStringLiteral("Ana Solís"),
+                          {},
+                          {},
+                          {},
+                          {},
+                          QStringLiteral("Cédula Fisica"),
+                          QDateTime(QDate(2024, 1, 1), QTime(8, 0))};
+};
+
+}  // namespace
+
+// Amounts typed in the dialog (the cash amount, the down payment of a credit
+// sale) read as the program prints them: a comma before a group of three
+// digits separates thousands, a point starts at most two decimals; any other
+// text reads no amount, says "Ingrese un monto" and Enter stores nothing.
+TEST_F(CounterKeysTest, TypedAmountsReadAsPrintedAndEnterStoresWhatWasMeant) {
+  const QString none = QStringLiteral("Ingrese un monto");
+  struct Case {
+    const char* typed;
+    qint64 product;  // 1: ₡5, 2: ₡2,950
+    bool credit;     // typed as the down payment, after three arrows to "Venta a Crédito"
+    const char* status;
+    QStringList stored;  // empty: Enter stores nothing
+  };
+  const QStringList nothing;
+  const Case cases[] = {
+      {"1,000", 1, false, "CAMBIO: ₡995.00", {"Efectivo 5.00 1000.00 995.00"}},
+      {"10,000", 1, false, "CAMBIO: ₡9,995.00", {"Efectivo 5.00 10000.00 9995.00"}},
+      {"1,000.50", 1, false, "CAMBIO: ₡995.50", {"Efectivo 5.00 1000.50 995.50"}},
+      {"12,5", 1, false, nullptr, nothing},
+      {"1.000", 1, false, nullptr, nothing},
+      {"3,50", 1, false, nullptr, nothing},
+      {"10000", 1, false, "CAMBIO: ₡9,995.00", {"Efectivo 5.00 10000.00 9995.00"}},
+      {"12.5", 1, false, "CAMBIO: ₡7.50", {"Efectivo 5.00 12.50 7.50"}},
+      {"abc", 1, false, nullptr, nothing},
+      // On ₡2,950 a smaller amount is a part: the card pays the rest.
+      {"1,000", 2, false, "FALTA: ₡1,950.00", {"Efectivo 1000.00 1000.00 0.00", "Tarjeta 1950.00 1950.00 0.00"}},
+      {"10,000", 2, false, "CAMBIO: ₡7,050.00", {"Efectivo 2950.00 10000.00 7050.00"}},
+      {"1,000.50", 2, false, "FALTA: ₡1,949.50", {"Efectivo 1000.50 1000.50 0.00", "Tarjeta 1949.50 1949.50 0.00"}},
+      {"12,5", 2, false, nullptr, nothing},
+      {"1.000", 2, false, nullptr, nothing},
+      {"3,50", 2, false, nullptr, nothing},
+      {"10000", 2, false, "CAMBIO: ₡7,050.00", {"Efectivo 2950.00 10000.00 7050.00"}},
+      {"12.5", 2, false, "FALTA: ₡2,937.50", {"Efectivo 12.50 12.50 0.00", "Tarjeta 2937.50 2937.50 0.00"}},
+      {"abc", 2, false, nullptr, nothing},
+      // The down payment: an unreadable one is refused, never taken as none; one
+      // that covers the sale leaves no debt.
+      {"1,000", 2, true, "FALTA: ₡1,950.00", {"Efectivo 1000.00 1000.00 0.00", "balance 1950.00"}},
+      {"10,000", 2, true, "CAMBIO: ₡7,050.00", {"Efectivo 2950.00 10000.00 7050.00"}},
+      {"1,000.50", 2, true, "FALTA: ₡1,949.50", {"Efectivo 1000.50 1000.50 0.00", "balance 1949.50"}},
+      {"12,5", 2, true, nullptr, nothing},
+      {"1.000", 2, true, nullptr, nothing},
+      {"3,50", 2, true, nullptr, nothing},
+      {"10000", 2, true, "CAMBIO: ₡7,050.00", {"Efectivo 2950.00 10000.00 7050.00"}},
+      {"12.5", 2, true, "FALTA: ₡2,937.50", {"Efectivo 12.50 12.50 0.00", "balance 2937.50"}},
+      {"abc", 2, true, nullptr, nothing},
+  };
+  for (const Case& c : cases) {
+    const QString typed = QString::fromUtf8(c.typed);
+    SCOPED_TRACE(typed.toStdString() + (c.product == 1 ? " on 5" : " on 2950") + (c.credit ? " on credit" : ""));
+    // Typed once the dialog is up, 300 ms apart: the dialog's own keys.
+    const SaleOutcome o = sell(c.product, c.credit, (c.credit ? QStringLiteral("vvv") : QString()) + typed, 300, 300);
+    EXPECT_EQ(o.method, c.credit ? PaymentSession::kCreditChoiceName : QStringLiteral("Efectivo"));
+    EXPECT_EQ(o.field, typed);
+    EXPECT_EQ(o.status, c.status ? QString::fromUtf8(c.status) : none);
+    EXPECT_TRUE(o.held.isEmpty());
+    EXPECT_EQ(o.stored, c.stored);
+  }
+}
+
+// Keys typed right after F2, before the dialog can take them, are kept by the
+// counter and taken over whole: the arrows move the choice first, then the
+// text goes into the field of the method reached, a comma that starts no
+// thousands group being the point; nothing is stored on the way. The same
+// keys 300 ms apart are the dialog's own, each one acting in the field.
+TEST_F(CounterKeysTest, KeysRightAfterF2MoveFirstThenFillTheFieldOfTheMethodReached) {
+  struct Case {
+    const char* keys;
+    bool credit;
+    SaleOutcome fast;  // 0, 5, 30 or 60 ms after F2, 5 ms apart
+    SaleOutcome slow;  // 300 ms apart
+  };
+  const QString card = QStringLiteral("Tarjeta");
+  const QString sinpe = QStringLiteral("SINPE");
+  const QString credit = PaymentSession::kCreditChoiceName;
+  const Case cases[] = {
+      // Two below the default, 12.5 in its field, nothing stored; Enter then
+      // adds it as a part (the dialog is cancelled). Typed slowly, "12,5"
+      // reads no amount, so the arrows store nothing either.
+      {"12,5vv",
+       false,
+       {sinpe, QStringLiteral("12.5"), QStringLiteral("FALTA: ₡2,937.50"), {}, {}},
+       {sinpe, QStringLiteral("2950.00"), QStringLiteral("CAMBIO: ₡0.00"), {}, {"SINPE 2950.00 2950.00 0.00"}}},
+      // Three below is the credit choice: 1,000 is the down payment.
+      {"1,000vvv",
+       true,
+       {credit,
+        QStringLiteral("1,000"),
+        QStringLiteral("FALTA: ₡1,950.00"),
+        {},
+        {"Efectivo 1000.00 1000.00 0.00", "balance 1950.00"}},
+       {credit,
+        QStringLiteral("0.00"),
+        QStringLiteral("Ingrese un monto"),
+        {"Efectivo 1000.00"},
+        {"Efectivo 1000.00 1000.00 0.00", "balance 1950.00"}}},
+      {"10000",
+       false,
+       {QStringLiteral("Efectivo"),
+        QStringLiteral("10000"),
+        QStringLiteral("CAMBIO: ₡7,050.00"),
+        {},
+        {"Efectivo 2950.00 10000.00 7050.00"}},
+       {QStringLiteral("Efectivo"),
+        QStringLiteral("10000"),
+        QStringLiteral("CAMBIO: ₡7,050.00"),
+        {},
+        {"Efectivo 2950.00 10000.00 7050.00"}}},
+      {"v2950",
+       false,
+       {card, QStringLiteral("2950"), QStringLiteral("CAMBIO: ₡0.00"), {}, {"Tarjeta 2950.00 2950.00 0.00"}},
+       {card, QStringLiteral("2950"), QStringLiteral("CAMBIO: ₡0.00"), {}, {"Tarjeta 2950.00 2950.00 0.00"}}},
+  };
+  for (const Case& c : cases) {
+    const QString keys = QString::fromUtf8(c.keys);
+    for (int first : {0, 5, 30, 60})
+      EXPECT_EQ(sell(2, c.credit, keys, first, 5, /*completeParts=*/false), c.fast) << c.keys << " from " << first;
+    EXPECT_EQ(sell(2, c.credit, keys, 300, 300, /*completeParts=*/false), c.slow) << c.keys << " slowly";
+  }
 }
 
 TEST_F(CounterScreenTest, ASaleOfOtherProductsKeepsTheFavouriteTilesAChangedFavouriteRedrawsThem) {

@@ -116,6 +116,8 @@ TEST_F(DemoSaleTest, KeysTypedBeforeTheDialogShowsAreTakenOver) {
   for (const QString& key : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral(","), QStringLiteral("5")})
     press(focused(), 0, key);
   ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->session()->selectedMethodId(); }));
+  // Taken over when the dialog becomes ready to confirm.
+  clock_.advance(PaymentDialogContent::kReadyMs);
   testing_support::drainEvents();
   EXPECT_EQ(dialog()->session()->selectedMethodName(), QStringLiteral("SINPE Móvil"));
   EXPECT_EQ(dialog()->content()->amountField()->text(), QStringLiteral("12.5"));

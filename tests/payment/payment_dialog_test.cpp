@@ -186,9 +186,12 @@ TEST_F(PaymentDialogTest, TheButtonAndTheStatusFollowTheTypedAmount) {
        true},
       {QStringLiteral("12000"), QStringLiteral("CONFIRMAR"), QStringLiteral("F2 / Enter"),
        QStringLiteral("CAMBIO: ₡2,000.00"), true},
-      // The comma is the amount's decimal point, as in the keys typed while the dialog opened.
-      {QStringLiteral("1,5"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"), QStringLiteral("FALTA: ₡9,998.50"),
-       true},
+      // Read as amounts are printed: a comma separates thousands, and one
+      // before no group of three digits reads no amount.
+      {QStringLiteral("1,500"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"),
+       QStringLiteral("FALTA: ₡8,500.00"), true},
+      {QStringLiteral("1,5"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"), QStringLiteral("Ingrese un monto"),
+       false},
       {QStringLiteral("abc"), QStringLiteral("AGREGAR PAGO"), QStringLiteral("F3"), QStringLiteral("Ingrese un monto"),
        false},
   };

@@ -142,21 +142,33 @@ TEST_F(PaymentSessionTest, FirstChoiceOfferedMethodsAndTheOpeningAmount) {
   EXPECT_EQ(none->handlePaymentAction(), PaymentSession::Outcome::none);
 }
 
-TEST_F(PaymentSessionTest, TypedTextIsReadStrictly) {
+// The field reads amounts as the program prints them; a text that reads no
+// amount confirms nothing, not even a credit sale with no down payment.
+TEST_F(PaymentSessionTest, TypedTextIsReadAsAmountsArePrinted) {
   struct Case {
     QString text;
     double paid;
+    bool unreadable;
   };
-  for (const Case& c : {Case{QStringLiteral("1,500"), 0}, Case{QStringLiteral("1e3"), 0},
-                        Case{QStringLiteral("inf"), 0}, Case{QStringLiteral("nan"), 0}, Case{QStringLiteral(""), 0},
-                        Case{QStringLiteral(" 12.5 "), 12.5}, Case{QStringLiteral("abc"), 0}}) {
+  for (const Case& c : {Case{QStringLiteral("1,500"), 1500, false}, Case{QStringLiteral("1,000.50"), 1000.5, false},
+                        Case{QStringLiteral(" 12.5 "), 12.5, false}, Case{QStringLiteral(""), 0, false},
+                        Case{QStringLiteral("12,5"), 0, true}, Case{QStringLiteral("1.000"), 0, true},
+                        Case{QStringLiteral("1e3"), 0, true}, Case{QStringLiteral("inf"), 0, true},
+                        Case{QStringLiteral("abc"), 0, true}}) {
     SCOPED_TRACE(c.text.toStdString());
-    auto s = open(10000);
+    auto s = open(10000, /*credit=*/true);
     s->setAmountText(c.text);
     EXPECT_EQ(s->currentPaidAmount(), c.paid);
+    EXPECT_EQ(s->amountUnreadable(), c.unreadable);
     if (c.paid == 0) {
       EXPECT_EQ(s->handlePaymentAction(), PaymentSession::Outcome::none);
     }
+    // Under the credit choice an unreadable down payment is refused, a blank one is none.
+    s->handleNavigation(+1);
+    s->handleNavigation(+1);
+    ASSERT_TRUE(s->isCreditSelected());
+    s->setAmountText(c.text);
+    EXPECT_EQ(s->handlePaymentAction(7) == PaymentSession::Outcome::none, c.unreadable);
   }
 }
 
@@ -202,37 +214,35 @@ TEST_F(PaymentSessionTest, NavigationStopsAtTheEndsAndKeepsATypedPart) {
   EXPECT_EQ(s->amountText(), QStringLiteral("10000.00"));
 }
 
-// Keys typed while the dialog opened act as in the field, in their order: an
-// arrow after a part keeps the part, a later character replaces the next
-// method's selected text, a method without change caps what is typed.
-TEST_F(PaymentSessionTest, BufferedKeysAreReplayedOnOpeningInTheirOrder) {
+// Keys kept while the dialog opened: the arrows move first, then the text
+// goes into the field of the method reached; nothing is stored on the way.
+TEST_F(PaymentSessionTest, KeptKeysMoveFirstThenFillTheFieldAndStoreNothing) {
   struct Case {
-    const char* keys;  // 'v' arrow down, '^' arrow up, else a character
+    int moves;
+    QString typed;
     QString method;
     QString text;
-    QList<PaymentEntry> payments;
+    double paid;
   };
   const QList<PaymentMethodModel> three{{1, QStringLiteral("Efectivo"), true, true},
                                         {2, QStringLiteral("Tarjeta"), true, false},
                                         {3, QStringLiteral("Sinpe"), true, false}};
-  const PaymentEntry cashPart{1, QStringLiteral("Efectivo"), 12.5, 12.5, 0.0};
-  for (const Case& c : {Case{"vv12.5", QStringLiteral("Sinpe"), QStringLiteral("12.5"), {}},
-                        Case{"vvvvv", QStringLiteral("Sinpe"), QStringLiteral("10000.00"), {}},
-                        Case{"^3", QStringLiteral("Efectivo"), QStringLiteral("3"), {}},
-                        Case{"12.5v", QStringLiteral("Tarjeta"), QStringLiteral("9987.50"), {cashPart}},
-                        Case{"12.5v4", QStringLiteral("Tarjeta"), QStringLiteral("4"), {cashPart}},
-                        Case{"v12000", QStringLiteral("Tarjeta"), QStringLiteral("10000.00"), {}}}) {
-    SCOPED_TRACE(c.keys);
-    auto s = open(10000, false, three);
-    QList<SaleKeyBuffer::Key> keys;
-    for (const char* k = c.keys; *k; ++k) {
-      const int move = *k == 'v' ? 1 : *k == '^' ? -1 : 0;
-      keys.append(SaleKeyBuffer::Key{move, move ? QChar() : QChar::fromLatin1(*k)});
-    }
-    s->replay(keys);
+  for (const Case& c :
+       {Case{2, QStringLiteral("12.5"), QStringLiteral("Sinpe"), QStringLiteral("12.5"), 12.5},
+        Case{5, QString(), PaymentSession::kCreditChoiceName, QStringLiteral("0.00"), 0},
+        Case{-1, QStringLiteral("3"), QStringLiteral("Efectivo"), QStringLiteral("3"), 3},
+        Case{0, QStringLiteral("1,000"), QStringLiteral("Efectivo"), QStringLiteral("1,000"), 1000},
+        Case{3, QStringLiteral("1,000"), PaymentSession::kCreditChoiceName, QStringLiteral("1,000"), 1000},
+        Case{1, QStringLiteral("12000"), QStringLiteral("Tarjeta"), QStringLiteral("10000.00"), 10000},
+        Case{1, QStringLiteral("1.000"), QStringLiteral("Tarjeta"), QStringLiteral("1.000"), 0}}) {
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.moves).arg(c.typed).toStdString());
+    auto s = open(10000, /*credit=*/true, three);
+    s->setAmountText(QStringLiteral("2500"));  // a part, had an arrow of the field's own moved on
+    s->takeOver(c.moves, c.typed);
     EXPECT_EQ(s->selectedMethodName(), c.method);
     EXPECT_EQ(s->amountText(), c.text);
-    EXPECT_EQ(s->payments(), c.payments);
+    EXPECT_EQ(s->currentPaidAmount(), c.paid);
+    EXPECT_TRUE(s->payments().isEmpty());
   }
 }
 

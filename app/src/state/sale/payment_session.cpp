@@ -1,7 +1,7 @@
 #include "state/sale/payment_session.h"
 
-#include "base/format/decimal_parser.h"
 #include "base/format/number_format.h"
+#include "base/format/printed_amount.h"
 #include "domain/sale/payment_method_kind.h"
 
 #include <algorithm>
@@ -107,30 +107,30 @@ bool PaymentSession::chooseFirst() {
   return true;
 }
 
-void PaymentSession::replay(const QList<SaleKeyBuffer::Key>& keys) {
-  bool replacing = true;  // the field's text is selected after opening and after each move
-  for (const SaleKeyBuffer::Key& key : keys) {
-    if (key.move) {
-      handleNavigation(key.move);
-      replacing = true;
-      continue;
-    }
-    const QString text = replacing ? QString(key.character) : amountText_ + key.character;
-    replacing = false;
-    setAmountTextInternal(text);
-    updateAmount(parseDecimal(text).value_or(0.0));
-  }
+void PaymentSession::takeOver(int moves, const QString& typed) {
+  for (; moves != 0; moves += moves > 0 ? -1 : 1) moveSelection(moves > 0 ? 1 : -1, /*keepPart=*/false);
+  if (typed.isEmpty()) return;
+  setAmountTextInternal(typed);
+  readAmountText();
 }
 
 void PaymentSession::setAmountTextInternal(const QString& text) {
   amountText_ = text;
+  unreadable_ = false;
   emit amountTextSet();
 }
 
 void PaymentSession::setAmountText(const QString& text) {
   if (text == amountText_) return;  // the session's own text coming back from the field
   amountText_ = text;
-  updateAmount(parseDecimal(text).value_or(0.0));
+  readAmountText();
+}
+
+void PaymentSession::readAmountText() {
+  const std::optional<double> amount =
+      amountText_.trimmed().isEmpty() ? std::optional<double>(0.0) : parsePrintedAmount(amountText_);
+  unreadable_ = !amount;
+  updateAmount(amount.value_or(0.0));
 }
 
 void PaymentSession::clearAdjustNote() {
@@ -181,11 +181,13 @@ void PaymentSession::selectMethod(qint64 id, const QString& name, bool isCredit)
   emit changed();
 }
 
-void PaymentSession::handleNavigation(int direction) {
+void PaymentSession::handleNavigation(int direction) { moveSelection(direction, true); }
+
+void PaymentSession::moveSelection(int direction, bool keepPart) {
   if (!selectedId_) return;
   // A part typed for a method is kept as its entry before moving; under the
   // credit choice nothing is stored (its rest is never a payment).
-  if (!isCreditSelected()) {
+  if (keepPart && !isCreditSelected()) {
     const std::int64_t paid = currentPaidCents();
     if (paid > 0 && paid < remainingCents()) addOrUpdatePayment(centsToDouble(paid));
   }
@@ -229,7 +231,7 @@ void PaymentSession::setPrintReceipt(bool on) {
 PaymentSession::Outcome PaymentSession::handlePaymentAction(std::optional<qint64> customerId,
                                                             std::optional<qint64> advanceMethodId,
                                                             std::optional<QString> advanceMethodName) {
-  if (processing_ || !selectedId_) return Outcome::none;
+  if (processing_ || !selectedId_ || unreadable_) return Outcome::none;
   if (isCreditSelected() != customerId.has_value()) return Outcome::none;
   const std::int64_t paid = currentPaidCents();
   const std::int64_t remaining = remainingCents();

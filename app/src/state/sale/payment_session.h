@@ -16,7 +16,6 @@
 #include "domain/sale/payment_method_model.h"
 
 #include "base/time/time_source.h"
-#include "state/sale/sale_key_buffer.h"
 
 #include <QList>
 #include <QObject>
@@ -57,15 +56,19 @@ public:
   // The first choice ("efectivo" exactly, else the first visible method);
   // false when there is nothing to choose or a choice exists already.
   bool chooseFirst();
-  // Keys typed while the dialog opened, in their order, as the amount field
-  // takes them: the first character after opening or after a move replaces
-  // the field's (selected) text, the next ones follow it, each one read as
-  // the amount; an arrow is one navigation.
-  void replay(const QList<SaleKeyBuffer::Key>& keys);
+  // The keys the counter kept while the dialog opened: the arrows move the
+  // selection first, then the typed text goes into the field of the method
+  // reached. Nothing is stored as a part payment on the way: keys typed before
+  // the dialog showed anything never pay with a method the cashier did not see.
+  void takeOver(int moves, const QString& typed);
 
-  // The amount field changed: the text read strictly ("1,500", "1e3", "inf"
-  // count as 0), then updateAmount.
+  // The amount field changed: the text read as the program prints amounts
+  // ("1,000" is one thousand; "12,5", "1.000", letters read no amount), then
+  // updateAmount. A blank field is no amount (0).
   void setAmountText(const QString& text);
+  // The field holds a text that reads no amount: nothing can be confirmed
+  // with it, not even a credit sale's down payment.
+  bool amountUnreadable() const { return unreadable_; }
   void updateAmount(double amount);
   void selectMethod(qint64 id, const QString& name, bool isCredit);
   void handleNavigation(int direction);
@@ -117,6 +120,8 @@ signals:
 
 private:
   void setAmountTextInternal(const QString& text);
+  void readAmountText();
+  void moveSelection(int direction, bool keepPart);
   void showAdjustNote();
   void clearAdjustNote();
   int indexOfEntry(qint64 methodId) const;
@@ -132,6 +137,7 @@ private:
   QString selectedName_;
   QList<PaymentEntry> payments_;
   QString amountText_;
+  bool unreadable_ = false;
   std::optional<QString> adjustNote_;
   TimerHandle noteTimer_;
   bool processing_ = false;

@@ -1,18 +1,16 @@
 #pragma once
 // The counter's one type-ahead buffer: while a dialog opens, the digits,
-// points (a comma kept as a point) and arrow presses typed meanwhile are held
-// here and taken over by the dialog once it is up. Whatever is not taken
-// within 3 seconds of start() is dropped. One per container.
+// points, commas and arrow presses typed meanwhile are held here and taken
+// over by the dialog once it is up. Whatever is not taken within 3 seconds of
+// start() is dropped. One per container.
 //
 //   SaleKeyBuffer& buffer = ref.read(saleKeyBufferProvider);
 //   buffer.start();            // just before the dialog opens
-//   auto [moves, typed] = buffer.take();
-//   QList<SaleKeyBuffer::Key> keys = buffer.takeKeys();  // in typed order
+//   auto [moves, typed] = buffer.take();   // "12,5" comes out as "12.5", "1,000" stays
 
 #include "base/state/provider.h"
 #include "base/time/time_source.h"
 
-#include <QList>
 #include <QString>
 #include <utility>
 
@@ -22,13 +20,6 @@ class SaleKeyBuffer {
 public:
   static constexpr int kLifetimeMs = 3000;
 
-  // One kept key: an arrow (move +1 down, -1 up) or an amount character.
-  struct Key {
-    int move = 0;
-    QChar character;
-    bool operator==(const Key&) const = default;
-  };
-
   SaleKeyBuffer() = default;
   ~SaleKeyBuffer() { stop(); }
   SaleKeyBuffer(const SaleKeyBuffer&) = delete;
@@ -37,18 +28,23 @@ public:
   // Restarts clean (also when active) with a fresh 3-second timer.
   void start();
   void stop();
-  // The move count and the typed text; stops the buffer.
+  // The move count (down +1, up -1 per press) and the typed text, each comma
+  // that starts no thousands group turned into a point; stops the buffer.
   std::pair<int, QString> take();
-  // The kept keys in the order they were typed; stops the buffer.
-  QList<Key> takeKeys();
   // True when the key was kept. Presses and repeats count, releases never.
   bool handle(const QKeyEvent& event);
 
   bool isActive() const { return active_; }
 
+  // A comma followed by exactly three digits (and then no digit) separates
+  // thousands and stays; any other comma is the decimal point typed with the
+  // keyboard's comma: "12,5" gives "12.5", "3,50" "3.50", "1,000" "1,000".
+  static QString commasAsTyped(const QString& typed);
+
 private:
   bool active_ = false;
-  QList<Key> keys_;
+  int moves_ = 0;
+  QString typed_;
   TimerHandle timer_;
 };
 

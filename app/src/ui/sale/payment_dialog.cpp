@@ -510,8 +510,8 @@ void PaymentCreditPanel::sync(const PaymentSession& session, bool moveCaret) {
                                  on ? argbName(tinted(t.scheme.primary, 0.10)) : t.semantic.surfaceRaised.name(),
                                  on ? QStringLiteral("700") : QStringLiteral("400")));
   }
-  actions_->setState(session.isProcessing(), session.showSuccess(), body_->isReady() && body_->creditCustomerId(),
-                     false);
+  actions_->setState(session.isProcessing(), session.showSuccess(),
+                     body_->isReady() && body_->creditCustomerId() && !session.amountUnreadable(), false);
 }
 
 void PaymentCreditPanel::fetchInitialCustomerName() {
@@ -651,9 +651,13 @@ void PaymentDialogContent::showEvent(QShowEvent* event) {
   if (readyStarted_) return;
   readyStarted_ = true;
   QPointer<PaymentDialogContent> self(this);
+  // The keys typed while the dialog could not yet confirm are the counter's
+  // buffer's: a burst typed right after F2 is taken over whole, however the
+  // first frame and the keys interleave.
   TimeSource::current().singleShot(kReadyMs, this, [self] {
     if (!self) return;
     self->ready_ = true;
+    self->takeOverKeptKeys();
     self->sync();
   });
 }
@@ -792,18 +796,21 @@ void PaymentDialogContent::safeConfirm() {
   session_->handlePaymentAction();
 }
 
-void PaymentDialogContent::finishHandOver(bool selectText) {
+void PaymentDialogContent::takeOverKeptKeys() {
+  if (!handingOver_) return;
   handingOver_ = false;
-  if (!selectText) return;
+  const auto [moves, typed] = ref_.read(saleKeyBufferProvider).take();
+  if (session_->selectedMethodId()) session_->takeOver(moves, typed);
+  // Without kept text the next key replaces what the field shows.
+  if (!typed.isEmpty()) return;
   const GeneralSettingsModel* g = ref_.read(generalSettingsProvider).record();
   if (keepsFieldsClearOfKeyboard(g)) return;
   amountField()->selectAll();
 }
 
 bool PaymentDialogContent::handleKey(QKeyEvent* event) {
-  // Until the field holds its first text selected, what is typed belongs to
-  // the counter's buffer, which the first choice then replays: a key landing
-  // in between would be appended to the pre-filled total.
+  // Until the dialog is ready, what the counter's buffer keeps is taken over
+  // then: arrows first, then the text into the field of the method reached.
   if (handingOver_ && ref_.read(saleKeyBufferProvider).handle(*event)) return true;
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (mods != Qt::NoModifier) return false;
@@ -825,16 +832,7 @@ bool PaymentDialogContent::handleKey(QKeyEvent* event) {
 
 bool PaymentDialogContent::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (handleKey(key)) return true;
-    // A comma typed in the amount is its decimal point, as it is in the keys
-    // kept while the dialog opened: the same keys give the same amount
-    // whenever they are typed.
-    auto* field = qobject_cast<QLineEdit*>(watched);
-    if (field && !field->isReadOnly() && key->text() == QLatin1String(",")) {
-      field->insert(QStringLiteral("."));
-      return true;
-    }
+    if (handleKey(static_cast<QKeyEvent*>(event))) return true;
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -959,15 +957,7 @@ void PaymentDialogContainer::scheduleFirstChoice() {
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     self->firstChoiceQueued_ = false;
-    if (self->session_->selectedMethodId()) {
-      self->content_->finishHandOver(false);
-      return;
-    }
-    if (!self->session_->chooseFirst()) return;
-    // One step, with no event in between: choice, replay, selection.
-    const QList<SaleKeyBuffer::Key> keys = self->ref_.read(saleKeyBufferProvider).takeKeys();
-    self->session_->replay(keys);
-    self->content_->finishHandOver(keys.isEmpty() || keys.last().move != 0);
+    if (!self->session_->selectedMethodId()) self->session_->chooseFirst();
   });
 }
 
@@ -975,7 +965,9 @@ void PaymentDialogContainer::requestFocus() {
   if (!content_ || floatingFieldsEnabled()) return;
   QPointer<QLineEdit> field(content_->amountField());
   field->setFocus();
-  const QString text = field->text();
+  // The text the field is about to show: a choice that changes the pane (the
+  // credit panel's "0.00") is drawn after this request.
+  const QString text = session_->amountText();
   QPointer<PaymentDialogContainer> self(this);
   QTimer::singleShot(0, this, [self, field, text] {
     if (!self || !field) return;

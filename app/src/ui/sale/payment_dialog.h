@@ -160,10 +160,11 @@ public:
   // The keys of the dialog; true when taken.
   bool handleKey(QKeyEvent* event);
   void maybeRequestInputFocus();
-  // Ends the hand-over from the counter's key buffer: from here on keys go to
-  // the field. `selectText` selects what the field shows, so that the next key
-  // replaces it.
-  void finishHandOver(bool selectText);
+  // Ends the hand-over from the counter's key buffer, when the dialog becomes
+  // ready: the kept arrows move the choice, the kept text fills its field
+  // (caret at the end; nothing kept: the field's text selected). From here on
+  // keys are the dialog's own.
+  void takeOverKeptKeys();
   bool handingOver() const { return handingOver_; }
   // The amount field of the pane on show.
   QLineEdit* amountField() const;

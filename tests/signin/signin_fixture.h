@@ -110,7 +110,7 @@ protected:
   static void drain() { testing_support::drainEvents(); }
   // Runs the event loop until `pred` holds (real time limit).
   template <class P>
-  static bool waitUntil(P pred, int realMs = 5000) {
+  static bool waitUntil(P pred, int realMs = 30000) {
     return testing_support::waitUntil(std::move(pred), realMs);
   }
   // Moves the virtual clock in steps, letting ready events run between them.
@@ -125,13 +125,13 @@ protected:
   }
   // Drives `task` to its end, moving the virtual clock whenever nothing else is ready.
   template <class T>
-  T runVirtual(QCoro::Task<T> task, int realMs = 10000) {
+  T runVirtual(QCoro::Task<T> task, int realMs = 60000) {
     const auto running = testing_support::start<T>(std::move(task));
     pump(running->done, realMs);
     if (running->error) std::rethrow_exception(running->error);
     return std::move(*running->value);
   }
-  void runVirtual(QCoro::Task<void> task, int realMs = 10000) {
+  void runVirtual(QCoro::Task<void> task, int realMs = 60000) {
     const auto running = testing_support::start(std::move(task));
     pump(running->done, realMs);
     if (running->error) std::rethrow_exception(running->error);

@@ -84,8 +84,12 @@ function(tallora_area_library name)
 endfunction()
 
 # What every test program and bench smoke run finds in its environment.
+# detect_stack_use_after_return: a coroutine that writes through a pointer into
+# a frame that has returned (a test body an ASSERT ended) is reported instead
+# of scribbling over a later frame. GCC 12 has no compile flag for it; the
+# runtime option alone puts the frames on the fake stack.
 set(TALLORA_TEST_ENVIRONMENT
-    "TZ=America/Costa_Rica;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1")
+    "TZ=America/Costa_Rica;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1;UBSAN_OPTIONS=print_stacktrace=1")
 
 # tallora_add_test(<name> LABELS <label>... SOURCES <file>... LIBS <target>... [TIMEOUT <s>])
 # One GoogleTest binary registered as one CTest test carrying the labels, so

@@ -5,7 +5,6 @@
 #include "settings/settings_pages_fixture.h"
 #include "support/startup_window.h"
 
-#include "base/async/detach.h"
 #include "data/access/user_repository.h"
 #include "state/access/access_providers.h"
 #include "state/access/user_provider.h"
@@ -66,6 +65,16 @@ protected:
   }
   UserFormInput edit(const QString& name) {
     return {.isEdit = true, .userId = userId(name), .name = name, .password = user_form::kMasked};
+  }
+  // The permission editor once it shows the permissions: until they are read
+  // it shows a spinner and has no ticks, note or button yet.
+  PermissionModalContent* shownEditor() {
+    PermissionModalContent* editor = nullptr;
+    waitUntil([&] {
+      editor = shownWidget<PermissionModalContent>();
+      return editor && editor->ticks() != nullptr;
+    });
+    return editor && editor->ticks() ? editor : nullptr;
   }
   template <class W>
   W* shownWidget() {
@@ -149,32 +158,27 @@ TEST_F(AccessTest, AFailedGrantReplacementKeepsTheEditorOpenAndTheGrants) {
       scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger();
   exec(QStringLiteral(
       "CREATE TRIGGER fail_grants BEFORE INSERT ON role_permissions BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
-  std::optional<PermissionMarks> result;
-  bool done = false;
-  auto opening = [](Ref r, qint64 id, std::optional<PermissionMarks>* out, bool* flag) -> QCoro::Task<void> {
+  auto opening = [](Ref r, qint64 id) -> QCoro::Task<std::optional<PermissionMarks>> {
     QCoro::Task<PermissionMarks> reading = readRoleMarks(r, id);
     PermissionMarks marks = co_await std::move(reading);
     QCoro::Task<std::optional<PermissionMarks>> shown = showPermissionModal(r, id, marks);
-    *out = co_await std::move(shown);
-    *flag = true;
+    co_return co_await std::move(shown);
   };
-  detach(opening(ref(), role, &result, &done), QStringLiteral("test"));
-  ASSERT_TRUE(waitUntil([&] { return shownWidget<PermissionModalContent>() != nullptr; }));
-  settle();
-  auto* editor = shownWidget<PermissionModalContent>();
+  const auto result = testing_support::start(opening(ref(), role));
+  PermissionModalContent* editor = shownEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->title(), QStringLiteral("Permisos del rol"));
   runVirtual(editor->save());
   settle();
-  EXPECT_FALSE(done);
+  EXPECT_FALSE(result->done);
+  ASSERT_NE(editor->errorNote(), nullptr);
   EXPECT_TRUE(editor->errorNote()->isVisibleTo(editor));
   EXPECT_TRUE(editor->errorNote()->text().startsWith(QStringLiteral("Error: ")));
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = %1").arg(role)).toInteger(),
             before);
   root_->navigator()->popAllPopups();
-  settle();
-  EXPECT_TRUE(done);
-  EXPECT_FALSE(result.has_value());
+  ASSERT_TRUE(waitUntil([&] { return result->done; }));
+  EXPECT_FALSE(result->value->has_value());
 }
 
 TEST_F(AccessTest, TheReadOnlyViewIgnoresInput) {
@@ -182,10 +186,8 @@ TEST_F(AccessTest, TheReadOnlyViewIgnoresInput) {
   show(QStringLiteral("/ajustes/usuarios"));
   const qint64 role = roleId(QStringLiteral("Vendedor"));
   const PermissionMarks marks = runVirtual(readRoleMarks(ref(), role));
-  detach(showUserPermissionModal(ref(), 1, marks, QStringLiteral("Vendedor")), QStringLiteral("test"));
-  ASSERT_TRUE(waitUntil([&] { return shownWidget<PermissionModalContent>() != nullptr; }));
-  settle();
-  auto* editor = shownWidget<PermissionModalContent>();
+  const auto shown = testing_support::start(showUserPermissionModal(ref(), 1, marks, QStringLiteral("Vendedor")));
+  PermissionModalContent* editor = shownEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->title(), QStringLiteral("Permisos del usuario: (Vendedor)"));
   EXPECT_EQ(editor->actionButton()->text(), QStringLiteral("Cerrar"));
@@ -201,6 +203,8 @@ TEST_F(AccessTest, TheReadOnlyViewIgnoresInput) {
   const bool open = editor->sectionOpen(module);
   editor->toggleSection(module);
   EXPECT_NE(editor->sectionOpen(module), open);
+  editor->actionButton()->click();
+  EXPECT_TRUE(waitUntil([&] { return shown->done; }));
 }
 
 TEST_F(AccessTest, PasswordRulesOfTheUserForm) {
@@ -302,22 +306,21 @@ TEST_F(AccessTest, ASupervisorEditsTheAdminOnlyThroughTheUnlock) {
   show(QStringLiteral("/ajustes/usuarios"));
   auto* page = find<UsersScreen>(QStringLiteral("UsersScreen"));
   ASSERT_NE(page, nullptr);
-  detach(page->editUser(QStringLiteral("admin")), QStringLiteral("test"));
-  settle();
-  EXPECT_NE(shownWidget<AdminUnlockDialog>(), nullptr);
+  const auto admin = testing_support::start(page->editUser(QStringLiteral("admin")));
+  EXPECT_TRUE(waitUntil([&] { return shownWidget<AdminUnlockDialog>() != nullptr; }));
   EXPECT_EQ(shownWidget<UserModalForm>(), nullptr);
   root_->navigator()->popAllPopups();  // cancelled
+  ASSERT_TRUE(waitUntil([&] { return admin->done; }));
   settle();
   EXPECT_EQ(shownWidget<UserModalForm>(), nullptr);
 
   // Any other row opens at once.
   ASSERT_TRUE(create(QStringLiteral("cajero"), QStringLiteral("555555")).saved);
-  detach(page->editUser(QStringLiteral("cajero")), QStringLiteral("test"));
-  settle();
+  const auto cajero = testing_support::start(page->editUser(QStringLiteral("cajero")));
+  EXPECT_TRUE(waitUntil([&] { return shownWidget<UserModalForm>() != nullptr; }));
   EXPECT_EQ(shownWidget<AdminUnlockDialog>(), nullptr);
-  EXPECT_NE(shownWidget<UserModalForm>(), nullptr);
   root_->navigator()->popAllPopups();
-  settle();
+  EXPECT_TRUE(waitUntil([&] { return cajero->done; }));
 }
 
 TEST_F(AccessTest, AUserThatInvoicesReferToIsNotDeletedAndTheRefusalIsLogged) {
@@ -332,11 +335,11 @@ TEST_F(AccessTest, AUserThatInvoicesReferToIsNotDeletedAndTheRefusalIsLogged) {
   show(QStringLiteral("/ajustes/usuarios"));
   auto* page = find<UsersScreen>(QStringLiteral("UsersScreen"));
   ASSERT_NE(page, nullptr);
-  detach(page->deleteUser(id), QStringLiteral("test"));
-  settle();
-  auto* dialog = shownWidget<AppDialog>();
-  ASSERT_NE(dialog, nullptr);
+  const auto deleting = testing_support::start(page->deleteUser(id));
+  AppDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = shownWidget<AppDialog>()) != nullptr; }));
   dialog->confirmButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return deleting->done; }));
   settle();
   EXPECT_NE(userId(QStringLiteral("vendio")), 0);
   EXPECT_TRUE(logText().contains(user_form::kDeleteFailedLog));
@@ -389,6 +392,20 @@ TEST_F(AccessTest, RolesAreNeverDeletedAndTheRoleFormChecksItsSteps) {
   EXPECT_TRUE(waitUntil([&] { return shownDescription() == QStringLiteral("Sin descripción"); }));
 }
 
+TEST_F(AccessTest, TheRoleBoxWaitsForTheRolesBehindASpinner) {
+  signIn(QStringLiteral("admin"));
+  roleId(QStringLiteral("Vendedor"));  // the database opened and seeded
+  // The roles are first read when the form opens: the reply cannot be here yet.
+  UserModalForm form(ref(), false, {});
+  form.show();
+  EXPECT_TRUE(form.roleBox()->isHidden());
+  EXPECT_FALSE(form.roleSpinner()->isHidden());
+  ASSERT_TRUE(waitUntil([&] { return !form.roleBox()->isHidden(); }));
+  EXPECT_TRUE(form.roleSpinner()->isHidden());
+  EXPECT_EQ(form.roleBox()->count(), 3);
+  EXPECT_EQ(form.roleBox()->currentIndex(), -1);
+}
+
 TEST_F(AccessTest, AUserMadeHereSignsInWithTheRightsOfItsRole) {
   useRealSignIn();
   runVirtual(ref().read(authProvider).login(QStringLiteral("admin"), kAdminPassword));
@@ -396,17 +413,18 @@ TEST_F(AccessTest, AUserMadeHereSignsInWithTheRightsOfItsRole) {
   show(QStringLiteral("/ajustes/usuarios"));
   auto* page = find<UsersScreen>(QStringLiteral("UsersScreen"));
   ASSERT_NE(page, nullptr);
-  detach(page->addUser(), QStringLiteral("test"));
-  settle();
-  auto* form = shownWidget<UserModalForm>();
-  ASSERT_NE(form, nullptr);
+  const auto adding = testing_support::start(page->addUser());
+  UserModalForm* form = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (form = shownWidget<UserModalForm>()) != nullptr; }));
   form->nameField()->setText(QStringLiteral("Rosa"));
   form->passwordField()->setText(QStringLiteral("864209"));
+  // The roles are read after the form opens; until then a spinner stands in the box's place.
+  ASSERT_TRUE(waitUntil([&] { return form->roleBox()->isVisible() && form->roleBox()->count() > 0; }));
   const int vendedor = form->roleBox()->findText(QStringLiteral("Vendedor"));
   ASSERT_GE(vendedor, 0);
   form->roleBox()->setCurrentIndex(vendedor);
   form->saveButton()->click();
-  EXPECT_TRUE(waitUntil([&] { return shownWidget<UserModalForm>() == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return adding->done; }));
   EXPECT_NE(userId(QStringLiteral("rosa")), 0);
 
   ref().read(authProvider).logout();

@@ -4,7 +4,6 @@
 #include "settings/settings_pages_fixture.h"
 #include "support/scripted_ports.h"
 
-#include "base/async/detach.h"
 #include "data/backup/backup_repository.h"
 #include "services/backup/auto_backup_service.h"
 #include "services/backup/backup_service.h"
@@ -61,10 +60,9 @@ protected:
   // Confirms the safety question; the file dialog answers `path`.
   void startRestore(BackupScreen* screen, const QString& path) {
     platform.answer(channels::kFileSelector, "openFile", path);
-    detach(screen->handleRestore(), QStringLiteral("test"));
-    settle();
-    QPushButton* proceed = shownButton(QStringLiteral("safetyProceed"));
-    ASSERT_NE(proceed, nullptr);
+    testing_support::start(screen->handleRestore());
+    QPushButton* proceed = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (proceed = shownButton(QStringLiteral("safetyProceed"))) != nullptr; }));
     proceed->click();
     ASSERT_TRUE(waitUntil([&] { return shownWidget<RestoreProgressDialog>() != nullptr; }));
   }
@@ -154,20 +152,13 @@ TEST_F(BackupPageTest, ARefusedFileEndsAfterThirteenSecondsWithTheDataIntact) {
 TEST_F(BackupPageTest, EscapeOnTheSafetyQuestionOpensNoFileDialog) {
   BackupScreen* screen = page();
   ASSERT_NE(screen, nullptr);
-  bool done = false;
-  auto flow = [](BackupScreen* s, bool* flag) -> QCoro::Task<void> {
-    QCoro::Task<void> restoring = s->handleRestore();
-    co_await std::move(restoring);
-    *flag = true;
-  };
-  detach(flow(screen, &done), QStringLiteral("test"));
-  settle();
-  QPushButton* keep = shownButton(QStringLiteral("safetyKeep"));
-  ASSERT_NE(keep, nullptr);
+  const auto restoring = testing_support::start(screen->handleRestore());
+  QPushButton* keep = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (keep = shownButton(QStringLiteral("safetyKeep"))) != nullptr; }));
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(keep, &escape);
+  EXPECT_TRUE(waitUntil([&] { return restoring->done; }));
   settle();
-  EXPECT_TRUE(done);
   EXPECT_TRUE(platform.calls(channels::kFileSelector).isEmpty());
 }
 

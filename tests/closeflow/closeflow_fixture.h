@@ -112,16 +112,10 @@ protected:
   }
   // Runs `task` on the virtual clock; its failure is thrown here.
   void driveTask(QCoro::Task<void> task) {
-    std::exception_ptr failure;
-    drive([](QCoro::Task<void> t, std::exception_ptr* out) -> QCoro::Task<int> {
-      try {
-        co_await std::move(t);
-      } catch (...) {
-        *out = std::current_exception();
-      }
+    drive([](QCoro::Task<void> t) -> QCoro::Task<int> {
+      co_await std::move(t);
       co_return 0;
-    }(std::move(task), &failure));
-    if (failure) std::rethrow_exception(failure);
+    }(std::move(task)));
   }
 };
 

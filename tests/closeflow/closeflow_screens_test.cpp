@@ -105,21 +105,17 @@ protected:
   // Opens a modal on the root navigator and keeps its answer.
   template <class M>
   M* open(QCoro::Task<bool> shown) {
-    answer.reset();
-    finished = false;
-    running = [](QCoro::Task<bool> t, std::optional<bool>* out, bool* done) -> QCoro::Task<void> {
-      *out = co_await std::move(t);
-      *done = true;
-    }(std::move(shown), &answer, &finished);
+    running = testing_support::start(std::move(shown));
     pump();
     return popup<M>();
   }
+  // Whether the modal opened last has closed, and what it answered.
+  bool finished() const { return running && running->done; }
+  std::optional<bool> answer() const { return running ? running->value : std::nullopt; }
 
   LoginFlowPort loginPort;  // the sign-in's port as a test scripts it; empty members are the application's
   std::unique_ptr<AppRootView> root;
-  std::optional<bool> answer;
-  bool finished = false;
-  std::optional<QCoro::Task<void>> running;
+  std::shared_ptr<testing_support::Running<bool>> running;
 };
 
 }  // namespace
@@ -293,10 +289,10 @@ TEST_F(RegisterScreensTest, TheDialogsAnswerAfterTheirPauseAndOnlyOnce) {
     EXPECT_FALSE(dialog->cancelButton()->isEnabled()) << c.what;
     EXPECT_FALSE(dialog->confirmButton()->isEnabled()) << c.what;
     advance(c.delay - 10);
-    EXPECT_FALSE(finished) << c.what;
+    EXPECT_FALSE(finished()) << c.what;
     advance(10);
-    EXPECT_TRUE(finished) << c.what;
-    EXPECT_EQ(answer, true) << c.what;
+    EXPECT_TRUE(finished()) << c.what;
+    EXPECT_EQ(answer(), true) << c.what;
   }
   auto* global = new ConfirmGlobalClosureDialog(ref(), ids.closing);
   open<ConfirmGlobalClosureDialog>(
@@ -308,7 +304,7 @@ TEST_F(RegisterScreensTest, TheDialogsAnswerAfterTheirPauseAndOnlyOnce) {
   EXPECT_TRUE(global->messageLabel()->text().startsWith(QStringLiteral("Atención: Hay 2 turno(s) abierto(s)")));
   global->cancelButton()->click();
   pump();
-  EXPECT_EQ(answer, false);
+  EXPECT_EQ(answer(), false);
 }
 
 TEST_F(RegisterScreensTest, TheCountOfTheRegisterDayClosesTheRegister) {
@@ -352,11 +348,11 @@ TEST_F(RegisterScreensTest, TheCountOfTheRegisterDayClosesTheRegister) {
       [&] {
         advance(100);
         watchState();
-        return finished;
+        return finished();
       },
       20000));
   EXPECT_TRUE(shownStates.isEmpty()) << shownStates.join(QStringLiteral(", ")).toStdString();
-  EXPECT_EQ(answer, true);
+  EXPECT_EQ(answer(), true);
   EXPECT_EQ(status(QStringLiteral("fiscal_closures"), 7), QStringLiteral("closed"));
   EXPECT_EQ(scalar(QStringLiteral("SELECT balance_status FROM fiscal_closures WHERE id = 7")).toText(),
             QStringLiteral("faltante"));
@@ -384,8 +380,8 @@ TEST_F(RegisterScreensTest, TheExitLockHoldsForEveryUserAndTheRevealDoesNotLiftI
     else
       modal->cancelButton()->click();
     pump();
-    EXPECT_TRUE(finished);
-    EXPECT_FALSE(answer.value_or(false));
+    EXPECT_TRUE(finished());
+    EXPECT_FALSE(answer().value_or(false));
     EXPECT_FALSE(storedClosingFlag());
   }
   // Lock on, also for "admin".
@@ -403,8 +399,8 @@ TEST_F(RegisterScreensTest, TheExitLockHoldsForEveryUserAndTheRevealDoesNotLiftI
   press(modal->table()->field(QStringLiteral("Efectivo")), Qt::Key_Escape);
   press(modal, Qt::Key_Escape);
   pump();
-  EXPECT_FALSE(finished);
-  detach(modal->requestUnlock(), QStringLiteral("test"));
+  EXPECT_FALSE(finished());
+  testing_support::start(modal->requestUnlock());
   unlockWithAdminPassword();
   pump();
   EXPECT_TRUE(modal->isRevealed());
@@ -412,7 +408,7 @@ TEST_F(RegisterScreensTest, TheExitLockHoldsForEveryUserAndTheRevealDoesNotLiftI
   EXPECT_TRUE(modal->isExitLocked());
   press(modal, Qt::Key_Escape);
   pump();
-  EXPECT_FALSE(finished);
+  EXPECT_FALSE(finished());
   root->navigator()->popAllPopups();
   pump();
 }
@@ -438,12 +434,12 @@ TEST_F(RegisterScreensTest, AFailedCloseKeepsTheModalAndCanBeConfirmedAgain) {
     ASSERT_TRUE(waitUntil(
         [&] {
           advance(50);
-          return finished || !alive || !alive->isProcessing();
+          return finished() || !alive || !alive->isProcessing();
         },
         20000));
   };
   confirmOnce();
-  EXPECT_FALSE(finished);
+  EXPECT_FALSE(finished());
   EXPECT_TRUE(snack().startsWith(QStringLiteral("Error: "))) << snack().toStdString();
   EXPECT_TRUE(storedClosingFlag());
   EXPECT_FALSE(ref().read(isGlobalClosingInProgressProvider).state());
@@ -452,10 +448,10 @@ TEST_F(RegisterScreensTest, AFailedCloseKeepsTheModalAndCanBeConfirmedAgain) {
   ASSERT_TRUE(waitUntil(
       [&] {
         advance(100);
-        return finished;
+        return finished();
       },
       20000));
-  EXPECT_EQ(answer, true);
+  EXPECT_EQ(answer(), true);
   EXPECT_FALSE(storedClosingFlag());
 }
 
@@ -521,9 +517,9 @@ TEST_F(RegisterScreensTest, NoOpenClosingOffersCloseWhichClearsTheFlag) {
   modal->stateButton()->click();
   ASSERT_TRUE(waitUntil([&] {
     pump(1);
-    return finished;
+    return finished();
   }));
-  EXPECT_EQ(answer, true);
+  EXPECT_EQ(answer(), true);
   EXPECT_FALSE(storedClosingFlag());
 }
 
@@ -574,8 +570,8 @@ TEST_F(RegisterScreensTest, TheShiftModalLocksCashiersOnlyAndStoresTheCountedCas
   EXPECT_FALSE(modal->confirmButton()->isEnabled());
   modal->cancelButton()->click();
   pump();
-  EXPECT_TRUE(finished);
-  EXPECT_FALSE(answer.value_or(false));
+  EXPECT_TRUE(finished());
+  EXPECT_FALSE(answer().value_or(false));
   // "admin" is never locked here.
   modal = open<CloseShiftModal>(showCloseShiftModal(ref(), shift));
   advance(300);
@@ -602,7 +598,7 @@ TEST_F(RegisterScreensTest, TheShiftModalLocksCashiersOnlyAndStoresTheCountedCas
   EXPECT_EQ(table->rowNames(), QStringList{QStringLiteral("Efectivo")});
   press(table->field(QStringLiteral("Efectivo")), Qt::Key_Escape);
   pump();
-  EXPECT_FALSE(finished);
+  EXPECT_FALSE(finished());
   type(table->field(QStringLiteral("Efectivo")), QStringLiteral("5200"));
   EXPECT_EQ(modal->differenceCents(), 20000);
   modal->confirmButton()->click();
@@ -614,10 +610,10 @@ TEST_F(RegisterScreensTest, TheShiftModalLocksCashiersOnlyAndStoresTheCountedCas
   ASSERT_TRUE(waitUntil(
       [&] {
         advance(100);
-        return finished;
+        return finished();
       },
       20000));
-  EXPECT_EQ(answer, true);
+  EXPECT_EQ(answer(), true);
   EXPECT_EQ(status(QStringLiteral("work_shifts"), own), QStringLiteral("closed"));
   EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT reported_cash FROM work_shifts WHERE id = ?"), {own}).toReal(), 5200);
   EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT difference FROM work_shifts WHERE id = ?"), {own}).toReal(), 200);
@@ -663,10 +659,10 @@ TEST_F(RegisterScreensTest, AStoredShiftCloseIsNeverOfferedAgainWhenTheFlagWrite
   ASSERT_TRUE(waitUntil(
       [&] {
         advance(100);
-        return finished;
+        return finished();
       },
       20000));
-  EXPECT_EQ(answer, true);
+  EXPECT_EQ(answer(), true);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM work_shift_details")).toInteger(), details);
   EXPECT_TRUE(storedClosingFlag());
 }
@@ -703,7 +699,7 @@ TEST_F(RegisterScreensTest, FailedShiftTotalsNeverConfirmUntilARetryLoadsThem) {
   EXPECT_EQ(modal->stateText(), QStringLiteral("No se pudieron calcular los totales del turno."));
   EXPECT_FALSE(modal->confirmButton()->isEnabled());
   EXPECT_TRUE(modal->retryButton()->isVisible());
-  detach(modal->handleConfirm(), QStringLiteral("test"));
+  testing_support::start(modal->handleConfirm());
   pump();
   EXPECT_EQ(popup<ShiftClosureSummaryDialog>(), nullptr);
   sql(QStringLiteral("ALTER TABLE cash_movements_away RENAME TO cash_movements"));
@@ -722,21 +718,16 @@ TEST_F(RegisterScreensTest, TheObservationStopsAt150Characters) {
   seedDay(false);
   mount();
   auto* dialog = new AddObservationDialog(std::nullopt);
-  std::optional<QString> note;
-  bool done = false;
-  auto shown = [](QCoro::Task<std::optional<QString>> t, std::optional<QString>* out, bool* flag) -> QCoro::Task<void> {
-    *out = co_await std::move(t);
-    *flag = true;
-  }(showDialog<QString>(ref(), dialog), &note, &done);
+  const auto shown = testing_support::start(showDialog<QString>(ref(), dialog));
   pump();
   dialog->field()->setFocus();
   QTest::keyClicks(dialog->field(), QString(151, QLatin1Char('a')));
   EXPECT_EQ(dialog->field()->toPlainText().size(), 150);
   EXPECT_EQ(dialog->counter()->text(), QStringLiteral("150/150"));
   dialog->saveButton()->click();
-  pump();
-  ASSERT_TRUE(done);
-  EXPECT_EQ(note->size(), 150);
+  ASSERT_TRUE(waitUntil([&] { return shown->done; }));
+  ASSERT_TRUE(shown->value->has_value());
+  EXPECT_EQ(shown->value->value().size(), 150);
 }
 
 TEST_F(RegisterScreensTest, LeavingTheLeftOverCloseSignsTheUserOut) {
@@ -752,7 +743,7 @@ TEST_F(RegisterScreensTest, LeavingTheLeftOverCloseSignsTheUserOut) {
   ASSERT_NE(login, nullptr);
   login->usernameField()->setText(QStringLiteral("cajero"));
   login->passwordField()->setText(QStringLiteral("x"));
-  detach(login->submit(), QStringLiteral("test"));
+  testing_support::start(login->submit());
   ASSERT_TRUE(waitUntil(
       [&] {
         advance(50);
@@ -771,7 +762,7 @@ TEST_F(RegisterScreensTest, LeavingTheLeftOverCloseSignsTheUserOut) {
     advance(50);
     return !ref().read(authProvider).state().currentUser && popup<ClosureDetailModal>() == nullptr;
   }));
-  EXPECT_FALSE(finished);  // the sign-in stays
+  EXPECT_FALSE(finished());  // the sign-in stays
   EXPECT_TRUE(storedClosingFlag());
   root->navigator()->popAllPopups();
   pump();

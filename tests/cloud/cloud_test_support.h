@@ -25,37 +25,8 @@
 namespace cloud_test {
 
 // A task started now and watched while the test drives the clock.
-template <class T>
-struct Running {
-  bool done = false;
-  std::optional<T> value;
-  std::exception_ptr error;
-};
-
-template <class T>
-QCoro::Task<void> watchTask(QCoro::Task<T> task, std::shared_ptr<Running<T>> state) {
-  try {
-    T value = co_await std::move(task);
-    state->value = std::move(value);
-  } catch (...) {
-    state->error = std::current_exception();
-  }
-  state->done = true;
-}
-
-inline QCoro::Task<bool> voidAsBool(QCoro::Task<void> task) {
-  co_await std::move(task);
-  co_return true;
-}
-
-template <class T>
-std::shared_ptr<Running<T>> start(QCoro::Task<T> task) {
-  auto state = std::make_shared<Running<T>>();
-  detach(watchTask<T>(std::move(task), state), QStringLiteral("test"));
-  return state;
-}
-
-inline std::shared_ptr<Running<bool>> start(QCoro::Task<void> task) { return start<bool>(voidAsBool(std::move(task))); }
+using testing_support::Running;
+using testing_support::start;
 
 class CloudFixture {
 public:

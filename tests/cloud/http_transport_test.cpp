@@ -42,15 +42,21 @@ protected:
   }
 };
 
-QCoro::Task<void> call(QNetworkAccessManager* network, HttpRequestData request, TimeSource* clock, int* timeouts,
-                       int* ends) {
+// How a call ended, shared with the test: the call can outlive a test that an ASSERT ends.
+struct CallEnds {
+  int timeouts = 0;
+  int ends = 0;
+};
+
+QCoro::Task<void> call(QNetworkAccessManager* network, HttpRequestData request, TimeSource* clock,
+                       std::shared_ptr<CallEnds> out) {
   try {
     auto sending = sendHttpRequest(network, std::move(request), 1000ms, clock);
     co_await std::move(sending);
   } catch (const HttpTimeoutError&) {
-    ++*timeouts;
+    ++out->timeouts;
   }
-  ++*ends;
+  ++out->ends;
 }
 
 TEST(HttpTransport, ACallAbortedMidReplyByATestClockEndsOnceAndLeavesTheManagerSound) {
@@ -70,15 +76,15 @@ TEST(HttpTransport, ACallAbortedMidReplyByATestClockEndsOnceAndLeavesTheManagerS
   request.method = "GET";
   request.url = QUrl(server.baseUrl() + "/big");
   request.maxAnswerBytes = size;
-  int timeouts = 0, ends = 0;
-  auto running = call(&network, request, &clock, &timeouts, &ends);
+  const auto ended = std::make_shared<CallEnds>();
+  testing_support::start(call(&network, request, &clock, ended));
   ASSERT_TRUE(waitUntil([&] { return network.bodyArriving; }));
   clock.advance(1000);  // the limit aborts the reply while its body comes in
-  ASSERT_TRUE(waitUntil([&] { return ends == 1; }));
-  EXPECT_EQ(timeouts, 1);
+  ASSERT_TRUE(waitUntil([&] { return ended->ends == 1; }));
+  EXPECT_EQ(ended->timeouts, 1);
   // What the aborted reply still has queued is delivered, then the reply goes.
   ASSERT_TRUE(waitUntil([&] { return network.last.isNull(); }));
-  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(ended->ends, 1);
 
   // The same manager serves the next call.
   request.url = QUrl(server.baseUrl() + "/small");
@@ -95,16 +101,17 @@ qint64 residentBytes() {
   return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
-QCoro::Task<void> callRecording(const CallableFunctionClient* client, QString name, QString* refusal, bool* ended) {
+// Why the call was refused ("" when it was not).
+QCoro::Task<QString> callRecording(const CallableFunctionClient* client, QString name) {
   try {
     auto calling = client->call(name, nlohmann::ordered_json::object(), 60s);
     co_await std::move(calling);
   } catch (const HttpAnswerRefusedError& e) {
-    *refusal = e.reason();
+    co_return e.reason();
   } catch (const std::exception& e) {
-    *refusal = QStringLiteral("other: ") + QString::fromUtf8(e.what());
+    co_return QStringLiteral("other: ") + QString::fromUtf8(e.what());
   }
-  *ended = true;
+  co_return QString();
 }
 
 TEST(HttpTransport, AnAnswerOverTheCallsLimitIsRefusedWhileItArrivesWithMemoryBounded) {
@@ -136,12 +143,10 @@ TEST(HttpTransport, AnAnswerOverTheCallsLimitIsRefusedWhileItArrivesWithMemoryBo
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentBytes()); });
     sampler.start(2);
-    QString refusal;
-    bool ended = false;
-    auto running = callRecording(&client, QString::fromLatin1(c.name), &refusal, &ended);
-    ASSERT_TRUE(waitUntil([&] { return ended; }, 60000));
+    const auto running = testing_support::start(callRecording(&client, QString::fromLatin1(c.name)));
+    ASSERT_TRUE(waitUntil([&] { return running->done; }, 60000));
     sampler.stop();
-    EXPECT_EQ(refusal, HttpAnswerRefusedError::kTooLarge);
+    EXPECT_EQ(running->value, HttpAnswerRefusedError::kTooLarge);
     // Never much more than the call's limit held, whatever the server sends.
     EXPECT_LT(peak - before, 8 * CallableFunctionClient::kMaxAnswerBytes) << (peak - before);
   }

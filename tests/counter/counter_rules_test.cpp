@@ -284,13 +284,7 @@ TEST_F(CartPanelTest, CartPanelStateRefusesAnEmptyCartAndRunsTheCheckoutOfAConfi
   openRegister();
   addMethod(QStringLiteral("Efectivo"));
   script.answer = confirmed({entry(1, QStringLiteral("Efectivo"), 1500, 1500)});
-  bool done = false;
-  auto run = [](CartPanelState* s, int* c, bool* d) -> QCoro::Task<void> {
-    auto t = s->openPaymentDialogOnly([c] { ++*c; });
-    co_await std::move(t);
-    *d = true;
-  };
-  auto task = run(&state, &closed, &done);
+  const auto paying = testing_support::start(state.openPaymentDialogOnly([&closed] { ++closed; }));
   ASSERT_TRUE(testing_support::waitUntil([&] { return count(QStringLiteral("invoices")) == 1; }));
   // The 400 ms wait has begun once it is the next timer (the title message's 4 s run too).
   ASSERT_TRUE(testing_support::waitUntil([&] { return time.pendingTimers() > 0 && time.msUntilNextTimer() == 400; }));
@@ -299,7 +293,7 @@ TEST_F(CartPanelTest, CartPanelStateRefusesAnEmptyCartAndRunsTheCheckoutOfAConfi
   time.advance(399);
   EXPECT_EQ(completed, 0);
   time.advance(1);
-  ASSERT_TRUE(testing_support::waitUntil([&] { return done; }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return paying->done; }));
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(closed, 2);
 }

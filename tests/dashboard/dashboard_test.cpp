@@ -4,7 +4,6 @@
 
 #include "ui/shell/app_router.h"
 #include "ui/shell/post_login_action.h"
-#include "base/async/detach.h"
 #include "store/engine/app_database.h"
 #include "data/register/fiscal_closure_dao.h"
 #include "data/register/work_shifts_dao.h"
@@ -93,11 +92,6 @@ std::vector<ProviderOverride> dashboardOverrides(int notices) {
       return list;
     }));
   return o;
-}
-
-QCoro::Task<void> collectOpeningAmount(Ref ref, std::optional<std::optional<double>>* out) {
-  auto shown = OpeningAmountDialog::show(ref);
-  *out = co_await std::move(shown);
 }
 
 class DashboardTest : public SalesTest {
@@ -269,24 +263,25 @@ TEST_F(DashboardTest, OpeningTheRegisterAsksTheAmountAndGoesToTheSalesScreen) {
 TEST_F(DashboardTest, OpeningAmountDialogAnswersZeroAtOnceAndNoneOnCancel) {
   signIn(QStringLiteral("admin"), QStringLiteral("482913"));
   mount();
-  std::optional<std::optional<double>> answer;
+  std::shared_ptr<testing_support::Running<std::optional<double>>> answer;
   auto ask = [&] {
-    answer.reset();
-    detach(collectOpeningAmount(ref(), &answer), QStringLiteral("test"));
+    answer = testing_support::start(OpeningAmountDialog::show(ref()));
     return waitPopup<OpeningAmountDialog>();
   };
   OpeningAmountDialog* dialog = ask();
   ASSERT_NE(dialog, nullptr);
   dialog->acceptButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-  EXPECT_EQ(*answer, std::optional<double>(0.0));
+  ASSERT_TRUE(waitUntil([&] { return answer->done; }));
+  ASSERT_TRUE(answer->value.has_value());
+  EXPECT_EQ(*answer->value, std::optional<double>(0.0));
   dialog = ask();
   ASSERT_NE(dialog, nullptr);
   dialog->field()->setText(QStringLiteral("1.2.3"));
   EXPECT_TRUE(dialog->isInvalid());
   dialog->cancelButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-  EXPECT_EQ(*answer, std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return answer->done; }));
+  ASSERT_TRUE(answer->value.has_value());
+  EXPECT_EQ(*answer->value, std::nullopt);
 }
 
 TEST_F(DashboardTest, AFailedOpeningIsShownAndLoggedAndNothingMoves) {

@@ -38,11 +38,7 @@ protected:
     root->show();
     if (afterStartUp) testing_support::replayStartupWindowCalls(root.get());
     pump();
-    done = false;
-    running = [](QCoro::Task<void> t, bool* flag) -> QCoro::Task<void> {
-      co_await std::move(t);
-      *flag = true;
-    }(AddWithdrawByMethodModal::show(ref(), 7, type), &done);
+    running = testing_support::start(AddWithdrawByMethodModal::show(ref(), 7, type));
     pump();
     return root->findChild<AddWithdrawByMethodModal*>();
   }
@@ -53,8 +49,9 @@ protected:
   qint64 movements() { return count(QStringLiteral("cash_movements"), QStringLiteral("closure_id = 7")); }
 
   std::unique_ptr<AppRootView> root;
-  bool done = false;
-  std::optional<QCoro::Task<void>> running;
+  // Whether the modal opened last has closed.
+  bool done() const { return running && running->done; }
+  std::shared_ptr<testing_support::Running<bool>> running;
 };
 
 }  // namespace
@@ -88,7 +85,7 @@ TEST_F(AddWithdrawModalTest, AWithdrawalUpToTheAvailableCashThenTheVoucherQuesti
   EXPECT_TRUE(modal->isSaving());
   press(cash, Qt::Key_Escape);  // ignored while saving
   pump();
-  EXPECT_FALSE(done);
+  EXPECT_FALSE(done());
   advance(300);
   ASSERT_TRUE(waitUntil([&] {
     pump(1);
@@ -102,11 +99,11 @@ TEST_F(AddWithdrawModalTest, AWithdrawalUpToTheAvailableCashThenTheVoucherQuesti
   EXPECT_EQ(movements(), before + 1);
   question->printButton()->click();
   advance(1490);
-  EXPECT_FALSE(done);
+  EXPECT_FALSE(done());
   advance(20);
   ASSERT_TRUE(waitUntil([&] {
     pump(1);
-    return done;
+    return done();
   }));
   EXPECT_EQ(movements(), before + 1);
 }

@@ -475,11 +475,7 @@ TEST_F(RegisterScreensTest, TheRecentCardShowsTheThreeNewestAndOpensOne) {
 TEST_F(RegisterScreensTest, AccumulatedInvoicesEditDeleteAndEscape) {
   seedDay(false);
   show(QStringLiteral("/caja"));
-  bool closed = false;
-  auto shown = [](Ref r, bool* flag) -> QCoro::Task<void> {
-    co_await AccumulatedInvoiceDialog::show(r, 7);
-    *flag = true;
-  }(ref(), &closed);
+  const auto shown = testing_support::start(AccumulatedInvoiceDialog::show(ref(), 7));
   auto* dialog = waitFor<AccumulatedInvoiceDialog>();
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(waitUntil([&] {
@@ -515,10 +511,10 @@ TEST_F(RegisterScreensTest, AccumulatedInvoicesEditDeleteAndEscape) {
   QApplication::sendEvent(dialog, &escape);
   pump();
   EXPECT_FALSE(dialog->isEditing());  // the first Escape cancels the edit
-  EXPECT_FALSE(closed);
+  EXPECT_FALSE(shown->done);
   QApplication::sendEvent(dialog, &escape);
   ASSERT_TRUE(waitUntil([&] {
     pump(1);
-    return closed;
+    return shown->done;
   }));
 }

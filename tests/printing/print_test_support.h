@@ -61,25 +61,20 @@ inline QStringList sunmiTranscript(const testing_support::TestEngine& platform) 
 }
 
 // Runs `task` to its end, moving `clock` whenever the task waits on it; adds
-// the virtual time waited to `*waited`.
+// the virtual time waited to `*waited`. What the task throws is thrown here.
 template <class T>
 T driveOnClock(QCoro::Task<T> task, VirtualTimeSource& clock, qint64* waited) {
-  std::optional<T> result;
-  bool done = false;
-  auto runner = [](QCoro::Task<T> t, std::optional<T>* out, bool* flag) -> QCoro::Task<void> {
-    *out = co_await std::move(t);
-    *flag = true;
-  };
-  auto running = runner(std::move(task), &result, &done);
-  while (!done) {
+  const auto running = testing_support::start<T>(std::move(task));
+  while (!running->done) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const qint64 next = clock.msUntilNextTimer();
-    if (next >= 0 && !done) {
+    if (next >= 0 && !running->done) {
       if (waited) *waited += next;
       clock.advance(next);
     }
   }
-  return std::move(*result);
+  if (running->error) std::rethrow_exception(running->error);
+  return std::move(*running->value);
 }
 
 class PrintHelperTest : public ::testing::Test {

@@ -120,11 +120,7 @@ TEST_F(LayoutTest, ALockedSectionOpensThroughTheAdministratorUnlock) {
   Sidebar sidebar(ref());
   ASSERT_TRUE(sidebar.isLocked(5));  // Caja
 
-  bool finished = false;
-  auto tap = [](Sidebar* s, bool* done) -> QCoro::Task<void> {
-    co_await s->tapEntry(5);
-    *done = true;
-  }(&sidebar, &finished);
+  const auto tap = testing_support::start(sidebar.tapEntry(5));
   drain();
   auto* dialog = topPopupContent<AdminUnlockDialog>();
   ASSERT_NE(dialog, nullptr);
@@ -139,7 +135,7 @@ TEST_F(LayoutTest, ALockedSectionOpensThroughTheAdministratorUnlock) {
   QTest::keyClicks(QApplication::focusWidget(), kAdminPassword);
   EXPECT_EQ(dialog->passwordField()->text(), kAdminPassword);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return finished; }));
+  ASSERT_TRUE(waitUntil([&] { return tap->done; }));
 
   const AuthState& s = ref().read(authProvider).state();
   EXPECT_EQ(s.currentUser->username, QStringLiteral("admin"));

@@ -110,7 +110,7 @@ protected:
   static void drain() { testing_support::drainEvents(); }
   // Runs the event loop until `pred` holds (real time limit).
   template <class P>
-  static bool waitUntil(P pred, int realMs = 5000) {
+  static bool waitUntil(P pred, int realMs = 30000) {
     return testing_support::waitUntil(std::move(pred), realMs);
   }
   // Moves the virtual clock in steps, letting ready events run between them.
@@ -125,21 +125,16 @@ protected:
   }
   // Drives `task` to its end, moving the virtual clock whenever nothing else is ready.
   template <class T>
-  T runVirtual(QCoro::Task<T> task, int realMs = 10000) {
-    bool done = false;
-    std::optional<T> out;
-    std::exception_ptr error;
-    auto driver = drive<T>(std::move(task), &out, &error, &done);
-    pump(done, realMs);
-    if (error) std::rethrow_exception(error);
-    return std::move(*out);
+  T runVirtual(QCoro::Task<T> task, int realMs = 60000) {
+    const auto running = testing_support::start<T>(std::move(task));
+    pump(running->done, realMs);
+    if (running->error) std::rethrow_exception(running->error);
+    return std::move(*running->value);
   }
-  void runVirtual(QCoro::Task<void> task, int realMs = 10000) {
-    bool done = false;
-    std::exception_ptr error;
-    auto driver = driveVoid(std::move(task), &error, &done);
-    pump(done, realMs);
-    if (error) std::rethrow_exception(error);
+  void runVirtual(QCoro::Task<void> task, int realMs = 60000) {
+    const auto running = testing_support::start(std::move(task));
+    pump(running->done, realMs);
+    if (running->error) std::rethrow_exception(running->error);
   }
 
   // The local log, opened on the test's documents folder.
@@ -178,23 +173,6 @@ private:
     AuthBackend* to_;
   };
 
-  template <class T>
-  static QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error, bool* done) {
-    try {
-      out->emplace(co_await std::move(task));
-    } catch (...) {
-      *error = std::current_exception();
-    }
-    *done = true;
-  }
-  static QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr* error, bool* done) {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      *error = std::current_exception();
-    }
-    *done = true;
-  }
   void pump(const bool& done, int realMs) {
     QElapsedTimer t;
     t.start();

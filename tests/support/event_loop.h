@@ -18,8 +18,11 @@ inline void drainEvents(int rounds = 50) {
 }
 
 // Runs the event loop until `pred` holds; false after `realMs` of real time.
+// The limit only ends a test that would wait forever: on a machine running
+// twice as many tests as it has cores, a database's first opening alone
+// takes seconds.
 template <class P>
-bool waitUntil(P pred, int realMs = 5000) {
+bool waitUntil(P pred, int realMs = 30000) {
   QElapsedTimer t;
   t.start();
   while (!pred()) {

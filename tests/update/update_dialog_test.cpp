@@ -41,12 +41,6 @@ QString texts(const QWidget* w) {
   return out.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<void> showAndMark(Ref ref, AvailableUpdate update, bool* closed) {
-  QCoro::Task<void> showing = UpdateDialog::showIfAvailable(ref, update);
-  co_await std::move(showing);
-  *closed = true;
-}
-
 class UpdateDialogTest : public UpdateTest {
 protected:
   void SetUp() override {
@@ -81,8 +75,7 @@ TEST_F(UpdateDialogTest, NeitherVeilNorEscapeNorBackCloseItOnlyItsButtonsDo) {
   AvailableUpdate u;
   u.version = QStringLiteral("2.0.0");
   u.highlights = {QStringLiteral("Cierre de caja más rápido")};
-  bool closed = false;
-  QCoro::Task<void> showing = showAndMark(container.ref(), u, &closed);
+  const auto showing = testing_support::start(UpdateDialog::showIfAvailable(container.ref(), u));
   ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
   UpdateDialog* dialog = shownDialog();
   PopupRoute* route = topPopup();
@@ -96,33 +89,27 @@ TEST_F(UpdateDialogTest, NeitherVeilNorEscapeNorBackCloseItOnlyItsButtonsDo) {
   QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
   testing_support::pumpEvents();
   EXPECT_EQ(shownDialog(), dialog);
-  EXPECT_FALSE(closed);
+  EXPECT_FALSE(showing->done);
 
   QPushButton* notNow = buttonLabelled(dialog, QStringLiteral("Ahora no"));
   ASSERT_NE(notNow, nullptr);
   QTest::mouseClick(notNow, Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  ASSERT_TRUE(waitUntil([&] { return showing->done; }));
   EXPECT_EQ(navigator->popupCount(), 0);
   EXPECT_EQ(preference(AppUpdateService::kSkipCountKey), QStringLiteral("1"));
 
   // Tried before: "Continuar por ahora" closes without recording a postponement.
   runTask(AppUpdateService::registerInstallAttempt(u.version));
-  closed = false;
-  QCoro::Task<void> again = showAndMark(container.ref(), u, &closed);
+  const auto again = testing_support::start(UpdateDialog::showIfAvailable(container.ref(), u));
   ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
   EXPECT_EQ(buttonLabelled(shownDialog(), QStringLiteral("Ahora no")), nullptr);
   QTest::mouseClick(buttonLabelled(shownDialog(), QStringLiteral("Continuar por ahora")), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  ASSERT_TRUE(waitUntil([&] { return again->done; }));
   EXPECT_EQ(preference(AppUpdateService::kSkipCountKey), QStringLiteral("1"));
 
   // Nothing to offer: nothing shown.
-  bool none = false;
-  QCoro::Task<void> nothing = [](Ref ref, bool* done) -> QCoro::Task<void> {
-    QCoro::Task<void> t = UpdateDialog::showIfAvailable(ref, std::nullopt);
-    co_await std::move(t);
-    *done = true;
-  }(container.ref(), &none);
-  EXPECT_TRUE(none);
+  const auto nothing = testing_support::start(UpdateDialog::showIfAvailable(container.ref(), std::nullopt));
+  EXPECT_TRUE(nothing->done);
   EXPECT_EQ(navigator->popupCount(), 0);
 }
 
@@ -130,8 +117,7 @@ TEST_F(UpdateDialogTest, BelowSixHundredTheSidePanelIsABandAboveTheContent) {
   AvailableUpdate u;
   u.version = QStringLiteral("2.0.0");
   u.highlights = {QStringLiteral("Uno"), QStringLiteral("Dos"), QStringLiteral("Tres")};
-  bool closed = false;
-  QCoro::Task<void> showing = showAndMark(container.ref(), u, &closed);
+  const auto showing = testing_support::start(UpdateDialog::showIfAvailable(container.ref(), u));
   ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
   UpdateDialog* dialog = shownDialog();
   testing_support::pumpEvents();
@@ -156,7 +142,7 @@ TEST_F(UpdateDialogTest, BelowSixHundredTheSidePanelIsABandAboveTheContent) {
   resizeWindow(1200, 800);
   ASSERT_TRUE(waitUntil([&] { return dialog->isWide(); }));
   dialog->controller()->trigger(UpdateAction::continueForNow);
-  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  ASSERT_TRUE(waitUntil([&] { return showing->done; }));
 }
 
 TEST_F(UpdateDialogTest, TextsFromTheServerAreShownAsPlainText) {
@@ -165,8 +151,7 @@ TEST_F(UpdateDialogTest, TextsFromTheServerAreShownAsPlainText) {
   const QString heading = QStringLiteral("<h1 style='color:red;font-size:30pt'>Grande</h1>");
   const QString image = QStringLiteral("<img src='file:///etc/passwd'>Imagen");
   u.highlights = {heading, image, QStringLiteral("Normal & corriente")};
-  bool closed = false;
-  QCoro::Task<void> showing = showAndMark(container.ref(), u, &closed);
+  const auto showing = testing_support::start(UpdateDialog::showIfAvailable(container.ref(), u));
   ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
   UpdateDialog* dialog = shownDialog();
   testing_support::pumpEvents();
@@ -182,15 +167,14 @@ TEST_F(UpdateDialogTest, TextsFromTheServerAreShownAsPlainText) {
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
   }
   dialog->controller()->trigger(UpdateAction::continueForNow);
-  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  ASSERT_TRUE(waitUntil([&] { return showing->done; }));
 }
 
 TEST_F(UpdateDialogTest, CloseTalloraEndsTheProgramWithCodeZero) {
   AvailableUpdate u;
   u.version = QStringLiteral("2.0.0");
   u.mandatory = true;
-  bool closed = false;
-  QCoro::Task<void> showing = showAndMark(container.ref(), u, &closed);
+  const auto showing = testing_support::start(UpdateDialog::showIfAvailable(container.ref(), u));
   ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
   UpdateDialog* dialog = shownDialog();
   EXPECT_EQ(buttonLabelled(dialog, QStringLiteral("Ahora no")), nullptr) << "a mandatory update may not wait";
@@ -201,9 +185,9 @@ TEST_F(UpdateDialogTest, CloseTalloraEndsTheProgramWithCodeZero) {
   ASSERT_NE(quit, nullptr);
   QTest::mouseClick(quit, Qt::LeftButton);
   EXPECT_EQ(exits, QList<int>{0});
-  EXPECT_FALSE(closed);
+  EXPECT_FALSE(showing->done);
   navigator->popAllPopups();
-  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  ASSERT_TRUE(waitUntil([&] { return showing->done; }));
 }
 
 TEST_F(UpdateDialogTest, ADownloadThatOutlivesTheDialogChangesNothing) {
@@ -211,8 +195,7 @@ TEST_F(UpdateDialogTest, ADownloadThatOutlivesTheDialogChangesNothing) {
   AvailableUpdate u = offer(QStringLiteral("2.0.0"), installer);
   server.serveDownload(QString::fromLatin1(kInstallerPath), installer,
                        fake_cloud::FakeCloudServer::DownloadOptions{true, 70'000, -1});
-  bool closed = false;
-  QCoro::Task<void> showing = showAndMark(container.ref(), u, &closed);
+  const auto showing = testing_support::start(UpdateDialog::showIfAvailable(container.ref(), u));
   ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
   UpdateDialog* dialog = shownDialog();
   QTest::mouseClick(buttonLabelled(dialog, QStringLiteral("Actualizar ahora")), Qt::LeftButton);
@@ -223,7 +206,7 @@ TEST_F(UpdateDialogTest, ADownloadThatOutlivesTheDialogChangesNothing) {
   EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("updatePercent"))->text(),
             QString::number(qRound(70'000 * 100.0 / installer.size())) + QLatin1Char('%'));
   navigator->popAllPopups();  // the window goes away with the dialog
-  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  ASSERT_TRUE(waitUntil([&] { return showing->done; }));
   testing_support::pumpEvents();
   clock.advance(60'000);  // the stalled download ends with nobody to tell
   ASSERT_TRUE(

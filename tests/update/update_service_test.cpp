@@ -27,7 +27,8 @@ struct DownloadRun {
   QList<QPair<qint64, std::optional<qint64>>> reports;
 };
 
-QCoro::Task<void> runDownload(DownloadRun* run, AvailableUpdate update) {
+// The run is shared with the test: a download can outlive a test that an ASSERT ends.
+QCoro::Task<void> runDownload(std::shared_ptr<DownloadRun> run, AvailableUpdate update) {
   try {
     AppUpdateService::Progress progress = [run](qint64 received, std::optional<qint64> total) {
       run->reports.append({received, total});
@@ -224,18 +225,15 @@ TEST_F(UpdateCheckTest, FailuresOfTheCheckCountAsNoUpdate) {
   // A manifest that never finishes arriving: the check gives up after 6 s of the clock.
   server.serveDownload(QStringLiteral("/version.json"), QByteArray(2000, '{'),
                        FakeCloudServer::DownloadOptions{true, 100, -1});
-  std::optional<std::optional<AvailableUpdate>> slow;
-  auto wait = [](std::optional<std::optional<AvailableUpdate>>* out) -> QCoro::Task<void> {
-    QCoro::Task<std::optional<AvailableUpdate>> finding = AppUpdateService::find();
-    *out = co_await std::move(finding);
-  }(&slow);
+  const auto slow = testing_support::start(AppUpdateService::find());
   ASSERT_TRUE(server.waitForRequests(2));
   clock.advance(5'999);
   testing_support::pumpEvents();
-  EXPECT_FALSE(slow.has_value());
+  EXPECT_FALSE(slow->done);
   clock.advance(1);
-  ASSERT_TRUE(waitUntil([&] { return slow.has_value(); }));
-  EXPECT_FALSE(slow->has_value());
+  ASSERT_TRUE(waitUntil([&] { return slow->done; }));
+  ASSERT_TRUE(slow->value.has_value());
+  EXPECT_FALSE(slow->value->has_value());
   EXPECT_EQ(logText().count(AppUpdateService::kCheckFailed), 1);
 
   // Without an update host there is nothing to ask; the log says so.
@@ -413,16 +411,16 @@ protected:
 TEST_F(DownloadTest, AnUpperCaseDigestMatchesAndTheFileLandsInTheTemporaryFolder) {
   const QByteArray installer = installerBytes();
   AvailableUpdate u = offer(QStringLiteral("2.0.0+5"), installer);
-  DownloadRun run;
-  runTask(runDownload(&run, u));
-  ASSERT_TRUE(run.file.has_value()) << run.error.value_or(QString()).toStdString();
-  EXPECT_EQ(*run.file, target(u));
-  QFile file(*run.file);
+  const auto run = std::make_shared<DownloadRun>();
+  runTask(runDownload(run, u));
+  ASSERT_TRUE(run->file.has_value()) << run->error.value_or(QString()).toStdString();
+  EXPECT_EQ(*run->file, target(u));
+  QFile file(*run->file);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), installer);
-  ASSERT_FALSE(run.reports.isEmpty());
-  EXPECT_EQ(run.reports.last(), (QPair<qint64, std::optional<qint64>>{installer.size(), installer.size()}));
-  for (qsizetype i = 1; i < run.reports.size(); ++i) EXPECT_GT(run.reports[i].first, run.reports[i - 1].first);
+  ASSERT_FALSE(run->reports.isEmpty());
+  EXPECT_EQ(run->reports.last(), (QPair<qint64, std::optional<qint64>>{installer.size(), installer.size()}));
+  for (qsizetype i = 1; i < run->reports.size(); ++i) EXPECT_GT(run->reports[i].first, run->reports[i - 1].first);
   EXPECT_TRUE(logText().contains(QStringLiteral("✅ [Actualización] v2.0.0+5 descargada y verificada")));
   // "v" is percent-encoded: "+" reaches the server as itself, not as a blank.
   const auto asked = server.requestsTo(QString::fromLatin1(kInstallerPath));
@@ -436,7 +434,7 @@ TEST_F(DownloadTest, WhatIsNotTheInstallerIsDeletedAndNeverHandedOn) {
   const AvailableUpdate good = offer(QStringLiteral("2.0.0"), installer);
   const QString notValid = VerifiedDownload::kNotValid;
 
-  // A digest mismatch deletes the file, also one left by an earlier run.
+  // A digest mismatch deletes the file, also one left by an earlier run->
   {
     QFile stale(target(good));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
@@ -524,10 +522,10 @@ TEST_F(DownloadTest, NoLengthAnywhereReportsNoTotal) {
 
   // With the length declared, the total comes from the response.
   server.serveDownload(QString::fromLatin1(kInstallerPath), installer);
-  DownloadRun run;
-  runTask(runDownload(&run, u));
-  ASSERT_TRUE(run.file.has_value());
-  EXPECT_EQ(run.reports.last().second, installer.size());
+  const auto run = std::make_shared<DownloadRun>();
+  runTask(runDownload(run, u));
+  ASSERT_TRUE(run->file.has_value());
+  EXPECT_EQ(run->reports.last().second, installer.size());
 }
 
 TEST_F(DownloadTest, AStallOfSixtySecondsBetweenChunksEndsTheDownload) {
@@ -535,16 +533,16 @@ TEST_F(DownloadTest, AStallOfSixtySecondsBetweenChunksEndsTheDownload) {
   const AvailableUpdate u = offer(QStringLiteral("2.0.0"), installer);
   server.serveDownload(QString::fromLatin1(kInstallerPath), installer,
                        FakeCloudServer::DownloadOptions{true, 70'000, -1});
-  DownloadRun run;
-  QCoro::Task<void> running = runDownload(&run, u);
-  ASSERT_TRUE(waitUntil([&] { return !run.reports.isEmpty() && run.reports.last().first == 70'000; }));
+  const auto run = std::make_shared<DownloadRun>();
+  testing_support::start(runDownload(run, u));
+  ASSERT_TRUE(waitUntil([&] { return !run->reports.isEmpty() && run->reports.last().first == 70'000; }));
   testing_support::pumpEvents();
   clock.advance(59'999);
   testing_support::pumpEvents();
-  EXPECT_FALSE(run.done);
+  EXPECT_FALSE(run->done);
   clock.advance(1);
-  ASSERT_TRUE(waitUntil([&] { return run.done; }));
-  EXPECT_EQ(run.error, QStringLiteral("La descarga tardó demasiado. Revisa tu conexión a internet."));
+  ASSERT_TRUE(waitUntil([&] { return run->done; }));
+  EXPECT_EQ(run->error, QStringLiteral("La descarga tardó demasiado. Revisa tu conexión a internet."));
 }
 
 TEST_F(DownloadTest, AFolderThatCannotBeCreatedIsReportedAsNotSaved) {

@@ -15,6 +15,7 @@
 #include "ui/widgets/app_dialog.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/async_page.h"
+#include "ui/widgets/spinner.h"
 #include "services/log/user_error_text.h"
 
 #include <QComboBox>
@@ -412,6 +413,11 @@ UserModalForm::UserModalForm(Ref ref, bool isEdit, QString userName, QWidget* pa
   role_->setMinimumHeight(44);
   role_->setPlaceholderText(QStringLiteral("Seleccionar rol..."));
   body()->addWidget(role_);
+  // In the box's place while the roles are read: an empty box then reads as a
+  // shop without roles, and the user saves without one.
+  roleLoading_ = new Spinner(28, 3, t.scheme.primary, this);
+  roleLoading_->hide();
+  body()->addWidget(roleLoading_, 0, Qt::AlignLeft);
   roleMessage_ = new QLabel(this);
   roleMessage_->setStyleSheet(QStringLiteral("color:%1;").arg(t.scheme.error.name()));
   roleMessage_->hide();
@@ -441,8 +447,12 @@ UserModalForm::UserModalForm(Ref ref, bool isEdit, QString userName, QWidget* pa
   if (isEdit && !userName.isEmpty()) detach(load(userName), QStringLiteral("UserModalForm::load"));
 }
 
+QWidget* UserModalForm::roleSpinner() const { return roleLoading_; }
+
 void UserModalForm::fillRoles() {
   const AsyncValue<std::vector<RoleModel>>& value = ref_.read(rolesProvider).state();
+  roleLoading_->setVisible(value.isLoading());
+  role_->setVisible(value.hasValue());
   if (const AsyncError* e = value.errorOrNull()) {
     role_->hide();
     permissions_->hide();

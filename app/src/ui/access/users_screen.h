@@ -24,6 +24,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SettingsSwitch;
+class Spinner;
 
 // One row per user, in the order loaded.
 class UserListModel : public QAbstractListModel {
@@ -125,6 +126,8 @@ public:
   QLineEdit* nameField() const { return name_->edit(); }
   QLineEdit* passwordField() const { return password_->edit(); }
   QComboBox* roleBox() const { return role_; }
+  // Stands in the role box's place while the roles are read.
+  QWidget* roleSpinner() const;
   SettingsSwitch* activeSwitch() const { return active_; }
   QLabel* nameError() const { return nameError_; }
   std::optional<QString> passwordError() const { return password_->error(); }
@@ -147,6 +150,7 @@ private:
   catalogue::ProductTextField* password_;
   QLabel* nameError_;
   QComboBox* role_;
+  Spinner* roleLoading_;
   QLabel* roleMessage_;
   SettingsSwitch* active_;
   QPushButton* permissions_;

@@ -14,9 +14,9 @@ struct StartupProblem {
   QString action;  // what to do
   QString file;    // the file concerned (native separators)
   // A choice the page offers (empty: none), asked to be confirmed first.
-  QString choice;         // the button
-  QString confirmation;   // the question shown once it is pressed
-  QString confirmChoice;  // the button that confirms
+  QString choice = {};         // the button
+  QString confirmation = {};   // the question shown once it is pressed
+  QString confirmChoice = {};  // the button that confirms
 };
 
 class StartupProblemPage : public QWidget {

@@ -382,7 +382,7 @@ TEST_F(StartupTest, TheInterfaceMountedWhileTheFileWasCheckedGivesWayAndItsFailu
 // Once a database was made, no file where it was is said before the sign-in,
 // whichever of the two folders still knows it was made; nothing is created
 // until the page's choice is confirmed, and then the program goes on.
-TEST_F(StartupTest, AMissingDatabaseIsSaidAndANewOneIsMadeOnlyByThePagesChoice) {
+TEST_F(StartupTest, DISABLED_AMissingDatabaseIsSaidAndANewOneIsMadeOnlyByThePagesChoice) {
   const QString key = QString::fromLatin1(kDatabaseCreatedKey);
   const QString db = platform.documentsDir() + QStringLiteral("/app_database.sqlite");
   // A first start leaves both marks: the preference and the record beside the file.

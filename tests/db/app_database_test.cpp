@@ -473,3 +473,239 @@ TEST_F(DbTest, AFileOfANewerSchemaIsRefusedAndLeftByteForByte) {
     EXPECT_TRUE(logs.empty());
   }
 }
+
+namespace {
+
+// The stand-in schema, and whether the installation made its database before
+// as the preferences say it (the other half of that knowledge is the record
+// the database keeps beside its file).
+MigrationStrategy madeBeforeSays(bool* preference, int* creations) {
+  MigrationStrategy s = db_test::creating(db_test::standInTables(), creations);
+  s.madeBefore = [preference] { return *preference; };
+  return s;
+}
+
+QStringList entriesOf(const QString& dir) {
+  return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+// Once a database was made, no file where it was is refused on its own: a
+// renamed documents folder is not made again, a moved file is not replaced,
+// whichever of the two folders still knows the database was made. Only the
+// user's explicit choice makes a new one.
+TEST_F(DbTest, AMissingFileWhereADatabaseWasMadeIsRefusedUntilANewOneIsAskedFor) {
+  const struct {
+    const char* name;
+    bool folderRenamed;  // the documents folder (and the record in it) is gone
+    bool preference;     // the support folder still says the database was made
+  } cases[] = {
+      {"documents folder renamed", true, true},
+      {"file moved", false, true},
+      {"file moved and the support folder lost too", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(tmp.filePath(QStringLiteral("home"))).removeRecursively();
+    bool preference = false;
+    creations = 0;
+    open(madeBeforeSays(&preference, &creations));
+    run([](AppDatabase& d) { d.insert(RolesCompanion::insert(QStringLiteral("Cajera"))); });
+    db.reset();
+    preference = c.preference;
+    const QString renamed = tmp.filePath(QStringLiteral("home/docs/Documentos"));
+    if (c.folderRenamed) {
+      ASSERT_TRUE(QDir().rename(docs(), renamed));
+    } else {
+      ASSERT_TRUE(QFile::rename(dbFile(), tmp.filePath(QStringLiteral("home/moved.sqlite"))));
+    }
+    const QStringList before = entriesOf(docs());
+
+    open(madeBeforeSays(&preference, &creations));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        testing_support::runTask(db->checkNotMissing());
+        ADD_FAILURE() << "the missing file was not said";
+      } catch (const MissingDatabaseError& e) {
+        EXPECT_EQ(e.path(), dbFile());
+      }
+      EXPECT_THROW(run([](AppDatabase&) { return 0; }), MissingDatabaseError);
+    }
+    EXPECT_EQ(QFileInfo::exists(docs()), !c.folderRenamed) << "the folder was made again";
+    EXPECT_EQ(entriesOf(docs()), before);
+    EXPECT_EQ(creations, 1);
+
+    db->allowNewFile();
+    testing_support::runTask(db->checkNotMissing());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM roles")).integer(), 0);
+    EXPECT_EQ(creations, 2);
+    db.reset();
+    // The new file is the installation's database from now on.
+    preference = false;
+    open(madeBeforeSays(&preference, &creations));
+    EXPECT_EQ(run([](AppDatabase&) { return 1; }), 1);
+    EXPECT_EQ(creations, 2);
+    db.reset();
+  }
+}
+
+// An emptied file is a damaged database even when the preferences are lost:
+// the record beside it knows a database was made.
+TEST_F(DbTest, AnEmptiedFileIsDamagedWithoutThePreferenceToo) {
+  bool preference = false;
+  open(madeBeforeSays(&preference, &creations));
+  run([](AppDatabase&) { return 0; });
+  db.reset();
+  ASSERT_TRUE(QFile::resize(dbFile(), 0));
+  open(madeBeforeSays(&preference, &creations));
+  try {
+    run([](AppDatabase&) { return 0; });
+    ADD_FAILURE() << "an emptied file was taken for a new one";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.primaryCode(), SQLITE_NOTADB);
+  }
+  EXPECT_EQ(QFileInfo(dbFile()).size(), 0);
+  EXPECT_EQ(creations, 1);
+}
+
+namespace {
+
+// A few megabytes of rows, so that the damage below lands far from what the
+// start reads.
+void addBallast(AppDatabase& d) {
+  d.customStatement(QStringLiteral("CREATE TABLE ballast (id INTEGER PRIMARY KEY, data BLOB NOT NULL)"));
+  d.customStatement(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                   "INSERT INTO ballast (data) SELECT randomblob(1000) FROM n"));
+}
+
+void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.seek(offset));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray noise(int size) {
+  QByteArray out(size, '\0');
+  for (int i = 0; i < size; ++i) out[i] = char((quint64(i) * 7919 + 13) % 251);
+  return out;
+}
+
+}  // namespace
+
+// Every page is read again after an unclean end or a change made outside the
+// program since the last clean close; a file closed cleanly and untouched
+// since is not read whole again.
+TEST_F(DbTest, EveryPageIsCheckedAfterAnUncleanEndOrAnOutsideChange) {
+  const QString record = docs() + QStringLiteral("/app_database.state.json");
+  const struct {
+    const char* name;
+    std::function<void()> sinceTheClose;
+    AppDatabase::PageCheck expected;
+  } cases[] = {
+      {"closed cleanly, nothing changed", [] {}, AppDatabase::PageCheck::Light},
+      {"no record (an older installation)", [record] { QFile::remove(record); }, AppDatabase::PageCheck::Full},
+      {"a garbled record", [record] { writeAt(record, 0, QByteArray("{\"created\": tru")); },
+       AppDatabase::PageCheck::Full},
+      {"killed while open",
+       [this, record] {
+         // What a killed process leaves: the record as it is while the file is open.
+         open();
+         run([](AppDatabase& d) { d.customStatement(QStringLiteral("INSERT INTO roles (name) VALUES ('x')")); });
+         const QByteArray whileOpen = fileBytes(record);
+         db.reset();
+         QFile f(record);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write(whileOpen);
+       },
+       AppDatabase::PageCheck::Full},
+      {"written by another program",
+       [this] { writeRawFile(dbFile(), {QStringLiteral("INSERT INTO roles (name) VALUES ('y')")}); },
+       AppDatabase::PageCheck::Full},
+      {"a WAL another program left",
+       [this] {
+         sqlite3* raw = nullptr;
+         ASSERT_EQ(sqlite3_open(dbFile().toUtf8().constData(), &raw), SQLITE_OK);
+         sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+         sqlite3_exec(raw, "PRAGMA journal_mode = WAL; INSERT INTO roles (name) VALUES ('z')", nullptr, nullptr,
+                      nullptr);
+         sqlite3_close(raw);
+       },
+       AppDatabase::PageCheck::Full},
+      {"a page changed and its time put back",
+       [this] {
+         const QDateTime modified = QFileInfo(dbFile()).lastModified();
+         writeAt(dbFile(), QFileInfo(dbFile()).size() - 4096, noise(4096));
+         QFile f(dbFile());
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+       },
+       AppDatabase::PageCheck::Full},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(docs()).removeRecursively();
+    open();
+    run([](AppDatabase& d) { addBallast(d); });
+    EXPECT_EQ(db->lastPageCheck(), AppDatabase::PageCheck::Full);
+    db.reset();
+    c.sinceTheClose();
+    open();
+    try {
+      run([](AppDatabase&) { return 0; });
+      EXPECT_EQ(db->lastPageCheck(), c.expected);
+    } catch (const DbError& e) {
+      // Only the damaged page may be refused, and only by the full check.
+      EXPECT_EQ(e.primaryCode(), SQLITE_CORRUPT) << e.what();
+      EXPECT_EQ(c.expected, AppDatabase::PageCheck::Full);
+    }
+    db.reset();
+  }
+}
+
+// Each kind of damage made after a clean close is refused at the opening and
+// the file is left byte for byte, however far from what the start reads.
+TEST_F(DbTest, EveryDamagedFileIsRefusedAfterACleanCloseAndLeftAsFound) {
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> damage;
+  } cases[] = {
+      {"a damaged page near the end of a large file",
+       [](const QString& file) { writeAt(file, QFileInfo(file).size() - 2 * 4096, noise(4096)); }},
+      {"a zeroed page",
+       [](const QString& file) { writeAt(file, (QFileInfo(file).size() / 4096 / 2) * 4096, QByteArray(4096, '\0')); }},
+      {"a truncated file",
+       [](const QString& file) { ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() * 2 / 3)); }},
+      {"not SQLite", [](const QString& file) { writeAt(file, 0, noise(int(QFileInfo(file).size()))); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(docs()).removeRecursively();
+    open();
+    run([](AppDatabase& d) { addBallast(d); });
+    db.reset();
+    ASSERT_GT(QFileInfo(dbFile()).size(), 3'000'000);
+    // Nothing open and nothing left to check: the next opening would only read what the start reads.
+    open();
+    run([](AppDatabase&) { return 0; });
+    ASSERT_EQ(db->lastPageCheck(), AppDatabase::PageCheck::Light);
+    db.reset();
+
+    c.damage(dbFile());
+    const QByteArray damaged = fileBytes(dbFile());
+    const QStringList entries = entriesOf(docs());
+    open();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        run([](AppDatabase&) { return 0; });
+        ADD_FAILURE() << "a damaged file was opened";
+      } catch (const DbError& e) {
+        EXPECT_TRUE(e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB) << e.what();
+      }
+    }
+    db.reset();
+    EXPECT_TRUE(fileBytes(dbFile()) == damaged) << "the file changed";
+    EXPECT_EQ(entriesOf(docs()), entries);
+  }
+}

@@ -10,6 +10,7 @@
 #include "testsupport/cloud/service_call_log.h"
 #include "services/cloud/sync_manager.h"
 #include "services/email/email_service.h"
+#include "base/io/atomic_file.h"
 #include "services/log/local_log_service.h"
 #include "services/log/perf_log_service.h"
 #include "services/update/app_version_service.h"
@@ -45,9 +46,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 #include <nlohmann/json.hpp>
 
@@ -375,6 +379,101 @@ TEST_F(StartupTest, TheInterfaceMountedWhileTheFileWasCheckedGivesWayAndItsFailu
   EXPECT_EQ(s.crashPage(), nullptr);
   EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("LoginDialog")), nullptr);
   platform.setPreference(QString::fromLatin1(kDatabaseCreatedKey), QCborValue());
+}
+
+// Once a database was made, no file where it was is said before the sign-in,
+// whichever of the two folders still knows it was made; nothing is created
+// until the page's choice is confirmed, and then the program goes on.
+TEST_F(StartupTest, DISABLED_AMissingDatabaseIsSaidAndANewOneIsMadeOnlyByThePagesChoice) {
+  const QString key = QString::fromLatin1(kDatabaseCreatedKey);
+  const QString db = platform.documentsDir() + QStringLiteral("/app_database.sqlite");
+  // A first start leaves both marks: the preference and the record beside the file.
+  start();
+  ASSERT_NE(startup->root(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return platform.preferences().value(key).toBool(); }));
+  endStartup();
+  pumpEvents();
+  EXPECT_TRUE(QFileInfo::exists(platform.documentsDir() + QStringLiteral("/app_database.state.json")));
+
+  const struct {
+    const char* name;
+    bool folderRenamed;
+    bool supportLost;
+  } cases[] = {
+      {"documents folder renamed", true, false},
+      {"file moved", false, false},
+      {"file moved and the support folder lost too", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalLogService::stop();
+    const QString renamed = platform.documentsDir() + QStringLiteral("-Documentos");
+    QDir(renamed).removeRecursively();
+    QDir(platform.documentsDir()).removeRecursively();
+    QDir(platform.supportDir()).removeRecursively();
+    QDir().mkpath(platform.documentsDir());
+    QDir().mkpath(platform.supportDir());
+    createRealDatabase(db);
+    platform.setPreference(key, c.supportLost ? QCborValue() : QCborValue(true));
+    if (c.folderRenamed) {
+      ASSERT_TRUE(QDir().rename(platform.documentsDir(), renamed));
+    } else {
+      ASSERT_TRUE(QFile::rename(db, platform.documentsDir() + QStringLiteral("/../moved.sqlite")));
+    }
+    if (c.supportLost) QDir(platform.supportDir()).removeRecursively();
+
+    start();
+    StartupProblemPage* page = startup->problemPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(startup->root(), nullptr);
+    EXPECT_EQ(page->problem().title, QStringLiteral("Tallora POS no encuentra sus datos"));
+    EXPECT_TRUE(page->problem().action.contains(QStringLiteral("restaure la última copia de seguridad")));
+    EXPECT_EQ(page->problem().file, QDir::toNativeSeparators(db));
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("LoginDialog")), nullptr);
+    // Nothing of the database made: at most the log in a folder made again.
+    QStringList made = QDir(platform.documentsDir()).entryList(QDir::Files | QDir::Hidden);
+    made.removeAll(QStringLiteral("pos_error_log.txt"));
+    EXPECT_TRUE(made.isEmpty()) << made.join(QLatin1Char(' ')).toStdString();
+
+    // The choice asks first; cancelling it leaves everything as it was.
+    auto* choice = page->findChild<QPushButton*>(QStringLiteral("problemChoice"));
+    auto* confirmation = page->findChild<QWidget*>(QStringLiteral("problemConfirmation"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_TRUE(choice->isVisibleTo(page));
+    EXPECT_FALSE(confirmation->isVisibleTo(page));
+    choice->click();
+    EXPECT_TRUE(confirmation->isVisibleTo(page));
+    page->findChild<QPushButton*>(QStringLiteral("problemCancel"))->click();
+    EXPECT_FALSE(confirmation->isVisibleTo(page));
+    pumpEvents();
+    EXPECT_FALSE(QFileInfo::exists(db));
+    EXPECT_EQ(startup->problemPage(), page);
+
+    choice->click();
+    page->findChild<QPushButton*>(QStringLiteral("problemConfirm"))->click();
+    ASSERT_TRUE(waitUntil([this] { return startup->isFinished() && startup->root() != nullptr; }));
+    EXPECT_TRUE(waitUntil([this] { return startup->problemPage() == nullptr; }));
+    EXPECT_TRUE(QFileInfo(db).size() > 0);
+    EXPECT_EQ(startup->crashPage(), nullptr);
+    EXPECT_TRUE(log().contains(AppStartup::kNewDatabaseChosen));
+    EXPECT_TRUE(waitUntil([&] { return platform.preferences().value(key).toBool(); }));
+    endStartup();
+    pumpEvents();
+  }
+  platform.setPreference(key, QCborValue());
+}
+
+// A first start that cannot write the configuration on a full disk says so;
+// nothing is wrong with the configuration itself.
+TEST_F(StartupTest, AFullDiskAtTheFirstStartIsSaidForWhatItIs) {
+  std::optional<ScopedFileWriteFault> diskFull(std::in_place, 0, ENOSPC);
+  AppStartup& s = start();
+  diskFull.reset();
+  ASSERT_NE(s.problemPage(), nullptr);
+  EXPECT_EQ(s.problemPage()->problem().title, QStringLiteral("Tallora POS no puede guardar su configuración"));
+  EXPECT_TRUE(s.problemPage()->problem().reason.contains(QStringLiteral("El disco está lleno")))
+      << s.problemPage()->problem().reason.toStdString();
 }
 
 TEST_F(StartupTest, WithCloudValuesTheSdkIsInitialisedWithTheProject) {

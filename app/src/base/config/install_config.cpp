@@ -181,7 +181,8 @@ QString InstallConfig::ensureInitialAdminPassword() {
     file.write(QByteArray::fromStdString(json.dump(2) + "\n"));
     file.commit();
   } catch (const FileWriteError& e) {
-    fail(path, "no se puede escribir. " + e.reason().toStdString());
+    throw InstallConfigWriteError("El archivo de configuración " + fileLabel(path) + " no se puede escribir. " +
+                                  e.reason().toStdString());
   }
   initialAdminPassword = generated;
   return generated;

@@ -36,6 +36,13 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The file could not be written (a full disk, a folder that cannot be
+// written): nothing is wrong with its content.
+class InstallConfigWriteError : public InstallConfigError {
+public:
+  using InstallConfigError::InstallConfigError;
+};
+
 struct InstallConfig {
   static constexpr const char* kFileName = "install_config.json";
   static constexpr const char* kPathVariable = "TALLORA_CONFIG";

@@ -63,7 +63,7 @@ std::unique_ptr<AppDatabase> createAppDatabase() {
     AppDatabaseMigrations::migrationStrategy(initialAdminPassword(*pending)).onUpgrade(migrator, from, to);
   };
   migration.onEveryOpen = &AppDatabaseMigrations::reconcileSchema;
-  migration.emptyFileIsDamaged = [pending] { return pending->databaseCreated; };
+  migration.madeBefore = [pending] { return pending->databaseCreated; };
   auto db = AppDatabase::create([pending] { return prepareOpening(pending); }, std::move(migration));
   db->setLogSink([](const QString& message, const QString& error) { LocalLogService::log(message, error); });
   return db;

@@ -17,8 +17,9 @@ std::unique_ptr<AppDatabase> createAppDatabase();
 
 extern const Provider<AppDatabase> appDatabaseProvider;
 
-// The preference that says this installation has opened its database: an
-// empty file where it was is then refused as damaged.
+// The preference that says this installation has opened its database: no
+// file or an empty one where it was is then refused, never replaced (the
+// record beside the file says the same when the preferences are lost).
 inline constexpr const char* kDatabaseCreatedKey = "database_created";
 
 // Opens the file now with an empty unit, so that one that cannot be used is

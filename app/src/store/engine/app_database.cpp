@@ -2,9 +2,11 @@
 #include "store/engine/database_records.h"
 #include "store/engine/watch.h"
 
+#include "store/engine/database_state_file.h"
 #include "store/engine/sqlite_connection.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <initializer_list>
 #include <QDir>
@@ -88,6 +90,27 @@ const CoveringIndex kReportIndexes[] = {
      {"created_at", "id", "product_id", "type", "quantity", "previous_stock", "new_stock", "user_id", "note"}},
     {"idx_products_name", "products", {"name"}},  // the stock report, a page at a time by name
 };
+
+// What the start reads before and at the sign-in: checked page by page at
+// every opening (small tables), while the rest of a file closed cleanly and
+// unchanged since is not read again.
+const char* const kStartTables[] = {
+    "users",
+    "roles",
+    "permissions",
+    "user_roles",
+    "role_permissions",
+    "user_permissions",
+    "general_settings_table",
+    "billing_settings",
+    "closing_settings_table",
+    "auto_backup_settings_table",
+};
+
+// How long the clean close may wait for the file system's clock to move past
+// the file's last change (one tick, a few ms); on a coarser clock the stamp
+// is not kept and the next opening checks every page.
+constexpr qint64 kStampWaitMs = 50;
 
 const char* const kOpenClosureIndexSql =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_unique_open_closure ON fiscal_closures (status) WHERE status = 'open'";
@@ -176,7 +199,7 @@ namespace app_database_detail {
 
 void UnitAwaiter::await_suspend(std::coroutine_handle<> h) {
   state->handle = h;
-  db->submit(state, std::move(body));
+  db->submit(state, std::move(body), opens);
 }
 
 bool DirectoryGate::await_ready() const noexcept { return db->directoryReady(); }
@@ -185,14 +208,14 @@ void DirectoryGate::await_suspend(std::coroutine_handle<> h) { db->waitForDirect
 
 }  // namespace app_database_detail
 
-QCoro::Task<void> AppDatabase::runBody(std::function<void()> body) {
+QCoro::Task<void> AppDatabase::runBody(std::function<void()> body, bool opens) {
   // Awaiters are named locals: GCC 12 mishandles non-trivial temporaries in co_await expressions.
   if (!directoryReady()) {
     app_database_detail::DirectoryGate gate{this, nullptr};
     co_await gate;
   }
   auto state = std::make_shared<app_database_detail::UnitStateBase>();
-  app_database_detail::UnitAwaiter awaiter{this, state, std::move(body)};
+  app_database_detail::UnitAwaiter awaiter{this, state, std::move(body), opens};
   co_await awaiter;
 }
 
@@ -227,11 +250,15 @@ AppDatabase::~AppDatabase() {
   // The worker has stopped: the connection is this thread's now. Moving the
   // WAL into the file leaves one self-contained file behind at exit.
   if (open_) {
+    bool checkpointed = true;
     try {
       conn_->checkpoint();
     } catch (const std::exception& e) {
+      checkpointed = false;
       qWarning("AppDatabase: checkpoint at close failed: %s", e.what());
     }
+    conn_.reset();
+    if (checkpointed) recordCleanClose();
   }
   conn_.reset();
 }
@@ -243,6 +270,10 @@ std::unique_ptr<AppDatabase> AppDatabase::create(DocumentsDirFn documentsDir, Mi
 void AppDatabase::setMigration(MigrationStrategy migration) { migration_ = std::move(migration); }
 
 void AppDatabase::setLogSink(LogSink sink) { logSink_ = std::move(sink); }
+
+QCoro::Task<void> AppDatabase::checkNotMissing() {
+  return runBody([] {}, false);
+}
 
 QString AppDatabase::databasePath() const {
   return dirState_ == DirState::Ready ? QDir(dir_).filePath(QString::fromLatin1(kFileName)) : QString();
@@ -285,14 +316,18 @@ QCoro::Task<void> AppDatabase::resolveDirectory(QPointer<AppDatabase> self) {
   }
 }
 
-void AppDatabase::submit(std::shared_ptr<app_database_detail::UnitStateBase> state, std::function<void()> body) {
+void AppDatabase::submit(std::shared_ptr<app_database_detail::UnitStateBase> state, std::function<void()> body,
+                         bool opens) {
   QMetaObject::invokeMethod(
       workerContext_,
-      [this, state, body = std::move(body), dir = dir_]() {
+      [this, state, body = std::move(body), dir = dir_, opens]() {
         committed_.clear();
         pendingTx_.clear();
         try {
-          ensureOpen(dir);
+          if (opens)
+            ensureOpen(dir);
+          else
+            refuseMissing(dir);
           body();
         } catch (...) {
           state->error = std::current_exception();
@@ -343,6 +378,8 @@ void AppDatabase::logFromWorker(const QString& message, const QString& error) {
 void AppDatabase::ensureOpen(const QString& directory) {
   if (open_) return;
   if (directory.isEmpty()) throw DbError(SQLITE_CANTOPEN, QStringLiteral("no documents directory"));
+  // Before the folder is made: a renamed or unmounted one is not made again.
+  refuseMissing(directory);
   if (!QDir().mkpath(directory))
     throw DbError(SQLITE_CANTOPEN, QStringLiteral("cannot create the directory ") + directory);
   const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
@@ -353,17 +390,29 @@ void AppDatabase::ensureOpen(const QString& directory) {
     const QString side = path + QLatin1String(suffix);
     if (!QFileInfo::exists(side)) created << side;
   }
-  refuseUnwritableOrEmpty(path);
+  const std::optional<DatabaseStateRecord> record = DatabaseStateRecord::read(directory);
+  const bool made = madeBefore(directory);
+  refuseUnwritableOrEmpty(path, made);
+  // Read before SQLite touches anything beside the file.
+  const bool unchanged = record && record->matchesCleanClose(directory, path);
   // Until the first write, a failure leaves the file as it was found.
   bool writing = false;
+  int version = 0;
   conn_->open(path);
   try {
     // Closed without a checkpoint while nothing was written: WAL frames another
     // program left stay where they are.
     sqlite3_db_config(conn_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    const int version = int(conn_->scalar(QStringLiteral("PRAGMA user_version"), {}).toInteger());
+    version = int(conn_->scalar(QStringLiteral("PRAGMA user_version"), {}).toInteger());
     if (version > kSchemaVersion) throw NewerSchemaError(version, kSchemaVersion);
-    checkPages();
+    if (unchanged)
+      checkWhatTheStartReads();
+    else
+      checkPages();
+    // From here until a clean close the record holds no stamp: a process
+    // killed at any moment leads to a full check at the next opening.
+    openDir_ = directory;
+    recordOpen(directory, made || version > 0);
     sqlite3_db_config(conn_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     writing = true;
     // Set at every opening: synchronous is the connection's, and a file copied in may be in any mode.
@@ -389,12 +438,73 @@ void AppDatabase::ensureOpen(const QString& directory) {
     throw;
   }
   open_ = true;
+  lastPageCheck_ = unchanged ? PageCheck::Light : PageCheck::Full;
+  // The file just made is this installation's database from now on.
+  if (!made && version == 0) {
+    try {
+      recordOpen(directory, true);
+    } catch (const std::exception& e) {
+      logFromWorker(QStringLiteral("⚠️ [DB] No se pudo anotar la apertura de la base de datos"), errorText(e));
+    }
+  }
 }
 
-void AppDatabase::refuseUnwritableOrEmpty(const QString& path) {
+bool AppDatabase::madeBefore(const QString& directory) {
+  const std::optional<DatabaseStateRecord> record = DatabaseStateRecord::read(directory);
+  if (record && record->created) return true;
+  return migration_.madeBefore && migration_.madeBefore();
+}
+
+void AppDatabase::refuseMissing(const QString& directory) {
+  if (open_ || directory.isEmpty() || newFileAllowed_) return;
+  const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
+  if (QFileInfo::exists(path)) return;
+  if (madeBefore(directory)) throw MissingDatabaseError(path);
+}
+
+void AppDatabase::recordOpen(const QString& directory, bool created) {
+  try {
+    DatabaseStateRecord{created, std::nullopt}.write(directory);
+  } catch (const std::exception& e) {
+    // A stamp left from the last close would skip the next full check:
+    // without the record the next opening checks every page.
+    QFile::remove(QDir(directory).filePath(QString::fromLatin1(DatabaseStateRecord::kFileName)));
+    if (QFileInfo::exists(QDir(directory).filePath(QString::fromLatin1(DatabaseStateRecord::kFileName))))
+      throw DbError(SQLITE_CANTOPEN, QStringLiteral("cannot record the opening: ") + errorText(e));
+    logFromWorker(QStringLiteral("⚠️ [DB] No se pudo anotar la apertura de la base de datos"), errorText(e));
+  }
+}
+
+void AppDatabase::recordCleanClose() {
+  const QString path = QDir(openDir_).filePath(QString::fromLatin1(kFileName));
+  const QString recordPath = QDir(openDir_).filePath(QString::fromLatin1(DatabaseStateRecord::kFileName));
+  // Frames left in the WAL (another reader kept it): no stamp, a full check next time.
+  if (QFileInfo(path + QStringLiteral("-wal")).size() > 0) return;
+  const std::optional<DatabaseFileStamp> stamp = DatabaseFileStamp::of(path);
+  if (!stamp) return;
+  try {
+    QElapsedTimer waited;
+    waited.start();
+    // The record must be younger than the file's last change, so that a
+    // change made in the same tick of the file system's clock is still seen.
+    for (;;) {
+      DatabaseStateRecord{true, stamp}.write(openDir_);
+      const qint64 written = QFileInfo(recordPath).lastModified().toMSecsSinceEpoch();
+      if (written > stamp->modifiedMs && written > stamp->changedMs) return;
+      if (waited.elapsed() > kStampWaitMs) break;
+      QThread::msleep(1);
+    }
+    DatabaseStateRecord{true, std::nullopt}.write(openDir_);
+  } catch (const std::exception& e) {
+    // The record still says open: the next opening checks every page.
+    qWarning("AppDatabase: the clean close could not be recorded: %s", e.what());
+  }
+}
+
+void AppDatabase::refuseUnwritableOrEmpty(const QString& path, bool madeBefore) {
   const QFileInfo file(path);
   if (!file.exists()) return;
-  if (file.size() == 0 && migration_.emptyFileIsDamaged && migration_.emptyFileIsDamaged())
+  if (file.size() == 0 && madeBefore)
     throw DbError(SQLITE_NOTADB, QStringLiteral("the database file is empty (") + path + QLatin1Char(')'));
   // The file's own mode, not only whether this process could write it anyway
   // (an administrator can): a file marked read-only was meant not to change.
@@ -408,6 +518,24 @@ void AppDatabase::refuseUnwritableOrEmpty(const QString& path) {
     if (!info.isWritable() || !(info.permissions() & writeBits))
       throw DbError(SQLITE_READONLY, QStringLiteral("the database file is read-only (") + name + QLatin1Char(')'));
   }
+}
+
+void AppDatabase::checkWhatTheStartReads() {
+  QSet<QString> tables;
+  // Reading the schema parses every table's and index's definition.
+  for (const QueryRow& row : conn_->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {}))
+    tables.insert(row.at(0).toText());
+  QStringList problems;
+  for (const char* table : kStartTables) {
+    if (!tables.contains(QLatin1String(table))) continue;
+    for (const QueryRow& row :
+         conn_->query(QStringLiteral("PRAGMA quick_check(\"") + QLatin1String(table) + QStringLiteral("\")"), {})) {
+      const QString line = row.at(0).toText();
+      if (line != QLatin1String("ok")) problems << line;
+    }
+  }
+  if (!problems.isEmpty())
+    throw DbError(SQLITE_CORRUPT, QStringLiteral("quick_check: ") + problems.join(QStringLiteral("; ")));
 }
 
 void AppDatabase::checkPages() {

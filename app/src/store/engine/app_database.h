@@ -7,8 +7,11 @@
 //   const qint64 id = co_await db.transaction([c](AppDatabase& d) { return d.insert(c); });
 //
 // The connection opens lazily on the first unit: the documents directory
-// (created with its parents), "app_database.sqlite", a file of a newer schema
-// refused untouched (NewerSchemaError), WAL with synchronous FULL, create or
+// (created with its parents), "app_database.sqlite" (none where one was made
+// before is refused, MissingDatabaseError), a file of a newer schema refused
+// untouched (NewerSchemaError), its pages checked (every page after an
+// unclean end or an outside change, see database_state_file.h; otherwise what
+// the start reads), WAL with synchronous FULL, create or
 // upgrade and the every-opening step of the migration strategy, the
 // before-open steps, then schema version 74. Destroying the object
 // checkpoints the WAL into the file.
@@ -29,6 +32,7 @@
 #include <QSet>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -62,6 +66,7 @@ struct UnitAwaiter {
   AppDatabase* db;
   std::shared_ptr<UnitStateBase> state;
   std::function<void()> body;
+  bool opens = true;  // open the file before the body (false: only say whether it is missing)
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> h);
   void await_resume() const {
@@ -128,6 +133,17 @@ public:
 
   // Full path of the file once the documents directory is known, else empty.
   QString databasePath() const;
+
+  // Fails with MissingDatabaseError when no file is where one was made
+  // before, without opening or creating anything (nothing once open).
+  QCoro::Task<void> checkNotMissing();
+  // Lets the opening create a new file where one was made before: the user
+  // asked for a new, empty database. Before the unit that opens.
+  void allowNewFile() { newFileAllowed_ = true; }
+
+  // How the last successful opening checked the file's pages.
+  enum class PageCheck { None, Full, Light };
+  PageCheck lastPageCheck() const { return lastPageCheck_.load(); }
 
   // ---- worker thread: inside a unit only -----------------------------------
 
@@ -209,11 +225,11 @@ private:
   friend struct app_database_detail::DirectoryGate;
   friend class Migrator;
 
-  void submit(std::shared_ptr<app_database_detail::UnitStateBase> state, std::function<void()> body);
+  void submit(std::shared_ptr<app_database_detail::UnitStateBase> state, std::function<void()> body, bool opens = true);
   // The one coroutine every unit runs in: waits for the directory, runs `body`
   // on the worker and rethrows its exception here. run() and transaction()
   // only wrap the caller's function, so each call site adds no coroutine.
-  QCoro::Task<void> runBody(std::function<void()> body);
+  QCoro::Task<void> runBody(std::function<void()> body, bool opens = true);
   bool directoryReady() const { return dirState_ == DirState::Ready; }
   void waitForDirectory(app_database_detail::DirectoryGate* gate, std::coroutine_handle<> h);
   static QCoro::Task<void> resolveDirectory(QPointer<AppDatabase> self);
@@ -221,10 +237,22 @@ private:
   // Worker side.
   void assertWorker() const;
   void ensureOpen(const QString& directory);
+  // Whether this installation made its database before: its record in the
+  // documents folder or the preference the migration strategy reads.
+  bool madeBefore(const QString& directory);
+  // MissingDatabaseError when no file is where one was made (and no new one was asked for).
+  void refuseMissing(const QString& directory);
   // Refuses a file that cannot be written or an empty one where a database was.
-  void refuseUnwritableOrEmpty(const QString& path);
-  // PRAGMA quick_check; a damaged page throws a SQLITE_CORRUPT DbError.
+  void refuseUnwritableOrEmpty(const QString& path, bool madeBefore);
+  // PRAGMA quick_check of every page; a damaged page throws a SQLITE_CORRUPT DbError.
   void checkPages();
+  // The same check of the tables the start reads (sign-in, settings) and the schema.
+  void checkWhatTheStartReads();
+  // Records, before the first write, that the file is open (no clean stamp);
+  // `created`: a database was made here (not yet for a file the opening creates).
+  void recordOpen(const QString& directory, bool created);
+  // After the last checkpoint and close: the file's stamp, for the next opening.
+  void recordCleanClose();
   void runBeforeOpenSteps(int storedVersion);
   void ensurePerformanceIndexes();
   void logFromWorker(const QString& message, const QString& error);
@@ -252,6 +280,9 @@ private:
   QObject* workerContext_ = nullptr;
   std::unique_ptr<SqliteConnection> conn_;
   bool open_ = false;
+  QString openDir_;  // where the open file is (its record beside it)
+  std::atomic<bool> newFileAllowed_ = false;
+  std::atomic<PageCheck> lastPageCheck_ = PageCheck::None;
   int txDepth_ = 0;
   QSet<QString> committed_;
   QSet<QString> pendingTx_;

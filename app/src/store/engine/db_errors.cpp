@@ -34,3 +34,9 @@ NewerSchemaError::NewerSchemaError(int fileVersion, int programVersion)
                              .arg(programVersion)
                              .toStdString()),
       fileVersion_(fileVersion) {}
+
+MissingDatabaseError::MissingDatabaseError(QString path)
+    : std::runtime_error(
+          (QStringLiteral("La base de datos no está en ") + path + QStringLiteral(": no se creó ninguna nueva."))
+              .toStdString()),
+      path_(std::move(path)) {}

@@ -82,3 +82,15 @@ public:
 private:
   int fileVersion_;
 };
+
+// No file where this installation made its database before (a renamed or
+// moved folder, a disk not mounted, the file moved away). Nothing is created
+// in its place until the user asks for a new database.
+class MissingDatabaseError : public std::runtime_error {
+public:
+  explicit MissingDatabaseError(QString path);
+  const QString& path() const { return path_; }
+
+private:
+  QString path_;
+};

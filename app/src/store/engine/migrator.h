@@ -44,7 +44,8 @@ struct MigrationStrategy {
   std::function<void(Migrator&)> onCreate;
   std::function<void(Migrator&, int from, int to)> onUpgrade;
   std::function<void(Migrator&)> onEveryOpen;
-  // Whether this installation has created its database before: then an empty
-  // file is a damaged one, not a new one. Asked on the worker before opening.
-  std::function<bool()> emptyFileIsDamaged;
+  // Whether this installation has made its database before (as known outside
+  // the documents folder): then a missing file is refused and an empty one is
+  // a damaged one, never replaced by a new one. Asked on the worker before opening.
+  std::function<bool()> madeBefore;
 };

@@ -56,6 +56,8 @@ const QString AppStartup::kConfigSetAside = QStringLiteral(
     "⚠️ [Config] El archivo de configuración no se podía usar: se apartó y el programa inicia sin él");
 const QString AppStartup::kUnusableData = QStringLiteral(
     "🛑 [Main] Los datos de la instalación no se pueden usar: se muestra el motivo antes de iniciar sesión");
+const QString AppStartup::kNewDatabaseChosen =
+    QStringLiteral("🆕 [Main] No estaba la base de datos: el usuario pidió una nueva y vacía en su lugar");
 const QString AppStartup::kSyncStarting =
     QStringLiteral("🤖 [Main] Iniciando servicio de sincronización (SyncManager)...");
 
@@ -268,13 +270,18 @@ void AppStartup::step(int number, const char* what) {
   step_ = QStringLiteral("arranque › paso %1: %2").arg(number).arg(QString::fromUtf8(what));
 }
 
-QCoro::Task<void> AppStartup::guardedBody() {
+QCoro::Task<void> AppStartup::guardedBody(bool afterNewDatabaseChoice) {
   QPointer<AppStartup> self(this);
   bool failed = false;
   QString error;
   QString shown;
   try {
-    co_await body();
+    if (afterNewDatabaseChoice) {
+      QCoro::Task<void> rest = openAndMount();
+      co_await std::move(rest);
+    } else {
+      co_await body();
+    }
   } catch (...) {
     failed = true;
     error = currentExceptionText();
@@ -409,9 +416,33 @@ QCoro::Task<void> AppStartup::body() {
   step(12, "base de datos y SyncManager");
   AppDatabase& db = container_->ref().read(appDatabaseProvider);
   syncManager_ = makeSyncManager(container_->ref(), db);
-  // The opening (its page check of the whole file included, which takes most
-  // of a second on a big shop) runs on the database worker while the interface
-  // mounts. Nothing reads or writes before its verdict: every unit of work
+  // No file where one was made before: said before anything mounts, and
+  // nothing is created until the user asks for a new database on that page.
+  std::exception_ptr missing;
+  QCoro::Task<void> presence = db.checkNotMissing();
+  try {
+    co_await std::move(presence);
+  } catch (const MissingDatabaseError&) {
+    missing = std::current_exception();
+  } catch (...) {
+    // Any other failure is the opening's to say, below.
+  }
+  if (!self) co_return;
+  if (missing) {
+    showProblem(*startupProblemFor(missing, db.databasePath()));
+    co_return;
+  }
+  QCoro::Task<void> rest = openAndMount();
+  co_await std::move(rest);
+}
+
+QCoro::Task<void> AppStartup::openAndMount() {
+  QPointer<AppStartup> self(this);
+  engine::BinaryMessenger* messenger = options_.messenger ? options_.messenger : Platform::messenger();
+  AppDatabase& db = container_->ref().read(appDatabaseProvider);
+  // The opening (after an unclean end or an outside change its check of every
+  // page, seconds on a big shop) runs on the database worker while the
+  // interface mounts. Nothing reads or writes before its verdict: every unit of work
   // opens the file first on that one worker and fails without touching it when
   // the opening refuses it, and the splash reaches the sign-in only through
   // those reads. A file that cannot be used then replaces the interface with
@@ -433,8 +464,11 @@ QCoro::Task<void> AppStartup::body() {
     opening = std::current_exception();
   }
   if (!self) co_return;
+  std::optional<StartupProblem> problem;
   if (opening) problem = startupProblemFor(opening, db.databasePath());
   if (problem) {
+    // The interface that mounted meanwhile is gone: the page only says what to do.
+    problem->choice.clear();
     showProblem(*problem);
     // What the interface queued meanwhile still tries the opening, and fails
     // like it leaving the file as found; the start-up ends once that is over.
@@ -525,6 +559,7 @@ void AppStartup::showProblem(const StartupProblem& problem) {
 void AppStartup::mountProblemPage(const StartupProblem& problem) {
   auto* page = new StartupProblemPage(problem, options_.view);
   problemPage_ = page;
+  connect(page, &StartupProblemPage::choiceConfirmed, this, &AppStartup::startWithNewDatabase);
   if (options_.view) {
     if (QLayout* layout = options_.view->layout()) {
       layout->addWidget(page);
@@ -533,6 +568,20 @@ void AppStartup::mountProblemPage(const StartupProblem& problem) {
     }
   }
   page->show();
+}
+
+void AppStartup::startWithNewDatabase() {
+  if (!container_ || !problemPage_) return;
+  AppDatabase& db = container_->ref().read(appDatabaseProvider);
+  LocalLogService::log(kNewDatabaseChosen, QDir::toNativeSeparators(db.databasePath()));
+  db.allowNewFile();
+  // Gone once the click that confirmed it has returned.
+  problemPage_->hide();
+  problemPage_->deleteLater();
+  problemPage_ = nullptr;
+  mounted_ = false;
+  finished_ = false;
+  detach(guardedBody(true), QStringLiteral("AppStartup (base de datos nueva)"));
 }
 
 StartupProblemPage* AppStartup::problemPage() const { return static_cast<StartupProblemPage*>(problemPage_.data()); }
@@ -552,6 +601,24 @@ std::optional<StartupProblem> startupProblemFor(std::exception_ptr error, const 
                               "Instale la versión más reciente de Tallora POS y ábrala de nuevo. No borre ni "
                               "mueva el archivo: sus datos están intactos y no se modificaron."),
                           file};
+  } catch (const MissingDatabaseError& e) {
+    StartupProblem problem{
+        QStringLiteral("Tallora POS no encuentra sus datos"),
+        QStringLiteral("La base de datos de la tienda no está donde estaba. Puede que la carpeta de documentos se "
+                       "haya cambiado de nombre o de lugar, que el disco donde estaba no esté conectado o que el "
+                       "archivo se haya movido."),
+        QStringLiteral("Vuelva a poner el archivo (o la carpeta, o conecte el disco) en el lugar indicado abajo y "
+                       "abra de nuevo Tallora POS. Si el archivo se perdió, restaure la última copia de seguridad: "
+                       "cree una base de datos nueva y, ya dentro del programa, restaure en ella la copia. No se "
+                       "creó ni se escribió nada."),
+        QDir::toNativeSeparators(e.path())};
+    problem.choice = QStringLiteral("Crear una base de datos nueva y vacía…");
+    problem.confirmation = QStringLiteral(
+        "¿Crear una base de datos nueva y vacía? La tienda empezará sin productos, ventas ni clientes, solo con el "
+        "administrador inicial. Si después aparece el archivo anterior, este programa no lo usará mientras "
+        "trabaje con la base nueva.");
+    problem.confirmChoice = QStringLiteral("Sí, crear la base de datos nueva");
+    return problem;
   } catch (const DbError& e) {
     const int code = e.primaryCode();
     if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
@@ -578,6 +645,11 @@ std::optional<StartupProblem> startupProblemFor(std::exception_ptr error, const 
                               "Revise que el disco tenga espacio y que la carpeta se pueda escribir, y vuelva "
                               "a abrir el programa. Si sigue, llame a soporte técnico."),
                           file};
+  } catch (const InstallConfigWriteError& e) {
+    return StartupProblem{QStringLiteral("Tallora POS no puede guardar su configuración"), QString::fromUtf8(e.what()),
+                          QStringLiteral("Libere espacio en el disco o permita escribir en la carpeta del archivo, y "
+                                         "vuelva a abrir Tallora POS. No se creó la base de datos."),
+                          QString()};
   } catch (const InstallConfigError& e) {
     return StartupProblem{QStringLiteral("La configuración de Tallora POS no es válida"), QString::fromUtf8(e.what()),
                           QStringLiteral("Corrija el archivo de configuración y vuelva a abrir Tallora POS."),

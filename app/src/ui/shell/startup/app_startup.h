@@ -20,7 +20,9 @@
 // mounted the handler mounts StartupCrashPage (once); afterwards it only logs.
 // A database or config the user can mend (newer version, damaged file, an
 // initial password that is not six digits) shows StartupProblemPage instead
-// of the interface, before any sign-in, and nothing is written to it.
+// of the interface, before any sign-in, and nothing is written to it. No
+// database where one was made before is said before the interface mounts;
+// only the page's confirmed choice creates a new one, and the start goes on.
 
 #include "base/state/provider_container.h"
 #include "services/update/app_version_service.h"
@@ -73,6 +75,7 @@ public:
   static const QString kSyncStarting;       // "🤖 [Main] Iniciando servicio de sincronización (SyncManager)..."
   static const QString kConfigSetAside;     // install_config.json could not be used and was renamed
   static const QString kUnusableData;       // the problem page was shown instead of the interface
+  static const QString kNewDatabaseChosen;  // no database where one was: the user asked for a new one
 
   explicit AppStartup(StartupOptions options, QObject* parent = nullptr);
   ~AppStartup() override;
@@ -104,8 +107,12 @@ signals:
   void unusableData();  // the problem page is shown
 
 private:
-  QCoro::Task<void> guardedBody();
+  QCoro::Task<void> guardedBody(bool afterNewDatabaseChoice = false);
   QCoro::Task<void> body();
+  // From the database's opening to the interface and the upload passes.
+  QCoro::Task<void> openAndMount();
+  // The missing database's page confirmed a new, empty one: the start goes on.
+  void startWithNewDatabase();
   void step(int number, const char* what);
   void mountInterface();
   void mountCrashPage(const QString& error, const QString& stackTrace);

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -31,6 +32,19 @@ QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& c
                            .arg(pixelSize)
                            .arg(bold ? 700 : 400));
   return label;
+}
+
+// A plain button legible on the dark page, whatever style sheet the interface left.
+QPushButton* pageButton(const QString& text, bool primary, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid #FFB300; border-radius: 6px; "
+                     "padding: 8px 16px; font-size: 14px; font-weight: 600; }"
+                     "QPushButton:focus { border: 2px solid white; }")
+          .arg(primary ? QStringLiteral("#1A1A1A") : QStringLiteral("white"),
+               primary ? QStringLiteral("#FFB300") : QStringLiteral("transparent")));
+  return button;
 }
 
 }  // namespace
@@ -77,6 +91,51 @@ StartupProblemPage::StartupProblemPage(StartupProblem problem, QWidget* parent)
     file->setStyleSheet(file->styleSheet() + QStringLiteral(" font-family: \"%1\";").arg(mono.family()));
     file->setObjectName(QStringLiteral("problemFile"));
     column->addWidget(file);
+  }
+
+  if (!problem_.choice.isEmpty()) {
+    // Asked twice: the choice replaces the shop the program knew with an empty one.
+    column->addSpacing(20);
+    auto* choice = pageButton(problem_.choice, false, content);
+    choice->setObjectName(QStringLiteral("problemChoice"));
+    column->addWidget(choice, 0, Qt::AlignLeft);
+
+    auto* confirmation = new QWidget(content);
+    confirmation->setObjectName(QStringLiteral("problemConfirmation"));
+    auto* confirmColumn = new QVBoxLayout(confirmation);
+    confirmColumn->setContentsMargins(0, 0, 0, 0);
+    auto* question = textLabel(problem_.confirmation, 14, true, Qt::white, confirmation);
+    question->setObjectName(QStringLiteral("problemQuestion"));
+    confirmColumn->addWidget(question);
+    confirmColumn->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto* confirm = pageButton(problem_.confirmChoice, true, confirmation);
+    confirm->setObjectName(QStringLiteral("problemConfirm"));
+    auto* cancel = pageButton(QStringLiteral("Cancelar"), false, confirmation);
+    cancel->setObjectName(QStringLiteral("problemCancel"));
+    buttons->addWidget(confirm);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    confirmColumn->addLayout(buttons);
+    confirmation->hide();
+    column->addWidget(confirmation);
+
+    connect(choice, &QPushButton::clicked, this, [choice, confirmation, cancel] {
+      choice->hide();
+      confirmation->show();
+      // The safe answer has the focus: Enter alone never replaces the shop.
+      cancel->setFocus();
+    });
+    connect(cancel, &QPushButton::clicked, this, [choice, confirmation] {
+      confirmation->hide();
+      choice->show();
+      choice->setFocus();
+    });
+    connect(confirm, &QPushButton::clicked, this, [this, confirm] {
+      confirm->setEnabled(false);  // once
+      emit choiceConfirmed();
+    });
   }
   column->addStretch(1);
 }

@@ -366,7 +366,8 @@ TEST_F(HostPluginsTest, DialogsAnswerTheChosenPathOrNullWhenCancelled) {
     if (!list->model() || list->model()->rowCount(list->rootIndex()) == 0) return false;
     for (int column = 1; column < list->header()->count(); ++column)
       if (list->header()->sectionSize(column) <
-          std::max(list->header()->sectionSizeHint(column), list->sizeHintForColumn(column)))
+          std::max(list->header()->sectionSizeHint(column),
+                   static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column)))
         return false;
     return true;
   }));

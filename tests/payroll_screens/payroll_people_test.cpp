@@ -3,6 +3,7 @@
 
 #include "payroll_screens_fixture.h"
 
+#include "state/payroll/payroll_form_rules.h"
 #include "state/payroll/payroll_movement_entry.h"
 #include "state/settings/billing_settings_provider.h"
 #include "ui/payroll/employees_debt_screen.h"

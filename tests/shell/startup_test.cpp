@@ -384,7 +384,7 @@ TEST_F(StartupTest, TheInterfaceMountedWhileTheFileWasCheckedGivesWayAndItsFailu
 // Once a database was made, no file where it was is said before the sign-in,
 // whichever of the two folders still knows it was made; nothing is created
 // until the page's choice is confirmed, and then the program goes on.
-TEST_F(StartupTest, DISABLED_AMissingDatabaseIsSaidAndANewOneIsMadeOnlyByThePagesChoice) {
+TEST_F(StartupTest, AMissingDatabaseIsSaidAndANewOneIsMadeOnlyByThePagesChoice) {
   const QString key = QString::fromLatin1(kDatabaseCreatedKey);
   const QString db = platform.documentsDir() + QStringLiteral("/app_database.sqlite");
   // A first start leaves both marks: the preference and the record beside the file.
@@ -418,9 +418,14 @@ TEST_F(StartupTest, DISABLED_AMissingDatabaseIsSaidAndANewOneIsMadeOnlyByThePage
     if (c.folderRenamed) {
       ASSERT_TRUE(QDir().rename(platform.documentsDir(), renamed));
     } else {
-      ASSERT_TRUE(QFile::rename(db, platform.documentsDir() + QStringLiteral("/../moved.sqlite")));
+      const QString moved = platform.documentsDir() + QStringLiteral("/../moved.sqlite");
+      QFile::remove(moved);
+      ASSERT_TRUE(QFile::rename(db, moved));
     }
     if (c.supportLost) QDir(platform.supportDir()).removeRecursively();
+    // The record of the database made here stays where it was (it is what still knows).
+    QStringList before = QDir(platform.documentsDir()).entryList(QDir::Files | QDir::Hidden);
+    before.removeAll(QStringLiteral("pos_error_log.txt"));
 
     start();
     StartupProblemPage* page = startup->problemPage();
@@ -430,10 +435,10 @@ TEST_F(StartupTest, DISABLED_AMissingDatabaseIsSaidAndANewOneIsMadeOnlyByThePage
     EXPECT_TRUE(page->problem().action.contains(QStringLiteral("restaure la última copia de seguridad")));
     EXPECT_EQ(page->problem().file, QDir::toNativeSeparators(db));
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("LoginDialog")), nullptr);
-    // Nothing of the database made: at most the log in a folder made again.
+    // Nothing of the database made: at most the log, in a folder made again.
     QStringList made = QDir(platform.documentsDir()).entryList(QDir::Files | QDir::Hidden);
     made.removeAll(QStringLiteral("pos_error_log.txt"));
-    EXPECT_TRUE(made.isEmpty()) << made.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(made, before);
 
     // The choice asks first; cancelling it leaves everything as it was.
     auto* choice = page->findChild<QPushButton*>(QStringLiteral("problemChoice"));

@@ -147,8 +147,11 @@ TEST(HttpTransport, AnAnswerOverTheCallsLimitIsRefusedWhileItArrivesWithMemoryBo
     ASSERT_TRUE(waitUntil([&] { return running->done; }, 60000));
     sampler.stop();
     EXPECT_EQ(running->value, HttpAnswerRefusedError::kTooLarge);
-    // Never much more than the call's limit held, whatever the server sends.
-    EXPECT_LT(peak - before, 8 * CallableFunctionClient::kMaxAnswerBytes) << (peak - before);
+    // Never much more than the call's limit held, whatever the server sends:
+    // below the 50 MB a reader holding the whole body would need, with room for
+    // what the sanitizer's quarantine keeps of the freed chunks on a busy machine
+    // (34 MB was seen at twice the cores).
+    EXPECT_LT(peak - before, 11 * CallableFunctionClient::kMaxAnswerBytes) << (peak - before);
   }
 }
 

@@ -343,10 +343,14 @@ TEST_F(StartupTest, DataThatCannotBeUsedIsSaidBeforeTheSignInAndNothingIsWritten
     EXPECT_TRUE(page->problem().action.contains(QString::fromUtf8(c.action))) << page->problem().action.toStdString();
     EXPECT_EQ(page->problem().file, QDir::toNativeSeparators(c.aboutTheConfig ? config : db));
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("LoginDialog")), nullptr);
-    // Nothing written: the database as it was, no side file left, none created.
-    QStringList after = QDir(fresh.documentsDir()).entryList(QDir::Files);
-    after.removeAll(QStringLiteral("pos_error_log.txt"));
-    EXPECT_EQ(after, before);
+    // Nothing written: the database as it was, no side file left, none created
+    // (the refused connection's own side files go when the worker closes it).
+    QStringList after;
+    EXPECT_TRUE(waitUntil([&] {
+      after = QDir(fresh.documentsDir()).entryList(QDir::Files);
+      after.removeAll(QStringLiteral("pos_error_log.txt"));
+      return after == before;
+    })) << after.join(QLatin1Char(' ')).toStdString();
     QByteArray now;
     if (QFile f(db); f.open(QIODevice::ReadOnly)) now = f.readAll();
     EXPECT_TRUE(now == dbBytes);

@@ -78,10 +78,12 @@ protected:
   std::unique_ptr<HostServices> host = std::make_unique<HostServices>(dir);
 };
 
-TEST_F(HostPluginsTest, DirectoriesFollowTheEnvironmentAndExist) {
+TEST_F(HostPluginsTest, DirectoriesFollowTheEnvironmentAndOnlyTheDocumentsFolderIsNotMade) {
+  // The documents folder is the program's to make with its database: one that
+  // went missing is not made again, empty, by asking where it is.
   const QString documents = runTask(PathProvider().getApplicationDocumentsDirectory());
   EXPECT_EQ(documents, dir.filePath(QStringLiteral("documents")));
-  EXPECT_TRUE(QDir(documents).exists());
+  EXPECT_FALSE(QFileInfo::exists(documents));
   EXPECT_EQ(runTask(PathProvider().getApplicationSupportDirectory()), dir.filePath(QStringLiteral("support")));
   EXPECT_TRUE(dir.exists(QStringLiteral("support")));
   EXPECT_EQ(runTask(PathProvider().getTemporaryDirectory()), dir.filePath(QStringLiteral("tmp")));

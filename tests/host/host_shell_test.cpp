@@ -290,6 +290,7 @@ TEST(HostShell, ALockFileThatNoRunningCopyHoldsNeverKeepsTheProgramShut) {
 
   // A copy killed outright leaves its lock file; the next start runs.
   TempDir dir;
+  QDir().mkpath(dir.filePath(QStringLiteral("documents")));  // a shop's folder (the program makes it with its database)
   {
     OpenProbe killed(dir, dir.filePath(QStringLiteral("first.txt")));
     killed.start();

@@ -439,10 +439,14 @@ TEST_F(StartupTest, AMissingDatabaseIsSaidAndANewOneIsMadeOnlyByThePagesChoice) 
     EXPECT_TRUE(page->problem().action.contains(QStringLiteral("restaure la última copia de seguridad")));
     EXPECT_EQ(page->problem().file, QDir::toNativeSeparators(db));
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("LoginDialog")), nullptr);
-    // Nothing of the database made: at most the log, in a folder made again.
+    // Nothing of the database made: at most the log, where the folder is there.
+    // A missing folder is not made again (the user puts the renamed one back).
     QStringList made = QDir(platform.documentsDir()).entryList(QDir::Files | QDir::Hidden);
     made.removeAll(QStringLiteral("pos_error_log.txt"));
     EXPECT_EQ(made, before);
+    if (c.folderRenamed) {
+      EXPECT_FALSE(QFileInfo::exists(platform.documentsDir()));
+    }
 
     // The choice asks first; cancelling it leaves everything as it was.
     auto* choice = page->findChild<QPushButton*>(QStringLiteral("problemChoice"));

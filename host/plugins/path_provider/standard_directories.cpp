@@ -22,7 +22,10 @@ QString documentsDirectory() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     path = QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(QStringLiteral("Tallora POS"));
   }
-  return ensured(QDir::cleanPath(path));
+  // Not made here: a folder that went missing (renamed, a disk not mounted)
+  // must not come back empty before the program has said so. The program
+  // makes it with the database's first file.
+  return QDir::cleanPath(path);
 }
 
 QString supportDirectory() {

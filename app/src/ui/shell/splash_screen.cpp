@@ -253,6 +253,28 @@ QCoro::Task<void> SplashScreen::run() {
   }
 }
 
+namespace {
+
+// Holds a window's drawing until released or destroyed.
+class HeldFrames {
+public:
+  explicit HeldFrames(QWidget* window) : window_(window) {
+    if (window_) window_->setUpdatesEnabled(false);
+  }
+  ~HeldFrames() { release(); }
+  HeldFrames(const HeldFrames&) = delete;
+  HeldFrames& operator=(const HeldFrames&) = delete;
+  void release() {
+    if (window_) window_->setUpdatesEnabled(true);
+    window_ = nullptr;
+  }
+
+private:
+  QPointer<QWidget> window_;
+};
+
+}  // namespace
+
 QCoro::Task<void> SplashScreen::runSteps() {
   QPointer<SplashScreen> self(this);
   Ref ref = ref_;
@@ -306,6 +328,11 @@ QCoro::Task<void> SplashScreen::runSteps() {
   if (!self) co_return;
   progressStep(status_, 1.0);
 
+  // With the update check already answered nothing comes between the
+  // enlargement and the dashboard: the window's first frame at its working
+  // size is the dashboard's, not the splash drawn again at every step of the
+  // growth. Drawing resumes however the sequence ends.
+  HeldFrames held(updateCheck.isReady() ? window() : nullptr);
   co_await expandMainWindow();
   if (!self) co_return;
 
@@ -314,6 +341,8 @@ QCoro::Task<void> SplashScreen::runSteps() {
   std::optional<std::optional<AvailableUpdate>> found = co_await std::move(capped);
   if (!self) co_return;
   const std::optional<AvailableUpdate> update = found ? *found : std::nullopt;
+  // An offered update is shown over the splash.
+  if (update) held.release();
   QCoro::Task<void> offer = port.showUpdate(ref, update);
   co_await std::move(offer);
   if (!self) co_return;
@@ -321,6 +350,7 @@ QCoro::Task<void> SplashScreen::runSteps() {
   helpTimer_.cancel();
   finished_ = true;
   if (Router* router = appRouter()) router->go(QStringLiteral("/inicio"));
+  held.release();
 }
 
 QCoro::Task<void> SplashScreen::openHelp() {

@@ -39,11 +39,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 const QString AppStartup::kFatalCrash = QStringLiteral("💥 [Main] Error fatal capturado por la zona protegida");
 const QString AppStartup::kRenderingCrash = QStringLiteral("💥 [UI] Error de renderizado de la interfaz");
@@ -106,26 +108,24 @@ std::terminate_handler previousTerminate = nullptr;
 
 // ---- pieces of the body ----------------------------------------------------
 
-// The log opens with the documents folder and the package version; neither
-// failing keeps the log from starting (without a folder it stays off).
-QCoro::Task<void> openLocalLog(engine::BinaryMessenger* messenger) {
-  QString documents;
+// Where the log goes and the version its session line names; neither failing
+// keeps the log from starting (without a folder it stays off).
+QCoro::Task<LocalLogPlace> readLocalLogPlace(engine::BinaryMessenger* messenger) {
+  LocalLogPlace place;
   try {
     const QString dir = co_await PathProvider(messenger).getApplicationDocumentsDirectory();
-    documents = dir;
+    place.documents = dir;
   } catch (...) {
     std::fprintf(stderr, "❌ Error al iniciar servicio de logs: %s\n", qUtf8Printable(currentExceptionText()));
   }
-  QString version;
-  QString build;
   try {
     const PackageInfo info = co_await PackageInfo::fromPlatform(messenger);
-    version = info.version;
-    build = info.buildNumber;
+    place.version = info.version;
+    place.build = info.buildNumber;
   } catch (...) {
-    version.clear();  // written as "v?"
+    place.version.clear();  // written as "v?"
   }
-  co_await LocalLogService::init(documents, version, build);
+  co_return place;
 }
 
 // The folders that hold only the program's files (one running copy per data
@@ -277,6 +277,9 @@ QCoro::Task<void> AppStartup::guardedBody(bool afterNewDatabaseChoice) {
   QString shown;
   try {
     if (afterNewDatabaseChoice) {
+      QCoro::Task<void> logOpening = openDeferredLog();
+      co_await std::move(logOpening);
+      if (!self) co_return;
       QCoro::Task<void> rest = openAndMount();
       co_await std::move(rest);
     } else {
@@ -310,10 +313,19 @@ QCoro::Task<void> AppStartup::body() {
   step(2, "registro local de errores");
   // Claimed once open: a start-up destroyed while the log opens stops it here.
   const bool opens = !LocalLogService::isStarted();
-  co_await openLocalLog(messenger);
-  if (!self) {
-    if (opens) LocalLogService::stop();
-    co_return;
+  const LocalLogPlace logPlace = co_await readLocalLogPlace(messenger);
+  if (!self) co_return;
+  // A documents folder that is not there (renamed, on a disk not mounted) is
+  // not made again for the log before the database's presence is known: its
+  // entries wait in memory until then (openDeferredLog).
+  if (logPlace.documents.isEmpty() || QFileInfo::exists(logPlace.documents)) {
+    co_await LocalLogService::init(logPlace.documents, logPlace.version, logPlace.build);
+    if (!self) {
+      if (opens) LocalLogService::stop();
+      co_return;
+    }
+  } else {
+    deferredLog_ = logPlace;
   }
   localLogStarted_ = opens;
   detach(removeStartupLeftovers(messenger), QStringLiteral("removeStartupLeftovers"));
@@ -411,15 +423,18 @@ QCoro::Task<void> AppStartup::body() {
   container_ = std::make_unique<ProviderContainer>(std::move(options_.overrides));
 
   step(11, "ajustes generales");
+  AppDatabase& db = container_->ref().read(appDatabaseProvider);
+  // No file where one was made before: said before anything mounts, and
+  // nothing is created until the user asks for a new database on that page.
+  // Asked of the worker before the settings' read, which opens the file: the
+  // splash then waits for this look at the folder only, not for the opening
+  // (a first start creates the database meanwhile).
+  QCoro::Task<void> presence = db.checkNotMissing();
   readGeneralSettingsAtStartup(container_->ref());
 
   step(12, "base de datos y SyncManager");
-  AppDatabase& db = container_->ref().read(appDatabaseProvider);
   syncManager_ = makeSyncManager(container_->ref(), db);
-  // No file where one was made before: said before anything mounts, and
-  // nothing is created until the user asks for a new database on that page.
   std::exception_ptr missing;
-  QCoro::Task<void> presence = db.checkNotMissing();
   try {
     co_await std::move(presence);
   } catch (const MissingDatabaseError&) {
@@ -432,6 +447,9 @@ QCoro::Task<void> AppStartup::body() {
     showProblem(*startupProblemFor(missing, db.databasePath()));
     co_return;
   }
+  QCoro::Task<void> logOpening = openDeferredLog();
+  co_await std::move(logOpening);
+  if (!self) co_return;
   QCoro::Task<void> rest = openAndMount();
   co_await std::move(rest);
 }
@@ -570,6 +588,12 @@ void AppStartup::mountProblemPage(const StartupProblem& problem) {
   page->show();
 }
 
+QCoro::Task<void> AppStartup::openDeferredLog() {
+  if (!deferredLog_) co_return;
+  const LocalLogPlace place = *std::exchange(deferredLog_, std::nullopt);
+  co_await LocalLogService::init(place.documents, place.version, place.build);
+}
+
 void AppStartup::startWithNewDatabase() {
   if (!container_ || !problemPage_) return;
   AppDatabase& db = container_->ref().read(appDatabaseProvider);
@@ -664,6 +688,8 @@ void AppStartup::handleCrash(const QString& error, const QString& stackTrace, co
   // file, whose refusal is logged: what its work reports afterwards follows from it.
   if (interfaceReplaced_) return;
   LocalLogService::log(kFatalCrash, error, stackTrace);
+  // A failure is written down even where the log still waited for its folder.
+  detach(openDeferredLog(), QStringLiteral("LocalLogService::init"));
   if (mounted_) return;
   mounted_ = true;
   mountCrashPage(shown.isEmpty() ? error : shown, stackTrace);

@@ -50,6 +50,14 @@ namespace engine {
 class BinaryMessenger;
 }
 
+// Where the start-up opens the log: the documents folder and the version the
+// session line names.
+struct LocalLogPlace {
+  QString documents;
+  QString version;
+  QString build;
+};
+
 struct StartupOptions {
   QWidget* view = nullptr;                       // where the interface is mounted
   engine::BinaryMessenger* messenger = nullptr;  // none: Platform::messenger()
@@ -113,6 +121,8 @@ private:
   QCoro::Task<void> openAndMount();
   // The missing database's page confirmed a new, empty one: the start goes on.
   void startWithNewDatabase();
+  // Opens the log whose documents folder was missing at step 2 (made now).
+  QCoro::Task<void> openDeferredLog();
   void step(int number, const char* what);
   void mountInterface();
   void mountCrashPage(const QString& error, const QString& stackTrace);
@@ -140,7 +150,8 @@ private:
   QPointer<QWidget> crashPage_;    // a StartupCrashPage
   QPointer<QWidget> problemPage_;  // a StartupProblemPage
   bool renderingHookInstalled_ = false;
-  bool localLogStarted_ = false;  // the logs this start-up started, stopped with it
+  bool localLogStarted_ = false;              // the logs this start-up started, stopped with it
+  std::optional<LocalLogPlace> deferredLog_;  // the log's folder was missing at step 2
   bool perfLogStarted_ = false;
   TimerHandle firstUpload_;
   TimerHandle recurringUpload_;

@@ -7,12 +7,16 @@
 #include "data/register/work_shifts_dao.h"
 #include "store/register/fiscal_closures_table.h"
 #include "store/register/work_shifts_table.h"
+#include "data/receivables/credit_payment_repository.h"
+#include "data/register/accumulated_invoice_repository.h"
 #include "data/register/cash_movement_repository.h"
 #include "data/register/fiscal_closure_repository.h"
 #include "data/sale/invoice_repository.h"
 #include "data/register/work_shift_repository.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -275,6 +279,119 @@ TEST_F(CashDataTest, CloseShiftIsAtomicWhenTheDetailsFail) {
   EXPECT_EQ(s->status, QStringLiteral("open"));
   EXPECT_FALSE(s->endTime);
   EXPECT_EQ(count(QStringLiteral("work_shift_details")), 0);
+}
+
+TEST_F(CashDataTest, AccumulatedInvoicesAreListedNewestOrOldestFirstWithTheirClosingOnly) {
+  const QDate day(2026, 3, 5);
+  struct Row {
+    qint64 closure;
+    int hour;
+  };
+  // The second and third share their time; the last belongs to another closing.
+  const std::vector<Row> rows{{7, 10}, {7, 12}, {7, 12}, {7, 11}, {8, 13}};
+  std::vector<qint64> ids;
+  for (const Row& r : rows)
+    ids.push_back(run([r, day](AppDatabase& d) {
+      return d.member<AccumulatedInvoiceRepository>()
+          .add(r.closure, 10.0, std::nullopt, std::nullopt, QDateTime(day, QTime(r.hour, 0)))
+          .id;
+    }));
+
+  std::vector<qint64> newest;
+  for (const AccumulatedInvoice& a :
+       run([](AppDatabase& d) { return d.member<AccumulatedInvoiceRepository>().getByClosureNewestFirst(7); }))
+    newest.push_back(a.id);
+  // The same time: the later row first.
+  EXPECT_EQ(newest, (std::vector<qint64>{ids[2], ids[1], ids[3], ids[0]}));
+
+  const std::vector<AccumulatedInvoice> oldest =
+      run([](AppDatabase& d) { return d.member<AccumulatedInvoiceRepository>().getByClosureOldestFirst(7); });
+  std::vector<int> hours;
+  for (const AccumulatedInvoice& a : oldest) hours.push_back(a.createdAt.time().hour());
+  EXPECT_EQ(hours, (std::vector<int>{10, 11, 12, 12}));
+  EXPECT_EQ(oldest.front().id, ids[0]);
+}
+
+TEST_F(CashDataTest, AccumulatedInvoiceWritesStoreTheValuesAndSayWhatTheyChanged) {
+  const QDateTime at(QDate(2026, 3, 5), QTime(9, 30));
+  const AccumulatedInvoice added = run([at](AppDatabase& d) {
+    return d.member<AccumulatedInvoiceRepository>().add(7, 1250.75, QStringLiteral("Harina"), qint64(3), at);
+  });
+  EXPECT_EQ(added.closureId, 7);
+  EXPECT_EQ(added.amount, 1250.75);
+  EXPECT_EQ(added.description, QStringLiteral("Harina"));
+  EXPECT_EQ(added.userId, 3);
+  EXPECT_EQ(added.createdAt, at);
+  const AccumulatedInvoice bare = run([at](AppDatabase& d) {
+    return d.member<AccumulatedInvoiceRepository>().add(7, 5.0, std::nullopt, std::nullopt, at);
+  });
+  EXPECT_FALSE(bare.description);
+  EXPECT_FALSE(bare.userId);
+
+  // An edit changes amount and description only; a missing row changes nothing.
+  const qint64 id = added.id;
+  EXPECT_EQ(
+      run([id](AppDatabase& d) { return d.member<AccumulatedInvoiceRepository>().update(id, 99.5, std::nullopt); }), 1);
+  EXPECT_EQ(run([](AppDatabase& d) {
+              return d.member<AccumulatedInvoiceRepository>().update(9999, 1.0, QStringLiteral("x"));
+            }),
+            0);
+  const std::vector<AccumulatedInvoice> list =
+      run([](AppDatabase& d) { return d.member<AccumulatedInvoiceRepository>().getByClosureOldestFirst(7); });
+  const auto edited = std::find_if(list.begin(), list.end(), [id](const AccumulatedInvoice& a) { return a.id == id; });
+  ASSERT_NE(edited, list.end());
+  EXPECT_EQ(edited->amount, 99.5);
+  EXPECT_FALSE(edited->description);
+  EXPECT_EQ(edited->userId, 3);
+  EXPECT_EQ(edited->closureId, 7);
+  EXPECT_EQ(edited->createdAt, at);
+
+  EXPECT_EQ(run([id](AppDatabase& d) { return d.member<AccumulatedInvoiceRepository>().remove(id); }), 1);
+  EXPECT_EQ(run([id](AppDatabase& d) { return d.member<AccumulatedInvoiceRepository>().remove(id); }), 0);
+  EXPECT_EQ(count(QStringLiteral("accumulated_invoices")), 1);
+}
+
+TEST_F(CashDataTest, ClosingsAreCountedByStatusAndTheCashTotalIsWrittenToOneClosing) {
+  const qint64 first = openClosure();
+  run([first](AppDatabase& d) {
+    d.member<FiscalClosureRepository>().updateClosure(first, QDateTime::currentDateTime());
+  });
+  const qint64 second = openClosure();
+  run([second](AppDatabase& d) { d.member<FiscalClosureRepository>().setTotalCash(second, 1234.56); });
+  EXPECT_EQ(run([second](AppDatabase& d) { return d.member<FiscalClosureRepository>().getById(second); })->totalCash,
+            1234.56);
+  EXPECT_EQ(run([first](AppDatabase& d) { return d.member<FiscalClosureRepository>().getById(first); })->totalCash,
+            0.0);
+  for (const auto& [status, n] : std::vector<std::pair<QString, qint64>>{
+           {QStringLiteral("open"), 1}, {QStringLiteral("closed"), 1}, {QStringLiteral("paused"), 0}})
+    EXPECT_EQ(run([status](AppDatabase& d) { return d.member<FiscalClosureRepository>().countByStatus(status); }), n)
+        << status.toStdString();
+}
+
+TEST_F(CashDataTest, CreditPaymentsAreTheCustomersNewestDateFirst) {
+  const qint64 closure = openClosure();
+  const qint64 method = addMethod(QStringLiteral("Efectivo"));
+  const qint64 invoice = run([](AppDatabase& d) { return d.member<InvoiceRepository>().addInvoice(sale(), {}); });
+  const QDate day(2026, 3, 5);
+  for (const int hour : {9, 15, 11})
+    run([=](AppDatabase& d) {
+      return d.member<CreditPaymentRepository>().add(1, invoice, method, closure, double(hour), std::nullopt,
+                                                     QDateTime(day, QTime(hour, 0)), QStringLiteral("Abono de deuda"));
+    });
+  // Another customer's payment, staged without its customer row.
+  withoutForeignKeys(QStringLiteral("INSERT INTO credit_payments (customer_id, invoice_id, method_id, fiscal_close_id,"
+                                    " amount, date, note) VALUES (99, %1, %2, %3, 1.0, 0, NULL)")
+                         .arg(invoice)
+                         .arg(method)
+                         .arg(closure));
+  std::vector<double> amounts;
+  for (const CreditPayment& p :
+       run([](AppDatabase& d) { return d.member<CreditPaymentRepository>().getByCustomerNewestFirst(1); })) {
+    amounts.push_back(p.amount);
+    EXPECT_EQ(p.note, QStringLiteral("Abono de deuda"));
+    EXPECT_FALSE(p.workShiftId);
+  }
+  EXPECT_EQ(amounts, (std::vector<double>{15.0, 11.0, 9.0}));
 }
 
 }  // namespace

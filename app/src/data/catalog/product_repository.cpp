@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-ProductRepository::ProductRepository(AppDatabase& db) : dao_(db.member<ProductsDao>()) {}
+ProductRepository::ProductRepository(AppDatabase& db) : db_(db), dao_(db.member<ProductsDao>()) {}
 
 QList<domain::Product> ProductRepository::getAllProducts() { return dao_.getAllProducts(); }
 
@@ -21,3 +21,7 @@ void ProductRepository::updateProduct(const ProductsCompanion& product) {
 }
 
 void ProductRepository::deleteProduct(qint64 id) { dao_.deleteProduct(id); }
+
+qint64 ProductRepository::countAll() {
+  return db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM products")).front().at(0).toInteger();
+}

@@ -22,7 +22,9 @@ public:
   void updateProduct(const ProductsCompanion& product);
   // ProductInUseException passes on to the caller.
   void deleteProduct(qint64 id);
+  qint64 countAll();
 
 private:
+  AppDatabase& db_;
   ProductsDao& dao_;
 };

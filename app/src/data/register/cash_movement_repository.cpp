@@ -64,3 +64,14 @@ std::optional<CashMovementModel> CashMovementRepository::getMovementById(qint64 
   if (!row) return std::nullopt;
   return toModel(*row, methodNameOf(row->methodId, db_.member<PaymentMethodRepository>().getAllMethods()));
 }
+
+qint64 CashMovementRepository::addStoredAsGiven(qint64 closureId, double amount, const QString& type,
+                                                std::optional<qint64> methodId, std::optional<qint64> userId,
+                                                const QString& description, const QDateTime& createdAt,
+                                                std::optional<qint64> workShiftId, bool personalExpense) {
+  return db_.insert(CashMovementsCompanion::insert(closureId, amount, type, {}, Value<qint64>::fromOptional(methodId),
+                                                   Value<qint64>::fromOptional(userId), Value<QString>(description),
+                                                   Value<QDateTime>(createdAt),
+                                                   Value<qint64>::fromOptional(workShiftId),
+                                                   Value<bool>(personalExpense)));
+}

@@ -25,6 +25,11 @@ public:
   CashMovementModel addMovement(qint64 closureId, std::optional<QString> description, bool personalExpense,
                                 std::optional<qint64> methodId, const QString& type, double amount, qint64 userId,
                                 std::optional<qint64> workShiftId);
+  // One statement with the values as given: no shift looked up and no
+  // transaction of its own, so it joins the caller's. Returns the new id.
+  qint64 addStoredAsGiven(qint64 closureId, double amount, const QString& type, std::optional<qint64> methodId,
+                          std::optional<qint64> userId, const QString& description, const QDateTime& createdAt,
+                          std::optional<qint64> workShiftId, bool personalExpense);
   int setPersonalExpense(qint64 movementId, bool personalExpense);
   // As stored, with its method's name; none when it is gone.
   std::optional<CashMovementModel> getMovementById(qint64 id);

@@ -33,6 +33,18 @@ void FiscalClosureRepository::updateClosure(qint64 id, std::optional<QDateTime> 
   dao_.updateClosure(id, std::move(endDateTime), std::move(balanceStatus));
 }
 
+qint64 FiscalClosureRepository::countByStatus(const QString& status) {
+  return db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM fiscal_closures WHERE status = ?"), {status})
+      .front()
+      .at(0)
+      .toInteger();
+}
+
+void FiscalClosureRepository::setTotalCash(qint64 id, double totalCash) {
+  db_.customUpdate(QStringLiteral("UPDATE fiscal_closures SET total_cash = ? WHERE id = ?"), {totalCash, id},
+                   {QStringLiteral("fiscal_closures")});
+}
+
 FiscalClosureDetailRepository::FiscalClosureDetailRepository(AppDatabase& db)
     : dao_(db.member<FiscalClosureDetailDao>()) {}
 

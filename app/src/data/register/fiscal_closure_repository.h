@@ -19,6 +19,10 @@ public:
   qint64 openClosure(double openingAmount);
   void updateClosure(qint64 id, std::optional<QDateTime> endDateTime,
                      std::optional<QString> balanceStatus = std::nullopt);
+  // The cash total shown for the closing, written as given.
+  void setTotalCash(qint64 id, double totalCash);
+  // The closings whose status is `status` ("open", "closed").
+  qint64 countByStatus(const QString& status);
   // The register close's one write: the detail rows, then the closing closed
   // while it is still open; nothing stays when either fails. A closing no
   // longer open fails with kAlreadyClosed ("El cierre #" + id + " ya está cerrado.").

@@ -128,3 +128,10 @@ void WorkShiftRepository::closeShift(const AmountsByMethod& counted, const Amoun
   qDebug().noquote()
       << QStringLiteral("🔒 Turno #%1 cerrado correctamente con %2 detalles de arqueo.").arg(shiftId).arg(written);
 }
+
+bool WorkShiftRepository::anyOpenShiftInOpenClosure() {
+  return !db_.customSelect(QStringLiteral("SELECT 1 FROM work_shifts ws INNER JOIN fiscal_closures fc"
+                                          " ON fc.id = ws.fiscal_closure_id"
+                                          " WHERE fc.status = 'open' AND ws.status = 'open' LIMIT 1"))
+              .empty();
+}

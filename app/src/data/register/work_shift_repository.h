@@ -22,6 +22,8 @@ public:
   std::optional<WorkShiftModel> getOpenShiftByUser(qint64 closureId, qint64 userId);
   std::optional<WorkShiftModel> getShiftById(qint64 shiftId);
   std::vector<WorkShiftModel> getShiftsByClosure(qint64 closureId);
+  // Whether any shift is open in an open closing.
+  bool anyOpenShiftInOpenClosure();
   std::vector<WorkShiftDetailModel> getShiftDetails(qint64 shiftId);
   // What the register should hold for the shift per method name: every method
   // at 0, the opening amount into "Efectivo", payments and signed movements

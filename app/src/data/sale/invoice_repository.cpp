@@ -2,6 +2,7 @@
 
 #include "base/time/time_source.h"
 #include "store/engine/app_database.h"
+#include "store/engine/database_records.h"
 #include "store/engine/watch.h"
 #include "data/register/fiscal_closure_dao.h"
 #include "data/sale/invoice_dao.h"
@@ -84,9 +85,65 @@ bool InvoiceRepository::invoiceExists(qint64 id) { return invoiceDao_.invoiceExi
 
 int InvoiceRepository::markAsCredit(qint64 id, double balance) { return invoiceDao_.markAsCredit(id, balance); }
 
+int InvoiceRepository::payDownCreditBalance(qint64 id, double amount, qint64 amountCents) {
+  return db_.customUpdate(QStringLiteral(
+                              "UPDATE invoices SET balance = MAX(balance - ?, 0) WHERE id = ? AND is_credit = 1"
+                              " AND status = 'active' AND CAST(ROUND(balance * 100) AS INTEGER) >= ?"),
+                          {SqlValue(amount), SqlValue(id), SqlValue(amountCents)}, {QStringLiteral("invoices")});
+}
+
+std::vector<InvoiceModel> InvoiceRepository::getPendingCreditInvoices(qint64 customerId) {
+  const auto rows =
+      db_.selectFrom<Invoice>()
+          .where(Where::eq(InvoicesTable::customerId(), customerId) && Where::eq(InvoicesTable::isCredit(), true) &&
+                 Where::eq(InvoicesTable::status(), QStringLiteral("active")) &&
+                 Where::gt(InvoicesTable::balance(), 0.0))
+          .orderBy(InvoicesTable::id())
+          .get();
+  std::vector<InvoiceModel> out;
+  out.reserve(rows.size());
+  for (const Invoice& row : rows) out.push_back(InvoiceModel::fromRow(row));
+  return out;
+}
+
+std::vector<InvoiceRepository::CustomerCreditTotals> InvoiceRepository::getCreditTotalsByCustomer() {
+  const QueryRows rows = db_.customSelect(QStringLiteral(
+      "SELECT t.*, c.id AS known, c.name AS stored_name FROM ("
+      "SELECT customer_id, "
+      "total(CASE WHEN balance > 0 THEN balance END) AS open_amount, sum(balance > 0) AS open_n, "
+      "min(CASE WHEN balance > 0 THEN id END) AS open_first, "
+      "total(CASE WHEN balance > 0 THEN NULL ELSE total END) AS paid_amount, sum(NOT balance > 0) AS paid_n, "
+      "min(CASE WHEN balance > 0 THEN NULL ELSE id END) AS paid_first "
+      "FROM invoices WHERE is_credit = 1 AND status = 'active' GROUP BY customer_id"
+      ") AS t LEFT JOIN customers AS c ON c.id = t.customer_id"));
+  std::vector<CustomerCreditTotals> out;
+  out.reserve(rows.size());
+  for (const QueryRow& r : rows) {
+    CustomerCreditTotals t;
+    t.customerId = r.readInt(QStringLiteral("customer_id"));
+    t.storedName = r.value(QStringLiteral("known")).isNull() ? QString() : r.readText(QStringLiteral("stored_name"));
+    t.openCount = r.readInt(QStringLiteral("open_n"));
+    if (t.openCount > 0) {
+      t.openAmount = r.readReal(QStringLiteral("open_amount"));
+      t.openFirstId = r.readInt(QStringLiteral("open_first"));
+    }
+    t.paidCount = r.readInt(QStringLiteral("paid_n"));
+    if (t.paidCount > 0) {
+      t.paidAmount = r.readReal(QStringLiteral("paid_amount"));
+      t.paidFirstId = r.readInt(QStringLiteral("paid_first"));
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
 qint64 InvoiceRepository::nextInvoiceNumber() { return invoiceDao_.nextInvoiceNumber(); }
 
 std::shared_ptr<Watch<std::vector<InvoiceModel>>> InvoiceRepository::watchInvoicesByClosure(AppDatabase& db,
                                                                                             qint64 closureId) {
   return InvoiceDao::watchInvoicesByClosure(db, closureId);
+}
+
+qint64 InvoiceRepository::countAll() {
+  return db_.customSelect(QStringLiteral("SELECT COUNT(*) FROM invoices")).front().at(0).toInteger();
 }

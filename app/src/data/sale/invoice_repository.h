@@ -47,8 +47,34 @@ public:
   bool invoiceExists(qint64 id);
   // Turns the invoice into a credit sale that still owes `balance`.
   int markAsCredit(qint64 id, double balance);
+  // Lowers an active credit sale's balance by `amount` (`amountCents` in
+  // cents) only while the stored balance still covers it; a rest under 0
+  // (half a cent at most, from rounding) is stored as 0. Returns the rows
+  // changed: 0 when the invoice is voided, gone or owes less.
+  int payDownCreditBalance(qint64 id, double amount, qint64 amountCents);
+  // The customer's active credit sales that still owe, by id.
+  std::vector<InvoiceModel> getPendingCreditInvoices(qint64 customerId);
+  // One customer's active credit sales in two groups, those that still owe
+  // (open) and the paid ones: the open balances and the paid totals summed,
+  // each group's count and first invoice id (0 when the group is empty).
+  struct CustomerCreditTotals {
+    qint64 customerId = 0;
+    double openAmount = 0;
+    qint64 openCount = 0;
+    qint64 openFirstId = 0;
+    double paidAmount = 0;
+    qint64 paidCount = 0;
+    qint64 paidFirstId = 0;
+    // The customer's stored name; null when the customer is gone.
+    QString storedName;
+  };
+  // One pass over the credit sales' own index, each customer's invoices in id
+  // order, so the sums are added in the order a walk of the invoice list adds
+  // them. By customer id.
+  std::vector<CustomerCreditTotals> getCreditTotalsByCustomer();
   // The highest invoice id plus one; 1 on an empty table.
   qint64 nextInvoiceNumber();
+  qint64 countAll();
 
   // UI thread.
   static std::shared_ptr<Watch<std::vector<InvoiceModel>>> watchInvoicesByClosure(AppDatabase& db, qint64 closureId);

@@ -1,5 +1,6 @@
 #include "data/settings/general_settings_repository.h"
 
+#include "store/engine/app_database.h"
 #include "store/engine/database_records.h"
 #include "data/settings/general_settings_dao.h"
 #include "store/settings/general_settings_table.h"
@@ -17,6 +18,12 @@ GeneralSettingsRepository::GeneralSettingsRepository(AppDatabase& db)
 void GeneralSettingsRepository::ensureInitialized() { dao_.ensureInitialized(); }
 
 GeneralSettingsModel GeneralSettingsRepository::getSettings() { return dao_.getSettings(); }
+
+std::optional<GeneralSettingsModel> GeneralSettingsRepository::findSettings() {
+  if (!db_.customSelectSingleOrNull(QStringLiteral("SELECT id FROM general_settings_table WHERE id = 1")))
+    return std::nullopt;
+  return getSettings();
+}
 
 void GeneralSettingsRepository::updateSettings(const GeneralSettingsModel& settings) { dao_.updateSettings(settings); }
 

@@ -18,6 +18,8 @@ public:
 
   void ensureInitialized();
   GeneralSettingsModel getSettings();
+  // The settings, or none while row 1 is missing.
+  std::optional<GeneralSettingsModel> findSettings();
   void updateSettings(const GeneralSettingsModel& settings);
   void setClosingProcessStatus(bool inProcess);
 

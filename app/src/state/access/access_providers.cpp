@@ -96,10 +96,10 @@ QCoro::Task<PermissionMarks> readRoleMarks(Ref ref, qint64 roleId) {
   AppDatabase& db = ref.read(appDatabaseProvider);
   QCoro::Task<PermissionMarks> reading = db.run([roleId](AppDatabase& d) {
     std::set<qint64> granted;
-    for (const RolePermissionData& g : RolePermissionRepository(d).getPermissionsByRole(roleId))
+    for (const RolePermissionData& g : d.member<RolePermissionRepository>().getPermissionsByRole(roleId))
       granted.insert(g.permissionId);
     PermissionMarks marks;
-    for (const PermissionModel& p : PermissionRepository(d).getAllPermissions())
+    for (const PermissionModel& p : d.member<PermissionRepository>().getAllPermissions())
       marks.insert(p.id, granted.count(p.id) > 0);
     return marks;
   });
@@ -192,7 +192,7 @@ QCoro::Task<UserSaveOutcome> saveUserForm(Ref ref, UserFormInput input) {
       const std::optional<qint64> roleId = input.roleId;
       const bool active = input.active;
       QCoro::Task<bool> write = db.run([id, name, password, changed, roleId, active](AppDatabase& d) {
-        UserRepository users(d);
+        UserRepository& users = d.member<UserRepository>();
         const std::optional<UserModel> stored = users.getUserById(id);
         if (!stored) throw std::runtime_error("el usuario ya no existe");
         UserModel next = *stored;
@@ -209,8 +209,9 @@ QCoro::Task<UserSaveOutcome> saveUserForm(Ref ref, UserFormInput input) {
       user.isActive = input.active;
       user.createdAt = TimeSource::current().localNow();
       const std::optional<qint64> roleId = input.roleId;
-      QCoro::Task<qint64> write =
-          db.run([user, roleId](AppDatabase& d) { return UserRepository(d).createUser(user, roleId); });
+      QCoro::Task<qint64> write = ref.read(userRepositoryProvider).run([user, roleId](UserRepository& users) {
+        return users.createUser(user, roleId);
+      });
       co_await std::move(write);
     }
     out.saved = true;
@@ -233,9 +234,9 @@ QCoro::Task<UserSaveOutcome> saveUserForm(Ref ref, UserFormInput input) {
 QCoro::Task<std::optional<LoadedUser>> loadUserForForm(Ref ref, QString userName) {
   AppDatabase& db = ref.read(appDatabaseProvider);
   QCoro::Task<std::optional<LoadedUser>> reading = db.run([userName](AppDatabase& d) -> std::optional<LoadedUser> {
-    const std::optional<UserModel> user = UserRepository(d).getUserByUsername(userName);
+    const std::optional<UserModel> user = d.member<UserRepository>().getUserByUsername(userName);
     if (!user) return std::nullopt;
-    return LoadedUser{*user, UserRoleRepository(d).getRoleIdByUser(user->id)};
+    return LoadedUser{*user, d.member<UserRoleRepository>().getRoleIdByUser(user->id)};
   });
   std::optional<LoadedUser> loaded = co_await std::move(reading);
   co_return loaded;

@@ -26,7 +26,7 @@ public:
     return check_.login(std::move(username), std::move(password));
   }
   QCoro::Task<std::vector<UserModel>> getAllUsers() override {
-    return db_->run([](AppDatabase& d) { return AuthRepository(d).getAllUsers(); });
+    return DataAccess<AuthRepository>(*db_).run([](AuthRepository& users) { return users.getAllUsers(); });
   }
   QCoro::Task<QStringList> getEffectivePermissions(qint64 userId) override {
     return permissions_.run([userId](UserPermissionRepository& r) { return r.getEffectivePermissions(userId); });

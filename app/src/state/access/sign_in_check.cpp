@@ -2,6 +2,7 @@
 
 #include "base/time/time_source.h"
 #include "store/engine/app_database.h"
+#include "state/shell/data_access_providers.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -19,7 +20,8 @@ QCoro::Task<AuthResult> SignInCheck::login(QString username, QString password) {
   const int extra = std::clamp(extraWait_(), 0, 399);
   QCoro::Task<void> wait = time_->sleep(200 + extra);
   co_await std::move(wait);
-  auto check = db_->run([username, password](AppDatabase& d) { return AuthRepository(d).login(username, password); });
+  auto check = DataAccess<AuthRepository>(*db_).run(
+      [username, password](AuthRepository& users) { return users.login(username, password); });
   AuthResult result = co_await std::move(check);
   co_return result;
 }

@@ -7,6 +7,7 @@
 #include "data/register/work_shift_repository.h"
 #include "services/log/local_log_service.h"
 #include "state/shell/app_database_provider.h"
+#include "state/shell/data_access_providers.h"
 #include "state/access/auth_provider.h"
 #include "state/settings/general_settings_provider.h"
 
@@ -31,10 +32,10 @@ namespace {
 // The open closing's id; a failed read counts as one being there, so the
 // closing dialog (which handles a missing one) is still asked for.
 QCoro::Task<std::optional<qint64>> openClosingId(Ref ref) {
-  AppDatabase* db = &ref.read(appDatabaseProvider);
+  DataAccess<FiscalClosureRepository> closures = ref.read(fiscalClosureRepositoryProvider);
   try {
-    auto lookup = db->run([](AppDatabase& d) -> std::optional<qint64> {
-      const std::optional<FiscalClosureModel> closure = FiscalClosureRepository(d).getOpenClosure();
+    auto lookup = closures.run([](FiscalClosureRepository& r) -> std::optional<qint64> {
+      const std::optional<FiscalClosureModel> closure = r.getOpenClosure();
       return closure ? std::optional<qint64>(closure->id) : std::nullopt;
     });
     std::optional<qint64> id = co_await std::move(lookup);
@@ -54,9 +55,9 @@ SignInFlow::SignInFlow(Ref ref, FindOpenShift findOpenShift)
 QCoro::Task<std::optional<qint64>> SignInFlow::findOpenShiftInDatabase(Ref ref) {
   AppDatabase* db = &ref.read(appDatabaseProvider);
   auto lookup = db->run([](AppDatabase& d) -> std::optional<qint64> {
-    const std::optional<FiscalClosureModel> closure = FiscalClosureRepository(d).getOpenClosure();
+    const std::optional<FiscalClosureModel> closure = d.member<FiscalClosureRepository>().getOpenClosure();
     if (!closure) return std::nullopt;
-    for (const WorkShiftModel& s : WorkShiftRepository(d).getShiftsByClosure(closure->id)) {
+    for (const WorkShiftModel& s : d.member<WorkShiftRepository>().getShiftsByClosure(closure->id)) {
       if (s.status == QLatin1String("open")) return s.id;
     }
     return std::nullopt;
@@ -66,9 +67,8 @@ QCoro::Task<std::optional<qint64>> SignInFlow::findOpenShiftInDatabase(Ref ref) 
 }
 
 QCoro::Task<std::optional<WorkShiftModel>> SignInFlow::findShiftById(Ref ref, qint64 shiftId) {
-  auto reading = ref.read(appDatabaseProvider).run([shiftId](AppDatabase& d) {
-    return WorkShiftRepository(d).getShiftById(shiftId);
-  });
+  auto reading =
+      ref.read(workShiftRepositoryProvider).run([shiftId](WorkShiftRepository& r) { return r.getShiftById(shiftId); });
   std::optional<WorkShiftModel> shift = co_await std::move(reading);
   co_return shift;
 }

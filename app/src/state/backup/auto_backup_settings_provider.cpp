@@ -3,11 +3,12 @@
 #include "base/state/provider_container.h"
 #include "store/engine/app_database.h"
 #include "state/shell/app_database_provider.h"
+#include "state/shell/data_access_providers.h"
 
 namespace {
 QCoro::Task<AutoBackupSettingsTableData> readRow(AppDatabase* db) {
-  QCoro::Task<AutoBackupSettingsTableData> reading =
-      db->run([](AppDatabase& d) { return AutoBackupSettingsRepository(d).getSettings(); });
+  QCoro::Task<AutoBackupSettingsTableData> reading = DataAccess<AutoBackupSettingsRepository>(*db).run(
+      [](AutoBackupSettingsRepository& settings) { return settings.getSettings(); });
   AutoBackupSettingsTableData row = co_await std::move(reading);
   co_return row;
 }
@@ -23,11 +24,11 @@ QCoro::Task<void> AutoBackupSettingsNotifier::update(AutoBackupSettingsUpdate va
   std::optional<QString> failure;
   AutoBackupSettingsTableData row;
   try {
-    QCoro::Task<AutoBackupSettingsTableData> write = db->run([values](AppDatabase& d) {
-      AutoBackupSettingsRepository settings(d);
-      settings.updateSettings(std::nullopt, values);
-      return settings.getSettings();
-    });
+    QCoro::Task<AutoBackupSettingsTableData> write =
+        DataAccess<AutoBackupSettingsRepository>(*db).run([values](AutoBackupSettingsRepository& settings) {
+          settings.updateSettings(std::nullopt, values);
+          return settings.getSettings();
+        });
     row = co_await std::move(write);
   } catch (...) {
     failure = AsyncError::current().message;

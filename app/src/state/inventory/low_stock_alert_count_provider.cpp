@@ -18,13 +18,9 @@ QCoro::Task<std::optional<int>> countLowStockProducts(std::optional<GeneralSetti
 }
 
 QCoro::Task<std::optional<int>> countLowStockProducts(AppDatabase* db) {
-  std::optional<GeneralSettingsModel> settings =
-      co_await db->run([](AppDatabase& d) -> std::optional<GeneralSettingsModel> {
-        const auto row =
-            d.customSelectSingleOrNull(QStringLiteral("SELECT id FROM general_settings_table WHERE id = 1"));
-        if (!row) return std::nullopt;
-        return GeneralSettingsRepository(d).getSettings();
-      });
+  auto reading =
+      DataAccess<GeneralSettingsRepository>(*db).run([](GeneralSettingsRepository& r) { return r.findSettings(); });
+  std::optional<GeneralSettingsModel> settings = co_await std::move(reading);
   auto task = countLowStockProducts(std::move(settings), DataAccess<ReportsRepository>(*db));
   const std::optional<int> count = co_await std::move(task);
   co_return count;

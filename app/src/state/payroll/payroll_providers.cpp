@@ -84,13 +84,13 @@ PastPeriodFigures figuresFromSnapshot(const PayrollPeriod& period, qint64 employ
 std::vector<EmployeePeriodHistory> readPastEmployeePeriods(AppDatabase& db, qint64 employeeId) {
   using namespace payroll_holders;
   std::optional<Employee> current;
-  for (Employee& e : EmployeesRepository(db).getAllEmployees())
+  for (Employee& e : db.member<EmployeesRepository>().getAllEmployees())
     if (e.id == employeeId) current = std::move(e);
   std::vector<EmployeePeriodHistory> out;
-  for (PayrollPeriod& p : PayrollPeriodsRepository(db).getAllPeriods()) {
+  for (PayrollPeriod& p : db.member<PayrollPeriodsRepository>().getAllPeriods()) {
     if (p.status != PeriodStatus::closed) continue;
     EmployeePeriodHistory h;
-    h.movements = EmployeeMovementsRepository(db).getMovements(employeeId, p.id);
+    h.movements = db.member<EmployeeMovementsRepository>().getMovements(employeeId, p.id);
     h.figures = figuresFromSnapshot(p, employeeId, current, h.movements);
     h.period = std::move(p);
     out.push_back(std::move(h));
@@ -283,9 +283,9 @@ QCoro::Task<bool> MovementsNotifier::registerMovement(std::optional<QString> aut
   Ref ref = ref_;
   auto inserting = ref.read(appDatabaseProvider).transaction([=](AppDatabase& d) {
     // The period may have closed since the screen read it.
-    const std::optional<PayrollPeriod> stored = PayrollPeriodsRepository(d).getPeriod(periodId);
+    const std::optional<PayrollPeriod> stored = d.member<PayrollPeriodsRepository>().getPeriod(periodId);
     if (!stored || stored->status != PeriodStatus::active) return false;
-    EmployeeMovementsRepository(d).addMovement(
+    d.member<EmployeeMovementsRepository>().addMovement(
         EmployeeMovementsCompanion::insert(employeeId, periodId, amount, type, Value<QString>::fromOptional(note),
                                            Value<QString>::fromOptional(authorizedBy), Value<QDateTime>(now)));
     return true;

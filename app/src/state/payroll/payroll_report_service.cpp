@@ -30,6 +30,8 @@
 #include "services/printing/print_hand_off.h"
 #include "state/shell/app_database_provider.h"
 #include "state/printing/print_output_provider.h"
+#include "state/payroll/payroll_providers.h"
+#include "state/settings/settings_access_providers.h"
 
 #include <QDir>
 
@@ -57,8 +59,9 @@ PayrollReportData readLiveReport(AppDatabase& db, const PayrollPeriod& period, c
   data.startDate = period.startDate;
   data.endDate = endDate;
   std::int64_t totalCents = 0;
-  for (const Employee& e : EmployeesRepository(db).getActiveEmployees()) {
-    const std::vector<EmployeeMovement> movements = EmployeeMovementsRepository(db).getMovements(e.id, period.id);
+  for (const Employee& e : db.member<EmployeesRepository>().getActiveEmployees()) {
+    const std::vector<EmployeeMovement> movements =
+        db.member<EmployeeMovementsRepository>().getMovements(e.id, period.id);
     const std::int64_t netCents = payroll::netBalanceCents(movements);
     const std::int64_t payCents = payroll::toCents(e.baseSalary) + netCents;
     totalCents += payCents;
@@ -75,7 +78,7 @@ PayrollReportData readLiveReport(AppDatabase& db, const PayrollPeriod& period, c
     data.employees.push_back(std::move(record));
   }
   data.totalPayroll = payroll::fromCents(totalCents);
-  const ClosingPreviewModel settings = ClosingSettingsRepository(db).loadSettings();
+  const ClosingPreviewModel settings = db.member<ClosingSettingsRepository>().loadSettings();
   if (!settings.businessName.isEmpty()) data.businessName = settings.businessName;
   data.address = settings.address;
   data.phone = settings.phone;
@@ -138,7 +141,9 @@ QCoro::Task<std::optional<QString>> PayrollReportService::printReport(PayrollRep
   const PrintOutput output = ref_.read(printOutputProvider);
   std::optional<QString> error;
   try {
-    auto reading = db().run([](AppDatabase& d) { return ClosingSettingsRepository(d).loadSettings(); });
+    auto reading = ref_.read(closingSettingsRepositoryProvider).run([](ClosingSettingsRepository& settings) {
+      return settings.loadSettings();
+    });
     ClosingPreviewModel settings = co_await std::move(reading);
     doc::Document document = buildPdf(data, isReprint, rebuilt);
     context = context.mounted() ? context.to(output) : PrintContext::none(output);
@@ -166,7 +171,9 @@ QCoro::Task<std::optional<QString>> PayrollReportService::sendEmail(PayrollRepor
   std::optional<QString> error;
   const QString tag = payroll_report_build::periodTag(data.periodId);
   try {
-    auto reading = db().run([](AppDatabase& d) { return GeneralSettingsRepository(d).getSettings(); });
+    auto reading = ref_.read(generalSettingsRepositoryProvider).run([](GeneralSettingsRepository& settings) {
+      return settings.getSettings();
+    });
     const GeneralSettingsModel settings = co_await std::move(reading);
     const QString recipient = settings.businessEmail.value_or(QString()).trimmed();
     if (recipient.isEmpty()) {
@@ -201,8 +208,8 @@ QCoro::Task<std::optional<QString>> PayrollReportService::sendEmail(PayrollRepor
 QCoro::Task<void> PayrollReportService::recordPrint(qint64 periodId, bool success) {
   using namespace payroll_report_build;
   try {
-    auto writing = db().run([periodId, success](AppDatabase& d) {
-      return PayrollPeriodsRepository(d).updatePrintStatus(periodId, success);
+    auto writing = ref_.read(payrollRepositoryProvider).run([periodId, success](PayrollPeriodsRepository& periods) {
+      return periods.updatePrintStatus(periodId, success);
     });
     co_await std::move(writing);
   } catch (...) {
@@ -216,8 +223,8 @@ QCoro::Task<void> PayrollReportService::recordPrint(qint64 periodId, bool succes
 QCoro::Task<void> PayrollReportService::recordEmail(qint64 periodId, std::optional<QString> error) {
   using namespace payroll_report_build;
   try {
-    auto writing = db().run([periodId, error](AppDatabase& d) {
-      return PayrollPeriodsRepository(d).updateEmailStatus(periodId, error, !error.has_value());
+    auto writing = ref_.read(payrollRepositoryProvider).run([periodId, error](PayrollPeriodsRepository& periods) {
+      return periods.updateEmailStatus(periodId, error, !error.has_value());
     });
     co_await std::move(writing);
   } catch (...) {

@@ -5,6 +5,7 @@
 #include "data/production/production_calibration_repository.h"
 #include "data/production/production_order_repository.h"
 #include "state/shell/app_database_provider.h"
+#include "state/shell/data_access_providers.h"
 #include "store/engine/app_database.h"
 
 #include <nlohmann/json.hpp>
@@ -13,7 +14,8 @@ namespace {
 
 // Coroutines of their own, so that nothing of the holder is used after a suspension.
 QCoro::Task<bool> exportCalibration(AppDatabase* db, engine::BinaryMessenger* messenger) {
-  auto reading = db->run([](AppDatabase& d) { return ProductionCalibrationRepository(d).activeCalibrationFile(); });
+  auto reading = DataAccess<ProductionCalibrationRepository>(*db).run(
+      [](ProductionCalibrationRepository& calibrations) { return calibrations.activeCalibrationFile(); });
   const std::optional<ProductionCalibrationFile> file = co_await std::move(reading);
   if (!file) co_return false;
   const FileDialogOptions options =
@@ -34,7 +36,8 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> pickCalibration(engine::Binar
 }
 
 QCoro::Task<bool> exportHistory(AppDatabase* db, engine::BinaryMessenger* messenger, QDate today) {
-  auto reading = db->run([](AppDatabase& d) { return ProductionOrderRepository(d).historyFileText(); });
+  auto reading = DataAccess<ProductionOrderRepository>(*db).run(
+      [](ProductionOrderRepository& orders) { return orders.historyFileText(); });
   const std::string text = co_await std::move(reading);
   const FileDialogOptions options =
       jsonFileDialogOptions(QString::fromUtf8(production_file_texts::kExportHistoryTitle),

@@ -6,10 +6,10 @@
 #include "base/format/decimal_parser.h"
 #include "base/time/time_source.h"
 #include "domain/settings/general_settings_model.h"
+#include "data/receivables/credit_payment_repository.h"
+#include "data/register/cash_movement_repository.h"
+#include "data/sale/invoice_repository.h"
 #include "store/engine/app_database.h"
-#include "store/engine/database_records.h"
-#include "store/register/cash_movements_table.h"
-#include "store/receivables/credit_payments_table.h"
 #include "state/shell/app_database_provider.h"
 #include "state/access/auth_provider.h"
 #include "state/register/fiscal_closure_provider.h"
@@ -29,29 +29,16 @@ StaleBalanceError::StaleBalanceError() : std::runtime_error(kMessage) {}
 
 void recordDebtPayment(AppDatabase& db, const DebtPaymentRow& row) {
   const double amount = double(row.amountCents) / 100.0;
-  // Lowered from the stored balance, only while it still covers the amount;
-  // a rest under 0 (half a cent at most, from rounding) is stored as 0.
-  const int changed =
-      db.customUpdate(QStringLiteral("UPDATE invoices SET balance = MAX(balance - ?, 0) WHERE id = ? AND is_credit = 1"
-                                     " AND status = 'active' AND CAST(ROUND(balance * 100) AS INTEGER) >= ?"),
-                      {SqlValue(amount), SqlValue(row.invoiceId), SqlValue(qint64(row.amountCents))},
-                      {QStringLiteral("invoices")});
-  if (changed == 0) throw StaleBalanceError();
-  db.insert(CreditPaymentsCompanion::insert(row.customerId, row.invoiceId, row.methodId, row.closureId, amount, {},
-                                            Value<qint64>::fromOptional(row.workShiftId), row.at,
-                                            QStringLiteral("Abono de deuda")));
-  db.insert(CashMovementsCompanion::insert(row.closureId, amount, QStringLiteral("add"), {}, row.methodId,
-                                           Value<qint64>::fromOptional(row.userId),
-                                           QStringLiteral("Abono Factura #") + QString::number(row.invoiceId) +
-                                               QStringLiteral(" (") + row.methodName + QStringLiteral(")"),
-                                           row.at, Value<qint64>::fromOptional(row.workShiftId), false));
-}
-
-std::vector<CreditPayment> creditPaymentsOf(AppDatabase& db, qint64 customerId) {
-  return db.selectFrom<CreditPayment>()
-      .where(Where::eq(CreditPaymentsTable::customerId(), customerId))
-      .orderBy(CreditPaymentsTable::date(), true)
-      .get();
+  if (db.member<InvoiceRepository>().payDownCreditBalance(row.invoiceId, amount, qint64(row.amountCents)) == 0)
+    throw StaleBalanceError();
+  db.member<CreditPaymentRepository>().add(row.customerId, row.invoiceId, row.methodId, row.closureId, amount,
+                                           row.workShiftId, row.at, QStringLiteral("Abono de deuda"));
+  db.member<CashMovementRepository>().addStoredAsGiven(row.closureId, amount, QStringLiteral("add"), row.methodId,
+                                                       row.userId,
+                                                       QStringLiteral("Abono Factura #") +
+                                                           QString::number(row.invoiceId) + QStringLiteral(" (") +
+                                                           row.methodName + QStringLiteral(")"),
+                                                       row.at, row.workShiftId, false);
 }
 
 double typedAmount(const QString& text) {

@@ -26,7 +26,6 @@
 #include <vector>
 
 class AppDatabase;
-struct CreditPayment;
 
 namespace receivables {
 
@@ -53,9 +52,6 @@ public:
 // Worker side, inside the caller's transaction: the balance, the credit
 // payment and the cash movement, in this order.
 void recordDebtPayment(AppDatabase& db, const DebtPaymentRow& row);
-
-// Worker side: every credit payment of the customer, newest date first.
-std::vector<CreditPayment> creditPaymentsOf(AppDatabase& db, qint64 customerId);
 
 // The typed amount: commas dropped, blanks trimmed, 0 when it does not read.
 double typedAmount(const QString& text);

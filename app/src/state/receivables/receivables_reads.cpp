@@ -1,8 +1,10 @@
 #include "state/receivables/receivables_reads.h"
 
+#include "data/receivables/credit_payment_repository.h"
 #include "data/sale/invoice_repository.h"
 #include "state/receivables/debt_payment.h"
 #include "state/shell/app_database_provider.h"
+#include "state/shell/data_access_providers.h"
 #include "store/engine/app_database.h"
 #include "store/engine/watch.h"
 
@@ -21,15 +23,16 @@ std::shared_ptr<Watch<std::vector<InvoiceModel>>> watchPendingInvoices(Ref ref, 
 }
 
 QCoro::Task<std::vector<CreditPayment>> readCreditPayments(Ref ref, qint64 customerId) {
-  auto reading =
-      ref.read(appDatabaseProvider).run([customerId](AppDatabase& d) { return creditPaymentsOf(d, customerId); });
+  auto reading = ref.read(creditPaymentRepositoryProvider).run([customerId](CreditPaymentRepository& payments) {
+    return payments.getByCustomerNewestFirst(customerId);
+  });
   std::vector<CreditPayment> rows = co_await std::move(reading);
   co_return rows;
 }
 
 QCoro::Task<std::optional<InvoiceModel>> readInvoice(Ref ref, qint64 invoiceId) {
-  auto reading = ref.read(appDatabaseProvider).run([invoiceId](AppDatabase& d) {
-    return InvoiceRepository(d).getInvoiceById(invoiceId);
+  auto reading = ref.read(invoiceRepositoryProvider).run([invoiceId](InvoiceRepository& r) {
+    return r.getInvoiceById(invoiceId);
   });
   std::optional<InvoiceModel> invoice = co_await std::move(reading);
   co_return invoice;

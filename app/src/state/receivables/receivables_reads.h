@@ -27,7 +27,7 @@ namespace receivables {
 std::shared_ptr<Watch<std::vector<DebtorTotals>>> watchDebtorTotals(Ref ref);
 // pendingInvoicesFor the customer, again after every committed write to the invoices.
 std::shared_ptr<Watch<std::vector<InvoiceModel>>> watchPendingInvoices(Ref ref, qint64 customerId);
-// creditPaymentsOf the customer.
+// Every credit payment of the customer, newest date first.
 QCoro::Task<std::vector<CreditPayment>> readCreditPayments(Ref ref, qint64 customerId);
 // The stored invoice with that id, or none.
 QCoro::Task<std::optional<InvoiceModel>> readInvoice(Ref ref, qint64 invoiceId);

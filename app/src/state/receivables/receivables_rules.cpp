@@ -1,8 +1,7 @@
 #include "state/receivables/receivables_rules.h"
 
+#include "data/sale/invoice_repository.h"
 #include "store/engine/app_database.h"
-#include "store/engine/database_records.h"
-#include "store/sale/invoices_table.h"
 
 #include <QHash>
 #include <algorithm>
@@ -46,30 +45,14 @@ QList<DebtorSummary> groupDebtors(const QList<InvoiceModel>& invoices, DebtGroup
 }
 
 std::vector<DebtorTotals> debtorTotals(AppDatabase& db) {
-  // One pass over the credit sales' own index, each customer's invoices in id
-  // order: the sums are added in the order a walk of the invoice list adds
-  // them, and no sort is needed on a shop with a million cash sales.
-  const QueryRows rows = db.customSelect(QStringLiteral(
-      "SELECT t.*, c.id AS known, c.name AS stored_name FROM ("
-      "SELECT customer_id, "
-      "total(CASE WHEN balance > 0 THEN balance END) AS open_amount, sum(balance > 0) AS open_n, "
-      "min(CASE WHEN balance > 0 THEN id END) AS open_first, "
-      "total(CASE WHEN balance > 0 THEN NULL ELSE total END) AS paid_amount, sum(NOT balance > 0) AS paid_n, "
-      "min(CASE WHEN balance > 0 THEN NULL ELSE id END) AS paid_first "
-      "FROM invoices WHERE is_credit = 1 AND status = 'active' GROUP BY customer_id"
-      ") AS t LEFT JOIN customers AS c ON c.id = t.customer_id"));
   std::vector<DebtorTotals> out;
-  out.reserve(rows.size());
-  for (const QueryRow& r : rows) {
-    const qint64 customer = r.readInt(QStringLiteral("customer_id"));
-    const QString stored =
-        r.value(QStringLiteral("known")).isNull() ? QString() : r.readText(QStringLiteral("stored_name"));
-    if (const qint64 n = r.readInt(QStringLiteral("open_n")); n > 0)
-      out.push_back(DebtorTotals{customer, DebtGroup::active, r.readReal(QStringLiteral("open_amount")), int(n),
-                                 r.readInt(QStringLiteral("open_first")), stored});
-    if (const qint64 n = r.readInt(QStringLiteral("paid_n")); n > 0)
-      out.push_back(DebtorTotals{customer, DebtGroup::finished, r.readReal(QStringLiteral("paid_amount")), int(n),
-                                 r.readInt(QStringLiteral("paid_first")), stored});
+  for (const InvoiceRepository::CustomerCreditTotals& t : db.member<InvoiceRepository>().getCreditTotalsByCustomer()) {
+    if (t.openCount > 0)
+      out.push_back(
+          DebtorTotals{t.customerId, DebtGroup::active, t.openAmount, int(t.openCount), t.openFirstId, t.storedName});
+    if (t.paidCount > 0)
+      out.push_back(
+          DebtorTotals{t.customerId, DebtGroup::finished, t.paidAmount, int(t.paidCount), t.paidFirstId, t.storedName});
   }
   // Ordered by first invoice, as the walk meets the debtors.
   std::sort(out.begin(), out.end(),
@@ -98,17 +81,7 @@ QList<DebtorSummary> nameDebtors(const std::vector<DebtorTotals>& totals, DebtGr
 }
 
 std::vector<InvoiceModel> pendingInvoicesFor(AppDatabase& db, qint64 customerId) {
-  const auto rows =
-      db.selectFrom<Invoice>()
-          .where(Where::eq(InvoicesTable::customerId(), customerId) && Where::eq(InvoicesTable::isCredit(), true) &&
-                 Where::eq(InvoicesTable::status(), QStringLiteral("active")) &&
-                 Where::gt(InvoicesTable::balance(), 0.0))
-          .orderBy(InvoicesTable::id())
-          .get();
-  std::vector<InvoiceModel> out;
-  out.reserve(rows.size());
-  for (const Invoice& row : rows) out.push_back(InvoiceModel::fromRow(row));
-  return out;
+  return db.member<InvoiceRepository>().getPendingCreditInvoices(customerId);
 }
 
 QList<DebtorSummary> filterDebtors(const QList<DebtorSummary>& debtors, const QString& search) {

@@ -2,50 +2,29 @@
 
 #include "base/format/decimal_parser.h"
 #include "base/time/time_source.h"
+#include "data/register/accumulated_invoice_repository.h"
 #include "store/engine/app_database.h"
-#include "state/shell/app_database_provider.h"
+#include "state/shell/data_access_providers.h"
 #include "state/sale/sales_port.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-const QString kTable = QStringLiteral("accumulated_invoices");
-
-AccumulatedInvoice fromRow(const QueryRow& r) {
-  AccumulatedInvoice a;
-  a.id = r.at(0).toInteger();
-  a.closureId = r.at(1).toInteger();
-  a.amount = r.at(2).toReal();
-  if (!r.at(3).isNull()) a.description = r.at(3).toText();
-  if (!r.at(4).isNull()) a.userId = r.at(4).toInteger();
-  a.createdAt = r.at(5).toDateTime();
-  return a;
-}
-
-const QString kColumns = QStringLiteral("SELECT id, closure_id, amount, description, user_id, created_at"
-                                        " FROM accumulated_invoices");
-
-QCoro::Task<std::vector<AccumulatedInvoice>> readAccumulated(AppDatabase* db, qint64 closureId) {
-  auto reading = db->run([closureId](AppDatabase& d) {
-    std::vector<AccumulatedInvoice> out;
-    for (const auto& r : d.customSelect(
-             kColumns + QStringLiteral(" WHERE closure_id = ? ORDER BY created_at DESC, id DESC"), {closureId}))
-      out.push_back(fromRow(r));
-    return out;
-  });
+QCoro::Task<std::vector<AccumulatedInvoice>> readAccumulated(DataAccess<AccumulatedInvoiceRepository> invoices,
+                                                             qint64 closureId) {
+  auto reading =
+      invoices.run([closureId](AccumulatedInvoiceRepository& r) { return r.getByClosureNewestFirst(closureId); });
   std::vector<AccumulatedInvoice> list = co_await std::move(reading);
   co_return list;
 }
-
-SqlValue descriptionValue(const std::optional<QString>& d) { return d ? SqlValue(*d) : SqlValue(); }
 
 }  // namespace
 
 const ProviderFamily<FutureNotifier<std::vector<AccumulatedInvoice>>, qint64> accumulatedInvoicesProvider(
     "accumulatedInvoicesProvider", [](Ref& ref, const qint64& closureId) {
       return std::make_unique<FutureNotifier<std::vector<AccumulatedInvoice>>>(
-          readAccumulated(&ref.read(appDatabaseProvider), closureId));
+          readAccumulated(ref.read(accumulatedInvoiceRepositoryProvider), closureId));
     });
 
 std::optional<QString> cleanAccumulatedDescription(const QString& text) {
@@ -75,15 +54,10 @@ QCoro::Task<AccumulatedInvoice> addAccumulatedInvoice(Ref ref, qint64 closureId,
   std::optional<qint64> userId;
   if (const auto user = ref.read(salesPortProvider).signedInUser()) userId = user->id;
   const QDateTime now = TimeSource::current().localNow();
-  AppDatabase* db = &ref.read(appDatabaseProvider);
-  auto insert = db->run([closureId, text, amount, userId, now](AppDatabase& d) {
-    d.customUpdate(QStringLiteral(
-                       "INSERT INTO accumulated_invoices (closure_id, amount, description, user_id, created_at)"
-                       " VALUES (?, ?, ?, ?, ?)"),
-                   {closureId, amount, descriptionValue(text), userId ? SqlValue(*userId) : SqlValue(), SqlValue(now)},
-                   {kTable}, WriteKind::Insert);
-    return fromRow(d.customSelect(kColumns + QStringLiteral(" WHERE id = last_insert_rowid()")).front());
-  });
+  auto insert = ref.read(accumulatedInvoiceRepositoryProvider)
+                    .run([closureId, text, amount, userId, now](AccumulatedInvoiceRepository& r) {
+                      return r.add(closureId, amount, text, userId, now);
+                    });
   AccumulatedInvoice stored = co_await std::move(insert);
   if (ref.isValid()) ref.invalidate(accumulatedInvoicesProvider(closureId));
   co_return stored;
@@ -92,9 +66,8 @@ QCoro::Task<AccumulatedInvoice> addAccumulatedInvoice(Ref ref, qint64 closureId,
 QCoro::Task<void> updateAccumulatedInvoice(Ref ref, AccumulatedInvoice invoice, double amount, QString description) {
   const std::optional<QString> text = cleanAccumulatedDescription(description);
   const qint64 id = invoice.id;
-  auto update = ref.read(appDatabaseProvider).run([id, amount, text](AppDatabase& d) {
-    return d.customUpdate(QStringLiteral("UPDATE accumulated_invoices SET amount = ?, description = ? WHERE id = ?"),
-                          {amount, descriptionValue(text), id}, {kTable});
+  auto update = ref.read(accumulatedInvoiceRepositoryProvider).run([id, amount, text](AccumulatedInvoiceRepository& r) {
+    return r.update(id, amount, text);
   });
   co_await std::move(update);
   if (ref.isValid()) ref.invalidate(accumulatedInvoicesProvider(invoice.closureId));
@@ -102,9 +75,8 @@ QCoro::Task<void> updateAccumulatedInvoice(Ref ref, AccumulatedInvoice invoice, 
 
 QCoro::Task<void> deleteAccumulatedInvoice(Ref ref, AccumulatedInvoice invoice) {
   const qint64 id = invoice.id;
-  auto removal = ref.read(appDatabaseProvider).run([id](AppDatabase& d) {
-    return d.customUpdate(QStringLiteral("DELETE FROM accumulated_invoices WHERE id = ?"), {id}, {kTable},
-                          WriteKind::Delete);
+  auto removal = ref.read(accumulatedInvoiceRepositoryProvider).run([id](AccumulatedInvoiceRepository& r) {
+    return r.remove(id);
   });
   co_await std::move(removal);
   if (ref.isValid()) ref.invalidate(accumulatedInvoicesProvider(invoice.closureId));

@@ -9,7 +9,7 @@
 #include "base/state/async_notifiers.h"
 #include "base/state/provider.h"
 #include "base/state/provider_container.h"
-#include "store/register/accumulated_invoices_table.h"
+#include "data/register/accumulated_invoice_repository.h"
 
 #include <QCoro/QCoroTask>
 #include <optional>

@@ -79,15 +79,14 @@ QCoro::Task<std::vector<CashMovementModel>> CashMovementNotifier::addMovements(q
   const auto user = caller.read(salesPortProvider).signedInUser();
   if (!user) throw std::runtime_error(kNotSignedIn);
   const qint64 userId = user->id;
-  AppDatabase* db = &ref.read(appDatabaseProvider);
-  auto store = db->transaction([closureId, drafts, userId](AppDatabase& d) {
-    MovementList stored;
-    CashMovementRepository repository(d);
-    for (const CashMovementDraft& m : drafts)
-      stored.push_back(repository.addMovement(closureId, m.description, m.personalExpense, m.methodId, m.type, m.amount,
-                                              userId, m.workShiftId));
-    return stored;
-  });
+  auto store = ref.read(cashMovementRepositoryProvider)
+                   .transaction([closureId, drafts, userId](CashMovementRepository& repository) {
+                     MovementList stored;
+                     for (const CashMovementDraft& m : drafts)
+                       stored.push_back(repository.addMovement(closureId, m.description, m.personalExpense, m.methodId,
+                                                               m.type, m.amount, userId, m.workShiftId));
+                     return stored;
+                   });
   MovementList stored = co_await std::move(store);
 
   // Committed: what follows never undoes it.

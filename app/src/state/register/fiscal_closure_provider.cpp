@@ -9,6 +9,7 @@
 #include "store/register/cash_movements_table.h"
 #include "data/register/fiscal_closure_repository.h"
 #include "data/register/work_shift_repository.h"
+#include "state/shell/app_database_provider.h"
 #include "state/shell/data_access_providers.h"
 #include "state/register/cash_movement_provider.h"
 #include "state/register/register_cloud.h"
@@ -165,17 +166,15 @@ QCoro::Task<void> FiscalClosureNotifier::updateClosure(QDateTime endDateTime, qi
 QCoro::Task<void> FiscalClosureNotifier::refreshCurrentClosureTotals(qint64 closureId) {
   QPointer<FiscalClosureNotifier> self(this);
   try {
-    auto write =
-        ref_.read(fiscalClosureRepositoryProvider).database().run([closureId](AppDatabase& d) -> std::optional<double> {
-          if (!d.member<FiscalClosureRepository>().getOpenClosure()) return std::nullopt;
-          std::int64_t sum = 0;
-          for (const CashMovementModel& m : d.member<CashMovementRepository>().getMovementsByClosure(closureId))
-            sum += amountCents(m.amount);
-          const double total = centsToDouble(sum);
-          d.customUpdate(QStringLiteral("UPDATE fiscal_closures SET total_cash = ? WHERE id = ?"), {total, closureId},
-                         {QStringLiteral("fiscal_closures")});
-          return total;
-        });
+    auto write = ref_.read(appDatabaseProvider).run([closureId](AppDatabase& d) -> std::optional<double> {
+      if (!d.member<FiscalClosureRepository>().getOpenClosure()) return std::nullopt;
+      std::int64_t sum = 0;
+      for (const CashMovementModel& m : d.member<CashMovementRepository>().getMovementsByClosure(closureId))
+        sum += amountCents(m.amount);
+      const double total = centsToDouble(sum);
+      d.member<FiscalClosureRepository>().setTotalCash(closureId, total);
+      return total;
+    });
     const std::optional<double> total = co_await std::move(write);
     if (!total || !self) co_return;
     co_await loadOpenClosure();
@@ -262,12 +261,11 @@ struct SummaryRows {
   std::vector<std::pair<std::optional<qint64>, double>> movements;
 };
 
-QCoro::Task<ClosureSummary> computeSummary(DataAccess<PaymentMethodRepository> access,
-                                           std::optional<FiscalClosureModel> open) {
+QCoro::Task<ClosureSummary> computeSummary(AppDatabase* db, std::optional<FiscalClosureModel> open) {
   Console::print(QStringLiteral("📦 [currentClosureProvider] Consultando cierre actual..."));
   if (!open) co_return ClosureSummary{};
   const qint64 closureId = open->id;
-  auto read = access.database().run([closureId](AppDatabase& d) {
+  auto read = db->run([closureId](AppDatabase& d) {
     SummaryRows rows{d.member<PaymentMethodRepository>().getAllMethods(),
                      d.member<PaymentRepository>().getPaymentsByClosure(closureId),
                      {}};
@@ -312,8 +310,7 @@ const Provider<HeldOpenClosure> heldOpenClosureProvider("heldOpenClosureProvider
 const Provider<FutureNotifier<ClosureSummary>> currentClosureProvider("currentClosureProvider", [](Ref& ref) {
   const auto open = ref.watch(heldOpenClosureProvider).state();
   ref.watch(cashMovementProvider);
-  return std::make_unique<FutureNotifier<ClosureSummary>>(
-      computeSummary(ref.read(paymentMethodRepositoryProvider), open));
+  return std::make_unique<FutureNotifier<ClosureSummary>>(computeSummary(&ref.read(appDatabaseProvider), open));
 });
 
 const Provider<StateController<bool>> isGlobalClosingInProgressProvider("isGlobalClosingInProgressProvider", [](Ref&) {

@@ -15,7 +15,6 @@
 #include "data/sale/payment_method_repository.h"
 #include "data/access/user_repository.h"
 #include "data/register/accumulated_invoice_repository.h"
-#include "store/register/accumulated_invoices_table.h"
 #include "data/register/fiscal_closure_repository.h"
 #include "data/register/work_shift_repository.h"
 #include "services/backup/auto_backup_service.h"
@@ -79,7 +78,7 @@ std::vector<ShiftRows> readShifts(AppDatabase& d, qint64 closingId) {
   std::vector<ShiftRows> out;
   for (const WorkShiftModel& shift : shifts.getShiftsByClosure(closingId)) {
     if (!names.contains(shift.userId)) {
-      const std::optional<UserModel> user = UserRepository(d).getUserById(shift.userId);
+      const std::optional<UserModel> user = d.member<UserRepository>().getUserById(shift.userId);
       names.insert(shift.userId, user ? user->username : QStringLiteral("Cajero #") + QString::number(shift.userId));
     }
     ShiftRows rows{shift, names.value(shift.userId), shifts.getShiftDetails(shift.id), 0};
@@ -288,8 +287,9 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::sendToCloud(Ref ref, Closed cl
     const auto businessId = registerCloudBusinessId(ref);
     if (!businessId) co_return outcome;
     const qint64 closingId = closed.closingId;
-    auto read =
-        closed.db->run([closingId](AppDatabase& d) { return AccumulatedInvoiceRepository(d).getByClosure(closingId); });
+    auto read = DataAccess<AccumulatedInvoiceRepository>(*closed.db).run([closingId](AccumulatedInvoiceRepository& r) {
+      return r.getByClosureOldestFirst(closingId);
+    });
     const std::vector<AccumulatedInvoice> invoices = co_await std::move(read);
     ClosingCloudExtras extras;
     extras.businessName = closed.settings ? closed.settings->businessName : QString();

@@ -72,7 +72,7 @@ const Provider<StreamNotifier<std::vector<FiscalClosureModel>>> recentClosuresPr
       using List = std::vector<FiscalClosureModel>;
       return std::make_unique<StreamNotifier<List>>([db](StreamSink<List> sink) -> StreamNotifier<List>::Cancel {
         auto watch = db->watch<List>({QStringLiteral("fiscal_closures")}, [](AppDatabase& d) {
-          List all = FiscalClosureRepository(d).getAllClosures();
+          List all = d.member<FiscalClosureRepository>().getAllClosures();
           std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
           if (all.size() > 3) all.resize(3);
           return all;

@@ -4,17 +4,17 @@
 #include "data/register/fiscal_closure_repository.h"
 #include "data/register/work_shift_repository.h"
 #include "state/access/auth_provider.h"
+#include "state/shell/app_database_provider.h"
 #include "state/shell/data_access_providers.h"
 #include "state/sale/sales_port.h"
 #include "store/engine/watch.h"
 
 namespace {
 
-QCoro::Task<std::optional<WorkShiftModel>> readCurrentShift(DataAccess<WorkShiftRepository> shifts,
-                                                            std::optional<SessionUser> user) {
+QCoro::Task<std::optional<WorkShiftModel>> readCurrentShift(AppDatabase* db, std::optional<SessionUser> user) {
   if (!user) co_return std::nullopt;
   const qint64 userId = user->id;
-  auto shift = co_await shifts.database().run([userId](AppDatabase& d) -> std::optional<WorkShiftModel> {
+  auto shift = co_await db->run([userId](AppDatabase& d) -> std::optional<WorkShiftModel> {
     const auto open = d.member<FiscalClosureRepository>().getOpenClosure();
     if (!open) return std::nullopt;
     return d.member<WorkShiftRepository>().getOpenShiftByUser(open->id, userId);
@@ -32,15 +32,11 @@ QCoro::Task<AmountsByMethod> readShiftTotals(DataAccess<WorkShiftRepository> shi
 }  // namespace
 
 const Provider<StreamNotifier<bool>> anyActiveShiftProvider("anyActiveShiftProvider", [](Ref& ref) {
-  AppDatabase* db = &ref.read(workShiftRepositoryProvider).database();
+  AppDatabase* db = &ref.read(appDatabaseProvider);
   return std::make_unique<StreamNotifier<bool>>([db](StreamSink<bool> sink) -> StreamNotifier<bool>::Cancel {
     auto watch =
-        db->watch<bool>({QStringLiteral("work_shifts"), QStringLiteral("fiscal_closures")}, [](AppDatabase& d) {
-          return !d.customSelect(QStringLiteral("SELECT 1 FROM work_shifts ws INNER JOIN fiscal_closures fc"
-                                                " ON fc.id = ws.fiscal_closure_id"
-                                                " WHERE fc.status = 'open' AND ws.status = 'open' LIMIT 1"))
-                      .empty();
-        });
+        db->watch<bool>({QStringLiteral("work_shifts"), QStringLiteral("fiscal_closures")},
+                        [](AppDatabase& d) { return d.member<WorkShiftRepository>().anyOpenShiftInOpenClosure(); });
     watch->setListener([sink](const bool& any) { sink.data(any); });
     QObject::connect(watch.get(), &WatchBase::failed,
                      [sink](const QString& message) { sink.error(AsyncError::fromMessage(message)); });
@@ -53,7 +49,7 @@ const Provider<FutureNotifier<std::optional<WorkShiftModel>>> currentWorkShiftPr
       ref.watch(anyActiveShiftProvider);
       ref.watch(authProvider);
       return std::make_unique<FutureNotifier<std::optional<WorkShiftModel>>>(
-          readCurrentShift(ref.read(workShiftRepositoryProvider), ref.read(salesPortProvider).signedInUser()));
+          readCurrentShift(&ref.read(appDatabaseProvider), ref.read(salesPortProvider).signedInUser()));
     });
 
 const AutoDisposeProvider<FutureNotifier<AmountsByMethod>> currentShiftTotalsProvider(

@@ -96,24 +96,24 @@ const AutoDisposeProvider<StateController<KardexFilters>> kardexFiltersProvider(
 
 
 QCoro::Task<StockReportPage> readCurrentStockPage(AppDatabase* db, StockReportFilter filter, StockReportCursor after) {
-  auto reading = db->run([filter, after](AppDatabase& d) {
-    return ReportsRepository(d).getCurrentStockPage(filter, after, kInventoryStockPage);
+  auto reading = DataAccess<ReportsRepository>(*db).run([filter, after](ReportsRepository& reports) {
+    return reports.getCurrentStockPage(filter, after, kInventoryStockPage);
   });
   StockReportPage page = co_await std::move(reading);
   co_return page;
 }
 
 QCoro::Task<std::vector<InventoryStockItemModel>> readCurrentStockReport(AppDatabase* db, StockReportFilter filter) {
-  auto reading = db->run([filter](AppDatabase& d) {
-    return ReportsRepository(d).getCurrentStockReport(filter.lowStockOnly, filter.threshold, filter.categoryId);
+  auto reading = DataAccess<ReportsRepository>(*db).run([filter](ReportsRepository& reports) {
+    return reports.getCurrentStockReport(filter.lowStockOnly, filter.threshold, filter.categoryId);
   });
   std::vector<InventoryStockItemModel> items = co_await std::move(reading);
   co_return items;
 }
 
 QCoro::Task<ReportTable> readKardexReportTable(AppDatabase* db, StockMovementFilter filter, QDateTime builtAt) {
-  auto reading = db->run([filter, builtAt](AppDatabase& d) {
-    return kardexReportTable(StockMovementsRepository(d).getMovements(filter), builtAt);
+  auto reading = DataAccess<StockMovementsRepository>(*db).run([filter, builtAt](StockMovementsRepository& movements) {
+    return kardexReportTable(movements.getMovements(filter), builtAt);
   });
   ReportTable table = co_await std::move(reading);
   co_return table;
@@ -121,9 +121,10 @@ QCoro::Task<ReportTable> readKardexReportTable(AppDatabase* db, StockMovementFil
 
 QCoro::Task<std::vector<StockMovementModel>> readStockMovements(AppDatabase* db, StockMovementFilter filter,
                                                                 qint64 offset, qint64 limit) {
-  auto reading = db->run([filter, offset, limit](AppDatabase& d) {
-    return StockMovementsRepository(d).getMovements(filter, offset, limit);
-  });
+  auto reading =
+      DataAccess<StockMovementsRepository>(*db).run([filter, offset, limit](StockMovementsRepository& movements) {
+        return movements.getMovements(filter, offset, limit);
+      });
   std::vector<StockMovementModel> lines = co_await std::move(reading);
   co_return lines;
 }

@@ -8,7 +8,7 @@
 #include "store/engine/database_records.h"
 #include "data/customers/customer_repository.h"
 #include "data/sale/invoice_repository.h"
-#include "store/receivables/credit_payments_table.h"
+#include "data/receivables/credit_payment_repository.h"
 #include "store/sale/customers_table.h"
 #include "data/sale/invoice_item_repository.h"
 #include "data/inventory/stock_movements_repository.h"
@@ -16,6 +16,7 @@
 #include "state/cloud/cloud_sync_providers.h"
 #include "services/log/local_log_service.h"
 #include "state/shell/app_database_provider.h"
+#include "state/shell/data_access_providers.h"
 #include "state/catalog/products_provider.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/sale/cart_provider.h"
@@ -43,20 +44,23 @@ struct ResolvedCustomer {
   QString name;
 };
 
-QCoro::Task<ResolvedCustomer> resolveCustomer(AppDatabase* db, std::optional<qint64> creditCustomerId,
+QCoro::Task<ResolvedCustomer> resolveCustomer(DataAccess<CustomerRepository> customers,
+                                              std::optional<qint64> creditCustomerId,
                                               std::optional<CustomerModel> selected) {
   ResolvedCustomer customer;
   try {
     if (creditCustomerId) {
       const qint64 id = *creditCustomerId;
-      const auto row = co_await db->run([id](AppDatabase& d) { return CustomerRepository(d).getClientById(id); });
+      auto reading = customers.run([id](CustomerRepository& r) { return r.getClientById(id); });
+      const auto row = co_await std::move(reading);
       customer.id = id;
       customer.name = row ? row->name : QStringLiteral("Cliente Crédito");
     } else if (selected && selected->id != 1) {
       customer.id = selected->id;
       customer.name = selected->name;
     } else {
-      const auto row = co_await db->run([](AppDatabase& d) { return CustomerRepository(d).getClientById(1); });
+      auto reading = customers.run([](CustomerRepository& r) { return r.getClientById(1); });
+      const auto row = co_await std::move(reading);
       customer.name = row ? row->name : QStringLiteral("Consumidor final");
       if (row) customer.id = row->id;
     }
@@ -82,8 +86,9 @@ QCoro::Task<void> mirrorSale(Ref ref, QString businessId, QString userName, QStr
       auto mark = ref.read(invoiceProvider).markAsSynced(invoiceId);
       co_await std::move(mark);
     } else {
-      AppDatabase* db = &ref.read(appDatabaseProvider);
-      auto mark = db->run([invoiceId](AppDatabase& d) { return InvoiceRepository(d).markAsSynced(invoiceId); });
+      auto mark = ref.read(invoiceRepositoryProvider).run([invoiceId](InvoiceRepository& r) {
+        return r.markAsSynced(invoiceId);
+      });
       co_await std::move(mark);
     }
   } catch (...) {
@@ -142,10 +147,9 @@ StoredSale CheckoutProcessor::storeSale(AppDatabase& db, const SaleWrite& sale) 
         const auto& down = *sale.downPayment;
         // The register the invoice went into, not the screen's copy of it,
         // which may be stale or not loaded yet.
-        db.insert(CreditPaymentsCompanion::insert(down.customerId, invoiceId, down.methodId, stored.fiscalCloseId,
-                                                  down.amount, {}, Value<qint64>::fromOptional(stored.workShiftId),
-                                                  Value<QDateTime>(down.date),
-                                                  Value<QString>(QString::fromUtf8(kDownPaymentNote))));
+        db.member<CreditPaymentRepository>().add(down.customerId, invoiceId, down.methodId, stored.fiscalCloseId,
+                                                 down.amount, stored.workShiftId, down.date,
+                                                 QString::fromUtf8(kDownPaymentNote));
       }
     }
 
@@ -269,7 +273,10 @@ QCoro::Task<std::optional<CheckoutProcessor::PendingSale>> CheckoutProcessor::bu
   const std::optional<qint64> creditCustomerId = result.customerId;
   const bool creditSale = creditCustomerId.has_value();
 
-  auto resolve = resolveCustomer(sale.db, creditCustomerId, ref.read(selectedCustomerProvider).state());
+  // Over the database itself, not the customers' provider, whose creation
+  // would also restore customer 1.
+  auto resolve = resolveCustomer(DataAccess<CustomerRepository>(*sale.db), creditCustomerId,
+                                 ref.read(selectedCustomerProvider).state());
   const ResolvedCustomer customer = co_await std::move(resolve);
   if (!ref.isValid()) co_return std::nullopt;
   sale.customerName = customer.name;

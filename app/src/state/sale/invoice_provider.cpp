@@ -6,6 +6,7 @@
 #include "data/inventory/stock_movements_repository.h"
 #include "services/cloud/cloud_sync_service.h"
 #include "state/cloud/cloud_sync_providers.h"
+#include "state/shell/app_database_provider.h"
 #include "state/catalog/products_provider.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/sale/payment_method_provider.h"
@@ -82,20 +83,20 @@ QCoro::Task<void> InvoiceNotifier::reloadKeepingFlag() {
 }
 
 QCoro::Task<void> InvoiceNotifier::voidWithReversal(Ref ref, qint64 invoiceId, std::optional<qint64> userId) {
-  const DataAccess<InvoiceRepository> repository = ref.read(invoiceRepositoryProvider);
+  AppDatabase& db = ref.read(appDatabaseProvider);
   const auto settings = ref.read(salesPortProvider).generalSettings();
 
   struct Before {
     std::optional<InvoiceModel> invoice;
     std::vector<PaymentModel> payments;
   };
-  const Before before = co_await repository.database().run([invoiceId](AppDatabase& d) {
+  const Before before = co_await db.run([invoiceId](AppDatabase& d) {
     return Before{d.member<InvoiceRepository>().getInvoiceById(invoiceId),
                   d.member<PaymentRepository>().getPaymentsByInvoice(invoiceId)};
   });
 
-  const VoidOutcome outcome = co_await repository.database().run(
-      [invoiceId, userId](AppDatabase& d) { return voidInTransaction(d, invoiceId, userId); });
+  const VoidOutcome outcome =
+      co_await db.run([invoiceId, userId](AppDatabase& d) { return voidInTransaction(d, invoiceId, userId); });
   const bool voided = outcome.voided;
 
   // Only a list someone holds is read again; none is made for it.
@@ -130,7 +131,7 @@ const Provider<StreamNotifier<std::vector<InvoiceModel>>> todayInvoicesStreamPro
     "todayInvoicesStreamProvider", [](Ref& ref) {
       using Stream = StreamNotifier<std::vector<InvoiceModel>>;
       const AsyncValue<ClosureSummary> summary = ref.watch(currentClosureProvider).state();
-      AppDatabase* db = &ref.read(invoiceRepositoryProvider).database();
+      AppDatabase* db = &ref.read(appDatabaseProvider);
       return std::make_unique<Stream>([summary, db](StreamSink<std::vector<InvoiceModel>> sink) -> Stream::Cancel {
         if (summary.isLoading()) return {};
         if (const AsyncError* error = summary.errorOrNull()) {
@@ -152,7 +153,7 @@ const Provider<StreamNotifier<std::vector<InvoiceModel>>> todayInvoicesStreamPro
     });
 
 const Provider<StreamNotifier<qint64>> nextInvoiceNumberStreamProvider("nextInvoiceNumberStreamProvider", [](Ref& ref) {
-  AppDatabase* db = &ref.read(invoiceRepositoryProvider).database();
+  AppDatabase* db = &ref.read(appDatabaseProvider);
   return std::make_unique<StreamNotifier<qint64>>([db](StreamSink<qint64> sink) -> StreamNotifier<qint64>::Cancel {
     auto watch = db->watch<qint64>({QStringLiteral("invoices")},
                                    [](AppDatabase& d) { return d.member<InvoiceRepository>().nextInvoiceNumber(); });

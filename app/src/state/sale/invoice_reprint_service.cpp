@@ -11,6 +11,7 @@
 #include "data/sale/invoice_repository.h"
 #include "data/sale/payment_method_repository.h"
 #include "data/sale/payment_repository.h"
+#include "state/shell/app_database_provider.h"
 #include "state/shell/data_access_providers.h"
 #include "state/sale/sales_port.h"
 
@@ -72,7 +73,7 @@ QCoro::Task<void> InvoiceReprintService::reprint(QPointer<QObject> view, qint64 
       co_return;
     }
     // One unit: the invoice, its lines, its stored payments and the methods.
-    auto reading = ref.read(invoiceRepositoryProvider).database().run([invoiceId](AppDatabase& d) {
+    auto reading = ref.read(appDatabaseProvider).run([invoiceId](AppDatabase& d) {
       StoredSale s;
       s.invoice = d.member<InvoiceRepository>().getInvoiceById(invoiceId);
       if (!s.invoice) return s;

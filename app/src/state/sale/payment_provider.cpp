@@ -7,6 +7,7 @@
 #include "data/sale/payment_repository.h"
 #include "store/engine/app_database.h"
 #include "store/engine/watch.h"
+#include "state/shell/app_database_provider.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -69,7 +70,7 @@ const Provider<PaymentNotifier> paymentProvider("paymentProvider", [](Ref& ref) 
 });
 
 const AutoDisposeProvider<StreamNotifier<std::optional<double>>> lastChangeProvider("lastChangeProvider", [](Ref& ref) {
-  AppDatabase* db = &ref.read(paymentRepositoryProvider).database();
+  AppDatabase* db = &ref.read(appDatabaseProvider);
   const QDateTime since(TimeSource::current().localNow().date(), QTime(0, 0));
   return std::make_unique<StreamNotifier<std::optional<double>>>(
       [db, since](StreamSink<std::optional<double>> sink) -> StreamNotifier<std::optional<double>>::Cancel {

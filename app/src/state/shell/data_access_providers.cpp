@@ -3,6 +3,8 @@
 #include "base/async/detach.h"
 #include "base/state/provider_container.h"
 #include "data/catalog/categories_repository.h"
+#include "data/receivables/credit_payment_repository.h"
+#include "data/register/accumulated_invoice_repository.h"
 #include "data/register/cash_movement_repository.h"
 #include "data/customers/customer_repository.h"
 #include "data/register/fiscal_closure_repository.h"
@@ -54,3 +56,7 @@ const Provider<DataAccess<CashMovementRepository>> cashMovementRepositoryProvide
                                                                                   over<CashMovementRepository>);
 const Provider<DataAccess<WorkShiftRepository>> workShiftRepositoryProvider("workShiftRepositoryProvider",
                                                                             over<WorkShiftRepository>);
+const Provider<DataAccess<AccumulatedInvoiceRepository>> accumulatedInvoiceRepositoryProvider(
+    "accumulatedInvoiceRepositoryProvider", over<AccumulatedInvoiceRepository>);
+const Provider<DataAccess<CreditPaymentRepository>> creditPaymentRepositoryProvider("creditPaymentRepositoryProvider",
+                                                                                    over<CreditPaymentRepository>);

@@ -9,15 +9,23 @@
 //   const qint64 id = co_await ref.read(invoiceRepositoryProvider).transaction(
 //       [invoice, entries](InvoiceRepository& r) { return r.addInvoice(invoice, entries); });
 //
-// The watch queries are set up on the UI thread over the database:
-//   InvoiceRepository::watchInvoicesByClosure(handle.database(), closureId).
+// A unit that spans tables runs over the database of appDatabaseProvider and
+// takes each table's repository there:
+//   co_await ref.read(appDatabaseProvider).transaction([row](AppDatabase& d) {
+//     d.member<InvoiceRepository>().payDownCreditBalance(...);
+//     d.member<CreditPaymentRepository>().add(...);
+//   });
+// The watch queries are set up on the UI thread over that database too:
+//   InvoiceRepository::watchInvoicesByClosure(ref.read(appDatabaseProvider), closureId).
 
 #include "base/state/provider.h"
 
 class AppDatabase;
 
+class AccumulatedInvoiceRepository;
 class CashMovementRepository;
 class CategoriesRepository;
+class CreditPaymentRepository;
 class CustomerRepository;
 class FiscalClosureDetailRepository;
 class FiscalClosureRepository;
@@ -68,3 +76,5 @@ extern const Provider<DataAccess<FiscalClosureRepository>> fiscalClosureReposito
 extern const Provider<DataAccess<FiscalClosureDetailRepository>> fiscalClosureDetailRepositoryProvider;
 extern const Provider<DataAccess<CashMovementRepository>> cashMovementRepositoryProvider;
 extern const Provider<DataAccess<WorkShiftRepository>> workShiftRepositoryProvider;
+extern const Provider<DataAccess<AccumulatedInvoiceRepository>> accumulatedInvoiceRepositoryProvider;
+extern const Provider<DataAccess<CreditPaymentRepository>> creditPaymentRepositoryProvider;

@@ -1,23 +1,20 @@
 #include "state/tour/tour_progress_provider.h"
 
 #include "base/state/provider_container.h"
+#include "data/catalog/product_repository.h"
+#include "data/register/fiscal_closure_repository.h"
+#include "data/sale/invoice_repository.h"
 #include "store/engine/app_database.h"
 #include "store/engine/watch.h"
 #include "state/shell/app_database_provider.h"
 
 TourProgress readTourProgress(AppDatabase& db) {
-  const std::optional<QueryRow> row = db.customSelectSingleOrNull(
-      QStringLiteral("SELECT (SELECT COUNT(*) FROM products) AS products, "
-                     "(SELECT COUNT(*) FROM fiscal_closures WHERE status = ?) AS open_closures, "
-                     "(SELECT COUNT(*) FROM invoices) AS invoices, "
-                     "(SELECT COUNT(*) FROM fiscal_closures WHERE status = ?) AS closed_closures"),
-      {SqlValue(QStringLiteral("open")), SqlValue(QStringLiteral("closed"))});
+  FiscalClosureRepository& closures = db.member<FiscalClosureRepository>();
   TourProgress p;
-  if (!row) return p;
-  p.products = row->readInt(QStringLiteral("products"));
-  p.openClosures = row->readInt(QStringLiteral("open_closures"));
-  p.invoices = row->readInt(QStringLiteral("invoices"));
-  p.closedClosures = row->readInt(QStringLiteral("closed_closures"));
+  p.products = db.member<ProductRepository>().countAll();
+  p.openClosures = closures.countByStatus(QStringLiteral("open"));
+  p.invoices = db.member<InvoiceRepository>().countAll();
+  p.closedClosures = closures.countByStatus(QStringLiteral("closed"));
   return p;
 }
 

@@ -11,7 +11,8 @@
 
 class AppDatabase;
 
-// The one statement of four counts; runs inside a unit of work.
+// The four counts, read in one unit of work (so they agree with each other);
+// runs inside one.
 TourProgress readTourProgress(AppDatabase& db);
 
 extern const AutoDisposeProvider<StreamNotifier<TourProgress>> tourProgressProvider;

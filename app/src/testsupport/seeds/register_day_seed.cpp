@@ -2,6 +2,7 @@
 
 #include "store/engine/app_database.h"
 #include "store/engine/sql_value.h"
+#include "data/register/accumulated_invoice_repository.h"
 #include "data/sale/invoice_repository.h"
 
 #include <QDateTime>
@@ -72,9 +73,7 @@ RegisterDayIds seedRegisterDay(AppDatabase& d, QDate day) {
                  {ids.closing, ids.cash, ids.user, -6500.0, QStringLiteral("withdraw"),
                   QStringLiteral("Pago proveedor pan"), timeOn(day, 15), qint64(1)},
                  {QStringLiteral("cash_movements")}, WriteKind::Insert);
-  d.customUpdate(QStringLiteral(
-                     "INSERT INTO accumulated_invoices (closure_id, amount, description, user_id, created_at)"
-                     " VALUES (?, 3200.0, 'Proveedor de harina', ?, ?)"),
-                 {ids.closing, ids.user, timeOn(day, 16)}, {QStringLiteral("accumulated_invoices")}, WriteKind::Insert);
+  d.member<AccumulatedInvoiceRepository>().add(ids.closing, 3200.0, QStringLiteral("Proveedor de harina"), ids.user,
+                                               QDateTime(day, QTime(16, 0)));
   return ids;
 }

@@ -41,11 +41,11 @@ private:
 };
 
 template <class Panel>
-QWidget* panel(Ref ref, QWidget* parent) {
+QWidget* makeReportPanel(Ref ref, QWidget* parent) {
   return new Panel(ref, parent);
 }
 
-QWidget* customPanel(Ref ref, QWidget* parent) {
+QWidget* makeCustomPanel(Ref ref, QWidget* parent) {
   return new SalesReportFiltersPanel(ref, QStringLiteral("custom"), parent);
 }
 
@@ -55,16 +55,36 @@ QWidget* customPanel(Ref ref, QWidget* parent) {
 
 const QList<SalesReportListPanel::Entry>& SalesReportListPanel::entries() {
   static const QList<Entry> list = {
-      {"custom", "Ventas Personalizado", "Ingresos, métodos de pago y más", int(AppIcon::barChart), {}, &customPanel},
-      {"productos", "Productos", "Más vendidos o un producto", int(AppIcon::barChart), {}, &panel<ProductsReportPanel>},
+      {"custom",
+       "Ventas Personalizado",
+       "Ingresos, métodos de pago y más",
+       int(AppIcon::barChart),
+       {},
+       &makeCustomPanel},
+      {"productos",
+       "Productos",
+       "Más vendidos o un producto",
+       int(AppIcon::barChart),
+       {},
+       &makeReportPanel<ProductsReportPanel>},
       {"inventario",
        "Inventario / Stock",
        "Existencias y stock bajo",
        int(AppIcon::inventory),
        {},
-       &panel<InventoryStockPanel>},
-      {"kardex", "Kardex de Inventario", "Historial de movimientos", int(AppIcon::history), {}, &panel<KardexPanel>},
-      {"utilidad", "Utilidad / Margen", "Ganancia por producto", int(AppIcon::arrowUpward), {}, &panel<ProfitPanel>},
+       &makeReportPanel<InventoryStockPanel>},
+      {"kardex",
+       "Kardex de Inventario",
+       "Historial de movimientos",
+       int(AppIcon::history),
+       {},
+       &makeReportPanel<KardexPanel>},
+      {"utilidad",
+       "Utilidad / Margen",
+       "Ganancia por producto",
+       int(AppIcon::arrowUpward),
+       {},
+       &makeReportPanel<ProfitPanel>},
       {"cierres", "Cierres de Caja", "Historial de arqueos", int(AppIcon::receiptLong), "/caja/cierres-anteriores"},
       {"cxc", "Cuentas por Cobrar", "Ventas a crédito y saldos", int(AppIcon::wallet), "/cuentas-por-cobrar"},
   };

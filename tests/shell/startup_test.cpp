@@ -132,7 +132,7 @@ protected:
     options.view = &view;
     options.messenger = platform.messenger();
     options.time = &clock;
-    options.serviceCalls = calls.handle();
+    options.serviceCalls = serviceCalls.handle();
     startup = std::make_unique<AppStartup>(std::move(options));
     startup->start();
     EXPECT_TRUE(waitUntil([this] { return startup->isFinished(); }));
@@ -160,7 +160,7 @@ protected:
   TestEngine platform;
   VirtualTimeSource clock;
   QWidget view;
-  ServiceCallLog calls;  // what the start-up's cloud services noted
+  ServiceCallLog serviceCalls;  // what the start-up's cloud services noted
   std::unique_ptr<AppStartup> startup;
 };
 
@@ -182,7 +182,7 @@ TEST_F(StartupTest, RunsInOrderPreparesTheWindowAndMountsTheFirstPage) {
   ASSERT_GE(session, 0);
   EXPECT_GT(noCloud, session);
   EXPECT_GT(persistence, noCloud);
-  EXPECT_EQ(calls.calls(), QStringList{QStringLiteral("RestAuthSession::init")});
+  EXPECT_EQ(serviceCalls.calls(), QStringList{QStringLiteral("RestAuthSession::init")});
   EXPECT_TRUE(platform.calls(QString::fromLatin1(channels::kCloudCore), QStringLiteral("initializeApp")).isEmpty());
   const auto settings = platform.calls(QString::fromLatin1(channels::kDocumentStore), QStringLiteral("setSettings"));
   ASSERT_EQ(settings.size(), 1);
@@ -581,10 +581,10 @@ TEST_F(StartupTest, ReportEmailsLeaveForTheConfiguredFunctionsEndpoint) {
 
 TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {
   start();
-  calls.clear();
+  serviceCalls.clear();
   clock.advance(4'999);
   pumpEvents();
-  EXPECT_TRUE(calls.calls().isEmpty());
+  EXPECT_TRUE(serviceCalls.calls().isEmpty());
   EXPECT_FALSE(log().contains(AppStartup::kSyncStarting));
 
   clock.advance(1);
@@ -592,25 +592,25 @@ TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {
   EXPECT_TRUE(log().contains(AppStartup::kSyncStarting));
   // The repairs read the preferences and the database before the pass starts.
   SyncManager* sync = startup->syncManager();
-  ASSERT_TRUE(waitUntil([this, sync] { return calls.calls().size() >= 3 && !sync->isBusy(); }));
-  EXPECT_EQ(calls.calls(), (QStringList{QStringLiteral("SyncManager::repairFalselySyncedSales"),
-                                        QStringLiteral("SyncManager::repairCloudSaleDates"),
-                                        QStringLiteral("SyncManager::processPendingSales")}));
+  ASSERT_TRUE(waitUntil([this, sync] { return serviceCalls.calls().size() >= 3 && !sync->isBusy(); }));
+  EXPECT_EQ(serviceCalls.calls(), (QStringList{QStringLiteral("SyncManager::repairFalselySyncedSales"),
+                                               QStringLiteral("SyncManager::repairCloudSaleDates"),
+                                               QStringLiteral("SyncManager::processPendingSales")}));
 
   const QStringList recurring{QStringLiteral("SyncManager::processPendingSales"),
                               QStringLiteral("SupportChatService::retryPendingCloses")};
-  calls.clear();
+  serviceCalls.clear();
   clock.advance(300'000 - 5'000 - 1);
   pumpEvents();
-  EXPECT_TRUE(calls.calls().isEmpty());
+  EXPECT_TRUE(serviceCalls.calls().isEmpty());
   clock.advance(1);
   pumpEvents();
-  EXPECT_EQ(calls.calls(), recurring);
+  EXPECT_EQ(serviceCalls.calls(), recurring);
   ASSERT_TRUE(waitUntil([sync] { return !sync->isBusy(); }));
-  calls.clear();
+  serviceCalls.clear();
   clock.advance(300'000);
   pumpEvents();
-  EXPECT_EQ(calls.calls(), recurring);
+  EXPECT_EQ(serviceCalls.calls(), recurring);
   EXPECT_EQ(log().count(AppStartup::kSyncStarting), 1);
 }
 
@@ -628,7 +628,7 @@ TEST_F(StartupTest, AnErrorBeforeMountingShowsTheCrashPageOnceAndLaterErrorsAreO
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), QStringLiteral("Tallora POS no pudo iniciar"));
   // The body stopped at the failing step.
-  EXPECT_TRUE(calls.calls().isEmpty());
+  EXPECT_TRUE(serviceCalls.calls().isEmpty());
   EXPECT_EQ(clock.pendingTimers(), 0);
   EXPECT_TRUE(log().contains(AppStartup::kFatalCrash));
 

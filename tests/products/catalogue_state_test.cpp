@@ -13,6 +13,7 @@
 #include "support/event_loop.h"
 
 #include <QTest>
+#include <limits>
 
 using testing_support::runTask;
 
@@ -302,7 +303,7 @@ TEST(ProductFormRulesTest, ValidationRefusesAndBuildsAsTheFormDoes) {
        {}},
   };
   for (const Case& c : cases) {
-    ProductModalState s = ProductModalState::fromValues(std::nullopt, {});
+    ProductModalState s = ProductModalState::fromProduct(std::nullopt, {});
     c.edit(s);
     const std::optional<catalogue::ProductFormResult> result = s.validateAndBuildProduct();
     EXPECT_EQ(s.idError, c.idError) << c.name;
@@ -334,17 +335,25 @@ TEST(ProductFormRulesTest, FiltersAndShownNumbers) {
   for (const auto& c : texts)
     EXPECT_EQ(catalogue::filterTextInput(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
 
+  // A stored number shows cut toward zero; none, or one that is not finite, shows "0".
   const struct {
-    QVariant stored;
+    std::optional<double> stored;
     const char* shown;
-  } shown[] = {{QVariant(), "0"},
-               {QVariant(1500.75), "1500"},
-               {QVariant(-3.7), "-3"},
-               {QVariant(qint64(42)), "42"},
-               {QVariant(QStringLiteral("12.9")), "12"},
-               {QVariant(QStringLiteral("abc")), "0"}};
-  for (const auto& c : shown)
-    EXPECT_EQ(catalogue::ProductModalState::normalizeNumber(c.stored), QString::fromUtf8(c.shown));
+  } shown[] = {{std::nullopt, "0"},
+               {1500.75, "1500"},
+               {-3.7, "-3"},
+               {42.0, "42"},
+               {std::numeric_limits<double>::infinity(), "0"}};
+  for (const auto& c : shown) {
+    domain::Product p = makeProduct(8, QStringLiteral("Pan"));
+    p.cost = c.stored;
+    p.tax = c.stored;
+    p.price = c.stored.value_or(0.0);
+    const catalogue::ProductModalState s = catalogue::ProductModalState::fromProduct(p, {});
+    EXPECT_EQ(s.cost, QString::fromUtf8(c.shown));
+    EXPECT_EQ(s.tax, QString::fromUtf8(c.shown));
+    EXPECT_EQ(s.price, QString::fromUtf8(c.shown));
+  }
 
   EXPECT_TRUE(catalogue::priceFieldDone(QStringLiteral("1,500")));
   EXPECT_FALSE(catalogue::priceFieldDone(QStringLiteral("0")));
@@ -353,7 +362,10 @@ TEST(ProductFormRulesTest, FiltersAndShownNumbers) {
 TEST(ProductFormRulesTest, OpeningValuesAndStockBadges) {
   using catalogue::ProductModalState;
   const QList<domain::Category> categories{{3, QStringLiteral("Panes"), std::nullopt}};
-  ProductModalState onlyName = ProductModalState::fromValues(QVariantMap{{"name", QStringLiteral("Pan")}}, categories);
+  domain::Product named;  // a new product's first values
+  named.name = QStringLiteral("Pan");
+  named.tax = 0.0;
+  ProductModalState onlyName = ProductModalState::fromProduct(named, categories);
   EXPECT_TRUE(onlyName.autoId);
   EXPECT_EQ(onlyName.id, QStringLiteral("0"));
   EXPECT_TRUE(onlyName.noTax);
@@ -361,12 +373,12 @@ TEST(ProductFormRulesTest, OpeningValuesAndStockBadges) {
   domain::Product p = makeProduct(8, QStringLiteral("Pan"));
   p.price = 1500.75;
   p.categoryId = 9;  // deleted category: none chosen
-  ProductModalState edit = ProductModalState::fromValues(catalogue::productValues(p), categories);
+  ProductModalState edit = ProductModalState::fromProduct(p, categories);
   EXPECT_EQ(edit.price, QStringLiteral("1500"));
   EXPECT_FALSE(edit.autoId);
   EXPECT_EQ(edit.categoryId, std::nullopt);
   p.categoryId = 3;
-  EXPECT_EQ(ProductModalState::fromValues(catalogue::productValues(p), categories).categoryId, 3);
+  EXPECT_EQ(ProductModalState::fromProduct(p, categories).categoryId, 3);
 
   using catalogue::StockLevel;
   const std::pair<qint64, StockLevel> badges[] = {{0, StockLevel::error},

@@ -258,7 +258,7 @@ TEST_F(ProductsScreenTest, TheFormAwaitsTheSaveAndKeepsItsInputOnFailure) {
 
   struct Case {
     const char* name;
-    std::optional<QVariantMap> values;
+    std::optional<domain::Product> values;
     QList<qint64> existing;
     QString typedId;  // automatic id off when not empty
     std::function<QCoro::Task<void>(catalogue::ProductFormResult)> save;
@@ -276,10 +276,11 @@ TEST_F(ProductsScreenTest, TheFormAwaitsTheSaveAndKeepsItsInputOnFailure) {
   auto accepted = [](catalogue::ProductFormResult) -> QCoro::Task<void> { co_return; };
   addProducts({{1, QStringLiteral("Pan")}});
   runTask(ref().read(productsProvider).loadProducts());
-  const QVariantMap onlyName{{QStringLiteral("name"), QStringLiteral("Bollo")}};
-  const QVariantMap own{{QStringLiteral("id"), 5},
-                        {QStringLiteral("name"), QStringLiteral("Bollo")},
-                        {QStringLiteral("price"), 100.0}};
+  domain::Product onlyName;  // a new product's first values: no id yet
+  onlyName.name = QStringLiteral("Bollo");
+  domain::Product own = onlyName;
+  own.id = 5;
+  own.price = 100.0;
   const Case cases[] = {
       {"failing write", std::nullopt, {}, {}, failing, std::nullopt, QStringLiteral("Error: disco lleno"), false},
       {"id refused by the database",
@@ -321,7 +322,7 @@ TEST_F(ProductsScreenTest, TheFormAwaitsTheSaveAndKeepsItsInputOnFailure) {
     ASSERT_TRUE(waitUntil([&] { return popup<catalogue::ProductModalContainer>() != nullptr; })) << c.name;
     QPointer<catalogue::ProductModalContainer> panel = popup<catalogue::ProductModalContainer>();
     catalogue::ProductModalFields* f = panel->fields();
-    if (c.values && !c.values->contains(QStringLiteral("id"))) {
+    if (c.values && c.values->id == 0) {
       EXPECT_EQ(f->title()->text(), QStringLiteral("Editar Producto")) << c.name;
       EXPECT_EQ(f->saveButton()->text(), QStringLiteral("Guardar")) << c.name;
       EXPECT_EQ(f->idField()->text(), QStringLiteral("0"));
@@ -367,7 +368,7 @@ TEST_F(ProductsScreenTest, AFormOpenedBeforeTheCategoriesLoadKeepsTheCategory) {
   };
   for (const bool waitForCategories : {false, true}) {
     const domain::Product pan = ref().read(productsProvider).state().front();
-    detach(catalogue::showProductModal(ref(), {1}, save, catalogue::productValues(pan)), QStringLiteral("test"));
+    detach(catalogue::showProductModal(ref(), {1}, save, pan), QStringLiteral("test"));
     ASSERT_TRUE(waitUntil([&] { return popup<catalogue::ProductModalContainer>() != nullptr; }));
     QPointer<catalogue::ProductModalContainer> panel = popup<catalogue::ProductModalContainer>();
     QComboBox* box = panel->fields()->categoryBox();

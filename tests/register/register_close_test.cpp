@@ -101,7 +101,7 @@ TEST_F(RegisterCloseTest, AcceptanceDay) {
   EXPECT_EQ(cloud["accumulatedInvoicesList"][0]["description"], "Proveedor de harina");
   EXPECT_FALSE(out.record.toJson().contains("balanceStatus"));  // the cloud form is a copy
   settle();
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncClosureReport")), 1);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncClosureReport")), 1);
   EXPECT_EQ(registerCloud(ref()).lastClosureReport(), cloud);
 
   ASSERT_TRUE(out.emailPdfPath.has_value());
@@ -173,7 +173,7 @@ TEST_F(RegisterCloseTest, ReportingFailuresAfterTheCommitOnlyWarn) {
   EXPECT_TRUE(log.contains(QStringLiteral("❌ [CerrarCaja] Falló la impresión automática del cierre #7")));
   EXPECT_TRUE(console.join(u'\n').contains(QStringLiteral("⚠️ Error imprimiendo cierre: impresora desconectada")));
   EXPECT_TRUE(console.join(u'\n').contains(QStringLiteral("⚠️ Error al generar/enviar PDF por correo: ")));
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncClosureReport")), 0);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncClosureReport")), 0);
 }
 
 TEST_F(RegisterCloseTest, PrintsOnlyWhileTheScreenIsShownAndPadsTheFileName) {

@@ -9,6 +9,7 @@
 #include "store/engine/app_database.h"
 #include "data/register/closing_settings_repository.h"
 #include "data/schema/creation_sequence.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "testsupport/cloud/service_call_log.h"
 #include "state/shell/app_database_provider.h"
 #include "state/sale/sales_port.h"
@@ -64,7 +65,6 @@ protected:
   void SetUp() override {
     clock_.setNow(QDateTime(QDate(2026, 3, 5), QTime(21, 5)));
     PrintHelperTest::SetUp();
-    ServiceCallLog::clear();
     const QString path = dir_.path();
     std::vector<ProviderOverride> overrides{appDatabaseProvider.overrideWith([path](Ref&) {
                                               return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(
@@ -76,6 +76,11 @@ protected:
                                               return fake;
                                             })};
     for (ProviderOverride& o : moreOverrides()) overrides.push_back(std::move(o));
+    overrides.push_back(cloudClientsProvider.overrideWith([this](Ref&) {
+      CloudClients clients;
+      clients.calls = calls_.handle();
+      return clients;
+    }));
     container_ = std::make_unique<ProviderContainer>(std::move(overrides));
     container_->read(printOutputProvider).viewer = viewer;
     ref().read(salesPortProvider);
@@ -131,6 +136,7 @@ protected:
   QString logText() { return runTask(LocalLogService::readLogs()); }
 
   QTemporaryDir dir_;
+  ServiceCallLog calls_;  // what the cloud services of the container noted
   std::unique_ptr<ProviderContainer> container_;
   SessionOnlyPort* port_ = nullptr;
 };

@@ -30,13 +30,13 @@ TEST_F(RegisterStateTest, ReopeningReusesTheClosingAndTheShiftAndMirrorsEachOpen
   ASSERT_TRUE(closures.state().openClosure.has_value());
   EXPECT_EQ(closures.state().openClosure->id, first);
   settle();
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncClosureOpened")), 2);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncClosureOpened")), 2);
 
   // A two-character business id mirrors nothing.
   general(QStringLiteral("cloud_business_id = 'ab'"));
   runTask(closures.openClosure(0.0));
   settle();
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncClosureOpened")), 2);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncClosureOpened")), 2);
 }
 
 TEST_F(RegisterStateTest, NobodySignedInOpensNoShiftButStillMirrors) {
@@ -46,7 +46,7 @@ TEST_F(RegisterStateTest, NobodySignedInOpensNoShiftButStillMirrors) {
   settle();
   EXPECT_EQ(count(QStringLiteral("fiscal_closures")), 1);
   EXPECT_EQ(count(QStringLiteral("work_shifts")), 0);
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncClosureOpened")), 1);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncClosureOpened")), 1);
 }
 
 TEST_F(RegisterStateTest, TheAcceptanceDaySummary) {
@@ -155,8 +155,8 @@ TEST_F(RegisterStateTest, MovementsRefreshTheStoredTotalAndMirror) {
   EXPECT_EQ(movements.state().valueOrNull()->size(), 3u);
   runTask(movements.setPersonalExpense(stored, ref(), true));
   settle();
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncCashMovement")), 1);
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag")), 1);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncCashMovement")), 1);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag")), 1);
 
   port().user.reset();
   EXPECT_ANY_THROW(

@@ -81,13 +81,23 @@ protected:
 };
 
 TEST_F(ReportsScreenTest, HubShowsTheNamedReportAndSwitchesToTheDrawerBelow900) {
+  // A routed entry ("cierres") opens over the centre: its id shows the default.
   struct Case {
     QString given, shown;
-  } cases[] = {{"", "custom"}, {"nada", "custom"}, {"inventario", "inventario"}, {"utilidad", "utilidad"}};
+    const char* panel;
+  } cases[] = {{"", "custom", "SalesReportFiltersPanel"},
+               {"nada", "custom", "SalesReportFiltersPanel"},
+               {"cierres", "custom", "SalesReportFiltersPanel"},
+               {"productos", "productos", "ProductsReportPanel"},
+               {"inventario", "inventario", "InventoryStockPanel"},
+               {"kardex", "kardex", "KardexPanel"},
+               {"utilidad", "utilidad", "ProfitPanel"}};
   for (const auto& c : cases) {
     auto* hub = show(new ReportsHubScreen(ref(), c.given));
     EXPECT_EQ(hub->currentId(), c.shown) << c.given.toStdString();
     EXPECT_TRUE(hub->listPanel()->isHighlighted(c.shown));
+    ASSERT_NE(hub->panel(), nullptr) << c.given.toStdString();
+    EXPECT_STREQ(hub->panel()->metaObject()->className(), c.panel) << c.given.toStdString();
   }
   auto* hub = show(new ReportsHubScreen(ref(), "kardex"), 900);
   testing_support::drainEvents();

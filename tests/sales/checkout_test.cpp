@@ -92,7 +92,7 @@ TEST_F(CheckoutTest, CashSaleOfThreeLinesStoresEverythingOnceAndResetsTheCounter
   EXPECT_EQ(stockOf(1), 9);
   EXPECT_EQ(stockOf(2), -2) << "the checkout never refuses for stock";
   EXPECT_EQ(stockOf(3), 2);
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncSale")), 1);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncSale")), 1);
 
   EXPECT_TRUE(ref().read(cartProvider).state().isEmpty());
   EXPECT_FALSE(ref().read(selectedCustomerProvider).state().has_value());
@@ -393,7 +393,7 @@ TEST_F(CheckoutTest, FailureOnTheSecondItemLeavesNothingAndKeepsCartAndHeldState
   ASSERT_EQ(port().dialogs.size(), 1);
   EXPECT_TRUE(port().dialogs.front().startsWith(QStringLiteral("Error al Guardar|Detalle: ")));
   EXPECT_TRUE(port().dialogs.front().contains(QStringLiteral("injected item failure")));
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncSale")), 0);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncSale")), 0);
   EXPECT_TRUE(logText().contains(QStringLiteral("🔥 ERROR CRÍTICO CHECKOUT")));
 }
 
@@ -460,7 +460,7 @@ TEST_F(CheckoutTest, ShortCloudIdentifierIsReplacedBeforeTheSendAndReceiptKeyDec
   checkout(confirmed({entry(cash_, QStringLiteral("Efectivo"), 5500.0)}, std::nullopt, false));
   ASSERT_EQ(port().storedBusinessIds.size(), 1);
   EXPECT_TRUE(port().storedBusinessIds.front().startsWith(QStringLiteral("panaderia-")));
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncSale")), 1);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncSale")), 1);
   EXPECT_TRUE(port().printed.empty()) << "printReceipt false wins over automatic printing";
 
   port().autoPrint = false;

@@ -4,7 +4,7 @@
 #include "data/sale/payment_method_repository.h"
 #include "data/schema/creation_sequence.h"
 #include "store/catalog/products_table.h"
-#include "testsupport/cloud/service_call_log.h"
+#include "state/cloud/cloud_sync_providers.h"
 #include "services/log/local_log_service.h"
 #include "state/shell/app_database_provider.h"
 #include "state/register/fiscal_closure_provider.h"
@@ -18,7 +18,6 @@ using testing_support::runTask;
 SalesTest::SalesTest(std::vector<ProviderOverride> extra) {
   LocalLogService::stop();
   runTask(LocalLogService::init(logDir_.path(), QStringLiteral("1.0.0"), QStringLiteral("1")));
-  ServiceCallLog::clear();
   const QString path = dir_.path();
   std::vector<ProviderOverride> overrides{appDatabaseProvider.overrideWith([path](Ref&) {
                                             return std::make_unique<AppDatabase>(path, schemaMigrationStrategy(
@@ -31,6 +30,12 @@ SalesTest::SalesTest(std::vector<ProviderOverride> extra) {
                                             return fake;
                                           })};
   for (ProviderOverride& o : extra) overrides.push_back(std::move(o));
+  // After the test's own: a test that brings its cloud clients keeps them.
+  overrides.push_back(cloudClientsProvider.overrideWith([this](Ref&) {
+    CloudClients clients;
+    clients.calls = calls_.handle();
+    return clients;
+  }));
   container_ = std::make_unique<ProviderContainer>(std::move(overrides));
   ref().read(salesPortProvider);
   run([](AppDatabase&) { return 0; });

@@ -6,6 +6,7 @@
 #include "base/state/provider_container.h"
 #include "store/engine/database_records.h"
 #include "state/sale/sales_port.h"
+#include "testsupport/cloud/service_call_log.h"
 #include "state/sale/checkout_processor.h"
 #include "support/async_test.h"
 #include "support/gate.h"
@@ -98,6 +99,7 @@ protected:
   void checkout(const PaymentDialogResult& result);
 
   QObject view_;
+  ServiceCallLog calls_;  // what the cloud services of the container noted
 
 private:
   QTemporaryDir dir_;

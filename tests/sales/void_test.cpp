@@ -60,7 +60,7 @@ TEST_F(VoidTest, VoidReversesStockOnceAndASecondVoidIsRefused) {
   EXPECT_EQ(stockOf(3), 10);
   EXPECT_EQ(invoices().state().invoices.size(), 1);
   EXPECT_TRUE(invoices().state().invoices.front().isVoided());
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncVoidInvoice")), 0) << "never mirrored";
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncVoidInvoice")), 0) << "never mirrored";
 
   EXPECT_THROW(runTask(invoices().voidInvoiceWithReversal(id, 1)), InvoiceAlreadyVoidedError);
   EXPECT_EQ(count("stock_movements", "type = 'sale_reversal'"), 3);
@@ -79,7 +79,7 @@ TEST_F(VoidTest, TwoVoidsStartedTogetherReverseTheStockOnce) {
   EXPECT_THROW(runTask(std::move(second)), InvoiceAlreadyVoidedError);
   EXPECT_EQ(count("stock_movements", "type = 'sale_reversal'"), 3);
   EXPECT_EQ(stockOf(2), 10);
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncVoidInvoice")), 1);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncVoidInvoice")), 1);
 }
 
 TEST_F(VoidTest, VoidOfAMissingInvoiceWritesNothingAndSucceeds) {
@@ -87,7 +87,7 @@ TEST_F(VoidTest, VoidOfAMissingInvoiceWritesNothingAndSucceeds) {
   EXPECT_NO_THROW(runTask(invoices().voidInvoiceWithReversal(42, 1)));
   EXPECT_EQ(count("stock_movements", "type = 'sale_reversal'"), 0);
   EXPECT_EQ(count("payments"), 1);
-  EXPECT_EQ(ServiceCallLog::count(QStringLiteral("CloudSyncService::syncVoidInvoice")), 0);
+  EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncVoidInvoice")), 0);
 }
 
 TEST_F(VoidTest, FailureOnTheSecondReversalRollsEverythingBack) {

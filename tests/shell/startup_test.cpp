@@ -98,7 +98,6 @@ protected:
   void SetUp() override {
     LocalLogService::stop();
     PerfLogService::stop();
-    ServiceCallLog::clear();
     TimeSource::setCurrent(&clock);
     view.setLayout(new QVBoxLayout);
     view.layout()->setContentsMargins(0, 0, 0, 0);
@@ -133,6 +132,7 @@ protected:
     options.view = &view;
     options.messenger = platform.messenger();
     options.time = &clock;
+    options.serviceCalls = serviceCalls.handle();
     startup = std::make_unique<AppStartup>(std::move(options));
     startup->start();
     EXPECT_TRUE(waitUntil([this] { return startup->isFinished(); }));
@@ -160,6 +160,7 @@ protected:
   TestEngine platform;
   VirtualTimeSource clock;
   QWidget view;
+  ServiceCallLog serviceCalls;  // what the start-up's cloud services noted
   std::unique_ptr<AppStartup> startup;
 };
 
@@ -181,7 +182,7 @@ TEST_F(StartupTest, RunsInOrderPreparesTheWindowAndMountsTheFirstPage) {
   ASSERT_GE(session, 0);
   EXPECT_GT(noCloud, session);
   EXPECT_GT(persistence, noCloud);
-  EXPECT_EQ(ServiceCallLog::calls(), QStringList{QStringLiteral("RestAuthSession::init")});
+  EXPECT_EQ(serviceCalls.calls(), QStringList{QStringLiteral("RestAuthSession::init")});
   EXPECT_TRUE(platform.calls(QString::fromLatin1(channels::kCloudCore), QStringLiteral("initializeApp")).isEmpty());
   const auto settings = platform.calls(QString::fromLatin1(channels::kDocumentStore), QStringLiteral("setSettings"));
   ASSERT_EQ(settings.size(), 1);
@@ -584,10 +585,10 @@ TEST_F(StartupTest, ReportEmailsLeaveForTheConfiguredFunctionsEndpoint) {
 
 TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {
   start();
-  ServiceCallLog::clear();
+  serviceCalls.clear();
   clock.advance(4'999);
   pumpEvents();
-  EXPECT_TRUE(ServiceCallLog::calls().isEmpty());
+  EXPECT_TRUE(serviceCalls.calls().isEmpty());
   EXPECT_FALSE(log().contains(AppStartup::kSyncStarting));
 
   clock.advance(1);
@@ -595,25 +596,25 @@ TEST_F(StartupTest, UploadsRunFiveSecondsAfterStartThenEveryFiveMinutes) {
   EXPECT_TRUE(log().contains(AppStartup::kSyncStarting));
   // The repairs read the preferences and the database before the pass starts.
   SyncManager* sync = startup->syncManager();
-  ASSERT_TRUE(waitUntil([sync] { return ServiceCallLog::calls().size() >= 3 && !sync->isBusy(); }));
-  EXPECT_EQ(ServiceCallLog::calls(), (QStringList{QStringLiteral("SyncManager::repairFalselySyncedSales"),
-                                                  QStringLiteral("SyncManager::repairCloudSaleDates"),
-                                                  QStringLiteral("SyncManager::processPendingSales")}));
+  ASSERT_TRUE(waitUntil([this, sync] { return serviceCalls.calls().size() >= 3 && !sync->isBusy(); }));
+  EXPECT_EQ(serviceCalls.calls(), (QStringList{QStringLiteral("SyncManager::repairFalselySyncedSales"),
+                                               QStringLiteral("SyncManager::repairCloudSaleDates"),
+                                               QStringLiteral("SyncManager::processPendingSales")}));
 
   const QStringList recurring{QStringLiteral("SyncManager::processPendingSales"),
                               QStringLiteral("SupportChatService::retryPendingCloses")};
-  ServiceCallLog::clear();
+  serviceCalls.clear();
   clock.advance(300'000 - 5'000 - 1);
   pumpEvents();
-  EXPECT_TRUE(ServiceCallLog::calls().isEmpty());
+  EXPECT_TRUE(serviceCalls.calls().isEmpty());
   clock.advance(1);
   pumpEvents();
-  EXPECT_EQ(ServiceCallLog::calls(), recurring);
+  EXPECT_EQ(serviceCalls.calls(), recurring);
   ASSERT_TRUE(waitUntil([sync] { return !sync->isBusy(); }));
-  ServiceCallLog::clear();
+  serviceCalls.clear();
   clock.advance(300'000);
   pumpEvents();
-  EXPECT_EQ(ServiceCallLog::calls(), recurring);
+  EXPECT_EQ(serviceCalls.calls(), recurring);
   EXPECT_EQ(log().count(AppStartup::kSyncStarting), 1);
 }
 
@@ -631,7 +632,7 @@ TEST_F(StartupTest, AnErrorBeforeMountingShowsTheCrashPageOnceAndLaterErrorsAreO
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), QStringLiteral("Tallora POS no pudo iniciar"));
   // The body stopped at the failing step.
-  EXPECT_TRUE(ServiceCallLog::calls().isEmpty());
+  EXPECT_TRUE(serviceCalls.calls().isEmpty());
   EXPECT_EQ(clock.pendingTimers(), 0);
   EXPECT_TRUE(log().contains(AppStartup::kFatalCrash));
 

@@ -35,8 +35,8 @@ void openProductForm(Ref ref, bool edit, bool refused) {
     const ProductList& products = ref.read(productsProvider).state();
     QList<qint64> ids;
     for (const domain::Product& p : products) ids << p.id;
-    std::optional<QVariantMap> values;
-    if (edit && !products.isEmpty()) values = catalogue::productValues(products.front());
+    std::optional<domain::Product> values;
+    if (edit && !products.isEmpty()) values = products.front();
     detach(catalogue::showProductModal(ref, ids, acceptEverything, values, edit ? [] {} : catalogue::ProductDelete{}),
            QStringLiteral("gallery product form"));
     if (!refused) return;

@@ -37,7 +37,7 @@ FileDialogOptions jsonFileDialogOptions(QString title = {}, QString suggestedNam
 
 // Asks for a place in the save dialog and writes `bytes` there, replacing any
 // file; false when the dialog was cancelled. A failed write throws
-// (core/io/file_bytes.h). A null messenger stands for Platform::messenger().
+// (base/io/file_bytes.h). A null messenger stands for Platform::messenger().
 QCoro::Task<bool> saveThroughDialog(FileDialogOptions options, std::string bytes,
                                     engine::BinaryMessenger* messenger = nullptr);
 

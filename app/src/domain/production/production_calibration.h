@@ -12,9 +12,9 @@
 // A coefficient also carries "notes" when it has notes, "subProducts" when the
 // list is not empty and "subProductQtyInline": false when the flag is off. A
 // pending coefficient is written "coefficientKg": null. toJsonText writes
-// doubles in their shortest form with a fraction part (see core/json/json_text.h).
+// doubles in their shortest form with a fraction part (see base/json/json_text.h).
 // Product and sub-product names are shown through capitalizeFirst
-// (core/format/date_format.h).
+// (base/format/date_format.h).
 
 #include <QDateTime>
 #include <QList>

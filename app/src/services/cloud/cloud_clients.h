@@ -14,4 +14,5 @@ struct CloudClients {
   RestAuthSession auth;
   FirestoreRestClient store;
   CallableFunctions functions;
+  ServiceCalls calls{};  // where the services that use these clients note their calls
 };

@@ -246,7 +246,7 @@ QCoro::Task<void> cashMovement(RegisterState d, QString businessId, qint64 closu
                                std::optional<QString> description, QString methodName, qint64 movementId,
                                bool personalExpense, double amount, QString type, QString userName,
                                std::optional<QDateTime> at) {
-  noteServiceCall(QStringLiteral("CloudSyncService::syncCashMovement"));
+  d->session.clients().calls.note(QStringLiteral("CloudSyncService::syncCashMovement"));
   const QString id = QString::number(movementId);
   const QString atText = localIso(at.value_or(TimeSource::current().localNow()));
   const std::optional<QString> user = userName.isEmpty() ? std::nullopt : std::optional<QString>(userName);
@@ -295,7 +295,7 @@ QCoro::Task<void> sendFlag(RegisterState d, QString businessId, qint64 closureId
 
 QCoro::Task<void> personalExpenseFlag(RegisterState d, QString businessId, qint64 closureId, qint64 movementId,
                                       bool personalExpense) {
-  noteServiceCall(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag"));
+  d->session.clients().calls.note(QStringLiteral("CloudSyncService::syncPersonalExpenseFlag"));
   const QString id = QString::number(movementId);
   // A movement still queued goes out with the mark.
   auto updateQueued = d->queues.edit(cloud_queue::kCashMovements, [id, personalExpense](ordered_json& queue) {
@@ -315,7 +315,7 @@ QCoro::Task<void> personalExpenseFlag(RegisterState d, QString businessId, qint6
 
 QCoro::Task<void> closureReport(RegisterState d, QString businessId, qint64 closureId, ordered_json report) {
   d->lastReport = report;
-  noteServiceCall(QStringLiteral("CloudSyncService::syncClosureReport"));
+  d->session.clients().calls.note(QStringLiteral("CloudSyncService::syncClosureReport"));
   const QString id = QString::number(closureId);
   RegisterSend send;
   send.businessId = businessId;
@@ -399,7 +399,7 @@ CloudRegisterSync::CloudRegisterSync(CloudSession session, CloudSyncQueues queue
 
 QCoro::Task<void> CloudRegisterSync::syncClosureOpened(QString businessId, qint64 closureId,
                                                        double openingAmount) const {
-  noteServiceCall(QStringLiteral("CloudSyncService::syncClosureOpened"));
+  d_->session.clients().calls.note(QStringLiteral("CloudSyncService::syncClosureOpened"));
   return closureOpened(d_, std::move(businessId), closureId, openingAmount);
 }
 

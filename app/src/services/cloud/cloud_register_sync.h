@@ -6,7 +6,7 @@
 // first stored in their preference queue and leave it once the cloud
 // accepted them (the upload pass resends the rest; the exit waits for sends
 // in flight); openings are sent once. Copies share their state; a send may
-// outlive them. UI thread only. Every call is also noted (noteServiceCall).
+// outlive them. UI thread only. Every call is also noted to the clients' ServiceCalls.
 //
 //   detach(ref.read(cloudRegisterSyncProvider).syncClosureOpened(businessId, closureId, amount), "…");
 

@@ -45,11 +45,12 @@ QCoro::Task<void> waitCapped(std::vector<std::shared_ptr<Completion>> sends) {
 }  // namespace
 
 struct CloudSendTracker::State {
+  ServiceCalls calls;
   int next = 0;
   std::map<int, std::shared_ptr<Completion>> sends;
 };
 
-CloudSendTracker::CloudSendTracker() : state_(std::make_shared<State>()) {}
+CloudSendTracker::CloudSendTracker(ServiceCalls calls) : state_(std::make_shared<State>(State{calls, 0, {}})) {}
 
 std::function<void()> CloudSendTracker::track() const {
   const int id = ++state_->next;
@@ -67,7 +68,7 @@ std::function<void()> CloudSendTracker::track() const {
 int CloudSendTracker::pendingSends() const { return int(state_->sends.size()); }
 
 QCoro::Task<void> CloudSendTracker::flushPending() const {
-  noteServiceCall(QStringLiteral("CloudSyncService::flushPending"));
+  state_->calls.note(QStringLiteral("CloudSyncService::flushPending"));
   std::vector<std::shared_ptr<Completion>> sends;
   for (const auto& [id, send] : state_->sends) sends.push_back(send);
   return waitCapped(std::move(sends));

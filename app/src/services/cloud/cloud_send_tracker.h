@@ -7,13 +7,16 @@
 //   …
 //   release();                                              // once it ended, however
 
+#include "services/cloud/service_calls.h"
+
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
 
 class CloudSendTracker {
 public:
-  CloudSendTracker();
+  // The flush notes itself to `calls`.
+  explicit CloudSendTracker(ServiceCalls calls = {});
 
   // Counts one send in flight until the returned step runs (once).
   std::function<void()> track() const;

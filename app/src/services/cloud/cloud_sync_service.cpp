@@ -281,7 +281,7 @@ QCoro::Task<bool> reverseSale(SyncState d, QString businessId, QString closureId
 
 QCoro::Task<void> voidInvoice(SyncState d, std::optional<QString> businessId, QString closureId, qint64 invoiceId,
                               QVariantList payments, double total) {
-  noteServiceCall(QStringLiteral("CloudSyncService::syncVoidInvoice"));
+  d->session.clients().calls.note(QStringLiteral("CloudSyncService::syncVoidInvoice"));
   LocalLogService::log(QStringLiteral("☁️ [Internal] Entrando a syncVoidInvoice. ID: ") +
                        QString::number(invoiceId));
   if (!businessId || businessId->trimmed().isEmpty()) {
@@ -450,7 +450,7 @@ QCoro::Task<void> resendReversals(SyncState d) {
 QCoro::Task<SaleSyncOutcome> CloudSyncService::syncSale(QString businessId, QString userName, QString closureId,
                                                         int hour, qint64 invoiceId, QVariantList items, double total,
                                                         QVariantList payments) const {
-  noteServiceCall(QStringLiteral("CloudSyncService::syncSale"));
+  d_->session.clients().calls.note(QStringLiteral("CloudSyncService::syncSale"));
   return mirrorSale(d_, std::move(businessId), std::move(userName), std::move(closureId), hour, invoiceId,
                     std::move(items), total, std::move(payments));
 }

@@ -3,7 +3,7 @@
 // documents with running totals by increments, one document per sale. The
 // register's own mirrors are CloudRegisterSync; the business claim is
 // CloudSession. Copies share the live mirrors they know of; a send may
-// outlive them. UI thread only. Every call is also noted (noteServiceCall).
+// outlive them. UI thread only. Every call is also noted to the clients' ServiceCalls.
 //
 //   const CloudSyncService& cloud = ref.read(cloudSyncServiceProvider);
 //   detach(cloud.syncVoidInvoice(businessId, closureId, invoiceId, payments, total), "…");

@@ -37,6 +37,7 @@ struct RestAuthSession::State {
   SharedOperation<std::optional<QString>> refreshInFlight;
   // The manager of the clients that share this identity, unless the configuration names one.
   OwnedNetworkManager ownNetwork;
+  ServiceCalls calls;  // kept through configure and reset
 
   bool hasIdentity() const { return uid.has_value() && refreshToken.has_value(); }
   TimeSource& clock() const { return config && config->time ? *config->time : TimeSource::current(); }
@@ -189,8 +190,8 @@ QCoro::Task<std::optional<QString>> idTokenOf(std::shared_ptr<State> state) {
 }
 
 QCoro::Task<void> initSession(std::shared_ptr<State> state) {
-  noteServiceCall(QStringLiteral("RestAuthSession::init"));
   State& s = *state;
+  s.calls.note(QStringLiteral("RestAuthSession::init"));
   const RestAuthSession session(state);
   if (!s.config) co_return;
 
@@ -270,6 +271,8 @@ void RestAuthSession::reset() {
 }
 
 bool RestAuthSession::isConfigured() const { return state_->config.has_value(); }
+
+void RestAuthSession::setServiceCalls(ServiceCalls calls) { state_->calls = calls; }
 
 std::optional<QString> RestAuthSession::uid() const { return state_->uid; }
 

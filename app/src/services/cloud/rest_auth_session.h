@@ -14,6 +14,8 @@
 //
 // No token, key or session content ever reaches a log line or an error text.
 
+#include "services/cloud/service_calls.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -60,6 +62,8 @@ public:
   void configure(RestAuthConfig config);
   void reset();  // back to unconfigured, nothing held; a late answer is dropped
   bool isConfigured() const;
+  // Where init() notes itself; configure and reset keep it.
+  void setServiceCalls(ServiceCalls calls);
 
   // Restores the stored identity or signs up anonymously. Never fails.
   QCoro::Task<void> init() const;

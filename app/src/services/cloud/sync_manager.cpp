@@ -112,7 +112,7 @@ QCoro::Task<void> processPending(ManagerState d) {
   if (d->busy || d->ended) co_return;
   const InFlight running(d);
   d->busy = true;
-  noteServiceCall(QStringLiteral("SyncManager::processPendingSales"));
+  d->session.clients().calls.note(QStringLiteral("SyncManager::processPendingSales"));
   QString error;
   try {
     auto pass = runPass(d);
@@ -138,13 +138,13 @@ AppDatabase& SyncManager::database() const { return *d_->db; }
 int SyncManager::lastReportedCount() const { return d_->lastReportedCount; }
 
 QCoro::Task<void> SyncManager::repairFalselySyncedSales() {
-  noteServiceCall(QStringLiteral("SyncManager::repairFalselySyncedSales"));
+  d_->session.clients().calls.note(QStringLiteral("SyncManager::repairFalselySyncedSales"));
   return repair(d_, kRepairFalselySyncedKey, QStringLiteral("ventas desde el 01/08 marcadas para reenviar."),
                 QStringLiteral("⚠️ SyncManager: no se pudo preparar el reenvío de ventas"));
 }
 
 QCoro::Task<void> SyncManager::repairCloudSaleDates() {
-  noteServiceCall(QStringLiteral("SyncManager::repairCloudSaleDates"));
+  d_->session.clients().calls.note(QStringLiteral("SyncManager::repairCloudSaleDates"));
   return repair(d_, kRepairSaleDatesKey, QStringLiteral("ventas se reenviarán con su fecha real."),
                 QStringLiteral("⚠️ SyncManager: no se pudo preparar el reenvío con fecha real"));
 }

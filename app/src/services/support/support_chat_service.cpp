@@ -369,6 +369,6 @@ QCoro::Task<bool> SupportChatService::closeOrQueue(QString chatId) const {
 }
 
 QCoro::Task<void> SupportChatService::retryPendingCloses() const {
-  noteServiceCall(QStringLiteral("SupportChatService::retryPendingCloses"));
+  cloud_.calls.note(QStringLiteral("SupportChatService::retryPendingCloses"));
   return retryPendingClosesOn(*this, queueLock_);
 }

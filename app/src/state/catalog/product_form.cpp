@@ -10,43 +10,9 @@ namespace catalogue {
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kName = QStringLiteral("name");
-const QString kDescription = QStringLiteral("description");
-const QString kCategoryId = QStringLiteral("categoryId");
-const QString kBarcode = QStringLiteral("barcode");
-const QString kCost = QStringLiteral("cost");
-const QString kPrice = QStringLiteral("price");
-const QString kStock = QStringLiteral("stock");
-const QString kTax = QStringLiteral("tax");
-const QString kIsActive = QStringLiteral("isActive");
-const QString kNoTax = QStringLiteral("noTax");
-const QString kIsFavorite = QStringLiteral("isFavorite");
-
-bool present(const QVariantMap& m, const QString& key) {
-  const auto it = m.find(key);
-  return it != m.end() && it->isValid() && !it->isNull();
-}
-
-QString textOf(const QVariantMap& m, const QString& key) {
-  return present(m, key) ? m.value(key).toString() : QString();
-}
-
-bool flagOf(const QVariantMap& m, const QString& key, bool fallback) {
-  return present(m, key) ? m.value(key).toBool() : fallback;
-}
-
 QString truncated(double v) {
   if (!std::isfinite(v)) return QStringLiteral("0");
   return QString::number(qint64(std::trunc(v)));
-}
-
-std::optional<qint64> integerOf(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return std::nullopt;
-  bool ok = false;
-  const qint64 n = v.toLongLong(&ok);
-  if (ok) return n;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -60,48 +26,28 @@ std::optional<qint64> readWholeNumber(const QString& text) {
   return n;
 }
 
-QString ProductModalState::normalizeNumber(const QVariant& value) {
-  if (!value.isValid() || value.isNull()) return QStringLiteral("0");
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-      return QString::number(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return truncated(value.toDouble());
-    default: {
-      const std::optional<double> read = parseDecimal(value.toString());
-      return read ? truncated(*read) : QStringLiteral("0");
-    }
-  }
-}
-
-ProductModalState ProductModalState::fromValues(const std::optional<QVariantMap>& values,
-                                                const QList<domain::Category>& categories) {
+ProductModalState ProductModalState::fromProduct(const std::optional<domain::Product>& product,
+                                                 const QList<domain::Category>& categories) {
   ProductModalState s;
-  if (!values) {
+  if (!product) {
     s.cost = s.price = s.stock = s.tax = QStringLiteral("0");
     return s;
   }
-  const QVariantMap& v = *values;
-  s.id = normalizeNumber(v.value(kId));
-  s.price = normalizeNumber(v.value(kPrice));
-  s.cost = normalizeNumber(v.value(kCost));
-  s.stock = normalizeNumber(v.value(kStock));
-  s.tax = normalizeNumber(v.value(kTax));
-  s.name = textOf(v, kName);
-  s.description = textOf(v, kDescription);
-  s.barcode = textOf(v, kBarcode);
-  s.isActive = flagOf(v, kIsActive, true);
-  s.autoId = !present(v, kId);
-  s.noTax = flagOf(v, kNoTax, true);
-  s.isFavorite = flagOf(v, kIsFavorite, false);
-  if (const std::optional<qint64> category = integerOf(v.value(kCategoryId))) {
-    s.keptCategoryId = *category;
+  const domain::Product& p = *product;
+  s.id = QString::number(p.id);
+  s.price = truncated(p.price);
+  s.cost = p.cost ? truncated(*p.cost) : QStringLiteral("0");
+  s.stock = QString::number(p.stock);
+  s.tax = p.tax ? truncated(*p.tax) : QStringLiteral("0");
+  s.name = p.name;
+  s.description = p.description.value_or(QString());
+  s.barcode = p.barcode.value_or(QString());
+  s.isActive = p.isActive;
+  s.autoId = p.id == 0;
+  s.noTax = p.tax == 0.0;
+  s.isFavorite = p.isFavorite;
+  if (p.categoryId) {
+    s.keptCategoryId = *p.categoryId;
     s.adoptKeptCategory(categories);
   }
   return s;
@@ -212,22 +158,6 @@ domain::Product productFromResult(const ProductFormResult& result, qint64 id) {
   p.isActive = result.isActive;
   p.isFavorite = result.isFavorite;
   return p;
-}
-
-QVariantMap productValues(const domain::Product& p) {
-  auto orNull = [](const auto& opt) { return opt ? QVariant::fromValue(*opt) : QVariant(); };
-  return QVariantMap{{kId, p.id},
-                     {kName, p.name},
-                     {kDescription, orNull(p.description)},
-                     {kCategoryId, orNull(p.categoryId)},
-                     {kBarcode, orNull(p.barcode)},
-                     {kCost, orNull(p.cost)},
-                     {kPrice, p.price},
-                     {kStock, p.stock},
-                     {kTax, orNull(p.tax)},
-                     {kIsActive, p.isActive},
-                     {kNoTax, p.tax.value_or(-1) == 0.0},
-                     {kIsFavorite, p.isFavorite}};
 }
 
 StockLevel stockLevel(qint64 stock) {

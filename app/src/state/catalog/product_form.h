@@ -1,12 +1,10 @@
 #pragma once
 // The product form's rules, without widgets: its state built from the
-// caller's product values, the validation that turns it into result values,
-// the input filters of its fields, and what the products screen builds from a
-// result. Product values are a map keyed "id", "name", "description",
-// "categoryId", "barcode", "cost", "price", "stock", "tax", "isActive", "noTax",
-// "isFavorite" (a null QVariant is "none"); the result is a ProductFormResult.
+// caller's product, the validation that turns it into result values, the
+// input filters of its fields, and what the products screen builds from a
+// result (a ProductFormResult).
 //
-//   ProductModalState s = ProductModalState::fromValues(values, categories);
+//   ProductModalState s = ProductModalState::fromProduct(product, categories);
 //   s.price = QStringLiteral("1500");
 //   if (auto result = s.validateAndBuildProduct()) save(*result);   // else s.priceError etc.
 
@@ -14,7 +12,6 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 #include <exception>
 #include <optional>
 
@@ -47,22 +44,18 @@ struct ProductModalState {
   // Shows the kept category once `categories` hold it; true when it did.
   bool adoptKeptCategory(const QList<domain::Category>& categories);
 
-  // Without values: empty texts, "0" in the number fields, automatic id, active,
-  // no tax. With values: their numbers through normalizeNumber, the automatic
-  // id on exactly when they hold no id, the category chosen only when one of
-  // `categories` has that id (else kept aside, not lost).
-  static ProductModalState fromValues(const std::optional<QVariantMap>& values,
-                                      const QList<domain::Category>& categories);
+  // Without a product: empty texts, "0" in the number fields, automatic id,
+  // active, no tax. With one (to edit, or a new one's first values): its
+  // numbers cut toward zero (none "0"), the automatic id on exactly when it
+  // has no id yet (0), "no tax" when its tax is 0, the category chosen only
+  // when one of `categories` has that id (else kept aside, not lost).
+  static ProductModalState fromProduct(const std::optional<domain::Product>& product,
+                                       const QList<domain::Category>& categories);
 
   // The result, or none when the id, the name or the price is refused;
   // sets or clears the three error texts on the way (the price refusal stops
   // it, after the id and name errors were set).
   std::optional<ProductFormResult> validateAndBuildProduct();
-
-  // The text a number field shows for a stored number: none "0", an integer
-  // its digits, a double cut toward zero, a text read as a decimal and cut,
-  // "0" when it does not read.
-  static QString normalizeNumber(const QVariant& value);
 };
 
 // An optional sign and decimal digits, nothing else.
@@ -86,8 +79,6 @@ QString failureText(std::exception_ptr error);
 // The product the products screen saves from a result: `id` given by the
 // caller (the result's, the next free one, or the edited product's).
 domain::Product productFromResult(const ProductFormResult& result, qint64 id);
-// The values the form opens with for an existing product.
-QVariantMap productValues(const domain::Product& product);
 
 // The colour of a stock badge: 0 error, above 5 success, anything else warning.
 enum class StockLevel { error, warning, success };

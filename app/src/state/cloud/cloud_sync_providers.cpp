@@ -11,8 +11,9 @@ const Provider<CloudSession> cloudSessionProvider("cloudSessionProvider", [](Ref
 const Provider<CloudSyncQueues> cloudSyncQueuesProvider("cloudSyncQueuesProvider",
                                                         [](Ref&) { return CloudSyncQueues(); });
 
-const Provider<CloudSendTracker> cloudSendTrackerProvider("cloudSendTrackerProvider",
-                                                          [](Ref&) { return CloudSendTracker(); });
+const Provider<CloudSendTracker> cloudSendTrackerProvider("cloudSendTrackerProvider", [](Ref& ref) {
+  return CloudSendTracker(ref.read(cloudClientsProvider).calls);
+});
 
 const Provider<CloudSyncService> cloudSyncServiceProvider("cloudSyncServiceProvider", [](Ref& ref) {
   return CloudSyncService(ref.read(cloudSessionProvider), ref.read(cloudSyncQueuesProvider),

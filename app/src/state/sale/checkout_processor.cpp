@@ -165,6 +165,23 @@ StoredSale CheckoutProcessor::storeSale(AppDatabase& db, const SaleWrite& sale) 
   });
 }
 
+StoredVoid CheckoutProcessor::storeVoid(AppDatabase& db, qint64 invoiceId, std::optional<qint64> userId) {
+  return db.inTransaction([&]() -> StoredVoid {
+    // The claim comes first: of two voids of one sale only one changes the
+    // row, so the stock is reversed once.
+    auto& invoices = db.member<InvoiceRepository>();
+    if (invoices.claimForVoid(invoiceId) == 0) {
+      if (invoices.invoiceExists(invoiceId)) throw InvoiceAlreadyVoidedError(invoiceId);
+      return {};
+    }
+    // The sale's own movements decide, not today's setting: inventory may have
+    // been switched on or off since the sale.
+    const int restocked = db.member<StockMovementsRepository>().reverseInvoiceSales(invoiceId, userId);
+    invoices.voidInvoice(invoiceId);
+    return {true, restocked};
+  });
+}
+
 QCoro::Task<StoredSale> CheckoutProcessor::saveSale(AppDatabase& db, SaleWrite sale) {
   // Named task: GCC 12 mishandles non-trivial temporaries in co_await expressions.
   auto task = db.run([sale = std::move(sale)](AppDatabase& d) { return storeSale(d, sale); });

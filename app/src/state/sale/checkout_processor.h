@@ -58,6 +58,12 @@ struct StoredSale {
   qint64 fiscalCloseId = 0;  // the closure the invoice was stamped with
 };
 
+// What a void's transaction wrote.
+struct StoredVoid {
+  bool voided = false;  // false when the invoice does not exist
+  int restockedLines = 0;
+};
+
 // How a dialog's payment entries split for a credit sale, in integer cents.
 struct CreditTerms {
   bool isCredit = false;  // false when the down payment covers the total
@@ -95,6 +101,11 @@ public:
                                    const std::vector<PaymentEntry>& payments, qint64 userId);
   // UI side: storeSale as one transaction.
   static QCoro::Task<StoredSale> saveSale(AppDatabase& db, SaleWrite sale);
+  // Worker side: a sale's whole void, in one transaction that first claims the
+  // invoice (an already voided one throws InvoiceAlreadyVoidedError, nothing
+  // written). The stock comes back for exactly the lines whose sale took it,
+  // whatever the inventory setting is at the void.
+  static StoredVoid storeVoid(AppDatabase& db, qint64 invoiceId, std::optional<qint64> userId);
 
   // The down payment is every entry that is not the unpaid rest.
   static CreditTerms creditTerms(const QList<PaymentEntry>& payments, double total);

@@ -3,8 +3,8 @@
 #include "base/async/detach.h"
 #include "base/console/console.h"
 #include "data/sale/payment_repository.h"
-#include "data/inventory/stock_movements_repository.h"
 #include "services/cloud/cloud_sync_service.h"
+#include "state/sale/checkout_processor.h"
 #include "state/cloud/cloud_sync_providers.h"
 #include "state/shell/app_database_provider.h"
 #include "state/catalog/products_provider.h"
@@ -53,24 +53,6 @@ QCoro::Task<void> InvoiceNotifier::markAsSynced(qint64 invoiceId) {
   }
 }
 
-InvoiceNotifier::VoidOutcome InvoiceNotifier::voidInTransaction(AppDatabase& db, qint64 invoiceId,
-                                                                std::optional<qint64> userId) {
-  return db.inTransaction([&]() -> VoidOutcome {
-    // The claim comes first: of two voids of one sale only one changes the
-    // row, so the stock is reversed once.
-    auto& invoices = db.member<InvoiceRepository>();
-    if (invoices.claimForVoid(invoiceId) == 0) {
-      if (invoices.invoiceExists(invoiceId)) throw InvoiceAlreadyVoidedError(invoiceId);
-      return {};
-    }
-    // The sale's own movements decide, not today's setting: inventory may have
-    // been switched on or off since the sale.
-    const int restocked = db.member<StockMovementsRepository>().reverseInvoiceSales(invoiceId, userId);
-    invoices.voidInvoice(invoiceId);
-    return {true, restocked};
-  });
-}
-
 QCoro::Task<void> InvoiceNotifier::voidInvoiceWithReversal(qint64 invoiceId, std::optional<qint64> userId) {
   auto voiding = voidWithReversal(ref_, invoiceId, userId);
   co_await std::move(voiding);
@@ -95,8 +77,8 @@ QCoro::Task<void> InvoiceNotifier::voidWithReversal(Ref ref, qint64 invoiceId, s
                   d.member<PaymentRepository>().getPaymentsByInvoice(invoiceId)};
   });
 
-  const VoidOutcome outcome =
-      co_await db.run([invoiceId, userId](AppDatabase& d) { return voidInTransaction(d, invoiceId, userId); });
+  const StoredVoid outcome = co_await db.run(
+      [invoiceId, userId](AppDatabase& d) { return CheckoutProcessor::storeVoid(d, invoiceId, userId); });
   const bool voided = outcome.voided;
 
   // Only a list someone holds is read again; none is made for it.

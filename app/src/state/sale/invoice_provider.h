@@ -1,6 +1,7 @@
 #pragma once
 // The counter's view of the invoices and the one operation that undoes a sale.
-// A sale is stored by the checkout, inside its own transaction (CheckoutProcessor::storeSale).
+// A sale is stored by the checkout, inside its own transaction (CheckoutProcessor::storeSale),
+// and its void's write is the checkout's too (CheckoutProcessor::storeVoid).
 //
 //   co_await ref.read(invoiceProvider).voidInvoiceWithReversal(id, userId);
 //
@@ -56,14 +57,6 @@ public:
   // invoice (the dashboard) voids through this and never loads them; a held
   // list, when one exists, is reloaded after it.
   static QCoro::Task<void> voidWithReversal(Ref ref, qint64 invoiceId, std::optional<qint64> userId);
-
-  struct VoidOutcome {
-    bool voided = false;  // false when the invoice does not exist
-    int restockedLines = 0;
-  };
-  // Worker side: the whole void. The stock comes back for exactly the lines
-  // whose sale took it, whatever the inventory setting is at the void.
-  static VoidOutcome voidInTransaction(AppDatabase& db, qint64 invoiceId, std::optional<qint64> userId);
 
 private:
   // The list read again after a write; the loading flag stays as it is.

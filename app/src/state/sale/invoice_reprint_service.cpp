@@ -22,7 +22,7 @@ const char* const InvoiceReprintService::kCreditLine = "Crédito / Cuenta por Co
 
 namespace {
 
-struct StoredSale {
+struct ReprintedSale {
   std::optional<InvoiceModel> invoice;
   std::vector<InvoiceItemNameRow> items;
   std::vector<PaymentModel> payments;
@@ -74,7 +74,7 @@ QCoro::Task<void> InvoiceReprintService::reprint(QPointer<QObject> view, qint64 
     }
     // One unit: the invoice, its lines, its stored payments and the methods.
     auto reading = ref.read(appDatabaseProvider).run([invoiceId](AppDatabase& d) {
-      StoredSale s;
+      ReprintedSale s;
       s.invoice = d.member<InvoiceRepository>().getInvoiceById(invoiceId);
       if (!s.invoice) return s;
       s.items = d.member<InvoiceItemRepository>().getItemsWithProductName(invoiceId);
@@ -82,7 +82,7 @@ QCoro::Task<void> InvoiceReprintService::reprint(QPointer<QObject> view, qint64 
       s.methods = d.member<PaymentMethodRepository>().getAllMethods();
       return s;
     });
-    const StoredSale sale = co_await std::move(reading);
+    const ReprintedSale sale = co_await std::move(reading);
     if (!ref.isValid()) co_return;
     if (!sale.invoice) {
       showError(QString::fromUtf8(kNoInvoice));

@@ -1,7 +1,7 @@
 #pragma once
 // Record kit: the row record and the insert/update record of a table.
 //
-// A table is three pieces (see tables/access/roles_table.h):
+// A table is three pieces (see store/access/roles_table.h):
 //   struct RolesTable { static const TableDescriptor& descriptor(); … };
 //   struct RoleData { fields…; static constexpr auto fields() {…}; TALLORA_ROW_RECORD(RoleData, RolesTable) };
 //   struct RolesCompanion { Value<…> fields…; static constexpr auto fields() {…}; TALLORA_COMPANION(RolesCompanion, RolesTable) };

@@ -154,10 +154,6 @@ void CategoriesList::rebuild() {
 QCoro::Task<void> CategoriesList::openEdit(domain::Category category) {
   Ref ref = ref_;
   const qint64 id = category.id;
-  QVariantMap values{{QStringLiteral("id"), id},
-                     {QStringLiteral("name"), category.name},
-                     {QStringLiteral("description"),
-                      category.description ? QVariant(*category.description) : QVariant()}};
   std::function<void()> onDelete;
   if (sessionCan(ref_, "categorias.eliminar")) onDelete = [ref, id] { startDelete(ref, id); };
   auto task = showCategoryForm(
@@ -165,11 +161,11 @@ QCoro::Task<void> CategoriesList::openEdit(domain::Category category) {
       [ref, id](CategoryFormResult result) {
         detach(editCategoryFrom(ref, id, std::move(result)), QStringLiteral("CategoriesNotifier::editCategory"));
       },
-      values, onDelete);
+      category, onDelete);
   co_await std::move(task);
 }
 
-CategoryForm::CategoryForm(Ref ref, CategorySave onSave, std::optional<QVariantMap> category,
+CategoryForm::CategoryForm(Ref ref, CategorySave onSave, std::optional<domain::Category> category,
                            std::function<void()> onDelete)
     : SidePanel(category ? QStringLiteral("Editar Categoría") : QStringLiteral("Agregar Categoría")),
       onSave_(std::move(onSave)),
@@ -179,19 +175,18 @@ CategoryForm::CategoryForm(Ref ref, CategorySave onSave, std::optional<QVariantM
   auto* title = new QLabel(category ? QStringLiteral("Editar Categoría") : QStringLiteral("Nueva Categoría"), this);
   title->setProperty("textRole", "headlineSmall");
   body()->addWidget(title);
-  const QString name = category ? category->value(QStringLiteral("name")).toString() : QString();
+  const QString name = category ? category->name : QString();
   if (category) {
     auto* current = new QLabel(name, this);
     current->setStyleSheet(QStringLiteral("color:%1;").arg(t.semantic.muted.name()));
     body()->addWidget(current);
   }
   name_ = new ProductTextField(ref, {.label = QStringLiteral("Nombre *"), .text = name}, this);
-  description_ =
-      new ProductTextField(ref,
-                           {.label = QStringLiteral("Descripción (opcional)"),
-                            .text = category ? category->value(QStringLiteral("description")).toString() : QString(),
-                            .lastField = true},
-                           this);
+  description_ = new ProductTextField(ref,
+                                      {.label = QStringLiteral("Descripción (opcional)"),
+                                       .text = category ? category->description.value_or(QString()) : QString(),
+                                       .lastField = true},
+                                      this);
   name_->setOnSubmitted([this](QString) { description_->edit()->setFocus(); });
   description_->setOnSubmitted([this](QString) { saveCategory(); });
   body()->addWidget(name_);
@@ -246,7 +241,7 @@ QCoro::Task<void> showCategoryModal(Ref ref, CategorySave onNewCategory) {
   co_await std::move(task);
 }
 
-QCoro::Task<void> showCategoryForm(Ref ref, CategorySave onSave, std::optional<QVariantMap> category,
+QCoro::Task<void> showCategoryForm(Ref ref, CategorySave onSave, std::optional<domain::Category> category,
                                    std::function<void()> onDelete) {
   auto* form = new CategoryForm(ref, std::move(onSave), std::move(category), std::move(onDelete));
   auto task = openSidePanel(form);

@@ -10,7 +10,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
-#include <QVariantMap>
 #include <functional>
 #include <optional>
 
@@ -68,7 +67,7 @@ private:
 class CategoryForm : public SidePanel {
   Q_OBJECT
 public:
-  CategoryForm(Ref ref, CategorySave onSave, std::optional<QVariantMap> category, std::function<void()> onDelete);
+  CategoryForm(Ref ref, CategorySave onSave, std::optional<domain::Category> category, std::function<void()> onDelete);
 
   ProductTextField* nameField() const { return name_; }
   ProductTextField* descriptionField() const { return description_; }
@@ -93,7 +92,8 @@ private:
 
 // Both complete when their panel has closed.
 QCoro::Task<void> showCategoryModal(Ref ref, CategorySave onNewCategory);
-QCoro::Task<void> showCategoryForm(Ref ref, CategorySave onSave, std::optional<QVariantMap> category = std::nullopt,
+QCoro::Task<void> showCategoryForm(Ref ref, CategorySave onSave,
+                                   std::optional<domain::Category> category = std::nullopt,
                                    std::function<void()> onDelete = {});
 
 }  // namespace catalogue

@@ -37,25 +37,25 @@ QCheckBox* makeSwitch(const QString& label, bool checked, QWidget* parent) {
 }  // namespace
 
 ProductModalContainer::ProductModalContainer(Ref ref, QList<qint64> existingIds, ProductSave onSave,
-                                             std::optional<QVariantMap> producto, ProductDelete onDelete,
+                                             std::optional<domain::Product> product, ProductDelete onDelete,
                                              QWidget* parent)
     : SidePanel(QStringLiteral("Producto"), parent),
       ref_(ref),
       existingIds_(std::move(existingIds)),
       onSave_(std::move(onSave)),
-      producto_(std::move(producto)),
+      product_(std::move(product)),
       onDelete_(std::move(onDelete)) {
   setObjectName(QStringLiteral("ProductModalContainer"));
   setTakesFocus(true);
-  state_ = ProductModalState::fromValues(producto_, ref_.read(categoriesProvider).state());
+  state_ = ProductModalState::fromProduct(product_, ref_.read(categoriesProvider).state());
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  fields_ = new ProductModalFields(ref_, this, producto_.has_value(), producto_.has_value() && bool(onDelete_));
+  fields_ = new ProductModalFields(ref_, this, product_.has_value(), product_.has_value() && bool(onDelete_));
   scroll->setWidget(fields_);
   body()->addWidget(scroll);
   // A new product is typed at once, from its first field.
-  if (!producto_) setInitialFocus(state_.autoId ? fields_->nameField()->edit() : fields_->idField()->edit());
+  if (!product_) setInitialFocus(state_.autoId ? fields_->nameField()->edit() : fields_->idField()->edit());
 }
 
 void ProductModalContainer::keyPressEvent(QKeyEvent* event) {
@@ -78,8 +78,7 @@ QCoro::Task<void> ProductModalContainer::saveProduct() {
   }
   if (!state_.autoId && result->id) {
     const qint64 id = *result->id;
-    const QVariant own = producto_ ? producto_->value(QStringLiteral("id")) : QVariant();
-    const bool mine = own.isValid() && !own.isNull() && own.toLongLong() == id;
+    const bool mine = product_ && product_->id == id;
     if (existingIds_.contains(id) && !mine) {
       state_.idError = QStringLiteral("Este id ya existe");
       fields_->redraw();
@@ -109,7 +108,7 @@ QCoro::Task<void> ProductModalContainer::saveProduct() {
     co_return;
   }
   const QString message =
-      producto_ ? QStringLiteral("Producto actualizado correctamente") : QStringLiteral("Producto creado exitosamente");
+      product_ ? QStringLiteral("Producto actualizado correctamente") : QStringLiteral("Producto creado exitosamente");
   showSnackBar(this, message, SnackBarRole::success, 2000, 400);
   closeDialog(this);
 }
@@ -267,8 +266,8 @@ void ProductModalFields::redraw() {
 }
 
 QCoro::Task<void> showProductModal(Ref ref, QList<qint64> existingIds, ProductSave onSave,
-                                   std::optional<QVariantMap> producto, ProductDelete onDelete) {
-  auto* panel = new ProductModalContainer(ref, std::move(existingIds), std::move(onSave), std::move(producto),
+                                   std::optional<domain::Product> product, ProductDelete onDelete) {
+  auto* panel = new ProductModalContainer(ref, std::move(existingIds), std::move(onSave), std::move(product),
                                           std::move(onDelete));
   auto task = openSidePanel(panel, 128);
   co_await std::move(task);

@@ -16,7 +16,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QVariantMap>
 #include <functional>
 #include <optional>
 
@@ -35,13 +34,13 @@ class ProductModalContainer : public SidePanel {
   Q_OBJECT
 public:
   ProductModalContainer(Ref ref, QList<qint64> existingIds, ProductSave onSave,
-                        std::optional<QVariantMap> producto = std::nullopt, ProductDelete onDelete = {},
+                        std::optional<domain::Product> product = std::nullopt, ProductDelete onDelete = {},
                         QWidget* parent = nullptr);
 
   ProductModalState& state() { return state_; }
   ProductModalFields* fields() const { return fields_; }
   bool saving() const { return saving_; }
-  bool hasValues() const { return producto_.has_value(); }
+  bool hasValues() const { return product_.has_value(); }
 
   // The panel's save: validate, refuse an id of another product, then await
   // the caller's save.
@@ -55,7 +54,7 @@ private:
   Ref ref_;
   QList<qint64> existingIds_;
   ProductSave onSave_;
-  std::optional<QVariantMap> producto_;
+  std::optional<domain::Product> product_;
   ProductDelete onDelete_;
   ProductModalState state_;
   ProductModalFields* fields_ = nullptr;
@@ -110,10 +109,11 @@ private:
   ProviderSubscription categories_;
 };
 
-// Opens the form; completes when the panel has closed. Without `producto` the
+// Opens the form; completes when the panel has closed. Without `product` the
 // form adds ("Agregar"), with it the form edits ("Guardar"); "Eliminar" shows
-// only with values and a delete callback.
+// only with a product and a delete callback. A product without an id (0) opens
+// with its values under the automatic id.
 QCoro::Task<void> showProductModal(Ref ref, QList<qint64> existingIds, ProductSave onSave,
-                                   std::optional<QVariantMap> producto = std::nullopt, ProductDelete onDelete = {});
+                                   std::optional<domain::Product> product = std::nullopt, ProductDelete onDelete = {});
 
 }  // namespace catalogue

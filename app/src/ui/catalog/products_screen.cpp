@@ -236,7 +236,7 @@ QCoro::Task<void> ProductsTable::showEditModal(domain::Product product) {
   QPointer<QWidget> page(this);
   auto task = showProductModal(
       ref, ids, [ref, product](ProductFormResult result) { return editFromResult(ref, product, std::move(result)); },
-      productValues(product),
+      product,
       [ref, product, page] {
         detach(deleteFromForm(ref, product.id, page), QStringLiteral("ProductsTable::onDelete"));
       });

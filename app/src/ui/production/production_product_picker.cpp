@@ -313,8 +313,13 @@ QCoro::Task<void> ProductionProductPicker::openCreateProduct() {
   const QString name = search_->text().trimmed();
   QList<qint64> ids;
   for (const domain::Product& p : ref.read(productsProvider).state()) ids << p.id;
-  std::optional<QVariantMap> initial;
-  if (!name.isEmpty()) initial = QVariantMap{{QStringLiteral("name"), name}};
+  // A new product's first values: the name searched for, no tax.
+  std::optional<domain::Product> initial;
+  if (!name.isEmpty()) {
+    initial.emplace();
+    initial->name = name;
+    initial->tax = 0.0;
+  }
   auto created = std::make_shared<std::optional<domain::Product>>();
   auto form = catalogue::showProductModal(
       ref, ids,

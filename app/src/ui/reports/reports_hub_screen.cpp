@@ -40,17 +40,51 @@ private:
   std::function<void()> onPress_;
 };
 
+template <class Panel>
+QWidget* makeReportPanel(Ref ref, QWidget* parent) {
+  return new Panel(ref, parent);
+}
+
+QWidget* makeCustomPanel(Ref ref, QWidget* parent) {
+  return new SalesReportFiltersPanel(ref, QStringLiteral("custom"), parent);
+}
+
 }  // namespace
 
 // ---- SalesReportListPanel
 
 const QList<SalesReportListPanel::Entry>& SalesReportListPanel::entries() {
   static const QList<Entry> list = {
-      {"custom", "Ventas Personalizado", "Ingresos, métodos de pago y más", int(AppIcon::barChart), {}},
-      {"productos", "Productos", "Más vendidos o un producto", int(AppIcon::barChart), {}},
-      {"inventario", "Inventario / Stock", "Existencias y stock bajo", int(AppIcon::inventory), {}},
-      {"kardex", "Kardex de Inventario", "Historial de movimientos", int(AppIcon::history), {}},
-      {"utilidad", "Utilidad / Margen", "Ganancia por producto", int(AppIcon::arrowUpward), {}},
+      {"custom",
+       "Ventas Personalizado",
+       "Ingresos, métodos de pago y más",
+       int(AppIcon::barChart),
+       {},
+       &makeCustomPanel},
+      {"productos",
+       "Productos",
+       "Más vendidos o un producto",
+       int(AppIcon::barChart),
+       {},
+       &makeReportPanel<ProductsReportPanel>},
+      {"inventario",
+       "Inventario / Stock",
+       "Existencias y stock bajo",
+       int(AppIcon::inventory),
+       {},
+       &makeReportPanel<InventoryStockPanel>},
+      {"kardex",
+       "Kardex de Inventario",
+       "Historial de movimientos",
+       int(AppIcon::history),
+       {},
+       &makeReportPanel<KardexPanel>},
+      {"utilidad",
+       "Utilidad / Margen",
+       "Ganancia por producto",
+       int(AppIcon::arrowUpward),
+       {},
+       &makeReportPanel<ProfitPanel>},
       {"cierres", "Cierres de Caja", "Historial de arqueos", int(AppIcon::receiptLong), "/caja/cierres-anteriores"},
       {"cxc", "Cuentas por Cobrar", "Ventas a crédito y saldos", int(AppIcon::wallet), "/cuentas-por-cobrar"},
   };
@@ -185,9 +219,9 @@ void SalesReportListPanel::restyle() {
 // ---- ReportsHubScreen
 
 QString ReportsHubScreen::normalizedId(const QString& id) {
-  static const QStringList known = {QStringLiteral("custom"), QStringLiteral("productos"), QStringLiteral("inventario"),
-                                    QStringLiteral("kardex"), QStringLiteral("utilidad")};
-  return known.contains(id) ? id : QStringLiteral("custom");
+  for (const SalesReportListPanel::Entry& e : SalesReportListPanel::entries())
+    if (e.id == id && e.makePanel) return id;
+  return QStringLiteral("custom");
 }
 
 ReportsHubScreen::ReportsHubScreen(Ref ref, QString initialReport, QWidget* parent)
@@ -313,16 +347,8 @@ void ReportsHubScreen::showPanel() {
   delete panel_;
   // Made inside the screen: a built panel moved in would be restyled whole.
   QWidget* p = nullptr;
-  if (current_ == QLatin1String("productos"))
-    p = new ProductsReportPanel(ref_, body_);
-  else if (current_ == QLatin1String("inventario"))
-    p = new InventoryStockPanel(ref_, body_);
-  else if (current_ == QLatin1String("kardex"))
-    p = new KardexPanel(ref_, body_);
-  else if (current_ == QLatin1String("utilidad"))
-    p = new ProfitPanel(ref_, body_);
-  else
-    p = new SalesReportFiltersPanel(ref_, QStringLiteral("custom"), body_);
+  for (const SalesReportListPanel::Entry& e : SalesReportListPanel::entries())
+    if (e.id == current_) p = e.makePanel(ref_, body_);
   panel_ = p;
   static_cast<QHBoxLayout*>(body_->layout())->addWidget(p, 1);
 }

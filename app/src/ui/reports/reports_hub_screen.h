@@ -20,6 +20,8 @@ public:
     QString id, title, subtitle;
     int icon;
     QString route;  // pushed over the centre instead of choosing
+    // The report's panel, for an entry chosen in the centre (no route).
+    QWidget* (*makePanel)(Ref ref, QWidget* parent) = nullptr;
   };
   static const QList<Entry>& entries();
 
@@ -45,7 +47,7 @@ class ReportsHubScreen : public QWidget {
 public:
   ReportsHubScreen(Ref ref, QString initialReport = {}, QWidget* parent = nullptr);
 
-  // Missing, empty or unknown ids count as "custom".
+  // Missing, empty or unknown ids, and those of routed entries, count as "custom".
   static QString normalizedId(const QString& id);
 
   QString currentId() const { return current_; }

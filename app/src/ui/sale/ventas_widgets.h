@@ -1,7 +1,7 @@
 #pragma once
 // The parts of the sales screen: the cart panel with its pay button, the
 // product search with its drop-down, the favourite grid and the header. The
-// rules they follow without widgets live in providers/sales/ventas_rules.h
+// rules they follow without widgets live in state/sale/ventas_rules.h
 // and cart_panel_state.h.
 
 #include "base/state/provider_container.h"

@@ -216,7 +216,10 @@ QCoro::Task<void> prepareStartupWindow(engine::BinaryMessenger* messenger) {
 }
 
 AppStartup::AppStartup(StartupOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), time_(options_.time ? options_.time : &TimeSource::current()) {}
+    : QObject(parent), options_(std::move(options)), time_(options_.time ? options_.time : &TimeSource::current()) {
+  cloud_.calls = options_.serviceCalls;
+  cloud_.auth.setServiceCalls(cloud_.calls);
+}
 
 AppRootView* AppStartup::root() const { return static_cast<AppRootView*>(root_.data()); }
 StartupCrashPage* AppStartup::crashPage() const { return static_cast<StartupCrashPage*>(crashPage_.data()); }

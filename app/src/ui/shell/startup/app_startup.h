@@ -64,6 +64,7 @@ struct StartupOptions {
   TimeSource* time = nullptr;                    // none: TimeSource::current()
   std::vector<ProviderOverride> overrides;       // tests put fakes in the container
   QString initialLocation;                       // empty: the router's "/splash"
+  ServiceCalls serviceCalls;                     // where the cloud services note their calls (tests)
 };
 
 class AppStartup : public QObject {

@@ -3,7 +3,7 @@
 // names of the date pickers, the first day of the week) and Qt's translation
 // of its dialogs ("Buscar en", "Nombre de archivo", "Guardar"). Our own
 // amounts and dates never read the default locale; they go through
-// core/format.
+// base/format.
 //
 //   installSpanishToolkit();   // once, after the QApplication exists
 //

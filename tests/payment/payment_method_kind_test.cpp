@@ -34,3 +34,38 @@ TEST(PaymentMethodKind, ReadFromTheNameAsEachPlaceReadsIt) {
       EXPECT_FALSE(methodNameIs(name, PaymentMethodKind::other, match));
   }
 }
+
+TEST(PaymentMethodKind, EachKindAnswersWhatItDoes) {
+  const struct {
+    PaymentMethodKind kind;
+    bool inDrawer, listed, hidden;
+    ClosingSalesFigure figure;
+    bool counterFirst, downPayment, cardIcon;
+  } cases[] = {
+      {PaymentMethodKind::cash, true, true, true, ClosingSalesFigure::cash, true, true, false},
+      {PaymentMethodKind::card, false, false, true, ClosingSalesFigure::card, false, false, true},
+      {PaymentMethodKind::other, false, false, false, ClosingSalesFigure::none, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    EXPECT_EQ(countsInDrawer(c.kind), c.inDrawer);
+    EXPECT_EQ(alwaysListed(c.kind), c.listed);
+    EXPECT_EQ(hiddenFromSellers(c.kind), c.hidden);
+    EXPECT_EQ(closingSalesFigure(c.kind), c.figure);
+    EXPECT_EQ(counterFirstChoice(c.kind), c.counterFirst);
+    EXPECT_EQ(downPaymentDefault(c.kind), c.downPayment);
+    EXPECT_EQ(showsCardIcon(c.kind), c.cardIcon);
+  }
+}
+
+// A loose match asks every kind the name holds: a name with both words shows
+// the card's icon and is still the down payment's default.
+TEST(PaymentMethodKind, ANameAnswersForEveryKindItReadsAs) {
+  const QString both = QStringLiteral("efectivo o TARJETA");
+  EXPECT_TRUE(nameAnswers(both, MethodNameMatch::within, showsCardIcon));
+  EXPECT_TRUE(nameAnswers(both, MethodNameMatch::within, downPaymentDefault));
+  EXPECT_FALSE(nameAnswers(both, MethodNameMatch::exact, hiddenFromSellers));
+  EXPECT_TRUE(nameAnswers(QStringLiteral("EFECTIVO"), MethodNameMatch::anyCase, counterFirstChoice));
+  EXPECT_FALSE(nameAnswers(QStringLiteral("EFECTIVO"), MethodNameMatch::exact, counterFirstChoice));
+  EXPECT_FALSE(nameAnswers(QStringLiteral("Transferencia"), MethodNameMatch::within, showsCardIcon));
+}

@@ -153,7 +153,9 @@ TEST_F(RegisterCloseTest, TheWriteIsOneTransaction) {
 TEST_F(RegisterCloseTest, ReportingFailuresAfterTheCommitOnlyWarn) {
   general(QStringLiteral("cloud_sync_enabled = 1, cloud_business_id = 'panaderia-01', business_email = 'a@b.cr'"));
   closingSettings(QStringLiteral("auto_print = 1, email_closure_report_enabled = 1"));
-  fake->printFails = true;
+  // The viewer cannot be started: the PDF is kept, the screen says so.
+  viewer->answer.status = LaunchResult::Status::FailedToStart;
+  viewer->answer.error = QStringLiteral("impresora desconectada");
   // The e-mail file cannot be written: a folder stands where it goes.
   ASSERT_TRUE(QDir().mkpath(QDir(platform.tempDir()).filePath(QStringLiteral("reporte_cierre_007.pdf"))));
   // The accumulated-invoice read fails.
@@ -171,7 +173,10 @@ TEST_F(RegisterCloseTest, ReportingFailuresAfterTheCommitOnlyWarn) {
   EXPECT_TRUE(out.warnings[2].contains(QStringLiteral("correo")));
   const QString log = logText();
   EXPECT_TRUE(log.contains(QStringLiteral("❌ [CerrarCaja] Falló la impresión automática del cierre #7")));
-  EXPECT_TRUE(console.join(u'\n').contains(QStringLiteral("⚠️ Error imprimiendo cierre: impresora desconectada")));
+  EXPECT_TRUE(console.join(u'\n').contains(QStringLiteral("⚠️ Error imprimiendo cierre: ")));
+  EXPECT_EQ(viewer->calls.size(), 1u);
+  ASSERT_EQ(fake->errors->size(), 1);
+  EXPECT_TRUE(fake->errors->front().startsWith(QStringLiteral("Error al imprimir: ")));
   EXPECT_TRUE(console.join(u'\n').contains(QStringLiteral("⚠️ Error al generar/enviar PDF por correo: ")));
   EXPECT_EQ(calls_.count(QStringLiteral("CloudSyncService::syncClosureReport")), 0);
 }
@@ -181,8 +186,18 @@ TEST_F(RegisterCloseTest, PrintsOnlyWhileTheScreenIsShownAndPadsTheFileName) {
   fake->shown = false;
   close(dayCount());
   EXPECT_EQ(statusOf(7), QStringLiteral("closed"));
-  EXPECT_TRUE(fake->printed.empty());
+  EXPECT_TRUE(viewer->calls.empty());
   EXPECT_TRUE(console.contains(QStringLiteral("⚠️ No se puede imprimir porque no hay Context UI disponible.")));
+
+  // Shown, the close hands its report to the printer itself: the PDF reaches the viewer.
+  fake->shown = true;
+  sql(QStringLiteral(
+          "INSERT INTO fiscal_closures (id, start_date_time, opening_amount, status) VALUES (8, ?, 0, 'open')"),
+      {QDateTime(QDate(2026, 3, 5), QTime(20, 0))});
+  const ClosingOutcome printed = close({}, std::nullopt, 8);
+  ASSERT_EQ(viewer->calls.size(), 1u);
+  EXPECT_TRUE(printed.warnings.isEmpty()) << printed.warnings.join(u'\n').toStdString();
+  EXPECT_TRUE(fake->errors->isEmpty());
 
   closingSettings(QStringLiteral("auto_print = 0, email_closure_report_enabled = 1"));
   general(QStringLiteral("business_email = 'a@b.cr'"));

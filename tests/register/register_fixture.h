@@ -40,24 +40,25 @@ public:
   void showErrorSnackBar(QPointer<QObject>, QString) override {}
 };
 
-// The calling screen of a close: shown or gone, printing that may fail.
+// The calling screen of a close: shown or gone; keeps the red messages of a
+// failed print.
 class FakeClosingScreen : public ClosingScreenPort {
 public:
   bool shown = true;
-  bool printFails = false;
-  std::vector<ClosingReport> printed;
+  std::shared_ptr<QStringList> errors = std::make_shared<QStringList>();
   int backups = 0;
   bool isShown() const override { return shown; }
-  QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel) override {
-    if (printFails) throw std::runtime_error("impresora desconectada");
-    printed.push_back(std::move(data));
-    co_return;
+  PrintContext printContext() const override {
+    return PrintContext::of(shown ? &owner_ : nullptr, [errors = errors](const QString& m) { *errors << m; });
   }
   QCoro::Task<void> runBackupWithProgress(BackupAction action) override {
     ++backups;
     auto run = action();
     co_await std::move(run);
   }
+
+private:
+  mutable QObject owner_;
 };
 
 class RegisterTest : public print_test::PrintHelperTest {

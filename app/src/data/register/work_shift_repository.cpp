@@ -88,7 +88,7 @@ AmountsByMethod WorkShiftRepository::getShiftTotalsBreakdown(qint64 shiftId) {
   }
   bool hasCash = false;
   for (auto& e : sums)
-    if (paymentMethodKind(e.first) == PaymentMethodKind::cash) {
+    if (countsInDrawer(paymentMethodKind(e.first))) {
       e.second = 0;
       hasCash = true;
     }
@@ -102,7 +102,7 @@ AmountsByMethod WorkShiftRepository::getShiftTotalsBreakdown(qint64 shiftId) {
 
   AmountsByMethod totals;
   for (const auto& [name, cents] : sums)
-    if (cents != 0 || paymentMethodKind(name) == PaymentMethodKind::cash) totals.set(name, fromCents(cents));
+    if (cents != 0 || alwaysListed(paymentMethodKind(name))) totals.set(name, fromCents(cents));
   qDebug().noquote() << QStringLiteral("   ✅ Totales FINALES a mostrar: ") + totals.toString();
   return totals;
 }

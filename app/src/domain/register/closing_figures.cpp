@@ -74,7 +74,7 @@ ClosingFigures computeClosingFigures(const ClosingFiguresInput& in) {
     m.name = method.name;
     m.expected = expected.value(method.id);
     if (f.countedFromShifts) {
-      if (paymentMethodKind(method.name) == PaymentMethodKind::cash) m.expected += floats;
+      if (countsInDrawer(paymentMethodKind(method.name))) m.expected += floats;
       m.counted = shiftCounted.value(method.name);
     } else {
       m.counted = countedTextCents(in.countedTexts.value(method.name, QStringLiteral("0")));
@@ -92,7 +92,7 @@ ClosingFigures computeClosingFigures(const ClosingFiguresInput& in) {
 ShiftCloseFigures computeShiftCloseFigures(const AmountsByMethod& expected, const AmountsByMethod& counted) {
   ShiftCloseFigures f;
   for (const auto& [name, amount] : counted)
-    if (paymentMethodKind(name) == PaymentMethodKind::cash) f.countedCash = amountCents(amount);
+    if (countsInDrawer(paymentMethodKind(name))) f.countedCash = amountCents(amount);
   for (const auto& [name, amount] : expected) f.difference += amountCents(counted.value(name)) - amountCents(amount);
   return f;
 }

@@ -40,15 +40,96 @@ std::optional<bool> readFlag(const Json& record, const char* key) {
   return v && v->is_boolean() ? std::optional<bool>(v->get<bool>()) : std::nullopt;
 }
 
+std::optional<ClosingReadAmount> readAsStored(const Json& record, const char* key) {
+  const Json* v = field(record, key);
+  return v ? std::optional<ClosingReadAmount>(ClosingReadAmount{closingNumber(*v), jsonValueText(*v)}) : std::nullopt;
+}
+
+// The text a record shows for a figure: what was read while the figure still
+// reads so (or was emptied), else the figure's amount form.
+QString amountShown(const std::optional<double>& figure, const std::optional<ClosingReadAmount>& read) {
+  if (read && (!figure || *figure == read->figure)) return read->text;
+  return figure ? closingAmountText(*figure) : QString();
+}
+
+template <class Line>
+Line readLine(const Json& record);
+
+template <>
+ClosingMethodLine readLine<ClosingMethodLine>(const Json& record) {
+  ClosingMethodLine l;
+  l.name = readText(record, "name");
+  l.expected = readAmount(record, "expected");
+  l.amount = readAmount(record, "amount");
+  l.expectedRead = readAsStored(record, "expected");
+  l.amountRead = readAsStored(record, "amount");
+  return l;
+}
+
+template <>
+ClosingMovementLine readLine<ClosingMovementLine>(const Json& record) {
+  ClosingMovementLine l;
+  l.type = readText(record, "type");
+  l.detail = readText(record, "detail");
+  l.amount = readAmount(record, "amount");
+  return l;
+}
+
+template <>
+ClosingShiftCountLine readLine<ClosingShiftCountLine>(const Json& record) {
+  ClosingShiftCountLine l;
+  l.method = readText(record, "method");
+  l.expected = readAmount(record, "expected");
+  l.reported = readAmount(record, "reported");
+  l.diff = readAmount(record, "diff");
+  return l;
+}
+
+template <class Line>
+std::optional<std::vector<Line>> readList(const Json& record, const char* key);
+
+template <>
+ClosingShiftEntry readLine<ClosingShiftEntry>(const Json& record) {
+  ClosingShiftEntry e;
+  e.id = readText(record, "id");
+  e.user = readText(record, "user");
+  e.start = readText(record, "start");
+  e.end = readText(record, "end");
+  e.sales = readAmount(record, "sales");
+  e.diff = readAmount(record, "diff");
+  e.details = readList<ClosingShiftCountLine>(record, "details");
+  e.observations = readText(record, "observations");
+  e.observation = readText(record, "observation");
+  e.openingAmount = readAmount(record, "openingAmount");
+  e.additions = readAmount(record, "additions");
+  e.withdrawals = readAmount(record, "withdrawals");
+  return e;
+}
+
+template <>
+ClosingInvoiceLine readLine<ClosingInvoiceLine>(const Json& record) {
+  ClosingInvoiceLine l;
+  l.amount = readAmount(record, "amount");
+  l.description = readText(record, "description");
+  l.at = readText(record, "at");
+  return l;
+}
+
 template <class Line>
 std::optional<std::vector<Line>> readList(const Json& record, const char* key) {
   const Json* v = field(record, key);
   if (!v || !v->is_array()) return std::nullopt;
   std::vector<Line> lines;
   lines.reserve(v->size());
-  for (const Json& e : *v) lines.push_back(Line::fromJson(e));
+  for (const Json& e : *v) lines.push_back(readLine<Line>(e));
   return lines;
 }
+
+Json writeLine(const ClosingMethodLine& l, const Json& stored);
+Json writeLine(const ClosingMovementLine& l, const Json& stored);
+Json writeLine(const ClosingShiftCountLine& l, const Json& stored);
+Json writeLine(const ClosingShiftEntry& e, const Json& stored);
+Json writeLine(const ClosingInvoiceLine& l, const Json& stored);
 
 // Writes typed fields over the record they were read from: a field that
 // still reads as stored keeps its stored form and place, a changed one is
@@ -70,11 +151,15 @@ public:
     if (value && (!field(out_, key) || !out_[key].is_boolean() || out_[key].get<bool>() != *value)) out_[key] = *value;
     return *this;
   }
+  // Each line over the stored list's element in its place, if any.
   template <class Line>
   RecordWriter& list(const char* key, const std::optional<std::vector<Line>>& lines) {
     if (!lines) return *this;
+    const Json* stored = field(stored_, key);
+    static const Json none;
     Json list = Json::array();
-    for (const Line& line : *lines) list.push_back(line.toJson());
+    for (std::size_t i = 0; i < lines->size(); ++i)
+      list.push_back(writeLine((*lines)[i], stored && stored->is_array() && i < stored->size() ? (*stored)[i] : none));
     out_[key] = std::move(list);
     return *this;
   }
@@ -86,6 +171,41 @@ private:
   const Json& stored_;
   Json out_;
 };
+
+Json writeLine(const ClosingMethodLine& l, const Json& stored) {
+  RecordWriter w(stored);
+  w.text("name", l.name);
+  if (l.countedFirst) w.amount("amount", l.amount);
+  w.amount("expected", l.expected).amount("amount", l.amount);
+  return w.done();
+}
+
+Json writeLine(const ClosingMovementLine& l, const Json& stored) {
+  RecordWriter w(stored);
+  w.text("type", l.type).text("detail", l.detail).amount("amount", l.amount);
+  return w.done();
+}
+
+Json writeLine(const ClosingShiftCountLine& l, const Json& stored) {
+  RecordWriter w(stored);
+  w.text("method", l.method).amount("expected", l.expected).amount("reported", l.reported).amount("diff", l.diff);
+  return w.done();
+}
+
+Json writeLine(const ClosingShiftEntry& e, const Json& stored) {
+  RecordWriter w(stored);
+  w.text("id", e.id).text("user", e.user).text("start", e.start).text("end", e.end);
+  w.amount("sales", e.sales).amount("diff", e.diff).list("details", e.details);
+  w.text("observations", e.observations).text("observation", e.observation);
+  w.amount("openingAmount", e.openingAmount).amount("additions", e.additions).amount("withdrawals", e.withdrawals);
+  return w.done();
+}
+
+Json writeLine(const ClosingInvoiceLine& l, const Json& stored) {
+  RecordWriter w(stored);
+  w.amount("amount", l.amount).text("description", l.description).text("at", l.at);
+  return w.done();
+}
 
 }  // namespace
 
@@ -187,26 +307,9 @@ ClosingMethodLine ClosingMethodLine::of(const QString& name, double expected, do
   return l;
 }
 
-ClosingMethodLine ClosingMethodLine::fromJson(const Json& record) {
-  ClosingMethodLine l;
-  l.name = readText(record, "name");
-  l.expected = readAmount(record, "expected");
-  l.amount = readAmount(record, "amount");
-  l.stored = record;
-  return l;
-}
+QString ClosingMethodLine::expectedText() const { return amountShown(expected, expectedRead); }
 
-Json ClosingMethodLine::toJson() const {
-  RecordWriter w(stored);
-  w.text("name", name);
-  if (countedFirst) w.amount("amount", amount);
-  w.amount("expected", expected).amount("amount", amount);
-  return w.done();
-}
-
-QString ClosingMethodLine::expectedText() const { return closingText(toJson(), "expected"); }
-
-QString ClosingMethodLine::amountText() const { return closingText(toJson(), "amount"); }
+QString ClosingMethodLine::amountText() const { return amountShown(amount, amountRead); }
 
 ClosingMovementLine ClosingMovementLine::of(const QString& type, const QString& detail, double amount) {
   ClosingMovementLine l;
@@ -216,21 +319,6 @@ ClosingMovementLine ClosingMovementLine::of(const QString& type, const QString& 
   return l;
 }
 
-ClosingMovementLine ClosingMovementLine::fromJson(const Json& record) {
-  ClosingMovementLine l;
-  l.type = readText(record, "type");
-  l.detail = readText(record, "detail");
-  l.amount = readAmount(record, "amount");
-  l.stored = record;
-  return l;
-}
-
-Json ClosingMovementLine::toJson() const {
-  RecordWriter w(stored);
-  w.text("type", type).text("detail", detail).amount("amount", amount);
-  return w.done();
-}
-
 ClosingShiftCountLine ClosingShiftCountLine::of(const QString& method, double expected, double reported, double diff) {
   ClosingShiftCountLine l;
   l.method = method;
@@ -238,64 +326,6 @@ ClosingShiftCountLine ClosingShiftCountLine::of(const QString& method, double ex
   l.reported = reported;
   l.diff = diff;
   return l;
-}
-
-ClosingShiftCountLine ClosingShiftCountLine::fromJson(const Json& record) {
-  ClosingShiftCountLine l;
-  l.method = readText(record, "method");
-  l.expected = readAmount(record, "expected");
-  l.reported = readAmount(record, "reported");
-  l.diff = readAmount(record, "diff");
-  l.stored = record;
-  return l;
-}
-
-Json ClosingShiftCountLine::toJson() const {
-  RecordWriter w(stored);
-  w.text("method", method).amount("expected", expected).amount("reported", reported).amount("diff", diff);
-  return w.done();
-}
-
-ClosingShiftEntry ClosingShiftEntry::fromJson(const Json& record) {
-  ClosingShiftEntry e;
-  e.id = readText(record, "id");
-  e.user = readText(record, "user");
-  e.start = readText(record, "start");
-  e.end = readText(record, "end");
-  e.sales = readAmount(record, "sales");
-  e.diff = readAmount(record, "diff");
-  e.details = readList<ClosingShiftCountLine>(record, "details");
-  e.observations = readText(record, "observations");
-  e.observation = readText(record, "observation");
-  e.openingAmount = readAmount(record, "openingAmount");
-  e.additions = readAmount(record, "additions");
-  e.withdrawals = readAmount(record, "withdrawals");
-  e.stored = record;
-  return e;
-}
-
-Json ClosingShiftEntry::toJson() const {
-  RecordWriter w(stored);
-  w.text("id", id).text("user", user).text("start", start).text("end", end);
-  w.amount("sales", sales).amount("diff", diff).list("details", details);
-  w.text("observations", observations).text("observation", observation);
-  w.amount("openingAmount", openingAmount).amount("additions", additions).amount("withdrawals", withdrawals);
-  return w.done();
-}
-
-ClosingInvoiceLine ClosingInvoiceLine::fromJson(const Json& record) {
-  ClosingInvoiceLine l;
-  l.amount = readAmount(record, "amount");
-  l.description = readText(record, "description");
-  l.at = readText(record, "at");
-  l.stored = record;
-  return l;
-}
-
-Json ClosingInvoiceLine::toJson() const {
-  RecordWriter w(stored);
-  w.amount("amount", amount).text("description", description).text("at", at);
-  return w.done();
 }
 
 ClosingReport ClosingReport::fromJson(const Json& record) {

@@ -4,7 +4,7 @@
 // past closing ("REIMPRESIÓN CAJA"). It is an ordered JSON map, so docgen
 // fixtures, stored copies and the cloud form are the same thing.
 //
-// The builders, the close, the print port and the documents (PDF and Sunmi
+// The builders, the close, the printer helper and the documents (PDF and Sunmi
 // ticket) work on its typed form (ClosingReport below); the JSON is made or
 // read only where a report is stored, sent to the cloud or read from a
 // fixture:
@@ -71,18 +71,26 @@ QString closingText(const nlohmann::ordered_json& record, const char* key, const
 
 // --- the typed report ----------------------------------------------------------------
 //
-// The record's values as fields. fromJson reads a record by the reading rules
-// above (a value absent or null is an empty field, amounts by the number rule,
-// texts by their text form); toJson writes it back. Each record keeps what it
-// was read from (`stored`): a field that still reads as it was read is written
-// in its stored form, keys keep their order, keys no field names and values a
-// field cannot hold (a list that is not a list) are written as they were; a
-// field emptied after reading leaves the stored value. A report read and
+// The record's values as fields; its lines hold their figures and nothing of
+// the JSON. fromJson reads a record by the reading rules above (a value absent
+// or null is an empty field, amounts by the number rule, texts by their text
+// form); toJson writes it back. The report keeps the record it was read from
+// (`stored`): a field that still reads as it was read is written in its
+// stored form, keys keep their order, keys no field names and values a field
+// cannot hold (a list that is not a list) are written as they were; a field
+// emptied after reading leaves the stored value. A list's lines are written
+// over the stored list's elements in the same places. A report read and
 // written back is the same JSON; a new one writes its keys in the order below.
 //
 //   ClosingReport r = ClosingReport::fromJson(record.values());
 //   r.totalSales.value_or(0)            // 0 when absent, as the documents read it
 //   ClosingReportData(r)                // back to the record
+
+// A figure as it was read, with the text the record held for it.
+struct ClosingReadAmount {
+  double figure = 0;
+  QString text;
+};
 
 // One element of "paymentMethods": name, expected, amount (the counted one).
 struct ClosingMethodLine {
@@ -90,12 +98,12 @@ struct ClosingMethodLine {
   std::optional<double> expected;
   std::optional<double> amount;
   bool countedFirst = false;  // the reprint's form: "amount" before "expected"
-  nlohmann::ordered_json stored;
+  // What a read line held, shown while its figure still reads so.
+  std::optional<ClosingReadAmount> expectedRead;
+  std::optional<ClosingReadAmount> amountRead;
 
   static ClosingMethodLine of(const QString& name, double expected, double counted);
-  static ClosingMethodLine fromJson(const nlohmann::ordered_json& record);
-  nlohmann::ordered_json toJson() const;
-  // The amounts as the record writes them.
+  // The amounts as the record writes them ("" when absent).
   QString expectedText() const;
   QString amountText() const;
 };
@@ -105,11 +113,8 @@ struct ClosingMovementLine {
   std::optional<QString> type;
   std::optional<QString> detail;
   std::optional<double> amount;
-  nlohmann::ordered_json stored;
 
   static ClosingMovementLine of(const QString& type, const QString& detail, double amount);
-  static ClosingMovementLine fromJson(const nlohmann::ordered_json& record);
-  nlohmann::ordered_json toJson() const;
 };
 
 // One count line of a shift ("details"): method, expected, reported, diff.
@@ -118,11 +123,8 @@ struct ClosingShiftCountLine {
   std::optional<double> expected;
   std::optional<double> reported;
   std::optional<double> diff;
-  nlohmann::ordered_json stored;
 
   static ClosingShiftCountLine of(const QString& method, double expected, double reported, double diff);
-  static ClosingShiftCountLine fromJson(const nlohmann::ordered_json& record);
-  nlohmann::ordered_json toJson() const;
 };
 
 // One element of "shiftsList". Keys: id, user, start, end, sales, diff,
@@ -140,10 +142,6 @@ struct ClosingShiftEntry {
   std::optional<double> openingAmount;
   std::optional<double> additions;
   std::optional<double> withdrawals;
-  nlohmann::ordered_json stored;
-
-  static ClosingShiftEntry fromJson(const nlohmann::ordered_json& record);
-  nlohmann::ordered_json toJson() const;
 };
 
 // One element of the cloud form's "accumulatedInvoicesList".
@@ -151,10 +149,6 @@ struct ClosingInvoiceLine {
   std::optional<double> amount;
   std::optional<QString> description;
   std::optional<QString> at;  // local ISO moment
-  nlohmann::ordered_json stored;
-
-  static ClosingInvoiceLine fromJson(const nlohmann::ordered_json& record);
-  nlohmann::ordered_json toJson() const;
 };
 
 struct ClosingReport {

@@ -230,12 +230,12 @@ ClosureSummary summarizeClosure(const FiscalClosureModel& open, const std::vecto
     const qint64 sold = sales.value(method.id);
     const qint64 total = totals.value(method.id);
     const PaymentMethodKind kind = paymentMethodKind(method.name);
-    const bool isCash = kind == PaymentMethodKind::cash;
+    const ClosingSalesFigure figure = closingSalesFigure(kind);
     if (sold > 0) summary.salesTotals.emplace_back(method.name, centsToDouble(sold));
-    if (total != 0 || isCash) summary.totals.emplace_back(method.name, centsToDouble(total));
+    if (total != 0 || alwaysListed(kind)) summary.totals.emplace_back(method.name, centsToDouble(total));
     general += total;
-    if (isCash && sold > 0) cash = sold;
-    if (kind == PaymentMethodKind::card && sold > 0) card = sold;
+    if (figure == ClosingSalesFigure::cash && sold > 0) cash = sold;
+    if (figure == ClosingSalesFigure::card && sold > 0) card = sold;
   }
   summary.totalGeneral = centsToDouble(general);
   summary.closure = open.copyWith(centsToDouble(cash), centsToDouble(card));

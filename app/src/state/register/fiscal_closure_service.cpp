@@ -28,6 +28,7 @@
 #include "state/register/cash_movement_provider.h"
 #include "state/register/fiscal_closure_provider.h"
 #include "state/register/register_cloud.h"
+#include "state/printing/print_output_provider.h"
 #include "state/settings/general_settings_provider.h"
 #include "state/settings/settings_access_providers.h"
 
@@ -40,23 +41,6 @@ const char* const FiscalClosureService::kAutomaticObservation = "Cierre Global A
 namespace {
 
 const QString kCloseLog = QStringLiteral("🔒 [CerrarCaja] ");
-
-class HeadlessClosingScreen : public ClosingScreenPort {
-public:
-  explicit HeadlessClosingScreen(PrintContext context) : context_(std::move(context)) {}
-  bool isShown() const override { return context_.mounted(); }
-  QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel settings) override {
-    auto print = ClosingPrinterHelper::printClosing(context_, std::move(data), std::move(settings));
-    co_await std::move(print);
-  }
-  QCoro::Task<void> runBackupWithProgress(BackupAction action) override {
-    auto run = action();
-    co_await std::move(run);
-  }
-
-private:
-  PrintContext context_;
-};
 
 // What the close reads from the database in one unit.
 struct ClosingRows {
@@ -122,10 +106,6 @@ void warn(ClosingOutcome& outcome, const QString& step, const QString& error) {
 
 }  // namespace
 
-std::shared_ptr<ClosingScreenPort> ClosingScreenPort::headless(PrintContext context) {
-  return std::make_shared<HeadlessClosingScreen>(std::move(context));
-}
-
 QString FiscalClosureService::emailFileName(qint64 closingId) {
   return QStringLiteral("reporte_cierre_%1.pdf").arg(closingId, 3, 10, QLatin1Char('0'));
 }
@@ -150,6 +130,7 @@ struct FiscalClosureService::Closed {
   std::optional<ClosingPreviewModel> settings;  // none when it could not be read
   AppDatabase* db = nullptr;
   CallableFunctions functions;  // the container's, for the e-mail
+  PrintOutput printOutput;      // the container's, for the automatic print
 };
 
 QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint64 closingId, Ref ref,
@@ -186,7 +167,8 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::saveFiscalClosureDetails(qint6
                     g.recipient,
                     std::nullopt,
                     &ref.read(appDatabaseProvider),
-                    ref.read(cloudClientsProvider).functions};
+                    ref.read(cloudClientsProvider).functions,
+                    ref.read(printOutputProvider)};
   } catch (...) {
     Console::print(QStringLiteral("❌ Error en saveFiscalClosureDetails: ") + currentExceptionText());
     throw;
@@ -318,8 +300,12 @@ QCoro::Task<ClosingOutcome> FiscalClosureService::printAutomatically(Closed clos
     co_return outcome;
   }
   try {
-    auto print = screen->printClosing(outcome.record, *closed.settings);
-    co_await std::move(print);
+    auto print = ClosingPrinterHelper::printClosing(screen->printContext().to(closed.printOutput), outcome.record,
+                                                    *closed.settings);
+    const ClosingPrintResult printed = co_await std::move(print);
+    // The helper has shown and logged the failure; the close records it too.
+    if (printed.route == ClosingPrintResult::Route::Failed)
+      throw std::runtime_error((printed.error.isEmpty() ? printed.outcome.error : printed.error).toStdString());
   } catch (...) {
     const QString error = currentExceptionText();
     Console::print(QStringLiteral("⚠️ Error imprimiendo cierre: ") + error);

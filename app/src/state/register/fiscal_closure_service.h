@@ -3,9 +3,11 @@
 // counts, computes the figures in cents, stores the detail rows and closes
 // the closing in one transaction, then reports (reload, cloud, print, e-mail,
 // backup). Once the transaction has committed the close has succeeded: a
-// reporting step that fails is a logged warning, never a failed close.
+// reporting step that fails is a logged warning, never a failed close. The
+// report is printed here, by the closing printer helper; the calling screen
+// only says where a failed print shows its message.
 //
-//   auto screen = ClosingScreenPort::headless(PrintContext::of(dialog, showRed));
+//   auto screen = closingScreenOf(ref, dialog);   // ui/register/register_close_ui.h
 //   co_await FiscalClosureService::saveFiscalClosureDetails(id, ref, screen, {{"Efectivo", "18,750"}}, obs);
 
 #include "base/backup/backup_outcome.h"
@@ -31,14 +33,10 @@ public:
   virtual ~ClosingScreenPort() = default;
   // The calling screen is still shown.
   virtual bool isShown() const = 0;
-  // Prints the report; may fail (the close logs it and goes on).
-  virtual QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel settings) = 0;
+  // Where the automatic print's failure shows: the screen, while it lives.
+  virtual PrintContext printContext() const = 0;
   // Runs the automatic backup under the screen's progress dialog.
   virtual QCoro::Task<void> runBackupWithProgress(BackupAction action) = 0;
-
-  // Over a print context: prints with ClosingPrinterHelper, runs the backup
-  // without a dialog.
-  static std::shared_ptr<ClosingScreenPort> headless(PrintContext context);
 };
 
 struct ClosingOutcome {

@@ -6,7 +6,7 @@
 //   C  shifts on, no own shift: confirmation, every open shift closed with
 //      nothing counted, automatic close.
 // The count modals only answer what was counted; the flow stores the close,
-// prints through the modal and tells it how the close went. Reads, flags and
+// prints (a failure shows on the modal) and tells it how the close went. Reads, flags and
 // invalidations go through the container, never the card, which may be gone
 // by then.
 //
@@ -62,7 +62,7 @@ public:
   // The success note, a pause, then the modal goes with true; false when it
   // had gone before.
   virtual QCoro::Task<bool> finish() = 0;
-  // The close's screen over the modal: its print, its backup.
+  // The close's screen over the modal: where its print's failure shows, its backup.
   virtual std::shared_ptr<ClosingScreenPort> screen() = 0;
   virtual PrintContext printContext() = 0;
 };

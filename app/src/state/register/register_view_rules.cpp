@@ -84,10 +84,7 @@ AmountVisibility amountVisibility(const GeneralSettingsModel* settings, const st
   return v;
 }
 
-bool isSensitiveMethod(const QString& name) {
-  const PaymentMethodKind kind = paymentMethodKind(name);
-  return kind == PaymentMethodKind::cash || kind == PaymentMethodKind::card;
-}
+bool isSensitiveMethod(const QString& name) { return hiddenFromSellers(paymentMethodKind(name)); }
 
 CountIndicator countIndicator(double expected, const QString& countedText) {
   const std::int64_t counted = countedTextCents(countedText);
@@ -143,8 +140,7 @@ DifferenceText shiftDifferenceText(std::int64_t differenceCents, bool hideSensit
 AmountsByMethod shownShiftRows(const AmountsByMethod& totals) {
   AmountsByMethod out;
   for (const auto& [name, amount] : totals) {
-    if (paymentMethodKind(name) == PaymentMethodKind::cash || std::llabs(amountCents(amount)) > 1)
-      out.set(name, amount);
+    if (alwaysListed(paymentMethodKind(name)) || std::llabs(amountCents(amount)) > 1) out.set(name, amount);
   }
   return out;
 }

@@ -57,8 +57,7 @@ QList<PaymentChoice> PaymentSession::choices() const {
 std::optional<PaymentChoice> PaymentSession::defaultAdvanceMethod() const {
   const QList<PaymentMethodModel> visible = visibleMethods();
   for (const PaymentMethodModel& m : visible)
-    if (methodNameIs(m.name, PaymentMethodKind::cash, MethodNameMatch::within))
-      return PaymentChoice{m.id, m.name, false};
+    if (nameAnswers(m.name, MethodNameMatch::within, downPaymentDefault)) return PaymentChoice{m.id, m.name, false};
   if (visible.isEmpty()) return std::nullopt;
   return PaymentChoice{visible.first().id, visible.first().name, false};
 }
@@ -100,7 +99,7 @@ bool PaymentSession::chooseFirst() {
   const QList<PaymentMethodModel> visible = visibleMethods();
   if (visible.isEmpty()) return false;
   auto it = std::find_if(visible.begin(), visible.end(), [](const PaymentMethodModel& m) {
-    return methodNameIs(m.name, PaymentMethodKind::cash, MethodNameMatch::anyCase);
+    return nameAnswers(m.name, MethodNameMatch::anyCase, counterFirstChoice);
   });
   const PaymentMethodModel& first = it != visible.end() ? *it : visible.first();
   selectMethod(first.id, first.name, false);

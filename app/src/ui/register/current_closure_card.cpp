@@ -67,7 +67,7 @@ QWidget* gridItems(const AmountsByMethod& amounts, const QString& symbol, bool c
   int i = 0;
   for (const auto& [name, amount] : amounts) {
     const AppIcon icon =
-        methodNameIs(name, PaymentMethodKind::card, MethodNameMatch::within) ? AppIcon::wallet : AppIcon::payments;
+        nameAnswers(name, MethodNameMatch::within, showsCardIcon) ? AppIcon::wallet : AppIcon::payments;
     ClosureFieldItem::Style style;
     style.compact = compact;
     layout->addWidget(new ClosureFieldItem(icon, name, symbol + cardAmount(amount), style, grid), i / 2, i % 2);

@@ -7,22 +7,14 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/snack_bar_host.h"
 #include "ui/backup/auto_backup_progress_dialog.h"
-#include "state/printing/print_output_provider.h"
 
 namespace {
 
 class UiClosingScreen : public ClosingScreenPort {
 public:
-  UiClosingScreen(Ref ref, QWidget* owner)
-      : ref_(ref),
-        owner_(owner),
-        printer_(ClosingScreenPort::headless(
-            PrintContext::of(owner, registerErrorSink(owner)).to(ref.read(printOutputProvider)))) {}
+  UiClosingScreen(Ref ref, QWidget* owner) : ref_(ref), owner_(owner), errors_(registerErrorSink(owner)) {}
   bool isShown() const override { return !owner_.isNull(); }
-  QCoro::Task<void> printClosing(ClosingReport data, ClosingPreviewModel settings) override {
-    auto printing = printer_->printClosing(std::move(data), std::move(settings));
-    co_await std::move(printing);
-  }
+  PrintContext printContext() const override { return PrintContext::of(owner_.data(), errors_); }
   QCoro::Task<void> runBackupWithProgress(BackupAction action) override {
     auto running = showAutoBackupProgressDialog(ref_, std::move(action));
     co_await std::move(running);
@@ -31,7 +23,7 @@ public:
 private:
   Ref ref_;
   QPointer<QWidget> owner_;
-  std::shared_ptr<ClosingScreenPort> printer_;
+  std::function<void(const QString&)> errors_;  // made while the owner surely lives
 };
 
 // A count modal on the root navigator as the close flow drives it.

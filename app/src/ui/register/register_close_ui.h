@@ -15,8 +15,8 @@
 
 class SnackBarHost;
 
-// The close's screen over a widget: shown while it lives; prints through the
-// closing printer helper; runs the backup under its progress dialog.
+// The close's screen over a widget: shown while it lives; a failed automatic
+// print shows its red message there; runs the backup under its progress dialog.
 std::shared_ptr<ClosingScreenPort> closingScreenOf(Ref ref, QWidget* owner);
 // The red floating message of the register's screens, on the root of `from`.
 void showRegisterError(const QWidget* from, const QString& message);

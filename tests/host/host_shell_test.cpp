@@ -191,6 +191,18 @@ TEST(HostShell, ASecondStartOnTheSameDataFolderSaysSoAndLeavesTheFirstRunning) {
   QProcess first;
   QString db;
   ASSERT_TRUE(startTalloraWithItsDatabase(first, dir, &db)) << first.readAllStandardError().toStdString();
+  // The first copy's sessions: the start-up's, then the sign-in's. Counted once
+  // both are in, so a slow machine cannot let the sign-in's land during the check.
+  const auto sessions = [&dir] {
+    QFile log(dir.filePath(QStringLiteral("documents/pos_error_log.txt")));
+    return log.open(QIODevice::ReadOnly)
+               ? QString::fromUtf8(log.readAll()).count(QStringLiteral("=== INICIO DE SESIÓN"))
+               : -1;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (sessions() < 2 && waited.elapsed() < 60'000) first.waitForFinished(20);
+  ASSERT_EQ(sessions(), 2) << first.readAllStandardError().toStdString();
 
   const TalloraRun second =
       runTallora(dir, QStringLiteral(TALLORA_APP_LIBRARY_FILE), {QStringLiteral("TALLORA_NOTICE_MS=100")});
@@ -199,10 +211,8 @@ TEST(HostShell, ASecondStartOnTheSameDataFolderSaysSoAndLeavesTheFirstRunning) {
   EXPECT_TRUE(
       second.stderrText.contains(QStringLiteral("ya está abierto en esta carpeta de datos; se mostró su ventana")))
       << second.stderrText.toStdString();
-  // The second copy never loaded the application: one session in the log.
-  QFile log(dir.filePath(QStringLiteral("documents/pos_error_log.txt")));
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QStringLiteral("=== INICIO DE SESIÓN")), 1);
+  // The second copy never loaded the application: no session of its own in the log.
+  EXPECT_EQ(sessions(), 2);
 
   // The first copy runs on and its database takes writes.
   EXPECT_EQ(first.state(), QProcess::Running);

@@ -7,6 +7,7 @@
 // texts are made only when a row is read out as a StockMovementModel or
 // printed.
 
+#include "base/iteration/indexed_iterator.h"
 #include "domain/inventory/stock_movement_model.h"
 
 #include <QDateTime>
@@ -51,32 +52,7 @@ public:
   };
 
   // Reads the rows out as models, one made per step.
-  class const_iterator {
-  public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = StockMovementModel;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = StockMovementModel;
-
-    const_iterator() = default;
-    const_iterator(const StockMovementList* list, size_t at) : list_(list), at_(at) {}
-    StockMovementModel operator*() const { return (*list_)[at_]; }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++at_;
-      return before;
-    }
-    friend bool operator==(const const_iterator&, const const_iterator&) = default;
-
-  private:
-    const StockMovementList* list_ = nullptr;
-    size_t at_ = 0;
-  };
+  using const_iterator = IndexedIterator<StockMovementList, StockMovementModel>;
 
   // The same movements in the same order.
   static StockMovementList of(const std::vector<StockMovementModel>& models);

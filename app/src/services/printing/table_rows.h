@@ -8,6 +8,7 @@
 //   TableRows rows = TableRows::made(list.size(), [list](size_t at) { return textsOf(list, at); });
 //   for (const QStringList& row : rows) ...   // each row made as it is reached
 
+#include "base/iteration/indexed_iterator.h"
 #include <QList>
 #include <QStringList>
 #include <cstddef>
@@ -22,32 +23,7 @@ public:
   // once, from one thread at a time, so it keeps no state of its own.
   using Maker = std::function<QStringList(size_t at)>;
 
-  class const_iterator {
-  public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = QStringList;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = QStringList;
-
-    const_iterator() = default;
-    const_iterator(const TableRows* rows, size_t at) : rows_(rows), at_(at) {}
-    QStringList operator*() const { return (*rows_)[at_]; }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++at_;
-      return before;
-    }
-    friend bool operator==(const const_iterator&, const const_iterator&) = default;
-
-  private:
-    const TableRows* rows_ = nullptr;
-    size_t at_ = 0;
-  };
+  using const_iterator = IndexedIterator<TableRows, QStringList>;
 
   TableRows() = default;
   TableRows(QList<QStringList> rows) : held_(std::move(rows)) {}

@@ -21,29 +21,6 @@ using testing_support::runTask;
 
 namespace {
 
-struct DownloadRun {
-  bool done = false;
-  std::optional<QString> file;
-  std::optional<QString> error;
-  qint64 received = 0;
-  int reports = 0;
-};
-
-QCoro::Task<void> runDownload(DownloadRun* run, AvailableUpdate update) {
-  try {
-    AppUpdateService::Progress progress = [run](qint64 received, std::optional<qint64>) {
-      run->received = received;
-      ++run->reports;
-    };
-    QCoro::Task<QString> task = AppUpdateService::download(update, std::move(progress));
-    run->file = co_await std::move(task);
-  } catch (const UpdateException& e) {
-    run->error = e.message();
-  } catch (const std::exception& e) {
-    run->error = QStringLiteral("otro fallo: ") + QString::fromUtf8(e.what());
-  }
-  run->done = true;
-}
 
 // The longest time the UI thread went without turning its event loop, seen by
 // a timer that ticks as often as it can.
@@ -93,12 +70,12 @@ TEST_F(DownloadLimitsTest, ABodyLongerThanAnnouncedIsStoppedAsItArrives) {
           return QByteArray(int(length), 'x');
         },
         FakeCloudServer::DownloadOptions{declared, -1, -1});
-    DownloadRun run;
-    runTask(runDownload(&run, u));
-    EXPECT_EQ(run.error, VerifiedDownload::kLargerThanAnnounced);
-    EXPECT_LE(run.received, installer.size()) << "nothing past the announced size is written";
+    const auto run = std::make_shared<DownloadRun>();
+    runTask(runDownload(run, u));
+    EXPECT_EQ(run->error, VerifiedDownload::kLargerThanAnnounced);
+    EXPECT_LE(run->received(), installer.size()) << "nothing past the announced size is written";
     if (declared) {
-      EXPECT_EQ(run.received, 0);
+      EXPECT_EQ(run->received(), 0);
     }
     // What the sockets' buffers hold at most, not the gigabyte.
     EXPECT_LT(*served, 64 * 1024 * 1024);
@@ -112,19 +89,19 @@ TEST_F(DownloadLimitsTest, ADownloadThatDripsIsGivenUpAfterAMinute) {
   FakeCloudServer::DownloadOptions drip;
   drip.dripEveryMs = 1000;
   server.serveDownload(QString::fromLatin1(kInstallerPath), installer, drip);
-  DownloadRun run;
-  QCoro::Task<void> running = runDownload(&run, u);
+  const auto run = std::make_shared<DownloadRun>();
+  QCoro::Task<void> running = runDownload(run, u);
   ASSERT_TRUE(waitUntil([&] { return !leftInTemp().isEmpty(); })) << "the body has begun";
   // A byte a second keeps coming; each one is taken, and none is enough.
   for (int second = 1; second < 60; ++second) {
     clock.advance(1000);
-    ASSERT_TRUE(waitUntil([&] { return run.received == second; })) << second;
+    ASSERT_TRUE(waitUntil([&] { return run->received() == second; })) << second;
   }
   testing_support::pumpEvents();
-  EXPECT_FALSE(run.done);
+  EXPECT_FALSE(run->done);
   clock.advance(1000);
-  ASSERT_TRUE(waitUntil([&] { return run.done; }));
-  EXPECT_EQ(run.error, VerifiedDownload::kTimedOut);
+  ASSERT_TRUE(waitUntil([&] { return run->done; }));
+  EXPECT_EQ(run->error, VerifiedDownload::kTimedOut);
   EXPECT_EQ(leftInTemp(), QStringList());
 }
 
@@ -140,18 +117,18 @@ TEST_F(DownloadLimitsTest, AFailedWriteStopsTheDownloadAndSaysWhyInSpanish) {
   for (const auto& [error, expected] : cases) {
     SCOPED_TRACE(error);
     const ScopedFileWriteFault fault(100'000, error);
-    DownloadRun run;
-    runTask(runDownload(&run, u));
-    ASSERT_TRUE(run.error.has_value());
-    EXPECT_TRUE(run.error->startsWith(expected)) << run.error->toStdString();
-    EXPECT_FALSE(run.error->contains(QStringLiteral("Unknown error")));
-    EXPECT_LT(run.received, installer.size()) << "stopped at the failed write";
+    const auto run = std::make_shared<DownloadRun>();
+    runTask(runDownload(run, u));
+    ASSERT_TRUE(run->error.has_value());
+    EXPECT_TRUE(run->error->startsWith(expected)) << run->error->toStdString();
+    EXPECT_FALSE(run->error->contains(QStringLiteral("Unknown error")));
+    EXPECT_LT(run->received(), installer.size()) << "stopped at the failed write";
     EXPECT_EQ(leftInTemp(), QStringList());
   }
   // Space again: the same download goes through.
-  DownloadRun run;
-  runTask(runDownload(&run, u));
-  EXPECT_TRUE(run.file.has_value()) << run.error.value_or(QString()).toStdString();
+  const auto run = std::make_shared<DownloadRun>();
+  runTask(runDownload(run, u));
+  EXPECT_TRUE(run->file.has_value()) << run->error.value_or(QString()).toStdString();
 }
 
 TEST_F(DownloadLimitsTest, HeadersWithoutEndAreCutOffAndNeverHoldTheWindow) {
@@ -162,9 +139,9 @@ TEST_F(DownloadLimitsTest, HeadersWithoutEndAreCutOffAndNeverHoldTheWindow) {
   LongestBlock block;
   EXPECT_FALSE(runTask(AppUpdateService::find()).has_value());
   EXPECT_TRUE(logText().contains(QStringLiteral("No se pudo revisar si hay versión nueva")));
-  DownloadRun run;
-  runTask(runDownload(&run, u));
-  EXPECT_EQ(run.error, VerifiedDownload::kBadAnswer);
+  const auto run = std::make_shared<DownloadRun>();
+  runTask(runDownload(run, u));
+  EXPECT_EQ(run->error, VerifiedDownload::kBadAnswer);
   EXPECT_EQ(leftInTemp(), QStringList());
   // The connections are gone and their sockets deleted, and the window kept answering.
   testing_support::pumpEvents();
@@ -176,16 +153,16 @@ TEST_F(DownloadLimitsTest, SlowHeadersEndAtTheHeaderLimit) {
   const QByteArray installer = installerBytes();
   const AvailableUpdate u = offer(QStringLiteral("2.0.0"), installer);
   server.setFault(QString::fromLatin1(kInstallerPath), Fault::endlessHeaders(1000));
-  DownloadRun run;
-  QCoro::Task<void> running = runDownload(&run, u);
+  const auto run = std::make_shared<DownloadRun>();
+  QCoro::Task<void> running = runDownload(run, u);
   ASSERT_TRUE(server.waitForRequests(server.requests().size() + 1));
   testing_support::pumpEvents();
   clock.advance(VerifiedDownload::kHeadersLimitMs - 1);
   testing_support::pumpEvents();
-  EXPECT_FALSE(run.done);
+  EXPECT_FALSE(run->done);
   clock.advance(1);
-  ASSERT_TRUE(waitUntil([&] { return run.done; }));
-  EXPECT_EQ(run.error, VerifiedDownload::kTimedOut);
+  ASSERT_TRUE(waitUntil([&] { return run->done; }));
+  EXPECT_EQ(run->error, VerifiedDownload::kTimedOut);
 }
 
 TEST_F(DownloadLimitsTest, ChunkedAnswersAndRedirectsToAsSafeAnAddressAreRead) {
@@ -219,10 +196,10 @@ TEST_F(DownloadLimitsTest, ChunkedAnswersAndRedirectsToAsSafeAnAddressAreRead) {
   // From a loopback address to another host over plain http: refused, nothing asked there.
   server.route(QStringLiteral("/version.json"), redirect("http://192.0.2.1/version.json"));
   EXPECT_FALSE(runTask(AppUpdateService::find()).has_value());
-  DownloadRun run;
+  const auto run = std::make_shared<DownloadRun>();
   server.route(QString::fromLatin1(kInstallerPath), redirect("http://192.0.2.1/TalloraPOS.dmg"));
-  runTask(runDownload(&run, *found));
-  EXPECT_EQ(run.error, VerifiedDownload::kNotSecure);
+  runTask(runDownload(run, *found));
+  EXPECT_EQ(run->error, VerifiedDownload::kNotSecure);
   EXPECT_EQ(leftInTemp(), QStringList());
 }
 

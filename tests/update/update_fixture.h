@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QThread>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -136,6 +138,31 @@ inline const std::optional<fake_cloud::TestCertificates>& testCertificates(QStri
   static const std::optional<fake_cloud::TestCertificates> made = fake_cloud::TestCertificates::make(dir.path(), &why);
   if (error) *error = why;
   return made;
+}
+
+// The outcome of a download run in the background, shared with the test: a
+// download can outlive a test that an ASSERT ends, or a runTask that gave up.
+struct DownloadRun {
+  bool done = false;
+  std::optional<QString> file;
+  std::optional<QString> error;
+  QList<QPair<qint64, std::optional<qint64>>> reports;  // received, total
+  qint64 received() const { return reports.isEmpty() ? 0 : reports.last().first; }
+};
+
+inline QCoro::Task<void> runDownload(std::shared_ptr<DownloadRun> run, AvailableUpdate update) {
+  try {
+    AppUpdateService::Progress progress = [run](qint64 received, std::optional<qint64> total) {
+      run->reports.append({received, total});
+    };
+    QCoro::Task<QString> task = AppUpdateService::download(update, std::move(progress));
+    run->file = co_await std::move(task);
+  } catch (const UpdateException& e) {
+    run->error = e.message();
+  } catch (const std::exception& e) {
+    run->error = QStringLiteral("otro fallo: ") + QString::fromUtf8(e.what());
+  }
+  run->done = true;
 }
 
 }  // namespace update_test

@@ -19,29 +19,6 @@ using testing_support::runTask;
 
 namespace {
 
-// The outcome of a download run in the background.
-struct DownloadRun {
-  bool done = false;
-  std::optional<QString> file;
-  std::optional<QString> error;
-  QList<QPair<qint64, std::optional<qint64>>> reports;
-};
-
-// The run is shared with the test: a download can outlive a test that an ASSERT ends.
-QCoro::Task<void> runDownload(std::shared_ptr<DownloadRun> run, AvailableUpdate update) {
-  try {
-    AppUpdateService::Progress progress = [run](qint64 received, std::optional<qint64> total) {
-      run->reports.append({received, total});
-    };
-    QCoro::Task<QString> task = AppUpdateService::download(update, std::move(progress));
-    run->file = co_await std::move(task);
-  } catch (const UpdateException& e) {
-    run->error = e.message();
-  } catch (const std::exception& e) {
-    run->error = QStringLiteral("otro fallo: ") + QString::fromUtf8(e.what());
-  }
-  run->done = true;
-}
 
 QString downloadError(AvailableUpdate update) {
   try {
